@@ -1,0 +1,158 @@
+#include "platform/ui/Ui.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QDialog>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace platform::ui {
+namespace {
+
+struct Knopf {
+    QMessageBox::StandardButton qt;
+    int antwort;
+};
+
+std::vector<Knopf> knoepfe(int buttons) {
+    switch (buttons) {
+    case vbOKCancel: return {{QMessageBox::Ok, vbOK}, {QMessageBox::Cancel, vbCancel}};
+    case vbAbortRetryIgnore:
+        return {{QMessageBox::Abort, vbAbort}, {QMessageBox::Retry, vbRetry}, {QMessageBox::Ignore, vbIgnore}};
+    case vbYesNoCancel:
+        return {{QMessageBox::Yes, vbYes}, {QMessageBox::No, vbNo}, {QMessageBox::Cancel, vbCancel}};
+    case vbYesNo: return {{QMessageBox::Yes, vbYes}, {QMessageBox::No, vbNo}};
+    case vbRetryCancel: return {{QMessageBox::Retry, vbRetry}, {QMessageBox::Cancel, vbCancel}};
+    default: return {{QMessageBox::Ok, vbOK}};
+    }
+}
+
+class QtBackend final : public Backend {
+public:
+    int messageBox(const Meldung& m) override {
+        QMessageBox box(QApplication::activeWindow());
+        box.setWindowTitle(m.titel);
+        box.setText(QString(m.text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        switch (m.icon) {
+        case vbCritical: box.setIcon(QMessageBox::Critical); break;
+        case vbQuestion: box.setIcon(QMessageBox::Question); break;
+        case vbExclamation: box.setIcon(QMessageBox::Warning); break;
+        case vbInformation: box.setIcon(QMessageBox::Information); break;
+        default: break;
+        }
+        const auto ks = knoepfe(m.buttons);
+        QMessageBox::StandardButtons all;
+        for (const Knopf& k : ks) all |= k.qt;
+        box.setStandardButtons(all);
+        box.setDefaultButton(ks[static_cast<size_t>(std::min<int>(m.standardKnopf, static_cast<int>(ks.size()) - 1))].qt);
+        const int r = box.exec();
+        for (const Knopf& k : ks)
+            if (k.qt == r) return k.antwort;
+        return m.standardAntwort();
+    }
+
+    std::optional<QString> inputBox(const QString& prompt, const QString& title,
+                                    const QString& vorgabe) override {
+        bool ok = false;
+        QString t = QInputDialog::getText(QApplication::activeWindow(), title, prompt,
+                                          QLineEdit::Normal, vorgabe, &ok);
+        if (!ok) return std::nullopt;
+        return t;
+    }
+
+    DateiDialogErgebnis dateiDialog(const DateiDialog& d) override {
+        QFileDialog dlg(QApplication::activeWindow(), d.titel, d.verzeichnis);
+        switch (d.art) {
+        case DateiDialogArt::Oeffnen:
+            dlg.setAcceptMode(QFileDialog::AcceptOpen);
+            dlg.setFileMode(d.mehrfach ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+            break;
+        case DateiDialogArt::Speichern:
+            dlg.setAcceptMode(QFileDialog::AcceptSave);
+            dlg.setFileMode(QFileDialog::AnyFile);
+            break;
+        case DateiDialogArt::Ordner:
+            dlg.setFileMode(QFileDialog::Directory);
+            dlg.setOption(QFileDialog::ShowDirsOnly);
+            break;
+        }
+        if (!d.filter.isEmpty()) {
+            dlg.setNameFilters(d.filter);
+            if (d.filterIndex >= 0 && d.filterIndex < d.filter.size())
+                dlg.selectNameFilter(d.filter[d.filterIndex]);
+        }
+        if (!d.dateiname.isEmpty()) dlg.selectFile(d.dateiname);
+        DateiDialogErgebnis r;
+        if (dlg.exec() != QDialog::Accepted) return r;
+        r.ok = true;
+        r.dateien = dlg.selectedFiles();
+        r.filterIndex = static_cast<int>(d.filter.indexOf(dlg.selectedNameFilter()));
+        if (r.filterIndex < 0) r.filterIndex = 0;
+        return r;
+    }
+
+    std::optional<QColor> farbDialog(const QColor& start) override {
+        QColor c = QColorDialog::getColor(start, QApplication::activeWindow());
+        if (!c.isValid()) return std::nullopt;
+        return c;
+    }
+
+    int showModal(QDialog& dialog) override { return dialog.exec(); }
+};
+
+QtBackend qtBackend;
+Backend* current = nullptr;
+
+}  // namespace
+
+int Meldung::standardAntwort() const {
+    const auto ks = knoepfe(buttons);
+    return ks[static_cast<size_t>(std::min<int>(standardKnopf, static_cast<int>(ks.size()) - 1))].antwort;
+}
+
+Meldung meldungAus(const QString& prompt, int style, const QString& title) {
+    Meldung m;
+    m.text = prompt;
+    m.titel = title.isEmpty() ? kStandardTitel : title;
+    m.buttons = style & 7;
+    m.icon = style & 0x70;
+    m.standardKnopf = (style >> 8) & 3;
+    return m;
+}
+
+void setBackend(Backend* b) { current = b; }
+Backend& backend() { return current ? *current : qtBackend; }
+
+int MsgBox(const QString& prompt, int style, const QString& title) {
+    mauszeigerZuruecksetzen();
+    return backend().messageBox(meldungAus(prompt, style, title));
+}
+
+std::optional<QString> InputBox(const QString& prompt, const QString& title, const QString& vorgabe) {
+    mauszeigerZuruecksetzen();
+    return backend().inputBox(prompt, title.isEmpty() ? kStandardTitel : title, vorgabe);
+}
+
+DateiDialogErgebnis zeigeDateiDialog(const DateiDialog& d) {
+    mauszeigerZuruecksetzen();
+    return backend().dateiDialog(d);
+}
+
+std::optional<QColor> zeigeFarbDialog(const QColor& start) { return backend().farbDialog(start); }
+
+int zeigeModal(QDialog& dialog) { return backend().showModal(dialog); }
+
+void sanduhr(bool an) {
+    if (!qApp) return;
+    if (an) QApplication::setOverrideCursor(Qt::WaitCursor);
+    else if (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+}
+
+void mauszeigerZuruecksetzen() {
+    if (!qApp) return;
+    while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+}
+
+}  // namespace platform::ui

@@ -1,0 +1,108 @@
+#pragma once
+// Message boxes, input boxes, common dialogs and modal forms. Everything the
+// program asks the user goes through here, so tests can answer it by script.
+#include <QColor>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+class QDialog;
+class QWidget;
+
+namespace platform::ui {
+
+// MsgBox style bits, as the program's logic is written against them.
+enum : int {
+    vbOKOnly = 0,
+    vbOKCancel = 1,
+    vbAbortRetryIgnore = 2,
+    vbYesNoCancel = 3,
+    vbYesNo = 4,
+    vbRetryCancel = 5,
+    vbCritical = 16,
+    vbQuestion = 32,
+    vbExclamation = 48,
+    vbInformation = 64,
+    vbDefaultButton1 = 0,
+    vbDefaultButton2 = 256,
+    vbDefaultButton3 = 512,
+};
+enum MsgResult : int { vbOK = 1, vbCancel = 2, vbAbort = 3, vbRetry = 4, vbIgnore = 5, vbYes = 6, vbNo = 7 };
+
+inline const QString kStandardTitel = QStringLiteral("Belegarium");
+
+struct Meldung {
+    QString text;
+    QString titel;
+    int buttons = vbOKOnly;  // style & 7
+    int icon = 0;            // style & 0x70
+    int standardKnopf = 0;   // 0, 1, 2: the button that Enter presses
+    // The answer the default button gives (what Enter or a closed box returns).
+    int standardAntwort() const;
+};
+Meldung meldungAus(const QString& prompt, int style, const QString& title);
+
+enum class DateiDialogArt { Oeffnen, Speichern, Ordner };
+
+struct DateiDialog {
+    DateiDialogArt art = DateiDialogArt::Oeffnen;
+    QString titel;
+    QString verzeichnis;     // start folder
+    QString dateiname;       // proposed name
+    QStringList filter;      // "Bilder (*.jpg *.png)"
+    int filterIndex = 0;     // 0-based selected filter
+    bool mehrfach = false;   // several files
+};
+
+struct DateiDialogErgebnis {
+    bool ok = false;
+    QStringList dateien;     // chosen files, or the folder
+    int filterIndex = 0;
+};
+
+// The UI's answers. The program uses the Qt one; tests install a script.
+class Backend {
+public:
+    virtual ~Backend() = default;
+    virtual int messageBox(const Meldung& m) = 0;
+    virtual std::optional<QString> inputBox(const QString& prompt, const QString& title,
+                                            const QString& vorgabe) = 0;
+    virtual DateiDialogErgebnis dateiDialog(const DateiDialog& d) = 0;
+    virtual std::optional<QColor> farbDialog(const QColor& start) = 0;
+    // Shows the form modally and returns its result code.
+    virtual int showModal(QDialog& dialog) = 0;
+};
+
+// nullptr restores the Qt backend.
+void setBackend(Backend* backend);
+Backend& backend();
+
+// MsgBox(prompt, buttons + icon + default, title): the title defaults to "Belegarium".
+// The hourglass is reset first.
+int MsgBox(const QString& prompt, int style = vbOKOnly, const QString& title = QString());
+// The typed text, or nullopt when cancelled (the program's logic mostly reads
+// that as "").
+std::optional<QString> InputBox(const QString& prompt, const QString& title = QString(),
+                                const QString& vorgabe = QString());
+DateiDialogErgebnis zeigeDateiDialog(const DateiDialog& d);
+std::optional<QColor> zeigeFarbDialog(const QColor& start = Qt::white);
+int zeigeModal(QDialog& dialog);
+
+// The hourglass while database work runs.
+void sanduhr(bool an);
+// Resets every override cursor (before each message box).
+void mauszeigerZuruecksetzen();
+class Sanduhr {
+public:
+    Sanduhr() { sanduhr(true); }
+    ~Sanduhr() { sanduhr(false); }
+    Sanduhr(const Sanduhr&) = delete;
+    Sanduhr& operator=(const Sanduhr&) = delete;
+};
+
+// Sizes in twips: 15 twips are one pixel.
+constexpr int kTwipsProPixel = 15;
+constexpr int twipsZuPixel(int twips) { return twips / kTwipsProPixel; }
+constexpr int pixelZuTwips(int pixel) { return pixel * kTwipsProPixel; }
+
+}  // namespace platform::ui

@@ -1,0 +1,116 @@
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+#include <gtest/gtest-spi.h>
+
+#include "platform/ui/Ui.h"
+#include "support/TestSupport.h"
+
+using namespace platform::ui;
+using testhilfe::UiScript;
+
+TEST(Ui, MeldungWirdMitTextTitelUndSymbolAufgezeichnet) {
+    UiScript script;
+    script.meldung(QStringLiteral("Zeile 1"), vbNo, QStringLiteral("Wichtige Frage"), vbQuestion);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const int r = MsgBox(QStringLiteral("Zeile 1\r\nZeile 2"), vbYesNo + vbQuestion + vbDefaultButton2,
+                         QStringLiteral("Wichtige Frage"));
+    EXPECT_EQ(r, vbNo);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    ASSERT_EQ(script.meldungen().size(), 1u);
+    const Meldung& m = script.meldungen()[0];
+    EXPECT_EQ(m.text, QStringLiteral("Zeile 1\r\nZeile 2"));
+    EXPECT_EQ(m.titel, QStringLiteral("Wichtige Frage"));
+    EXPECT_EQ(m.icon, vbQuestion);
+    EXPECT_EQ(m.buttons, vbYesNo);
+    EXPECT_EQ(m.standardAntwort(), vbNo);
+}
+
+TEST(Ui, StandardknopfUndStandardtitel) {
+    struct Fall {
+        int style;
+        int antwort;
+    };
+    const Fall faelle[] = {{vbOKOnly, vbOK},
+                           {vbYesNo, vbYes},
+                           {vbYesNo + vbDefaultButton2, vbNo},
+                           {vbYesNoCancel + vbDefaultButton3, vbCancel},
+                           {vbRetryCancel, vbRetry},
+                           {vbOKCancel + vbDefaultButton2, vbCancel},
+                           {vbOKOnly + vbDefaultButton2, vbOK}};
+    for (const Fall& f : faelle) {
+        UiScript script;
+        script.meldung(QStringLiteral("x"));
+        EXPECT_EQ(MsgBox(QStringLiteral("x"), f.style), f.antwort) << f.style;
+        EXPECT_EQ(script.meldungen()[0].titel, QStringLiteral("Belegarium"));
+    }
+}
+
+TEST(Ui, UnerwarteteMeldungLaesstDenTestScheitern) {
+    EXPECT_NONFATAL_FAILURE(
+        {
+            UiScript script;
+            MsgBox(QStringLiteral("Niemand fragt danach"));
+        },
+        "Niemand fragt danach");
+    EXPECT_NONFATAL_FAILURE({ UiScript script; script.meldung(QStringLiteral("kommt nie")); }, "kommt nie");
+    EXPECT_NONFATAL_FAILURE(
+        {
+            UiScript script;
+            script.meldung(QStringLiteral("Erwartet"));
+            MsgBox(QStringLiteral("Etwas anderes"));
+        },
+        "Etwas anderes");
+}
+
+TEST(Ui, EingabeUndDateidialog) {
+    UiScript script;
+    script.eingabe(QStringLiteral("Müller")).eingabe(std::nullopt).datei({QStringLiteral("/tmp/a.tif")}, 1).dateiAbbrechen();
+    EXPECT_EQ(InputBox(QStringLiteral("Name?")), std::optional<QString>(QStringLiteral("Müller")));
+    EXPECT_EQ(InputBox(QStringLiteral("Name?")), std::nullopt);
+    DateiDialog d;
+    d.titel = QStringLiteral("Datei öffnen");
+    d.filter = {QStringLiteral("Bilder (*.jpg)"), QStringLiteral("TIFF (*.tif)")};
+    auto r = zeigeDateiDialog(d);
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.dateien, QStringList{QStringLiteral("/tmp/a.tif")});
+    EXPECT_EQ(r.filterIndex, 1);
+    EXPECT_FALSE(zeigeDateiDialog(d).ok);
+    EXPECT_EQ(script.dateiDialoge().size(), 2u);
+    EXPECT_EQ(script.dateiDialoge()[0].titel, QStringLiteral("Datei öffnen"));
+}
+
+TEST(Ui, ModalesFormularWirdUeberSeineSteuerelementeBedient) {
+    QDialog dlg;
+    dlg.setObjectName(QStringLiteral("frmTest"));
+    auto* text = new QLineEdit(&dlg);
+    text->setObjectName(QStringLiteral("Text1"));
+    auto* ok = new QPushButton(QStringLiteral("OK"), &dlg);
+    ok->setObjectName(QStringLiteral("cmdOK"));
+    QObject::connect(ok, &QPushButton::clicked, &dlg, [&] {
+        if (text->text().isEmpty()) MsgBox(QStringLiteral("Bitte etwas eingeben."), vbExclamation, QStringLiteral("Hinweis"));
+        else dlg.accept();
+    });
+    new QVBoxLayout(&dlg);
+    dlg.layout()->addWidget(text);
+    dlg.layout()->addWidget(ok);
+
+    UiScript script;
+    script.dialog(QStringLiteral("frmTest"), [](QDialog& d) {
+        testhilfe::klicke(&d, QStringLiteral("cmdOK"));  // empty: a message, the form stays
+        testhilfe::tippe(&d, QStringLiteral("Text1"), QStringLiteral("Beleg"));
+        testhilfe::klicke(&d, QStringLiteral("cmdOK"));
+    });
+    script.meldung(QStringLiteral("Bitte etwas eingeben."), 0, QStringLiteral("Hinweis"), vbExclamation);
+    EXPECT_EQ(zeigeModal(dlg), QDialog::Accepted);
+    EXPECT_EQ(text->text(), QStringLiteral("Beleg"));
+}
+
+TEST(Ui, Twips) {
+    EXPECT_EQ(twipsZuPixel(1500), 100);
+    EXPECT_EQ(pixelZuTwips(100), 1500);
+}

@@ -1,0 +1,165 @@
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QPointer>
+#include <QTimer>
+
+namespace testhilfe {
+
+using namespace platform::ui;
+
+UiScript::UiScript() {
+    vorher_ = &backend();
+    setBackend(this);
+}
+
+UiScript::~UiScript() {
+    setBackend(nullptr);
+    for (const Erwartung& e : erwartet_)
+        ADD_FAILURE() << "Erwartet, aber nicht gezeigt: " << e.text.toStdString();
+}
+
+UiScript& UiScript::meldung(const QString& textTeil, int antwort, std::optional<QString> titel,
+                            std::optional<int> icon) {
+    Erwartung e{Art::Meldung, textTeil};
+    e.antwort = antwort;
+    e.titel = std::move(titel);
+    e.icon = icon;
+    erwartet_.push_back(std::move(e));
+    return *this;
+}
+
+UiScript& UiScript::eingabe(std::optional<QString> antwort) {
+    Erwartung e{Art::Eingabe, QStringLiteral("Eingabe")};
+    e.eingabe = std::move(antwort);
+    erwartet_.push_back(std::move(e));
+    return *this;
+}
+
+UiScript& UiScript::datei(QStringList dateien, int filterIndex) {
+    Erwartung e{Art::Datei, QStringLiteral("Dateidialog")};
+    e.datei.ok = true;
+    e.datei.dateien = std::move(dateien);
+    e.datei.filterIndex = filterIndex;
+    erwartet_.push_back(std::move(e));
+    return *this;
+}
+
+UiScript& UiScript::dateiAbbrechen() {
+    erwartet_.push_back(Erwartung{Art::Datei, QStringLiteral("Dateidialog")});
+    return *this;
+}
+
+UiScript& UiScript::farbe(std::optional<QColor> antwort) {
+    Erwartung e{Art::Farbe, QStringLiteral("Farbdialog")};
+    e.farbe = antwort;
+    erwartet_.push_back(std::move(e));
+    return *this;
+}
+
+UiScript& UiScript::dialog(const QString& objectName, std::function<void(QDialog&)> handler) {
+    Erwartung e{Art::Dialog, objectName};
+    e.handler = std::move(handler);
+    erwartet_.push_back(std::move(e));
+    return *this;
+}
+
+std::optional<UiScript::Erwartung> UiScript::naechste(Art art, const QString& was) {
+    if (erwartet_.empty() || erwartet_.front().art != art) {
+        ADD_FAILURE() << "Unerwartet gezeigt: " << was.toStdString()
+                      << (erwartet_.empty() ? std::string()
+                                            : " (erwartet: " + erwartet_.front().text.toStdString() + ")");
+        return std::nullopt;
+    }
+    Erwartung e = std::move(erwartet_.front());
+    erwartet_.pop_front();
+    return e;
+}
+
+int UiScript::messageBox(const Meldung& m) {
+    meldungen_.push_back(m);
+    auto e = naechste(Art::Meldung, m.text);
+    if (!e) return m.standardAntwort();
+    EXPECT_TRUE(m.text.contains(e->text))
+        << "Meldung \"" << m.text.toStdString() << "\" statt \"" << e->text.toStdString() << "\"";
+    if (e->titel) {
+        EXPECT_EQ(m.titel.toStdString(), e->titel->toStdString()) << m.text.toStdString();
+    }
+    if (e->icon) {
+        EXPECT_EQ(m.icon, *e->icon) << m.text.toStdString();
+    }
+    return e->antwort ? e->antwort : m.standardAntwort();
+}
+
+std::optional<QString> UiScript::inputBox(const QString& prompt, const QString&, const QString&) {
+    auto e = naechste(Art::Eingabe, prompt);
+    return e ? e->eingabe : std::nullopt;
+}
+
+DateiDialogErgebnis UiScript::dateiDialog(const DateiDialog& d) {
+    dateiDialoge_.push_back(d);
+    auto e = naechste(Art::Datei, d.titel.isEmpty() ? QStringLiteral("Dateidialog") : d.titel);
+    return e ? e->datei : DateiDialogErgebnis{};
+}
+
+std::optional<QColor> UiScript::farbDialog(const QColor&) {
+    auto e = naechste(Art::Farbe, QStringLiteral("Farbdialog"));
+    return e ? e->farbe : std::nullopt;
+}
+
+int UiScript::showModal(QDialog& dialog) {
+    auto e = naechste(Art::Dialog, dialog.objectName());
+    if (!e) return QDialog::Rejected;
+    EXPECT_EQ(dialog.objectName().toStdString(), e->text.toStdString());
+    QPointer<QDialog> p(&dialog);
+    auto handler = e->handler;
+    QTimer::singleShot(0, &dialog, [p, handler] {
+        if (p && handler) handler(*p);
+    });
+    // A form the handler leaves open would block the test for ever.
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, &dialog, [p] {
+        if (!p) return;
+        ADD_FAILURE() << "Formular blieb offen: " << p->objectName().toStdString();
+        p->reject();
+    });
+    watchdog.start(20000);
+    return dialog.exec();
+}
+
+Programmordner::Programmordner() {
+    vorher_ = qgetenv("BELEGARIUM_HOME");
+    qputenv("BELEGARIUM_HOME", QFile::encodeName(dir_.path()));
+}
+
+Programmordner::~Programmordner() {
+    if (vorher_.isEmpty()) qunsetenv("BELEGARIUM_HOME");
+    else qputenv("BELEGARIUM_HOME", vorher_);
+}
+
+void klicke(QObject* wurzel, const QString& name) {
+    auto* b = finde<QAbstractButton>(wurzel, name);
+    if (b) QTest::mouseClick(b, Qt::LeftButton);
+}
+
+void tippe(QObject* wurzel, const QString& name, const QString& text) {
+    auto* w = finde<QWidget>(wurzel, name);
+    if (!w) return;
+    if (auto* le = qobject_cast<QLineEdit*>(w)) le->clear();
+    QTest::keyClicks(w, text);
+}
+
+QByteArray lies(const QString& pfad) {
+    QFile f(pfad);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void schreibe(const QString& pfad, const QByteArray& inhalt) {
+    QFile f(pfad);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << pfad.toStdString();
+    f.write(inhalt);
+}
+
+}  // namespace testhilfe

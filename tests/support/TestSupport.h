@@ -1,0 +1,101 @@
+#pragma once
+// Helpers for tests: a scripted UI that answers message boxes and dialogs in
+// order and records them, a fresh program folder, and finding controls by name.
+#include <QAbstractButton>
+#include <QDialog>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <deque>
+#include <functional>
+#include <gtest/gtest.h>
+#include <optional>
+#include <vector>
+
+#include "platform/ui/Ui.h"
+
+namespace testhilfe {
+
+// Installs itself as the UI backend for its lifetime. Every box or dialog the
+// code shows must be expected, in order; anything else fails the test, and so
+// do expectations left over at the end.
+class UiScript : public platform::ui::Backend {
+public:
+    UiScript();
+    ~UiScript() override;
+    UiScript(const UiScript&) = delete;
+    UiScript& operator=(const UiScript&) = delete;
+
+    // A message box whose text contains `textTeil`; answered with `antwort`
+    // (0: the box's default button). Title and icon are checked when given.
+    UiScript& meldung(const QString& textTeil, int antwort = 0, std::optional<QString> titel = {},
+                      std::optional<int> icon = {});
+    UiScript& eingabe(std::optional<QString> antwort);
+    UiScript& datei(QStringList dateien, int filterIndex = 0);
+    UiScript& dateiAbbrechen();
+    UiScript& farbe(std::optional<QColor> antwort);
+    // A modal form with this objectName: the handler runs once it is shown and
+    // drives it through its controls; the form must be closed afterwards.
+    UiScript& dialog(const QString& objectName, std::function<void(QDialog&)> handler);
+
+    const std::vector<platform::ui::Meldung>& meldungen() const { return meldungen_; }
+    const std::vector<platform::ui::DateiDialog>& dateiDialoge() const { return dateiDialoge_; }
+    bool offen() const { return !erwartet_.empty(); }
+
+    int messageBox(const platform::ui::Meldung& m) override;
+    std::optional<QString> inputBox(const QString& prompt, const QString& title,
+                                    const QString& vorgabe) override;
+    platform::ui::DateiDialogErgebnis dateiDialog(const platform::ui::DateiDialog& d) override;
+    std::optional<QColor> farbDialog(const QColor& start) override;
+    int showModal(QDialog& dialog) override;
+
+private:
+    enum class Art { Meldung, Eingabe, Datei, Farbe, Dialog };
+    struct Erwartung {
+        Art art;
+        QString text;
+        int antwort = 0;
+        std::optional<QString> titel;
+        std::optional<int> icon;
+        std::optional<QString> eingabe;
+        platform::ui::DateiDialogErgebnis datei;
+        std::optional<QColor> farbe;
+        std::function<void(QDialog&)> handler;
+    };
+    std::optional<Erwartung> naechste(Art art, const QString& was);
+
+    std::deque<Erwartung> erwartet_;
+    std::vector<platform::ui::Meldung> meldungen_;
+    std::vector<platform::ui::DateiDialog> dateiDialoge_;
+    platform::ui::Backend* vorher_ = nullptr;
+};
+
+// A fresh, empty program folder; BELEGARIUM_HOME points at it while it lives.
+class Programmordner {
+public:
+    Programmordner();
+    ~Programmordner();
+    QString pfad() const { return dir_.path(); }
+    QString datei(const QString& name) const { return dir_.filePath(name); }
+
+private:
+    QTemporaryDir dir_;
+    QByteArray vorher_;
+};
+
+// Finds a child by objectName ("Text1(3)"), failing the test when missing.
+template <typename T = QWidget>
+T* finde(QObject* wurzel, const QString& name) {
+    T* w = wurzel->findChild<T*>(name);
+    EXPECT_NE(w, nullptr) << "Kein Steuerelement " << name.toStdString();
+    return w;
+}
+
+void klicke(QObject* wurzel, const QString& name);
+void tippe(QObject* wurzel, const QString& name, const QString& text);
+
+// Reads a whole file (empty when missing).
+QByteArray lies(const QString& pfad);
+void schreibe(const QString& pfad, const QByteArray& inhalt);
+
+}  // namespace testhilfe
