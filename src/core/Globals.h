@@ -1,0 +1,37 @@
+#pragma once
+// Process-wide state shared by every subsystem, under the names the program's
+// logic uses. One user-interface thread reads and writes them.
+#include <QString>
+#include <QStringList>
+
+namespace core {
+
+// Current archive: set by the archive chooser (kind, file, read-only, name,
+// table, external store root) and by the field builders (size limit, types).
+inline QString globDBDatei;
+inline QString globDBName;
+inline QString globTabelle;
+inline QString globDatenbanktyp;       // "Normal", "Extern", "Mail", "MailExtern"
+inline bool globSchreibgeschuetzt = false;
+inline QString globAblageLaufwerk;
+inline long globMaximalSize = 0;       // kB, 0 = unlimited
+inline QStringList globFeldtypen;
+inline bool globAuswahlAbgebrochen = false;
+
+// Current record: set before a viewer opens.
+inline double globDocID = 0;
+inline long globBlattzahl = 0;
+inline long globSeite = 0;
+inline QString globNotizen;
+inline QString globDocTyp;
+inline bool globIstBild = false;
+inline bool globIstFremdformat = false;
+inline bool globIstMultimedia = false;
+
+// Hand-over values between a dialog and its caller.
+inline QString globUebergabe;
+inline long globUebergabeNr = 0;
+inline QString globSchnelltext;
+inline QString globKalenderDatum;
+
+}  // namespace core
