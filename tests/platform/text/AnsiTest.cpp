@@ -35,4 +35,9 @@ TEST(Ansi, Zeichen) {
     EXPECT_FALSE(isAnsi(QStringLiteral("Łódź")));
 }
 
-TEST(Texte, UnbekannteNummerIstLeer) { EXPECT_TRUE(LoadResString(999999).isEmpty()); }
+TEST(Texte, NummerGibtDenTextGenauSoWieGespeichert) {
+    EXPECT_EQ(LoadResString(114), QStringLiteral("&Neue Datenbank erstellen"));
+    EXPECT_EQ(LoadResString(148), QStringLiteral("Alle Sub-Fenster schließen"));
+    EXPECT_EQ(LoadResString(101), LoadResString(101));
+    EXPECT_TRUE(LoadResString(999999).isEmpty());
+}
