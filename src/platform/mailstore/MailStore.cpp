@@ -1,0 +1,152 @@
+#include "platform/mailstore/MailStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+
+#include "platform/mailstore/MimeLeser.h"
+#include "platform/text/Error.h"
+
+namespace platform::mailstore {
+
+namespace {
+
+[[noreturn]] void fehler(long nummer, const QString& text, const QString& pfad = {}) {
+    throw Error(nummer, pfad.isEmpty() ? text : QStringLiteral("%1: %2").arg(text, QDir::toNativeSeparators(pfad)));
+}
+
+// Maildir names: "<time>.<unique>.<host>:2,<flags>".
+QString eindeutigerTeil(const QString& datei) {
+    const int info = datei.indexOf(QStringLiteral(":2,"));
+    return info >= 0 ? datei.left(info) : datei;
+}
+QString flags(const QString& datei) {
+    const int info = datei.indexOf(QStringLiteral(":2,"));
+    return info >= 0 ? datei.mid(info + 3) : QString();
+}
+
+}  // namespace
+
+void Attachment::SaveAsFile(const QString& pfad) const {
+    if (!QFileInfo(pfad).absoluteDir().exists()) fehler(err::PathNotFound, QStringLiteral("Pfad nicht gefunden"), pfad);
+    QFile f(pfad);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(Inhalt) != Inhalt.size() || !f.flush()) {
+        f.close();
+        fehler(75, QStringLiteral("Fehler beim Zugriff auf Pfad/Datei"), pfad);
+    }
+}
+
+QString MailStore::standardWurzel() { return QDir::home().filePath(QStringLiteral("Maildir")); }
+
+QString MailStore::standardKontakteOrdner(const QString& wurzel) {
+    return QDir::cleanPath(QFileInfo(wurzel).absolutePath() + QStringLiteral("/Kontakte"));
+}
+
+bool MailStore::vorhanden(const QString& wurzel) {
+    const QFileInfo f(wurzel);
+    return !wurzel.isEmpty() && f.isDir() && f.isReadable() && f.isExecutable();
+}
+
+MailStore::MailStore(const QString& wurzel, QString kontakteOrdner)
+    : wurzel_(QDir::cleanPath(wurzel)), kontakte_(std::move(kontakteOrdner)) {
+    if (!vorhanden(wurzel)) fehler(err::PathNotFound, QStringLiteral("Der Mailspeicher wurde nicht gefunden"), wurzel);
+    if (kontakte_.isEmpty()) kontakte_ = standardKontakteOrdner(wurzel_);
+}
+
+MailFolder MailStore::GetDefaultFolder(int nummer) const {
+    MailFolder f;
+    if (nummer == olFolderInbox) {
+        f.name_ = QStringLiteral("INBOX");
+        f.ordner_ = wurzel_;
+    } else if (nummer == olFolderSentMail) {
+        f.name_ = QStringLiteral(".Sent");
+        f.ordner_ = wurzel_ + QStringLiteral("/.Sent");
+    } else {
+        fehler(err::InvalidProcedureCall, QStringLiteral("Ungültiger Prozeduraufruf oder ungültiges Argument"));
+    }
+    for (const QString& unter : {QStringLiteral("cur"), QStringLiteral("new")}) {
+        const QDir d(f.ordner_ + QLatin1Char('/') + unter);
+        if (!d.exists()) continue;
+        if (!QFileInfo(d.path()).isReadable()) fehler(err::PermissionDenied, QStringLiteral("Zugriff verweigert"), d.path());
+        // Names with a leading dot are a client's own files, not mails.
+        for (const QFileInfo& fi : d.entryInfoList(QDir::Files | QDir::NoDotAndDotDot)) {
+            MailFolder::Eintrag e;
+            e.unter = unter;
+            e.datei = fi.fileName();
+            e.eindeutig = eindeutigerTeil(e.datei);
+            bool ok = false;
+            e.zeit = e.datei.section(QLatin1Char('.'), 0, 0).toLongLong(&ok);
+            if (!ok) e.zeit = fi.lastModified().toSecsSinceEpoch();
+            f.eintraege_.push_back(std::move(e));
+        }
+    }
+    std::sort(f.eintraege_.begin(), f.eintraege_.end(), [](const auto& a, const auto& b) {
+        return a.zeit != b.zeit ? a.zeit < b.zeit : a.eindeutig < b.eindeutig;
+    });
+    return f;
+}
+
+QString MailFolder::pfadVon(const Eintrag& e) const { return ordner_ + QLatin1Char('/') + e.unter + QLatin1Char('/') + e.datei; }
+
+const MailFolder::Eintrag& MailFolder::eintrag(int index) const {
+    if (index < 1 || index > Count())
+        fehler(9, QStringLiteral("Index außerhalb des gültigen Bereichs"));
+    return eintraege_[static_cast<size_t>(index - 1)];
+}
+
+// Another mail client may have moved the mail to cur/ or changed its flags
+// since the folder was listed: it is found again by its unique part.
+QString MailFolder::finde(const Eintrag& e) const {
+    const QString pfad = pfadVon(e);
+    if (QFileInfo(pfad).isFile()) return pfad;
+    for (const QString& unter : {QStringLiteral("cur"), QStringLiteral("new")}) {
+        const QDir d(ordner_ + QLatin1Char('/') + unter);
+        for (const QString& n : d.entryList(QDir::Files | QDir::NoDotAndDotDot))
+            if (eindeutigerTeil(n) == e.eindeutig) return d.filePath(n);
+    }
+    return {};
+}
+
+MailItem MailFolder::Item(int index) const {
+    const Eintrag& e = eintrag(index);
+    const QString pfad = finde(e);
+    if (pfad.isEmpty()) fehler(err::FileNotFound, QStringLiteral("Datei nicht gefunden"), pfadVon(e));
+    QFile f(pfad);
+    if (!f.open(QIODevice::ReadOnly)) fehler(75, QStringLiteral("Fehler beim Zugriff auf Pfad/Datei"), pfad);
+    const QByteArray roh = f.readAll();
+
+    MailItem m;
+    QString grund;
+    if (!detail::mailLesen(roh, m, grund))
+        fehler(75, QStringLiteral("Die Mail kann nicht gelesen werden (%1)").arg(grund), pfad);
+    const QFileInfo fi(pfad);
+    m.EntryID = name_ + QLatin1Char('/') + e.eindeutig;
+    m.Size = roh.size();
+    m.UnRead = fi.dir().dirName() == QLatin1String("new") || !flags(fi.fileName()).contains(QLatin1Char('S'));
+    if (!m.ReceivedTime.isValid())
+        m.ReceivedTime = e.zeit > 0 ? QDateTime::fromSecsSinceEpoch(e.zeit) : fi.lastModified();
+    return m;
+}
+
+void MailFolder::alsGelesenMarkieren(int index) {
+    const Eintrag& alt = eintrag(index);
+    const QString pfad = finde(alt);
+    if (pfad.isEmpty()) fehler(err::FileNotFound, QStringLiteral("Datei nicht gefunden"), pfadVon(alt));
+    const QString datei = QFileInfo(pfad).fileName();
+    QString f = flags(datei);
+    if (!f.contains(QLatin1Char('S'))) f += QLatin1Char('S');
+    std::sort(f.begin(), f.end());  // Maildir wants the flags in ASCII order
+    Eintrag neu = alt;
+    neu.unter = QStringLiteral("cur");
+    neu.datei = alt.eindeutig + QStringLiteral(":2,") + f;
+    const QString ziel = pfadVon(neu);
+    if (ziel != pfad) {
+        QDir().mkpath(QFileInfo(ziel).path());
+        if (QFileInfo::exists(ziel) || !QFile::rename(pfad, ziel))
+            fehler(75, QStringLiteral("Fehler beim Zugriff auf Pfad/Datei"), pfad);
+    }
+    eintraege_[static_cast<size_t>(index - 1)] = neu;
+}
+
+}  // namespace platform::mailstore

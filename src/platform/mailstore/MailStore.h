@@ -1,0 +1,108 @@
+#pragma once
+// The local mail store that stands where the program drove Outlook: a Maildir
+// (the inbox in the root's cur/ and new/, sent items in ".Sent", the layout of
+// Dovecot, Courier and mutt) and a folder of vCard files for the contacts.
+// Reading never moves, renames or flags a file; only alsGelesenMarkieren does.
+// Failures throw platform::Error: 76 store or folder missing, 5 an unknown
+// folder number, 9 an index out of range, 53 a mail file gone, 75 a mail
+// that cannot be read or an attachment that cannot be written.
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace platform::mailstore {
+
+// Outlook's numbers of its default folders.
+constexpr int olFolderSentMail = 5;
+constexpr int olFolderInbox = 6;
+
+struct Attachment {
+    // As the mail names it (RFC 2231/2047 decoded). Display only: it comes
+    // from outside; text::sichererDateiname makes a path part of it.
+    QString FileName;
+    QByteArray Inhalt;  // the decoded bytes
+    qint64 Size() const { return Inhalt.size(); }
+    // Writes the bytes to exactly this path (replacing a file there).
+    void SaveAsFile(const QString& pfad) const;
+};
+
+struct MailItem {
+    QString EntryID;         // stable while the mail stays in its folder, also across flag changes
+    QDateTime SentOn;        // the Date header; invalid when missing or unreadable
+    QDateTime ReceivedTime;  // topmost Received header, else the delivery time of the Maildir name
+    QString SenderName;      // display name of From, its address when it has none
+    QString SenderEmailAddress;
+    QString To;              // display names (address when none), "; " between
+    QString CC;
+    QStringList Recipients;  // addresses of To, then CC, then BCC
+    QString ReplyAddress;    // the first Reply-To address, else the From address
+    QString Subject;
+    QString HTMLBody;        // the text/html body as it is; empty when there is none
+    QString Body;            // the text/plain body; empty when there is none
+    bool UnRead = false;     // in new/, or in cur/ without the flag S
+    qint64 Size = 0;         // bytes of the mail file
+    QList<Attachment> Attachments;
+};
+
+struct ContactItem {
+    QString LastName;
+    QString FirstName;
+    QString Email1Address;
+};
+
+// One folder as it was when GetDefaultFolder listed it: a fixed order,
+// ascending by delivery time (the number that starts a Maildir name), then
+// by name.
+class MailFolder {
+public:
+    QString Name() const { return name_; }
+    int Count() const { return static_cast<int>(eintraege_.size()); }
+    // 1-based, as Outlook's Items. Parses the file on each call.
+    MailItem Item(int index) const;
+    // Moves a mail of new/ to cur/ and gives it the flag S.
+    void alsGelesenMarkieren(int index);
+
+private:
+    friend class MailStore;
+    struct Eintrag {
+        QString unter;      // "new" or "cur"
+        QString datei;      // file name with its flags
+        QString eindeutig;  // the part before ":2,"
+        qint64 zeit = 0;
+    };
+    QString pfadVon(const Eintrag& e) const;
+    const Eintrag& eintrag(int index) const;
+    QString finde(const Eintrag& e) const;
+
+    QString name_;
+    QString ordner_;
+    std::vector<Eintrag> eintraege_;
+};
+
+class MailStore {
+public:
+    // The user's ~/Maildir.
+    static QString standardWurzel();
+    // The folder "Kontakte" beside the store root.
+    static QString standardKontakteOrdner(const QString& wurzel);
+    // The store is there when its root is a readable folder.
+    static bool vorhanden(const QString& wurzel);
+
+    // Throws 76 when the root is not there.
+    explicit MailStore(const QString& wurzel, QString kontakteOrdner = {});
+
+    // olFolderInbox or olFolderSentMail. A sent folder not yet made is empty.
+    MailFolder GetDefaultFolder(int nummer) const;
+    // Every vCard of the contacts folder, by last name (German order, case
+    // ignored); no folder: none.
+    QList<ContactItem> Kontakte() const;
+
+private:
+    QString wurzel_;
+    QString kontakte_;
+};
+
+}  // namespace platform::mailstore

@@ -1,0 +1,420 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QMap>
+#include <QTemporaryDir>
+
+#include "platform/mailstore/MailStore.h"
+#include "platform/text/Error.h"
+
+// Readable failure output.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+using platform::Error;
+using namespace platform::mailstore;
+
+namespace {
+
+QByteArray alleBytes() {
+    QByteArray b;
+    for (int i = 0; i < 256; ++i) b.append(static_cast<char>(i));
+    return b;
+}
+
+QByteArray base64Zeilen(const QByteArray& daten) {
+    const QByteArray b = daten.toBase64();
+    QByteArray aus;
+    for (qsizetype i = 0; i < b.size(); i += 76) aus += b.mid(i, 76) + "\r\n";
+    return aus;
+}
+
+// Mails as a mail server leaves them: written byte by byte, CR LF line ends.
+QByteArray crlf(QByteArray s) { return s.replace("\n", "\r\n"); }
+
+const QByteArray mailLatin1 = crlf(
+    "Received: from mx.example.org by mail.example.net; Tue, 14 Nov 2023 23:15:30 +0100\n"
+    "Received: from client by mx.example.org; Tue, 14 Nov 2023 23:15:10 +0100\n"
+    "From: Anna O'Brien <anna@example.org>\n"
+    "To: =?ISO-8859-1?Q?J=FCrgen_K=F6hler?= <jk@example.net>, bernd@example.net\n"
+    "Cc: \"Meier, Carla\" <carla@example.net>\n"
+    "Date: Tue, 14 Nov 2023 23:14:05 +0100\n"
+    "Subject: =?ISO-8859-1?Q?Rechnung_f=FCr_M=E4rz?=\n"
+    "MIME-Version: 1.0\n"
+    "Content-Type: text/plain; charset=ISO-8859-1\n"
+    "Content-Transfer-Encoding: 8bit\n"
+    "\n"
+    "Gr\xFC\xDF" "e aus K\xF6ln\n");
+
+const QByteArray mailMultipart = crlf(
+    "From: =?UTF-8?B?SsO8cmdlbiBNw7xsbGVy?= <jm@example.org>\n"
+    "To: anna@example.org\n"
+    "Reply-To: Buchhaltung <buha@example.org>\n"
+    "Date: Wed, 15 Nov 2023 08:00:00 +0000\n"
+    "Subject: =?UTF-8?Q?Gr=C3=BC=C3=9Fe_zum?=\n"
+    " =?UTF-8?Q?_Pr=C3=BCfbericht?=\n"
+    "MIME-Version: 1.0\n"
+    "Content-Type: multipart/mixed; boundary=\"aussen\"\n"
+    "\n"
+    "--aussen\n"
+    "Content-Type: multipart/alternative; boundary=\"innen\"\n"
+    "\n"
+    "--innen\n"
+    "Content-Type: text/plain; charset=UTF-8\n"
+    "Content-Transfer-Encoding: quoted-printable\n"
+    "\n"
+    "Sch=C3=B6ne Gr=C3=BC=C3=9Fe\n"
+    "--innen\n"
+    "Content-Type: text/html; charset=UTF-8\n"
+    "Content-Transfer-Encoding: 8bit\n"
+    "\n"
+    "<html><body><p>Sch\xC3\xB6ne Gr\xC3\xBC\xC3\x9F" "e</p></body></html>\n"
+    "--innen--\n"
+    "\n"
+    "--aussen\n"
+    "Content-Type: application/octet-stream; name=\"daten.bin\"\n"
+    "Content-Disposition: attachment; filename=\"daten.bin\"\n"
+    "Content-Transfer-Encoding: base64\n"
+    "\n") +
+    base64Zeilen(alleBytes()) +
+    crlf("--aussen\n"
+         "Content-Type: text/plain; charset=UTF-8\n"
+         "Content-Disposition: attachment;\n"
+         " filename*0*=UTF-8''Pr%C3%BCfbericht;\n"
+         " filename*1*=%20%C3%84.txt\n"
+         "Content-Transfer-Encoding: quoted-printable\n"
+         "\n"
+         "Pr=C3=BCfung bestanden=0D=0A\n"
+         "--aussen\n"
+         "Content-Type: application/pdf; name=\"=?ISO-8859-1?Q?Rechnung_M=E4rz.pdf?=\"\n"
+         "Content-Disposition: attachment; filename=\"=?ISO-8859-1?Q?Rechnung_M=E4rz.pdf?=\"\n"
+         "Content-Transfer-Encoding: base64\n"
+         "\n"
+         "JVBERi0xLjQK\n"
+         "--aussen\n"
+         "Content-Type: text/x-sh\n"
+         "Content-Disposition: attachment; filename=\"../../x.sh\"\n"
+         "\n"
+         "echo boom\n"
+         "--aussen--\n");
+
+const QByteArray mailNurHtml = crlf(
+    "From: bernd@example.net\n"
+    "To: Anna <anna@example.org>\n"
+    "Subject: \xC3\x9C" "bergabe ohne Datum\n"
+    "MIME-Version: 1.0\n"
+    "Content-Type: text/html; charset=UTF-8\n"
+    "\n"
+    "<p>Nur HTML</p>\n");
+
+const QByteArray mailOhneZeichensatz = crlf(
+    "From: \"Carla\" <carla@example.net>\n"
+    "Bcc: geheim@example.org\n"
+    "Date: Thu, 16 Nov 2023 12:00:00 +0100\n"
+    "Subject: Bild\n"
+    "MIME-Version: 1.0\n"
+    "Content-Type: multipart/mixed; boundary=b\n"
+    "\n"
+    "--b\n"
+    "Content-Type: text/plain\n"
+    "\n"
+    "Stra\xDF" "e\n"
+    "--b\n"
+    "Content-Type: image/png\n"
+    "Content-Disposition: attachment\n"
+    "Content-Transfer-Encoding: base64\n"
+    "\n"
+    "iVBORw0KGgo=\n"
+    "--b--\n");
+
+const QByteArray mailGesendet = crlf(
+    "From: Ich <ich@example.org>\n"
+    "To: Anna <anna@example.org>\n"
+    "Date: Fri, 17 Nov 2023 09:30:00 +0100\n"
+    "Subject: Antwort\n"
+    "\n"
+    "Danke.\n");
+
+struct Datei {
+    const char* pfad;
+    QByteArray inhalt;
+};
+
+// Inbox order by delivery time: latin1, multipart, empty file, html, no charset.
+const std::vector<Datei> fixture = {
+    {"cur/1700000100.M1P1.host:2,S", mailLatin1},
+    {"cur/1700000200.M2P1.host:2,RS", mailMultipart},
+    {"cur/1700000250.M9P1.host:2,S", QByteArray()},
+    {"new/1700000300.M3P1.host", mailNurHtml},
+    {"cur/1700000400.M4P1.host:2,F", mailOhneZeichensatz},
+    {"cur/.dovecot-keep", "kein Mail"},
+    {"tmp/1700000600.M6P1.host", mailLatin1},
+    {".Sent/cur/1700000500.M5P1.host:2,S", mailGesendet},
+};
+
+QMap<QString, QByteArray> bestand(const QString& wurzel) {
+    QMap<QString, QByteArray> m;
+    for (QDirIterator it(wurzel, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();) {
+        QFile f(it.next());
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        m.insert(QDir(wurzel).relativeFilePath(f.fileName()), f.readAll());
+    }
+    return m;
+}
+
+long fehlernummer(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const Error& e) {
+        return e.number();
+    }
+    return 0;
+}
+
+QDateTime utc(int tag, int h, int m, int s) { return QDateTime(QDate(2023, 11, tag), QTime(h, m, s), Qt::UTC); }
+
+}  // namespace
+
+class MailStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        wurzel = dir.filePath(QStringLiteral("Maildir"));
+        for (const Datei& d : fixture) schreiben(QString::fromUtf8(d.pfad), d.inhalt);
+    }
+    void schreiben(const QString& relativ, const QByteArray& inhalt) {
+        const QString pfad = wurzel + QLatin1Char('/') + relativ;
+        QDir().mkpath(QFileInfo(pfad).path());
+        QFile f(pfad);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(inhalt);
+    }
+    QTemporaryDir dir;
+    QString wurzel;
+};
+
+TEST_F(MailStoreTest, KopfwerteDerMails) {
+    const MailFolder inbox = MailStore(wurzel).GetDefaultFolder(olFolderInbox);
+    ASSERT_EQ(inbox.Count(), 5);
+
+    struct Fall {
+        int index;
+        QString entryID, subject, senderName, senderAdresse, to, cc;
+        QStringList recipients;
+        QString reply;
+        QDateTime sentOn, receivedTime;
+        bool unread;
+    };
+    const QString anna = QStringLiteral("anna@example.org");
+    const Fall faelle[] = {
+        {1, QStringLiteral("INBOX/1700000100.M1P1.host"), QStringLiteral("Rechnung für März"),
+         QStringLiteral("Anna O'Brien"), anna, QStringLiteral("Jürgen Köhler; bernd@example.net"),
+         QStringLiteral("Meier, Carla"),
+         {QStringLiteral("jk@example.net"), QStringLiteral("bernd@example.net"), QStringLiteral("carla@example.net")},
+         anna, utc(14, 22, 14, 5), utc(14, 22, 15, 30), false},
+        {2, QStringLiteral("INBOX/1700000200.M2P1.host"), QStringLiteral("Grüße zum Prüfbericht"),
+         QStringLiteral("Jürgen Müller"), QStringLiteral("jm@example.org"), anna, QString(), {anna},
+         QStringLiteral("buha@example.org"), utc(15, 8, 0, 0),
+         QDateTime::fromSecsSinceEpoch(1700000200), false},
+        {4, QStringLiteral("INBOX/1700000300.M3P1.host"), QStringLiteral("Übergabe ohne Datum"),
+         QStringLiteral("bernd@example.net"), QStringLiteral("bernd@example.net"), QStringLiteral("Anna"),
+         QString(), {anna}, QStringLiteral("bernd@example.net"), QDateTime(),
+         QDateTime::fromSecsSinceEpoch(1700000300), true},
+        {5, QStringLiteral("INBOX/1700000400.M4P1.host"), QStringLiteral("Bild"), QStringLiteral("Carla"),
+         QStringLiteral("carla@example.net"), QString(), QString(), {QStringLiteral("geheim@example.org")},
+         QStringLiteral("carla@example.net"), utc(16, 11, 0, 0), QDateTime::fromSecsSinceEpoch(1700000400), true},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.index);
+        const MailItem m = inbox.Item(f.index);
+        EXPECT_EQ(m.EntryID, f.entryID);
+        EXPECT_EQ(m.Subject, f.subject);
+        EXPECT_EQ(m.SenderName, f.senderName);
+        EXPECT_EQ(m.SenderEmailAddress, f.senderAdresse);
+        EXPECT_EQ(m.To, f.to);
+        EXPECT_EQ(m.CC, f.cc);
+        EXPECT_EQ(m.Recipients, f.recipients);
+        EXPECT_EQ(m.ReplyAddress, f.reply);
+        EXPECT_EQ(m.SentOn, f.sentOn);
+        EXPECT_EQ(m.SentOn.isValid(), f.sentOn.isValid());
+        EXPECT_EQ(m.ReceivedTime, f.receivedTime);
+        // Local time, as the program turns it into German date text.
+        EXPECT_EQ(m.ReceivedTime.timeSpec(), Qt::LocalTime);
+        EXPECT_EQ(m.UnRead, f.unread);
+        EXPECT_EQ(m.Size, fixture[static_cast<size_t>(f.index - 1)].inhalt.size());
+    }
+
+    const MailFolder sent = MailStore(wurzel).GetDefaultFolder(olFolderSentMail);
+    ASSERT_EQ(sent.Count(), 1);
+    EXPECT_EQ(sent.Item(1).Subject, QStringLiteral("Antwort"));
+    EXPECT_EQ(sent.Item(1).EntryID, QStringLiteral(".Sent/1700000500.M5P1.host"));
+}
+
+TEST_F(MailStoreTest, TexteUndAnhaenge) {
+    const MailFolder inbox = MailStore(wurzel).GetDefaultFolder(olFolderInbox);
+    struct Fall {
+        int index;
+        QString body, html;
+        QStringList namen;
+    };
+    const Fall faelle[] = {
+        {1, QStringLiteral("Grüße aus Köln\r\n"), QString(), {}},
+        {2, QStringLiteral("Schöne Grüße"), QStringLiteral("<html><body><p>Schöne Grüße</p></body></html>"),
+         {QStringLiteral("daten.bin"), QStringLiteral("Prüfbericht Ä.txt"), QStringLiteral("Rechnung März.pdf"),
+          QStringLiteral("../../x.sh")}},
+        {4, QString(), QStringLiteral("<p>Nur HTML</p>\r\n"), {}},
+        {5, QStringLiteral("Straße"), QString(), {QStringLiteral("Anhang1.png")}},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.index);
+        const MailItem m = inbox.Item(f.index);
+        EXPECT_EQ(m.Body, f.body);
+        EXPECT_EQ(m.HTMLBody, f.html);
+        QStringList namen;
+        for (const Attachment& a : m.Attachments) namen << a.FileName;
+        EXPECT_EQ(namen, f.namen);
+    }
+
+    const MailItem m = inbox.Item(2);
+    ASSERT_EQ(m.Attachments.size(), 4);
+    const QByteArray erwartet[] = {alleBytes(), QByteArray("Pr\xC3\xBC" "fung bestanden\r\n"),
+                                   QByteArray("%PDF-1.4\n"), QByteArray("echo boom")};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(m.Attachments[i].Inhalt, erwartet[i]) << i;
+        const QString ziel = dir.filePath(QStringLiteral("anhang%1").arg(i));
+        m.Attachments[i].SaveAsFile(ziel);
+        QFile f(ziel);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), erwartet[i]) << i;
+    }
+    // An existing file is replaced as a whole.
+    const QString ziel = dir.filePath(QStringLiteral("anhang0"));
+    m.Attachments[3].SaveAsFile(ziel);
+    QFile f(ziel);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), erwartet[3]);
+    EXPECT_EQ(inbox.Item(5).Attachments.value(0).Inhalt, QByteArray("\x89PNG\r\n\x1A\n"));
+}
+
+TEST_F(MailStoreTest, LesenLaesstDenSpeicherUnveraendert) {
+    const auto vorher = bestand(wurzel);
+    const MailStore store(wurzel);
+    for (int nummer : {olFolderInbox, olFolderSentMail}) {
+        const MailFolder f = store.GetDefaultFolder(nummer);
+        for (int i = 1; i <= f.Count(); ++i) {
+            try {
+                f.Item(i);
+            } catch (const Error&) {
+            }
+        }
+    }
+    store.Kontakte();
+    EXPECT_EQ(bestand(wurzel), vorher);
+}
+
+TEST_F(MailStoreTest, AlsGelesenMarkieren) {
+    MailFolder inbox = MailStore(wurzel).GetDefaultFolder(olFolderInbox);
+    const QString id4 = inbox.Item(4).EntryID;
+    inbox.alsGelesenMarkieren(4);  // from new/
+    inbox.alsGelesenMarkieren(5);  // in cur/ with another flag
+    inbox.alsGelesenMarkieren(1);  // already read: stays as it is
+    EXPECT_FALSE(inbox.Item(4).UnRead);
+    EXPECT_EQ(inbox.Item(4).EntryID, id4);
+    EXPECT_FALSE(inbox.Item(5).UnRead);
+
+    QStringList namen = bestand(wurzel).keys();
+    EXPECT_TRUE(namen.contains(QStringLiteral("cur/1700000300.M3P1.host:2,S")));
+    EXPECT_TRUE(namen.contains(QStringLiteral("cur/1700000400.M4P1.host:2,FS")));
+    EXPECT_TRUE(namen.contains(QStringLiteral("cur/1700000100.M1P1.host:2,S")));
+    EXPECT_FALSE(namen.contains(QStringLiteral("new/1700000300.M3P1.host")));
+    // A fresh listing keeps the order.
+    const MailFolder neu = MailStore(wurzel).GetDefaultFolder(olFolderInbox);
+    EXPECT_EQ(neu.Item(4).EntryID, id4);
+    EXPECT_EQ(neu.Item(5).Subject, QStringLiteral("Bild"));
+}
+
+TEST_F(MailStoreTest, VonAnderenVerschobeneMailsWerdenGefunden) {
+    const MailFolder inbox = MailStore(wurzel).GetDefaultFolder(olFolderInbox);
+    // Another client reads the new mail and flags a read one.
+    ASSERT_TRUE(QFile::rename(wurzel + QStringLiteral("/new/1700000300.M3P1.host"),
+                              wurzel + QStringLiteral("/cur/1700000300.M3P1.host:2,S")));
+    ASSERT_TRUE(QFile::rename(wurzel + QStringLiteral("/cur/1700000100.M1P1.host:2,S"),
+                              wurzel + QStringLiteral("/cur/1700000100.M1P1.host:2,ST")));
+    EXPECT_EQ(inbox.Item(4).Subject, QStringLiteral("Übergabe ohne Datum"));
+    EXPECT_FALSE(inbox.Item(4).UnRead);
+    EXPECT_EQ(inbox.Item(1).Subject, QStringLiteral("Rechnung für März"));
+}
+
+TEST_F(MailStoreTest, Fehler) {
+    const MailStore store(wurzel);
+    const MailFolder inbox = store.GetDefaultFolder(olFolderInbox);
+    const Attachment a{QStringLiteral("a.txt"), "a"};
+    struct Fall {
+        const char* was;
+        std::function<void()> tun;
+        long nummer;
+    };
+    const Fall faelle[] = {
+        {"kein Speicher", [&] { MailStore(dir.filePath(QStringLiteral("nix"))); }, 76},
+        {"Datei statt Ordner", [&] { MailStore(wurzel + QStringLiteral("/cur/1700000100.M1P1.host:2,S")); }, 76},
+        {"Kontakte als Ordner", [&] { store.GetDefaultFolder(10); }, 5},
+        {"Index 0", [&] { inbox.Item(0); }, 9},
+        {"Index zu gross", [&] { inbox.Item(6); }, 9},
+        {"leere Datei", [&] { inbox.Item(3); }, 75},
+        {"Ordner fehlt", [&] { a.SaveAsFile(dir.filePath(QStringLiteral("nix/a.txt"))); }, 76},
+        {"Ziel ist ein Ordner", [&] { a.SaveAsFile(wurzel + QStringLiteral("/cur")); }, 75},
+    };
+    for (const Fall& f : faelle) EXPECT_EQ(fehlernummer(f.tun), f.nummer) << f.was;
+
+    // A mail deleted after the listing fails alone; its neighbours still read.
+    QFile::remove(wurzel + QStringLiteral("/cur/1700000200.M2P1.host:2,RS"));
+    EXPECT_EQ(fehlernummer([&] { inbox.Item(2); }), 53);
+    EXPECT_EQ(inbox.Item(1).Subject, QStringLiteral("Rechnung für März"));
+
+    EXPECT_TRUE(MailStore::vorhanden(wurzel));
+    EXPECT_FALSE(MailStore::vorhanden(dir.filePath(QStringLiteral("nix"))));
+    EXPECT_FALSE(MailStore::vorhanden(QString()));
+    // A store without a sent folder yet: an empty one.
+    QDir(wurzel + QStringLiteral("/.Sent")).removeRecursively();
+    EXPECT_EQ(store.GetDefaultFolder(olFolderSentMail).Count(), 0);
+}
+
+TEST_F(MailStoreTest, KontakteAusVCards) {
+    const QString ordner = dir.filePath(QStringLiteral("Kontakte"));
+    EXPECT_EQ(MailStore::standardKontakteOrdner(wurzel), ordner);
+    EXPECT_TRUE(MailStore(wurzel).Kontakte().isEmpty());  // no folder yet
+
+    QDir().mkpath(ordner);
+    const auto schreibe = [&](const char* name, const QByteArray& inhalt) {
+        QFile f(ordner + QLatin1Char('/') + QLatin1String(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(inhalt);
+    };
+    schreibe("a.vcf", crlf("BEGIN:VCARD\nVERSION:3.0\nN:Zander;Paul;;;\nFN:Paul Zander\n"
+                           "EMAIL;TYPE=INTERNET:paul@example.org\nEMAIL;TYPE=INTERNET,PREF:p.zander@example.org\n"
+                           "END:VCARD\n"
+                           "BEGIN:VCARD\nVERSION:3.0\nN:\xC3\x84rger;Anna\\;Maria;;;\nEMAIL:anna@exa\n mple.org\n"
+                           "END:VCARD\n"));
+    schreibe("b.vcf", crlf("BEGIN:VCARD\nVERSION:2.1\nN;CHARSET=ISO-8859-1;ENCODING=QUOTED-PRINTABLE:M=FCller;J=\n"
+                           "=FCrgen\nitem1.EMAIL;INTERNET:jm@example.org\nEND:VCARD\n"));
+    schreibe("c.vcf", "BEGIN:VCARD\nVERSION:4.0\nFN:Adler\nEND:VCARD\n");
+    schreibe("notiz.txt", "BEGIN:VCARD\nN:Falsch;;;;\nEND:VCARD\n");
+
+    const QList<ContactItem> k = MailStore(wurzel).Kontakte();
+    struct Erwartet {
+        QString last, first, mail;
+    };
+    const Erwartet erwartet[] = {
+        {QStringLiteral("Adler"), QString(), QString()},
+        {QStringLiteral("Ärger"), QStringLiteral("Anna;Maria"), QStringLiteral("anna@example.org")},
+        {QStringLiteral("Müller"), QStringLiteral("Jürgen"), QStringLiteral("jm@example.org")},
+        {QStringLiteral("Zander"), QStringLiteral("Paul"), QStringLiteral("p.zander@example.org")},
+    };
+    ASSERT_EQ(k.size(), 4);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(k[i].LastName, erwartet[i].last) << i;
+        EXPECT_EQ(k[i].FirstName, erwartet[i].first) << i;
+        EXPECT_EQ(k[i].Email1Address, erwartet[i].mail) << i;
+    }
+}
