@@ -1,0 +1,593 @@
+// Opening, creating and compacting database files; the Database object;
+// the registry of open objects.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+
+#include "platform/dao/detail/Impl.h"
+
+namespace platform::dao {
+
+using namespace detail;
+
+namespace {
+
+std::atomic<int> busyTimeoutMs{3000};
+
+struct Registry {
+    std::mutex mutex;
+    std::vector<std::weak_ptr<DatabaseImpl>> databases;
+    std::vector<std::weak_ptr<RecordsetImpl>> recordsets;
+};
+Registry& registry() {
+    static Registry r;
+    return r;
+}
+
+template <class T>
+void prune(std::vector<std::weak_ptr<T>>& v) {
+    v.erase(std::remove_if(v.begin(), v.end(), [](const auto& w) { return w.expired(); }), v.end());
+}
+
+QString canonicalPath(const QString& path) {
+    QFileInfo fi(path);
+    QString c = fi.canonicalFilePath();
+    return c.isEmpty() ? fi.absoluteFilePath() : c;
+}
+
+bool hasPlainHeader(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    return f.read(16) == QByteArray("SQLite format 3\0", 16);
+}
+
+// The file as an SQLite URI; read-only media are opened immutable so that
+// nothing (journal, locks) is written beside the file.
+QByteArray fileUri(const QString& absPath, bool create, bool readOnly) {
+    QString uri = QUrl::fromLocalFile(absPath).toString(QUrl::FullyEncoded);
+    if (readOnly) {
+        QFileInfo fi(absPath);
+        QFileInfo dir(fi.absolutePath());
+        bool media = !fi.isWritable() || !dir.isWritable();
+        uri += media ? QStringLiteral("?mode=ro&immutable=1") : QStringLiteral("?mode=ro");
+    } else {
+        uri += create ? QStringLiteral("?mode=rwc") : QStringLiteral("?mode=rw");
+    }
+    return uri.toUtf8();
+}
+
+int rawExec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
+
+void removeDatabaseFiles(const QString& path) {
+    QFile::remove(path);
+    QFile::remove(path + QStringLiteral("-journal"));
+}
+
+}  // namespace
+
+namespace detail {
+
+void registerObject(const std::shared_ptr<DatabaseImpl>& db) {
+    auto& r = registry();
+    std::lock_guard lock(r.mutex);
+    prune(r.databases);
+    r.databases.push_back(db);
+}
+
+void registerObject(const std::shared_ptr<RecordsetImpl>& rs) {
+    auto& r = registry();
+    std::lock_guard lock(r.mutex);
+    prune(r.recordsets);
+    r.recordsets.push_back(rs);
+}
+
+std::shared_ptr<DatabaseImpl> openImpl(const QString& path, const QString& password, bool create,
+                                       bool exclusive, bool readOnly, Owner owner) {
+    QFileInfo fi(path);
+    const QString abs = fi.absoluteFilePath();
+    bool plain = true;
+    if (create) {
+        if (fi.exists()) fehler(err::DatabaseExists);
+        if (!QFileInfo(fi.absolutePath()).isDir()) fehler(err::InvalidPath, path);
+    } else {
+        if (!fi.exists()) fehler(err::FileNotFound, path);
+        if (fi.isDir()) fehler(err::InvalidPath, path);
+        if (fi.size() == 0) fehler(err::UnrecognizedFormat, path);
+        if (!fi.isReadable()) fehler(err::CannotOpen, path);
+        plain = hasPlainHeader(abs);
+        if (!plain && password.isEmpty()) fehler(err::NotValidPassword);
+    }
+    // A file without a password opens with any password, as in Jet.
+    const bool keyed = !password.isEmpty() && (create || !plain);
+
+    auto impl = std::make_shared<DatabaseImpl>();
+    // CREATE lets ATTACH make a new file (compaction); the URI's mode keeps
+    // the main file from being created on open.
+    int flags = SQLITE_OPEN_URI |
+                (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    int rc = sqlite3_open_v2(fileUri(abs, create, readOnly).constData(), &impl->db, flags, nullptr);
+    if (rc != SQLITE_OK) fehler(readOnly ? err::CannotOpen : err::InvalidPath, path);
+    sqlite3_extended_result_codes(impl->db, 1);
+    rawExec(impl->db, "PRAGMA cipher_log = off");  // a wrong key is our error, not a log line
+    // Attached files are read with this page size before any pragma can reach them.
+    rawExec(impl->db, "PRAGMA cipher_default_page_size = 16384");
+    if (keyed) {
+        impl->key = password.toUtf8();
+        sqlite3_key(impl->db, impl->key.constData(), static_cast<int>(impl->key.size()));
+        rawExec(impl->db, "PRAGMA cipher_page_size = 16384");
+    }
+    sqlite3_busy_timeout(impl->db, busyTimeoutMs);
+    // The key is checked by the first read.
+    rc = rawExec(impl->db, "SELECT count(*) FROM sqlite_schema");
+    if (rc != SQLITE_OK) {
+        int primary = rc & 0xFF;
+        impl->close();
+        if (primary == SQLITE_NOTADB) fehler(keyed ? err::NotValidPassword : err::UnrecognizedFormat, path);
+        if (primary == SQLITE_BUSY) fehler(err::FileInUse, path);
+        if (primary == SQLITE_CORRUPT) fehler(err::Corrupt, path);
+        fehler(err::CannotOpen, path);
+    }
+    registerFunctions(impl->db);
+    impl->path = path;
+    impl->readOnly = readOnly;
+    impl->exclusive = exclusive;
+    impl->encrypted = keyed;
+    impl->owner = owner;
+    if (!readOnly) rawExec(impl->db, "PRAGMA journal_mode = DELETE");  // never WAL
+    if (exclusive) {
+        rawExec(impl->db, "PRAGMA locking_mode = EXCLUSIVE");
+        rc = rawExec(impl->db, readOnly ? "SELECT count(*) FROM sqlite_schema"
+                                        : "BEGIN EXCLUSIVE; COMMIT");
+        if (rc != SQLITE_OK) {
+            impl->close();
+            fehler(err::FileInUse, path);
+        }
+    }
+    if (create && rawExec(impl->db, "PRAGMA user_version = 1") != SQLITE_OK) {
+        QString p = path;
+        impl->close();
+        removeDatabaseFiles(abs);
+        fehler(err::InvalidPath, p);
+    }
+    impl->canonical = canonicalPath(abs);
+    impl->noteSchema();
+    registerObject(impl);
+    return impl;
+}
+
+DatabaseImpl::~DatabaseImpl() { close(); }
+
+void DatabaseImpl::check() const {
+    if (!db) fehler(err::ObjectInvalid);
+}
+
+void DatabaseImpl::close() {
+    if (!db) return;
+    for (auto& w : recordsets)
+        if (auto rs = w.lock()) rs->close();
+    recordsets.clear();
+    tables.clear();
+    cache.clear();
+    sqlite3_close_v2(db);
+    db = nullptr;
+    key.fill('\0');
+    key.clear();
+}
+
+void DatabaseImpl::exec(const QString& sql) {
+    check();
+    QByteArray s = sql.toUtf8();
+    int rc = rawExec(db, s.constData());
+    if (rc != SQLITE_OK) raise(db, rc);
+}
+
+void DatabaseImpl::noteSchema() {
+    cache.clear();  // prepared statements would still describe the old columns
+    cookies.clear();
+    for (const QString& s : schemas) {
+        Stmt st(*this, "PRAGMA " + jet::quoteIdent(s).toUtf8() + ".schema_version");
+        cookies.push_back(st.step() ? sqlite3_column_int64(st.get(), 0) : 0);
+    }
+}
+
+void DatabaseImpl::checkSchema() {
+    std::vector<long long> now;
+    for (const QString& s : schemas) {
+        Stmt st(*this, "PRAGMA " + jet::quoteIdent(s).toUtf8() + ".schema_version");
+        now.push_back(st.step() ? sqlite3_column_int64(st.get(), 0) : 0);
+    }
+    if (now != cookies) {
+        tables.clear();
+        noteSchema();
+    }
+}
+
+std::shared_ptr<TableDefImpl> DatabaseImpl::table(const QString& schema, const QString& name) {
+    const QString cacheKey = schema + QLatin1Char('/') + name.toLower();
+    if (auto it = tables.find(cacheKey); it != tables.end()) return *it;
+    const QByteArray qs = jet::quoteIdent(schema).toUtf8();
+    QString actual;
+    {
+        Stmt st(*this, "SELECT name FROM " + qs +
+                           ".sqlite_schema WHERE type = 'table' AND name = ? COLLATE JETNOCASE");
+        QByteArray n = name.toUtf8();
+        sqlite3_bind_text(st.get(), 1, n.constData(), static_cast<int>(n.size()), SQLITE_TRANSIENT);
+        if (!st.step()) return nullptr;
+        actual = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0)));
+    }
+    auto t = std::make_shared<TableDefImpl>();
+    t->db = weak_from_this();
+    t->name = actual;
+    t->schema = schema;
+    t->attached = true;
+    QByteArray tn = actual.toUtf8(), sn = schema.toUtf8();
+    auto bindNames = [&](sqlite3_stmt* s, const QByteArray& first) {
+        sqlite3_bind_text(s, 1, first.constData(), static_cast<int>(first.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(s, 2, sn.constData(), static_cast<int>(sn.size()), SQLITE_TRANSIENT);
+    };
+    {
+        Stmt st(*this, "SELECT name, type, \"notnull\", pk, hidden FROM pragma_table_xinfo(?, ?) ORDER BY cid");
+        bindNames(st.get(), tn);
+        while (st.step()) {
+            if (sqlite3_column_int(st.get(), 4) != 0) continue;
+            QString decl = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 1)));
+            auto f = std::make_shared<FieldDef>(fromDeclaredType(decl));
+            f->name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0)));
+            f->required = sqlite3_column_int(st.get(), 2) != 0;
+            if (sqlite3_column_int(st.get(), 3) == 1 && decl.trimmed().toUpper() == QLatin1String("INTEGER")) {
+                f->type = dbLong;
+                f->counter = true;
+                f->required = false;
+            }
+            f->ordinal = static_cast<int>(t->fields.size());
+            f->sourceTable = actual;
+            f->sourceField = f->name;
+            f->table = t;
+            t->fields.push_back(f);
+        }
+    }
+    {
+        std::vector<std::pair<QString, bool>> list;
+        {
+            Stmt st(*this, "SELECT name, \"unique\", origin FROM pragma_index_list(?, ?) ORDER BY seq DESC");
+            bindNames(st.get(), tn);
+            while (st.step()) {
+                if (qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 2)), "c") != 0) continue;
+                list.emplace_back(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0))),
+                                  sqlite3_column_int(st.get(), 1) != 0);
+            }
+        }
+        for (const auto& [physical, unique] : list) {
+            IndexDef idx;
+            idx.name = physical.section(u'#', 1);
+            if (idx.name.isEmpty()) idx.name = physical;
+            idx.unique = unique;
+            idx.primary = idx.name.compare(QLatin1String("PrimaryKey"), Qt::CaseInsensitive) == 0;
+            Stmt st(*this, "SELECT name FROM pragma_index_info(?, ?) ORDER BY seqno");
+            bindNames(st.get(), physical.toUtf8());
+            while (st.step())
+                idx.fields << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0)));
+            t->indexes << idx;
+        }
+    }
+    tables.insert(cacheKey, t);
+    return t;
+}
+
+std::shared_ptr<TableDefImpl> DatabaseImpl::findTable(const QString& name) {
+    check();
+    QString n = name.trimmed();
+    if (n.startsWith(u'[') && n.endsWith(u']')) n = n.mid(1, n.size() - 2);
+    int dot = static_cast<int>(n.indexOf(u'.'));
+    if (dot > 0) {
+        QString s = n.left(dot);
+        for (const QString& known : schemas)
+            if (known.compare(s, Qt::CaseInsensitive) == 0) return table(known, n.mid(dot + 1));
+    }
+    for (const QString& s : schemas)
+        if (auto t = table(s, n)) return t;
+    return nullptr;
+}
+
+QStringList DatabaseImpl::tableNames(const QString& schema) {
+    check();
+    QStringList names;
+    Stmt st(*this, "SELECT name FROM " + jet::quoteIdent(schema).toUtf8() +
+                       ".sqlite_schema WHERE type = 'table' ORDER BY name COLLATE JETNOCASE");
+    while (st.step()) {
+        QString n = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0)));
+        if (!n.startsWith(QLatin1String("sqlite_")) && !n.startsWith(QLatin1String("__umbau")))
+            names << n;
+    }
+    return names;
+}
+
+jet::ColumnLookup DatabaseImpl::columnLookup() {
+    std::weak_ptr<DatabaseImpl> self = weak_from_this();
+    return [self](const QString& name) {
+        std::vector<jet::ColumnInfo> out;
+        auto db = self.lock();
+        if (!db) return out;
+        if (auto t = db->findTable(name))
+            for (const auto& f : t->fields) out.push_back({f->name, f->type == dbCurrency});
+        return out;
+    };
+}
+
+void DatabaseImpl::tableInUse(const TableDefImpl& t) {
+    for (auto& w : recordsets) {
+        auto rs = w.lock();
+        if (rs && rs->open && rs->table && rs->table->schema == t.schema &&
+            rs->table->name.compare(t.name, Qt::CaseInsensitive) == 0)
+            fehler(err::TableInUse, t.name);
+    }
+}
+
+void DatabaseImpl::forgetRows() {
+    for (auto& w : recordsets)
+        if (auto rs = w.lock()) rs->forgetRows();
+}
+
+}  // namespace detail
+
+// --- Database -----------------------------------------------------------------
+
+bool Database::isOpen() const { return impl_ && impl_->db; }
+
+void Database::close() {
+    if (impl_) impl_->close();
+}
+
+QString Database::name() const { return impl_ ? impl_->path : QString(); }
+bool Database::readOnly() const { return impl_ && impl_->readOnly; }
+bool Database::exclusive() const { return impl_ && impl_->exclusive; }
+bool Database::encrypted() const { return impl_ && impl_->encrypted; }
+Owner Database::owner() const { return impl_ ? impl_->owner : nullptr; }
+
+TableDefs Database::tableDefs() const {
+    if (!impl_) fehler(err::ObjectInvalid);
+    impl_->check();
+    impl_->checkSchema();
+    TableDefs t;
+    t.db_ = impl_;
+    return t;
+}
+
+TableDef Database::createTableDef(const QString& name) const {
+    if (!impl_) fehler(err::ObjectInvalid);
+    impl_->check();
+    auto t = std::make_shared<TableDefImpl>();
+    t->db = impl_;
+    t->name = checkName(name);
+    TableDef td;
+    td.impl_ = t;
+    return td;
+}
+
+void Database::execute(const QString& jetSql, const QVariantList& params) {
+    if (!impl_) fehler(err::ObjectInvalid);
+    impl_->check();
+    impl_->checkSchema();
+    auto tr = jet::translate(jetSql, impl_->columnLookup());
+    QByteArray sql = tr.sql.toUtf8();
+    sqlite3_stmt* st = nullptr;
+    const char* tail = nullptr;
+    int rc = sqlite3_prepare_v2(impl_->db, sql.constData(), static_cast<int>(sql.size()), &st, &tail);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(st);
+        raise(impl_->db, rc);
+    }
+    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> guard(st, sqlite3_finalize);
+    if (!st || (tail && QByteArray(tail).trimmed().size() > 0)) fehler(err::InvalidStatement);
+    bindParams(st, params);
+    rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW) fehler(err::InvalidOperation);  // a SELECT is not executed
+    if (rc != SQLITE_DONE) raise(impl_->db, rc);
+    impl_->affected = static_cast<long>(sqlite3_changes64(impl_->db));
+    if (!sqlite3_stmt_readonly(st)) impl_->checkSchema();
+}
+
+long Database::recordsAffected() const { return impl_ ? impl_->affected : 0; }
+
+void Database::attach(const QString& path, const QString& alias) {
+    if (!impl_) fehler(err::ObjectInvalid);
+    impl_->check();
+    checkName(alias);
+    for (const QString& s : impl_->schemas)
+        if (s.compare(alias, Qt::CaseInsensitive) == 0) fehler(err::InvalidArgument);
+    QFileInfo fi(path);
+    if (!fi.exists()) fehler(err::FileNotFound, path);
+    if (fi.size() == 0) fehler(err::UnrecognizedFormat, path);
+    const bool keyed = impl_->encrypted && !hasPlainHeader(fi.absoluteFilePath());
+    if (!impl_->encrypted && !hasPlainHeader(fi.absoluteFilePath())) fehler(err::NotValidPassword);
+    const QByteArray qa = jet::quoteIdent(alias).toUtf8();
+    {
+        Stmt st(*impl_, "ATTACH ? AS " + qa + " KEY ?");
+        QByteArray uri = fileUri(fi.absoluteFilePath(), false, impl_->readOnly);
+        sqlite3_bind_text(st.get(), 1, uri.constData(), static_cast<int>(uri.size()), SQLITE_TRANSIENT);
+        QByteArray k = keyed ? impl_->key : QByteArray("");
+        sqlite3_bind_text(st.get(), 2, k.constData(), static_cast<int>(k.size()), SQLITE_TRANSIENT);
+        k.fill('\0');
+        int rc = sqlite3_step(st.get());
+        if (rc != SQLITE_DONE) {
+            if ((rc & 0xFF) == SQLITE_NOTADB) fehler(err::NotValidPassword);
+            raise(impl_->db, rc, path);
+        }
+    }
+    if (keyed) impl_->exec(QStringLiteral("PRAGMA %1.cipher_page_size = 16384").arg(jet::quoteIdent(alias)));
+    QByteArray probe = "SELECT count(*) FROM " + qa + ".sqlite_schema";
+    int rc = rawExec(impl_->db, probe.constData());
+    if (rc != SQLITE_OK) {
+        rawExec(impl_->db, ("DETACH " + qa).constData());
+        if ((rc & 0xFF) == SQLITE_NOTADB) fehler(err::NotValidPassword);
+        raise(impl_->db, rc, path);
+    }
+    if (!impl_->readOnly)
+        rawExec(impl_->db, ("PRAGMA " + qa + ".journal_mode = DELETE").constData());
+    impl_->schemas << alias;
+    impl_->attachedFiles.insert(alias.toLower(), canonicalPath(path));
+    impl_->noteSchema();
+}
+
+void Database::detach(const QString& alias) {
+    if (!impl_) fehler(err::ObjectInvalid);
+    impl_->check();
+    auto it = std::find_if(impl_->schemas.begin() + 1, impl_->schemas.end(),
+                           [&](const QString& s) { return s.compare(alias, Qt::CaseInsensitive) == 0; });
+    if (it == impl_->schemas.end()) fehler(err::ItemNotFound);
+    impl_->cache.clear();
+    impl_->exec(QStringLiteral("DETACH %1").arg(jet::quoteIdent(*it)));
+    impl_->attachedFiles.remove(it->toLower());
+    impl_->schemas.erase(it);
+    impl_->tables.clear();
+    impl_->noteSchema();
+}
+
+void Database::beginTrans() {
+    if (!impl_) fehler(err::ObjectInvalid);
+    impl_->exec(impl_->transactions == 0 ? QStringLiteral("BEGIN")
+                                         : QStringLiteral("SAVEPOINT t%1").arg(impl_->transactions));
+    ++impl_->transactions;
+}
+
+void Database::commitTrans() {
+    if (!impl_) fehler(err::ObjectInvalid);
+    if (impl_->transactions == 0) fehler(err::NoTransaction);
+    int level = impl_->transactions - 1;
+    impl_->exec(level == 0 ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE t%1").arg(level));
+    impl_->transactions = level;
+}
+
+void Database::rollback() {
+    if (!impl_) fehler(err::ObjectInvalid);
+    if (impl_->transactions == 0) fehler(err::NoTransaction);
+    int level = impl_->transactions - 1;
+    impl_->transactions = level;
+    if (level == 0) impl_->exec(QStringLiteral("ROLLBACK"));
+    else impl_->exec(QStringLiteral("ROLLBACK TO t%1; RELEASE t%1").arg(level));
+    impl_->forgetRows();
+    impl_->checkSchema();
+}
+
+int Database::transactionLevel() const { return impl_ ? impl_->transactions : 0; }
+
+// --- engine -------------------------------------------------------------------
+
+Database createDatabase(const QString& path, const QString& password, Owner owner) {
+    Database d;
+    d.impl_ = openImpl(path, password, true, false, false, owner);
+    return d;
+}
+
+Database openDatabase(const QString& path, const QString& password, const OpenOptions& o) {
+    Database d;
+    d.impl_ = openImpl(path, password, false, o.exclusive, o.readOnly, o.owner);
+    return d;
+}
+
+void compactDatabase(const QString& source, const QString& destination, const QString& password) {
+    QFileInfo src(source), dst(destination);
+    if (!src.exists()) fehler(err::FileNotFound, source);
+    if (dst.exists()) fehler(err::DatabaseExists);
+    if (!QFileInfo(dst.absolutePath()).isDir()) fehler(err::InvalidPath, destination);
+    {  // Jet compacts only a database nobody has open
+        const QString c = canonicalPath(source);
+        auto& r = registry();
+        std::lock_guard lock(r.mutex);
+        for (auto& w : r.databases)
+            if (auto db = w.lock(); db && db->db && db->canonical == c) fehler(err::FileInUse, source);
+    }
+    const QString dstPath = dst.absoluteFilePath();
+    try {
+        auto s = openImpl(source, password, false, true, false, nullptr);
+        {
+            Stmt st(*s, "ATTACH ? AS neu KEY ?");
+            QByteArray uri = fileUri(dstPath, true, false);
+            sqlite3_bind_text(st.get(), 1, uri.constData(), static_cast<int>(uri.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(st.get(), 2, s->key.constData(), static_cast<int>(s->key.size()), SQLITE_TRANSIENT);
+            st.step();
+        }
+        if (s->encrypted) s->exec(QStringLiteral("PRAGMA neu.cipher_page_size = 16384"));
+        s->exec(QStringLiteral("SELECT sqlcipher_export('neu')"));
+        s->exec(QStringLiteral("PRAGMA neu.user_version = 1"));
+        s->exec(QStringLiteral("DETACH neu"));
+        s->close();
+        // The copy must open with the same key and be whole.
+        auto d = openImpl(dstPath, password, false, true, true, nullptr);
+        Stmt check(*d, "PRAGMA integrity_check");
+        if (!check.step() ||
+            qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(check.get(), 0)), "ok") != 0)
+            fehler(err::Corrupt, destination);
+    } catch (...) {
+        removeDatabaseFiles(dstPath);
+        throw;
+    }
+}
+
+void compactInPlace(const QString& path, const QString& password) {
+    QFileInfo fi(path);
+    const QString tmp = fi.absoluteFilePath() + QStringLiteral(".kompakt");
+    removeDatabaseFiles(tmp);
+    compactDatabase(path, tmp, password);
+    if (std::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(fi.absoluteFilePath()).constData()) != 0) {
+        removeDatabaseFiles(tmp);
+        fehler(err::CannotOpen, path);
+    }
+}
+
+QString passwordFromConnect(const QString& connect) {
+    int p = static_cast<int>(connect.indexOf(QLatin1String("pwd="), 0, Qt::CaseInsensitive));
+    if (p < 0 || (p > 0 && connect[p - 1] != u';')) return {};
+    return connect.mid(p + 4);
+}
+
+void setBusyTimeout(int milliseconds) { busyTimeoutMs = milliseconds; }
+
+// --- registry -------------------------------------------------------------------
+
+void closeAll(Owner owner) {
+    std::vector<std::shared_ptr<RecordsetImpl>> rs;
+    std::vector<std::shared_ptr<DatabaseImpl>> dbs;
+    {
+        auto& r = registry();
+        std::lock_guard lock(r.mutex);
+        for (auto it = r.recordsets.rbegin(); it != r.recordsets.rend(); ++it)
+            if (auto p = it->lock(); p && p->open && p->owner == owner) rs.push_back(p);
+        for (auto it = r.databases.rbegin(); it != r.databases.rend(); ++it)
+            if (auto p = it->lock(); p && p->db && p->owner == owner) dbs.push_back(p);
+    }
+    for (auto& p : rs) p->close();
+    for (auto& p : dbs) p->close();
+}
+
+int openObjectCount(Owner owner) {
+    auto& r = registry();
+    std::lock_guard lock(r.mutex);
+    int n = 0;
+    for (auto& w : r.recordsets)
+        if (auto p = w.lock(); p && p->open && p->owner == owner) ++n;
+    for (auto& w : r.databases)
+        if (auto p = w.lock(); p && p->db && p->owner == owner) ++n;
+    return n;
+}
+
+bool isOpenElsewhere(const QString& path, Owner except) {
+    const QString c = canonicalPath(path);
+    auto& r = registry();
+    std::lock_guard lock(r.mutex);
+    for (auto& w : r.databases) {
+        auto p = w.lock();
+        if (!p || !p->db || p->owner == except) continue;
+        if (p->canonical == c) return true;
+        for (const QString& f : p->attachedFiles)
+            if (f == c) return true;
+    }
+    return false;
+}
+
+}  // namespace platform::dao

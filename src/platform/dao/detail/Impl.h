@@ -1,0 +1,224 @@
+#pragma once
+// Internals shared by the layer's sources; not for callers.
+#include <sqlcipher/sqlite3.h>
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/dao/Dao.h"
+#include "platform/dao/JetSql.h"
+
+namespace platform::dao::detail {
+
+constexpr long kNotValidBookmark = 3159;
+constexpr long kNoFields = 3264;
+constexpr int kCipherPageSize = 16384;
+
+struct TableDefImpl;
+
+struct FieldDef {
+    QString name;
+    int type = dbText;  // 0: unknown (an expression of a query)
+    long size = 0;
+    bool counter = false;
+    bool allowZeroLength = false;
+    bool required = false;
+    int ordinal = 0;
+    QString sourceTable;
+    QString sourceField;
+    std::weak_ptr<TableDefImpl> table;  // once appended
+
+    long attributes() const;
+    long effectiveSize() const;
+};
+
+// Declared column type <-> field definition.
+QString declaredType(const FieldDef& f);
+FieldDef fromDeclaredType(const QString& decl);
+
+QString checkName(const QString& name);  // 3125 for names Jet refuses
+
+// --- values ---------------------------------------------------------------
+Value readColumn(sqlite3_stmt* st, int col, int type);
+// The value as the field stores it; 3421 when it cannot be converted,
+// 3349 out of range, 3163 too long.
+Value convertTo(const Value& v, const FieldDef& f);
+// Binds a converted value; QByteArray data must live until the statement
+// is reset. `asParameter`: currency binds as its amount (queries compare
+// currency columns by amount).
+void bindValue(sqlite3_stmt* st, int index, const Value& v, bool asParameter);
+void bindParams(sqlite3_stmt* st, const QVariantList& params);
+QString valueText(const Value& v);  // VB's text of a value, German
+
+// --- errors ---------------------------------------------------------------
+[[noreturn]] void raise(sqlite3* db, int rc, const QString& name = {});
+
+void registerFunctions(sqlite3* db);
+
+// --- statements -------------------------------------------------------------
+class StatementCache {
+public:
+    sqlite3_stmt* acquire(sqlite3* db, const QByteArray& sql);
+    void release(sqlite3_stmt* st);
+    void clear();
+    ~StatementCache() { clear(); }
+
+private:
+    QHash<QByteArray, std::vector<sqlite3_stmt*>> free_;
+    size_t freeCount_ = 0;
+};
+
+struct DatabaseImpl;
+
+// A statement borrowed from the cache, reset and returned when done.
+class Stmt {
+public:
+    Stmt(DatabaseImpl& db, const QByteArray& sql);
+    ~Stmt();
+    Stmt(const Stmt&) = delete;
+    Stmt& operator=(const Stmt&) = delete;
+    sqlite3_stmt* get() const { return st_; }
+    bool step();  // true: a row; false: done; throws on errors
+    void reset();
+
+private:
+    DatabaseImpl& db_;
+    sqlite3_stmt* st_;
+};
+
+// --- objects --------------------------------------------------------------
+struct TableDefImpl : std::enable_shared_from_this<TableDefImpl> {
+    std::weak_ptr<DatabaseImpl> db;
+    QString name;
+    QString schema = QStringLiteral("main");
+    bool attached = false;
+    std::vector<std::shared_ptr<FieldDef>> fields;
+    QList<IndexDef> indexes;
+
+    QByteArray qualified() const;  // "schema"."name"
+    int find(const QString& field) const;  // -1 when missing
+    int counterIndex() const;
+    std::shared_ptr<DatabaseImpl> database() const;  // 3420 when closed
+
+    // Statements by the set of columns written (one char per column).
+    QByteArray selectSql();
+    QByteArray insertSql(const QByteArray& mask);
+    QByteArray updateSql(const QByteArray& mask);
+    void forgetSql();
+
+    // Applies a new column list: `fields` in their new order, `sources` the
+    // old column each takes its values from (empty: a new column). Rows,
+    // row ids, counter seed and indexes are kept.
+    // `objects` are the definitions to update (null: make one).
+    void rebuild(std::vector<FieldDef> newFields, const std::vector<QString>& sources,
+                 std::vector<std::shared_ptr<FieldDef>> objects);
+    void create();  // for a new table definition
+
+private:
+    QByteArray select_;
+    QHash<QByteArray, QByteArray> insert_, update_;
+};
+
+struct Column {
+    std::shared_ptr<FieldDef> def;
+    int base = -1;  // column of the base table it reads and writes, -1: none
+};
+
+struct RecordsetImpl : std::enable_shared_from_this<RecordsetImpl> {
+    std::shared_ptr<DatabaseImpl> db;
+    Owner owner = nullptr;
+    int type = dbOpenDynaset;
+    QString source;
+    bool open = true;
+    bool updatable = false;
+    std::vector<Column> cols;
+    QHash<QString, int> byName;  // lower-case name -> column
+
+    std::shared_ptr<TableDefImpl> table;  // the base table of keyed recordsets
+    bool keyed = false;                   // keys are row ids of `table`
+    QByteArray keySql;                    // keyed: row id first
+    QByteArray rowSql;                    // keyed: one row by id
+    QVariantList params;
+    std::vector<qint64> keys;
+    std::vector<std::vector<Value>> rows;  // values where known
+
+    enum class Pos { Bof, Row, Eof } pos = Pos::Bof;
+    long index = 0;
+    bool deleted = false;
+    std::vector<Value> cur;
+    long curIndex = -1;
+
+    int editMode = dbEditNone;
+    std::vector<Value> buf;
+    std::vector<bool> dirty;
+    bool hasLastModified = false;
+    Bookmark lastModified = 0;
+    bool noMatch = false;
+
+    ~RecordsetImpl();
+    void check() const;  // 3420 when closed
+    void close();
+    long count() const { return keyed ? static_cast<long>(keys.size()) : static_cast<long>(rows.size()); }
+    int column(const QString& name) const;  // 3265
+    void load();                            // runs the query
+    const std::vector<Value>& current();    // 3021 / 3167
+    Value value(int col);
+    void setValue(int col, const Value& v);
+    void update();
+    void remove();
+    void go(Pos p, long i);
+    void forgetRows();
+};
+
+struct DatabaseImpl : std::enable_shared_from_this<DatabaseImpl> {
+    sqlite3* db = nullptr;
+    QString path;
+    QString canonical;
+    bool readOnly = false;
+    bool exclusive = false;
+    bool encrypted = false;
+    QByteArray key;
+    Owner owner = nullptr;
+    StatementCache cache;
+    QHash<QString, std::shared_ptr<TableDefImpl>> tables;  // schema '/' lower name
+    QStringList schemas{QStringLiteral("main")};
+    QHash<QString, QString> attachedFiles;  // alias -> canonical path
+    std::vector<long long> cookies;
+    std::vector<std::weak_ptr<RecordsetImpl>> recordsets;
+    int transactions = 0;
+    long affected = 0;
+
+    // While a guarded query is prepared.
+    const QStringList* allowedTables = nullptr;
+    QString refused;
+    bool refusedRead = false;
+    std::function<bool()> cancelled;
+
+    ~DatabaseImpl();
+    void check() const;  // 3420 when closed
+    void close();
+    void exec(const QString& sql);
+    void checkSchema();  // drops cached definitions when the schema changed
+    void noteSchema();   // after our own schema changes
+    std::shared_ptr<TableDefImpl> table(const QString& schema, const QString& name);
+    // By name (or schema.name) in the main file, then in attached ones.
+    std::shared_ptr<TableDefImpl> findTable(const QString& name);
+    QStringList tableNames(const QString& schema);
+    jet::ColumnLookup columnLookup();
+    void tableInUse(const TableDefImpl& t);  // 3211 while a recordset reads it
+    void forgetRows();                       // of every recordset, after a rollback
+};
+
+std::shared_ptr<DatabaseImpl> openImpl(const QString& path, const QString& password,
+                                       bool create, bool exclusive, bool readOnly,
+                                       Owner owner);
+
+// Registry of open objects.
+void registerObject(const std::shared_ptr<DatabaseImpl>& db);
+void registerObject(const std::shared_ptr<RecordsetImpl>& rs);
+
+}  // namespace platform::dao::detail

@@ -1,0 +1,184 @@
+// Recordsets: moving, editing, the edit buffer, bytes and Null.
+#include <QDate>
+#include <gtest/gtest.h>
+
+#include "DaoFixture.h"
+#include "platform/dao/JetLike.h"
+
+using namespace platform::dao;
+using daotest::fehlerNummer;
+
+namespace {
+
+class DaoRecordsets : public ::testing::Test {
+protected:
+    void SetUp() override {
+        db_ = createDatabase(dir_.filePath(QStringLiteral("t.mdb")), daotest::kKennwort);
+        daotest::tabelleMitNamen(db_, QStringLiteral("Texte"),
+                                 {QStringLiteral("Cäsar"), QStringLiteral("anton"), QStringLiteral("Berta")});
+    }
+    QTemporaryDir dir_;
+    Database db_;
+};
+
+TEST_F(DaoRecordsets, RowsComeInInsertionOrderAndMoveLikeDao) {
+    for (const char* source : {"Texte", "SELECT * FROM Texte", "SELECT Name, DocID FROM Texte WHERE DocID > 0"}) {
+        SCOPED_TRACE(source);
+        Recordset rs = db_.openRecordset(QString::fromUtf8(source));
+        EXPECT_EQ(daotest::column(rs, QStringLiteral("name")),
+                  (QStringList{QStringLiteral("Cäsar"), QStringLiteral("anton"), QStringLiteral("Berta")}));
+        EXPECT_EQ(rs.recordCount(), 3);
+        EXPECT_TRUE(rs.eof());
+        EXPECT_EQ(fehlerNummer([&] { rs.moveNext(); }), err::NoCurrent);
+        rs.movePrevious();
+        EXPECT_EQ(rs.value(QStringLiteral("Name")).toString(), QStringLiteral("Berta"));
+        rs.move(-2);
+        EXPECT_EQ(rs.absolutePosition(), 0);
+        rs.movePrevious();
+        EXPECT_TRUE(rs.bof());
+        EXPECT_FALSE(rs.eof());
+        EXPECT_EQ(fehlerNummer([&] { rs.value(0); }), err::NoCurrent);
+        rs.setAbsolutePosition(1);
+        EXPECT_EQ(rs.value(QStringLiteral("Name")).toString(), QStringLiteral("anton"));
+    }
+    Recordset leer = db_.openRecordset(QStringLiteral("SELECT * FROM Texte WHERE DocID > 99"));
+    EXPECT_TRUE(leer.bof() && leer.eof());
+    EXPECT_EQ(leer.recordCount(), 0);
+    EXPECT_EQ(fehlerNummer([&] { leer.moveFirst(); }), err::NoCurrent);
+}
+
+TEST_F(DaoRecordsets, AddNewEditDeleteAndTheEditBuffer) {
+    Recordset rs = db_.openRecordset(QStringLiteral("Texte"));
+    rs.moveLast();
+    rs.addNew();
+    EXPECT_EQ(rs.editMode(), dbEditAdd);
+    rs.setValue(QStringLiteral("Name"), QStringLiteral("Dora"));
+    EXPECT_EQ(rs.value(QStringLiteral("Name")).toString(), QStringLiteral("Dora"));  // the buffer
+    rs.update();
+    EXPECT_EQ(rs.value(QStringLiteral("Name")).toString(), QStringLiteral("Berta"));  // still current
+    EXPECT_EQ(rs.recordCount(), 4);
+    rs.setBookmark(rs.lastModified());
+    EXPECT_EQ(rs.value(QStringLiteral("DocID")).toInt(), 4);
+
+    rs.edit();
+    rs.setValue(QStringLiteral("Name"), QStringLiteral("verworfen"));
+    rs.cancelUpdate();
+    EXPECT_EQ(rs.value(QStringLiteral("Name")).toString(), QStringLiteral("Dora"));
+    rs.edit();
+    rs.setValue(1, QStringLiteral("Doris"));
+    rs.update();
+    EXPECT_EQ(daotest::column(db_.openRecordset(QStringLiteral("SELECT Name FROM Texte WHERE DocID = 4")),
+                              QStringLiteral("Name")),
+              QStringList{QStringLiteral("Doris")});
+
+    rs.moveFirst();
+    rs.deleteCurrent();
+    EXPECT_EQ(fehlerNummer([&] { rs.value(0); }), err::RecordDeleted);
+    EXPECT_EQ(fehlerNummer([&] { rs.edit(); }), err::RecordDeleted);
+    rs.moveNext();
+    EXPECT_EQ(rs.value(QStringLiteral("Name")).toString(), QStringLiteral("anton"));
+    EXPECT_EQ(rs.recordCount(), 3);
+}
+
+TEST_F(DaoRecordsets, DynasetSeesChangesAndRequerySeesNewRows) {
+    Recordset rs = db_.openRecordset(QStringLiteral("SELECT * FROM Texte"), dbOpenDynaset);
+    Recordset snap = db_.openRecordset(QStringLiteral("SELECT * FROM Texte"), dbOpenSnapshot);
+    EXPECT_EQ(fehlerNummer([&] { snap.edit(); }), err::ReadOnly);
+    db_.execute(QStringLiteral("INSERT INTO Texte (Name) VALUES ('Emil')"));
+    db_.execute(QStringLiteral("DELETE FROM Texte WHERE Name = 'anton'"));
+    EXPECT_EQ(rs.recordCount(), 3);
+    rs.requery();
+    EXPECT_EQ(daotest::column(rs, QStringLiteral("Name")),
+              (QStringList{QStringLiteral("Cäsar"), QStringLiteral("Berta"), QStringLiteral("Emil")}));
+}
+
+TEST_F(DaoRecordsets, QueryColumnsWriteBackToTheirTable) {
+    // The field-size change copies a column through a query of two columns.
+    TableDef td = db_.tableDefs()[QStringLiteral("Texte")];
+    Field tmp = td.createField(QStringLiteral("Name_tmp"), dbText, 100);
+    tmp.setAllowZeroLength(true);
+    td.fields().append(tmp);
+    Recordset rs = db_.openRecordset(QStringLiteral("SELECT [Name], [Name_tmp] FROM [Texte]"), dbOpenDynaset);
+    for (; !rs.eof(); rs.moveNext()) {
+        rs.edit();
+        rs.setValue(1, rs.value(0));
+        rs.update();
+    }
+    rs.close();
+    EXPECT_EQ(daotest::column(db_.openRecordset(QStringLiteral("Texte")), QStringLiteral("Name_tmp")),
+              (QStringList{QStringLiteral("Cäsar"), QStringLiteral("anton"), QStringLiteral("Berta")}));
+    Recordset summe = db_.openRecordset(QStringLiteral("SELECT Count(*) AS n, Max(DocID) FROM Texte"));
+    EXPECT_EQ(summe.value(QStringLiteral("n")).toInt(), 3);
+    EXPECT_EQ(summe.value(1).toInt(), 3);
+    EXPECT_FALSE(summe.updatable());
+}
+
+TEST_F(DaoRecordsets, BytesNullAndEmptyComeBackExactly) {
+    TableDef td = db_.createTableDef(QStringLiteral("Dokumente"));
+    for (auto [name, type] : {std::pair{"Bilder", dbMemo}, std::pair{"Roh", dbLongBinary}, std::pair{"Text", dbMemo}}) {
+        Field f = td.createField(QString::fromUtf8(name), type);
+        f.setAllowZeroLength(true);
+        td.fields().append(f);
+    }
+    db_.tableDefs().append(td);
+    QByteArray all;
+    for (int i = 0; i < 256; ++i) all.append(static_cast<char>(i));
+    Recordset rs = db_.openRecordset(QStringLiteral("Dokumente"));
+    rs.addNew();
+    rs.setValue(QStringLiteral("Bilder"), all);
+    rs.setValue(QStringLiteral("Roh"), all + all);
+    rs.setValue(QStringLiteral("Text"), QString(""));
+    rs.update();
+    rs.addNew();
+    rs.update();  // every field Null
+    db_.execute(QStringLiteral("INSERT INTO Dokumente (Bilder, Text) VALUES (?, ?)"), {all, QStringLiteral("a'b")});
+
+    Recordset back = db_.openRecordset(QStringLiteral("SELECT * FROM Dokumente"));
+    EXPECT_EQ(back.value(QStringLiteral("Bilder")).toByteArray(), all);
+    EXPECT_EQ(back.value(QStringLiteral("Roh")).toByteArray(), all + all);
+    EXPECT_FALSE(back.value(QStringLiteral("Text")).isNull());
+    EXPECT_EQ(back.value(QStringLiteral("Text")).toString(), QString());
+    back.moveNext();
+    EXPECT_TRUE(back.value(QStringLiteral("Text")).isNull());
+    EXPECT_TRUE(back.value(QStringLiteral("Bilder")).isNull());
+    back.moveNext();
+    EXPECT_EQ(back.value(QStringLiteral("Bilder")).toByteArray(), all);
+    EXPECT_EQ(back.value(QStringLiteral("Text")).toString(), QStringLiteral("a'b"));
+}
+
+TEST_F(DaoRecordsets, ValuesAreConvertedToTheFieldType) {
+    TableDef td = db_.createTableDef(QStringLiteral("Werte"));
+    for (auto [name, type] : {std::pair{"Datum", dbDate}, std::pair{"Betrag", dbCurrency}, std::pair{"Zahl", dbLong},
+                              std::pair{"Ja", dbBoolean}}) {
+        td.fields().append(td.createField(QString::fromUtf8(name), type));
+    }
+    db_.tableDefs().append(td);
+    Recordset rs = db_.openRecordset(QStringLiteral("Werte"));
+    rs.addNew();
+    rs.setValue(QStringLiteral("Datum"), QStringLiteral("5.1.24"));
+    rs.setValue(QStringLiteral("Betrag"), QStringLiteral("1.234,56"));
+    rs.setValue(QStringLiteral("Zahl"), 2.5);  // rounds half to even
+    rs.setValue(QStringLiteral("Ja"), -1);
+    rs.update();
+    rs.moveFirst();
+    EXPECT_EQ(rs.value(QStringLiteral("Datum")).toDateTime(), QDateTime(QDate(2024, 1, 5), QTime(0, 0)));
+    EXPECT_EQ(rs.value(QStringLiteral("Betrag")).value<Currency>().zehntausendstel, 12345600);
+    EXPECT_EQ(rs.value(QStringLiteral("Zahl")).toInt(), 2);
+    EXPECT_EQ(rs.value(QStringLiteral("Ja")).toBool(), true);
+}
+
+TEST_F(DaoRecordsets, FindFirstMatchesAPatternInTableOrder) {
+    Recordset rs = db_.openRecordset(QStringLiteral("Texte"), dbOpenDynaset);
+    EXPECT_TRUE(rs.findFirst(QStringLiteral("Name"), QStringLiteral("C*")));
+    EXPECT_EQ(rs.value(QStringLiteral("Name")).toString(), QStringLiteral("Cäsar"));
+    EXPECT_TRUE(rs.findFirst(QStringLiteral("Name"), QStringLiteral("*a*")));
+    EXPECT_EQ(rs.absolutePosition(), 0);
+    EXPECT_TRUE(rs.findNext(QStringLiteral("Name"), QStringLiteral("*a*")));
+    EXPECT_EQ(rs.absolutePosition(), 1);
+    // A typed prefix with a wildcard character in it matches literally.
+    EXPECT_FALSE(rs.findFirst(QStringLiteral("Name"), jet::likeLiteral(QStringLiteral("C*")) + u'*'));
+    EXPECT_TRUE(rs.noMatch());
+    EXPECT_EQ(rs.absolutePosition(), 1);
+}
+
+}  // namespace
