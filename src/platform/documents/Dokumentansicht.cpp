@@ -1,0 +1,104 @@
+#include "platform/documents/Dokumentansicht.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QPdfDocument>
+#include <QPdfView>
+#include <QStringDecoder>
+#include <QUrl>
+
+#include "platform/documents/HtmlAnsicht.h"
+#include "platform/documents/Pdf.h"
+#include "platform/text/Ansi.h"
+#include "platform/text/Error.h"
+
+namespace platform::documents {
+
+namespace {
+
+// UTF-8 when the bytes are valid UTF-8, else Windows-1252.
+QString alsText(const QByteArray& bytes) {
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString s = utf8.decode(bytes);
+    if (!utf8.hasError()) return s.startsWith(QChar(0xFEFF)) ? s.mid(1) : s;
+    return text::fromAnsi(bytes);
+}
+
+}  // namespace
+
+Dokumentansicht::Dokumentansicht(QWidget* parent) : QStackedWidget(parent) {
+    leer_ = new QWidget(this);
+    html_ = new HtmlAnsicht(this);
+    pdf_ = new QPdfDocument(this);
+    pdfView_ = new QPdfView(this);
+    pdfView_->setDocument(pdf_);
+    pdfView_->setPageMode(QPdfView::PageMode::MultiPage);
+    pdfView_->setZoomMode(QPdfView::ZoomMode::FitToWidth);
+    addWidget(leer_);
+    addWidget(html_);
+    addWidget(pdfView_);
+    setCurrentWidget(leer_);
+}
+
+Dokumentansicht::~Dokumentansicht() = default;
+
+Dokumentansicht::Art Dokumentansicht::Navigate(const QString& pfad) {
+    Unload();
+    QFile f(pfad);
+    if (!QFileInfo(pfad).isFile()) throw Error(err::FileNotFound, QStringLiteral("Datei nicht gefunden: %1").arg(pfad));
+    if (!f.open(QIODevice::ReadOnly))
+        throw Error(err::PermissionDenied, QStringLiteral("Datei kann nicht gelesen werden: %1").arg(pfad));
+    const QByteArray anfang = f.peek(1024);
+    const QString typ = QFileInfo(pfad).suffix().toUpper();
+    if (anfang.contains("%PDF-")) {
+        f.close();
+        if (pdf_->load(pfad) != QPdfDocument::Error::None)
+            throw Error(20009, QStringLiteral("Die PDF-Datei kann nicht gelesen werden: %1").arg(pfad));
+        art_ = Art::Pdf;
+        setCurrentWidget(pdfView_);
+    } else if (typ == QLatin1String("HTM") || typ == QLatin1String("HTML")) {
+        html_->zeigeHtml(alsText(f.readAll()), QUrl::fromLocalFile(QFileInfo(pfad).absoluteFilePath()));
+        art_ = Art::Html;
+        setCurrentWidget(html_);
+    } else if (typ == QLatin1String("TXT") || typ == QLatin1String("CSV") || typ == QLatin1String("LOG") ||
+               typ == QLatin1String("XML")) {
+        html_->zeigeText(alsText(f.readAll()));
+        art_ = Art::Text;
+        setCurrentWidget(html_);
+    } else {
+        art_ = Art::Keine;
+        return art_;
+    }
+    datei_ = pfad;
+    return art_;
+}
+
+void Dokumentansicht::Unload() {
+    pdf_->close();
+    html_->clear();
+    art_ = Art::Keine;
+    datei_.clear();
+    setCurrentWidget(leer_);
+}
+
+int Dokumentansicht::seitenzahl() const {
+    switch (art_) {
+    case Art::Pdf: return pdf_->pageCount();
+    case Art::Keine: return 0;
+    default: return 1;
+    }
+}
+
+QString Dokumentansicht::text() const {
+    switch (art_) {
+    case Art::Pdf: {
+        QStringList teile;
+        for (int i = 0; i < pdf_->pageCount(); ++i) teile << pdf_->getAllText(i).text();
+        return teile.join(QStringLiteral("\r\n"));
+    }
+    case Art::Keine: return {};
+    default: return html_->toPlainText();
+    }
+}
+
+}  // namespace platform::documents

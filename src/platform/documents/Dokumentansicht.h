@@ -1,0 +1,47 @@
+#pragma once
+// The document view beside the page image: PDF through Qt PDF, HTML and
+// text through HtmlAnsicht. Other types have no view here; their callers
+// open them in their own application.
+#include <QStackedWidget>
+
+class QPdfDocument;
+class QPdfView;
+
+namespace platform::documents {
+
+class HtmlAnsicht;
+
+class Dokumentansicht : public QStackedWidget {
+    Q_OBJECT
+public:
+    enum class Art { Keine, Pdf, Html, Text };
+
+    explicit Dokumentansicht(QWidget* parent = nullptr);
+    ~Dokumentansicht() override;
+
+    // Shows the file by its content (PDF) or its type (HTM/HTML, TXT and
+    // other text). Throws platform::Error for a missing or unreadable file;
+    // Art::Keine means the type has no view here.
+    Art Navigate(const QString& pfad);
+    // Lets go of the file.
+    void Unload();
+
+    Art art() const { return art_; }
+    QString datei() const { return datei_; }
+    int seitenzahl() const;
+    // Everything the view shows as text (for the full-text index).
+    QString text() const;
+
+    HtmlAnsicht* htmlAnsicht() const { return html_; }
+    QPdfView* pdfAnsicht() const { return pdfView_; }
+
+private:
+    Art art_ = Art::Keine;
+    QString datei_;
+    QPdfDocument* pdf_ = nullptr;
+    QPdfView* pdfView_ = nullptr;
+    HtmlAnsicht* html_ = nullptr;
+    QWidget* leer_ = nullptr;
+};
+
+}  // namespace platform::documents

@@ -1,0 +1,516 @@
+#include "platform/imaging/BildControl.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRubberBand>
+#include <QScrollBar>
+#include <QStyle>
+
+#include "platform/imaging/Bilddatei.h"
+#include "platform/imaging/Bildoperationen.h"
+#include "platform/text/Error.h"
+
+namespace platform::imaging {
+
+// The pan window: the whole page with the visible part framed; a press or
+// drag inside it moves the visible part there.
+class Navigator : public QWidget {
+public:
+    explicit Navigator(BildControl* ansicht)
+        : QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint), ansicht_(ansicht) {
+        setAttribute(Qt::WA_QuitOnClose, false);
+        setObjectName(QStringLiteral("Navigator"));
+    }
+
+    // Hidden from code: no close event, so the owner hears nothing.
+    void verbergen() { hide(); }
+
+protected:
+    QRectF seitenRechteck() const {
+        if (!ansicht_ || !ansicht_->hatBitmap()) return {};
+        const QSizeF s = QSizeF(ansicht_->bild().size()).scaled(QSizeF(size()), Qt::KeepAspectRatio);
+        return QRectF(QPointF((width() - s.width()) / 2, (height() - s.height()) / 2), s);
+    }
+
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), palette().window());
+        const QRectF seite = seitenRechteck();
+        if (seite.isEmpty()) return;
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(seite, ansicht_->bild());
+        const double m = seite.width() / ansicht_->bild().width();
+        const QRectF teil = ansicht_->sichtbarerTeil();
+        p.setPen(QPen(farbeAusBgr(ansicht_->PanWindowRectColor), 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRectF(seite.topLeft() + teil.topLeft() * m, teil.size() * m).adjusted(0, 0, -1, -1));
+    }
+
+    void mousePressEvent(QMouseEvent* e) override { hinfuehren(e->position()); }
+    void mouseMoveEvent(QMouseEvent* e) override {
+        if (e->buttons() & Qt::LeftButton) hinfuehren(e->position());
+    }
+
+    void closeEvent(QCloseEvent* e) override {
+        QWidget::closeEvent(e);
+        if (ansicht_) emit ansicht_->PanWindowEvent(2);
+    }
+
+private:
+    void hinfuehren(const QPointF& p) {
+        const QRectF seite = seitenRechteck();
+        if (seite.isEmpty()) return;
+        const double m = seite.width() / ansicht_->bild().width();
+        ansicht_->zentriereAuf((p - seite.topLeft()) / m);
+    }
+
+    QPointer<BildControl> ansicht_;
+};
+
+namespace {
+
+int vbKnopf(Qt::MouseButton b) {
+    switch (b) {
+    case Qt::LeftButton: return 1;
+    case Qt::RightButton: return 2;
+    case Qt::MiddleButton: return 4;
+    default: return 0;
+    }
+}
+
+int vbKnoepfe(Qt::MouseButtons b) {
+    return (b & Qt::LeftButton ? 1 : 0) | (b & Qt::RightButton ? 2 : 0) | (b & Qt::MiddleButton ? 4 : 0);
+}
+
+int vbShift(Qt::KeyboardModifiers m) {
+    return (m & Qt::ShiftModifier ? 1 : 0) | (m & Qt::ControlModifier ? 2 : 0) | (m & Qt::AltModifier ? 4 : 0);
+}
+
+}  // namespace
+
+BildControl::BildControl(QWidget* parent) : QAbstractScrollArea(parent) {
+    setFrameShape(QFrame::NoFrame);
+    viewport()->setMouseTracking(true);
+    viewport()->setAutoFillBackground(false);
+    horizontalScrollBar()->setSingleStep(20);
+    verticalScrollBar()->setSingleStep(20);
+    PanWindowCaption = QStringLiteral("Navigator");
+}
+
+BildControl::~BildControl() { delete navigator_.data(); }
+
+const QImage& BildControl::bild() const { return seiten_.isEmpty() ? einzel_ : seiten_.at(index_); }
+
+QImage& BildControl::bildRef() { return seiten_.isEmpty() ? einzel_ : seiten_[index_]; }
+
+void BildControl::setBild(const QImage& b) {
+    if (b.isNull()) {
+        einzel_ = QImage();
+        seiten_.clear();
+        index_ = 0;
+        glasSichtbar_ = false;
+    } else {
+        bildRef() = b;
+    }
+    bildGeaendert();
+}
+
+int BildControl::BitsPerPixel() const { return bitsProPixel(bild()); }
+
+void BildControl::Load(const QString& datei, int bits, int seite, int seiten) {
+    Q_UNUSED(seiten);
+    QImage neu = ladeSeite(datei, seite, bits);
+    seiten_.clear();
+    index_ = 0;
+    einzel_ = std::move(neu);
+    bildGeaendert();
+}
+
+void BildControl::GetFileInfo(const QString& datei, int seite, int flags) {
+    Q_UNUSED(seite);
+    Q_UNUSED(flags);
+    filePageCount_ = seitenzahl(datei);
+}
+
+void BildControl::Save(const QString& datei, int formatCode, int bits, int qualitaet, int modus) const {
+    speichern(bild(), datei, formatCode, bits, qualitaet, modus);
+}
+
+void BildControl::setBitmapListIndex(int index) {
+    if (index < 0 || index >= seiten_.size())
+        throw Error(err::Bereich, QStringLiteral("Die Seite %1 ist nicht in der Liste.").arg(index));
+    index_ = index;
+    bildGeaendert();
+}
+
+void BildControl::BitmapListClear() {
+    seiten_.clear();
+    index_ = 0;
+    einzel_ = QImage();
+    bildGeaendert();
+}
+
+void BildControl::InsertBitmap(int index, const QImage& b) {
+    if (index < 0 || index > seiten_.size()) seiten_.append(b);
+    else seiten_.insert(index, b);
+    bildGeaendert();
+}
+
+void BildControl::Rotate(int hundertstel, int flags, const QColor& fuell) {
+    if (!hatBitmap()) return;
+    bildRef() = drehen(bild(), hundertstel, flags & 1, fuell);
+    bildGeaendert();
+}
+
+void BildControl::Flip() {
+    if (!hatBitmap()) return;
+    bildRef() = kippen(bild());
+    bildGeaendert();
+}
+
+void BildControl::Reverse() {
+    if (!hatBitmap()) return;
+    bildRef() = spiegeln(bild());
+    bildGeaendert();
+}
+
+void BildControl::Invert() {
+    if (!hatBitmap()) return;
+    bildRef() = invertieren(bild());
+    bildGeaendert();
+}
+
+void BildControl::ChangeBrightness(int betrag) {
+    if (!hatBitmap()) return;
+    bildRef() = helligkeit(bild(), betrag);
+    bildGeaendert();
+}
+
+void BildControl::ChangeContrast(int betrag) {
+    if (!hatBitmap()) return;
+    bildRef() = kontrast(bild(), betrag);
+    bildGeaendert();
+}
+
+void BildControl::setFitMode(int modus) {
+    fitMode_ = (modus == FitBreite || modus == FitSeite) ? modus : FitZoom;
+    anordnen();
+    neuZeichnen();
+}
+
+void BildControl::setZoomFactor(double prozent) {
+    if (prozent <= 0) throw Error(err::Parameter, QStringLiteral("Ungültiger Zoomfaktor."));
+    zoom_ = prozent;
+    anordnen();
+    neuZeichnen();
+}
+
+void BildControl::setAutoRepaint(bool an) {
+    autoRepaint_ = an;
+    if (an) viewport()->update();
+}
+
+void BildControl::Repaint() {
+    anordnen();
+    viewport()->update();
+    if (navigator_) navigator_->update();
+}
+
+void BildControl::setScaleMode(int modus) { scaleMode_ = modus == Twips ? Twips : Pixel; }
+
+void BildControl::setMousePointer(int zeiger) {
+    mousePointer_ = zeiger;
+    zeigerSetzen();
+}
+
+void BildControl::zeigerSetzen() {
+    if (glasSichtbar_) {
+        viewport()->setCursor(Qt::BlankCursor);
+        return;
+    }
+    switch (mousePointer_) {
+    case ZeigerKreuz: viewport()->setCursor(Qt::CrossCursor); break;
+    case ZeigerText: viewport()->setCursor(Qt::IBeamCursor); break;
+    case ZeigerVerschieben: viewport()->setCursor(Qt::SizeAllCursor); break;
+    case ZeigerSanduhr: viewport()->setCursor(Qt::WaitCursor); break;
+    case ZeigerPfeilSanduhr: viewport()->setCursor(Qt::BusyCursor); break;
+    case ZeigerPfeil: viewport()->setCursor(Qt::ArrowCursor); break;
+    default: viewport()->unsetCursor(); break;
+    }
+}
+
+void BildControl::ZoomToRect(double links, double oben, double breite, double hoehe) {
+    if (!hatBitmap() || breite <= 0 || hoehe <= 0) return;
+    const double f = faktor();
+    const QPointF o = ursprung();
+    const QRectF imBild((inPixel(links) - o.x()) / f, (inPixel(oben) - o.y()) / f, inPixel(breite) / f,
+                        inPixel(hoehe) / f);
+    const QSize vp = viewport()->size();
+    const double neu = qMin(vp.width() / imBild.width(), vp.height() / imBild.height());
+    fitMode_ = FitZoom;
+    zoom_ = neu * 100.0;
+    anordnen();
+    zentriereAuf(imBild.center());
+    neuZeichnen();
+}
+
+void BildControl::setAutoPan(bool an) {
+    autoPan_ = an;
+    if (!an) panZiehen_ = false;
+}
+
+void BildControl::ShowPanWindow(bool zeigen) {
+    if (!zeigen) {
+        if (navigator_) navigator_->verbergen();
+        return;
+    }
+    if (!navigator_) navigator_ = new Navigator(this);
+    Qt::WindowFlags f = Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint;
+    if (PanWindowSysMenu) f |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    else f |= Qt::CustomizeWindowHint;
+    navigator_->setWindowFlags(f);
+    navigator_->setWindowTitle(PanWindowCaption);
+    if (!PanWindowIcon.isNull()) navigator_->setWindowIcon(PanWindowIcon);
+    navigator_->setGeometry(PanWindowLeft, PanWindowTop, qMax(1, PanWindowWidth), qMax(1, PanWindowHeight));
+    navigator_->show();
+    navigator_->update();
+}
+
+QWidget* BildControl::panFenster() const { return navigator_.data(); }
+
+void BildControl::StartMagnifier(int breite, int hoehe, int zoom, const QColor& stift, const QColor& hintergrund,
+                                 bool ellipse, int rand, bool dreiD, int fadenkreuz, bool regionIgnorieren,
+                                 bool zoomInOut) {
+    Q_UNUSED(dreiD);
+    Q_UNUSED(regionIgnorieren);
+    Q_UNUSED(zoomInOut);
+    lupeBreite_ = qMax(8, breite);
+    lupeHoehe_ = qMax(8, hoehe);
+    lupeZoom_ = qMax(1, zoom);
+    lupeStift_ = stift;
+    lupeHintergrund_ = hintergrund;
+    lupeEllipse_ = ellipse;
+    lupeRand_ = qMax(0, rand);
+    lupeKreuz_ = fadenkreuz;
+    lupeAktiv_ = true;
+}
+
+void BildControl::StopMagnifier() {
+    lupeAktiv_ = false;
+    if (glasSichtbar_) {
+        glasSichtbar_ = false;
+        zeigerSetzen();
+        viewport()->update();
+    }
+}
+
+int BildControl::ShowMagnifierGlass(bool zeigen) {
+    if (!lupeAktiv_) return int(err::Parameter);
+    if (zeigen && !hatBitmap()) return int(err::KeinBild);
+    glasSichtbar_ = zeigen;
+    zeigerSetzen();
+    viewport()->update();
+    return 0;
+}
+
+int BildControl::MoveMagnifierGlass(double x, double y) {
+    if (!lupeAktiv_) return int(err::Parameter);
+    if (!hatBitmap()) return int(err::KeinBild);
+    glasPunkt_ = QPointF(inPixel(x), inPixel(y));
+    if (glasSichtbar_) viewport()->update();
+    return 0;
+}
+
+QRect BildControl::glasRechteck() const {
+    return QRect(qRound(glasPunkt_.x() - lupeBreite_ / 2.0), qRound(glasPunkt_.y() - lupeHoehe_ / 2.0), lupeBreite_,
+                 lupeHoehe_);
+}
+
+void BildControl::CopyToClipboard(int flags) const {
+    Q_UNUSED(flags);
+    if (!hatBitmap()) throw Error(err::KeinBild, QStringLiteral("Es ist kein Bild geladen."));
+    QApplication::clipboard()->setImage(bild());
+}
+
+int BildControl::PasteFromClipboard(int flags) {
+    const QMimeData* daten = QApplication::clipboard()->mimeData();
+    const bool hatBild = daten && daten->hasImage();
+    if (flags & PasteTest) return hatBild ? 1 : 0;
+    if (!hatBild) throw Error(err::Dateiformat, QStringLiteral("Die Zwischenablage enthält kein Bild."));
+    QImage neu = qvariant_cast<QImage>(daten->imageData());
+    seiten_.clear();
+    index_ = 0;
+    einzel_ = mitTiefe(neu, neu.depth() == 1 ? 1 : neu.allGray() ? 8 : 24);
+    bildGeaendert();
+    return 0;
+}
+
+void BildControl::Render(QPainter& maler, const QRectF& ziel) const {
+    if (!hatBitmap()) return;
+    maler.save();
+    maler.setRenderHint(QPainter::SmoothPixmapTransform);
+    maler.drawImage(ziel, bild());
+    maler.restore();
+}
+
+QPointF BildControl::ursprung() const {
+    const QSize vp = viewport()->size();
+    const double w = bild().width() * faktor(), h = bild().height() * faktor();
+    const double x = w < vp.width() ? (vp.width() - w) / 2 : -horizontalScrollBar()->value();
+    const double y = h < vp.height() ? (vp.height() - h) / 2 : -verticalScrollBar()->value();
+    return {x, y};
+}
+
+QRectF BildControl::bildRechteck() const {
+    if (!hatBitmap()) return {};
+    return QRectF(ursprung(), QSizeF(bild().size()) * faktor());
+}
+
+QRectF BildControl::sichtbarerTeil() const {
+    if (!hatBitmap()) return {};
+    const QRectF sicht(QPointF(0, 0), QSizeF(viewport()->size()));
+    const QRectF r = bildRechteck();
+    const QRectF teil = sicht.intersected(r);
+    return QRectF((teil.topLeft() - r.topLeft()) / faktor(), teil.size() / faktor());
+}
+
+void BildControl::zentriereAuf(const QPointF& p) {
+    const QSize vp = viewport()->size();
+    horizontalScrollBar()->setValue(qRound(p.x() * faktor() - vp.width() / 2.0));
+    verticalScrollBar()->setValue(qRound(p.y() * faktor() - vp.height() / 2.0));
+    viewport()->update();
+    if (navigator_) navigator_->update();
+}
+
+void BildControl::bildGeaendert() {
+    anordnen();
+    neuZeichnen();
+}
+
+void BildControl::neuZeichnen() {
+    if (autoRepaint_) viewport()->update();
+    if (navigator_) navigator_->update();
+}
+
+void BildControl::anordnen() {
+    if (!hatBitmap()) {
+        horizontalScrollBar()->setRange(0, 0);
+        verticalScrollBar()->setRange(0, 0);
+        return;
+    }
+    const QSize voll = maximumViewportSize();
+    const int leiste = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    const double iw = bild().width(), ih = bild().height();
+    if (fitMode_ == FitBreite) {
+        double f = voll.width() / iw;
+        if (ih * f > voll.height()) f = qMax(1, voll.width() - leiste) / iw;
+        zoom_ = f * 100.0;
+    } else if (fitMode_ == FitSeite) {
+        zoom_ = qMin(voll.width() / iw, voll.height() / ih) * 100.0;
+    }
+    const QSize vp = viewport()->size();
+    const int w = qCeil(iw * faktor()), h = qCeil(ih * faktor());
+    horizontalScrollBar()->setRange(0, qMax(0, w - vp.width()));
+    verticalScrollBar()->setRange(0, qMax(0, h - vp.height()));
+    horizontalScrollBar()->setPageStep(vp.width());
+    verticalScrollBar()->setPageStep(vp.height());
+}
+
+void BildControl::resizeEvent(QResizeEvent* e) {
+    QAbstractScrollArea::resizeEvent(e);
+    anordnen();
+}
+
+void BildControl::scrollContentsBy(int, int) {
+    viewport()->update();
+    if (navigator_) navigator_->update();
+}
+
+void BildControl::paintEvent(QPaintEvent*) {
+    QPainter p(viewport());
+    p.fillRect(viewport()->rect(), palette().dark());
+    if (!hatBitmap()) return;
+    p.setRenderHint(QPainter::SmoothPixmapTransform, faktor() < 1.0);
+    p.drawImage(bildRechteck(), bild());
+    if (glasSichtbar_) zeichneGlas(p);
+}
+
+void BildControl::zeichneGlas(QPainter& p) const {
+    const QRectF glas = glasRechteck();
+    QPainterPath form;
+    if (lupeEllipse_) form.addEllipse(glas);
+    else form.addRect(glas);
+    // The glass magnifies what is shown under its centre.
+    const double f = faktor() * lupeZoom_ / 100.0;
+    const QPointF mitte = (glasPunkt_ - ursprung()) / faktor();
+    const QRectF quelle(mitte.x() - glas.width() / (2 * f), mitte.y() - glas.height() / (2 * f), glas.width() / f,
+                        glas.height() / f);
+    p.save();
+    p.setClipPath(form);
+    p.fillRect(glas, lupeHintergrund_);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    p.drawImage(glas, bild(), quelle);
+    if (lupeKreuz_ != 0) {
+        p.setPen(QPen(lupeStift_, 1));
+        p.drawLine(QPointF(glas.left(), glas.center().y()), QPointF(glas.right(), glas.center().y()));
+        p.drawLine(QPointF(glas.center().x(), glas.top()), QPointF(glas.center().x(), glas.bottom()));
+    }
+    p.restore();
+    if (lupeRand_ > 0) {
+        p.setPen(QPen(lupeStift_, lupeRand_));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(form);
+    }
+}
+
+void BildControl::mousePressEvent(QMouseEvent* e) {
+    const QPointF pos = e->position();
+    emit MouseDown(vbKnopf(e->button()), vbShift(e->modifiers()), inEinheit(pos.x()), inEinheit(pos.y()));
+    if (e->button() != Qt::LeftButton || !hatBitmap()) return;
+    if (autoPan_) {
+        panZiehen_ = true;
+        panStart_ = pos.toPoint();
+        panScroll_ = QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    } else if (rubberBandEnabled_ && !glasSichtbar_) {
+        bandZiehen_ = true;
+        bandStart_ = pos.toPoint();
+        if (!bandWidget_) bandWidget_ = new QRubberBand(QRubberBand::Rectangle, viewport());
+        bandWidget_->setGeometry(QRect(bandStart_, QSize()));
+        bandWidget_->show();
+    }
+}
+
+void BildControl::mouseMoveEvent(QMouseEvent* e) {
+    const QPoint pos = e->position().toPoint();
+    if (panZiehen_) {
+        horizontalScrollBar()->setValue(panScroll_.x() - (pos.x() - panStart_.x()));
+        verticalScrollBar()->setValue(panScroll_.y() - (pos.y() - panStart_.y()));
+    } else if (bandZiehen_) {
+        bandWidget_->setGeometry(QRect(bandStart_, pos).normalized());
+    }
+    emit MouseMove(vbKnoepfe(e->buttons()), vbShift(e->modifiers()), inEinheit(e->position().x()),
+                   inEinheit(e->position().y()));
+}
+
+void BildControl::mouseReleaseEvent(QMouseEvent* e) {
+    const QPoint pos = e->position().toPoint();
+    if (e->button() == Qt::LeftButton) {
+        panZiehen_ = false;
+        if (bandZiehen_) {
+            bandZiehen_ = false;
+            bandWidget_->hide();
+            band_ = QRectF(QPointF(qMin(pos.x(), bandStart_.x()), qMin(pos.y(), bandStart_.y())),
+                           QSizeF(qAbs(pos.x() - bandStart_.x()), qAbs(pos.y() - bandStart_.y())));
+            emit RubberBandDone();
+        }
+    }
+    emit MouseUp(vbKnopf(e->button()), vbShift(e->modifiers()), inEinheit(e->position().x()),
+                 inEinheit(e->position().y()));
+}
+
+}  // namespace platform::imaging

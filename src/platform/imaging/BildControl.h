@@ -1,0 +1,187 @@
+#pragma once
+// The page-image control of the capture form, the viewers and the preview:
+// one scrollable picture with zoom and fit modes, a page list, edits in
+// memory, rubber-band zoom, a magnifying glass and the pan window
+// "Navigator". Members keep the names the calling code was written against
+// (Load, FitMode, ZoomFactor, RubberBandDone ...), so that the forms read
+// like their description.
+//
+// Coordinates of events, the rubber band, ZoomToRect and the glass are
+// client coordinates of the control in ScaleMode units: 1 twips, 3 pixels.
+#include <QAbstractScrollArea>
+#include <QColor>
+#include <QIcon>
+#include <QImage>
+#include <QList>
+#include <QPointer>
+
+class QRubberBand;
+
+namespace platform::imaging {
+
+class Navigator;
+
+class BildControl : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    enum Fit { FitBreite = 2, FitSeite = 3, FitZoom = 4 };
+    enum Mauszeiger { ZeigerStandard = 0, ZeigerPfeil = 1, ZeigerKreuz = 2, ZeigerText = 3, ZeigerVerschieben = 5,
+                      ZeigerSanduhr = 11, ZeigerPfeilSanduhr = 13 };
+    enum Einheit { Twips = 1, Pixel = 3 };
+    // Flag of PasteFromClipboard: only ask whether the clipboard holds a picture.
+    static constexpr int PasteTest = 0x4000;
+
+    explicit BildControl(QWidget* parent = nullptr);
+    ~BildControl() override;
+
+    // The picture shown ("Bitmap"); an empty image means none (Bitmap = 0).
+    bool hatBitmap() const { return !bild().isNull(); }
+    const QImage& bild() const;
+    void setBild(const QImage& bild);
+    void FreeBitmap() { setBild(QImage()); }
+    int BitmapWidth() const { return bild().width(); }
+    int BitmapHeight() const { return bild().height(); }
+    int BitsPerPixel() const;
+
+    // Files. Load replaces the page list with one page (1-based; 0 = first).
+    void Load(const QString& datei, int bits = 0, int seite = 0, int seiten = 1);
+    void GetFileInfo(const QString& datei, int seite = 0, int flags = 0);
+    int FilePageCount() const { return filePageCount_; }
+    void Save(const QString& datei, int formatCode, int bits, int qualitaet, int modus) const;
+
+    // Page list of the scan form; while it holds pages the one at
+    // BitmapListIndex is the picture shown.
+    int BitmapListCount() const { return int(seiten_.size()); }
+    int BitmapListIndex() const { return index_; }
+    void setBitmapListIndex(int index);
+    void BitmapListClear();
+    void InsertBitmap(int index, const QImage& bild);  // -1 appends
+
+    // Edits of the picture in memory.
+    void Rotate(int hundertstelGrad, int flags, const QColor& fuellfarbe);  // flags 1: grow to fit
+    void Flip();     // upside down
+    void Reverse();  // left to right
+    void Invert();
+    void ChangeBrightness(int betrag);
+    void ChangeContrast(int betrag);
+
+    // Display. In the fit modes ZoomFactor tells the zoom the fit gave.
+    int FitMode() const { return fitMode_; }
+    void setFitMode(int modus);
+    double ZoomFactor() const { return zoom_; }
+    void setZoomFactor(double prozent);
+    bool AutoRepaint() const { return autoRepaint_; }
+    void setAutoRepaint(bool an);
+    void Repaint();
+    int ScaleMode() const { return scaleMode_; }
+    void setScaleMode(int modus);
+    int MousePointer() const { return mousePointer_; }
+    void setMousePointer(int zeiger);
+    // Zooms so that the client rectangle fills the control.
+    void ZoomToRect(double links, double oben, double breite, double hoehe);
+
+    // Rubber band: armed, a left drag draws it and RubberBandDone reports it.
+    bool RubberBandEnabled() const { return rubberBandEnabled_; }
+    void setRubberBandEnabled(bool an) { rubberBandEnabled_ = an; }
+    double RubberBandLeft() const { return inEinheit(band_.left()); }
+    double RubberBandTop() const { return inEinheit(band_.top()); }
+    double RubberBandWidth() const { return inEinheit(band_.width()); }
+    double RubberBandHeight() const { return inEinheit(band_.height()); }
+
+    // Auto-scroll and the pan window.
+    bool AutoPan() const { return autoPan_; }
+    void setAutoPan(bool an);
+    int PanWindowLeft = 0, PanWindowTop = 0, PanWindowWidth = 250, PanWindowHeight = 200;
+    QString PanWindowCaption;
+    QIcon PanWindowIcon;
+    long PanWindowRectColor = 255;
+    bool PanWindowSysMenu = true;
+    void ShowPanWindow(bool zeigen);
+    QWidget* panFenster() const;  // null until first shown
+
+    // Magnifying glass: started with its look, then shown, moved and hidden
+    // by the mouse handlers. The glass calls answer 0 or an error number.
+    void StartMagnifier(int breite, int hoehe, int zoom, const QColor& stift, const QColor& hintergrund,
+                        bool ellipse, int rand, bool dreiD, int fadenkreuz, bool regionIgnorieren,
+                        bool zoomInOut);
+    void StopMagnifier();
+    bool MagnifierActive() const { return lupeAktiv_; }
+    int ShowMagnifierGlass(bool zeigen);
+    int MoveMagnifierGlass(double x, double y);
+    bool glasSichtbar() const { return glasSichtbar_; }
+    QRect glasRechteck() const;  // client pixels
+
+    // Clipboard and printing.
+    void CopyToClipboard(int flags = 0) const;
+    int PasteFromClipboard(int flags);
+    void Render(QPainter& maler, const QRectF& ziel) const;
+
+    // Where the picture lies in client pixels, and the visible part of it in
+    // picture pixels.
+    QRectF bildRechteck() const;
+    QRectF sichtbarerTeil() const;
+    void zentriereAuf(const QPointF& bildPunkt);
+
+signals:
+    // Buttons 1 left, 2 right, 4 middle; shift 1 Shift, 2 Ctrl, 4 Alt.
+    void MouseDown(int button, int shift, double x, double y);
+    void MouseMove(int button, int shift, double x, double y);
+    void MouseUp(int button, int shift, double x, double y);
+    void RubberBandDone();
+    // Code 2: the user closed the pan window.
+    void PanWindowEvent(int code);
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+
+private:
+    QImage& bildRef();
+    void bildGeaendert();
+    void anordnen();
+    void neuZeichnen();
+    void zeigerSetzen();
+    double faktor() const { return zoom_ / 100.0; }
+    double inEinheit(double pixel) const { return scaleMode_ == Twips ? pixel * 15.0 : pixel; }
+    double inPixel(double wert) const { return scaleMode_ == Twips ? wert / 15.0 : wert; }
+    QPointF ursprung() const;
+    void zeichneGlas(QPainter& p) const;
+
+    QImage einzel_;
+    QList<QImage> seiten_;
+    int index_ = 0;
+    int filePageCount_ = 0;
+
+    int fitMode_ = FitZoom;
+    double zoom_ = 100.0;
+    bool autoRepaint_ = true;
+    int scaleMode_ = Pixel;
+    int mousePointer_ = ZeigerStandard;
+
+    bool rubberBandEnabled_ = false;
+    bool bandZiehen_ = false;
+    QPoint bandStart_;
+    QRectF band_;
+    QRubberBand* bandWidget_ = nullptr;
+
+    bool autoPan_ = false;
+    bool panZiehen_ = false;
+    QPoint panStart_;
+    QPoint panScroll_;
+    QPointer<Navigator> navigator_;
+
+    bool lupeAktiv_ = false;
+    bool glasSichtbar_ = false;
+    QPointF glasPunkt_;
+    int lupeBreite_ = 200, lupeHoehe_ = 150, lupeZoom_ = 400, lupeRand_ = 1, lupeKreuz_ = 0;
+    QColor lupeStift_ = Qt::red, lupeHintergrund_ = Qt::gray;
+    bool lupeEllipse_ = false;
+
+    friend class Navigator;
+};
+
+}  // namespace platform::imaging

@@ -1,0 +1,391 @@
+#include "platform/imaging/Bilddatei.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QTemporaryFile>
+#include <cstdio>
+#include <tiffio.h>
+#include <vector>
+
+#include "platform/text/Error.h"
+
+namespace platform::imaging {
+
+namespace {
+
+// libtiff reports through global handlers; keep the last text for our error
+// and keep its warnings off stderr.
+thread_local QString tiffMeldung;
+
+void tiffFehler(const char* modul, const char* fmt, va_list ap) {
+    char puffer[512];
+    std::vsnprintf(puffer, sizeof puffer, fmt, ap);
+    tiffMeldung = QString::fromLocal8Bit(puffer);
+    Q_UNUSED(modul);
+}
+void tiffWarnung(const char*, const char*, va_list) {}
+
+void tiffHandlerSetzen() {
+    static const bool gesetzt = [] {
+        TIFFSetErrorHandler(tiffFehler);
+        TIFFSetWarningHandler(tiffWarnung);
+        return true;
+    }();
+    Q_UNUSED(gesetzt);
+}
+
+[[noreturn]] void fehler(long nummer, const QString& text) { throw Error(nummer, text); }
+
+struct TiffDatei {
+    TIFF* t = nullptr;
+    explicit TiffDatei(const QString& pfad, const char* modus) {
+        tiffHandlerSetzen();
+        tiffMeldung.clear();
+        t = TIFFOpen(QFile::encodeName(pfad).constData(), modus);
+    }
+    ~TiffDatei() {
+        if (t) TIFFClose(t);
+    }
+    TiffDatei(const TiffDatei&) = delete;
+    TiffDatei& operator=(const TiffDatei&) = delete;
+};
+
+QByteArray anfangLesen(const QString& pfad) {
+    QFile f(pfad);
+    if (!QFileInfo(pfad).isFile()) fehler(err::DateiFehlt, QStringLiteral("Datei nicht gefunden: %1").arg(pfad));
+    if (!f.open(QIODevice::ReadOnly)) fehler(err::Lesefehler, QStringLiteral("Datei kann nicht gelesen werden: %1").arg(pfad));
+    return f.read(1024);
+}
+
+QVector<QRgb> grauTabelle() {
+    QVector<QRgb> t(256);
+    for (int i = 0; i < 256; ++i) t[i] = qRgb(i, i, i);
+    return t;
+}
+
+// Loaded pictures come in three forms only: Mono, Grayscale8, RGB32.
+QImage normalisieren(QImage bild) {
+    if (bild.isNull()) return bild;
+    if (bild.depth() == 1) return bild.convertToFormat(QImage::Format_Mono);
+    if (bild.format() == QImage::Format_Grayscale8) return bild;
+    if (bild.format() == QImage::Format_Indexed8) {
+        bool grau = true;
+        for (QRgb c : bild.colorTable()) grau = grau && qRed(c) == qGreen(c) && qGreen(c) == qBlue(c);
+        if (grau) return bild.convertToFormat(QImage::Format_Grayscale8);
+    }
+    if (bild.hasAlphaChannel()) {
+        QImage weiss(bild.size(), QImage::Format_RGB32);
+        weiss.fill(Qt::white);
+        weiss.setDotsPerMeterX(bild.dotsPerMeterX());
+        weiss.setDotsPerMeterY(bild.dotsPerMeterY());
+        QPainter p(&weiss);
+        p.drawImage(0, 0, bild);
+        return weiss;
+    }
+    return bild.convertToFormat(QImage::Format_RGB32);
+}
+
+int tiffSeiten(const QString& pfad) {
+    TiffDatei tif(pfad, "r");
+    if (!tif.t) fehler(err::Dateiformat, QStringLiteral("TIFF-Datei fehlerhaft: %1").arg(tiffMeldung));
+    return int(TIFFNumberOfDirectories(tif.t));
+}
+
+QImage tiffSeite(const QString& pfad, int seite) {
+    TiffDatei tif(pfad, "r");
+    if (!tif.t) fehler(err::Dateiformat, QStringLiteral("TIFF-Datei fehlerhaft: %1").arg(tiffMeldung));
+    if (seite > int(TIFFNumberOfDirectories(tif.t)) || !TIFFSetDirectory(tif.t, static_cast<tdir_t>(seite - 1)))
+        fehler(err::Bereich, QStringLiteral("Seite %1 ist in der Datei nicht vorhanden.").arg(seite));
+    uint32_t w = 0, h = 0;
+    uint16_t bps = 1, spp = 1, photo = PHOTOMETRIC_MINISBLACK;
+    TIFFGetField(tif.t, TIFFTAG_IMAGEWIDTH, &w);
+    TIFFGetField(tif.t, TIFFTAG_IMAGELENGTH, &h);
+    TIFFGetFieldDefaulted(tif.t, TIFFTAG_BITSPERSAMPLE, &bps);
+    TIFFGetFieldDefaulted(tif.t, TIFFTAG_SAMPLESPERPIXEL, &spp);
+    TIFFGetField(tif.t, TIFFTAG_PHOTOMETRIC, &photo);
+    if (w == 0 || h == 0 || quint64(w) * h > (quint64(1) << 31) / 4)
+        fehler(err::Dateiformat, QStringLiteral("TIFF-Seite hat eine ungültige Größe."));
+    std::vector<uint32_t> raster(size_t(w) * h);
+    if (!TIFFReadRGBAImageOriented(tif.t, w, h, raster.data(), ORIENTATION_TOPLEFT, 0))
+        fehler(err::Lesefehler, QStringLiteral("TIFF-Seite kann nicht gelesen werden: %1").arg(tiffMeldung));
+    QImage bild(int(w), int(h), QImage::Format_RGB32);
+    for (uint32_t y = 0; y < h; ++y) {
+        auto* zeile = reinterpret_cast<QRgb*>(bild.scanLine(int(y)));
+        const uint32_t* q = raster.data() + size_t(y) * w;
+        for (uint32_t x = 0; x < w; ++x)
+            zeile[x] = qRgb(int(TIFFGetR(q[x])), int(TIFFGetG(q[x])), int(TIFFGetB(q[x])));
+    }
+    float xres = 0, yres = 0;
+    uint16_t einheit = RESUNIT_INCH;
+    if (TIFFGetField(tif.t, TIFFTAG_XRESOLUTION, &xres) && TIFFGetField(tif.t, TIFFTAG_YRESOLUTION, &yres) &&
+        xres > 0 && yres > 0) {
+        TIFFGetFieldDefaulted(tif.t, TIFFTAG_RESOLUTIONUNIT, &einheit);
+        const double faktor = einheit == RESUNIT_CENTIMETER ? 100.0 : 100.0 / 2.54;
+        bild.setDotsPerMeterX(qRound(xres * faktor));
+        bild.setDotsPerMeterY(qRound(yres * faktor));
+    }
+    const bool grau = spp == 1 && (photo == PHOTOMETRIC_MINISBLACK || photo == PHOTOMETRIC_MINISWHITE);
+    if (grau && bps == 1) return mitTiefe(bild, 1);
+    if (grau) return mitTiefe(bild, 8);
+    return bild;
+}
+
+QImage pdfSeite(const QString& pfad, int seite) {
+    QPdfDocument doc;
+    if (doc.load(pfad) != QPdfDocument::Error::None)
+        fehler(err::Dateiformat, QStringLiteral("PDF-Datei kann nicht gelesen werden: %1").arg(pfad));
+    if (seite > doc.pageCount())
+        fehler(err::Bereich, QStringLiteral("Seite %1 ist in der Datei nicht vorhanden.").arg(seite));
+    constexpr double dpi = 150.0;
+    const QSizeF punkte = doc.pagePointSize(seite - 1);
+    const QSize groesse(qMax(1, qRound(punkte.width() * dpi / 72)), qMax(1, qRound(punkte.height() * dpi / 72)));
+    QImage bild = doc.render(seite - 1, groesse);
+    if (bild.isNull()) fehler(err::Lesefehler, QStringLiteral("PDF-Seite kann nicht gezeichnet werden."));
+    bild.setDotsPerMeterX(qRound(dpi / 0.0254));
+    bild.setDotsPerMeterY(qRound(dpi / 0.0254));
+    return normalisieren(bild);
+}
+
+// Bilevel rows, 1 = black (min-is-white, the fax convention).
+std::vector<uint8_t> bilevelZeile(const QImage& grau, int y) {
+    std::vector<uint8_t> z(size_t((grau.width() + 7) / 8), 0);
+    const uchar* q = grau.constScanLine(y);
+    for (int x = 0; x < grau.width(); ++x)
+        if (q[x] < 128) z[size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
+    return z;
+}
+
+void tiffSchreiben(const QString& pfad, const char* modus, const QImage& quelle, int formatCode, int tiefe,
+                   int qualitaet) {
+    TiffDatei tif(pfad, modus);
+    if (!tif.t) fehler(err::Schreibfehler, QStringLiteral("TIFF-Datei kann nicht geschrieben werden: %1").arg(pfad));
+    uint16_t kompression = COMPRESSION_NONE;
+    switch (formatCode) {
+    case code::TiffPackBits: kompression = COMPRESSION_PACKBITS; break;
+    case code::TiffLzw: kompression = COMPRESSION_LZW; break;
+    case code::TiffG4: kompression = COMPRESSION_CCITTFAX4; tiefe = 1; break;
+    case code::TiffJpeg: kompression = COMPRESSION_JPEG; tiefe = tiefe == 8 ? 8 : 24; break;
+    case code::TiffCmyk: tiefe = 32; break;
+    default: break;
+    }
+    const uint32_t w = uint32_t(quelle.width()), h = uint32_t(quelle.height());
+    TIFFSetField(tif.t, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
+    TIFFSetField(tif.t, TIFFTAG_IMAGEWIDTH, w);
+    TIFFSetField(tif.t, TIFFTAG_IMAGELENGTH, h);
+    TIFFSetField(tif.t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif.t, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+    TIFFSetField(tif.t, TIFFTAG_COMPRESSION, kompression);
+    const int dpmX = quelle.dotsPerMeterX() > 0 ? quelle.dotsPerMeterX() : 3780;
+    const int dpmY = quelle.dotsPerMeterY() > 0 ? quelle.dotsPerMeterY() : 3780;
+    TIFFSetField(tif.t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    TIFFSetField(tif.t, TIFFTAG_XRESOLUTION, float(dpmX * 0.0254));
+    TIFFSetField(tif.t, TIFFTAG_YRESOLUTION, float(dpmY * 0.0254));
+
+    QImage bild;
+    uint16_t spp = 1, bps = 8;
+    if (tiefe == 1) {
+        bild = quelle.convertToFormat(QImage::Format_Grayscale8);
+        bps = 1;
+        TIFFSetField(tif.t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+    } else if (tiefe == 8) {
+        bild = quelle.convertToFormat(QImage::Format_Grayscale8);
+        TIFFSetField(tif.t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    } else if (tiefe == 32) {
+        bild = quelle.convertToFormat(QImage::Format_RGB888);
+        spp = 4;
+        TIFFSetField(tif.t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_SEPARATED);
+        TIFFSetField(tif.t, TIFFTAG_INKSET, INKSET_CMYK);
+    } else {
+        bild = quelle.convertToFormat(QImage::Format_RGB888);
+        spp = 3;
+        TIFFSetField(tif.t, TIFFTAG_PHOTOMETRIC, kompression == COMPRESSION_JPEG ? PHOTOMETRIC_YCBCR : PHOTOMETRIC_RGB);
+    }
+    TIFFSetField(tif.t, TIFFTAG_BITSPERSAMPLE, bps);
+    TIFFSetField(tif.t, TIFFTAG_SAMPLESPERPIXEL, spp);
+    if (kompression == COMPRESSION_JPEG) {
+        TIFFSetField(tif.t, TIFFTAG_JPEGQUALITY, jpegQualitaet(qualitaet));
+        if (spp == 3) TIFFSetField(tif.t, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+        TIFFSetField(tif.t, TIFFTAG_ROWSPERSTRIP, uint32_t(16));
+    } else {
+        TIFFSetField(tif.t, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif.t, 0));
+    }
+
+    std::vector<uint8_t> zeile;
+    for (uint32_t y = 0; y < h; ++y) {
+        if (tiefe == 1) {
+            zeile = bilevelZeile(bild, int(y));
+        } else if (tiefe == 32) {
+            zeile.assign(size_t(w) * 4, 0);
+            const uchar* q = bild.constScanLine(int(y));
+            for (uint32_t x = 0; x < w; ++x) {
+                const int r = q[3 * x], g = q[3 * x + 1], b = q[3 * x + 2];
+                const int k = 255 - qMax(r, qMax(g, b));
+                const int rest = 255 - k;
+                auto anteil = [&](int c) { return rest == 0 ? 0 : (rest - c) * 255 / rest; };
+                zeile[4 * x] = uint8_t(anteil(r));
+                zeile[4 * x + 1] = uint8_t(anteil(g));
+                zeile[4 * x + 2] = uint8_t(anteil(b));
+                zeile[4 * x + 3] = uint8_t(k);
+            }
+        } else {
+            const uchar* q = bild.constScanLine(int(y));
+            zeile.assign(q, q + size_t(w) * spp);
+        }
+        if (TIFFWriteScanline(tif.t, zeile.data(), y, 0) < 0)
+            fehler(err::Schreibfehler, QStringLiteral("TIFF-Datei kann nicht geschrieben werden: %1").arg(tiffMeldung));
+    }
+    if (!TIFFWriteDirectory(tif.t))
+        fehler(err::Schreibfehler, QStringLiteral("TIFF-Datei kann nicht geschrieben werden: %1").arg(tiffMeldung));
+}
+
+void qtSchreiben(const QString& pfad, const QImage& quelle, int formatCode, int tiefe, int qualitaet) {
+    QImage bild;
+    QImageWriter schreiber(pfad, formatCode == code::Jpeg ? "jpeg" : "bmp");
+    if (formatCode == code::Jpeg) {
+        bild = tiefe == 8 ? quelle.convertToFormat(QImage::Format_Grayscale8) : quelle.convertToFormat(QImage::Format_RGB32);
+        schreiber.setQuality(jpegQualitaet(qualitaet));
+    } else if (tiefe == 1) {
+        bild = mitTiefe(quelle, 1);
+    } else if (tiefe == 8) {
+        bild = quelle.convertToFormat(QImage::Format_Grayscale8).convertToFormat(QImage::Format_Indexed8, grauTabelle());
+    } else {
+        bild = quelle.convertToFormat(QImage::Format_RGB32);
+    }
+    if (!schreiber.write(bild))
+        fehler(err::Schreibfehler, QStringLiteral("Bild kann nicht geschrieben werden: %1").arg(schreiber.errorString()));
+}
+
+bool istTiffCode(int c) {
+    return c == code::Tiff || c == code::TiffJpeg || c == code::TiffLzw || c == code::TiffG4 ||
+           c == code::TiffCmyk || c == code::TiffPackBits;
+}
+
+}  // namespace
+
+Dateiformat formatErkennen(const QByteArray& a) {
+    if (a.startsWith(QByteArray("II*\0", 4)) || a.startsWith(QByteArray("MM\0*", 4)))
+        return Dateiformat::Tiff;
+    if (a.startsWith("\xFF\xD8\xFF")) return Dateiformat::Jpeg;
+    if (a.startsWith("BM") && a.size() >= 14) return Dateiformat::Bmp;
+    if (a.startsWith("\x89PNG\r\n\x1A\n")) return Dateiformat::Png;
+    if (a.startsWith("GIF87a") || a.startsWith("GIF89a")) return Dateiformat::Gif;
+    if (a.left(1024).contains("%PDF-")) return Dateiformat::Pdf;
+    return Dateiformat::Unbekannt;
+}
+
+Dateiformat formatErkennen(const QString& pfad) {
+    const QByteArray anfang = anfangLesen(pfad);
+    const Dateiformat f = formatErkennen(anfang);
+    if (f != Dateiformat::Unbekannt) return f;
+    QImageReader leser(pfad);
+    leser.setDecideFormatFromContent(true);
+    return leser.canRead() ? Dateiformat::Andere : Dateiformat::Unbekannt;
+}
+
+int seitenzahl(const QString& pfad) {
+    switch (formatErkennen(pfad)) {
+    case Dateiformat::Tiff: return tiffSeiten(pfad);
+    case Dateiformat::Pdf: {
+        QPdfDocument doc;
+        if (doc.load(pfad) != QPdfDocument::Error::None)
+            fehler(err::Dateiformat, QStringLiteral("PDF-Datei kann nicht gelesen werden: %1").arg(pfad));
+        return doc.pageCount();
+    }
+    case Dateiformat::Unbekannt:
+        fehler(err::Dateiformat, QStringLiteral("Unbekanntes Dateiformat: %1").arg(pfad));
+    default: return 1;
+    }
+}
+
+QImage ladeSeite(const QString& pfad, int seite, int bits) {
+    if (seite < 0) fehler(err::Parameter, QStringLiteral("Ungültige Seitenzahl %1.").arg(seite));
+    if (seite == 0) seite = 1;
+    QImage bild;
+    switch (formatErkennen(pfad)) {
+    case Dateiformat::Tiff: bild = tiffSeite(pfad, seite); break;
+    case Dateiformat::Pdf: bild = pdfSeite(pfad, seite); break;
+    case Dateiformat::Unbekannt: fehler(err::Dateiformat, QStringLiteral("Unbekanntes Dateiformat: %1").arg(pfad));
+    default: {
+        if (seite > 1) fehler(err::Bereich, QStringLiteral("Seite %1 ist in der Datei nicht vorhanden.").arg(seite));
+        QImageReader leser(pfad);
+        leser.setDecideFormatFromContent(true);
+        leser.setAutoTransform(false);
+        bild = normalisieren(leser.read());
+        if (bild.isNull())
+            fehler(err::Dateiformat, QStringLiteral("Bild kann nicht gelesen werden: %1").arg(leser.errorString()));
+    }
+    }
+    return bits > 0 ? mitTiefe(bild, bits) : bild;
+}
+
+void speichern(const QImage& bild, const QString& pfad, int formatCode, int bits, int qualitaet, int modus) {
+    if (bild.isNull()) fehler(err::KeinBild, QStringLiteral("Es ist kein Bild geladen."));
+    const bool tiff = istTiffCode(formatCode);
+    if (!tiff && formatCode != code::Jpeg && formatCode != code::Bmp)
+        fehler(err::Dateiformat, QStringLiteral("Unbekanntes Speicherformat %1.").arg(formatCode));
+    if (modus != 0 && modus != 1) fehler(err::Parameter, QStringLiteral("Ungültiger Speichermodus %1.").arg(modus));
+    const int tiefe = effektiveTiefe(bits);
+    if (modus == 1) {
+        if (!tiff) fehler(err::NichtUnterstuetzt, QStringLiteral("Dieses Format kann keine weiteren Seiten aufnehmen."));
+        const bool vorhanden = QFileInfo::exists(pfad);
+        if (vorhanden && formatErkennen(pfad) != Dateiformat::Tiff)
+            fehler(err::Dateiformat, QStringLiteral("Die vorhandene Datei ist keine TIFF-Datei: %1").arg(pfad));
+        tiffSchreiben(pfad, vorhanden ? "a" : "w", bild, formatCode, tiefe, qualitaet);
+        return;
+    }
+    // Written beside the target and renamed, so no reader sees half a file.
+    const QFileInfo ziel(pfad);
+    QTemporaryFile temp(ziel.absolutePath() + QStringLiteral("/.bild-XXXXXX.tmp"));
+    if (!temp.open()) fehler(err::Schreibfehler, QStringLiteral("Datei kann nicht geschrieben werden: %1").arg(pfad));
+    temp.close();
+    if (tiff) tiffSchreiben(temp.fileName(), "w", bild, formatCode, tiefe, qualitaet);
+    else qtSchreiben(temp.fileName(), bild, formatCode, tiefe, qualitaet);
+    if (std::rename(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(pfad).constData()) != 0)
+        fehler(err::Schreibfehler, QStringLiteral("Datei kann nicht geschrieben werden: %1").arg(pfad));
+    QFile::setPermissions(pfad, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+}
+
+int jpegQualitaet(int qf) {
+    qf = qBound(2, qf, 255);
+    return 100 - ((qf - 2) * 99 + 126) / 253;
+}
+
+int effektiveTiefe(int bits) {
+    if (bits <= 1) return 1;
+    if (bits <= 8) return 8;
+    return 24;
+}
+
+QImage mitTiefe(const QImage& bild, int bits) {
+    if (bild.isNull()) return bild;
+    switch (effektiveTiefe(bits)) {
+    case 1: {
+        if (bild.format() == QImage::Format_Mono) return bild;
+        const QImage grau = bild.convertToFormat(QImage::Format_Grayscale8);
+        QImage mono(bild.size(), QImage::Format_Mono);
+        mono.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+        mono.setDotsPerMeterX(bild.dotsPerMeterX());
+        mono.setDotsPerMeterY(bild.dotsPerMeterY());
+        for (int y = 0; y < grau.height(); ++y) {
+            const uchar* q = grau.constScanLine(y);
+            for (int x = 0; x < grau.width(); ++x) mono.setPixel(x, y, q[x] >= 128 ? 1u : 0u);
+        }
+        return mono;
+    }
+    case 8: return bild.convertToFormat(QImage::Format_Grayscale8);
+    default: return bild.convertToFormat(QImage::Format_RGB32);
+    }
+}
+
+int bitsProPixel(const QImage& bild) {
+    if (bild.isNull()) return 0;
+    if (bild.depth() == 1) return 1;
+    if (bild.format() == QImage::Format_Grayscale8) return 8;
+    return 24;
+}
+
+}  // namespace platform::imaging

@@ -1,0 +1,66 @@
+#pragma once
+// Image files: format by content, page count, loading one page, saving in the
+// format codes the scan and save commands hand over, and depth conversions.
+// Failures throw platform::Error with 20000 + the imaging control's own code,
+// the numbers the original control raised (20009 bad format, 20010 missing
+// file, 20100 aborted ...).
+#include <QImage>
+#include <QString>
+
+namespace platform::imaging {
+
+namespace err {
+constexpr long KeinBild = 20002;          // no bitmap
+constexpr long Schreibfehler = 20005;     // file write
+constexpr long Lesefehler = 20007;        // file read
+constexpr long Dateiformat = 20009;       // unknown or broken format
+constexpr long DateiFehlt = 20010;        // file not found
+constexpr long Bereich = 20011;           // page beyond the file
+constexpr long Parameter = 20013;         // invalid argument
+constexpr long NichtUnterstuetzt = 20016;  // format cannot do this
+constexpr long Abgebrochen = 20100;       // user abort (thumbnail run)
+}  // namespace err
+
+// Format codes of Save.
+namespace code {
+constexpr int Bmp = 6;
+constexpr int Tiff = 3;          // uncompressed
+constexpr int Jpeg = 10;
+constexpr int TiffJpeg = 11;
+constexpr int TiffLzw = 17;
+constexpr int TiffG4 = 29;       // CCITT group 4, always 1 bit
+constexpr int TiffCmyk = 85;
+constexpr int TiffPackBits = 87;
+}  // namespace code
+
+enum class Dateiformat { Unbekannt, Jpeg, Tiff, Bmp, Png, Gif, Pdf, Andere };
+
+// Decided by the first bytes, never by the extension. "Andere" is a picture
+// that Qt recognises by content; "Unbekannt" is no picture at all.
+Dateiformat formatErkennen(const QString& pfad);
+Dateiformat formatErkennen(const QByteArray& anfang);
+
+// Number of pages: TIFF directories, PDF pages, 1 for other pictures.
+int seitenzahl(const QString& pfad);
+
+// Loads page `seite` (1-based; 0 means the first). `bits` 0 keeps the file's
+// depth, otherwise the page is converted to 1, 8 (grey) or 24 bits.
+QImage ladeSeite(const QString& pfad, int seite = 0, int bits = 0);
+
+// Save modes: 0 writes a one-page file replacing an existing one; 1 appends
+// a page (TIFF codes only) and creates the file when missing. `qualitaet` is
+// the quality factor 2 (best) .. 255 (smallest file), used by the JPEG codes.
+void speichern(const QImage& bild, const QString& pfad, int formatCode, int bitsProPixel,
+               int qualitaet, int modus);
+
+// JPEG quality 100 .. 1 for the quality factor 2 .. 255.
+int jpegQualitaet(int qualitaetsfaktor);
+
+// Depths the layer keeps: 1 (black and white), 8 (grey), 24 (colour). Other
+// requested depths map to the nearest of these: 2..8 -> 8, above 8 -> 24.
+int effektiveTiefe(int bitsProPixel);
+QImage mitTiefe(const QImage& bild, int bitsProPixel);
+// 1, 8 or 24 for a loaded image.
+int bitsProPixel(const QImage& bild);
+
+}  // namespace platform::imaging

@@ -1,0 +1,279 @@
+#include <QApplication>
+#include <QClipboard>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QStyle>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "platform/imaging/BildControl.h"
+#include "platform/imaging/Bilddatei.h"
+#include "platform/text/Error.h"
+
+using platform::imaging::BildControl;
+namespace code = platform::imaging::code;
+
+namespace {
+
+QImage einfarbig(QColor c, int w, int h) {
+    QImage b(w, h, QImage::Format_RGB32);
+    b.fill(c);
+    return b;
+}
+
+// Left half red, right half blue, a 4 x 4 black square around (150, 100).
+QImage zweiHaelften() {
+    QImage b(200, 200, QImage::Format_RGB32);
+    b.fill(Qt::red);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 100; x < 200; ++x) b.setPixel(x, y, qRgb(0, 0, 255));
+    for (int y = 98; y < 102; ++y)
+        for (int x = 148; x < 152; ++x) b.setPixel(x, y, qRgb(0, 0, 0));
+    return b;
+}
+
+// A shown control whose viewport is exactly w x h pixels.
+struct Ansicht {
+    BildControl c;
+    Ansicht(int w, int h, bool leisten = false) {
+        if (!leisten) {
+            c.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            c.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        }
+        c.resize(w, h);
+        c.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&c));
+    }
+    QWidget* vp() { return c.viewport(); }
+    QColor pixel(QPoint p) { return c.viewport()->grab().toImage().pixelColor(p); }
+};
+
+}  // namespace
+
+TEST(BildControl, FitModesSetzenDenZoomfaktor) {
+    Ansicht a(220, 120, true);
+    const int leiste = a.c.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &a.c);
+    struct Fall {
+        QSize bild;
+        int modus;
+        double zoom;
+    };
+    const std::vector<Fall> faelle = {
+        {{400, 100}, BildControl::FitBreite, 55.0},
+        {{400, 100}, BildControl::FitSeite, 55.0},
+        {{100, 400}, BildControl::FitSeite, 30.0},
+        // Fit to width leaves room for the vertical scroll bar a tall page needs.
+        {{100, 400}, BildControl::FitBreite, (220.0 - leiste)},
+    };
+    for (const Fall& f : faelle) {
+        a.c.setBild(einfarbig(Qt::white, f.bild.width(), f.bild.height()));
+        a.c.setFitMode(f.modus);
+        EXPECT_NEAR(a.c.ZoomFactor(), f.zoom, 0.01) << f.bild.width() << "x" << f.bild.height() << " " << f.modus;
+    }
+    // Zoom mode takes over the zoom the fit gave; steps of 5 go from there.
+    a.c.setFitMode(BildControl::FitSeite);
+    a.c.setFitMode(BildControl::FitZoom);
+    EXPECT_NEAR(a.c.ZoomFactor(), 30.0, 0.01);
+    a.c.setZoomFactor(a.c.ZoomFactor() + 5);
+    EXPECT_NEAR(a.c.bildRechteck().height(), 140.0, 0.01);
+    EXPECT_THROW(a.c.setZoomFactor(0), platform::Error);
+}
+
+TEST(BildControl, SeitenLadenSpeichernUndBearbeiten) {
+    QTemporaryDir dir;
+    const QString tif = dir.filePath("drei.tif");
+    const QList<QColor> farben = {Qt::red, Qt::green, Qt::blue};
+    for (const QColor& f : farben) platform::imaging::speichern(einfarbig(f, 30, 10), tif, code::TiffPackBits, 24, 50, 1);
+    BildControl c;
+    EXPECT_FALSE(c.hatBitmap());
+    c.GetFileInfo(tif, 0, 1);
+    EXPECT_EQ(c.FilePageCount(), 3);
+    c.Load(tif, 0, 2, 1);
+    EXPECT_EQ(c.bild().pixelColor(0, 0), QColor(Qt::green));
+    c.Rotate(9000, 1, QColor(0, 0, 255));
+    EXPECT_EQ(c.BitmapWidth(), 10);
+    EXPECT_EQ(c.BitmapHeight(), 30);
+    c.Invert();
+    EXPECT_EQ(c.bild().pixelColor(0, 0), QColor(255, 0, 255));
+    EXPECT_EQ(c.BitsPerPixel(), 24);
+
+    // Page list: the selected page is shown, edited and saved.
+    c.BitmapListClear();
+    for (const QColor& f : farben) c.InsertBitmap(-1, einfarbig(f, 4, 2));
+    c.InsertBitmap(0, einfarbig(Qt::black, 4, 2));
+    EXPECT_EQ(c.BitmapListCount(), 4);
+    c.setBitmapListIndex(2);
+    EXPECT_EQ(c.bild().pixelColor(0, 0), QColor(Qt::green));
+    c.Rotate(9000, 1, Qt::blue);
+    c.Save(dir.filePath("seite.jpg"), code::Jpeg, 24, 2, 0);
+    EXPECT_EQ(platform::imaging::ladeSeite(dir.filePath("seite.jpg")).size(), QSize(2, 4));
+    c.setBitmapListIndex(3);
+    EXPECT_EQ(c.BitmapWidth(), 4);
+    EXPECT_THROW(c.setBitmapListIndex(4), platform::Error);
+    c.FreeBitmap();
+    EXPECT_FALSE(c.hatBitmap());
+    EXPECT_EQ(c.BitmapListCount(), 0);
+    EXPECT_THROW(c.Load(dir.filePath("fehlt.tif")), platform::Error);
+}
+
+TEST(BildControl, GummibandZoomtAufDasRechteck) {
+    struct Fall {
+        int scaleMode;
+        QPoint von, bis;
+        double links, oben, breite, hoehe, zoom;
+    };
+    const std::vector<Fall> faelle = {
+        {BildControl::Pixel, {50, 50}, {150, 100}, 50, 50, 100, 50, 200},
+        {BildControl::Twips, {50, 50}, {150, 100}, 750, 750, 1500, 750, 200},
+        // Dragged up and left: the same rectangle.
+        {BildControl::Pixel, {150, 100}, {50, 50}, 50, 50, 100, 50, 200},
+        // A click without drag reports an empty band, which zooms nothing.
+        {BildControl::Pixel, {70, 70}, {70, 70}, 70, 70, 0, 0, 100},
+    };
+    for (const Fall& f : faelle) {
+        Ansicht a(200, 200);
+        a.c.setBild(zweiHaelften());
+        a.c.setScaleMode(f.scaleMode);
+        // As the forms do: the press arms the band.
+        QObject::connect(&a.c, &BildControl::MouseDown, &a.c, [&](int knopf, int, double, double) {
+            if (knopf == 1) {
+                a.c.setRubberBandEnabled(true);
+                a.c.setMousePointer(BildControl::ZeigerKreuz);
+            }
+        });
+        int fertig = 0;
+        QObject::connect(&a.c, &BildControl::RubberBandDone, &a.c, [&] {
+            ++fertig;
+            a.c.ZoomToRect(a.c.RubberBandLeft(), a.c.RubberBandTop(), a.c.RubberBandWidth(), a.c.RubberBandHeight());
+        });
+        QTest::mousePress(a.vp(), Qt::LeftButton, {}, f.von);
+        QTest::mouseMove(a.vp(), f.bis);
+        QTest::mouseRelease(a.vp(), Qt::LeftButton, {}, f.bis);
+        EXPECT_EQ(fertig, 1);
+        EXPECT_DOUBLE_EQ(a.c.RubberBandLeft(), f.links);
+        EXPECT_DOUBLE_EQ(a.c.RubberBandTop(), f.oben);
+        EXPECT_DOUBLE_EQ(a.c.RubberBandWidth(), f.breite);
+        EXPECT_DOUBLE_EQ(a.c.RubberBandHeight(), f.hoehe);
+        EXPECT_NEAR(a.c.ZoomFactor(), f.zoom, 0.01);
+        if (f.breite > 0) {
+            EXPECT_EQ(a.c.FitMode(), BildControl::FitZoom);
+            const QPointF mitte = a.c.sichtbarerTeil().center();
+            EXPECT_NEAR(mitte.x(), 100, 1);
+            EXPECT_NEAR(mitte.y(), 75, 1);
+        }
+    }
+}
+
+TEST(BildControl, OhneScharfesGummibandOderBeiPanKeinBand) {
+    Ansicht a(200, 200);
+    a.c.setBild(zweiHaelften());
+    a.c.setZoomFactor(200);
+    QSignalSpy band(&a.c, &BildControl::RubberBandDone);
+    QTest::mousePress(a.vp(), Qt::LeftButton, {}, {20, 20});
+    QTest::mouseRelease(a.vp(), Qt::LeftButton, {}, {80, 80});
+    EXPECT_EQ(band.count(), 0);
+    // Auto-scroll drags the page instead, even with the band armed.
+    a.c.setRubberBandEnabled(true);
+    a.c.setAutoPan(true);
+    const int x0 = a.c.horizontalScrollBar()->value(), y0 = a.c.verticalScrollBar()->value();
+    QTest::mousePress(a.vp(), Qt::LeftButton, {}, {150, 150});
+    QTest::mouseMove(a.vp(), {100, 120});
+    QTest::mouseRelease(a.vp(), Qt::LeftButton, {}, {100, 120});
+    EXPECT_EQ(band.count(), 0);
+    EXPECT_EQ(a.c.horizontalScrollBar()->value(), x0 + 50);
+    EXPECT_EQ(a.c.verticalScrollBar()->value(), y0 + 30);
+}
+
+TEST(BildControl, LupeFolgtDerMausUndVergroessert) {
+    Ansicht a(200, 200);
+    a.c.setBild(zweiHaelften());
+    EXPECT_NE(a.c.MoveMagnifierGlass(10, 10), 0);  // not started
+    a.c.StartMagnifier(40, 30, 400, Qt::red, Qt::gray, false, 1, false, 0, true, true);
+    EXPECT_TRUE(a.c.MagnifierActive());
+    // The viewer's handlers: a left press shows the glass, moves carry it.
+    QObject::connect(&a.c, &BildControl::MouseDown, &a.c, [&](int knopf, int, double x, double y) {
+        if (knopf == 1 && a.c.MoveMagnifierGlass(x, y) == 0) a.c.ShowMagnifierGlass(true);
+    });
+    QObject::connect(&a.c, &BildControl::MouseMove, &a.c, [&](int, int, double x, double y) {
+        if (a.c.glasSichtbar()) a.c.MoveMagnifierGlass(x, y);
+    });
+    QObject::connect(&a.c, &BildControl::MouseUp, &a.c, [&](int knopf, int, double, double) {
+        if (knopf == 1) a.c.ShowMagnifierGlass(false);
+    });
+    QTest::mousePress(a.vp(), Qt::LeftButton, {}, {50, 100});
+    EXPECT_TRUE(a.c.glasSichtbar());
+    EXPECT_EQ(a.c.glasRechteck(), QRect(30, 85, 40, 30));
+    EXPECT_EQ(a.vp()->cursor().shape(), Qt::BlankCursor);
+    EXPECT_EQ(a.pixel({50, 100}), QColor(Qt::red));
+    QTest::mouseMove(a.vp(), {150, 100});
+    EXPECT_EQ(a.c.glasRechteck().center(), QPoint(149, 99));
+    // Four times: the 4 px square fills 16 px of the glass; beside it in the
+    // plain page lies the blue half.
+    EXPECT_EQ(a.pixel({156, 100}), QColor(Qt::black));
+    QTest::mouseRelease(a.vp(), Qt::LeftButton, {}, {150, 100});
+    EXPECT_FALSE(a.c.glasSichtbar());
+    EXPECT_EQ(a.pixel({156, 100}), QColor(0, 0, 255));
+    EXPECT_NE(a.vp()->cursor().shape(), Qt::BlankCursor);
+
+    a.c.setScaleMode(BildControl::Twips);
+    EXPECT_EQ(a.c.MoveMagnifierGlass(750, 1500), 0);
+    EXPECT_EQ(a.c.glasRechteck(), QRect(30, 85, 40, 30));
+    a.c.StopMagnifier();
+    EXPECT_FALSE(a.c.MagnifierActive());
+    EXPECT_NE(a.c.ShowMagnifierGlass(true), 0);
+}
+
+TEST(BildControl, NavigatorZeigtUndMeldetSeinSchliessen) {
+    Ansicht a(200, 200);
+    a.c.setBild(zweiHaelften());
+    a.c.setZoomFactor(400);
+    a.c.PanWindowLeft = 110;
+    a.c.PanWindowTop = 320;
+    a.c.PanWindowCaption = QStringLiteral("Navigator");
+    QSignalSpy ereignis(&a.c, &BildControl::PanWindowEvent);
+    a.c.ShowPanWindow(true);
+    QWidget* nav = a.c.panFenster();
+    ASSERT_NE(nav, nullptr);
+    EXPECT_TRUE(nav->isVisible());
+    EXPECT_EQ(nav->windowTitle(), QStringLiteral("Navigator"));
+    EXPECT_EQ(nav->geometry(), QRect(110, 320, 250, 200));
+    // A press in the navigator brings that part of the page into view.
+    QTest::mouseClick(nav, Qt::LeftButton, {}, {225, 190});
+    EXPECT_GT(a.c.sichtbarerTeil().center().x(), 150);
+    EXPECT_GT(a.c.sichtbarerTeil().center().y(), 150);
+    // Hidden from code: no event; closed by the user: code 2.
+    a.c.ShowPanWindow(false);
+    EXPECT_FALSE(nav->isVisible());
+    EXPECT_EQ(ereignis.count(), 0);
+    a.c.ShowPanWindow(true);
+    nav->close();
+    ASSERT_EQ(ereignis.count(), 1);
+    EXPECT_EQ(ereignis.at(0).at(0).toInt(), 2);
+}
+
+TEST(BildControl, MauszeigerUndZwischenablage) {
+    BildControl c;
+    const std::vector<std::pair<int, Qt::CursorShape>> zeiger = {
+        {BildControl::ZeigerKreuz, Qt::CrossCursor},
+        {BildControl::ZeigerVerschieben, Qt::SizeAllCursor},
+        {BildControl::ZeigerSanduhr, Qt::WaitCursor},
+        {BildControl::ZeigerStandard, Qt::ArrowCursor},
+    };
+    for (auto [wert, form] : zeiger) {
+        c.setMousePointer(wert);
+        EXPECT_EQ(c.viewport()->cursor().shape(), form) << wert;
+    }
+
+    QApplication::clipboard()->setText(QStringLiteral("nur Text"));
+    EXPECT_EQ(c.PasteFromClipboard(BildControl::PasteTest), 0);
+    EXPECT_THROW(c.PasteFromClipboard(0), platform::Error);
+    c.setBild(zweiHaelften());
+    c.Rotate(18000, 1, Qt::blue);
+    c.CopyToClipboard(11);
+    BildControl ziel;
+    EXPECT_NE(ziel.PasteFromClipboard(BildControl::PasteTest), 0);
+    EXPECT_EQ(ziel.PasteFromClipboard(0), 0);
+    EXPECT_EQ(ziel.bild().pixelColor(0, 0), QColor(0, 0, 255));  // as shown: turned
+    EXPECT_EQ(ziel.BitmapWidth(), 200);
+}
