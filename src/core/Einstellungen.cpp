@@ -1,0 +1,289 @@
+#include "core/Einstellungen.h"
+
+#include <QMdiSubWindow>
+#include <QPalette>
+#include <QVariant>
+#include <QWidget>
+#include <cmath>
+#include <optional>
+
+#include "core/Programmordner.h"
+#include "platform/profile/Profile.h"
+#include "platform/text/Datum.h"
+#include "platform/text/Error.h"
+#include "platform/text/Vb.h"
+#include "platform/ui/Ui.h"
+
+namespace core {
+namespace {
+
+using platform::profile::GetPrivateProfileString;
+using platform::profile::WritePrivateProfileString;
+using platform::text::Str;
+
+const QString kNix = QStringLiteral("Nix");
+
+// The reading rule: "Nix" (also when really stored) means missing.
+std::optional<QString> lesen(const QString& section, const QString& key) {
+    globINIDatei = archivIni();
+    globINIPuffer = GetPrivateProfileString(section, key, kNix, globINIDatei);
+    globINILaenge = static_cast<int>(globINIPuffer.size());
+    if (globINIPuffer == kNix) return std::nullopt;
+    return globINIPuffer;
+}
+
+void schreiben(const QString& section, const QString& key, const QString& wert) {
+    globINIDatei = archivIni();
+    WritePrivateProfileString(section, key, wert, globINIDatei);
+}
+
+// A number as the locale conversion reads it; missing or not a number gives 0,
+// so one bad value never spoils the others.
+double zahl(const QString& section, const QString& key) {
+    const auto text = lesen(section, key);
+    if (!text || !platform::text::IsNumeric(*text)) return 0;
+    QString t = platform::text::Trim(*text);
+    t.remove(QLatin1Char('.'));
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    const double v = static_cast<float>(t.toDouble());  // read as single precision
+    return std::isfinite(v) ? v : 0;
+}
+
+// A value that does not fit its variable counts as 0 as well.
+int16_t alsInt(double v) {
+    try {
+        return platform::text::CInt(v);
+    } catch (const platform::Error&) {
+        return 0;
+    }
+}
+
+int32_t alsLong(double v) {
+    try {
+        return platform::text::CLng(v);
+    } catch (const platform::Error&) {
+        return 0;
+    }
+}
+
+uint8_t alsByte(double v) {
+    const double r = std::nearbyint(v);
+    return r >= 0 && r <= 255 ? static_cast<uint8_t>(r) : 0;
+}
+
+enum class Art { Int, Long, Byte, Zahl, Form, Farbe };
+
+struct Option {
+    const char* key;       // as written
+    const char* leseKey;   // as read (the file's keys ignore case)
+    Art art;
+    void* ziel;
+};
+
+// The block in its fixed order.
+const Option kOptionen[] = {
+    {"Lupenbreite", "Lupenbreite", Art::Int, &globLupenbreite},
+    {"Lupenh\u00f6he", "Lupenh\u00f6he", Art::Int, &globLupenhoehe},
+    {"ZoomFaktor", "ZoomFaktor", Art::Int, &globZoomFaktor},
+    {"Lupenstil", "Lupenstil", Art::Zahl, &globLupenstil},
+    {"Lupenform", "Lupenform", Art::Form, &globLupenform},
+    {"SQLWildcards", "SQLWildcards", Art::Int, &globSQLWildcards},
+    {"Hintergrundfarbe", "Hintergrundfarbe", Art::Farbe, nullptr},
+    {"Maximaltreffer", "Maximaltreffer", Art::Int, &globMaxTreffer},
+    {"Qualit\u00e4tsfaktor", "Qualit\u00e4tsfaktor", Art::Int, &globQualitaetsfaktor},
+    {"Bildformat", "Bildformat", Art::Int, &globBildformat},
+    {"Farbtiefe", "Farbtiefe", Art::Int, &globFarbtiefe},
+    {"MailTrenner", "MailTrenner", Art::Long, &globMailTrenner},
+    {"Volltexterkennung", "Volltexterkennung", Art::Int, &globVolltexterkennung},
+    {"ErfassSplitter", "ErfassSplitter", Art::Int, &globErfassSplitter},
+    {"ZonaleOCR", "ZonaleOCR", Art::Byte, &globZonaleOCR},
+    {"Ausrichtung", "Ausrichtung", Art::Int, &globAndockPosition},
+    {"Vorschau", "Vorschau", Art::Byte, &globVorschau},
+    {"AutoText", "AutoText", Art::Byte, &globAutoText},
+    {"NotizAutoText", "NotizAutotext", Art::Byte, &globNotizAutoText},
+    {"PDFScannen", "PDFScannen", Art::Byte, &globPDFScannen},
+};
+
+// The window that is placed: an MDI child is placed through its frame.
+const QWidget& platzierung(const QWidget& w) {
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(w.parentWidget())) return *sub;
+    return w;
+}
+
+QWidget& platzierung(QWidget& w) {
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(w.parentWidget())) return *sub;
+    return w;
+}
+
+int twips(int pixel) { return platform::ui::pixelZuTwips(pixel); }
+int pixel(double twips) { return static_cast<int>(std::lround(twips / platform::ui::kTwipsProPixel)); }
+
+}  // namespace
+
+uint32_t fensterHintergrund(const QWidget& fenster) {
+    const QVariant v = fenster.property("BackColor");
+    if (v.isValid()) return v.toUInt();
+    const QColor c = fenster.palette().color(QPalette::Window);
+    return static_cast<uint32_t>(c.red()) | static_cast<uint32_t>(c.green()) << 8 |
+           static_cast<uint32_t>(c.blue()) << 16;
+}
+
+void setzeFensterHintergrund(QWidget& fenster, uint32_t farbe) {
+    if (fenster.property("BackColor").isValid()) {
+        fenster.setProperty("BackColor", farbe);
+        return;
+    }
+    QPalette pal = fenster.palette();
+    pal.setColor(QPalette::Window, QColor(static_cast<int>(farbe & 0xFF), static_cast<int>(farbe >> 8 & 0xFF),
+                                          static_cast<int>(farbe >> 16 & 0xFF)));
+    fenster.setPalette(pal);
+    fenster.setAutoFillBackground(true);
+}
+
+void Fensterposition_speichern(const QWidget& fenster) {
+    const QString s = fenster.objectName();
+    const QWidget& w = platzierung(fenster);
+    if (w.isMinimized()) return;  // the previous placement stays
+    if (w.isMaximized()) {
+        schreiben(s, QStringLiteral("WS"), Str(2LL));
+        return;
+    }
+    const QRect r = w.frameGeometry();
+    schreiben(s, QStringLiteral("WS"), Str(0LL));
+    schreiben(s, QStringLiteral("Left"), Str(static_cast<long long>(twips(r.x()))));
+    schreiben(s, QStringLiteral("Top"), Str(static_cast<long long>(twips(r.y()))));
+    schreiben(s, QStringLiteral("Width"), Str(static_cast<long long>(twips(r.width()))));
+    schreiben(s, QStringLiteral("Height"), Str(static_cast<long long>(twips(r.height()))));
+}
+
+void Fensterposition_laden(QWidget& fenster) {
+    const QString s = fenster.objectName();
+    const double ws = zahl(s, QStringLiteral("WS"));
+    const double left = zahl(s, QStringLiteral("Left"));
+    const double top = zahl(s, QStringLiteral("Top"));
+    const double width = zahl(s, QStringLiteral("Width"));
+    const double height = zahl(s, QStringLiteral("Height"));
+    QWidget& w = platzierung(fenster);
+    if (ws != 0) {
+        const int16_t zustand = alsInt(ws);
+        if (zustand == 2) w.setWindowState((w.windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
+        else if (zustand == 1) w.setWindowState(w.windowState() | Qt::WindowMinimized);
+        return;
+    }
+    // Without a stored size the window keeps its designed place.
+    if (!(width > 0 && height > 0)) return;
+    const QSize rahmen = w.frameGeometry().size() - w.size();
+    w.move(pixel(left), pixel(top));
+    w.resize(std::max(1, pixel(width) - rahmen.width()), std::max(1, pixel(height) - rahmen.height()));
+}
+
+void Startfenster_speichern(const QWidget& fenster) {
+    schreiben(fenster.objectName(), QStringLiteral("SplashScreen"),
+              globStartfenster ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void Startfenster_laden(const QWidget& fenster) {
+    globStartfenster = zahl(fenster.objectName(), QStringLiteral("SplashScreen")) != 0;
+}
+
+void Einstellungen_speichern(const QWidget& fenster) {
+    const QString s = fenster.objectName();
+    // All values become text first, then each key is written by itself.
+    QStringList werte;
+    for (const Option& o : kOptionen) {
+        switch (o.art) {
+        case Art::Int: werte << Str(static_cast<long long>(*static_cast<int16_t*>(o.ziel))); break;
+        case Art::Long: werte << Str(static_cast<long long>(*static_cast<int32_t*>(o.ziel))); break;
+        case Art::Byte: werte << Str(static_cast<long long>(*static_cast<uint8_t*>(o.ziel))); break;
+        case Art::Zahl: werte << Str(*static_cast<double*>(o.ziel)); break;
+        case Art::Form: werte << Str(*static_cast<bool*>(o.ziel) ? 1LL : 0LL); break;
+        case Art::Farbe:
+            werte << Str(static_cast<long long>(static_cast<int32_t>(fensterHintergrund(fenster))));
+            break;
+        }
+    }
+    qsizetype i = 0;
+    for (const Option& o : kOptionen) schreiben(s, QString::fromUtf8(o.key), werte[i++]);
+}
+
+void Einstellungen_laden(QWidget& fenster) {
+    const QString s = fenster.objectName();
+    double gelesen[std::size(kOptionen)];
+    size_t i = 0;
+    for (const Option& o : kOptionen) gelesen[i++] = zahl(s, QString::fromUtf8(o.leseKey));
+    i = 0;
+    for (const Option& o : kOptionen) {
+        const double v = gelesen[i++];
+        switch (o.art) {
+        case Art::Int: *static_cast<int16_t*>(o.ziel) = alsInt(v); break;
+        case Art::Long: *static_cast<int32_t*>(o.ziel) = alsLong(v); break;
+        case Art::Byte: *static_cast<uint8_t*>(o.ziel) = alsByte(v); break;
+        case Art::Zahl: *static_cast<double*>(o.ziel) = v; break;
+        case Art::Form: *static_cast<bool*>(o.ziel) = v == 1; break;
+        case Art::Farbe: setzeFensterHintergrund(fenster, static_cast<uint32_t>(alsLong(v))); break;
+        }
+    }
+}
+
+void Einstellungen_Vorgaben(QWidget& hauptfenster) {
+    if (globLupenbreite == 0) {
+        globLupenbreite = 200;
+        globLupenhoehe = 150;
+        globZoomFaktor = 400;
+        globLupenstil = 0;
+        globLupenform = false;
+    }
+    if (globQualitaetsfaktor == 0) globQualitaetsfaktor = 50;
+    if (fensterHintergrund(hauptfenster) == 0) setzeFensterHintergrund(hauptfenster, 12632256);
+}
+
+void Postkorb_speichern(const QString& pfad) {
+    try {
+        schreiben(QStringLiteral("Postkorb"), QStringLiteral("Postkorb"), pfad);
+    } catch (...) {
+    }
+}
+
+void Postkorb_laden(QString& pfad) {
+    try {
+        pfad = lesen(QStringLiteral("Postkorb"), QStringLiteral("Postkorb")).value_or(QString());
+        globPostkorb = pfad;
+    } catch (...) {
+    }
+}
+
+void Proxyeinstellungen_speichern(const QString& proxyname, const QString& port) {
+    try {
+        schreiben(QStringLiteral("Proxy-Einstellungen"), QStringLiteral("Proxyname"), proxyname);
+        schreiben(QStringLiteral("Proxy-Einstellungen"), QStringLiteral("IPAdresse"), port);
+    } catch (...) {
+    }
+}
+
+void Proxyeinstellungen_laden(QString& proxyname, QString& port) {
+    try {
+        proxyname = lesen(QStringLiteral("Proxy-Einstellungen"), QStringLiteral("Proxyname")).value_or(QString());
+        port = lesen(QStringLiteral("Proxy-Einstellungen"), QStringLiteral("IPAdresse")).value_or(QString());
+    } catch (...) {
+    }
+}
+
+void LetzteDB_speichern(const QString& pfad) {
+    try {
+        schreiben(QStringLiteral("Datenbank"), QStringLiteral("LastDB"), pfad);
+    } catch (...) {
+    }
+}
+
+void Maileinstellungen_speichern(const QDate& maildatum, bool beachten) {
+    schreiben(QStringLiteral("StartBrevio"), QStringLiteral("Maildatum"), platform::text::datumText(maildatum));
+    schreiben(QStringLiteral("StartBrevio"), QStringLiteral("Beachten"), Str(beachten ? 1LL : 0LL));
+}
+
+void Maileinstellungen_laden(QDate& maildatum, bool& beachten) {
+    if (const auto text = lesen(QStringLiteral("StartBrevio"), QStringLiteral("Maildatum")))
+        if (const auto d = platform::text::datumAusText(*text)) maildatum = *d;
+    beachten = zahl(QStringLiteral("StartBrevio"), QStringLiteral("Beachten")) == 1;
+}
+
+}  // namespace core

@@ -1,0 +1,73 @@
+#pragma once
+// The settings file Archiv.ini: window placements, the option block of the
+// main window, the start-window switch, the inbox folder, the proxy, the last
+// archive and the two values of the Outlook archiving dialog. Flinkor writes
+// the same file from its own process, so every value is written by itself.
+#include <QDate>
+#include <QString>
+#include <cstdint>
+
+class QWidget;
+
+namespace core {
+
+// The reader's buffer, its length and the file, as every read leaves them.
+inline QString globINIDatei;
+inline QString globINIPuffer;
+inline int globINILaenge = 0;
+
+// The option block (section [frmMDI]); option 7 is the main window's
+// background colour.
+inline int16_t globLupenbreite = 0;
+inline int16_t globLupenhoehe = 0;
+inline int16_t globZoomFaktor = 0;
+inline double globLupenstil = 0;
+inline bool globLupenform = false;
+inline int16_t globSQLWildcards = 0;
+inline int16_t globMaxTreffer = 0;
+inline int16_t globQualitaetsfaktor = 0;
+inline int16_t globBildformat = 0;
+inline int16_t globFarbtiefe = 0;
+inline int32_t globMailTrenner = 0;
+inline int16_t globVolltexterkennung = 0;
+inline int16_t globErfassSplitter = 0;
+inline uint8_t globZonaleOCR = 0;
+inline int16_t globAndockPosition = 0;
+inline uint8_t globVorschau = 0;
+inline uint8_t globAutoText = 0;
+inline uint8_t globNotizAutoText = 0;
+inline uint8_t globPDFScannen = 0;
+
+inline bool globStartfenster = false;
+inline QString globPostkorb;
+
+// The window's background colour as a Windows colour value (0x00BBGGRR): the
+// property "BackColor" when the window has one, else its palette.
+uint32_t fensterHintergrund(const QWidget& fenster);
+void setzeFensterHintergrund(QWidget& fenster, uint32_t farbe);
+
+// Placement in [window name]: WS, Left, Top, Width, Height in twips.
+void Fensterposition_speichern(const QWidget& fenster);
+void Fensterposition_laden(QWidget& fenster);
+
+void Startfenster_speichern(const QWidget& fenster);
+void Startfenster_laden(const QWidget& fenster);
+
+// The 20 options in [window name], in their fixed order.
+void Einstellungen_speichern(const QWidget& fenster);
+void Einstellungen_laden(QWidget& fenster);
+// What the main window's start puts in place of zeros.
+void Einstellungen_Vorgaben(QWidget& hauptfenster);
+
+// These trap every failure; an out value keeps what it had been given.
+void Postkorb_speichern(const QString& pfad);
+void Postkorb_laden(QString& pfad);
+void Proxyeinstellungen_speichern(const QString& proxyname, const QString& port);
+void Proxyeinstellungen_laden(QString& proxyname, QString& port);
+void LetzteDB_speichern(const QString& pfad);
+
+// [StartBrevio]: from which date mails are taken, and whether that date counts.
+void Maileinstellungen_speichern(const QDate& maildatum, bool beachten);
+void Maileinstellungen_laden(QDate& maildatum, bool& beachten);
+
+}  // namespace core

@@ -1,0 +1,285 @@
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QWidget>
+#include <functional>
+#include <gtest/gtest.h>
+
+#include "core/Einstellungen.h"
+#include "core/Programmordner.h"
+#include "platform/profile/Profile.h"
+#include "support/TestSupport.h"
+
+using namespace core;
+using platform::profile::WritePrivateProfileString;
+using testhilfe::lies;
+using testhilfe::schreibe;
+
+namespace {
+
+struct Option {
+    QByteArray zeile;                  // as the file holds it (Windows-1252)
+    std::function<void()> setzen;      // puts the value into the variable
+    std::function<double()> lesen;
+    double erwartet;
+};
+
+// Every option with a value of its own; MailTrenner negative (no blank).
+std::vector<Option> optionen(QWidget& mdi) {
+    return {
+        {"Lupenbreite= 250", [] { globLupenbreite = 250; }, [] { return globLupenbreite; }, 250},
+        {"Lupenh\xF6he= 120", [] { globLupenhoehe = 120; }, [] { return globLupenhoehe; }, 120},
+        {"ZoomFaktor= 300", [] { globZoomFaktor = 300; }, [] { return globZoomFaktor; }, 300},
+        {"Lupenstil= 1", [] { globLupenstil = 1; }, [] { return globLupenstil; }, 1},
+        {"Lupenform= 1", [] { globLupenform = true; }, [] { return globLupenform ? 1.0 : 0.0; }, 1},
+        {"SQLWildcards= 1", [] { globSQLWildcards = 1; }, [] { return globSQLWildcards; }, 1},
+        {"Hintergrundfarbe= 12632256", [&mdi] { mdi.setProperty("BackColor", 12632256u); },
+         [&mdi] { return fensterHintergrund(mdi); }, 12632256},
+        {"Maximaltreffer= 100", [] { globMaxTreffer = 100; }, [] { return globMaxTreffer; }, 100},
+        {"Qualit\xE4tsfaktor= 75", [] { globQualitaetsfaktor = 75; }, [] { return globQualitaetsfaktor; }, 75},
+        {"Bildformat= 9", [] { globBildformat = 9; }, [] { return globBildformat; }, 9},
+        {"Farbtiefe= 24", [] { globFarbtiefe = 24; }, [] { return globFarbtiefe; }, 24},
+        {"MailTrenner=-1", [] { globMailTrenner = -1; }, [] { return globMailTrenner; }, -1},
+        {"Volltexterkennung= 1", [] { globVolltexterkennung = 1; }, [] { return globVolltexterkennung; }, 1},
+        {"ErfassSplitter= 4000", [] { globErfassSplitter = 4000; }, [] { return globErfassSplitter; }, 4000},
+        {"ZonaleOCR= 1", [] { globZonaleOCR = 1; }, [] { return globZonaleOCR; }, 1},
+        {"Ausrichtung= 3", [] { globAndockPosition = 3; }, [] { return globAndockPosition; }, 3},
+        {"Vorschau= 1", [] { globVorschau = 1; }, [] { return globVorschau; }, 1},
+        {"AutoText= 1", [] { globAutoText = 1; }, [] { return globAutoText; }, 1},
+        {"NotizAutoText= 1", [] { globNotizAutoText = 1; }, [] { return globNotizAutoText; }, 1},
+        {"PDFScannen= 255", [] { globPDFScannen = 255; }, [] { return globPDFScannen; }, 255},
+    };
+}
+
+void alleNull(QWidget& mdi) {
+    globLupenbreite = globLupenhoehe = globZoomFaktor = 0;
+    globLupenstil = 0;
+    globLupenform = false;
+    globSQLWildcards = globMaxTreffer = globQualitaetsfaktor = globBildformat = globFarbtiefe = 0;
+    globMailTrenner = 0;
+    globVolltexterkennung = globErfassSplitter = globAndockPosition = 0;
+    globZonaleOCR = globVorschau = globAutoText = globNotizAutoText = globPDFScannen = 0;
+    mdi.setProperty("BackColor", 0u);
+}
+
+class EinstellungenTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        mdi.setObjectName("frmMDI");
+        alleNull(mdi);
+    }
+    QByteArray ini() const { return lies(archivIni()); }
+
+    testhilfe::Programmordner ordner;
+    QWidget mdi;
+};
+
+}  // namespace
+
+TEST_F(EinstellungenTest, AlleZwanzigOptionenSchreibenUndLesen) {
+    const auto alle = optionen(mdi);
+    QByteArray erwartet = "[frmMDI]\r\n";
+    for (const Option& o : alle) {
+        o.setzen();
+        erwartet += o.zeile + "\r\n";
+    }
+    Einstellungen_speichern(mdi);
+    EXPECT_EQ(ini(), erwartet);
+
+    alleNull(mdi);
+    Einstellungen_laden(mdi);
+    for (const Option& o : alle) EXPECT_EQ(o.lesen(), o.erwartet) << o.zeile.constData();
+
+    // Written a second time, every line is replaced in place.
+    Einstellungen_speichern(mdi);
+    EXPECT_EQ(ini(), erwartet);
+}
+
+TEST_F(EinstellungenTest, EinFalscherWertLaesstDieAnderen) {
+    const struct {
+        const char* key;
+        const char* wert;
+    } faelle[] = {{"ZoomFaktor", "abc"},        {"Lupenbreite", ""},       {"Maximaltreffer", " 40000"},
+                  {"Vorschau", " 300"},          {"ZonaleOCR", "-1"},       {"Hintergrundfarbe", "Nix"},
+                  {"PDFScannen", " 256"}};
+    const auto alle = optionen(mdi);
+    for (const auto& f : faelle) {
+        for (const Option& o : alle) o.setzen();
+        Einstellungen_speichern(mdi);
+        WritePrivateProfileString("frmMDI", QString::fromUtf8(f.key), QString::fromUtf8(f.wert), archivIni());
+        alleNull(mdi);
+        Einstellungen_laden(mdi);
+        for (const Option& o : alle) {
+            const bool betroffen = o.zeile.startsWith(QByteArray(f.key) + "=");
+            EXPECT_EQ(o.lesen(), betroffen ? 0 : o.erwartet) << f.key << ": " << o.zeile.constData();
+        }
+    }
+}
+
+TEST_F(EinstellungenTest, LupenformNurBeiGenauEins) {
+    const struct {
+        const char* wert;
+        bool erwartet;
+    } faelle[] = {{" 1", true}, {"1,0", true}, {" 0", false}, {"-1", false}, {" 2", false}, {"x", false}};
+    for (const auto& f : faelle) {
+        WritePrivateProfileString("frmMDI", "Lupenform", f.wert, archivIni());
+        Einstellungen_laden(mdi);
+        EXPECT_EQ(globLupenform, f.erwartet) << f.wert;
+    }
+}
+
+TEST_F(EinstellungenTest, FehlenderBlockGibtNullenUndDieVorgabenDesHauptfensters) {
+    for (const Option& o : optionen(mdi)) o.setzen();
+    Einstellungen_laden(mdi);
+    for (const Option& o : optionen(mdi)) EXPECT_EQ(o.lesen(), 0) << o.zeile.constData();
+
+    globMaxTreffer = 20;
+    Einstellungen_Vorgaben(mdi);
+    EXPECT_EQ(globLupenbreite, 200);
+    EXPECT_EQ(globLupenhoehe, 150);
+    EXPECT_EQ(globZoomFaktor, 400);
+    EXPECT_EQ(globLupenstil, 0);
+    EXPECT_FALSE(globLupenform);
+    EXPECT_EQ(globQualitaetsfaktor, 50);
+    EXPECT_EQ(fensterHintergrund(mdi), 12632256u);
+    EXPECT_EQ(globMaxTreffer, 20);
+
+    // With a width stored, the other magnifier values stay as read.
+    globLupenbreite = 300;
+    globLupenhoehe = 0;
+    globQualitaetsfaktor = 90;
+    Einstellungen_Vorgaben(mdi);
+    EXPECT_EQ(globLupenhoehe, 0);
+    EXPECT_EQ(globQualitaetsfaktor, 90);
+}
+
+TEST_F(EinstellungenTest, HintergrundOhneEigenschaftUeberDiePalette) {
+    QWidget w;
+    setzeFensterHintergrund(w, 0x00336699);  // red 0x99, green 0x66, blue 0x33
+    EXPECT_EQ(w.palette().color(QPalette::Window), QColor(0x99, 0x66, 0x33));
+    EXPECT_EQ(fensterHintergrund(w), 0x00336699u);
+}
+
+TEST_F(EinstellungenTest, Fensterposition) {
+    QWidget viewer;
+    viewer.setObjectName("BildViewer");
+    viewer.setGeometry(100, 50, 400, 300);
+    Fensterposition_speichern(viewer);
+    const QByteArray normal = "[BildViewer]\r\nWS= 0\r\nLeft= 1500\r\nTop= 750\r\nWidth= 6000\r\nHeight= 4500\r\n";
+    EXPECT_EQ(ini(), normal);
+
+    viewer.setWindowState(Qt::WindowMinimized);
+    viewer.setGeometry(0, 0, 10, 10);
+    Fensterposition_speichern(viewer);
+    EXPECT_EQ(ini(), normal);
+
+    viewer.setWindowState(Qt::WindowMaximized);
+    Fensterposition_speichern(viewer);
+    QByteArray maximiert = normal;
+    maximiert.replace("WS= 0", "WS= 2");
+    EXPECT_EQ(ini(), maximiert);
+
+    QWidget zweiter;
+    zweiter.setObjectName("BildViewer");
+    zweiter.setGeometry(7, 7, 70, 70);
+    Fensterposition_laden(zweiter);
+    EXPECT_TRUE(zweiter.windowState() & Qt::WindowMaximized);
+    EXPECT_EQ(zweiter.geometry(), QRect(7, 7, 70, 70));
+
+    WritePrivateProfileString("BildViewer", "WS", " 0", archivIni());
+    QWidget dritter;
+    dritter.setObjectName("BildViewer");
+    Fensterposition_laden(dritter);
+    EXPECT_FALSE(dritter.windowState() & Qt::WindowMaximized);
+    EXPECT_EQ(dritter.geometry(), QRect(100, 50, 400, 300));
+
+    // Without a stored size a window keeps its designed place.
+    for (const char* stand : {"", "[Suchen]\r\nWS= 0\r\nLeft= 1500\r\nTop= 750\r\nWidth= 0\r\nHeight= 4500\r\n"}) {
+        schreibe(archivIni(), stand);
+        QWidget suchen;
+        suchen.setObjectName("Suchen");
+        suchen.setGeometry(20, 30, 200, 100);
+        Fensterposition_laden(suchen);
+        EXPECT_EQ(suchen.geometry(), QRect(20, 30, 200, 100)) << stand;
+    }
+}
+
+TEST_F(EinstellungenTest, Startfenster) {
+    Startfenster_laden(mdi);
+    EXPECT_FALSE(globStartfenster);
+    globStartfenster = true;
+    Startfenster_speichern(mdi);
+    EXPECT_EQ(ini(), "[frmMDI]\r\nSplashScreen=1\r\n");
+    globStartfenster = false;
+    Startfenster_laden(mdi);
+    EXPECT_TRUE(globStartfenster);
+    globStartfenster = false;
+    Startfenster_speichern(mdi);
+    EXPECT_EQ(ini(), "[frmMDI]\r\nSplashScreen=0\r\n");
+    Startfenster_laden(mdi);
+    EXPECT_FALSE(globStartfenster);
+}
+
+TEST_F(EinstellungenTest, PostkorbProxyLetzteDBUndMail) {
+    QString pfad = "alt";
+    Postkorb_laden(pfad);
+    EXPECT_EQ(pfad, QString());
+    Postkorb_speichern("/srv/Postkorb");
+    Postkorb_laden(pfad);
+    EXPECT_EQ(pfad, "/srv/Postkorb");
+    EXPECT_EQ(globPostkorb, "/srv/Postkorb");
+    for (const auto& [gespeichert, gelesen] :
+         {std::pair<QString, QString>{"Nix", ""}, {QString(300, 'p'), QString(254, 'p')}}) {
+        Postkorb_speichern(gespeichert);
+        Postkorb_laden(pfad);
+        EXPECT_EQ(pfad, gelesen);
+    }
+
+    schreibe(archivIni(), "[Proxy-Einstellungen]\r\nProxyname=proxy.intern\r\n");
+    QString name = "x", port = "y";
+    Proxyeinstellungen_laden(name, port);
+    EXPECT_EQ(name, "proxy.intern");
+    EXPECT_EQ(port, QString());
+    Proxyeinstellungen_speichern("p2", "8080");
+    LetzteDB_speichern("/archiv/ABLAGE.mdb");
+    LetzteDB_speichern("/archiv/ABLAGE.mdb");
+    Maileinstellungen_speichern(QDate(2024, 3, 5), true);
+    EXPECT_EQ(ini(), "[Proxy-Einstellungen]\r\nProxyname=p2\r\nIPAdresse=8080\r\n"
+                     "[Datenbank]\r\nLastDB=/archiv/ABLAGE.mdb\r\n"
+                     "[StartBrevio]\r\nMaildatum=05.03.2024\r\nBeachten= 1\r\n");
+    QDate datum;
+    bool beachten = false;
+    Maileinstellungen_laden(datum, beachten);
+    EXPECT_EQ(datum, QDate(2024, 3, 5));
+    EXPECT_TRUE(beachten);
+}
+
+TEST_F(EinstellungenTest, FensterpositionMitRahmenUndImMdiBereich) {
+    // A shown window is placed by its outer frame and comes back the same.
+    QWidget erster;
+    erster.setObjectName("Trefferliste");
+    erster.setGeometry(60, 80, 320, 240);
+    erster.show();
+    const QRect rahmen = erster.frameGeometry();
+    Fensterposition_speichern(erster);
+    QWidget zweiter;
+    zweiter.setObjectName("Trefferliste");
+    zweiter.show();
+    Fensterposition_laden(zweiter);
+    EXPECT_EQ(zweiter.frameGeometry(), rahmen);
+    EXPECT_EQ(zweiter.geometry(), erster.geometry());
+
+    // An MDI child is placed through its sub-window, inside the area.
+    QMdiArea bereich;
+    bereich.resize(800, 600);
+    auto* suchen = new QWidget;
+    suchen->setObjectName("Suchen");
+    QMdiSubWindow* sub = bereich.addSubWindow(suchen);
+    sub->setGeometry(30, 40, 300, 200);
+    Fensterposition_speichern(*suchen);
+    EXPECT_TRUE(ini().contains("[Suchen]\r\nWS= 0\r\nLeft= 450\r\nTop= 600\r\nWidth= 4500\r\nHeight= 3000\r\n"));
+    auto* neu = new QWidget;
+    neu->setObjectName("Suchen");
+    QMdiSubWindow* sub2 = bereich.addSubWindow(neu);
+    Fensterposition_laden(*neu);
+    EXPECT_EQ(sub2->geometry(), QRect(30, 40, 300, 200));
+}
