@@ -1,0 +1,30 @@
+#pragma once
+// Installation.ini in the program folder: the installation's secrets (the
+// archive password, the default account and its initial password). Readable
+// by the owner only; never part of Archiv.ini, never shown or logged.
+#include <QString>
+
+namespace core {
+
+struct Installation {
+    QString archivkennwort;    // key of Verwaltung.mdb and of every archive
+    QString standardbenutzer;  // user ID of the default administrator account
+    QString startkennwort;     // that account's initial password
+};
+
+QString installationIni();  // program folder & "/Installation.ini"
+
+// Reads [Installation] of the file (empty values when it is missing).
+Installation ladeInstallation(const QString& datei = installationIni());
+// The database password of this installation.
+QString archivkennwort();
+
+// Writes the three keys; the file is created with mode 0600 and kept so.
+// Returns false when it cannot be written.
+bool schreibeInstallation(const Installation& inst, const QString& datei = installationIni());
+
+// A random password of `laenge` letters and digits from the system's
+// cryptographic source (no look-alikes such as 0/O, 1/l).
+QString zufallsKennwort(int laenge);
+
+}  // namespace core

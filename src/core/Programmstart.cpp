@@ -1,0 +1,95 @@
+#include "core/Programmstart.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/Initialisierung.h"
+#include "core/frmLogin.h"
+#include "platform/ui/Ui.h"
+
+namespace core {
+namespace {
+
+Hauptfenster* hauptfenster_ = nullptr;
+std::function<void()> ende_;
+int sperrDatei = -1;
+
+// A folder only this user may enter: ours, a real folder, no access for others.
+bool sichererOrdner(const QByteArray& pfad) {
+    struct stat st {};
+    if (::lstat(pfad.constData(), &st) != 0) return false;
+    return S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 077) == 0;
+}
+
+}  // namespace
+
+void setzeHauptfenster(Hauptfenster* fenster) { hauptfenster_ = fenster; }
+Hauptfenster* hauptfenster() { return hauptfenster_; }
+
+QString laufzeitOrdner() {
+    const QByteArray xdg = qgetenv("XDG_RUNTIME_DIR");
+    if (!xdg.isEmpty() && sichererOrdner(xdg)) return QFile::decodeName(xdg);
+    const QByteArray tmp = QByteArray("/tmp/belegarium-") + QByteArray::number(::getuid());
+    if (::mkdir(tmp.constData(), 0700) != 0 && errno != EEXIST) return QString();
+    return sichererOrdner(tmp) ? QFile::decodeName(tmp) : QString();
+}
+
+bool Instanz_sperren(const QString& ordner) {
+    if (sperrDatei >= 0) return true;
+    if (ordner.isEmpty()) return true;  // no safe place for a lock: do not block the start
+    const QByteArray pfad = QFile::encodeName(ordner + QStringLiteral("/Belegarium.lock"));
+    // O_CLOEXEC: programs started from here must not inherit the lock.
+    const int fd = ::open(pfad.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return true;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const bool belegt = errno == EWOULDBLOCK;
+        ::close(fd);
+        return !belegt;
+    }
+    // The holder's process ID, for whoever wonders which process it is.
+    const QByteArray pid = QByteArray::number(static_cast<qint64>(::getpid())) + '\n';
+    if (::ftruncate(fd, 0) == 0 && ::write(fd, pid.constData(), static_cast<size_t>(pid.size())) < 0) {
+        // The lock is what counts, not the note.
+    }
+    sperrDatei = fd;
+    return true;
+}
+
+void Instanz_freigeben() {
+    if (sperrDatei < 0) return;
+    ::close(sperrDatei);
+    sperrDatei = -1;
+}
+
+void sofortBeendenStandard() {
+    std::fflush(nullptr);
+    std::_Exit(0);
+}
+
+void sofortBeenden() {
+    if (ende_) ende_();
+    else sofortBeendenStandard();
+}
+
+void setzeSofortBeenden(std::function<void()> ende) { ende_ = std::move(ende); }
+
+bool Programmstart() {
+    using namespace platform::ui;
+    if (!Instanz_sperren()) {
+        MsgBox(QStringLiteral("Die Anwendung kann nur einmal gestartet werden."), vbExclamation,
+               QStringLiteral("Anwendung läuft bereits"));
+        return false;
+    }
+    Initialisierung_laden();
+    return frmLogin_zeigen();
+}
+
+}  // namespace core

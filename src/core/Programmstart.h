@@ -1,0 +1,39 @@
+#pragma once
+// Start-up of Belegarium: one instance per user, the wait window, the login.
+#include <QString>
+#include <functional>
+
+namespace core {
+
+// What the login needs of the main window, which lives in a later layer.
+class Hauptfenster {
+public:
+    virtual ~Hauptfenster() = default;
+    // First time: runs its Load event; afterwards only brings it to the front.
+    virtual void zeigen() = 0;
+    // Status bar panel 4.
+    virtual void setzeBenutzerAnzeige(const QString& benutzer) = 0;
+};
+void setzeHauptfenster(Hauptfenster* fenster);
+Hauptfenster* hauptfenster();
+
+// The user's runtime folder: $XDG_RUNTIME_DIR, else a private 0700 folder
+// under /tmp named after the uid. Empty when no safe folder is at hand.
+QString laufzeitOrdner();
+// Takes the per-user instance lock in `ordner`. False when another running
+// process holds it. The operating system frees it when the process ends,
+// so a crashed run never blocks the next one.
+bool Instanz_sperren(const QString& ordner = laufzeitOrdner());
+void Instanz_freigeben();
+
+// Ends the program at once, without the main window's closing steps.
+[[noreturn]] void sofortBeendenStandard();
+void sofortBeenden();
+// Tests replace the ending; nullptr restores it.
+void setzeSofortBeenden(std::function<void()> ende);
+
+// The entry point. Returns true when a login succeeded and the main window
+// is open, so the caller runs the event loop; false when the program ends.
+bool Programmstart();
+
+}  // namespace core

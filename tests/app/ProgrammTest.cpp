@@ -1,0 +1,123 @@
+#include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "core/Installation.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+QString einrichten(const QString& ordner, int* exitCode = nullptr) {
+    QProcess p;
+    p.start(QStringLiteral(BELEGARIUM_SETUP_EXE), {ordner});
+    EXPECT_TRUE(p.waitForFinished(60000));
+    if (exitCode) *exitCode = p.exitCode();
+    return QString::fromLocal8Bit(p.readAllStandardOutput() + p.readAllStandardError());
+}
+
+QByteArray pruefsumme(const QString& pfad) {
+    return QCryptographicHash::hash(testhilfe::lies(pfad), QCryptographicHash::Sha256);
+}
+
+// A program folder, a private runtime folder and a message log per test.
+class Programm : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QFile::setPermissions(laufzeit.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        int rc = -1;
+        einrichten(home.path(), &rc);
+        ASSERT_EQ(rc, 0);
+        env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("BELEGARIUM_HOME"), home.path());
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), laufzeit.path());
+        env.insert(QStringLiteral("BELEGARIUM_MELDUNGSPROTOKOLL"), protokoll());
+    }
+    QString protokoll() const { return laufzeit.filePath(QStringLiteral("meldungen.txt")); }
+    void starte(QProcess& p) {
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(BELEGARIUM_EXE), {});
+        ASSERT_TRUE(p.waitForStarted(10000));
+    }
+    // The running instance writes its process ID into the lock file.
+    bool haeltSperre(QProcess& p) {
+        const QString datei = laufzeit.filePath(QStringLiteral("Belegarium.lock"));
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 20000) {
+            if (p.state() != QProcess::Running) return false;
+            if (testhilfe::lies(datei).trimmed() == QByteArray::number(p.processId())) return true;
+            QThread::msleep(50);
+        }
+        return false;
+    }
+
+    QTemporaryDir home, laufzeit;
+    QProcessEnvironment env;
+};
+
+TEST_F(Programm, ZweiteInstanzMeldetSichUndEndet) {
+    QProcess erste;
+    starte(erste);
+    ASSERT_TRUE(haeltSperre(erste));
+
+    QProcess zweite;
+    starte(zweite);
+    ASSERT_TRUE(zweite.waitForFinished(20000));
+    EXPECT_EQ(zweite.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(testhilfe::lies(protokoll()),
+              QStringLiteral("Anwendung läuft bereits\tDie Anwendung kann nur einmal gestartet werden.\n").toUtf8());
+    EXPECT_EQ(erste.state(), QProcess::Running);
+
+    // Killed, the first frees its lock with its process: a new start runs.
+    erste.kill();
+    ASSERT_TRUE(erste.waitForFinished(10000));
+    QProcess dritte;
+    starte(dritte);
+    EXPECT_TRUE(haeltSperre(dritte));
+    QThread::msleep(300);
+    EXPECT_EQ(dritte.state(), QProcess::Running);
+    dritte.kill();
+    dritte.waitForFinished(10000);
+    EXPECT_EQ(testhilfe::lies(protokoll()).count('\n'), 1);
+}
+
+TEST_F(Programm, EinrichtungLaesstEinenFertigenOrdnerStehen) {
+    const QString ini = home.filePath(QStringLiteral("Installation.ini"));
+    const QString mdb = home.filePath(QStringLiteral("Verwaltung.mdb"));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(ini).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    const core::Installation inst = core::ladeInstallation(ini);
+    EXPECT_EQ(inst.archivkennwort.size(), 32);
+    EXPECT_FALSE(inst.startkennwort.isEmpty());
+    // Verwaltung.mdb is keyed: its bytes are no plain SQLite file.
+    EXPECT_FALSE(testhilfe::lies(mdb).startsWith("SQLite format 3"));
+
+    const QByteArray vorherIni = pruefsumme(ini), vorherMdb = pruefsumme(mdb);
+    int rc = -1;
+    const QString ausgabe = einrichten(home.path(), &rc);
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(pruefsumme(ini), vorherIni);
+    EXPECT_EQ(pruefsumme(mdb), vorherMdb);
+    EXPECT_FALSE(ausgabe.contains(inst.archivkennwort));
+    EXPECT_FALSE(ausgabe.contains(inst.startkennwort));
+
+    // A fresh folder: the tool names where the first access is, never the secrets.
+    QTemporaryDir neu;
+    const QString ordner = neu.filePath(QStringLiteral("prog"));
+    const QString text = einrichten(ordner, &rc);
+    EXPECT_EQ(rc, 0);
+    const core::Installation frisch = core::ladeInstallation(ordner + QStringLiteral("/Installation.ini"));
+    EXPECT_TRUE(text.contains(QStringLiteral("Installation.ini"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(frisch.startkennwort));
+    EXPECT_FALSE(text.contains(frisch.archivkennwort));
+    EXPECT_NE(frisch.archivkennwort, inst.archivkennwort);
+}
+
+}  // namespace
