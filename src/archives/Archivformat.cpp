@@ -1,0 +1,432 @@
+#include "archives/Archivformat.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <cmath>
+
+#include "archives/Registrierung.h"
+#include "platform/dao/Dao.h"
+#include "platform/shell/Shell.h"
+#include "platform/text/Ansi.h"
+#include "platform/text/Datum.h"
+#include "platform/text/Error.h"
+#include "platform/text/Vb.h"
+
+namespace archives {
+
+namespace dao = platform::dao;
+using platform::Error;
+using platform::text::UCase;
+using platform::text::vbCrLf;
+
+const QStringList& systemfelder() {
+    static const QStringList s = {QStringLiteral("Notizen"),     QStringLiteral("DocID"),
+                                  QStringLiteral("Blattzahl"),   QStringLiteral("DocTyp"),
+                                  QStringLiteral("Zeitstempel"), QStringLiteral("Benutzer"),
+                                  QStringLiteral("Volltext")};
+    return s;
+}
+
+bool istSystemname(const QString& feld) {
+    return systemfelder().contains(feld, Qt::CaseInsensitive) ||
+           feld.compare(QLatin1String("Bild"), Qt::CaseInsensitive) == 0;
+}
+
+const QStringList& reservierteFeldnamen() {
+    static const QStringList s = {QStringLiteral("Volltext"), QStringLiteral("Benutzer"),
+                                  QStringLiteral("Zeitstempel"), QStringLiteral("DocTyp"),
+                                  QStringLiteral("Bild"),       QStringLiteral("Blattzahl"),
+                                  QStringLiteral("DocID"),      QStringLiteral("Notizen")};
+    return s;
+}
+
+bool fNameSicher(const QString& name) {
+    if (name.isEmpty() || name == QLatin1String(".") || name.contains(QLatin1String(".."))) return false;
+    for (const QChar c : name) {
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\')) return false;
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f || c.category() == QChar::Other_Control) return false;
+    }
+    return true;
+}
+
+QString archivOrdner(const QString& ort, const QString& name) {
+    QString o = ort;
+    while (o.size() > 1 && o.endsWith(QLatin1Char('/'))) o.chop(1);
+    return o == QLatin1String("/") ? o + name : o + QLatin1Char('/') + name;
+}
+
+QString archivDatei(const QString& ordner, const QString& name) {
+    return ordner + QLatin1Char('/') + UCase(name) + QStringLiteral(".mdb");
+}
+
+QString imOrdner(const QString& ordner, const QString& name) {
+    return platform::shell::pfadOhneGross(ordner, name);
+}
+
+QString datenDatZu(const QString& dbDatei) {
+    return imOrdner(QFileInfo(dbDatei).path(), QStringLiteral("DATEN.DAT"));
+}
+
+QString ersteZeile(const QString& datei) {
+    QFile f(datei);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    QByteArray z = f.readLine();
+    while (z.endsWith('\n') || z.endsWith('\r')) z.chop(1);
+    return platform::text::fromAnsi(z).trimmed();
+}
+
+QString ablageOrdner(const QString& wurzel, const QString& dbName, long docId) {
+    QString w = wurzel;
+    if (!w.endsWith(QLatin1Char('/'))) w += QLatin1Char('/');
+    return w + dbName + QLatin1Char('/') + QString::number(docId / 1000 + 1);
+}
+
+QString ablageDateiname(long docId, const QString& docTyp, int seite) {
+    const QString nr = seite > 0 ? QStringLiteral("%1-%2").arg(docId).arg(seite) : QString::number(docId);
+    return nr + QLatin1Char('.') + docTyp;
+}
+
+QString docTypOderStp(const QVariant& docTyp) {
+    const QString t = docTyp.isNull() ? QString() : docTyp.toString();
+    return t.isEmpty() ? QStringLiteral("STP") : t;
+}
+
+bool fDocTypSicher(const QString& docTyp) {
+    if (docTyp.isEmpty() || docTyp.size() > 10) return false;
+    for (const QChar c : docTyp)
+        if (!(c.isLetterOrNumber() && c.unicode() < 0x80)) return false;
+    return true;
+}
+
+bool fSpeichergrenzeErreicht(qint64 datenDatBytes, long maximalSize) {
+    if (maximalSize <= 0) return false;
+    const double kb = std::round(static_cast<double>(datenDatBytes) / 1000.0);
+    return kb >= static_cast<double>(maximalSize) * 0.95;
+}
+
+bool fSpeichergrenzeErreicht(const QString& datenDat, long maximalSize) {
+    return fSpeichergrenzeErreicht(QFileInfo(datenDat).size(), maximalSize);
+}
+
+namespace {
+
+dao::Field feld(const dao::TableDef& td, const QString& name, int typ, long size = 0, bool leerErlaubt = false,
+                long attribute = 0) {
+    dao::Field f = td.createField(name, typ, size);
+    if (attribute) f.setAttributes(attribute);
+    if (leerErlaubt) f.setAllowZeroLength(true);
+    return f;
+}
+
+void archivdatenAnlegen(dao::Database& db, const QList<Felddefinition>& felder) {
+    dao::TableDef td = db.createTableDef(QStringLiteral("Archivdaten"));
+    for (const Felddefinition& f : felder) {
+        if (f.typ == QLatin1String("Text")) td.fields().append(feld(td, f.name, dao::dbText, f.laenge, true));
+        else if (f.typ == QLatin1String("Zahl")) td.fields().append(feld(td, f.name, dao::dbLong));
+        else if (f.typ == QLatin1String("Datum")) td.fields().append(feld(td, f.name, dao::dbDate));
+        else if (f.typ == QStringLiteral("Währung")) td.fields().append(feld(td, f.name, dao::dbCurrency));
+        else throw Error(dao::err::InvalidFieldType, dao::beschreibung(dao::err::InvalidFieldType));
+    }
+    td.fields().append(feld(td, QStringLiteral("Notizen"), dao::dbMemo, 0, true));
+    td.fields().append(feld(td, QStringLiteral("DocID"), dao::dbLong, 0, false, dao::dbAutoIncrField));
+    td.fields().append(feld(td, QStringLiteral("Blattzahl"), dao::dbInteger));
+    td.fields().append(feld(td, QStringLiteral("DocTyp"), dao::dbText, 0, true));
+    td.fields().append(feld(td, QStringLiteral("Zeitstempel"), dao::dbText, 20, true));
+    td.fields().append(feld(td, QStringLiteral("Benutzer"), dao::dbText, 50, true));
+    td.fields().append(feld(td, QStringLiteral("Volltext"), dao::dbMemo, 0, true));
+    db.tableDefs().append(td);
+}
+
+void verwaltungAnlegen(dao::Database& db) {
+    dao::TableDef v = db.createTableDef(QStringLiteral("Verwaltung"));
+    v.fields().append(feld(v, QStringLiteral("MaximalSize"), dao::dbLong));
+    v.fields().append(feld(v, QStringLiteral("ActualSize"), dao::dbLong));
+    // A store root is a folder here, not "E:\": room for a whole path.
+    v.fields().append(feld(v, QStringLiteral("Laufwerk"), dao::dbText, 255, true));
+    v.fields().append(feld(v, QStringLiteral("Archivart"), dao::dbText, 30, true));
+    db.tableDefs().append(v);
+
+    dao::TableDef a = db.createTableDef(QStringLiteral("Annotationen"));
+    a.fields().append(feld(a, QStringLiteral("ID"), dao::dbLong, 0, false, dao::dbAutoIncrField));
+    a.fields().append(feld(a, QStringLiteral("NoteID"), dao::dbLong));
+    a.fields().append(feld(a, QStringLiteral("NoteTxT"), dao::dbMemo, 0, true));
+    db.tableDefs().append(a);
+}
+
+void dokumenteAnlegen(dao::Database& db) {
+    dao::TableDef d = db.createTableDef(QStringLiteral("Dokumente"));
+    d.fields().append(feld(d, QStringLiteral("SuchID"), dao::dbLong));
+    d.fields().append(feld(d, QStringLiteral("Bilder"), dao::dbMemo, 0, true));
+    d.fields().append(feld(d, QStringLiteral("Laufwerk"), dao::dbText, 5, true));
+    d.fields().append(feld(d, QStringLiteral("Pfad"), dao::dbText, 200, true));
+    d.fields().append(feld(d, QStringLiteral("Dateiname"), dao::dbText, 200, true));
+    d.fields().append(feld(d, QStringLiteral("VolID"), dao::dbText, 30, true));
+    db.tableDefs().append(d);
+}
+
+void schreibeDatei(const QString& pfad, const QByteArray& inhalt) {
+    QFile f(pfad);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly) || f.write(inhalt) != inhalt.size() || !f.flush())
+        throw Error(75, QStringLiteral("Fehler beim Zugriff auf Pfad/Datei"));
+}
+
+// Steps 4 to 9 and 11 of the save: the folder with both databases and the
+// marker. The folder must not exist; it is removed again on failure.
+void archivdateienAnlegen(const QString& ordner, const QString& name, const Archivanlage& a,
+                          const QString& kennwort) {
+    if (QFileInfo::exists(ordner)) throw Error(75, QStringLiteral("Fehler beim Zugriff auf Pfad/Datei"));
+    if (!QDir().mkdir(ordner)) throw Error(76, QStringLiteral("Pfad nicht gefunden"));
+    try {
+        {
+            dao::Database db = dao::createDatabase(archivDatei(ordner, name), kennwort);
+            archivdatenAnlegen(db, a.felder);
+            verwaltungAnlegen(db);
+            dao::Recordset rs = db.openRecordset(QStringLiteral("Verwaltung"), dao::dbOpenTable);
+            rs.addNew();
+            rs.setValue(QStringLiteral("MaximalSize"), static_cast<qlonglong>(a.maximalSize));
+            rs.setValue(QStringLiteral("ActualSize"), 0);
+            rs.setValue(QStringLiteral("Laufwerk"), a.laufwerk);
+            rs.setValue(QStringLiteral("Archivart"),
+                        a.externerSpeicher ? QStringLiteral("Extern") : QStringLiteral("Normal"));
+            rs.update();
+            rs.close();
+            db.close();
+        }
+        {
+            dao::Database daten = dao::createDatabase(ordner + QStringLiteral("/DATEN.DAT"), kennwort);
+            dokumenteAnlegen(daten);
+            daten.close();
+        }
+        // The marker before the registry row: a registered external archive
+        // always has its store root.
+        if (a.externerSpeicher) {
+            schreibeDatei(ordner + QStringLiteral("/Extern.TXT"),
+                          platform::text::toAnsi(a.laufwerk + vbCrLf +
+                                                 QStringLiteral("Diese Datenbank ist ein externes Archiv.") + vbCrLf +
+                                                 QStringLiteral("Diese Textdatei darf nicht gelöscht werden!") +
+                                                 vbCrLf));
+        }
+    } catch (...) {
+        QDir(ordner).removeRecursively();
+        throw;
+    }
+}
+
+void pruefeAnlage(const Archivanlage& a) {
+    if (!fNameSicher(a.name)) throw Error(dao::err::InvalidName, dao::beschreibung(dao::err::InvalidName, a.name));
+    for (const Felddefinition& f : a.felder)
+        if (!fNameSicher(f.name))
+            throw Error(dao::err::InvalidName, dao::beschreibung(dao::err::InvalidName, f.name));
+    if (a.externerSpeicher && !QFileInfo(a.laufwerk).isAbsolute())
+        throw Error(76, QStringLiteral("Pfad nicht gefunden"));
+}
+
+dao::Database oeffne(const Archivort& ort, const QString& kennwort) {
+    dao::OpenOptions o;
+    o.exclusive = ort.schreibgeschuetzt;
+    o.readOnly = ort.schreibgeschuetzt;
+    return dao::openDatabase(ort.dbDatei, kennwort, o);
+}
+
+QByteArray dateiLesen(const QString& pfad) {
+    QFile f(pfad);
+    if (!f.exists()) throw Error(53, QStringLiteral("Datei nicht gefunden"));
+    if (!f.open(QIODevice::ReadOnly)) throw Error(75, QStringLiteral("Fehler beim Zugriff auf Pfad/Datei"));
+    return f.readAll();
+}
+
+QByteArray alsBytes(const QVariant& v) {
+    if (v.isNull()) return {};
+    if (v.metaType() == QMetaType::fromType<QByteArray>()) return v.toByteArray();
+    return platform::text::toAnsi(v.toString());
+}
+
+}  // namespace
+
+void Archiv_anlegen(const Archivanlage& a, const QString& kennwort, const QString& verwaltungMdb) {
+    pruefeAnlage(a);
+    const QString ordner = archivOrdner(a.ort, a.name);
+    archivdateienAnlegen(ordner, a.name, a, kennwort);
+    try {
+        Registrierung_anfuegen(verwaltungMdb, kennwort, ordner, UCase(a.name),
+                               a.externerSpeicher ? QStringLiteral("Extern") : QStringLiteral("Normal"));
+    } catch (...) {
+        QDir(ordner).removeRecursively();
+        throw;
+    }
+}
+
+QList<Benutzerfeld> Benutzerfelder_lesen(const Archivort& ort, const QString& kennwort) {
+    dao::Database db = oeffne(ort, kennwort);
+    const dao::Fields fs = db.tableDefs()[QStringLiteral("Archivdaten")].fields();
+    QList<Benutzerfeld> r;
+    for (int i = 0; i < fs.count(); ++i) {
+        const dao::Field f = fs[i];
+        if (istSystemname(f.name())) continue;
+        r.append({f.name(), f.type(), f.size()});
+    }
+    return r;
+}
+
+long MaximalSize_lesen(const Archivort& ort, const QString& kennwort) {
+    dao::Database db = oeffne(ort, kennwort);
+    dao::Recordset rs = db.openRecordset(QStringLiteral("Verwaltung"), dao::dbOpenTable);
+    if (rs.eof()) return 0;
+    return static_cast<long>(rs.value(QStringLiteral("MaximalSize")).toLongLong());
+}
+
+long Datensatz_speichern(const Archivort& ort, const QString& kennwort, const Datensatz& d,
+                         const QStringList& dateien) {
+    if (ort.schreibgeschuetzt) throw Error(dao::err::ReadOnly, dao::beschreibung(dao::err::ReadOnly));
+    const QString typ = docTypOderStp(d.docTyp);
+    if (!fDocTypSicher(typ)) throw Error(dao::err::InvalidArgument, dao::beschreibung(dao::err::InvalidArgument));
+    const bool extern_ = ort.datenbanktyp == QLatin1String("Extern");
+    if (extern_ && !QFileInfo(ort.ablageLaufwerk).isAbsolute())
+        throw Error(76, QStringLiteral("Pfad nicht gefunden"));
+    // Every page is read before anything is written.
+    QList<QByteArray> inhalte;
+    if (!extern_)
+        for (const QString& datei : dateien) inhalte.append(dateiLesen(datei));
+    else
+        for (const QString& datei : dateien)
+            if (!QFileInfo(datei).isFile()) throw Error(53, QStringLiteral("Datei nicht gefunden"));
+
+    dao::Database db = oeffne(ort, kennwort);
+    db.attach(datenDatZu(ort.dbDatei), QStringLiteral("daten"));
+    QStringList kopiert;
+    db.beginTrans();
+    try {
+        dao::Recordset rs = db.openRecordset(QStringLiteral("Archivdaten"), dao::dbOpenTable);
+        const int notizen = rs.fields()[QStringLiteral("Notizen")].ordinalPosition();
+        if (d.werte.size() > notizen)
+            throw Error(dao::err::ItemNotFound, dao::beschreibung(dao::err::ItemNotFound));
+        rs.addNew();
+        for (int i = 0; i < d.werte.size(); ++i) rs.setValue(i, d.werte[i]);
+        rs.setValue(QStringLiteral("Notizen"), d.notizen);
+        rs.setValue(QStringLiteral("Blattzahl"), d.blattzahl);
+        rs.setValue(QStringLiteral("DocTyp"), typ);
+        rs.setValue(QStringLiteral("Zeitstempel"), d.zeitstempel);
+        if (!d.benutzer.isNull()) rs.setValue(QStringLiteral("Benutzer"), d.benutzer);
+        if (!d.volltext.isNull()) rs.setValue(QStringLiteral("Volltext"), d.volltext);
+        rs.update();
+        rs.setBookmark(rs.lastModified());
+        const long docId = static_cast<long>(rs.value(QStringLiteral("DocID")).toLongLong());
+        rs.close();
+
+        const bool seiten = typ == QLatin1String("STP");
+        for (int i = 0; i < dateien.size(); ++i) {
+            if (extern_) {
+                const QString ziel = ablageOrdner(ort.ablageLaufwerk, ort.dbName, docId);
+                const QString name = ablageDateiname(docId, typ, seiten ? i + 1 : 0);
+                if (!QDir().mkpath(ziel)) throw Error(76, QStringLiteral("Pfad nicht gefunden"));
+                const QString pfad = ziel + QLatin1Char('/') + name;
+                // Never over a file of another record.
+                if (QFileInfo::exists(pfad) || !QFile::copy(dateien[i], pfad))
+                    throw Error(75, QStringLiteral("Fehler beim Zugriff auf Pfad/Datei"));
+                kopiert.append(pfad);
+                db.execute(QStringLiteral("INSERT INTO daten.Dokumente (SuchID, Dateiname) VALUES (?, ?)"),
+                           {static_cast<qlonglong>(docId), name});
+            } else {
+                db.execute(QStringLiteral("INSERT INTO daten.Dokumente (SuchID, Bilder) VALUES (?, ?)"),
+                           {static_cast<qlonglong>(docId), inhalte[i]});
+            }
+        }
+        db.commitTrans();
+        return docId;
+    } catch (...) {
+        if (db.transactionLevel() > 0) db.rollback();
+        for (const QString& k : kopiert) QFile::remove(k);
+        throw;
+    }
+}
+
+QList<Dokumentzeile> Dokumente_lesen(const Archivort& ort, const QString& kennwort, long docId) {
+    dao::OpenOptions o;
+    o.exclusive = ort.schreibgeschuetzt;
+    o.readOnly = ort.schreibgeschuetzt;
+    dao::Database db = dao::openDatabase(datenDatZu(ort.dbDatei), kennwort, o);
+    dao::Recordset rs = db.openRecordset(QStringLiteral("SELECT * FROM Dokumente WHERE SuchID = ?"),
+                                         dao::dbOpenSnapshot, {static_cast<qlonglong>(docId)});
+    QList<Dokumentzeile> r;
+    while (!rs.eof()) {
+        const QVariant n = rs.value(QStringLiteral("Dateiname"));
+        r.append({alsBytes(rs.value(QStringLiteral("Bilder"))), n.isNull() ? QString() : n.toString()});
+        rs.moveNext();
+    }
+    return r;
+}
+
+QByteArray Seite_lesen(const Archivort& ort, const Dokumentzeile& z, long docId) {
+    if (ort.datenbanktyp != QLatin1String("Extern")) return z.bilder;
+    if (!fNameSicher(z.dateiname)) throw Error(52, QStringLiteral("Dateiname oder -nummer falsch"));
+    return dateiLesen(ablageOrdner(ort.ablageLaufwerk, ort.dbName, docId) + QLatin1Char('/') + z.dateiname);
+}
+
+void Demoarchiv_anlegen(const QString& ordner, const QString& kennwort) {
+    const QString name = QFileInfo(ordner).fileName();
+    Archivanlage a;
+    a.ort = QFileInfo(ordner).path();
+    a.name = name;
+    a.felder = {{QStringLiteral("Firma"), QStringLiteral("Text"), 50},
+                {QStringLiteral("Betreff"), QStringLiteral("Text"), 80},
+                {QStringLiteral("Belegdatum"), QStringLiteral("Datum"), 0},
+                {QStringLiteral("Betrag"), QStringLiteral("Währung"), 0},
+                {QStringLiteral("Belegnummer"), QStringLiteral("Zahl"), 0}};
+    a.maximalSize = 700000;
+    pruefeAnlage(a);
+    archivdateienAnlegen(ordner, name, a, kennwort);
+    try {
+        struct Beleg {
+            const char* firma;
+            const char* betreff;
+            QDate datum;
+            qint64 cent;
+            int nummer;
+        };
+        const Beleg belege[] = {
+            {"Bürobedarf Krämer", "Rechnung Druckerpapier", QDate(2006, 3, 14), 4795, 1001},
+            {"Stadtwerke Nordheim", "Abschlag Strom März", QDate(2006, 3, 1), 8600, 1002},
+            {"Autohaus Weber", "Inspektion Firmenwagen", QDate(2006, 4, 7), 31250, 1003},
+        };
+        QTemporaryDir tmp;
+        if (!tmp.isValid()) throw Error(75, QStringLiteral("Fehler beim Zugriff auf Pfad/Datei"));
+        Archivort ort{archivDatei(ordner, name), UCase(name), QStringLiteral("Normal"), QString(), false};
+        int n = 0;
+        for (const Beleg& b : belege) {
+            QImage seite(620, 877, QImage::Format_RGB32);
+            seite.fill(Qt::white);
+            {
+                QPainter p(&seite);
+                QFont f = p.font();
+                f.setPointSize(18);
+                p.setFont(f);
+                p.drawText(QRect(40, 40, 540, 120), Qt::TextWordWrap, QString::fromUtf8(b.firma));
+                f.setPointSize(12);
+                p.setFont(f);
+                p.drawText(QRect(40, 180, 540, 400), Qt::TextWordWrap,
+                           QString::fromUtf8(b.betreff) + QStringLiteral("\n\n") + b.datum.toString(QStringLiteral("dd.MM.yyyy")) +
+                               QStringLiteral("\nBetrag: ") +
+                               platform::text::waehrungText(platform::text::Currency{b.cent * 100}) +
+                               QStringLiteral(" EUR"));
+            }
+            const QString datei = tmp.filePath(QStringLiteral("%1.JPG").arg(++n));
+            if (!seite.save(datei, "JPG")) throw Error(75, QStringLiteral("Fehler beim Zugriff auf Pfad/Datei"));
+            Datensatz d;
+            d.werte = {QString::fromUtf8(b.firma), QString::fromUtf8(b.betreff), QDateTime(b.datum, QTime()),
+                       dao::currencyValue(b.cent * 100), b.nummer};
+            d.docTyp = QStringLiteral("JPG");
+            d.zeitstempel = platform::text::datumZeitText(QDateTime(b.datum, QTime(9, 30, 0)));
+            d.benutzer = QStringLiteral("DEMO");
+            Datensatz_speichern(ort, kennwort, d, {datei});
+        }
+    } catch (...) {
+        QDir(ordner).removeRecursively();
+        throw;
+    }
+}
+
+}  // namespace archives

@@ -1,0 +1,123 @@
+#pragma once
+// The on-disk form of a document archive: its folder, the archive database
+// (<NAME>.mdb with Archivdaten, Verwaltung, Annotationen), the document store
+// DATEN.DAT (Dokumente), the marker Extern.TXT and the external store; and the
+// record and page reading and writing that every subsystem shares.
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+namespace archives {
+
+// The seven system fields behind the user fields, in this order.
+const QStringList& systemfelder();
+// System names and the reserved "Bild", compared without regard to case as
+// readers do.
+bool istSystemname(const QString& feld);
+// The names the field editor refuses, compared exactly.
+const QStringList& reservierteFeldnamen();
+
+// A name that becomes part of a path: no separators, no "..", no control
+// characters, not empty.
+bool fNameSicher(const QString& name);
+
+struct Felddefinition {
+    QString name;
+    QString typ;    // "Text", "Zahl", "Datum", "Währung"
+    int laenge = 0; // Text only, 1 to 254
+};
+
+struct Archivanlage {
+    QString ort;                   // the chosen place (folder)
+    QString name;                  // as typed
+    QList<Felddefinition> felder;
+    long maximalSize = 700000;     // kB, 0 = no limit
+    bool externerSpeicher = false;
+    QString laufwerk;              // store root, an absolute folder ending in "/"
+};
+
+// ort/name, the archive's folder.
+QString archivOrdner(const QString& ort, const QString& name);
+// ordner/NAME.mdb.
+QString archivDatei(const QString& ordner, const QString& name);
+// DATEN.DAT beside the archive database, found without regard to case.
+QString datenDatZu(const QString& dbDatei);
+// The folder's entry of this name without regard to case, else ordner/name.
+QString imOrdner(const QString& ordner, const QString& name);
+
+// Builds the archive (folder, both databases, Verwaltung row, Extern.TXT)
+// and appends its registry row to `verwaltungMdb`. Throws platform::Error;
+// on any failure everything this call created is removed again.
+void Archiv_anlegen(const Archivanlage& a, const QString& kennwort, const QString& verwaltungMdb);
+
+// The store root from a marker file: its first line, trimmed; empty when
+// the file cannot be read.
+QString ersteZeile(const QString& datei);
+
+// External store: root + name + "/" + (Int(DocID / 1000) + 1).
+QString ablageOrdner(const QString& wurzel, const QString& dbName, long docId);
+// DocID.TYP, or DocID-seite.TYP for the pages of a container (seite from 1).
+QString ablageDateiname(long docId, const QString& docTyp, int seite = 0);
+// An empty type is an inbox container.
+QString docTypOderStp(const QVariant& docTyp);
+// A document type that may become part of a file name: letters and digits.
+bool fDocTypSicher(const QString& docTyp);
+
+// Size limit: refuse a further document once round(size of DATEN.DAT / 1000)
+// is at least MaximalSize * 0.95; 0 means no limit.
+bool fSpeichergrenzeErreicht(qint64 datenDatBytes, long maximalSize);
+bool fSpeichergrenzeErreicht(const QString& datenDat, long maximalSize);
+
+// The archive a reader or writer works on (the Current archive or a
+// window's own copy of it).
+struct Archivort {
+    QString dbDatei;          // full path of <NAME>.mdb
+    QString dbName;           // Datenbankname
+    QString datenbanktyp;     // "Normal" or "Extern"
+    QString ablageLaufwerk;   // store root for "Extern"
+    bool schreibgeschuetzt = false;
+};
+
+struct Benutzerfeld {
+    QString name;
+    int typ = 0;   // DAO type number
+    long size = 0;
+};
+// The user fields of Archivdaten in table order.
+QList<Benutzerfeld> Benutzerfelder_lesen(const Archivort& ort, const QString& kennwort);
+// MaximalSize of the first Verwaltung row (0 when there is none).
+long MaximalSize_lesen(const Archivort& ort, const QString& kennwort);
+
+struct Datensatz {
+    QList<QVariant> werte;   // user fields by position
+    QString notizen;
+    QString docTyp;          // empty becomes "STP"
+    QString zeitstempel;
+    QVariant benutzer;       // null: not written
+    QVariant volltext;       // null: not written
+    int blattzahl = 1;
+};
+
+// Stores a record with its document in one transaction over the archive
+// database and DATEN.DAT: `dateien` are the page files of a container
+// (docTyp "STP") or the one file of any other document. For kind "Extern"
+// the files are copied into the store first and removed again when the
+// commit fails. Returns the new DocID, taken from the insert itself.
+long Datensatz_speichern(const Archivort& ort, const QString& kennwort, const Datensatz& d,
+                         const QStringList& dateien);
+
+struct Dokumentzeile {
+    QByteArray bilder;   // the stored file (kind "Normal")
+    QString dateiname;   // the file in the external store (kind "Extern")
+};
+// The Dokumente rows of a record in page order.
+QList<Dokumentzeile> Dokumente_lesen(const Archivort& ort, const QString& kennwort, long docId);
+// The stored file of one page: bytes from DATEN.DAT or from the store.
+QByteArray Seite_lesen(const Archivort& ort, const Dokumentzeile& z, long docId);
+
+// A folder with a few fields and records, for the first start.
+void Demoarchiv_anlegen(const QString& ordner, const QString& kennwort);
+
+}  // namespace archives

@@ -1,0 +1,100 @@
+#include "archives/Registrierung.h"
+
+#include <QFileInfo>
+#include <QStorageInfo>
+
+#include "archives/Archivformat.h"
+#include "core/Installation.h"
+#include "core/Programmordner.h"
+#include "platform/dao/Dao.h"
+#include "platform/shell/Shell.h"
+#include "platform/text/Vb.h"
+
+namespace archives {
+
+namespace dao = platform::dao;
+
+namespace {
+
+// Datei_vorhanden for one name: an ordinary file, found without regard to case.
+QString markerDatei(const QString& ordner, const QString& name) {
+    const QString p = platform::shell::findeOhneGross(ordner, name);
+    if (p.isEmpty()) return {};
+    const QFileInfo i(p);
+    return i.isFile() && !i.isHidden() ? p : QString();
+}
+
+}  // namespace
+
+bool istSpeicherwurzel(const QString& ersteZeile) {
+    return ersteZeile.contains(QLatin1String(":\\")) || ersteZeile.startsWith(QLatin1Char('/'));
+}
+
+QString Archivart_ermitteln(const QString& ordner) {
+    const QString mail = markerDatei(ordner, QStringLiteral("MAILDB.TXT"));
+    if (!mail.isEmpty())
+        return istSpeicherwurzel(ersteZeile(mail)) ? QStringLiteral("MailExtern") : QStringLiteral("Mail");
+    if (!markerDatei(ordner, QStringLiteral("Extern.TXT")).isEmpty()) return QStringLiteral("Extern");
+    return QStringLiteral("Normal");
+}
+
+Dateiteile Pfad_zerlegen(const QString& pfad) {
+    const int trenner = static_cast<int>(pfad.lastIndexOf(QLatin1Char('/')));
+    Dateiteile t;
+    t.ordner = trenner < 0 ? QString() : pfad.left(trenner);
+    const QString datei = pfad.mid(trenner + 1);
+    t.name = datei.left(std::max<int>(0, static_cast<int>(datei.size()) - 4));
+    return t;
+}
+
+bool fSchreibgeschuetzt(const QString& datei) {
+    const QFileInfo i(datei);
+    if (!i.exists()) return false;
+    // The attribute is the file's own flag: no write permission for anyone
+    // (also for root), or a medium mounted read-only.
+    const auto schreiben = QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    return !(i.permissions() & schreiben) || QStorageInfo(i.absolutePath()).isReadOnly();
+}
+
+void Registrierung_anfuegen(const QString& verwaltungMdb, const QString& kennwort, const QString& suchpfad,
+                            const QString& datenbankname, const QString& datenbanktyp) {
+    dao::Database db = dao::openDatabase(verwaltungMdb, kennwort);
+    dao::Recordset rs = db.openRecordset(QStringLiteral("Datenbanken"), dao::dbOpenTable);
+    rs.addNew();
+    rs.setValue(QStringLiteral("Suchpfad"), suchpfad);
+    rs.setValue(QStringLiteral("Datenbankname"), datenbankname);
+    rs.setValue(QStringLiteral("Datenbanktyp"), datenbanktyp);
+    rs.update();
+    rs.close();
+    db.close();
+}
+
+bool istArchivdatenbank(const QString& datei, const QString& kennwort) {
+    dao::OpenOptions o;
+    o.readOnly = o.exclusive = fSchreibgeschuetzt(datei);
+    dao::Database db = dao::openDatabase(datei, kennwort, o);
+    const dao::TableDefs t = db.tableDefs();
+    const bool ok = t.contains(QStringLiteral("Archivdaten")) && t.contains(QStringLiteral("Verwaltung"));
+    db.close();
+    return ok;
+}
+
+bool Archiv_registrieren(const QString& datei, const QString& verwaltungMdb, const QString& kennwort) {
+    const Dateiteile t = Pfad_zerlegen(datei);
+    if (!istArchivdatenbank(datei, kennwort)) return false;
+    Registrierung_anfuegen(verwaltungMdb, kennwort, t.ordner, platform::text::UCase(t.name),
+                           Archivart_ermitteln(t.ordner));
+    return true;
+}
+
+void Demoarchiv_registrieren() {
+    try {
+        const Dateiteile t = Pfad_zerlegen(core::programmordner() + QStringLiteral("/Demo-Archiv/Demo-Archiv.mdb"));
+        Registrierung_anfuegen(core::verwaltungMdb(), core::archivkennwort(), t.ordner,
+                               platform::text::UCase(t.name), QStringLiteral("Normal"));
+    } catch (...) {
+        // The start goes on without the demo archive.
+    }
+}
+
+}  // namespace archives

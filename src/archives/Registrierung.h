@@ -1,0 +1,45 @@
+#pragma once
+// The registry of archives (table Datenbanken of Verwaltung.mdb) and the
+// kinds told by the marker files in an archive's folder.
+#include <QString>
+
+namespace archives {
+
+// "Mail"/"MailExtern" when the folder holds MAILDB.TXT (its first line a
+// store root: "MailExtern"), else "Extern" with Extern.TXT, else "Normal".
+// Names are found without regard to case.
+QString Archivart_ermitteln(const QString& ordner);
+// A first line that names a store root: a drive root ("e:\") or an
+// absolute folder.
+bool istSpeicherwurzel(const QString& ersteZeile);
+
+// A chosen archive file split at its last separator: the folder, and the
+// file name less its last four characters.
+struct Dateiteile {
+    QString ordner;
+    QString name;
+};
+Dateiteile Pfad_zerlegen(const QString& pfad);
+
+// Appends one registry row. Throws platform::Error.
+void Registrierung_anfuegen(const QString& verwaltungMdb, const QString& kennwort, const QString& suchpfad,
+                            const QString& datenbankname, const QString& datenbanktyp);
+
+// Whether the file is a document archive database: it holds the tables
+// Archivdaten and Verwaltung. Throws platform::Error when it cannot be opened.
+bool istArchivdatenbank(const QString& datei, const QString& kennwort);
+
+// Registers an existing archive database file with the kind found in its
+// folder. Returns false (nothing registered) when it is not an archive.
+// Throws platform::Error for a file that cannot be opened or stored.
+bool Archiv_registrieren(const QString& datei, const QString& verwaltungMdb, const QString& kennwort);
+
+// First start: registers program folder/Demo-Archiv as DEMO-ARCHIV, kind
+// "Normal", without looking whether it exists. Failures are passed over.
+void Demoarchiv_registrieren();
+
+// The read-only attribute: no write permission on the file, or a read-only
+// medium (CD/DVD).
+bool fSchreibgeschuetzt(const QString& datei);
+
+}  // namespace archives

@@ -1,0 +1,91 @@
+#pragma once
+// The data grid of the original (sevDataGrid2): a table view bound to a
+// recordset, columns counted from 1, rows from 1 with 0 for none. Column
+// layouts are kept per user under an application name, section and key
+// (QSettings, INI format), not in Archiv.ini.
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <QWidget>
+
+#include "platform/dao/Dao.h"
+
+class QLabel;
+class QTableView;
+
+namespace platform::grid {
+
+class DataGridModel;
+
+class DataGrid : public QWidget {
+    Q_OBJECT
+public:
+    explicit DataGrid(QWidget* parent = nullptr);
+    ~DataGrid() override;
+
+    void setCaption(const QString& caption);
+    QString caption() const;
+
+    // Binds the recordset (a handle: it stays open while bound) and reads its rows.
+    void setRecordset(const platform::dao::Recordset& rs);
+    platform::dao::Recordset Recordset() const;
+
+    long Rows() const;
+    int Cols() const;
+    // Current row from 1; 0 when there is none. Setting it moves the bound
+    // recordset to that record.
+    long Row() const;
+    void setRow(long row);
+
+    // Column i from 1.
+    bool columnVisible(int col) const;
+    void setColumnVisible(int col, bool visible);
+    int columnWidth(int col) const;  // twips
+    void setColumnWidth(int col, int twips);
+    QString columnCaption(int col) const;
+    // The shown text of a cell (row and column from 1).
+    QString text(long row, int col) const;
+
+    bool AllowDelete() const { return allowDelete_; }
+    void setAllowDelete(bool allow) { allowDelete_ = allow; }
+    // The second switch of "Suchpfade anzeigen": lets the columns stretch
+    // over the whole width.
+    bool autoWidth() const { return autoWidth_; }
+    void setAutoWidth(bool on);
+
+    // True suspends drawing, false resumes it.
+    void SetRedraw(bool suspend);
+    void LoadLayout(const QString& app, const QString& section, const QString& key);
+    void SaveLayout(const QString& app, const QString& section, const QString& key) const;
+    // Sorts by this column; the same column again reverses the order.
+    void SortByColumn(int col);
+    // Reads the recordset's rows again, keeping the current record when it is still there.
+    void Refresh();
+
+    QTableView* view() const { return view_; }
+
+signals:
+    void DblClick();
+    void HeaderClick(int col);
+    void ColumnResized(int col);
+    void ColumnMoved(int col);
+    void MouseDown(int button);
+    void RowChange();
+
+protected:
+    bool eventFilter(QObject* obj, QEvent* ev) override;
+
+private:
+    void folgeZeile();
+
+    QLabel* caption_;
+    QTableView* view_;
+    DataGridModel* model_;
+    bool allowDelete_ = false;
+    bool autoWidth_ = false;
+    int sortSpalte_ = 0;
+    bool sortAbsteigend_ = false;
+    bool layoutWirdGeladen_ = false;
+};
+
+}  // namespace platform::grid

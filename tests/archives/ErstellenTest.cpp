@@ -1,0 +1,305 @@
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileSystemModel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTreeView>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+#include "Testarchiv.h"
+#include "archives/Archivformat.h"
+#include "archives/DBname.h"
+#include "archives/Erstellen.h"
+#include "archives/ErstellenWIZ.h"
+#include "platform/ui/Ui.h"
+
+namespace dao = platform::dao;
+using namespace archives;
+using namespace platform::ui;
+using testarchiv::kKennwort;
+using testhilfe::finde;
+using testhilfe::klicke;
+using testhilfe::tippe;
+
+namespace {
+
+QString erfolg(const QString& name) {
+    return QStringLiteral("Die Datenbank > ") + name + QStringLiteral(" < wurde erfolgreich angelegt und im System registriert.");
+}
+
+// Adds one field through the editor.
+void feld(QWidget* w, const QString& name, int typ, const QString& laenge = QString()) {
+    klicke(w, QStringLiteral("xpButton3"));
+    klicke(w, QStringLiteral("Option1(%1)").arg(typ));
+    if (!name.isEmpty()) tippe(w, QStringLiteral("Text3"), name);
+    if (!laenge.isEmpty()) {
+        auto* t4 = finde<QLineEdit>(w, QStringLiteral("Text4"));
+        t4->selectAll();
+        QTest::keyClicks(t4, laenge);
+    }
+    klicke(w, QStringLiteral("xpButton5"));
+}
+
+QStringList liste(QWidget* w) {
+    QStringList r;
+    auto* lv = finde<QTreeWidget>(w, QStringLiteral("ListView1"));
+    for (int i = 0; i < lv->topLevelItemCount(); ++i)
+        r << lv->topLevelItem(i)->text(0) + QLatin1Char('|') + lv->topLevelItem(i)->text(1) + QLatin1Char('|') +
+                 lv->topLevelItem(i)->text(2);
+    return r;
+}
+
+void waehleOrdner(QWidget* w, const QString& ordner) {
+    auto* tree = finde<QTreeView>(w, QStringLiteral("Dir1"));
+    auto* m = static_cast<QFileSystemModel*>(tree->model());
+    tree->setCurrentIndex(m->index(ordner));
+}
+
+class ErstellenTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(QDir().mkpath(ort()));
+        globNeuerDBName = QStringLiteral("Ablage 2006");
+    }
+    QString ort() const { return inst_.datei(QStringLiteral("Archive")); }
+    testarchiv::Installation inst_;
+};
+
+TEST_F(ErstellenTest, AssistentLegtArchivMitAllenFeldtypenUndExternemSpeicherAn) {
+    const QString speicher = inst_.datei(QStringLiteral("WORM"));
+    QDir().mkpath(speicher);
+    testhilfe::UiScript ui;
+    int seitenNachWeiter = 0;
+    ui.dialog(QStringLiteral("DBname"), [&](QDialog& d) {
+          tippe(&d, QStringLiteral("Text1"), QStringLiteral("Ablage-2006"));
+          klicke(&d, QStringLiteral("Check1"));
+          klicke(&d, QStringLiteral("xpButton1"));
+      })
+        .dialog(QStringLiteral("ErstellenWIZ"), [&](QDialog& d) {
+            auto& wiz = static_cast<ErstellenWIZ&>(d);
+            EXPECT_EQ(wiz.seite(), 1);
+            EXPECT_EQ(finde<QLineEdit>(&d, QStringLiteral("Text1"))->text(), QStringLiteral("Ablage-2006"));
+            EXPECT_FALSE(finde<QPushButton>(&d, QStringLiteral("xpButton7"))->isEnabled());
+            EXPECT_FALSE(finde<QPushButton>(&d, QStringLiteral("xpButton2"))->isVisible());
+            klicke(&d, QStringLiteral("xpButton8"));
+            waehleOrdner(&d, ort());
+            EXPECT_EQ(finde<QPlainTextEdit>(&d, QStringLiteral("Text2"))->toPlainText(), ort());
+            klicke(&d, QStringLiteral("xpButton8"));
+            feld(&d, QStringLiteral("Kunde"), 0, QStringLiteral("40"));
+            feld(&d, QStringLiteral("Belegnummer"), 1);
+            feld(&d, QString(), 2);  // "Datum" fills the empty name
+            feld(&d, QStringLiteral("Betrag"), 3);
+            feld(&d, QStringLiteral("Ort"), 0);  // proposed with the last Text length
+            klicke(&d, QStringLiteral("xpButton8"));
+            klicke(&d, QStringLiteral("Option2(3)"));
+            tippe(&d, QStringLiteral("Text5"), QStringLiteral("65x0"));
+            klicke(&d, QStringLiteral("xpButton8"));
+            klicke(&d, QStringLiteral("Check1"));
+            EXPECT_TRUE(finde<QComboBox>(&d, QStringLiteral("Drive1"))->isVisible());
+            finde<QComboBox>(&d, QStringLiteral("Drive1"))->setEditText(speicher);
+            klicke(&d, QStringLiteral("xpButton8"));
+            seitenNachWeiter = wiz.seite();
+            EXPECT_FALSE(finde<QPushButton>(&d, QStringLiteral("xpButton8"))->isEnabled());
+            EXPECT_TRUE(finde<QPushButton>(&d, QStringLiteral("xpButton2"))->isVisible());
+            klicke(&d, QStringLiteral("xpButton2"));
+        });
+    ui.meldung(erfolg(QStringLiteral("ABLAGE-2006")), 0, QStringLiteral("Erfolgsmeldung"), vbExclamation);
+    DBname name;
+    zeigeModal(name);
+    EXPECT_EQ(seitenNachWeiter, 6);
+    EXPECT_EQ(globNeuerDBName, QStringLiteral("Ablage-2006"));
+
+    const QString ordner = ort() + QStringLiteral("/Ablage-2006");
+    EXPECT_EQ(QDir(ordner).entryList(QDir::Files, QDir::Name),
+              QStringList({"ABLAGE-2006.mdb", "DATEN.DAT", "Extern.TXT"}));
+    EXPECT_EQ(ersteZeile(ordner + QStringLiteral("/Extern.TXT")), speicher + QLatin1Char('/'));
+    EXPECT_EQ(testarchiv::registry(), QStringList({ordner + QStringLiteral("|ABLAGE-2006|Extern")}));
+    const Archivort a{ordner + QStringLiteral("/ABLAGE-2006.mdb"), QStringLiteral("ABLAGE-2006"),
+                      QStringLiteral("Extern"), speicher + QLatin1Char('/'), false};
+    QStringList felder;
+    for (const Benutzerfeld& f : Benutzerfelder_lesen(a, kKennwort))
+        felder << QStringLiteral("%1:%2:%3").arg(f.name).arg(f.typ).arg(f.typ == dao::dbText ? f.size : 0);
+    EXPECT_EQ(felder, QStringList({"Kunde:10:40", "Belegnummer:4:0", "Datum:8:0", "Betrag:5:0", "Ort:10:40"}));
+    EXPECT_EQ(MaximalSize_lesen(a, kKennwort), 650000);
+}
+
+TEST_F(ErstellenTest, DialogOhneAssistentUndNavigationZurueck) {
+    testhilfe::UiScript ui;
+    ui.dialog(QStringLiteral("DBname"), [&](QDialog& d) {
+          klicke(&d, QStringLiteral("xpButton1"));  // empty name
+          EXPECT_TRUE(d.isVisible());
+          tippe(&d, QStringLiteral("Text1"), QString(60, QLatin1Char('n')));
+          EXPECT_EQ(finde<QLineEdit>(&d, QStringLiteral("Text1"))->text().size(), 50);
+          tippe(&d, QStringLiteral("Text1"), QStringLiteral("kleine Ablage"));
+          klicke(&d, QStringLiteral("xpButton1"));
+      })
+        .meldung(QStringLiteral("Bitte einen Datenbanknamen eingeben!"), 0, QStringLiteral("Eingabefehler"),
+                 vbExclamation)
+        .dialog(QStringLiteral("Erstellen"), [&](QDialog& d) {
+            EXPECT_EQ(d.windowTitle(), QStringLiteral("Neue Datenbank erstellen"));
+            EXPECT_EQ(finde<QLineEdit>(&d, QStringLiteral("Text1"))->text(), QStringLiteral("kleine Ablage"));
+            EXPECT_EQ(finde<QRadioButton>(&d, QStringLiteral("Option2(2)"))->text(), QStringLiteral("1 GB (= Maximum)"));
+            EXPECT_TRUE(finde<QPushButton>(&d, QStringLiteral("xpButton2"))->isVisible());
+            klicke(&d, QStringLiteral("xpButton1"));
+        });
+    DBname name;
+    zeigeModal(name);
+    EXPECT_EQ(globNeuerDBName, QStringLiteral("kleine Ablage"));
+    EXPECT_TRUE(testarchiv::registry().isEmpty());
+
+    ErstellenWIZ wiz;
+    wiz.show();
+    for (int i = 0; i < 7; ++i) klicke(&wiz, QStringLiteral("xpButton8"));
+    EXPECT_EQ(wiz.seite(), 6);
+    klicke(&wiz, QStringLiteral("xpButton7"));
+    EXPECT_EQ(wiz.seite(), 5);
+    EXPECT_FALSE(finde<QPushButton>(&wiz, QStringLiteral("xpButton2"))->isVisible());
+    EXPECT_TRUE(finde<QPushButton>(&wiz, QStringLiteral("xpButton8"))->isEnabled());
+    for (int i = 0; i < 5; ++i) klicke(&wiz, QStringLiteral("xpButton7"));
+    EXPECT_EQ(wiz.seite(), 1);
+    EXPECT_FALSE(finde<QPushButton>(&wiz, QStringLiteral("xpButton7"))->isEnabled());
+}
+
+TEST_F(ErstellenTest, FeldeditorPrueftNamenTypenUndLaengen) {
+    Erstellen dlg;
+    dlg.show();
+    testhilfe::UiScript ui;
+    ui.meldung(QStringLiteral("Es muss zwingend ein Feldname vergeben werden!"), 0, QStringLiteral("Feldname fehlt"),
+               vbInformation)
+        .meldung(QStringLiteral("Der Feldname >DocID< ist bereits als Systemfeld vorhanden.\r\nEr kann nicht noch "
+                                "einmal verwendet werden.\r\nBitte wählen Sie einen anderen Feldnamen."),
+                 0, QStringLiteral("Fehler"), vbInformation)
+        .meldung(QStringLiteral("Der Feldname ist bereits vorhanden. Feldnamen dürfen nur einmal je Datenbank "
+                                "vorkommen."),
+                 0, QStringLiteral("Fehler"), vbExclamation)
+        .meldung(QStringLiteral("Bitte nur Ziffern eingeben!  "), 0, QStringLiteral(" Numerisches Feld! "),
+                 vbInformation);
+    feld(&dlg, QString(), 0);  // the editor stays open
+    tippe(&dlg, QStringLiteral("Text3"), QStringLiteral("DocID"));
+    klicke(&dlg, QStringLiteral("xpButton5"));
+    tippe(&dlg, QStringLiteral("Text3"), QStringLiteral("docid"));  // exact comparison: accepted
+    klicke(&dlg, QStringLiteral("xpButton5"));
+    feld(&dlg, QStringLiteral("docid"), 1);  // refused: the editor stays open
+    EXPECT_EQ(liste(&dlg), QStringList({"docid|Text|30"}));
+
+    // Length box: 0 becomes 1, 300 becomes 254, letters are refused.
+    auto* t4 = finde<QLineEdit>(&dlg, QStringLiteral("Text4"));
+    auto* slider = finde<QSlider>(&dlg, QStringLiteral("Slider1"));
+    klicke(&dlg, QStringLiteral("Option1(0)"));
+    const std::pair<const char*, const char*> laengen[] = {{"0", "1"}, {"300", "254"}, {"77", "77"}};
+    for (const auto& [ein, aus] : laengen) {
+        t4->selectAll();
+        QTest::keyClicks(t4, QString::fromLatin1(ein));
+        EXPECT_EQ(t4->text(), QLatin1String(aus)) << ein;
+    }
+    EXPECT_EQ(slider->value(), 77);
+    QTest::keyClicks(t4, QStringLiteral("a"));
+    EXPECT_EQ(t4->text(), QStringLiteral("77"));
+    tippe(&dlg, QStringLiteral("Text3"), QStringLiteral("Lang"));
+    klicke(&dlg, QStringLiteral("xpButton5"));
+    feld(&dlg, QStringLiteral("Proposed"), 0);
+    EXPECT_EQ(liste(&dlg).mid(1), QStringList({"Lang|Text|77", "Proposed|Text|77"}));
+
+    // One date field: the option stays off after the entry is edited away.
+    feld(&dlg, QStringLiteral("Am"), 2);
+    auto* datum = finde<QRadioButton>(&dlg, QStringLiteral("Option1(2)"));
+    EXPECT_FALSE(datum->isEnabled());
+    auto* lv = finde<QTreeWidget>(&dlg, QStringLiteral("ListView1"));
+    QTest::mouseClick(lv->viewport(), Qt::LeftButton, {}, lv->visualItemRect(lv->topLevelItem(3)).center());
+    EXPECT_EQ(finde<QLineEdit>(&dlg, QStringLiteral("Text3"))->text(), QStringLiteral("Am"));
+    klicke(&dlg, QStringLiteral("Option1(1)"));
+    tippe(&dlg, QStringLiteral("Text3"), QStringLiteral("Lang"));  // editing skips the duplicate test
+    klicke(&dlg, QStringLiteral("xpButton5"));
+    // The emptied length box turns into "1" as it does whenever it is emptied.
+    EXPECT_EQ(liste(&dlg).at(3), QStringLiteral("Lang|Zahl|1"));
+    EXPECT_FALSE(datum->isEnabled());
+    klicke(&dlg, QStringLiteral("xpButton4"));
+    EXPECT_TRUE(liste(&dlg).isEmpty());
+    EXPECT_TRUE(datum->isEnabled());
+}
+
+TEST_F(ErstellenTest, HoechstensFuenfzigFelder) {
+    Erstellen dlg;
+    dlg.show();
+    for (int i = 1; i <= 50; ++i) feld(&dlg, QStringLiteral("F%1").arg(i), 1);
+    testhilfe::UiScript ui;
+    ui.meldung(QStringLiteral("Es können maximal 50 Felder angelegt werden!"), 0, QStringLiteral("Fehler"),
+               vbExclamation)
+        .meldung(erfolg(QStringLiteral("VOLL")));
+    feld(&dlg, QStringLiteral("F51"), 1);
+    EXPECT_EQ(liste(&dlg).size(), 50);
+    EXPECT_FALSE(finde<QLineEdit>(&dlg, QStringLiteral("Text3"))->isVisible());
+    tippe(&dlg, QStringLiteral("Text1"), QStringLiteral("Voll"));
+    waehleOrdner(&dlg, ort());
+    klicke(&dlg, QStringLiteral("xpButton2"));
+    const Archivort a{ort() + QStringLiteral("/Voll/VOLL.mdb"), QStringLiteral("VOLL"), QStringLiteral("Normal"), {}, false};
+    EXPECT_EQ(Benutzerfelder_lesen(a, kKennwort).size(), 50);
+}
+
+TEST_F(ErstellenTest, SpeichernPrueftUndRaeumtNachEinemFehlerAuf) {
+    Erstellen dlg;
+    dlg.show();
+    waehleOrdner(&dlg, ort());
+    QDir().mkpath(ort() + QStringLiteral("/Belegt"));
+    testhilfe::UiScript ui;
+    ui.meldung(QStringLiteral("Es muss mindestens ein Datenbank-Feld angelegt werden!"), 0, QStringLiteral("Hinweis"),
+               vbExclamation)
+        .meldung(QStringLiteral("Eine Datenbank mit diesem Namen ist bereits vorhanden.\r\nBitte geben Sie einen "
+                                "anderen Datenbanknamen ein."),
+                 0, QStringLiteral("Datenbankname bereits vorhanden"), vbExclamation)
+        .meldung(QStringLiteral("Der Datenbankname darf weder"), 0, QStringLiteral("Eingabefehler"), vbExclamation)
+        .meldung(QStringLiteral("Beim Anlegen der Datenbank ist ein Fehler Nr. 3191 aufgetreten.\r\n- "), 0,
+                 QStringLiteral("Fehler"), vbCritical)
+        .meldung(erfolg(QStringLiteral("NEU")), 0, QStringLiteral("Erfolgsmeldung"));
+    klicke(&dlg, QStringLiteral("xpButton2"));  // no fields
+    feld(&dlg, QStringLiteral("Betreff"), 0);
+    tippe(&dlg, QStringLiteral("Text1"), QStringLiteral("Belegt"));
+    klicke(&dlg, QStringLiteral("xpButton2"));
+    EXPECT_EQ(finde<QLineEdit>(&dlg, QStringLiteral("Text1"))->selectedText(), QStringLiteral("Belegt"));
+    tippe(&dlg, QStringLiteral("Text1"), QStringLiteral("../Neu"));
+    klicke(&dlg, QStringLiteral("xpButton2"));
+    EXPECT_FALSE(QFileInfo::exists(inst_.datei(QStringLiteral("Neu"))));
+
+    // The engine refuses a second "Notizen": nothing stays behind.
+    tippe(&dlg, QStringLiteral("Text1"), QStringLiteral("Neu"));
+    feld(&dlg, QStringLiteral("notizen"), 0);
+    klicke(&dlg, QStringLiteral("xpButton2"));
+    EXPECT_TRUE(ui.meldungen().back().text.endsWith(QStringLiteral(" -\r\nBitte legen Sie die Datenbank erneut an.")));
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_FALSE(QFileInfo::exists(ort() + QStringLiteral("/Neu")));
+    EXPECT_TRUE(testarchiv::registry().isEmpty());
+
+    klicke(&dlg, QStringLiteral("xpButton4"));
+    feld(&dlg, QStringLiteral("Betreff"), 0);
+    klicke(&dlg, QStringLiteral("xpButton2"));
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_EQ(testarchiv::registry(), QStringList({ort() + QStringLiteral("/Neu|NEU|Normal")}));
+}
+
+TEST(DBname, InfoPanelKlapptAufUndZu) {
+    DBname d;
+    d.show();
+    auto* info = finde<QPushButton>(&d, QStringLiteral("xpButton3"));
+    const long zu = d.info().eingeklappteHoehe();
+    EXPECT_EQ(pixelZuTwips(d.height()), zu);
+    EXPECT_FALSE(d.info().InfoVisible());
+    for (const char* name : {"tmpLine", "tmpLbHead", "tmpLbBody"}) EXPECT_NE(d.findChild<QWidget*>(name), nullptr);
+    klicke(&d, QStringLiteral("xpButton3"));
+    EXPECT_TRUE(d.info().InfoVisible());
+    EXPECT_EQ(info->text(), QStringLiteral("Info <<"));
+    EXPECT_EQ(pixelZuTwips(d.height()), d.info().ausgeklappteHoehe() / 15 * 15);
+    EXPECT_GT(d.info().ausgeklappteHoehe(), zu);
+    auto* body = d.findChild<QWidget*>(QStringLiteral("tmpLbBody"));
+    EXPECT_LE(body->geometry().bottom(), d.height());
+    klicke(&d, QStringLiteral("xpButton3"));
+    EXPECT_FALSE(d.info().InfoVisible());
+    EXPECT_EQ(info->text(), QStringLiteral("Info >>"));
+    EXPECT_EQ(pixelZuTwips(d.height()), zu);
+}
+
+}  // namespace

@@ -1,0 +1,162 @@
+#include <QHeaderView>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "platform/dao/Dao.h"
+#include "platform/grid/DataGrid.h"
+#include "support/TestSupport.h"
+
+namespace dao = platform::dao;
+using platform::grid::DataGrid;
+
+namespace {
+
+class DataGridTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir_.filePath(QStringLiteral("einst")));
+        db_ = dao::createDatabase(dir_.filePath(QStringLiteral("g.mdb")));
+        dao::TableDef td = db_.createTableDef(QStringLiteral("Datenbanken"));
+        td.fields().append(td.createField(QStringLiteral("Suchpfad"), dao::dbText, 200));
+        td.fields().append(td.createField(QStringLiteral("Datenbankname"), dao::dbText, 50));
+        td.fields().append(td.createField(QStringLiteral("Datenbanktyp"), dao::dbText, 20));
+        db_.tableDefs().append(td);
+        const char* zeilen[][3] = {{"/a", "BETA", "Normal"}, {"/b", "alpha", "Extern"}, {"/c", "Gamma", "Mail"}};
+        for (const auto& z : zeilen)
+            db_.execute(QStringLiteral("INSERT INTO Datenbanken VALUES (?, ?, ?)"),
+                        {QString::fromUtf8(z[0]), QString::fromUtf8(z[1]), QString::fromUtf8(z[2])});
+        rs_ = db_.openRecordset(QStringLiteral("SELECT * from Datenbanken"), dao::dbOpenDynaset);
+    }
+    void TearDown() override {
+        rs_.close();
+        db_.close();
+    }
+
+    QStringList spalte(const DataGrid& g, int c) {
+        QStringList r;
+        for (long i = 1; i <= g.Rows(); ++i) r << g.text(i, c);
+        return r;
+    }
+
+    QTemporaryDir dir_;
+    dao::Database db_;
+    dao::Recordset rs_;
+};
+
+TEST_F(DataGridTest, ZeigtDieZeilenUndFolgtDerAktuellenZeile) {
+    DataGrid g;
+    g.setRecordset(rs_);
+    EXPECT_EQ(g.Rows(), 3);
+    EXPECT_EQ(g.Cols(), 3);
+    EXPECT_EQ(g.columnCaption(2), QStringLiteral("Datenbankname"));
+    EXPECT_EQ(spalte(g, 2), QStringList({"BETA", "alpha", "Gamma"}));
+    EXPECT_EQ(g.Row(), 1);
+    g.setRow(3);
+    EXPECT_EQ(g.Row(), 3);
+    EXPECT_EQ(g.Recordset().value(QStringLiteral("Datenbankname")).toString(), QStringLiteral("Gamma"));
+    g.setRow(0);
+    EXPECT_EQ(g.Row(), 0);
+    g.setColumnVisible(1, false);
+    EXPECT_FALSE(g.columnVisible(1));
+    EXPECT_TRUE(g.columnVisible(2));
+}
+
+TEST_F(DataGridTest, SortiertNachSpalteUndBehaeltDenDatensatz) {
+    DataGrid g;
+    g.setRecordset(rs_);
+    g.setRow(1);  // BETA
+    g.SortByColumn(2);
+    EXPECT_EQ(spalte(g, 2), QStringList({"alpha", "BETA", "Gamma"}));
+    EXPECT_EQ(g.Row(), 2);
+    EXPECT_EQ(g.Recordset().value(QStringLiteral("Datenbankname")).toString(), QStringLiteral("BETA"));
+    g.SortByColumn(2);
+    EXPECT_EQ(spalte(g, 2), QStringList({"Gamma", "BETA", "alpha"}));
+    g.SortByColumn(3);
+    EXPECT_EQ(spalte(g, 3), QStringList({"Extern", "Mail", "Normal"}));
+}
+
+TEST_F(DataGridTest, RefreshZeigtNeueZeilenUndLoeschenNurWennErlaubt) {
+    DataGrid g;
+    g.setRecordset(rs_);
+    dao::Recordset rs = g.Recordset();
+    rs.addNew();
+    rs.setValue(QStringLiteral("Datenbankname"), QStringLiteral("DELTA"));
+    rs.update();
+    g.Refresh();
+    ASSERT_EQ(g.Rows(), 4);
+    EXPECT_EQ(g.text(4, 2), QStringLiteral("DELTA"));
+
+    g.show();
+    g.setRow(2);
+    QTest::keyClick(g.view(), Qt::Key_Delete);
+    EXPECT_EQ(g.Rows(), 4) << "AllowDelete ist aus";
+    g.setAllowDelete(true);
+    g.setRow(2);
+    QTest::keyClick(g.view(), Qt::Key_Delete);
+    EXPECT_EQ(spalte(g, 2), QStringList({"BETA", "Gamma", "DELTA"}));
+    dao::Recordset alle = db_.openRecordset(QStringLiteral("SELECT * FROM Datenbanken"), dao::dbOpenSnapshot);
+    alle.moveLast();
+    EXPECT_EQ(alle.recordCount(), 3);
+}
+
+TEST_F(DataGridTest, LayoutWirdUnterAbschnittUndSchluesselGespeichert) {
+    {
+        DataGrid g;
+        g.setRecordset(rs_);
+        g.setColumnWidth(1, 3000);
+        g.setColumnWidth(2, 1500);
+        g.setColumnWidth(3, 900);
+        g.view()->horizontalHeader()->moveSection(2, 0);  // Datenbanktyp first
+        g.SaveLayout(QStringLiteral("Belegarium"), QStringLiteral("DataGrid"), QStringLiteral("GridWidth"));
+    }
+    QSettings ini(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Belegarium"),
+                  QStringLiteral("Belegarium"));
+    EXPECT_EQ(ini.value(QStringLiteral("DataGrid/GridWidth")).toString(), QStringLiteral("3:900;1:3000;2:1500"));
+
+    DataGrid wieder;
+    wieder.setRecordset(rs_);
+    QSignalSpy resized(&wieder, &DataGrid::ColumnResized);
+    wieder.LoadLayout(QStringLiteral("Belegarium"), QStringLiteral("DataGrid"), QStringLiteral("GridWidth"));
+    EXPECT_EQ(resized.count(), 0) << "Laden speichert nicht gleich wieder";
+    EXPECT_EQ(wieder.columnWidth(1), 3000);
+    EXPECT_EQ(wieder.columnWidth(2), 1500);
+    EXPECT_EQ(wieder.columnWidth(3), 900);
+    EXPECT_EQ(wieder.view()->horizontalHeader()->logicalIndex(0), 2);
+
+    DataGrid anderer;
+    anderer.setRecordset(rs_);
+    const int vorher = anderer.columnWidth(1);
+    anderer.LoadLayout(QStringLiteral("Belegarium"), QStringLiteral("DataGrid4"), QStringLiteral("GridWidth"));
+    EXPECT_EQ(anderer.columnWidth(1), vorher);
+    EXPECT_EQ(anderer.view()->horizontalHeader()->logicalIndex(0), 0);
+}
+
+TEST_F(DataGridTest, MeldetKopfklickDoppelklickUndBreitenaenderung) {
+    DataGrid g;
+    g.resize(500, 300);
+    g.setRecordset(rs_);
+    g.show();
+    QSignalSpy kopf(&g, &DataGrid::HeaderClick), doppel(&g, &DataGrid::DblClick),
+        breite(&g, &DataGrid::ColumnResized), zeile(&g, &DataGrid::RowChange);
+    QHeaderView* h = g.view()->horizontalHeader();
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
+                      QPoint(h->sectionViewportPosition(1) + 5, h->height() / 2));
+    ASSERT_EQ(kopf.count(), 1);
+    EXPECT_EQ(kopf.at(0).at(0).toInt(), 2);
+    const QRect zelle = g.view()->visualRect(g.view()->model()->index(2, 1));
+    QTest::mouseClick(g.view()->viewport(), Qt::LeftButton, {}, zelle.center());
+    EXPECT_EQ(g.Row(), 3);
+    EXPECT_GE(zeile.count(), 1);
+    QTest::mouseDClick(g.view()->viewport(), Qt::LeftButton, {}, zelle.center());
+    EXPECT_EQ(doppel.count(), 1);
+    h->resizeSection(0, 150);
+    ASSERT_EQ(breite.count(), 1);
+    EXPECT_EQ(breite.at(0).at(0).toInt(), 1);
+}
+
+}  // namespace
