@@ -1,19 +1,59 @@
 // belegarium-setup <program folder>: prepares the folder for a first start.
 // A folder that is already prepared is left as it is.
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDir>
 #include <cstdio>
 
+#include <QFile>
+
+#include "archives/Archivformat.h"
 #include "core/Einrichtung.h"
+#include "core/Installation.h"
+#include "platform/text/Error.h"
+
+namespace {
+
+// The shipped format lists, where the folder has none of that name yet: a
+// list the user edited is never replaced.
+bool formatlistenKopieren(const QString& ordner) {
+    for (const char* name : {"Formate.txt", "MMFormate.txt", "FremdFormate.txt"}) {
+        const QString ziel = ordner + QLatin1Char('/') + QLatin1String(name);
+        if (QFile::exists(ziel)) continue;
+        if (!QFile::copy(QStringLiteral(":/belegarium/formate/") + QLatin1String(name), ziel)) return false;
+        QFile::setPermissions(ziel, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    }
+    return true;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    // The demo archive's pages are drawn with fonts; no window is shown.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() != 2) {
         std::fprintf(stderr, "Aufruf: belegarium-setup <Programmordner>\n");
         return 2;
     }
-    const core::Einrichtung e = core::Programmordner_einrichten(QDir(args[1]).absolutePath());
+    const QString ordner = QDir(args[1]).absolutePath();
+    core::Einrichtung e = core::Programmordner_einrichten(ordner);
+    if (e.ergebnis != core::Einrichtungsergebnis::Fehler && !formatlistenKopieren(ordner)) {
+        e.ergebnis = core::Einrichtungsergebnis::Fehler;
+        e.meldung = QStringLiteral("Die Formatlisten konnten nicht angelegt werden.");
+    }
+    if (e.ergebnis == core::Einrichtungsergebnis::Eingerichtet) {
+        const QString demo = ordner + QStringLiteral("/Demo-Archiv");
+        if (!QDir(demo).exists()) {
+            try {
+                archives::Demoarchiv_anlegen(
+                    demo, core::ladeInstallation(ordner + QStringLiteral("/Installation.ini")).archivkennwort);
+            } catch (const platform::Error& err) {
+                e.ergebnis = core::Einrichtungsergebnis::Fehler;
+                e.meldung = QStringLiteral("Das Demoarchiv konnte nicht angelegt werden: ") + err.description();
+            }
+        }
+    }
     const QByteArray text = e.meldung.toLocal8Bit();
     if (e.ergebnis == core::Einrichtungsergebnis::Fehler) {
         std::fprintf(stderr, "%s\n", text.constData());

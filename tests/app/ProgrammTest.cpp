@@ -1,4 +1,5 @@
 #include <QCryptographicHash>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -8,6 +9,7 @@
 #include <sys/stat.h>
 
 #include "core/Installation.h"
+#include "platform/dao/Dao.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -118,6 +120,28 @@ TEST_F(Programm, EinrichtungLaesstEinenFertigenOrdnerStehen) {
     EXPECT_FALSE(text.contains(frisch.startkennwort));
     EXPECT_FALSE(text.contains(frisch.archivkennwort));
     EXPECT_NE(frisch.archivkennwort, inst.archivkennwort);
+}
+
+TEST_F(Programm, EinrichtungBringtFormatlistenUndDemoarchivMit) {
+    const core::Installation inst = core::ladeInstallation(home.filePath(QStringLiteral("Installation.ini")));
+    for (const char* liste : {"Formate.txt", "MMFormate.txt", "FremdFormate.txt"})
+        EXPECT_FALSE(testhilfe::lies(home.filePath(QLatin1String(liste))).isEmpty()) << liste;
+    // The demo archive opens with the installation's archive password and holds records.
+    auto db = platform::dao::openDatabase(home.filePath(QStringLiteral("Demo-Archiv/DEMO-ARCHIV.mdb")),
+                                          inst.archivkennwort);
+    auto rs = db.openRecordset(QStringLiteral("SELECT * FROM Archivdaten"));
+    EXPECT_GT(rs.recordCount(), 0);
+
+    // A list the user edited survives a second run of the tool.
+    QTemporaryDir neu;
+    const QString ordner = neu.filePath(QStringLiteral("prog"));
+    QDir().mkpath(ordner);
+    testhilfe::schreibe(ordner + QStringLiteral("/Formate.txt"), "PDF\r\n");
+    int rc = -1;
+    einrichten(ordner, &rc);
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(testhilfe::lies(ordner + QStringLiteral("/Formate.txt")), QByteArray("PDF\r\n"));
+    EXPECT_FALSE(testhilfe::lies(ordner + QStringLiteral("/MMFormate.txt")).isEmpty());
 }
 
 }  // namespace
