@@ -43,16 +43,6 @@ std::optional<bool> istDatei(const QString& pfad, bool& istOrdner) {
 
 bool versteckt(const QString& name) { return name.startsWith(QLatin1Char('.')); }
 
-QRegularExpression muster(const QString& name) {
-    QString re;
-    for (QChar c : name) {
-        if (c == QLatin1Char('*')) re += QStringLiteral(".*");
-        else if (c == QLatin1Char('?')) re += QLatin1Char('.');
-        else re += QRegularExpression::escape(QString(c));
-    }
-    return QRegularExpression(QRegularExpression::anchoredPattern(re),
-                              QRegularExpression::CaseInsensitiveOption);
-}
 
 const char* const kDomains =
     "com,net,edu,arpa,org,gov,museum,biz,info,pro,name,aero,coop,mil,ac,ad,ae,af,ag,ai,al,am,an,ao,aq,"
@@ -87,7 +77,7 @@ void Datei_vorhanden(const QString& pfad, int& ergebnis) {
             if (errno == ENOENT || errno == ENOTDIR) ergebnis = 0;
             return;
         }
-        const QRegularExpression re = muster(name);
+        const QRegularExpression re = platform::shell::dateimuster(name);
         int gefunden = 0;
         while (dirent* e = ::readdir(d)) {
             const QString eintrag = QFile::decodeName(e->d_name);

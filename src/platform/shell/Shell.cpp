@@ -33,24 +33,13 @@ bool hatMuster(const QString& name) {
     return name.contains(QLatin1Char('*')) || name.contains(QLatin1Char('?'));
 }
 
-// Only * and ? are wildcards, as for the Windows shell; case does not count.
-QRegularExpression muster(const QString& name) {
-    QString re;
-    for (QChar c : name) {
-        if (c == QLatin1Char('*')) re += QStringLiteral(".*");
-        else if (c == QLatin1Char('?')) re += QLatin1Char('.');
-        else re += QRegularExpression::escape(QString(c));
-    }
-    return QRegularExpression(QRegularExpression::anchoredPattern(re),
-                              QRegularExpression::CaseInsensitiveOption);
-}
 
 // The entries a source names: itself, or what its pattern matches.
 QStringList expandiere(const QString& quelle, bool& warMuster) {
     const QFileInfo fi(quelle);
     if (!hatMuster(fi.fileName())) return QFileInfo::exists(quelle) ? QStringList{quelle} : QStringList{};
     warMuster = true;
-    const QRegularExpression re = muster(fi.fileName());
+    const QRegularExpression re = dateimuster(fi.fileName());
     QStringList treffer;
     const QDir dir = fi.dir();
     for (const QFileInfo& e : dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System |
@@ -168,6 +157,18 @@ QString execArgument(const QString& a) {
 }
 
 }  // namespace
+
+// Only * and ? are wildcards, as for the Windows shell; case does not count.
+QRegularExpression dateimuster(const QString& name) {
+    QString re;
+    for (QChar c : name) {
+        if (c == QLatin1Char('*')) re += QStringLiteral(".*");
+        else if (c == QLatin1Char('?')) re += QLatin1Char('.');
+        else re += QRegularExpression::escape(QString(c));
+    }
+    return QRegularExpression(QRegularExpression::anchoredPattern(re),
+                              QRegularExpression::CaseInsensitiveOption);
+}
 
 QString findeOhneGross(const QString& ordner, const QString& name) {
     if (name.isEmpty()) return {};

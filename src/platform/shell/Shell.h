@@ -3,6 +3,7 @@
 // special folders, opening a document with its application, starting a
 // program, desktop links and the recent-documents list. Programs are always
 // started with an argument vector, never through a shell command line.
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -13,6 +14,9 @@ namespace platform::shell {
 // Windows finds "MAILDB.TXT" as "MailDB.TXT": the entry of `ordner` whose
 // name equals `name` without regard to case (an exact match first), or an
 // empty text when there is none.
+// A Windows file pattern (only * and ? are wildcards) matched without regard to case.
+QRegularExpression dateimuster(const QString& name);
+
 QString findeOhneGross(const QString& ordner, const QString& name);
 // The existing entry as above, else ordner + "/" + name (the spelling to create).
 QString pfadOhneGross(const QString& ordner, const QString& name);
