@@ -1,0 +1,468 @@
+#include "quickarchive/Flinkor.h"
+
+#include <QCalendarWidget>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVersionNumber>
+
+#include "archives/Archivformat.h"
+#include "core/Einstellungen.h"
+#include "core/Installation.h"
+#include "core/Programmordner.h"
+#include "core/Prozeduren.h"
+#include "platform/dao/Dao.h"
+#include "platform/text/Datum.h"
+#include "platform/text/Error.h"
+#include "platform/ui/Ui.h"
+#include "quickarchive/Schnellablage.h"
+
+namespace quickarchive {
+
+namespace dao = platform::dao;
+namespace ui = platform::ui;
+using platform::Error;
+
+namespace {
+
+constexpr int kVorlageTop = -350;  // templates out of sight, twips
+const QString kCrLf = QStringLiteral("\r\n");
+
+int px(int twips) { return qRound(twips / 15.0); }
+int tw(int pixel) { return pixel * 15; }
+
+// Placement in twips, kept beside each control so the next box is placed
+// from the exact design values.
+void setzeTwips(QWidget* w, int left, int top, int width, int height) {
+    w->setProperty("topTwips", top);
+    w->setProperty("heightTwips", height);
+    w->setGeometry(px(left), px(top), px(width), px(height));
+}
+int topTwips(const QWidget* w) { return w->property("topTwips").toInt(); }
+int heightTwips(const QWidget* w) { return w->property("heightTwips").toInt(); }
+void setzeTop(QWidget* w, int top) {
+    w->setProperty("topTwips", top);
+    w->move(w->x(), px(top));
+}
+
+QString markerDatei(const QString& ordner, const QString& name) {
+    return archives::imOrdner(ordner, name);
+}
+
+bool dateiDa(const QString& pfad) {
+    int r = 0;
+    core::Datei_vorhanden(pfad, r);
+    return r == 1;
+}
+
+}  // namespace
+
+Flinkor::Flinkor(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("Flinkor"));
+    setWindowTitle(QStringLiteral("Schnellarchivierung"));
+    setStyleSheet(QStringLiteral("#Flinkor { background-color: #E0E0E0; }"));
+    setAttribute(Qt::WA_StyledBackground);
+    resize(px(8490), px(6780));
+
+    label2_ = new QLabel(QStringLiteral("Datenbank:"), this);
+    label2_->setObjectName(QStringLiteral("Label2"));
+    QFont fett = label2_->font();
+    fett.setBold(true);
+    label2_->setFont(fett);
+    setzeTwips(label2_, 120, 165, 1320, 300);
+
+    combo1_ = new QComboBox(this);
+    combo1_->setObjectName(QStringLiteral("Combo1"));
+    combo1_->setEditable(true);
+    combo1_->lineEdit()->setReadOnly(true);
+    combo1_->setInsertPolicy(QComboBox::NoInsert);
+    setzeTwips(combo1_, 1425, 120, 2820, 360);
+
+    scroller1_ = new QScrollArea(this);
+    scroller1_->setObjectName(QStringLiteral("Scroller1"));
+    scroller1_->setFrameShape(QFrame::NoFrame);
+    setzeTwips(scroller1_, 0, 585, 8535, 5040);
+    inhalt_ = new QWidget;
+    inhalt_->setObjectName(QStringLiteral("Scroller1Inhalt"));
+    scroller1_->setWidget(inhalt_);
+    scroller1_->setWidgetResizable(false);
+
+    auto* t0 = new QLineEdit(inhalt_);
+    t0->setObjectName(QStringLiteral("Text1(0)"));
+    t0->setToolTip(QStringLiteral("Test"));
+    setzeTwips(t0, 3480, 0, 4830, 330);
+    t0->hide();
+    text1_.append(t0);
+    auto* l0 = new QLabel(inhalt_);
+    l0->setObjectName(QStringLiteral("Label1(0)"));
+    setzeTwips(l0, 120, 0, 1755, 240);
+    l0->hide();
+    label1_.append(l0);
+
+    text2_ = new QPlainTextEdit(inhalt_);
+    text2_->setObjectName(QStringLiteral("Text2"));
+    text2_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setzeTwips(text2_, 3480, 0, 4815, 1770);
+    text2_->hide();
+
+    kalender_ = new QCalendarWidget(inhalt_);
+    kalender_->setObjectName(QStringLiteral("Kalender"));
+    setzeTwips(kalender_, 1395, 2310, 2490, 2370);
+    kalender_->hide();
+
+    xpButton3_ = new QPushButton(QStringLiteral("Abbruch"), this);
+    xpButton3_->setObjectName(QStringLiteral("xpButton3"));
+    setzeTwips(xpButton3_, 1080, 6195, 2055, 480);
+    xpButton4_ = new QPushButton(QStringLiteral("Archivieren"), this);
+    xpButton4_->setObjectName(QStringLiteral("xpButton4"));
+    setzeTwips(xpButton4_, 5760, 6195, 2055, 480);
+
+    connect(combo1_, qOverload<int>(&QComboBox::activated), this, &Flinkor::Combo1_Click);
+    connect(xpButton3_, &QPushButton::clicked, this, &Flinkor::xpButton3_Click);
+    connect(xpButton4_, &QPushButton::clicked, this, &Flinkor::xpButton4_Click);
+    connect(kalender_, &QCalendarWidget::clicked, this, &Flinkor::Kalender_DateClick);
+
+    Form_Load();
+}
+
+void Flinkor::Form_Load() {
+    const QVersionNumber v = QVersionNumber::fromString(QCoreApplication::applicationVersion());
+    setWindowTitle(QStringLiteral("Schnellarchivierung V. %1.%2.%3")
+                       .arg(v.majorVersion()).arg(v.minorVersion()).arg(v.microVersion()));
+    try {
+        core::Fensterposition_laden(*this);
+    } catch (...) {
+    }
+    globArchivDoc = archivDokument();
+    dbAuswahl = false;
+    setzeTop(text1_[0], kVorlageTop);
+    setzeTop(label1_[0], kVorlageTop);
+    combo1_->setEditText(QStringLiteral("Bitte Datenbank auswählen"));
+    globDBName.clear();
+    globAblageLaufwerk.clear();
+
+    // Any failure ends the start where it happens; the window opens as far as it got.
+    try {
+        dao::Database db = dao::openDatabase(core::verwaltungMdb(), core::archivkennwort());
+        dao::Recordset rs = db.openRecordset(QStringLiteral("Datenbanken"), dao::dbOpenTable);
+        while (!rs.eof() && dbNamen.size() < 100) {
+            dbNamen.append(rs.value(QStringLiteral("Datenbankname")).toString());
+            dbPfade.append(rs.value(QStringLiteral("Suchpfad")).toString());
+            combo1_->addItem(dbNamen.last());
+            rs.moveNext();
+        }
+        combo1_->setCurrentIndex(-1);
+        combo1_->setEditText(QStringLiteral("Bitte Datenbank auswählen"));
+
+        dbFilename.clear();
+        LetzteDB_laden(dbFilename);
+        dbTable = QStringLiteral("Archivdaten");
+        if (!dbFilename.isEmpty()) {
+            felderAufbauen();
+            dbAuswahl = true;
+            dbName = QFileInfo(dbFilename).fileName();
+            dbName.chop(4);
+            combo1_->setEditText(dbName);
+            altText = dbName;
+            const QString ordner = QFileInfo(dbFilename).absolutePath();
+            const QString extern_ = markerDatei(ordner, QStringLiteral("Extern.txt"));
+            if (dateiDa(extern_)) globAblageLaufwerk = archives::ersteZeile(extern_);
+        }
+    } catch (...) {
+    }
+    globDBName = dbName;
+}
+
+void Flinkor::felderEntfernen() {
+    while (text1_.size() > 1) delete text1_.takeLast();
+    while (label1_.size() > 1) delete label1_.takeLast();
+    text2_->clear();
+}
+
+void Flinkor::felderAufbauen() {
+    Erfassungsfelder_aufbauen(dbFilename, dbTable, *this);
+    text2_->show();
+    bereichAnpassen();
+}
+
+void Flinkor::bereichAnpassen() {
+    int unten = 0;
+    for (QWidget* w : inhalt_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (w->isVisibleTo(inhalt_)) unten = std::max(unten, w->geometry().bottom());
+    inhalt_->resize(std::max(1, scroller1_->viewport()->width()), unten + px(200));
+}
+
+void Erfassungsfelder_aufbauen(const QString& dbPfad, const QString& tabelle, Flinkor& f) {
+    const QList<Erfassungsfeld> felder = Erfassungsfelder_lesen(dbPfad, tabelle, core::archivkennwort());
+    QLineEdit* vorlage = f.text1_[0];
+    QLabel* lvorlage = f.label1_[0];
+    for (const Erfassungsfeld& feld : felder) {
+        const int i = static_cast<int>(f.label1_.size());
+        QWidget* vorher = f.text1_.value(i - 1);
+        if (!vorher) throw Error(360, QStringLiteral("Objekt bereits geladen"));
+        const int top = topTwips(vorher) + heightTwips(vorher);
+        auto* l = new QLabel(feld.name, f.inhalt_);
+        l->setObjectName(QStringLiteral("Label1(%1)").arg(i));
+        setzeTwips(l, tw(lvorlage->x()), top + 150, tw(lvorlage->width()), heightTwips(lvorlage));
+        if (feld.typname.isEmpty()) {
+            setzeTop(f.text2_, top + 105);
+            f.text2_->show();
+            f.label1_.append(l);
+            l->show();
+            continue;
+        }
+        if (i > 50) {
+            delete l;
+            throw Error(9, QStringLiteral("Index außerhalb des gültigen Bereichs"));
+        }
+        globFeldtypen[static_cast<size_t>(i)] = feld.typname;
+        auto* t = new QLineEdit(f.inhalt_);
+        t->setObjectName(QStringLiteral("Text1(%1)").arg(i));
+        t->setFont(vorlage->font());
+        t->setToolTip(vorlage->toolTip());
+        if (feld.maxLaenge > 0) t->setMaxLength(feld.maxLaenge);
+        setzeTwips(t, tw(vorlage->x()), top + 105, tw(vorlage->width()), heightTwips(vorlage));
+        t->installEventFilter(&f);
+        f.text1_.append(t);
+        f.label1_.append(l);
+        t->show();
+        l->show();
+    }
+}
+
+void Flinkor::Combo1_Click(int k) {
+    if (k < 0 || k >= dbNamen.size()) return;
+    try {
+        // A name from the registry becomes part of a path.
+        if (!archives::fNameSicher(dbNamen[k])) return;
+        if (dateiDa(markerDatei(dbPfade[k], QStringLiteral("MAILDB.TXT")))) {
+            ui::MsgBox(QStringLiteral("Bei der ausgewählten Datenbank handelt es sich um ein Mailarchiv.") + kCrLf +
+                           QStringLiteral("Bei Mailarchiven können keine Daten erfasst werden."),
+                       ui::vbExclamation, QStringLiteral("Hinweis"));
+            combo1_->setEditText(altText);
+            return;
+        }
+        const QString extern_ = markerDatei(dbPfade[k], QStringLiteral("Extern.TXT"));
+        globAblageLaufwerk = dateiDa(extern_) ? archives::ersteZeile(extern_) : QString();
+    } catch (...) {
+        return;
+    }
+    altText = combo1_->itemText(k);
+    combo1_->setEditText(altText);
+    felderEntfernen();
+    dbFilename = archives::archivDatei(dbPfade[k], dbNamen[k]);
+    globDBName = dbNamen[k];
+    dbTable = QStringLiteral("Archivdaten");
+    dbName = dbNamen[k];
+    try {
+        felderAufbauen();
+        dbAuswahl = true;
+    } catch (...) {
+    }
+}
+
+void Flinkor::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    const int breite = tw(width());
+    const int hoehe = tw(height());
+    if (hoehe < 2550) {
+        resize(width(), px(2550));
+        return;
+    }
+    if (breite < 6000) {
+        resize(px(6000), height());
+        return;
+    }
+    scroller1_->resize(px(breite - 130), px(hoehe - 1800));
+    const int sb = tw(scroller1_->width());
+    for (QLineEdit* t : text1_) t->resize(px(sb - (tw(t->x()) + 400)), t->height());
+    text2_->resize(px(sb - (tw(text2_->x()) + 400)), text2_->height());
+    combo1_->resize(px(breite - tw(combo1_->x()) - 200), combo1_->height());
+    const int top = hoehe - tw(scroller1_->y()) + 50;
+    xpButton3_->move(xpButton3_->x(), px(top));
+    xpButton4_->move(px(breite - tw(xpButton4_->width()) - 1200), px(top));
+    bereichAnpassen();
+}
+
+void Flinkor::xpButton3_Click() {
+    QFile::remove(globArchivDoc);
+    close();
+}
+
+void Flinkor::closeEvent(QCloseEvent* e) {
+    if (!beendet_) {
+        try {
+            core::Fensterposition_speichern(*this);
+        } catch (...) {
+        }
+        core::LetzteDB_speichern(dbFilename);
+    }
+    e->accept();
+}
+
+void Flinkor::xpButton4_Click() {
+    if (!dbAuswahl) {
+        ui::MsgBox(QStringLiteral("Bitte erst eine Datenbank auswählen und Indexbegriffe eingeben!"),
+                   ui::vbExclamation, QStringLiteral("Fehler"));
+        return;
+    }
+    try {
+        long docId = 0;
+        {
+            ui::Sanduhr sanduhr;
+            const QString kennwort = core::archivkennwort();
+            archives::Archivort ort;
+            ort.dbDatei = dbFilename;
+            ort.dbName = dbName;
+            ort.datenbanktyp = globAblageLaufwerk.isEmpty() ? QStringLiteral("Normal") : QStringLiteral("Extern");
+            ort.ablageLaufwerk = globAblageLaufwerk;
+            const QList<archives::Benutzerfeld> felder = archives::Benutzerfelder_lesen(ort, kennwort);
+            archives::Datensatz d;
+            for (int i = 1; i < text1_.size(); ++i) {
+                if (i - 1 >= felder.size()) throw Error(3265, QStringLiteral("Element in dieser Auflistung nicht gefunden."));
+                const int typ = felder[i - 1].typ;
+                QLineEdit* b = text1_[i];
+                b->setText(Feldtext_ergaenzen(typ, b->text()));
+                d.werte.append(Feldwert(typ, b->text()));
+            }
+            d.notizen = text2_->toPlainText();
+            d.docTyp = QStringLiteral("DOC");
+            d.blattzahl = 1;
+            const QDateTime jetzt = platform::text::jetzt();
+            d.zeitstempel = platform::text::datumText(jetzt.date()) + QLatin1Char(' ') +
+                            platform::text::zeitText(jetzt.time());
+            // One transaction; a missing document is refused before anything is written.
+            docId = archives::Datensatz_speichern(ort, kennwort, d, {globArchivDoc});
+        }
+        Q_UNUSED(docId);
+        ui::MsgBox(QStringLiteral("Das Dokument wurde erfolgreich archiviert."), ui::vbInformation,
+                   QStringLiteral("Erfolgsmeldung"));
+        if (!QFile::remove(globArchivDoc) && QFileInfo::exists(globArchivDoc))
+            ui::MsgBox(QStringLiteral("Die Datei ") + globArchivDoc +
+                           QStringLiteral(" konnte nicht gelöscht werden. Bitte nicht erneut archivieren."),
+                       ui::vbExclamation, QStringLiteral("Hinweis"));
+        try {
+            core::Fensterposition_speichern(*this);
+        } catch (...) {
+        }
+        core::LetzteDB_speichern(dbFilename);
+        beendet_ = true;
+        close();
+        QCoreApplication::quit();
+    } catch (const Error& e) {
+        ui::MsgBox(QStringLiteral("Es ist ein Fehler mit der Nummer ") + QString::number(e.number()) +
+                       QStringLiteral(" aufgetreten.") + kCrLf + e.description() + kCrLf +
+                       QStringLiteral("Das Dokument konnte nicht archiviert werden."),
+                   ui::vbCritical, QStringLiteral("Fehler"));
+    } catch (const std::exception& e) {
+        ui::MsgBox(QStringLiteral("Es ist ein Fehler mit der Nummer 0 aufgetreten.") + kCrLf +
+                       QString::fromLocal8Bit(e.what()) + kCrLf +
+                       QStringLiteral("Das Dokument konnte nicht archiviert werden."),
+                   ui::vbCritical, QStringLiteral("Fehler"));
+    }
+}
+
+// Entry field handling.
+
+void Flinkor::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    Form_Activate();
+}
+
+void Flinkor::Form_Activate() {
+    if (text1_.size() > 1) text1_[1]->setFocus();
+}
+
+int Flinkor::indexVon(QObject* o) const {
+    for (int i = 1; i < text1_.size(); ++i)
+        if (text1_[i] == o) return i;
+    return -1;
+}
+
+bool Flinkor::eventFilter(QObject* o, QEvent* e) {
+    const int i = indexVon(o);
+    if (i < 0) return QWidget::eventFilter(o, e);
+    if (e->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        QChar c;
+        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) c = QChar(13);
+        else if (k->key() == Qt::Key_Backspace) c = QChar(8);
+        else if (!k->text().isEmpty()) c = k->text().at(0);
+        else return false;  // no character: cursor keys and the like
+        const bool steuerung = (k->modifiers() & Qt::ControlModifier) && c.unicode() >= 32;
+        return !Text1_KeyPress(i, c, steuerung);
+    }
+    if (e->type() == QEvent::FocusOut) Text1_LostFocus(i);
+    return QWidget::eventFilter(o, e);
+}
+
+// True when the key reaches the box.
+bool Flinkor::Text1_KeyPress(int index, QChar zeichen, bool steuerung) {
+    const ushort code = zeichen.unicode();
+    if (code == 13) {
+        if (index < text1_.size() - 1) text1_[index + 1]->setFocus(Qt::TabFocusReason);
+        else text2_->setFocus(Qt::TabFocusReason);
+        return false;
+    }
+    const QString& typ = globFeldtypen[static_cast<size_t>(index)];
+    const bool ziffer = !steuerung && code >= '0' && code <= '9';
+    const bool zurueck = code == 8;
+    if (typ == QLatin1String("Integer") || typ == QLatin1String("Long")) {
+        if (ziffer || zurueck) return true;
+        ui::MsgBox(QStringLiteral("Bitte nur Ziffern eingeben!"), ui::vbInformation,
+                   QStringLiteral(" Numerisches Feld! "));
+        return false;
+    }
+    if (typ == QLatin1String("Currency")) {
+        if (ziffer || zurueck || (!steuerung && (code == '.' || code == ','))) return true;
+        ui::MsgBox(QStringLiteral("Bitte nur Ziffern, Punkt oder Komma eingeben!"), ui::vbInformation,
+                   QStringLiteral(" Währungs-Feld! "));
+        return false;
+    }
+    if (typ == QLatin1String("Datum")) {
+        if (!steuerung && code == 'x') {
+            text1_[index]->setText(platform::text::datumText(platform::text::heute()));
+            return false;
+        }
+        if (!steuerung && code == 'y') {
+            QLineEdit* b = text1_[index];
+            kalender_->move(b->x(), px(topTwips(b) + 450));
+            globUebergabeNr = static_cast<int16_t>(index);
+            kalender_->show();
+            kalender_->raise();
+            return false;
+        }
+        if (ziffer || zurueck || (!steuerung && code == '.')) return true;
+        ui::MsgBox(QStringLiteral("Bitte nur Datum im Format tt.mm.jjjj eingeben!"), ui::vbInformation,
+                   QStringLiteral(" Datums-Feld! "));
+        return false;
+    }
+    return true;
+}
+
+void Flinkor::Kalender_DateClick(const QDate& datum) {
+    globKalenderDatum = datum;
+    kalender_->hide();
+    // The remembered box may be gone after another archive was chosen.
+    if (globUebergabeNr < 1 || globUebergabeNr >= text1_.size()) return;
+    QLineEdit* b = text1_[globUebergabeNr];
+    b->setText(platform::text::datumText(datum));
+    b->setFocus();
+}
+
+void Flinkor::Text1_LostFocus(int index) {
+    if (globFeldtypen[static_cast<size_t>(index)] != QLatin1String("Currency")) return;
+    QLineEdit* b = text1_[index];
+    if (b->text().isEmpty()) return;
+    if (const auto c = platform::text::waehrungAusText(b->text())) b->setText(platform::text::waehrungText(*c));
+}
+
+}  // namespace quickarchive

@@ -1,0 +1,44 @@
+#pragma once
+// What Flinkor does without its window: its settings in Archiv.ini, the entry
+// fields of an archive and the values a new record gets from the boxes.
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <array>
+#include <cstdint>
+
+namespace quickarchive {
+
+// Type name of entry box i ("Integer", "Long", "Currency", "Datum", "Text");
+// entry 0 is never used.
+inline std::array<QString, 51> globFeldtypen;
+inline QString globDBName;
+inline QString globAblageLaufwerk;  // root of the external store, empty without
+inline int16_t globUebergabeNr = 0;  // the date box that opened the calendar
+inline QDate globKalenderDatum;
+
+// The prepared document: [Flinkor] Archivdatei, else ~/temp/Archivdatei.doc
+// (a folder of the user's own, never a shared one).
+QString archivDokument();
+
+// [Datenbank] LastDB; a missing key (or "Nix") gives the empty text. On a
+// failure the argument keeps its value.
+void LetzteDB_laden(QString& pfad);
+
+struct Erfassungsfeld {
+    QString name;
+    QString typname;     // empty for the memo field (the notes box)
+    int maxLaenge = 0;   // 0: no limit
+};
+// The fields of `tabelle` that get a box or the notes box, in table order.
+QList<Erfassungsfeld> Erfassungsfelder_lesen(const QString& dbPfad, const QString& tabelle,
+                                             const QString& kennwort);
+
+// The box text as it is filed: "0" for an empty number, today for an empty
+// date, a date in its short form. Throws 13 for a text the type refuses.
+QString Feldtext_ergaenzen(int daoTyp, const QString& text);
+// The value for the field, from a completed box text.
+QVariant Feldwert(int daoTyp, const QString& text);
+
+}  // namespace quickarchive

@@ -1,0 +1,359 @@
+// The quick-archive window, driven through its controls offscreen.
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <gtest/gtest.h>
+
+#include "archives/Archivformat.h"
+#include "archives/Testarchiv.h"
+#include "core/Einstellungen.h"
+#include "platform/dao/Dao.h"
+#include "platform/profile/Profile.h"
+#include "platform/text/Datum.h"
+#include "platform/ui/Ui.h"
+#include "quickarchive/Flinkor.h"
+#include "quickarchive/Schnellablage.h"
+
+namespace {
+
+namespace dao = platform::dao;
+namespace ui = platform::ui;
+using namespace archives;
+using quickarchive::Flinkor;
+using testarchiv::kKennwort;
+using testhilfe::finde;
+
+class FlinkorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::text::setzeUhr([] { return QDateTime(QDate(2026, 3, 4), QTime(10, 11, 12)); });
+        ASSERT_TRUE(platform::profile::WritePrivateProfileString(QStringLiteral("Flinkor"), QStringLiteral("Archivdatei"),
+                                                                 dokument(), core::archivIni()));
+    }
+    void TearDown() override { platform::text::setzeUhr(nullptr); }
+
+    QString dokument() const { return inst_.datei(QStringLiteral("temp/Archivdatei.doc")); }
+    void dokumentAnlegen(const QByteArray& inhalt = QByteArray("DOC\0\xff inhalt", 12)) {
+        QDir().mkpath(inst_.datei(QStringLiteral("temp")));
+        testhilfe::schreibe(dokument(), inhalt);
+    }
+
+    // Registers an archive with Text(30), Zahl, Datum, Währung.
+    Archivort anlegen(const QString& name, bool extern_ = false, bool mail = false) {
+        Archivanlage a;
+        a.ort = inst_.datei(QStringLiteral("Archive"));
+        QDir().mkpath(a.ort);
+        a.name = name;
+        a.felder = {{QStringLiteral("Kunde"), QStringLiteral("Text"), 30},
+                    {QStringLiteral("Menge"), QStringLiteral("Zahl"), 0},
+                    {QStringLiteral("Belegdatum"), QStringLiteral("Datum"), 0},
+                    {QStringLiteral("Betrag"), QStringLiteral("Währung"), 0}};
+        a.externerSpeicher = extern_;
+        a.laufwerk = extern_ ? speicher() : QStringLiteral("/");
+        Archiv_anlegen(a, kKennwort, core::verwaltungMdb());
+        const QString ordner = archivOrdner(a.ort, name);
+        if (mail) testhilfe::schreibe(ordner + QStringLiteral("/MAILDB.TXT"), "x\r\n");
+        return {archivDatei(ordner, name), name.toUpper(), extern_ ? QStringLiteral("Extern") : QStringLiteral("Normal"),
+                extern_ ? speicher() : QString(), false};
+    }
+    QString speicher() const { return inst_.datei(QStringLiteral("Speicher")) + QLatin1Char('/'); }
+
+    static QString lastDB() {
+        return platform::profile::GetPrivateProfileString(QStringLiteral("Datenbank"), QStringLiteral("LastDB"),
+                                                          QStringLiteral("Nix"), core::archivIni());
+    }
+    static QStringList zeilen(const Archivort& ort) {
+        dao::Database db = dao::openDatabase(ort.dbDatei, kKennwort);
+        dao::Recordset rs = db.openRecordset(QStringLiteral("SELECT * FROM Archivdaten"), dao::dbOpenSnapshot);
+        QStringList r;
+        for (; !rs.eof(); rs.moveNext()) {
+            QStringList z;
+            for (const char* f : {"Kunde", "Menge", "Belegdatum", "Betrag", "Notizen", "DocTyp", "Zeitstempel", "DocID"}) {
+                const QVariant v = rs.value(QString::fromLatin1(f));
+                if (v.typeId() == QMetaType::QDateTime) z << platform::text::datumText(v.toDate());
+                else if (v.metaType() == QMetaType::fromType<platform::text::Currency>())
+                    z << platform::text::waehrungText(v.value<platform::text::Currency>());
+                else z << v.toString();
+            }
+            r << z.join(QLatin1Char('|'));
+        }
+        return r;
+    }
+    static void waehle(Flinkor& f, const QString& name) {
+        auto* c = finde<QComboBox>(&f, QStringLiteral("Combo1"));
+        const int k = c->findText(name);
+        ASSERT_GE(k, 0);
+        c->setCurrentIndex(k);
+        emit c->activated(k);
+    }
+    static QLineEdit* box(Flinkor& f, int i) { return finde<QLineEdit>(&f, QStringLiteral("Text1(%1)").arg(i)); }
+    static QString comboText(Flinkor& f) { return finde<QComboBox>(&f, QStringLiteral("Combo1"))->currentText(); }
+
+    testarchiv::Installation inst_;
+};
+
+TEST_F(FlinkorTest, StartOhneLetzteDatenbank) {
+    anlegen(QStringLiteral("Rechnung"));
+    anlegen(QStringLiteral("Post"), false, true);
+    Flinkor f;
+    EXPECT_EQ(f.windowTitle(), QStringLiteral("Schnellarchivierung V. 0.0.0"));
+    EXPECT_EQ(comboText(f), QStringLiteral("Bitte Datenbank auswählen"));
+    auto* c = finde<QComboBox>(&f, QStringLiteral("Combo1"));
+    ASSERT_EQ(c->count(), 2);
+    EXPECT_EQ(c->itemText(0), QStringLiteral("RECHNUNG"));
+    EXPECT_EQ(f.anzahlText1(), 1);
+    EXPECT_FALSE(finde<QPlainTextEdit>(&f, QStringLiteral("Text2"))->isVisibleTo(&f));
+    EXPECT_FALSE(f.dbAuswahl);
+}
+
+TEST_F(FlinkorTest, BautBoxenNachFeldernUndStelltLetztesArchivWiederHer) {
+    const Archivort ort = anlegen(QStringLiteral("Rechnung"), true);
+    core::LetzteDB_speichern(ort.dbDatei);
+    Flinkor f;
+    EXPECT_TRUE(f.dbAuswahl);
+    EXPECT_EQ(comboText(f), QStringLiteral("RECHNUNG"));
+    EXPECT_EQ(quickarchive::globAblageLaufwerk, speicher());
+    EXPECT_EQ(quickarchive::globDBName, QStringLiteral("RECHNUNG"));
+    ASSERT_EQ(f.anzahlText1(), 5);
+    const int laengen[] = {30, 16, 10, 16};
+    const char* typen[] = {"Text", "Long", "Datum", "Currency"};
+    const char* namen[] = {"Kunde", "Menge", "Belegdatum", "Betrag", "Notizen"};
+    for (int i = 1; i <= 4; ++i) {
+        EXPECT_EQ(box(f, i)->maxLength(), laengen[i - 1]);
+        EXPECT_EQ(quickarchive::globFeldtypen[static_cast<size_t>(i)], QString::fromLatin1(typen[i - 1]));
+        EXPECT_EQ(box(f, i)->y(), qRound((85 + 435 * (i - 1)) / 15.0));
+    }
+    for (int i = 1; i <= 5; ++i)
+        EXPECT_EQ(finde<QLabel>(&f, QStringLiteral("Label1(%1)").arg(i))->text(), QString::fromLatin1(namen[i - 1]));
+    auto* t2 = finde<QPlainTextEdit>(&f, QStringLiteral("Text2"));
+    EXPECT_TRUE(t2->isVisibleTo(&f));
+    EXPECT_GT(t2->y(), box(f, 4)->y());
+}
+
+TEST_F(FlinkorTest, GrenzenDerListeUndDerBoxen) {
+    {
+        dao::Database v = dao::openDatabase(core::verwaltungMdb(), kKennwort);
+        for (int i = 0; i < 101; ++i)
+            v.execute(QStringLiteral("INSERT INTO Datenbanken (Suchpfad, Datenbankname, Datenbanktyp) VALUES (?, ?, ?)"),
+                      {QStringLiteral("/nirgends"), QStringLiteral("A%1").arg(i), QStringLiteral("Normal")});
+    }
+    // 51 typed user fields: the build stops after 50 boxes and the archive is not chosen.
+    const QString pfad = inst_.datei(QStringLiteral("GROSS.mdb"));
+    {
+        dao::Database db = dao::createDatabase(pfad, kKennwort);
+        dao::TableDef td = db.createTableDef(QStringLiteral("Archivdaten"));
+        for (int i = 1; i <= 51; ++i) td.fields().append(td.createField(QStringLiteral("F%1").arg(i), dao::dbLong));
+        td.fields().append(td.createField(QStringLiteral("Notizen"), dao::dbMemo));
+        db.tableDefs().append(td);
+    }
+    core::LetzteDB_speichern(pfad);
+    Flinkor f;
+    auto* c = finde<QComboBox>(&f, QStringLiteral("Combo1"));
+    ASSERT_EQ(c->count(), 100);
+    EXPECT_EQ(c->itemText(99), QStringLiteral("A99"));
+    EXPECT_EQ(f.anzahlText1(), 51);
+    EXPECT_FALSE(f.dbAuswahl);
+    EXPECT_EQ(f.dbFilename, pfad);
+}
+
+TEST_F(FlinkorTest, MailarchivWirdAbgelehntUndWerteBleiben) {
+    anlegen(QStringLiteral("Rechnung"));
+    anlegen(QStringLiteral("Post"), false, true);
+    anlegen(QStringLiteral("Vertrag"));
+    Flinkor f;
+    {
+        testhilfe::UiScript s;
+        s.meldung(QStringLiteral("Mailarchiv."), 0, QStringLiteral("Hinweis"), ui::vbExclamation);
+        waehle(f, QStringLiteral("POST"));
+        EXPECT_EQ(comboText(f), QString());
+        EXPECT_FALSE(f.dbAuswahl);
+    }
+    waehle(f, QStringLiteral("RECHNUNG"));
+    ASSERT_EQ(f.anzahlText1(), 5);
+    box(f, 1)->setText(QStringLiteral("Müller"));
+    {
+        testhilfe::UiScript s;
+        s.meldung(QStringLiteral("Bei der ausgewählten Datenbank handelt es sich um ein Mailarchiv.\r\n"
+                                 "Bei Mailarchiven können keine Daten erfasst werden."));
+        waehle(f, QStringLiteral("POST"));
+    }
+    EXPECT_EQ(comboText(f), QStringLiteral("RECHNUNG"));
+    EXPECT_EQ(box(f, 1)->text(), QStringLiteral("Müller"));
+    EXPECT_TRUE(f.dbFilename.endsWith(QStringLiteral("/RECHNUNG.mdb")));
+
+    waehle(f, QStringLiteral("VERTRAG"));
+    EXPECT_EQ(box(f, 1)->text(), QString());
+    EXPECT_TRUE(f.dbFilename.endsWith(QStringLiteral("/VERTRAG.mdb")));
+    f.close();
+    EXPECT_EQ(lastDB(), f.dbFilename);
+}
+
+TEST_F(FlinkorTest, ArchivierenSchreibtSatzUndDokumentUndLoeschtDanach) {
+    const Archivort normal = anlegen(QStringLiteral("Rechnung"));
+    const Archivort ext = anlegen(QStringLiteral("Lager"), true);
+    for (const Archivort& ort : {normal, ext}) {
+        SCOPED_TRACE(ort.dbName.toStdString());
+        core::LetzteDB_speichern(ort.dbDatei);
+        dokumentAnlegen();
+        Flinkor f;
+        f.show();
+        box(f, 1)->setText(QStringLiteral("Müller"));
+        f.findChild<QPlainTextEdit*>(QStringLiteral("Text2"))->setPlainText(QStringLiteral("Notiz"));
+        {
+            testhilfe::UiScript s;
+            s.meldung(QStringLiteral("Das Dokument wurde erfolgreich archiviert."), 0, QStringLiteral("Erfolgsmeldung"),
+                      ui::vbInformation);
+            testhilfe::klicke(&f, QStringLiteral("xpButton4"));
+        }
+        EXPECT_FALSE(f.isVisible());
+        EXPECT_EQ(box(f, 2)->text(), QStringLiteral("0"));
+        EXPECT_EQ(box(f, 3)->text(), QStringLiteral("04.03.2026"));
+        const QStringList z = zeilen(ort);
+        ASSERT_EQ(z.size(), 1);
+        const QString docId = z[0].section(QLatin1Char('|'), -1);
+        EXPECT_EQ(z[0], QStringLiteral("Müller|0|04.03.2026|0,00|Notiz|DOC|04.03.2026 10:11:12|") + docId);
+        const QList<Dokumentzeile> d = Dokumente_lesen(ort, kKennwort, docId.toLong());
+        ASSERT_EQ(d.size(), 1);
+        // Only the external store names the file; inside DATEN.DAT the bytes are the document.
+        EXPECT_EQ(d[0].dateiname, ort.ablageLaufwerk.isEmpty() ? QString() : docId + QStringLiteral(".DOC"));
+        EXPECT_EQ(Seite_lesen(ort, d[0], docId.toLong()), QByteArray("DOC\0\xff inhalt", 12));
+        if (!ort.ablageLaufwerk.isEmpty()) {
+            EXPECT_TRUE(QFileInfo::exists(speicher() + QStringLiteral("LAGER/1/") + docId + QStringLiteral(".DOC")));
+        }
+        EXPECT_FALSE(QFileInfo::exists(dokument()));
+        EXPECT_EQ(lastDB(), ort.dbDatei);
+    }
+}
+
+TEST_F(FlinkorTest, ArchivierenScheitertOhneEtwasZuSchreiben) {
+    const Archivort ort = anlegen(QStringLiteral("Rechnung"));
+    struct Fall {
+        const char* name;
+        bool archivWaehlen;
+        bool dokument;
+        QString datum;
+        QString meldung;
+    };
+    const Fall faelle[] = {
+        {"kein Archiv", false, true, QString(), QStringLiteral("Bitte erst eine Datenbank auswählen und Indexbegriffe eingeben!")},
+        {"kein Dokument", true, false, QString(), QStringLiteral("Es ist ein Fehler mit der Nummer 53 aufgetreten.")},
+        {"kein Datum", true, true, QStringLiteral("32.13.2007"), QStringLiteral("Es ist ein Fehler mit der Nummer 13 aufgetreten.")},
+    };
+    for (const Fall& fall : faelle) {
+        SCOPED_TRACE(fall.name);
+        core::LetzteDB_speichern(fall.archivWaehlen ? ort.dbDatei : QString());
+        QFile::remove(dokument());
+        if (fall.dokument) dokumentAnlegen();
+        Flinkor f;
+        f.show();
+        box(f, 0);  // the template exists in every state
+        if (fall.archivWaehlen) box(f, 3)->setText(fall.datum);
+        {
+            testhilfe::UiScript s;
+            s.meldung(fall.meldung, 0, QStringLiteral("Fehler"));
+            testhilfe::klicke(&f, QStringLiteral("xpButton4"));
+            if (fall.archivWaehlen) {
+                ASSERT_EQ(s.meldungen().size(), 1u);
+                EXPECT_TRUE(s.meldungen()[0].text.endsWith(QStringLiteral("\r\nDas Dokument konnte nicht archiviert werden.")));
+            }
+        }
+        EXPECT_TRUE(f.isVisible());
+        EXPECT_TRUE(zeilen(ort).isEmpty());
+        EXPECT_EQ(QFileInfo::exists(dokument()), fall.dokument);
+    }
+}
+
+TEST_F(FlinkorTest, AbbruchLoeschtDokumentSchliessfeldNicht) {
+    const Archivort ort = anlegen(QStringLiteral("Rechnung"));
+    core::LetzteDB_speichern(ort.dbDatei);
+    for (const bool abbruch : {true, false}) {
+        dokumentAnlegen();
+        Flinkor f;
+        f.show();
+        if (abbruch) testhilfe::klicke(&f, QStringLiteral("xpButton3"));
+        else f.close();
+        EXPECT_FALSE(f.isVisible());
+        EXPECT_EQ(QFileInfo::exists(dokument()), !abbruch);
+        EXPECT_EQ(lastDB(), ort.dbDatei);
+    }
+    QFile::remove(dokument());
+    Flinkor f;
+    f.show();
+    testhilfe::klicke(&f, QStringLiteral("xpButton3"));  // no document: no message
+    EXPECT_FALSE(f.isVisible());
+}
+
+TEST_F(FlinkorTest, EingabefilterNachFeldtyp) {
+    const Archivort ort = anlegen(QStringLiteral("Rechnung"));
+    core::LetzteDB_speichern(ort.dbDatei);
+    Flinkor f;
+    f.show();
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    EXPECT_TRUE(box(f, 1)->hasFocus());
+    struct Fall {
+        int box;
+        QString tasten;
+        QString ergebnis;
+        QString meldung;  // empty: none
+    };
+    const Fall faelle[] = {
+        {1, QStringLiteral("a-1:"), QStringLiteral("a-1:"), QString()},
+        {2, QStringLiteral("1a2"), QStringLiteral("12"), QStringLiteral("Bitte nur Ziffern eingeben!")},
+        {2, QStringLiteral(":"), QString(), QStringLiteral("Bitte nur Ziffern eingeben!")},
+        {4, QStringLiteral("1,5.-"), QStringLiteral("1,5."), QStringLiteral("Bitte nur Ziffern, Punkt oder Komma eingeben!")},
+        {3, QStringLiteral("1.2.X"), QStringLiteral("1.2."), QStringLiteral("Bitte nur Datum im Format tt.mm.jjjj eingeben!")},
+        {3, QStringLiteral("12x"), QStringLiteral("04.03.2026"), QString()},
+    };
+    const char* titel[] = {"", "", " Numerisches Feld! ", " Datums-Feld! ", " Währungs-Feld! "};
+    for (const Fall& fall : faelle) {
+        SCOPED_TRACE(fall.tasten.toStdString());
+        testhilfe::UiScript s;
+        if (!fall.meldung.isEmpty())
+            s.meldung(fall.meldung, 0, QString::fromUtf8(titel[fall.box]), ui::vbInformation);
+        box(f, fall.box)->clear();
+        QTest::keyClicks(box(f, fall.box), fall.tasten);
+        EXPECT_EQ(box(f, fall.box)->text(), fall.ergebnis);
+    }
+
+    // y opens the calendar under the box; a day goes into the box.
+    auto* k = finde<QCalendarWidget>(&f, QStringLiteral("Kalender"));
+    QTest::keyClick(box(f, 3), Qt::Key_Y);
+    EXPECT_TRUE(k->isVisible());
+    EXPECT_EQ(k->y(), qRound((85 + 2 * 435 + 450) / 15.0));
+    emit k->clicked(QDate(2025, 12, 24));
+    EXPECT_FALSE(k->isVisible());
+    EXPECT_EQ(box(f, 3)->text(), QStringLiteral("24.12.2025"));
+
+    // Leaving a currency box formats it; an empty one stays empty.
+    for (const auto& [ein, aus] : {std::pair{QStringLiteral("1234,5"), QStringLiteral("1.234,50")},
+                                   std::pair{QString(), QString()}}) {
+        box(f, 4)->setFocus();
+        box(f, 4)->setText(ein);
+        box(f, 1)->setFocus();
+        EXPECT_EQ(box(f, 4)->text(), aus);
+    }
+
+    // Enter moves on; from the last box into the notes.
+    box(f, 1)->setFocus();
+    QTest::keyClick(box(f, 1), Qt::Key_Return);
+    EXPECT_TRUE(box(f, 2)->hasFocus());
+    box(f, 4)->setFocus();
+    QTest::keyClick(box(f, 4), Qt::Key_Return);
+    EXPECT_TRUE(finde<QPlainTextEdit>(&f, QStringLiteral("Text2"))->hasFocus());
+}
+
+TEST_F(FlinkorTest, Mindestgroesse) {
+    Flinkor f;
+    f.show();
+    f.resize(5000 / 15, 2000 / 15);
+    QApplication::processEvents();
+    EXPECT_EQ(f.width(), 400);
+    EXPECT_EQ(f.height(), 170);
+    f.resize(566, 452);
+    QApplication::processEvents();
+    EXPECT_EQ(finde<QWidget>(&f, QStringLiteral("Scroller1"))->size(), QSize(557, 332));
+}
+
+}  // namespace
