@@ -1,20 +1,45 @@
 #include "mainwindow/frmMDI.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPointer>
 #include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 
+#include "archives/DBAuswahl.h"
+#include "archives/DBname.h"
+#include "archives/Formate.h"
+#include "archives/Registrierung.h"
+#include "core/Einstellungen.h"
 #include "core/Globals.h"
 #include "core/Initialisierung.h"
+#include "core/Installation.h"
 #include "core/Programmordner.h"
 #include "core/Programmstart.h"
+#include "core/Prozeduren.h"
 #include "core/Session.h"
+#include "core/Tempdatei.h"
 #include "core/frmLogin.h"
+#include "mainwindow/Postkorb.h"
+#include "platform/dao/Dao.h"
+#include "platform/scan/RasterTwain.h"
+#include "platform/shell/Shell.h"
+#include "platform/text/Texte.h"
+#include "platform/ui/Ui.h"
 
 namespace mainwindow {
+
+using namespace platform::ui;
+
 namespace {
 
 QPointer<frmMDI> instanz;
@@ -28,6 +53,23 @@ public:
 };
 MdiHauptfenster adapter;
 
+constexpr int kVersionHaupt = 1, kVersionNeben = 0, kVersionRevision = 0;
+
+QString programmDatei(const QString& name) { return QDir(core::programmordner()).filePath(name); }
+
+// Every step of the start-up passes over its own failure.
+template <typename F>
+void still(F&& schritt) {
+    try {
+        schritt();
+    } catch (...) {
+    }
+}
+
+bool istMail(const QString& typ) { return typ == QLatin1String("Mail") || typ == QLatin1String("MailExtern"); }
+
+void zeigerNormal() { mauszeigerZuruecksetzen(); }
+
 }  // namespace
 
 frmMDI::frmMDI(QWidget* parent) : QMainWindow(parent) {
@@ -37,31 +79,180 @@ frmMDI::frmMDI(QWidget* parent) : QMainWindow(parent) {
     mdi_->setObjectName(QStringLiteral("MDIClient"));
     setCentralWidget(mdi_);
 
+    // Tool bar.
+    auto* leiste = new QToolBar(this);
+    leiste->setMovable(false);
+    leiste->setFloatable(false);
+    picture1_ = new QWidget(leiste);
+    picture1_->setObjectName(QStringLiteral("Picture1"));
+    picture1_->setFixedHeight(twipsZuPixel(840));
+    picture1_->setAutoFillBackground(true);
+    picture1_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    QPalette pal = picture1_->palette();
+    pal.setColor(QPalette::Window, QColor(0xA5, 0xC4, 0xF1));
+    picture1_->setPalette(pal);
+    leiste->addWidget(picture1_);
+    addToolBar(Qt::TopToolBarArea, leiste);
+    knopf(QStringLiteral("xpButton1"), QStringLiteral("Neue DB"), QStringLiteral("Neue Datenbank erstellen"));
+    knopf(QStringLiteral("xpButton17"), QStringLiteral("Neue DB"), QStringLiteral("Neue Mail-Datenbank erstellen"));
+    knopf(QStringLiteral("xpButton2"), QStringLiteral("Suchen"), QStringLiteral("Daten suchen"));
+    knopf(QStringLiteral("xpButton21"), QStringLiteral("Volltext"), QStringLiteral("Daten suchen"));
+    knopf(QStringLiteral("xpButton3"), QStringLiteral("Erfassen"), QStringLiteral("Daten erfassen"));
+    knopf(QStringLiteral("xpButton4"), QStringLiteral("Postkorb"), QStringLiteral("Postkorb auswählen"));
+    knopf(QStringLiteral("xpButton5"), QStringLiteral("Twain"), QStringLiteral("Twain Quelle auswählen"));
+    knopf(QStringLiteral("xpButton6"), QStringLiteral("Scannen"), QStringLiteral("Scannen"));
+    knopf(QStringLiteral("xpButton26"), QStringLiteral("Wiedervorlage"), QStringLiteral("Wiedervorlage aufrufen"))
+        ->setFixedWidth(twipsZuPixel(1155));
+    knopf(QStringLiteral("xpButton16"), QStringLiteral("Hilfe"), QStringLiteral("Hilfe aufrufen"));
+    {
+        int x = 0;
+        for (const char* n : {"xpButton1", "xpButton17", "xpButton2", "xpButton21", "xpButton3", "xpButton4",
+                              "xpButton5", "xpButton6", "xpButton26"}) {
+            auto* b = picture1_->findChild<QToolButton*>(QLatin1String(n));
+            b->move(x, 0);
+            x += b->width();
+        }
+    }
+    auto* erfassen = picture1_->findChild<QToolButton*>(QStringLiteral("xpButton3"));
+    erfassen->setProperty("backcolor", kLeistenfarbe);
+    auto klick = [this](const char* n, auto f) {
+        connect(picture1_->findChild<QToolButton*>(QLatin1String(n)), &QToolButton::clicked, this, f);
+    };
+    klick("xpButton1", [this] { neueDB_Click(); });
+    klick("xpButton17", [this] { neueMailDB_Click(); });
+    klick("xpButton2", [this] { Archivbefehl_pruefen(Archivbefehl::Suchen); });
+    klick("xpButton21", [this] { Archivbefehl_pruefen(Archivbefehl::Volltext); });
+    klick("xpButton3", [this] { Archivbefehl_pruefen(Archivbefehl::Erfassen); });
+    klick("xpButton4", [this] { postkorb_Click(); });
+    klick("xpButton5", [this] { twain_Click(); });
+    klick("xpButton16", [this] { hilfe_Click(); });
+
+    // The docked hit list's panel.
+    auto* picture2 = new QWidget(this);
+    picture2->setObjectName(QStringLiteral("Picture2"));
+    picture2->hide();
+
+    // Menus with their design captions; Lade_Texte replaces most of them.
+    QMenuBar* mb = menuBar();
+    auto top = [mb](const QString& name, const QString& text) {
+        QMenu* m = mb->addMenu(text);
+        m->setObjectName(name);
+        return m;
+    };
+    QMenu* datei = top(QStringLiteral("mnuFileTop"), QStringLiteral("&Datei"));
+    connect(aktion(datei, QStringLiteral("mnuFile(0)"), QStringLiteral("&Neue Datenbank erstellen")),
+            &QAction::triggered, this, [this] { neueDB_Click(); });
+    connect(aktion(datei, QStringLiteral("mnuFile(1)"), QStringLiteral("&Suchen in Datenbank")), &QAction::triggered,
+            this, [this] { Archivbefehl_pruefen(Archivbefehl::Suchen); });
+    datei->addSeparator();
+    connect(aktion(datei, QStringLiteral("mnuFile(3)"), QStringLiteral("Daten &erfassen")), &QAction::triggered,
+            this, [this] { Archivbefehl_pruefen(Archivbefehl::Erfassen); });
+    datei->addSeparator();
+    connect(aktion(datei, QStringLiteral("mnuFile(5)"), QStringLiteral("Programm &beenden")), &QAction::triggered,
+            this, [this] { close(); });
+
+    QMenu* scan = top(QStringLiteral("mnuEditTop"), QStringLiteral("&Scannen"));
+    aktion(scan, QStringLiteral("mnuEdit(0)"), QStringLiteral("&Dokumente Scannen"));
+    scan->addSeparator();
+    connect(aktion(scan, QStringLiteral("mnuEdit(2)"), QStringLiteral("Postkorb wählen")), &QAction::triggered, this,
+            [this] { postkorb_Click(); });
+    aktion(scan, QStringLiteral("mnuEdit(3)"), QStringLiteral("Postkorb Inhalt zeigen"));
+    scan->addSeparator();
+    connect(aktion(scan, QStringLiteral("mnuEdit(5)"), QStringLiteral("Twain-Quelle auswählen")),
+            &QAction::triggered, this, [this] { twain_Click(); });
+
+    QMenu* mail = top(QStringLiteral("mnuMailarchiv"), QStringLiteral("Mail-Archivierung"));
+    connect(aktion(mail, QStringLiteral("Brevio(1)"), QStringLiteral("Neue Mail-Datenbank erstellen")),
+            &QAction::triggered, this, [this] { neueMailDB_Click(); });
+    connect(aktion(mail, QStringLiteral("Brevio(2)"), QStringLiteral("Outlook-Mails archivieren")),
+            &QAction::triggered, this, [this] { Archivbefehl_pruefen(Archivbefehl::Outlook); });
+
+    QMenu* ansicht = top(QStringLiteral("mnuAnsicht"), QStringLiteral("&Ansicht"));
+    for (const auto& [i, text] : {std::pair{1, "Funktionsleiste eingeschaltet"},
+                                  {2, "Trefferliste immer angedockt"}, {3, "Startfenster anzeigen"},
+                                  {4, "Vorschau"}})
+        aktion(ansicht, QStringLiteral("Leiste(%1)").arg(i), QString::fromUtf8(text))->setCheckable(true);
+
+    QMenu* administration = top(QStringLiteral("mnuAdmin"), QStringLiteral("Administration"));
+    aktion(administration, QStringLiteral("admin(0)"), QStringLiteral("Benutzer verwalten"));
+    connect(aktion(administration, QStringLiteral("admin(1)"), QStringLiteral("Benutzerwechsel")),
+            &QAction::triggered, this, [this] { admin_Click(1); });
+    aktion(administration, QStringLiteral("admin(3)"), QStringLiteral("Datenbank Wartungs-Assistent"));
+    aktion(administration, QStringLiteral("admin(5)"), QStringLiteral("Datenbankaufbau ändern"));
+    aktion(administration, QStringLiteral("admin(6)"), QStringLiteral("Vellura Datenbank registrieren"));
+    aktion(administration, QStringLiteral("admin(7)"), QStringLiteral("Datenbank auf CD brennen"));
+    connect(aktion(administration, QStringLiteral("admin(8)"), QStringLiteral("Datenbank exportieren")),
+            &QAction::triggered, this, [this] { Archivbefehl_pruefen(Archivbefehl::Export); });
+    aktion(administration, QStringLiteral("admin(9)"), QStringLiteral("Feldreihenfolge ändern"));
+    aktion(administration, QStringLiteral("admin(10)"), QStringLiteral("Dateiformate (Endungen) verwalten"));
+
+    QMenu* hilfsmittel = top(QStringLiteral("mnuHilfsmittel"), QStringLiteral("Hilfsmittel"));
+    aktion(hilfsmittel, QStringLiteral("statistik(1)"), QStringLiteral("Statistik"));
+    connect(aktion(hilfsmittel, QStringLiteral("statistik(2)"), QStringLiteral("Datenbank Einträge ändern")),
+            &QAction::triggered, this, [this] { Archivbefehl_pruefen(Archivbefehl::Aendern); });
+    aktion(hilfsmittel, QStringLiteral("statistik(3)"), QStringLiteral("Text Schnellerfassung"));
+    aktion(hilfsmittel, QStringLiteral("statistik(5)"), QStringLiteral("Einstellungen"));
+
+    zusatz_ = top(QStringLiteral("mnuZusatz"), QStringLiteral("Zusatzprogramme"));
+    aktion(zusatz_, QStringLiteral("Zusatz(1)"), QStringLiteral("Zusatzprogramme einbinden"));
+
+    QMenu* fenster = top(QStringLiteral("mnuFenster"), QStringLiteral("Fenster"));
+    aktion(fenster, QStringLiteral("uberlappen(1)"), QStringLiteral("Fenster überlappen"));
+    aktion(fenster, QStringLiteral("hoizon(2)"), QStringLiteral("Fenster untereinander anordnen"));
+    aktion(fenster, QStringLiteral("vertikal(3)"), QStringLiteral("Fenster nebeneinander anordnen"));
+    aktion(fenster, QStringLiteral("anordnen(4)"), QStringLiteral("Minimierte Fenster anordnen"));
+    aktion(fenster, QStringLiteral("schliessen(5)"), QStringLiteral("Alle Sub-Fenster schließen"));
+
+    QMenu* hilfe = top(QStringLiteral("mnuHelpTop"), QStringLiteral("&Hilfe"));
+    connect(aktion(hilfe, QStringLiteral("mnuHelp(0)"), QStringLiteral("&Hilfe")), &QAction::triggered, this,
+            [this] { hilfe_Click(); });
+    aktion(hilfe, QStringLiteral("mnuHelp(1)"), QStringLiteral("&Programm Info"));
+    aktion(hilfe, QStringLiteral("mnuHelp(3)"), QStringLiteral("Tipps anzeigen"));
+    aktion(hilfe, QStringLiteral("mnuHelp(5)"), QStringLiteral("Im Internet nach neuer Version suchen"));
+
+    // Status bar: labels in 1, 3, 5; inbox, user and current file in 2, 4, 6.
     stat_ = new QStatusBar(this);
     stat_->setObjectName(QStringLiteral("stat"));
     setStatusBar(stat_);
-    for (int i = 0; i < 4; ++i) {
-        panels_[i] = new QLabel(stat_);
+    static const char* const kEntwurf[6] = {"Aktueller Postkorb", "", "Benutzer", "Benutzer", "Aktuelle Datei", ""};
+    for (int i = 0; i < 6; ++i) {
+        panels_[i] = new QLabel(QString::fromUtf8(kEntwurf[i]), stat_);
         panels_[i]->setObjectName(QStringLiteral("Panels(%1)").arg(i + 1));
         stat_->addPermanentWidget(panels_[i], i == 1 ? 1 : 0);
     }
-    panels_[3]->setText(QStringLiteral("Benutzer"));
 
-    QMenu* administration = menuBar()->addMenu(QStringLiteral("Administration"));
-    administration->setObjectName(QStringLiteral("mnuAdmin"));
-    auto* wechsel = administration->addAction(QStringLiteral("Benutzerwechsel"));
-    wechsel->setObjectName(QStringLiteral("admin(1)"));
-    connect(wechsel, &QAction::triggered, this, [this] { admin_Click(1); });
+    // The inbox poll runs from the moment the window is loaded.
+    timer1_ = new QTimer(this);
+    timer1_->setObjectName(QStringLiteral("Timer1"));
+    timer1_->setInterval(10000);
+    connect(timer1_, &QTimer::timeout, this, &frmMDI::Timer1_Timer);
 }
 
 frmMDI::~frmMDI() = default;
 
-QLabel* frmMDI::panel(int i) const { return i >= 1 && i <= 4 ? panels_[i - 1] : nullptr; }
+QAction* frmMDI::aktion(QMenu* menu, const QString& name, const QString& text) {
+    QAction* a = menu->addAction(text);
+    a->setObjectName(name);
+    return a;
+}
+
+QToolButton* frmMDI::knopf(const QString& name, const QString& text, const QString& tip) {
+    auto* b = new QToolButton(picture1_);
+    b->setObjectName(name);
+    b->setText(text);
+    b->setToolTip(tip);
+    b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    b->setAutoRaise(true);
+    b->setAutoFillBackground(true);
+    b->setFixedSize(twipsZuPixel(825), twipsZuPixel(780));
+    return b;
+}
+
+QLabel* frmMDI::panel(int i) const { return i >= 1 && i <= 6 ? panels_[i - 1] : nullptr; }
 
 void frmMDI::zeigen() {
     if (!geladen_) {
         Form_Load();
-        show();
     } else {
         if (isMinimized()) showNormal();
         else show();
@@ -70,13 +261,366 @@ void frmMDI::zeigen() {
     activateWindow();
 }
 
+void frmMDI::Lade_Texte() {
+    using platform::text::LoadResString;
+    auto knopfText = [this](const char* n, int id) {
+        picture1_->findChild<QToolButton*>(QLatin1String(n))->setText(LoadResString(id));
+    };
+    auto menuText = [this](const char* n, int id) { findChild<QMenu*>(QLatin1String(n))->setTitle(LoadResString(id)); };
+    auto eintrag = [this](const char* n, int id) {
+        findChild<QAction*>(QLatin1String(n))->setText(LoadResString(id));
+    };
+    knopfText("xpButton1", 101);
+    knopfText("xpButton17", 101);
+    knopfText("xpButton2", 102);
+    knopfText("xpButton3", 103);
+    knopfText("xpButton4", 104);
+    knopfText("xpButton6", 105);
+    menuText("mnuFileTop", 113);
+    eintrag("mnuFile(0)", 114);
+    eintrag("mnuFile(1)", 115);
+    eintrag("mnuFile(3)", 116);
+    eintrag("mnuFile(5)", 117);
+    menuText("mnuEditTop", 118);
+    eintrag("mnuEdit(0)", 119);
+    eintrag("mnuEdit(2)", 120);
+    eintrag("mnuEdit(3)", 121);
+    eintrag("mnuEdit(5)", 122);
+    menuText("mnuMailarchiv", 123);
+    eintrag("Brevio(1)", 124);
+    eintrag("Brevio(2)", 125);
+    menuText("mnuAnsicht", 126);
+    eintrag("Leiste(1)", 127);
+    eintrag("Leiste(2)", 128);
+    eintrag("Leiste(3)", 129);
+    eintrag("admin(0)", 130);
+    eintrag("admin(1)", 131);
+    eintrag("admin(3)", 132);
+    eintrag("admin(5)", 133);
+    menuText("mnuHilfsmittel", 134);
+    eintrag("statistik(1)", 135);
+    eintrag("statistik(2)", 136);
+    eintrag("statistik(3)", 137);
+    eintrag("uberlappen(1)", 144);
+    eintrag("hoizon(2)", 145);
+    eintrag("vertikal(3)", 146);
+    eintrag("anordnen(4)", 147);
+    eintrag("schliessen(5)", 148);
+    knopfText("xpButton16", 139);
+}
+
 void frmMDI::Form_Load() {
     geladen_ = true;
     // From here on a login is a user change.
     core::globHauptfensterGeladen = true;
+
+    still([&] { Lade_Texte(); });
+    globViewerNummer = 0;
+    WebReportImBrowser = true;
+    TwainSitzungAktiv = false;
+    still([&] { core::Einstellungen_laden(*this); });
+    still([&] { core::Einstellungen_Vorgaben(*this); });
+    findChild<QAction*>(QStringLiteral("Leiste(4)"))->setChecked(core::globVorschau == 1);
+    setWindowTitle(QStringLiteral("Vellura - Ordivento - Version %1.%2.%3")
+                       .arg(kVersionHaupt)
+                       .arg(kVersionNeben)
+                       .arg(kVersionRevision));
+    // No mail client registry on this platform: Outlook is never present.
+    globOutlookVorhanden = false;
+
+    // First start: no marker file yet.
+    int vorhanden = 0;
+    still([&] { core::Datei_vorhanden(programmDatei(QStringLiteral("Firsttime.txt")), vorhanden); });
+    if (vorhanden != 1) {
+        core::globPostkorb = QDir::toNativeSeparators(programmDatei(QStringLiteral("Postkorb")));
+        core::Postkorb_speichern(core::globPostkorb);
+        still([&] {
+            QFile f(programmDatei(QStringLiteral("Firsttime.txt")));
+            if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write("1\r\n");
+        });
+        still([] { archives::Demoarchiv_registrieren(); });
+    } else {
+        still([] { core::Postkorb_laden(core::globPostkorb); });
+    }
+
+    // Docking flag and the add-on menu from the central database.
+    globTrefferAngedockt = false;
+    still([&] {
+        platform::dao::Database db = platform::dao::openDatabase(core::verwaltungMdb(), core::archivkennwort());
+        still([&] {
+            platform::dao::Recordset rs = db.openRecordset(QStringLiteral("Bildanzeige"));
+            if (rs.recordCount() > 0) globTrefferAngedockt = rs.value(QStringLiteral("Trefferdocking")).toBool();
+        });
+        still([&] {
+            platform::dao::Recordset rs = db.openRecordset(QStringLiteral("Zusatzmodule"));
+            if (!core::fDatensatzVorhanden(rs)) return;
+            zusatz_->addSeparator()->setObjectName(QStringLiteral("Zusatz(2)"));
+            globZusatzprogramme.clear();
+            for (int i = 3; !rs.eof(); ++i, rs.moveNext()) {
+                auto* a = zusatz_->addAction(rs.value(QStringLiteral("Bezeichnung")).toString());
+                a->setObjectName(QStringLiteral("Zusatz(%1)").arg(i));
+                globZusatzprogramme.append(rs.value(QStringLiteral("Programm")).toString());
+            }
+        });
+        db.close();
+    });
+    findChild<QAction*>(QStringLiteral("Leiste(2)"))->setChecked(globTrefferAngedockt);
+
+    still([] { archives::Formatlisten_laden(); });
+
+    showMaximized();
+    timer1_->start();
+    panels_[1]->setText(core::globPostkorb + QStringLiteral("   "));
     panels_[3]->setText(core::globBenutzerID);
-    core::tempOrdner();
+    panels_[4]->hide();
+    panels_[5]->hide();
+    still([] { core::tempOrdner(); });
+
+    if (!core::fVerzeichnisVorhanden(core::globPostkorb)) {
+        if (MsgBox(QStringLiteral("Es wurde kein Postkorb gefunden!\rSoll ein Postkorb ausgewählt werden?"),
+                   vbExclamation | vbYesNo, QStringLiteral("Kein Postkorb")) == vbYes) {
+            Postkorb dlg(this, panels_[1]);
+            zeigeModal(dlg);
+        }
+    }
     core::Initialisierung_entladen();
+    Erfassen_einfaerben();
+
+    still([&] { core::Startfenster_laden(*this); });
+    findChild<QAction*>(QStringLiteral("Leiste(3)"))->setChecked(core::globStartfenster);
+}
+
+bool frmMDI::Erfassen_einfaerben() {
+    const QString& pfad = core::globPostkorb;
+    if (pfad.isEmpty() || !QDir(pfad).exists()) return false;
+    // Hidden files and sub-folders are not listed.
+    const bool voll = !QDir(pfad).entryList(QDir::Files | QDir::NoDotAndDotDot).isEmpty();
+    const unsigned farbe = voll ? kPostkorbVoll : kLeistenfarbe;
+    auto* b = picture1_->findChild<QToolButton*>(QStringLiteral("xpButton3"));
+    b->setProperty("backcolor", farbe);
+    QPalette pal = b->palette();
+    pal.setColor(QPalette::Button, QColor(farbe & 0xFF, (farbe >> 8) & 0xFF, (farbe >> 16) & 0xFF));
+    b->setPalette(pal);
+    return true;
+}
+
+void frmMDI::Timer1_Timer() {
+    if (Erfassen_einfaerben()) return;
+    // A lasting fault reports again at a later tick, never on top of its own box.
+    if (pollMeldungOffen_) return;
+    pollMeldungOffen_ = true;
+    MsgBox(QStringLiteral("Es ist ein Problem mit dem Postkorb-Pfad aufgetreten. Bitte Postkorb neu anlegen."),
+           vbCritical, QStringLiteral("Fehler"));
+    pollMeldungOffen_ = false;
+}
+
+void frmMDI::postkorb_Click() {
+    Postkorb dlg(this, panels_[1]);
+    zeigeModal(dlg);
+    Erfassen_einfaerben();
+}
+
+void frmMDI::twain_Click() {
+    TwainSitzungAktiv = false;
+    still([&] {
+        RasterTwain = std::make_unique<platform::scan::RasterTwain>();
+        TwainHilfsobjekt1 = std::make_unique<platform::scan::TwainHilfsobjekt>();
+        TwainHilfsobjekt1->StartUp(1);
+        RasterTwain->Initialize(0);
+        if (RasterTwain->IsAvailable(this)) {
+            if (RasterTwain->StartSession(this) != 0) MsgBox(QStringLiteral("Error Initializing Twain"), vbExclamation);
+            TwainSitzungAktiv = true;
+        }
+        RasterTwain->SelectSource();
+    });
+    activateWindow();
+}
+
+void frmMDI::hilfe_Click() {
+    still([] { platform::shell::oeffnen(programmDatei(QStringLiteral("handbuch_Vellura.chm"))); });
+}
+
+void frmMDI::neueDB_Click() {
+    if (!core::Recht_pruefen(core::globRechtErstellen)) return;
+    archives::DBname dlg(this);
+    zeigeModal(dlg);
+}
+
+void frmMDI::neueMailDB_Click() {
+    if (!core::Recht_pruefen(core::globRechtErstellen)) return;
+    if (!globOutlookVorhanden) {
+        MsgBox(QStringLiteral("Outlook wurde nicht gefunden. Mailarchivierung ist nicht möglich!"), vbExclamation,
+               QStringLiteral("Abbruch"));
+        return;
+    }
+}
+
+bool frmMDI::Archivbefehl_pruefen(Archivbefehl befehl) {
+    auto waehlen = [] {
+        archives::DBAuswahl dlg(nullptr);
+        zeigeModal(dlg);
+    };
+    auto liste = [] {
+        zeigerNormal();
+        return core::Zugriff_pruefen(core::globDBName);
+    };
+    auto datei = [] {
+        int r = 0;
+        core::Datei_vorhanden(core::globDBDatei, r);
+        if (r == 1) return true;
+        zeigerNormal();
+        MsgBox(QStringLiteral("Die Datenbankdatei wurde nicht gefunden. Bitte neu suchen und registrieren."),
+               vbExclamation, QStringLiteral("Datei nicht gefunden!"));
+        return false;
+    };
+    auto weiter = [] { return !core::globAuswahlAbgebrochen; };
+    auto suchenSchliessen = [this] {
+        for (QMdiSubWindow* w : mdi_->subWindowList())
+            if (w->widget() && w->widget()->objectName() == QLatin1String("Suchen")) w->close();
+    };
+    auto trefferlisteVerbergen = [this] {
+        if (auto* p = findChild<QWidget*>(QStringLiteral("Picture2"))) p->hide();
+    };
+    auto melden = [](const QString& text, const QString& titel) {
+        zeigerNormal();
+        MsgBox(text, vbExclamation, titel);
+        return false;
+    };
+
+    switch (befehl) {
+    case Archivbefehl::Suchen:
+        if (!core::Recht_pruefen(core::globRechtSuchen)) return false;
+        archives::globAenderungsmodus = false;
+        suchenSchliessen();
+        waehlen();
+        if (!weiter() || !liste() || !datei()) return false;
+        showMaximized();
+        return true;
+    case Archivbefehl::Volltext:
+        if (!core::Recht_pruefen(core::globRechtSuchen)) return false;
+        suchenSchliessen();
+        waehlen();
+        if (!liste() || !weiter() || !datei()) return false;
+        zeigerNormal();
+        if (istMail(core::globDatenbanktyp))
+            return melden(QStringLiteral("Volltextsuche ist bei Mail-Archiven nicht erforderlich.\r\n"
+                                         "Sie können bei Mails über den gesamten Text mit\r\n"
+                                         "der normalen Suchfunktion suchen."),
+                          QStringLiteral("Volltextsuche nicht möglich"));
+        return true;
+    case Archivbefehl::Erfassen:
+        if (!core::Recht_pruefen(core::globRechtErfassen)) return false;
+        waehlen();
+        if (!liste()) return false;
+        if (istMail(core::globDatenbanktyp))
+            return melden(QStringLiteral("Bei der ausgewählten Datenbank handelt es sich um ein Mailarchiv.\r\n"
+                                         "Bei Mailarchiven können keine Daten erfasst werden."),
+                          QStringLiteral("Hinweis"));
+        if (!weiter() || !datei()) return false;
+        trefferlisteVerbergen();
+        if (core::globSchreibgeschuetzt)
+            return melden(QStringLiteral("Die ausgewählte Datenbank ist schreibgeschützt.\r\n"
+                                         "Sie befindet sich möglicherweise auf CD-ROM oder DVD.\r\n"
+                                         "Es können keine Daten hinzugefügt werden."),
+                          QStringLiteral("Datenbank schreibgeschützt"));
+        showMaximized();
+        core::fAlleFensterSchliessen();
+        return true;
+    case Archivbefehl::Aendern:
+        if (!core::Recht_pruefen(core::globRechtAdministrator)) return false;
+        archives::globAenderungsmodus = true;
+        suchenSchliessen();
+        waehlen();
+        if (!liste() || !weiter()) return false;
+        trefferlisteVerbergen();
+        if (!datei()) return false;
+        if (archives::globAenderungsmodus && core::globSchreibgeschuetzt)
+            return melden(QStringLiteral("Bei schreibgeschützten Archiven (CD/DVD) können Datensätze nicht geändert "
+                                         "werden. "),
+                          QStringLiteral("Abbruch"));
+        if (istMail(core::globDatenbanktyp)) {
+            archives::globAenderungsmodus = false;
+            return melden(QStringLiteral("Mailarchive können nicht mehr geändert werden. "), QStringLiteral("Abbruch"));
+        }
+        return true;
+    case Archivbefehl::Export:
+        if (!core::Recht_pruefen(core::globRechtAdministrator)) return false;
+        waehlen();
+        if (!liste() || !weiter() || !datei()) return false;
+        zeigerNormal();
+        return true;
+    case Archivbefehl::Outlook:
+        if (!globOutlookVorhanden)
+            return melden(QStringLiteral("Outlook wurde nicht gefunden. Mailarchivierung ist nicht möglich!"),
+                          QStringLiteral("Abbruch"));
+        waehlen();
+        zeigerNormal();
+        if (!weiter() || !liste()) return false;
+        if (!istMail(core::globDatenbanktyp))
+            return melden(QStringLiteral("Mails können nur in Mailarchiven archiviert werden.\r\n"
+                                         "Bitte wählen Sie ein anderes Archiv aus."),
+                          QStringLiteral("Fehler"));
+        if (core::globSchreibgeschuetzt)
+            return melden(QStringLiteral("Bei schreibgeschützten Mailarchiven (CD/DVD) können keine Daten "
+                                         "hinzugefügt werden. "),
+                          QStringLiteral("Abbruch"));
+        return true;
+    }
+    return false;
+}
+
+void frmMDI::closeEvent(QCloseEvent* e) {
+    if (!geladen_ || MDIForm_Unload()) {
+        e->accept();
+    } else {
+        e->ignore();
+    }
+}
+
+bool frmMDI::MDIForm_Unload() {
+    if (core::globUebergabeNr != 9 &&
+        MsgBox(QStringLiteral("Wollen Sie das Programm beenden?"), vbExclamation | vbYesNo | vbDefaultButton1,
+               QStringLiteral("Programmende")) != vbYes)
+        return false;
+    timer1_->stop();
+    // Each step runs by itself: a missing database must not keep TEMP full.
+    still([&] { core::Einstellungen_speichern(*this); });
+    still([] {
+        platform::dao::Database db = platform::dao::openDatabase(core::verwaltungMdb(), core::archivkennwort());
+        platform::dao::Recordset rs = db.openRecordset(QStringLiteral("Bildanzeige"));
+        rs.moveFirst();
+        rs.edit();
+        rs.setValue(QStringLiteral("Trefferdocking"), globTrefferAngedockt);
+        rs.update();
+        rs.close();
+        db.close();
+    });
+    still([&] { Datenbankobjekte_schliessen(); });
+    still([&] { Alle_Formulare_entladen(); });
+    still([&] {
+        if (TwainSitzungAktiv && RasterTwain) RasterTwain->EndSession();
+    });
+    still([] {
+        QDir temp(core::tempOrdner());
+        for (const QString& f : temp.entryList(QDir::Files | QDir::Hidden | QDir::System)) temp.remove(f);
+    });
+    return true;
+}
+
+void frmMDI::Datenbankobjekte_schliessen() { platform::dao::closeAll(nullptr); }
+
+void frmMDI::Alle_Formulare_entladen() {
+    mdi_->closeAllSubWindows();
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != this && w->isVisible()) w->close();
+}
+
+void frmMDI::resizeEvent(QResizeEvent* e) {
+    QMainWindow::resizeEvent(e);
+    auto* hilfe = picture1_->findChild<QToolButton*>(QStringLiteral("xpButton16"));
+    auto* scannen = picture1_->findChild<QToolButton*>(QStringLiteral("xpButton6"));
+    if (!hilfe || !scannen) return;
+    hilfe->move(width() - scannen->width() - twipsZuPixel(150), 0);
 }
 
 void frmMDI::admin_Click(int index) {

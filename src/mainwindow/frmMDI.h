@@ -1,14 +1,39 @@
 #pragma once
-// The MDI main window: frame of every child window, status bar `stat`, the
-// menu "Administration" with "Benutzerwechsel".
+// The MDI main window: frame of every child window, tool bar `Picture1`,
+// the menus, status bar `stat`, the inbox poll and the program's start-up
+// and shutdown.
 #include <QMainWindow>
+#include <QStringList>
+#include <memory>
 
 class QAction;
 class QLabel;
 class QMdiArea;
 class QStatusBar;
+class QTimer;
+class QToolButton;
+
+namespace platform::scan {
+class RasterTwain;
+class TwainHilfsobjekt;
+}  // namespace platform::scan
 
 namespace mainwindow {
+
+// Set by the start-up, read by the hit list, the viewers and the mail commands.
+inline bool globTrefferAngedockt = false;
+inline bool globOutlookVorhanden = false;
+inline long globViewerNummer = 0;
+inline QStringList globZusatzprogramme;
+// Set by the capture form when it shows an inbox document.
+inline bool globDokumentGeladen = false;
+
+// Back colours of "Erfassen": the tool bar's own and the one for waiting files.
+constexpr unsigned kLeistenfarbe = 0x00F1C4A5u;
+constexpr unsigned kPostkorbVoll = 0x0080C0FFu;
+
+// The commands that pick an archive before their window opens.
+enum class Archivbefehl { Suchen, Volltext, Erfassen, Aendern, Export, Outlook };
 
 class frmMDI : public QMainWindow {
     Q_OBJECT
@@ -22,17 +47,54 @@ public:
 
     QMdiArea* mdiArea() const { return mdi_; }
     QStatusBar* stat() const { return stat_; }
-    // Panel i (1-based) of the status bar.
+    // Panel i (1-based, 1 to 6) of the status bar.
     QLabel* panel(int i) const;
+    QTimer* timer1() const { return timer1_; }
+
+    // One tick of the inbox poll.
+    void Timer1_Timer();
+    // Points the file list at the inbox and colours "Erfassen"; false when
+    // the folder cannot be listed (the colour stays).
+    bool Erfassen_einfaerben();
+
+    // The guard of an archive command; true when its window may open.
+    bool Archivbefehl_pruefen(Archivbefehl befehl);
+
+    // The scanner objects of "Twain-Quelle auswählen"; the shutdown ends their session.
+    std::unique_ptr<platform::scan::RasterTwain> RasterTwain;
+    std::unique_ptr<platform::scan::TwainHilfsobjekt> TwainHilfsobjekt1;
+    bool TwainSitzungAktiv = false;
+    bool WebReportImBrowser = false;
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
 
 private:
+    void Lade_Texte();
     void Form_Load();
+    bool MDIForm_Unload();
+    void Datenbankobjekte_schliessen();
+    void Alle_Formulare_entladen();
+    void Formatlisten_einlesen();
+    void Zusatzmenue_laden();
     void admin_Click(int index);
+    void neueDB_Click();
+    void neueMailDB_Click();
+    void postkorb_Click();
+    void twain_Click();
+    void hilfe_Click();
+    QAction* aktion(QMenu* menu, const QString& name, const QString& text);
+    QToolButton* knopf(const QString& name, const QString& text, const QString& tip);
 
     QMdiArea* mdi_;
     QStatusBar* stat_;
-    QLabel* panels_[4] = {};
+    QLabel* panels_[6] = {};
+    QTimer* timer1_;
+    QWidget* picture1_;
+    QMenu* zusatz_ = nullptr;
     bool geladen_ = false;
+    bool pollMeldungOffen_ = false;
 };
 
 // The one instance for the whole run, created on first use.

@@ -27,6 +27,8 @@ protected:
     void SetUp() override {
         const auto e = core::Programmordner_einrichten(ordner.pfad());
         ASSERT_EQ(e.ergebnis, core::Einrichtungsergebnis::Eingerichtet);
+        // The first start's inbox exists, so the start asks nothing.
+        ASSERT_TRUE(QDir(ordner.pfad()).mkdir(QStringLiteral("Postkorb")));
         inst = core::ladeInstallation();
         core::setzeSofortBeenden([this] { ++beendet; });
         mainwindow::Hauptfenster_anmelden();

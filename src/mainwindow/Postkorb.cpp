@@ -1,0 +1,111 @@
+#include "mainwindow/Postkorb.h"
+
+#include <QDir>
+#include <QFileSystemModel>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include "core/Einstellungen.h"
+#include "core/Globals.h"
+#include "core/Programmordner.h"
+#include "core/Prozeduren.h"
+#include "core/clsFileOperations.h"
+#include "platform/ui/Ui.h"
+
+namespace mainwindow {
+
+using namespace platform::ui;
+
+Postkorb::Postkorb(QWidget* owner, QLabel* panel2) : QDialog(owner), panel2_(panel2) {
+    setObjectName(QStringLiteral("Postkorb"));
+    setWindowTitle(QStringLiteral("Postkorb auswählen"));
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    resize(twipsZuPixel(7620), twipsZuPixel(6600));
+
+    modell_ = new QFileSystemModel(this);
+    modell_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    modell_->setRootPath(QString());
+    ExplorerTreeView1 = new QTreeView(this);
+    ExplorerTreeView1->setObjectName(QStringLiteral("ExplorerTreeView1"));
+    ExplorerTreeView1->setModel(modell_);
+    for (int c = 1; c < modell_->columnCount(); ++c) ExplorerTreeView1->hideColumn(c);
+    ExplorerTreeView1->setHeaderHidden(true);
+
+    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setObjectName(QStringLiteral("xpButton3"));
+    ok->setDefault(true);
+    auto* neu = new QPushButton(QStringLiteral("Neuer Postkorb"), this);
+    neu->setObjectName(QStringLiteral("xpButton1"));
+    auto* abbruch = new QPushButton(QStringLiteral("Abbruch"), this);
+    abbruch->setObjectName(QStringLiteral("xpButton2"));
+    connect(ok, &QPushButton::clicked, this, &Postkorb::ok);
+    connect(neu, &QPushButton::clicked, this, &Postkorb::neuerPostkorb);
+    connect(abbruch, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto* knoepfe = new QHBoxLayout;
+    knoepfe->addWidget(neu);
+    knoepfe->addStretch();
+    knoepfe->addWidget(ok);
+    knoepfe->addWidget(abbruch);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(ExplorerTreeView1);
+    layout->addLayout(knoepfe);
+
+    // Each opening starts from the current inbox, or the program folder.
+    const QString& pk = core::globPostkorb;
+    setSelectedPath(!pk.isEmpty() && core::fVerzeichnisVorhanden(pk) ? pk : core::programmordner());
+}
+
+QString Postkorb::selectedPath() const {
+    const QModelIndex i = ExplorerTreeView1->currentIndex();
+    return i.isValid() ? QDir::toNativeSeparators(modell_->filePath(i)) : QString();
+}
+
+void Postkorb::setSelectedPath(const QString& pfad) {
+    const QModelIndex i = modell_->index(QDir::fromNativeSeparators(pfad));
+    if (!i.isValid()) return;
+    ExplorerTreeView1->setCurrentIndex(i);
+    ExplorerTreeView1->scrollTo(i);
+}
+
+void Postkorb::ok() {
+    const QString pfad = selectedPath();
+    if (pfad.isEmpty() || !core::fVerzeichnisVorhanden(pfad)) {
+        MsgBox(QStringLiteral("Der ausgewählte Postkorb >") + pfad +
+                   QStringLiteral("< ist kein gültiges Verzeichnis!\r\n") +
+                   QStringLiteral("Es handelt sich eventuell nur um eine Verknüpfung zu einem Verzeichnis.\r\n") +
+                   QStringLiteral("Ein Postkorb muss mit einem Laufwerksbuchstaben beginnen."),
+               vbExclamation, QStringLiteral("Ungültiger Postkorb"));
+        return;
+    }
+    core::globPostkorb = pfad;
+    if (panel2_) panel2_->setText(pfad + QStringLiteral("   "));
+    core::Postkorb_speichern(pfad);
+    // The new inbox stays in force even when the desktop cannot take the link.
+    try {
+        const QString desktop = core::fSpezialordner(0);
+        if (!desktop.isEmpty())
+            core::Verknuepfung_erstellen(pfad, QDir(core::programmordner()).filePath(QStringLiteral("Postkorb.ico")),
+                                         QDir(desktop).filePath(QStringLiteral("Postkorb.lnk")), QString(),
+                                         QString(), QString());
+    } catch (...) {
+    }
+    accept();
+}
+
+void Postkorb::neuerPostkorb() {
+    // The folder dialog names and creates the new folder; it becomes the
+    // inbox in the tree and the panel, OK stores it.
+    core::globUebergabe.clear();
+    core::clsFileOperations f;
+    const QString neu = f.SelectFolder(this, core::programmordner(), QStringLiteral("Verzeichnis auswählen"));
+    if (neu.isEmpty() || !core::fVerzeichnisVorhanden(neu)) return;
+    core::globPostkorb = QDir::toNativeSeparators(neu);
+    setSelectedPath(neu);
+    if (panel2_) panel2_->setText(core::globPostkorb + QStringLiteral("   "));
+}
+
+}  // namespace mainwindow

@@ -1,0 +1,456 @@
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QTimer>
+#include <QToolButton>
+#include <gtest/gtest.h>
+#include <utility>
+
+#include "archives/DBAuswahl.h"
+#include "core/Einrichtung.h"
+#include "core/Einstellungen.h"
+#include "core/Globals.h"
+#include "core/Installation.h"
+#include "core/Programmordner.h"
+#include "core/Session.h"
+#include "mainwindow/Postkorb.h"
+#include "mainwindow/frmMDI.h"
+#include "platform/dao/Dao.h"
+#include "platform/profile/Profile.h"
+#include "platform/scan/RasterTwain.h"
+#include "platform/ui/Ui.h"
+#include "support/TestSupport.h"
+
+using namespace platform::ui;
+using mainwindow::Archivbefehl;
+using testhilfe::finde;
+using testhilfe::klicke;
+
+namespace {
+
+const QString kKeinPostkorb = QStringLiteral("Es wurde kein Postkorb gefunden!");
+const QString kBeenden = QStringLiteral("Wollen Sie das Programm beenden?");
+
+QString ini(const QString& sektion, const QString& schluessel) {
+    return platform::profile::GetPrivateProfileString(sektion, schluessel, QStringLiteral("?"), core::archivIni());
+}
+
+class Hauptfensterstart : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(core::Programmordner_einrichten(ordner.pfad()).ergebnis, core::Einrichtungsergebnis::Eingerichtet);
+        core::globLupenbreite = core::globLupenhoehe = core::globZoomFaktor = core::globQualitaetsfaktor = 0;
+        core::globVorschau = 0;
+        core::globPostkorb.clear();
+        core::globUebergabeNr = 0;
+        core::globBenutzerID = QStringLiteral("Admin");
+        mainwindow::globTrefferAngedockt = false;
+    }
+    void TearDown() override {
+        core::globUebergabeNr = 9;  // no question when the window goes
+        mainwindow::frmMDI_entladen();
+        core::globUebergabeNr = 0;
+    }
+    mainwindow::frmMDI* laden() {
+        auto* mdi = mainwindow::frmMDI_instanz();
+        mdi->zeigen();
+        return mdi;
+    }
+    QString pfad(const QString& name) const { return QDir::toNativeSeparators(ordner.datei(name)); }
+    long demoZeilen() {
+        auto db = platform::dao::openDatabase(core::verwaltungMdb(), core::archivkennwort());
+        auto rs = db.openRecordset(QStringLiteral("SELECT * FROM Datenbanken WHERE Datenbankname = 'DEMO-ARCHIV'"));
+        long n = 0;
+        for (; !rs.eof(); rs.moveNext()) ++n;
+        return n;
+    }
+    unsigned farbe(mainwindow::frmMDI* mdi) {
+        return finde<QToolButton>(mdi, QStringLiteral("xpButton3"))->property("backcolor").toUInt();
+    }
+
+    testhilfe::Programmordner ordner;
+};
+
+TEST_F(Hauptfensterstart, ErsterStartUndFolgestart) {
+    const long vorher = demoZeilen();
+    testhilfe::UiScript ui;
+    // The first start's inbox folder does not exist yet: the question comes, No.
+    ui.meldung(kKeinPostkorb, vbNo, QStringLiteral("Kein Postkorb"), vbExclamation);
+    auto* mdi = laden();
+    EXPECT_FALSE(ui.offen());
+    EXPECT_EQ(testhilfe::lies(ordner.datei(QStringLiteral("Firsttime.txt"))), QByteArray("1\r\n"));
+    EXPECT_EQ(core::globPostkorb, pfad(QStringLiteral("Postkorb")));
+    EXPECT_EQ(ini(QStringLiteral("Postkorb"), QStringLiteral("Postkorb")), pfad(QStringLiteral("Postkorb")));
+    EXPECT_EQ(demoZeilen(), vorher + 1);
+    EXPECT_EQ(mdi->panel(2)->text(), pfad(QStringLiteral("Postkorb")) + QStringLiteral("   "));
+    EXPECT_EQ(mdi->panel(4)->text(), QStringLiteral("Admin"));
+    EXPECT_FALSE(mdi->panel(5)->isVisible());
+    EXPECT_TRUE(mdi->timer1()->isActive());
+    EXPECT_EQ(mdi->timer1()->interval(), 10000);
+    EXPECT_EQ(mdi->windowTitle(), QStringLiteral("Vellura - Ordivento - Version 1.0.0"));
+
+    // Captions from the string table, the untouched ones as designed.
+    const std::pair<const char*, const char*> knoepfe[] = {
+        {"xpButton1", "Neue DB"}, {"xpButton17", "Neue DB"}, {"xpButton3", "Erfassen"},
+        {"xpButton16", "Hilfe"},  {"xpButton21", "Volltext"}, {"xpButton26", "Wiedervorlage"}};
+    for (const auto& [name, text] : knoepfe)
+        EXPECT_EQ(finde<QToolButton>(mdi, QLatin1String(name))->text(), QString::fromUtf8(text)) << name;
+    QStringList datei;
+    for (QAction* a : finde<QMenu>(mdi, QStringLiteral("mnuFileTop"))->actions())
+        datei << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    EXPECT_EQ(datei, QStringList({QStringLiteral("&Neue Datenbank erstellen"), QStringLiteral("&Suchen in Datenbank"),
+                                  QStringLiteral("-"), QStringLiteral("&Daten erfassen"), QStringLiteral("-"),
+                                  QStringLiteral("Programm be&enden")}));
+    EXPECT_EQ(finde<QMenu>(mdi, QStringLiteral("mnuFileTop"))->title(), QStringLiteral("Datei"));
+    EXPECT_EQ(finde<QMenu>(mdi, QStringLiteral("mnuEditTop"))->title(), QStringLiteral("S&cannen"));
+    EXPECT_EQ(finde<QAction>(mdi, QStringLiteral("Brevio(1)"))->text(), QStringLiteral("Neue Mail Datenbank erstellen"));
+    EXPECT_EQ(finde<QAction>(mdi, QStringLiteral("statistik(2)"))->text(), QStringLiteral("Datenbankeinträge ändern"));
+    // Defaults of a settings file without [frmMDI].
+    EXPECT_EQ(core::globLupenbreite, 200);
+    EXPECT_EQ(core::globZoomFaktor, 400);
+    EXPECT_EQ(core::globQualitaetsfaktor, 50);
+    EXPECT_EQ(core::fensterHintergrund(*mdi), 12632256u);
+
+    // Second start: the inbox comes from the settings, no second demo row,
+    // settings read with the magnifier defaulted as a whole.
+    core::globUebergabeNr = 9;
+    mainwindow::frmMDI_entladen();
+    ASSERT_TRUE(QDir().mkpath(ordner.datei(QStringLiteral("Anderer"))));
+    core::Postkorb_speichern(pfad(QStringLiteral("Anderer")));
+    const QString datei_ini = core::archivIni();
+    platform::profile::WritePrivateProfileString(QStringLiteral("frmMDI"), QStringLiteral("Lupenbreite"),
+                                                 QStringLiteral("0"), datei_ini);
+    platform::profile::WritePrivateProfileString(QStringLiteral("frmMDI"), QStringLiteral("ZoomFaktor"),
+                                                 QStringLiteral("250"), datei_ini);
+    platform::profile::WritePrivateProfileString(QStringLiteral("frmMDI"), QStringLiteral("Vorschau"),
+                                                 QStringLiteral("2"), datei_ini);
+    core::globPostkorb.clear();
+    core::globUebergabeNr = 0;
+    mdi = laden();
+    EXPECT_EQ(core::globPostkorb, pfad(QStringLiteral("Anderer")));
+    EXPECT_EQ(demoZeilen(), vorher + 1);
+    EXPECT_EQ(core::globZoomFaktor, 400);
+    EXPECT_FALSE(finde<QAction>(mdi, QStringLiteral("Leiste(4)"))->isChecked());
+}
+
+// Points the user's desktop into the test folder while it lives.
+struct Schreibtisch {
+    explicit Schreibtisch(const QString& home) : heim(qgetenv("HOME")), xdg(qgetenv("XDG_CONFIG_HOME")) {
+        qputenv("HOME", home.toLocal8Bit());
+        qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/.config")).toLocal8Bit());
+        QDir().mkpath(home + QStringLiteral("/Desktop"));
+    }
+    ~Schreibtisch() {
+        qputenv("HOME", heim);
+        if (xdg.isEmpty()) qunsetenv("XDG_CONFIG_HOME");
+        else qputenv("XDG_CONFIG_HOME", xdg);
+    }
+    QByteArray heim, xdg;
+};
+
+TEST_F(Hauptfensterstart, PostkorbWaehlenBeimStart) {
+    Schreibtisch schreibtisch(ordner.datei(QStringLiteral("heim")));
+    const QString neu = ordner.datei(QStringLiteral("Eingang"));
+    ASSERT_TRUE(QDir().mkpath(neu));
+    const QString weg = ordner.datei(QStringLiteral("Weg"));
+    ASSERT_TRUE(QDir().mkpath(weg));
+    testhilfe::UiScript ui;
+    ui.meldung(kKeinPostkorb, vbYes);
+    ui.dialog(QStringLiteral("Postkorb"), [&](QDialog& d) {
+        auto& p = static_cast<mainwindow::Postkorb&>(d);
+        // It opens at the program folder, the stored inbox being missing.
+        EXPECT_EQ(p.selectedPath(), QDir::toNativeSeparators(ordner.pfad()));
+        // A folder gone before OK is refused and the window stays.
+        p.setSelectedPath(weg);
+        ASSERT_TRUE(QDir(weg).removeRecursively());
+        klicke(&d, QStringLiteral("xpButton3"));
+        EXPECT_TRUE(d.isVisible());
+        p.setSelectedPath(neu);
+        klicke(&d, QStringLiteral("xpButton3"));
+    });
+    ui.meldung(QStringLiteral("< ist kein gültiges Verzeichnis!\r\nEs handelt sich eventuell nur um eine Verknüpfung"),
+               0, QStringLiteral("Ungültiger Postkorb"), vbExclamation);
+    auto* mdi = laden();
+    EXPECT_FALSE(ui.offen());
+    EXPECT_EQ(core::globPostkorb, QDir::toNativeSeparators(neu));
+    EXPECT_EQ(ini(QStringLiteral("Postkorb"), QStringLiteral("Postkorb")), QDir::toNativeSeparators(neu));
+    EXPECT_EQ(mdi->panel(2)->text(), QDir::toNativeSeparators(neu) + QStringLiteral("   "));
+    EXPECT_TRUE(QFile::exists(ordner.datei(QStringLiteral("heim/Desktop/Postkorb.desktop"))));
+
+    // "Postkorb" from the tool bar, cancelled: everything stays.
+    ui.dialog(QStringLiteral("Postkorb"), [&](QDialog& d) {
+        EXPECT_EQ(static_cast<mainwindow::Postkorb&>(d).selectedPath(), QDir::toNativeSeparators(neu));
+        static_cast<mainwindow::Postkorb&>(d).setSelectedPath(ordner.pfad());
+        klicke(&d, QStringLiteral("xpButton2"));
+    });
+    klicke(mdi, QStringLiteral("xpButton4"));
+    EXPECT_EQ(core::globPostkorb, QDir::toNativeSeparators(neu));
+    EXPECT_EQ(mdi->panel(2)->text(), QDir::toNativeSeparators(neu) + QStringLiteral("   "));
+}
+
+TEST_F(Hauptfensterstart, PostkorbAbfrageFaerbtErfassen) {
+    const QString pk = ordner.datei(QStringLiteral("Postkorb"));
+    ASSERT_TRUE(QDir().mkpath(pk));
+    auto* mdi = laden();
+    struct Fall {
+        const char* was;
+        std::function<void()> vorbereiten;
+        unsigned erwartet;
+    };
+    const Fall faelle[] = {
+        {"leer", [] {}, mainwindow::kLeistenfarbe},
+        {"nur Unterordner", [&] { QDir(pk).mkdir(QStringLiteral("sub")); }, mainwindow::kLeistenfarbe},
+        {"nur versteckt", [&] { testhilfe::schreibe(pk + QStringLiteral("/.versteckt"), "x"); },
+         mainwindow::kLeistenfarbe},
+        {"eine Datei", [&] { testhilfe::schreibe(pk + QStringLiteral("/a.tif"), "x"); }, mainwindow::kPostkorbVoll},
+        {"wieder leer", [&] { QFile::remove(pk + QStringLiteral("/a.tif")); }, mainwindow::kLeistenfarbe},
+    };
+    for (const Fall& f : faelle) {
+        f.vorbereiten();
+        mdi->Timer1_Timer();
+        EXPECT_EQ(farbe(mdi), f.erwartet) << f.was;
+    }
+
+    // A missing inbox is reported on each tick; the colour stays.
+    testhilfe::schreibe(pk + QStringLiteral("/b.tif"), "x");
+    mdi->Timer1_Timer();
+    ASSERT_EQ(farbe(mdi), mainwindow::kPostkorbVoll);
+    ASSERT_TRUE(QDir(pk).removeRecursively());
+    testhilfe::UiScript ui;
+    const QString text =
+        QStringLiteral("Es ist ein Problem mit dem Postkorb-Pfad aufgetreten. Bitte Postkorb neu anlegen.");
+    ui.meldung(text, 0, QStringLiteral("Fehler"), vbCritical).meldung(text, 0, QStringLiteral("Fehler"), vbCritical);
+    mdi->Timer1_Timer();
+    mdi->Timer1_Timer();
+    EXPECT_FALSE(ui.offen());
+    EXPECT_EQ(farbe(mdi), mainwindow::kPostkorbVoll);
+}
+
+// A tick while the poll's own box is open does not stack a second box.
+struct TickImDialog : testhilfe::UiScript {
+    mainwindow::frmMDI* mdi = nullptr;
+    int messageBox(const platform::ui::Meldung& m) override {
+        if (mdi) std::exchange(mdi, nullptr)->Timer1_Timer();
+        return testhilfe::UiScript::messageBox(m);
+    }
+};
+
+TEST_F(Hauptfensterstart, PostkorbAbfrageEineMeldungZurZeit) {
+    const QString pk = ordner.datei(QStringLiteral("Postkorb"));
+    ASSERT_TRUE(QDir().mkpath(pk));
+    auto* mdi = laden();
+    ASSERT_TRUE(QDir(pk).removeRecursively());
+    TickImDialog ui;
+    ui.mdi = mdi;
+    ui.meldung(QStringLiteral("Problem mit dem Postkorb-Pfad"), 0, QStringLiteral("Fehler"));
+    mdi->Timer1_Timer();
+    EXPECT_FALSE(ui.offen());
+    EXPECT_EQ(ui.meldungen().size(), 1u);
+}
+
+TEST_F(Hauptfensterstart, Programmende) {
+    ASSERT_TRUE(QDir().mkpath(ordner.datei(QStringLiteral("Postkorb"))));
+    auto* mdi = laden();
+    const QString temp = core::tempOrdner();
+    testhilfe::schreibe(temp + QStringLiteral("/eins.tif"), "1");
+    testhilfe::schreibe(temp + QStringLiteral("/zwei.pdf"), "2");
+    ASSERT_TRUE(QDir(temp).mkpath(QStringLiteral("sub")));
+    core::globLupenbreite = 321;
+    mainwindow::globTrefferAngedockt = true;
+
+    testhilfe::UiScript ui;
+    // No: the window stays, nothing is written.
+    ui.meldung(kBeenden, vbNo, QStringLiteral("Programmende"), vbExclamation);
+    EXPECT_FALSE(mdi->close());
+    EXPECT_TRUE(mdi->isVisible());
+    EXPECT_NE(ini(QStringLiteral("frmMDI"), QStringLiteral("Lupenbreite")), QStringLiteral("321"));
+    EXPECT_EQ(QDir(temp).entryList(QDir::Files).size(), 2);
+
+    ui.meldung(kBeenden, vbYes);
+    EXPECT_TRUE(mdi->close());
+    EXPECT_FALSE(ui.offen());
+    EXPECT_EQ(ini(QStringLiteral("frmMDI"), QStringLiteral("Lupenbreite")), QStringLiteral("321"));
+    EXPECT_TRUE(QDir(temp).entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(QDir(temp + QStringLiteral("/sub")).exists());
+    auto db = platform::dao::openDatabase(core::verwaltungMdb(), core::archivkennwort());
+    EXPECT_TRUE(db.openRecordset(QStringLiteral("Bildanzeige")).value(QStringLiteral("Trefferdocking")).toBool());
+    db.close();
+
+    // Hand-over 9 closes without asking; a missing central database does
+    // not keep the work folder full.
+    mainwindow::frmMDI_entladen();
+    mainwindow::globTrefferAngedockt = false;
+    mdi = laden();
+    EXPECT_TRUE(finde<QAction>(mdi, QStringLiteral("Leiste(2)"))->isChecked());
+    testhilfe::schreibe(temp + QStringLiteral("/drei.tif"), "3");
+    ASSERT_TRUE(QFile::remove(core::verwaltungMdb()));
+    core::globUebergabeNr = 9;
+    EXPECT_TRUE(mdi->close());
+    EXPECT_TRUE(QDir(temp).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(Hauptfensterstart, ZusatzmenueUndHilfeknopf) {
+    ASSERT_TRUE(QDir().mkpath(ordner.datei(QStringLiteral("Postkorb"))));
+    auto* mdi = laden();
+    auto eintraege = [&] {
+        QStringList l;
+        for (QAction* a : finde<QMenu>(mdi, QStringLiteral("mnuZusatz"))->actions())
+            l << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        return l;
+    };
+    // No add-on rows: neither separator nor items.
+    EXPECT_EQ(eintraege(), QStringList{QStringLiteral("Zusatzprogramme einbinden")});
+
+    {
+        auto db = platform::dao::openDatabase(core::verwaltungMdb(), core::archivkennwort());
+        for (const char* n : {"Rechner", "Notizen", "Karten"})
+            db.execute(QStringLiteral("INSERT INTO Zusatzmodule (Bezeichnung, Programm) VALUES (?, ?)"),
+                       {QString::fromUtf8(n), QStringLiteral("/opt/") + QString::fromUtf8(n)});
+        db.close();
+    }
+    core::globUebergabeNr = 9;
+    mainwindow::frmMDI_entladen();
+    core::globUebergabeNr = 0;
+    mdi = laden();
+    EXPECT_EQ(eintraege(), QStringList({QStringLiteral("Zusatzprogramme einbinden"), QStringLiteral("-"),
+                                        QStringLiteral("Rechner"), QStringLiteral("Notizen"),
+                                        QStringLiteral("Karten")}));
+    EXPECT_EQ(finde<QAction>(mdi, QStringLiteral("Zusatz(4)"))->text(), QStringLiteral("Notizen"));
+    EXPECT_EQ(mainwindow::globZusatzprogramme,
+              QStringList({QStringLiteral("/opt/Rechner"), QStringLiteral("/opt/Notizen"),
+                           QStringLiteral("/opt/Karten")}));
+
+    // "Hilfe" keeps to the right edge: width - width of "Scannen" - 150 twips.
+    mdi->showNormal();
+    mdi->resize(twipsZuPixel(15000), 400);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(mdi->width(), twipsZuPixel(15000));
+    EXPECT_EQ(finde<QToolButton>(mdi, QStringLiteral("xpButton16"))->x(),
+              twipsZuPixel(15000) - twipsZuPixel(825) - twipsZuPixel(150));
+
+    // "Twain": the source list comes up; whatever the machine offers, no box
+    // comes from the availability test.
+    testhilfe::UiScript ui;
+    ui.dialog(QStringLiteral("frmQuelleWaehlen"), [](QDialog& d) { d.reject(); });
+    klicke(mdi, QStringLiteral("xpButton5"));
+    EXPECT_EQ(mdi->TwainSitzungAktiv, mdi->RasterTwain && mdi->RasterTwain->SitzungAktiv());
+}
+
+// The guard of the archive commands: the chooser is answered by a script
+// that stands in for the user's choice (or cancel).
+class Hauptfensterbefehle : public Hauptfensterstart {
+protected:
+    void SetUp() override {
+        Hauptfensterstart::SetUp();
+        ASSERT_TRUE(QDir().mkpath(ordner.datei(QStringLiteral("Postkorb"))));
+        mdi = laden();
+        core::globRechtSuchen = core::globRechtErfassen = core::globRechtAdministrator = true;
+        core::globBenutzerDBs = QStringLiteral("ARCHIV2\r\nPOST\r\n");
+        archivdatei = ordner.datei(QStringLiteral("post.mdb"));
+        testhilfe::schreibe(archivdatei, "x");
+        mainwindow::globOutlookVorhanden = true;
+    }
+    void TearDown() override {
+        mainwindow::globOutlookVorhanden = false;
+        Hauptfensterstart::TearDown();
+    }
+    mainwindow::frmMDI* mdi = nullptr;
+    QString archivdatei;
+};
+
+TEST_F(Hauptfensterbefehle, Pruefreihenfolge) {
+    const QString kZugriff = QStringLiteral("Sie haben keine Rechte für den Zugriff auf diese Datenbank.");
+    const QString kDatei = QStringLiteral("Die Datenbankdatei wurde nicht gefunden.");
+    const QString kMailErf = QStringLiteral("Bei Mailarchiven können keine Daten erfasst werden.");
+    const QString kVolltext = QStringLiteral("Volltextsuche ist bei Mail-Archiven nicht erforderlich.\r\n");
+    const QString kSchutz = QStringLiteral("Es können keine Daten hinzugefügt werden.");
+    struct Fall {
+        const char* was;
+        Archivbefehl befehl;
+        bool abbrechen;
+        const char* name;
+        const char* typ;
+        bool schreibgeschuetzt;
+        bool dateiDa;
+        QString meldung;  // empty: none
+        QString titel;
+        bool erlaubt;
+    };
+    const Fall faelle[] = {
+        {"Suchen ok", Archivbefehl::Suchen, false, "POST", "Normal", false, true, {}, {}, true},
+        {"Suchen Teilname", Archivbefehl::Suchen, false, "ARCHIV", "Normal", false, true, kZugriff,
+         QStringLiteral("Zugriff verweigert"), false},
+        {"Suchen Datei fehlt", Archivbefehl::Suchen, false, "POST", "Normal", false, false, kDatei,
+         QStringLiteral("Datei nicht gefunden!"), false},
+        {"Suchen Abbruch vor Liste", Archivbefehl::Suchen, true, "ARCHIV", "Normal", false, true, {}, {}, false},
+        {"Volltext Abbruch nach Liste", Archivbefehl::Volltext, true, "ARCHIV", "Normal", false, true, kZugriff,
+         QStringLiteral("Zugriff verweigert"), false},
+        {"Volltext Extern", Archivbefehl::Volltext, false, "POST", "Extern", false, true, {}, {}, true},
+        {"Volltext Mail", Archivbefehl::Volltext, false, "POST", "MailExtern", false, true, kVolltext,
+         QStringLiteral("Volltextsuche nicht möglich"), false},
+        {"Erfassen Mail nach Abbruch", Archivbefehl::Erfassen, true, "POST", "Mail", false, true, kMailErf,
+         QStringLiteral("Hinweis"), false},
+        {"Erfassen Abbruch", Archivbefehl::Erfassen, true, "POST", "Normal", false, true, {}, {}, false},
+        {"Erfassen schreibgeschützt", Archivbefehl::Erfassen, false, "POST", "Normal", true, true, kSchutz,
+         QStringLiteral("Datenbank schreibgeschützt"), false},
+        {"Erfassen ok", Archivbefehl::Erfassen, false, "POST", "Extern", false, true, {}, {}, true},
+        {"Ändern Mail", Archivbefehl::Aendern, false, "POST", "Mail", false, true,
+         QStringLiteral("Mailarchive können nicht mehr geändert werden. "), QStringLiteral("Abbruch"), false},
+        {"Ändern schreibgeschützt", Archivbefehl::Aendern, false, "POST", "Normal", true, true,
+         QStringLiteral("können Datensätze nicht geändert werden. "), QStringLiteral("Abbruch"), false},
+        {"Export Datei fehlt", Archivbefehl::Export, false, "POST", "Normal", false, false, kDatei,
+         QStringLiteral("Datei nicht gefunden!"), false},
+        {"Outlook Normal", Archivbefehl::Outlook, false, "POST", "Normal", false, true,
+         QStringLiteral("Mails können nur in Mailarchiven archiviert werden."), QStringLiteral("Fehler"), false},
+        {"Outlook Mail", Archivbefehl::Outlook, false, "POST", "Mail", false, true, {}, {}, true},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.was);
+        // The archive current before the chooser opens.
+        core::globDBName = QString::fromUtf8(f.name);
+        core::globDatenbanktyp = QString::fromUtf8(f.typ);
+        core::globSchreibgeschuetzt = f.schreibgeschuetzt;
+        core::globDBDatei = f.dateiDa ? archivdatei : ordner.datei(QStringLiteral("fehlt.mdb"));
+        testhilfe::UiScript ui;
+        ui.dialog(QStringLiteral("DBAuswahl"), [&](QDialog& d) {
+            if (f.abbrechen) {
+                klicke(&d, QStringLiteral("xpButton1"));
+            } else {
+                // Stands for a confirmed row of the same archive.
+                core::globAuswahlAbgebrochen = false;
+                d.accept();
+            }
+        });
+        if (!f.meldung.isEmpty()) ui.meldung(f.meldung, 0, f.titel, vbExclamation);
+        EXPECT_EQ(mdi->Archivbefehl_pruefen(f.befehl), f.erlaubt);
+        EXPECT_FALSE(ui.offen());
+    }
+}
+
+TEST_F(Hauptfensterbefehle, OhneRechtOderOutlookKeineAuswahl) {
+    const QString kRecht = QStringLiteral("Sie haben nicht genügend Benutzerprivilegien für diese Funktion.");
+    core::globRechtSuchen = false;
+    core::globRechtErstellen = false;
+    mainwindow::globOutlookVorhanden = false;
+    testhilfe::UiScript ui;
+    ui.meldung(kRecht, 0, QStringLiteral("User-Status"), vbInformation)
+        .meldung(kRecht, 0, QStringLiteral("User-Status"), vbInformation)
+        .meldung(kRecht, 0, QStringLiteral("User-Status"), vbInformation);
+    klicke(mdi, QStringLiteral("xpButton2"));
+    klicke(mdi, QStringLiteral("xpButton21"));
+    klicke(mdi, QStringLiteral("xpButton17"));
+    EXPECT_FALSE(ui.offen());
+
+    core::globRechtErstellen = true;
+    const QString kOutlook = QStringLiteral("Outlook wurde nicht gefunden. Mailarchivierung ist nicht möglich!");
+    ui.meldung(kOutlook, 0, QStringLiteral("Abbruch"), vbExclamation)
+        .meldung(kOutlook, 0, QStringLiteral("Abbruch"), vbExclamation);
+    klicke(mdi, QStringLiteral("xpButton17"));
+    EXPECT_FALSE(mdi->Archivbefehl_pruefen(Archivbefehl::Outlook));
+    EXPECT_FALSE(ui.offen());
+}
+
+}  // namespace
