@@ -1,0 +1,137 @@
+#include "core/Wiedervorlage.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+#include "core/Globals.h"
+#include "core/Programmordner.h"
+#include "core/Prozeduren.h"
+#include "platform/dao/Dao.h"
+#include "platform/text/Error.h"
+#include "platform/ui/Ui.h"
+
+namespace dao = platform::dao;
+
+namespace core {
+
+namespace {
+
+struct Feld {
+    const char* name;
+    int typ;
+    long groesse;
+    bool leerErlaubt;
+};
+
+// The order is the table's column order.
+constexpr Feld kFelder[] = {
+    {"Vorlagedatum", dao::dbDate, 0, false},
+    {"Stichwort", dao::dbText, 100, true},
+    {"DBDatei", dao::dbText, 200, false},
+    {"DBName", dao::dbText, 100, false},
+    {"DocID", dao::dbLong, 0, false},
+    {"Notizen", dao::dbMemo, 0, true},
+    {"Blattzahl", dao::dbInteger, 0, false},
+    {"Erweiterung", dao::dbText, 10, false},
+    {"Datenbanktyp", dao::dbText, 20, false},
+    {"Ablagelaufwerk", dao::dbText, 5, false},
+};
+
+}  // namespace
+
+QString wiedervorlageMdb() { return imProgrammordner(QStringLiteral("Wiedervorlage.mdb")); }
+
+QString ablagelaufwerkFuerEintrag(const QString& ablageLaufwerk) {
+    return ablageLaufwerk.isEmpty() ? QStringLiteral(" ") : ablageLaufwerk;
+}
+
+QString ablagelaufwerkAusEintrag(const QString& gespeichert) {
+    return gespeichert == QLatin1String(" ") ? QString() : gespeichert;
+}
+
+void Wiedervorlage_anlegen() {
+    const QString pfad = wiedervorlageMdb();
+    int da = 0;
+    Datei_vorhanden(pfad, da);
+    if (da == 1) return;
+    dao::Database db = dao::createDatabase(pfad);
+    try {
+        dao::TableDef td = db.createTableDef(QStringLiteral("Wiedervorlage"));
+        for (const Feld& f : kFelder) {
+            dao::Field fld = td.createField(QString::fromLatin1(f.name), f.typ, f.groesse);
+            if (f.leerErlaubt) fld.setAllowZeroLength(true);
+            td.fields().append(fld);
+        }
+        db.tableDefs().append(td);
+        db.close();
+    } catch (...) {
+        // A file without its table would make every later write fail.
+        db.close();
+        QFile::remove(pfad);
+        throw;
+    }
+}
+
+void Wiedervorlage_anhaengen(dao::Database& db, const Wiedervorlageeintrag& e, const QString& schema) {
+    // The alias comes from the caller's code; still, only a plain name goes into SQL.
+    static const QRegularExpression alias(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    if (!schema.isEmpty() && !alias.match(schema).hasMatch()) dao::fehler(dao::err::InvalidName, schema);
+    dao::Recordset rs = schema.isEmpty()
+        ? db.openRecordset(QStringLiteral("Wiedervorlage"), dao::dbOpenTable)
+        : db.openRecordset(QStringLiteral("SELECT * FROM %1.Wiedervorlage").arg(schema), dao::dbOpenDynaset);
+    try {
+        rs.addNew();
+        rs.setValue(QStringLiteral("Vorlagedatum"), e.vorlagedatum);
+        rs.setValue(QStringLiteral("Stichwort"), e.stichwort);
+        rs.setValue(QStringLiteral("DBDatei"), e.dbDatei);
+        rs.setValue(QStringLiteral("DBName"), e.dbName);
+        rs.setValue(QStringLiteral("DocID"), e.docID);
+        rs.setValue(QStringLiteral("Notizen"), e.notizen);
+        rs.setValue(QStringLiteral("Blattzahl"), static_cast<qlonglong>(e.blattzahl));
+        rs.setValue(QStringLiteral("Erweiterung"), e.erweiterung);
+        rs.setValue(QStringLiteral("Datenbanktyp"), e.datenbanktyp);
+        rs.setValue(QStringLiteral("Ablagelaufwerk"), e.ablagelaufwerk);
+        rs.update();
+    } catch (...) {
+        rs.close();
+        throw;
+    }
+    rs.close();
+}
+
+Wiedervorlageeintrag Wiedervorlage_ausGlobals() {
+    Wiedervorlageeintrag e;
+    e.vorlagedatum = globVorlagedatum;
+    e.stichwort = globStichwort;
+    e.dbDatei = globDBDatei;
+    e.dbName = globDBName;
+    e.docID = globDocID;
+    e.notizen = globNotizen;
+    e.blattzahl = globBlattzahl;
+    e.erweiterung = globDocTyp;
+    e.datenbanktyp = globDatenbanktyp;
+    // Only the stored row gets the blank: elsewhere an empty root means
+    // "no external store", and a blank there would make store paths of it.
+    e.ablagelaufwerk = ablagelaufwerkFuerEintrag(globAblageLaufwerk);
+    return e;
+}
+
+void Wiedervorlage_eintragen() {
+    try {
+        Wiedervorlage_anlegen();
+        const Wiedervorlageeintrag e = Wiedervorlage_ausGlobals();
+        dao::Database db = dao::openDatabase(wiedervorlageMdb());
+        try {
+            Wiedervorlage_anhaengen(db, e);
+        } catch (...) {
+            db.close();
+            throw;
+        }
+        db.close();
+    } catch (const platform::Error& fehler) {
+        platform::ui::MsgBox(QStringLiteral("Beschreibung: ") + fehler.description(),
+                             platform::ui::vbCritical, QStringLiteral("Fehler"));
+    }
+}
+
+}  // namespace core

@@ -1,0 +1,61 @@
+#pragma once
+// The follow-up database: Wiedervorlage.mdb in the program folder, one table
+// Wiedervorlage, no password. Writers only ever append rows; the follow-up
+// list reads, changes and deletes them.
+#include <QDate>
+#include <QString>
+
+namespace platform::dao {
+class Database;
+}
+
+namespace core {
+
+// Set by the capture form: the date clicked in its follow-up calendar (the
+// zero date until one is clicked) and the keyword of its follow-up box.
+inline QDate globVorlagedatum = QDate(1899, 12, 30);
+inline QString globStichwort;
+
+// One row of the table, field by field.
+struct Wiedervorlageeintrag {
+    QDate vorlagedatum;
+    QString stichwort;
+    QString dbDatei;
+    QString dbName;
+    double docID = 0;
+    QString notizen;
+    long blattzahl = 0;
+    QString erweiterung;
+    QString datenbanktyp;
+    QString ablagelaufwerk;  // " " stands for "no external store"
+};
+
+// Program folder & "\Wiedervorlage.mdb".
+QString wiedervorlageMdb();
+
+// The stored store root of an archive: the field refuses empty text, so an
+// archive without external store is written as " ". The reverse mapping
+// gives back the empty root the rest of the program expects.
+QString ablagelaufwerkFuerEintrag(const QString& ablageLaufwerk);
+QString ablagelaufwerkAusEintrag(const QString& gespeichert);
+
+// Creates the file with its table when it is missing. A file whose table
+// could not be made is removed again, so the next write starts afresh.
+// Failures throw platform::Error.
+void Wiedervorlage_anlegen();
+
+// Appends one row to the table in `db`; `schema` names the alias under which
+// the follow-up file is attached (empty: the table is in `db` itself). Runs
+// inside whatever transaction the caller holds. Failures throw.
+void Wiedervorlage_anhaengen(platform::dao::Database& db, const Wiedervorlageeintrag& e,
+                             const QString& schema = {});
+
+// The entry for the current record of the current archive.
+Wiedervorlageeintrag Wiedervorlage_ausGlobals();
+
+// Creates the database when missing and appends one entry for the current
+// record. A failure shows "Beschreibung: " & the engine's text and writes no
+// row; the caller goes on.
+void Wiedervorlage_eintragen();
+
+}  // namespace core

@@ -1,0 +1,248 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include "core/Globals.h"
+#include "core/Wiedervorlage.h"
+#include "platform/dao/Dao.h"
+#include "support/TestSupport.h"
+
+namespace dao = platform::dao;
+using namespace platform::ui;
+
+namespace {
+
+// The current archive and record as the capture form leaves them.
+struct Aktuell {
+    QString dbDatei, dbName, datenbanktyp, ablage;
+    double docID;
+    QString notizen;
+    long blattzahl;
+    QString docTyp;
+    QDate datum;
+    QString stichwort;
+    void setzen() const {
+        core::globDBDatei = dbDatei;
+        core::globDBName = dbName;
+        core::globDatenbanktyp = datenbanktyp;
+        core::globAblageLaufwerk = ablage;
+        core::globDocID = docID;
+        core::globNotizen = notizen;
+        core::globBlattzahl = blattzahl;
+        core::globDocTyp = docTyp;
+        core::globVorlagedatum = datum;
+        core::globStichwort = stichwort;
+    }
+};
+
+class Wiedervorlage : public ::testing::Test {
+protected:
+    void TearDown() override {
+        Aktuell{{}, {}, {}, {}, 0, {}, 0, {}, QDate(1899, 12, 30), {}}.setzen();
+    }
+    static Aktuell normal() {
+        return {"/daten/ABLAGE-2006/ABLAGE-2006.mdb", "ABLAGE-2006", "Normal", "", 17,
+                "Rechnung\r\nbezahlt", 3, "TIF", QDate(2027, 3, 1), "Mahnung"};
+    }
+    struct Zeile {
+        QDate datum;
+        QString stichwort, dbDatei, dbName;
+        qlonglong docID;
+        QString notizen;
+        qlonglong blattzahl;
+        QString erweiterung, typ, ablage;
+    };
+    static std::vector<Zeile> zeilen() {
+        std::vector<Zeile> z;
+        dao::Database db = dao::openDatabase(core::wiedervorlageMdb());
+        dao::Recordset rs = db.openRecordset("Wiedervorlage");
+        for (; !rs.eof(); rs.moveNext())
+            z.push_back({rs.value("Vorlagedatum").toDateTime().date(), rs.value("Stichwort").toString(),
+                         rs.value("DBDatei").toString(), rs.value("DBName").toString(),
+                         rs.value("DocID").toLongLong(), rs.value("Notizen").toString(),
+                         rs.value("Blattzahl").toLongLong(), rs.value("Erweiterung").toString(),
+                         rs.value("Datenbanktyp").toString(), rs.value("Ablagelaufwerk").toString()});
+        rs.close();
+        db.close();
+        return z;
+    }
+    testhilfe::Programmordner ordner;
+};
+
+TEST_F(Wiedervorlage, ErsterEintragLegtDatenbankMitTabelleAn) {
+    normal().setzen();
+    ASSERT_FALSE(QFile::exists(ordner.datei("Wiedervorlage.mdb")));
+    core::Wiedervorlage_eintragen();
+    ASSERT_TRUE(QFile::exists(ordner.datei("Wiedervorlage.mdb")));
+
+    dao::Database db = dao::openDatabase(ordner.datei("Wiedervorlage.mdb"));
+    EXPECT_FALSE(db.encrypted());
+    ASSERT_EQ(db.tableDefs().names(), QStringList{"Wiedervorlage"});
+    const dao::Fields f = db.tableDefs()["Wiedervorlage"].fields();
+    struct Soll {
+        const char* name;
+        int typ;
+        long groesse;
+        bool leer;
+    };
+    const Soll soll[] = {
+        {"Vorlagedatum", dao::dbDate, 0, false}, {"Stichwort", dao::dbText, 100, true},
+        {"DBDatei", dao::dbText, 200, false},    {"DBName", dao::dbText, 100, false},
+        {"DocID", dao::dbLong, 0, false},        {"Notizen", dao::dbMemo, 0, true},
+        {"Blattzahl", dao::dbInteger, 0, false}, {"Erweiterung", dao::dbText, 10, false},
+        {"Datenbanktyp", dao::dbText, 20, false}, {"Ablagelaufwerk", dao::dbText, 5, false},
+    };
+    ASSERT_EQ(f.count(), 10);
+    for (int i = 0; i < 10; ++i) {
+        SCOPED_TRACE(soll[i].name);
+        EXPECT_EQ(f[i].name(), QString::fromLatin1(soll[i].name));
+        EXPECT_EQ(f[i].type(), soll[i].typ);
+        if (soll[i].typ == dao::dbText) {
+            EXPECT_EQ(f[i].size(), soll[i].groesse);
+        }
+        EXPECT_EQ(f[i].allowZeroLength(), soll[i].leer);
+        EXPECT_FALSE(f[i].required());
+    }
+    db.close();
+
+    const auto z = zeilen();
+    ASSERT_EQ(z.size(), 1u);
+    EXPECT_EQ(z[0].datum, QDate(2027, 3, 1));
+    EXPECT_EQ(z[0].stichwort, "Mahnung");
+    EXPECT_EQ(z[0].dbDatei, "/daten/ABLAGE-2006/ABLAGE-2006.mdb");
+    EXPECT_EQ(z[0].dbName, "ABLAGE-2006");
+    EXPECT_EQ(z[0].docID, 17);
+    EXPECT_EQ(z[0].notizen, "Rechnung\r\nbezahlt");
+    EXPECT_EQ(z[0].blattzahl, 3);
+    EXPECT_EQ(z[0].erweiterung, "TIF");
+}
+
+TEST_F(Wiedervorlage, ArchivartenUndStoreWurzel) {
+    struct Fall {
+        QString typ, ablage, docTyp, notizen;
+        long blattzahl;
+        QString gespeichert;
+    };
+    const Fall faelle[] = {
+        {"Normal", "", "STP", "x", 2, " "},
+        {"Extern", "E:\\", "PDF", "", 1, "E:\\"},
+        {"Mail", "", "MAIL", "", 1, " "},
+        {"MailExtern", "e:\\", "MAIL", "", 1, "e:\\"},
+    };
+    for (const Fall& f : faelle) {
+        Aktuell a = normal();
+        a.datenbanktyp = f.typ;
+        a.ablage = f.ablage;
+        a.docTyp = f.docTyp;
+        a.notizen = f.notizen;
+        a.blattzahl = f.blattzahl;
+        a.setzen();
+        core::Wiedervorlage_eintragen();
+        // The current archive keeps its own root: empty still means no store.
+        EXPECT_EQ(core::globAblageLaufwerk, f.ablage);
+        const auto z = zeilen();
+        ASSERT_FALSE(z.empty());
+        EXPECT_EQ(z.back().typ, f.typ);
+        EXPECT_EQ(z.back().ablage, f.gespeichert);
+        EXPECT_EQ(z.back().erweiterung, f.docTyp);
+        EXPECT_EQ(z.back().notizen, f.notizen);
+        EXPECT_EQ(z.back().blattzahl, f.blattzahl);
+        EXPECT_EQ(core::ablagelaufwerkAusEintrag(z.back().ablage), f.ablage);
+    }
+    // Each call adds its own row, the same record too.
+    EXPECT_EQ(zeilen().size(), 4u);
+}
+
+TEST_F(Wiedervorlage, OhneDatumklickGiltDasNulldatum) {
+    Aktuell a = normal();
+    a.datum = QDate(1899, 12, 30);
+    a.setzen();
+    core::Wiedervorlage_eintragen();
+    core::Wiedervorlage_eintragen();
+    const auto z = zeilen();
+    ASSERT_EQ(z.size(), 2u);
+    EXPECT_EQ(z[1].datum, QDate(1899, 12, 30));
+}
+
+TEST_F(Wiedervorlage, AbgewieseneWerteMeldenUndSchreibenNichts) {
+    struct Fall {
+        const char* was;
+        void (*aendern)(Aktuell&);
+        QString text;  // the engine's own description
+    };
+    const QString zuKlein = dao::beschreibung(dao::err::FieldTooSmall);
+    const QString ueberlauf = dao::beschreibung(dao::err::NumericOverflow);
+    const Fall faelle[] = {
+        {"Pfad zu lang", [](Aktuell& a) { a.dbDatei = "/" + QString(200, 'a'); }, zuKlein},
+        {"Name leer", [](Aktuell& a) { a.dbName.clear(); },
+         dao::beschreibung(dao::err::ZeroLengthNotAllowed, "Wiedervorlage.DBName")},
+        {"Name zu lang", [](Aktuell& a) { a.dbName = QString(101, 'N'); }, zuKlein},
+        {"Typ leer", [](Aktuell& a) { a.docTyp.clear(); },
+         dao::beschreibung(dao::err::ZeroLengthNotAllowed, "Wiedervorlage.Erweiterung")},
+        {"Archivart zu lang", [](Aktuell& a) { a.datenbanktyp = QString(21, 'x'); }, zuKlein},
+        {"Wurzel zu lang", [](Aktuell& a) { a.ablage = "/mnt/x"; }, zuKlein},
+        {"Seitenzahl zu gross", [](Aktuell& a) { a.blattzahl = 40000; }, ueberlauf},
+        {"Nummer zu gross", [](Aktuell& a) { a.docID = 3e9; }, ueberlauf},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.was);
+        Aktuell a = normal();
+        f.aendern(a);
+        a.setzen();
+        testhilfe::UiScript ui;
+        ui.meldung("Beschreibung: ", 0, QStringLiteral("Fehler"), vbCritical);
+        core::Wiedervorlage_eintragen();
+        EXPECT_FALSE(ui.offen());
+        ASSERT_EQ(ui.meldungen().size(), 1u);
+        EXPECT_EQ(ui.meldungen()[0].text, "Beschreibung: " + f.text);
+        EXPECT_TRUE(zeilen().empty());
+        EXPECT_FALSE(dao::isOpenElsewhere(core::wiedervorlageMdb(), nullptr));
+    }
+}
+
+TEST_F(Wiedervorlage, DateiOhneTabelleMeldetFehler) {
+    dao::createDatabase(ordner.datei("Wiedervorlage.mdb")).close();
+    normal().setzen();
+    testhilfe::UiScript ui;
+    ui.meldung("Beschreibung: ", 0, QStringLiteral("Fehler"), vbCritical);
+    core::Wiedervorlage_eintragen();
+    EXPECT_FALSE(ui.offen());
+    EXPECT_TRUE(QFile::exists(ordner.datei("Wiedervorlage.mdb")));
+}
+
+TEST_F(Wiedervorlage, ZeileInDerTransaktionDesAufrufers) {
+    core::Wiedervorlage_anlegen();
+    const QString archiv = ordner.datei("archiv.mdb");
+    dao::Database db = dao::createDatabase(archiv, "geheim");
+    db.attach(core::wiedervorlageMdb(), "wv");
+    core::Wiedervorlageeintrag e;
+    e.vorlagedatum = QDate(2027, 1, 4);
+    e.dbDatei = archiv;
+    e.dbName = "ARCHIV";
+    e.docID = 5;
+    e.blattzahl = 1;
+    e.erweiterung = "STP";
+    e.datenbanktyp = "Normal";
+    e.ablagelaufwerk = core::ablagelaufwerkFuerEintrag("");
+
+    db.beginTrans();
+    core::Wiedervorlage_anhaengen(db, e, "wv");
+    db.rollback();
+    db.beginTrans();
+    core::Wiedervorlageeintrag leer = e;
+    leer.erweiterung.clear();
+    EXPECT_THROW(core::Wiedervorlage_anhaengen(db, leer, "wv"), platform::Error);
+    EXPECT_THROW(core::Wiedervorlage_anhaengen(db, e, "wv; DROP"), platform::Error);
+    e.docID = 6;
+    core::Wiedervorlage_anhaengen(db, e, "wv");
+    db.commitTrans();
+    db.close();
+
+    const auto z = zeilen();
+    ASSERT_EQ(z.size(), 1u);
+    EXPECT_EQ(z[0].docID, 6);
+    EXPECT_EQ(z[0].ablage, " ");
+    EXPECT_EQ(z[0].datum, QDate(2027, 1, 4));
+}
+
+}  // namespace
