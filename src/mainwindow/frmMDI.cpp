@@ -21,6 +21,7 @@
 #include "archives/Registrierung.h"
 #include "core/Einstellungen.h"
 #include "core/Globals.h"
+#include "core/Info.h"
 #include "core/Initialisierung.h"
 #include "core/Installation.h"
 #include "core/Programmordner.h"
@@ -52,8 +53,6 @@ public:
     }
 };
 MdiHauptfenster adapter;
-
-constexpr int kVersionHaupt = 1, kVersionNeben = 0, kVersionRevision = 0;
 
 QString programmDatei(const QString& name) { return QDir(core::programmordner()).filePath(name); }
 
@@ -206,7 +205,8 @@ frmMDI::frmMDI(QWidget* parent) : QMainWindow(parent) {
     QMenu* hilfe = top(QStringLiteral("mnuHelpTop"), QStringLiteral("&Hilfe"));
     connect(aktion(hilfe, QStringLiteral("mnuHelp(0)"), QStringLiteral("&Hilfe")), &QAction::triggered, this,
             [this] { hilfe_Click(); });
-    aktion(hilfe, QStringLiteral("mnuHelp(1)"), QStringLiteral("&Programm Info"));
+    connect(aktion(hilfe, QStringLiteral("mnuHelp(1)"), QStringLiteral("&Programm Info")), &QAction::triggered, this,
+            [this] { core::Info_zeigen(this, false); });
     aktion(hilfe, QStringLiteral("mnuHelp(3)"), QStringLiteral("Tipps anzeigen"));
     aktion(hilfe, QStringLiteral("mnuHelp(5)"), QStringLiteral("Im Internet nach neuer Version suchen"));
 
@@ -322,9 +322,9 @@ void frmMDI::Form_Load() {
     still([&] { core::Einstellungen_Vorgaben(*this); });
     findChild<QAction*>(QStringLiteral("Leiste(4)"))->setChecked(core::globVorschau == 1);
     setWindowTitle(QStringLiteral("Vellura - Ordivento - Version %1.%2.%3")
-                       .arg(kVersionHaupt)
-                       .arg(kVersionNeben)
-                       .arg(kVersionRevision));
+                       .arg(core::kVersionHaupt)
+                       .arg(core::kVersionNeben)
+                       .arg(core::kVersionRevision));
     // No mail client registry on this platform: Outlook is never present.
     globOutlookVorhanden = false;
 
@@ -388,6 +388,7 @@ void frmMDI::Form_Load() {
 
     still([&] { core::Startfenster_laden(*this); });
     findChild<QAction*>(QStringLiteral("Leiste(3)"))->setChecked(core::globStartfenster);
+    if (core::globStartfenster) core::Info_zeigen(this, true);
 }
 
 bool frmMDI::Erfassen_einfaerben() {

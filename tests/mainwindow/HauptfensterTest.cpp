@@ -136,6 +136,52 @@ TEST_F(Hauptfensterstart, ErsterStartUndFolgestart) {
     EXPECT_FALSE(finde<QAction>(mdi, QStringLiteral("Leiste(4)"))->isChecked());
 }
 
+TEST_F(Hauptfensterstart, InfoBeimStartUndAusDemMenue) {
+    ASSERT_TRUE(QDir().mkpath(ordner.datei(QStringLiteral("Postkorb"))));
+    struct Fall {
+        const char* schalter;  // SplashScreen in the settings; nullptr: missing
+        bool info;
+    };
+    const Fall faelle[] = {{nullptr, false}, {"0", false}, {"1", true}};
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.schalter ? f.schalter : "fehlt");
+        if (f.schalter)
+            platform::profile::WritePrivateProfileString(QStringLiteral("frmMDI"), QStringLiteral("SplashScreen"),
+                                                         QString::fromUtf8(f.schalter), core::archivIni());
+        testhilfe::UiScript ui;
+        bool gezeigt = false;
+        if (f.info) {
+            ui.dialog(QStringLiteral("Info"), [&](QDialog& d) {
+                gezeigt = true;
+                // The wait window has gone; the main window is up behind it.
+                EXPECT_EQ(d.parentWidget(), mainwindow::frmMDI_instanz());
+                EXPECT_EQ(finde<QLabel>(&d, QStringLiteral("Label10"))->text(), QStringLiteral("1.0.0"));
+                klicke(&d, QStringLiteral("xpButton1"));
+            });
+        }
+        auto* mdi = laden();
+        EXPECT_FALSE(ui.offen());
+        EXPECT_EQ(gezeigt, f.info);
+        EXPECT_EQ(finde<QAction>(mdi, QStringLiteral("Leiste(3)"))->isChecked(), f.info);
+        core::globUebergabeNr = 9;
+        mainwindow::frmMDI_entladen();
+        core::globUebergabeNr = 0;
+    }
+
+    // "Programm Info" opens it without waiting, owned by the main window.
+    platform::profile::WritePrivateProfileString(QStringLiteral("frmMDI"), QStringLiteral("SplashScreen"),
+                                                 QStringLiteral("0"), core::archivIni());
+    testhilfe::UiScript ui;
+    auto* mdi = laden();
+    finde<QAction>(mdi, QStringLiteral("mnuHelp(1)"))->trigger();
+    QWidget* info = mdi->findChild<QDialog*>(QStringLiteral("Info"));
+    ASSERT_NE(info, nullptr);
+    EXPECT_TRUE(info->isVisible());
+    klicke(info, QStringLiteral("xpButton1"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(mdi->findChild<QDialog*>(QStringLiteral("Info")), nullptr);
+}
+
 // Points the user's desktop into the test folder while it lives.
 struct Schreibtisch {
     explicit Schreibtisch(const QString& home) : heim(qgetenv("HOME")), xdg(qgetenv("XDG_CONFIG_HOME")) {
@@ -261,17 +307,36 @@ TEST_F(Hauptfensterstart, Programmende) {
     core::globLupenbreite = 321;
     mainwindow::globTrefferAngedockt = true;
 
+    const char* const optionen[] = {"Lupenbreite", "Lupenhöhe", "ZoomFaktor", "Lupenstil", "Lupenform",
+                                    "SQLWildcards", "Hintergrundfarbe", "Maximaltreffer", "Qualitätsfaktor",
+                                    "Bildformat", "Farbtiefe", "MailTrenner", "Volltexterkennung",
+                                    "ErfassSplitter", "ZonaleOCR", "Ausrichtung", "Vorschau", "AutoText",
+                                    "NotizAutotext", "PDFScannen"};
+    auto geschrieben = [&] {
+        QStringList l;
+        for (const char* o : optionen)
+            if (ini(QStringLiteral("frmMDI"), QString::fromUtf8(o)) != QLatin1String("?")) l << QString::fromUtf8(o);
+        return l;
+    };
+
     testhilfe::UiScript ui;
     // No: the window stays, nothing is written.
     ui.meldung(kBeenden, vbNo, QStringLiteral("Programmende"), vbExclamation);
     EXPECT_FALSE(mdi->close());
     EXPECT_TRUE(mdi->isVisible());
-    EXPECT_NE(ini(QStringLiteral("frmMDI"), QStringLiteral("Lupenbreite")), QStringLiteral("321"));
+    EXPECT_EQ(geschrieben(), QStringList());
     EXPECT_EQ(QDir(temp).entryList(QDir::Files).size(), 2);
+    {
+        auto db = platform::dao::openDatabase(core::verwaltungMdb(), core::archivkennwort());
+        auto rs = db.openRecordset(QStringLiteral("Bildanzeige"));
+        EXPECT_FALSE(rs.recordCount() > 0 && rs.value(QStringLiteral("Trefferdocking")).toBool());
+        db.close();
+    }
 
     ui.meldung(kBeenden, vbYes);
     EXPECT_TRUE(mdi->close());
     EXPECT_FALSE(ui.offen());
+    EXPECT_EQ(geschrieben().size(), 20) << geschrieben().join(QLatin1Char(' ')).toStdString();
     EXPECT_EQ(ini(QStringLiteral("frmMDI"), QStringLiteral("Lupenbreite")), QStringLiteral("321"));
     EXPECT_TRUE(QDir(temp).entryList(QDir::Files).isEmpty());
     EXPECT_TRUE(QDir(temp + QStringLiteral("/sub")).exists());
@@ -427,6 +492,104 @@ TEST_F(Hauptfensterbefehle, Pruefreihenfolge) {
         if (!f.meldung.isEmpty()) ui.meldung(f.meldung, 0, f.titel, vbExclamation);
         EXPECT_EQ(mdi->Archivbefehl_pruefen(f.befehl), f.erlaubt);
         EXPECT_FALSE(ui.offen());
+    }
+}
+
+// Each command as the user starts it, from its tool-bar button or menu item.
+TEST_F(Hauptfensterbefehle, WerkzeugleisteUndMenue) {
+    const QString kRecht = QStringLiteral("Sie haben nicht genügend Benutzerprivilegien für diese Funktion.");
+    const QString kZugriff = QStringLiteral("Sie haben keine Rechte für den Zugriff auf diese Datenbank.");
+    const QString kDatei =
+        QStringLiteral("Die Datenbankdatei wurde nicht gefunden. Bitte neu suchen und registrieren.");
+    const QString kMailErf = QStringLiteral("Bei der ausgewählten Datenbank handelt es sich um ein Mailarchiv.\r\n"
+                                            "Bei Mailarchiven können keine Daten erfasst werden.");
+    const QString kVolltext = QStringLiteral("Volltextsuche ist bei Mail-Archiven nicht erforderlich.\r\n"
+                                             "Sie können bei Mails über den gesamten Text mit\r\n"
+                                             "der normalen Suchfunktion suchen.");
+    const QString kSchutz = QStringLiteral("Die ausgewählte Datenbank ist schreibgeschützt.\r\n"
+                                           "Sie befindet sich möglicherweise auf CD-ROM oder DVD.\r\n"
+                                           "Es können keine Daten hinzugefügt werden.");
+    const QString kAendernSchutz =
+        QStringLiteral("Bei schreibgeschützten Archiven (CD/DVD) können Datensätze nicht geändert werden. ");
+    const QString kMailSchutz =
+        QStringLiteral("Bei schreibgeschützten Mailarchiven (CD/DVD) können keine Daten hinzugefügt werden. ");
+    const QString kKeinMail = QStringLiteral("Mails können nur in Mailarchiven archiviert werden.\r\n"
+                                             "Bitte wählen Sie ein anderes Archiv aus.");
+    const QString kUser = QStringLiteral("User-Status"), kVerweigert = QStringLiteral("Zugriff verweigert"),
+                  kNichtGefunden = QStringLiteral("Datei nicht gefunden!"), kAbbruch = QStringLiteral("Abbruch");
+    struct Fall {
+        const char* steuerung;  // button or menu item
+        bool recht;
+        bool abbrechen;
+        const char* name;
+        const char* typ;
+        bool schreibgeschuetzt;
+        bool dateiDa;
+        QString meldung;  // empty: none
+        QString titel;
+        int icon;
+    };
+    const int kAus = vbExclamation, kInfo = vbInformation;
+    const Fall faelle[] = {
+        {"xpButton2", false, false, "POST", "Normal", false, true, kRecht, kUser, kInfo},
+        {"xpButton2", true, false, "POST", "Normal", true, true, {}, {}, 0},
+        {"xpButton2", true, false, "ARCHIV", "Normal", false, false, kZugriff, kVerweigert, kAus},
+        {"xpButton2", true, false, "POST", "Mail", false, false, kDatei, kNichtGefunden, kAus},
+        {"xpButton21", false, false, "POST", "Normal", false, true, kRecht, kUser, kInfo},
+        {"xpButton21", true, false, "POST", "Mail", false, false, kDatei, kNichtGefunden, kAus},
+        {"xpButton21", true, false, "POST", "Mail", true, true, kVolltext, QStringLiteral("Volltextsuche nicht möglich"),
+         kAus},
+        {"xpButton21", true, true, "POST", "Mail", false, true, {}, {}, 0},
+        {"xpButton3", false, false, "POST", "Normal", false, true, kRecht, kUser, kInfo},
+        {"xpButton3", true, false, "ARCHIV", "Mail", true, false, kZugriff, kVerweigert, kAus},
+        {"xpButton3", true, false, "POST", "Mail", true, false, kMailErf, QStringLiteral("Hinweis"), kAus},
+        {"xpButton3", true, false, "POST", "Normal", true, false, kDatei, kNichtGefunden, kAus},
+        {"xpButton3", true, false, "POST", "Normal", true, true, kSchutz, QStringLiteral("Datenbank schreibgeschützt"),
+         kAus},
+        {"mnuFile(3)", true, false, "POST", "Normal", false, true, {}, {}, 0},
+        {"statistik(2)", false, false, "POST", "Normal", false, true, kRecht, kUser, kInfo},
+        {"statistik(2)", true, true, "POST", "Mail", true, true, {}, {}, 0},
+        {"statistik(2)", true, false, "POST", "Normal", true, false, kDatei, kNichtGefunden, kAus},
+        {"statistik(2)", true, false, "POST", "Mail", true, true, kAendernSchutz, kAbbruch, kAus},
+        {"admin(8)", false, false, "POST", "Normal", false, true, kRecht, kUser, kInfo},
+        {"admin(8)", true, false, "POST", "Mail", true, true, {}, {}, 0},
+        {"admin(8)", true, true, "ARCHIV", "Normal", false, true, kZugriff, kVerweigert, kAus},
+        {"Brevio(2)", true, true, "POST", "Normal", false, true, {}, {}, 0},
+        {"Brevio(2)", true, false, "ARCHIV", "Mail", false, true, kZugriff, kVerweigert, kAus},
+        {"Brevio(2)", true, false, "POST", "Normal", true, false, kKeinMail, QStringLiteral("Fehler"), kAus},
+        {"Brevio(2)", true, false, "POST", "MailExtern", true, false, kMailSchutz, kAbbruch, kAus},
+        {"Brevio(2)", true, false, "POST", "Mail", false, false, {}, {}, 0},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(testing::Message() << f.steuerung << " recht=" << f.recht << " abbrechen=" << f.abbrechen
+                                        << " " << f.name << " " << f.typ << " ro=" << f.schreibgeschuetzt
+                                        << " datei=" << f.dateiDa);
+        core::globRechtSuchen = core::globRechtErfassen = core::globRechtAdministrator = f.recht;
+        core::globDBName = QString::fromUtf8(f.name);
+        core::globDatenbanktyp = QString::fromUtf8(f.typ);
+        core::globSchreibgeschuetzt = f.schreibgeschuetzt;
+        core::globDBDatei = f.dateiDa ? archivdatei : ordner.datei(QStringLiteral("fehlt.mdb"));
+        testhilfe::UiScript ui;
+        // Without the right the chooser never opens (an unexpected dialog fails).
+        if (f.recht) {
+            ui.dialog(QStringLiteral("DBAuswahl"), [&](QDialog& d) {
+                if (f.abbrechen) {
+                    klicke(&d, QStringLiteral("xpButton1"));
+                } else {
+                    core::globAuswahlAbgebrochen = false;
+                    d.accept();
+                }
+            });
+        }
+        if (!f.meldung.isEmpty()) ui.meldung(f.meldung, 0, f.titel, f.icon);
+        const QString name = QString::fromUtf8(f.steuerung);
+        if (name.startsWith(QLatin1String("xpButton"))) klicke(mdi, name);
+        else finde<QAction>(mdi, name)->trigger();
+        EXPECT_FALSE(ui.offen());
+        // The refusal is the whole text, not only a part of it.
+        QStringList texte;
+        for (const auto& m : ui.meldungen()) texte << m.text;
+        EXPECT_EQ(texte, f.meldung.isEmpty() ? QStringList() : QStringList{f.meldung});
     }
 }
 
