@@ -330,6 +330,10 @@ long Datensatz_speichern(const Archivort& ort, const QString& kennwort, const Da
                 kopiert.append(pfad);
                 db.execute(QStringLiteral("INSERT INTO daten.Dokumente (SuchID, Dateiname) VALUES (?, ?)"),
                            {static_cast<qlonglong>(docId), name});
+            } else if (d.dateinameIntern) {
+                db.execute(QStringLiteral("INSERT INTO daten.Dokumente (SuchID, Bilder, Dateiname) VALUES (?, ?, ?)"),
+                           {static_cast<qlonglong>(docId), inhalte[i],
+                            ablageDateiname(docId, typ, seiten ? i + 1 : 0)});
             } else {
                 db.execute(QStringLiteral("INSERT INTO daten.Dokumente (SuchID, Bilder) VALUES (?, ?)"),
                            {static_cast<qlonglong>(docId), inhalte[i]});

@@ -98,6 +98,7 @@ struct Datensatz {
     QVariant benutzer;       // null: not written
     QVariant volltext;       // null: not written
     int blattzahl = 1;
+    bool dateinameIntern = false;  // the quick-archive tool names the file in every kind
 };
 
 // Stores a record with its document in one transaction over the archive

@@ -19,6 +19,7 @@
 #include "core/Installation.h"
 #include "core/Programmordner.h"
 #include "core/Prozeduren.h"
+#include "core/Texterfassung.h"
 #include "platform/dao/Dao.h"
 #include "platform/text/Datum.h"
 #include "platform/text/Error.h"
@@ -112,6 +113,7 @@ Flinkor::Flinkor(QWidget* parent) : QWidget(parent) {
     text2_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setzeTwips(text2_, 3480, 0, 4815, 1770);
     text2_->hide();
+    text2_->viewport()->installEventFilter(this);
 
     kalender_ = new QCalendarWidget(inhalt_);
     kalender_->setObjectName(QStringLiteral("Kalender"));
@@ -336,6 +338,7 @@ void Flinkor::xpButton4_Click() {
             d.notizen = text2_->toPlainText();
             d.docTyp = QStringLiteral("DOC");
             d.blattzahl = 1;
+            d.dateinameIntern = true;
             const QDateTime jetzt = platform::text::jetzt();
             d.zeitstempel = platform::text::datumText(jetzt.date()) + QLatin1Char(' ') +
                             platform::text::zeitText(jetzt.time());
@@ -388,8 +391,17 @@ int Flinkor::indexVon(QObject* o) const {
 }
 
 bool Flinkor::eventFilter(QObject* o, QEvent* e) {
+    if (o == text2_->viewport() && e->type() == QEvent::MouseButtonDblClick) {
+        Text2_DblClick();
+        return true;
+    }
     const int i = indexVon(o);
     if (i < 0) return QWidget::eventFilter(o, e);
+    if (e->type() == QEvent::MouseButtonDblClick &&
+        globFeldtypen[static_cast<size_t>(i)] == QLatin1String("Text")) {
+        Text1_DblClick(i);
+        return true;
+    }
     if (e->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(e);
         QChar c;
@@ -402,6 +414,26 @@ bool Flinkor::eventFilter(QObject* o, QEvent* e) {
     }
     if (e->type() == QEvent::FocusOut) Text1_LostFocus(i);
     return QWidget::eventFilter(o, e);
+}
+
+// Flinkor hands the dialog no pre-fill. Failures end it silently.
+void Flinkor::Text1_DblClick(int index) {
+    try {
+        const QString s = core::Texterfassung_zeigen(QString(), this);
+        if (s.isEmpty()) return;
+        QLineEdit* box = text1_[index];
+        box->setText(s.left(box->maxLength()));
+        if (index < text1_.size() - 1) text1_[index + 1]->setFocus(Qt::TabFocusReason);
+        else text2_->setFocus(Qt::TabFocusReason);
+    } catch (...) {
+    }
+}
+
+void Flinkor::Text2_DblClick() {
+    const QString s = core::Texterfassung_zeigen(QString(), this);
+    if (s.isEmpty()) return;
+    text2_->setPlainText(s);
+    text2_->moveCursor(QTextCursor::End);
 }
 
 // True when the key reaches the box.

@@ -54,6 +54,8 @@ private:
     void bereichAnpassen();
     bool Text1_KeyPress(int index, QChar zeichen, bool steuerung);
     void Text1_LostFocus(int index);
+    void Text1_DblClick(int index);
+    void Text2_DblClick();
     int indexVon(QObject* o) const;
 
     QLabel* label2_ = nullptr;

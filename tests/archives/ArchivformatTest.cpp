@@ -166,6 +166,25 @@ TEST_F(ArchivformatTest, SeitenKommenBytegenauUndInSeitenfolgeZurueck) {
     EXPECT_TRUE(rs.value(QStringLiteral("Volltext")).isNull());
 }
 
+TEST_F(ArchivformatTest, DateinameImNormalenArchivNurAufWunsch) {
+    const Archivort a = anlegen(QStringLiteral("Belege"));
+    struct Fall {
+        bool dateinameIntern;
+        QString dateiname;
+    } faelle[] = {{false, QString()}, {true, QStringLiteral("2.DOC")}};
+    for (const Fall& f : faelle) {
+        Datensatz d;
+        d.werte = {QStringLiteral("Krämer")};
+        d.docTyp = QStringLiteral("DOC");
+        d.dateinameIntern = f.dateinameIntern;
+        const long id = Datensatz_speichern(a, kKennwort, d, {datei(QStringLiteral("b.doc"), "DOC")});
+        const QList<Dokumentzeile> z = Dokumente_lesen(a, kKennwort, id);
+        ASSERT_EQ(z.size(), 1);
+        EXPECT_EQ(z[0].dateiname, f.dateiname);
+        EXPECT_EQ(Seite_lesen(a, z[0], id), QByteArray("DOC"));
+    }
+}
+
 TEST_F(ArchivformatTest, ExternesArchivLegtDateienJeTausendDatensaetzeAb) {
     const Archivort a = anlegen(QStringLiteral("Ablage-X"), true);
     const QString ordner = ort() + QStringLiteral("/Ablage-X");

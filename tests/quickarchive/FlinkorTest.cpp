@@ -215,8 +215,8 @@ TEST_F(FlinkorTest, ArchivierenSchreibtSatzUndDokumentUndLoeschtDanach) {
         EXPECT_EQ(z[0], QStringLiteral("Müller|0|04.03.2026|0,00|Notiz|DOC|04.03.2026 10:11:12|") + docId);
         const QList<Dokumentzeile> d = Dokumente_lesen(ort, kKennwort, docId.toLong());
         ASSERT_EQ(d.size(), 1);
-        // Only the external store names the file; inside DATEN.DAT the bytes are the document.
-        EXPECT_EQ(d[0].dateiname, ort.ablageLaufwerk.isEmpty() ? QString() : docId + QStringLiteral(".DOC"));
+        // The quick-archive tool names the file in both kinds of archive.
+        EXPECT_EQ(d[0].dateiname, docId + QStringLiteral(".DOC"));
         EXPECT_EQ(Seite_lesen(ort, d[0], docId.toLong()), QByteArray("DOC\0\xff inhalt", 12));
         if (!ort.ablageLaufwerk.isEmpty()) {
             EXPECT_TRUE(QFileInfo::exists(speicher() + QStringLiteral("LAGER/1/") + docId + QStringLiteral(".DOC")));

@@ -1,0 +1,253 @@
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QTabBar>
+#include <QTableView>
+#include <gtest/gtest.h>
+
+#include "core/Einrichtung.h"
+#include "core/Globals.h"
+#include "core/Installation.h"
+#include "core/Programmordner.h"
+#include "core/Texterfassung.h"
+#include "platform/dao/Dao.h"
+#include "platform/grid/DataGrid.h"
+#include "platform/ui/Ui.h"
+#include "support/TestSupport.h"
+
+using namespace testhilfe;
+using platform::grid::DataGrid;
+namespace dao = platform::dao;
+namespace ui = platform::ui;
+
+namespace {
+
+TEST(SchnelltexteLesen, ListInputRules) {
+    struct Fall {
+        const char* inhalt;
+        QStringList items;
+    } faelle[] = {
+        {"", {}},
+        {"Apfel\r\n1\r\nBirne\r\n0\r\n", {"Apfel", "1", "Birne", "0"}},
+        {"a, b\n c\rd", {"a", "b", "c", "d"}},
+        {"\"x, y\"  ,z\r\n", {"x, y", "z"}},
+        {"a\r\n\r\nb", {"a", "", "b"}},
+        {"a,\r\n", {"a", ""}},
+        {"ende  \r\n", {"ende"}},
+        {"\xC4pfel\r\n", {QStringLiteral("Äpfel")}},
+    };
+    for (const auto& f : faelle)
+        EXPECT_EQ(core::Schnelltexte_lesen(QByteArray(f.inhalt)), f.items) << f.inhalt;
+}
+
+class Schnelltext : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const core::Einrichtung e = core::Programmordner_einrichten(ordner.pfad());
+        ASSERT_EQ(e.ergebnis, core::Einrichtungsergebnis::Eingerichtet) << e.meldung.toStdString();
+        db = dao::openDatabase(core::verwaltungMdb(), core::archivkennwort());
+        core::globSchnelltext = QStringLiteral("alt");
+    }
+    void TearDown() override { db.close(); }
+
+    void eintrag(const QString& text, const QString& favorit) {
+        db.execute(QStringLiteral("INSERT INTO Texterfassung (Texteintrag, Favorit) VALUES (?, ?)"), {text, favorit});
+    }
+    // Texteintrag=Favorit of every row, ordered by text.
+    QStringList tabelle() {
+        QStringList r;
+        dao::Recordset rs = db.openRecordset(QStringLiteral("SELECT * from Texterfassung order by Texteintrag, Favorit"));
+        for (; !rs.eof(); rs.moveNext())
+            r << rs.value(QStringLiteral("Texteintrag")).toString() + "=" + rs.value(QStringLiteral("Favorit")).toString();
+        return r;
+    }
+    static QStringList liste(QWidget& d) {
+        auto* g = finde<DataGrid>(&d, "Grid1");
+        QStringList r;
+        for (long i = 1; i <= g->Rows(); ++i) r << g->text(i, 2);
+        return r;
+    }
+    static void zeileKlicken(QWidget& d, int zeile, bool doppelt = false) {
+        auto* v = finde<DataGrid>(&d, "Grid1")->view();
+        const QRect rect = v->visualRect(v->model()->index(zeile - 1, 1));
+        if (doppelt) {
+            QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, rect.center());
+            QTest::mouseDClick(v->viewport(), Qt::LeftButton, {}, rect.center());
+        } else {
+            QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, rect.center());
+        }
+    }
+    static QTabBar* tabs(QWidget& d) { return finde<QTabBar>(&d, "TabStrip1"); }
+
+    Programmordner ordner;
+    dao::Database db;
+};
+
+TEST_F(Schnelltext, EmptyTableOpensOnAllWithPrefillAndOkGivesNothing) {
+    UiScript ui;
+    ui.dialog("Texterfassung", [&](QDialog& d) {
+        EXPECT_EQ(d.windowTitle(), "Text-Schnellerfassung");
+        EXPECT_EQ(tabs(d)->currentIndex(), 0);
+        EXPECT_EQ(tabs(d)->count(), 28);
+        EXPECT_EQ(tabs(d)->tabText(27), "Favoriten");
+        EXPECT_TRUE(liste(d).isEmpty());
+        EXPECT_EQ(finde<QLineEdit>(&d, "Text1")->text(), "Vorgabe");
+        klicke(&d, "xpButton2");
+    });
+    EXPECT_EQ(core::Texterfassung_zeigen(QStringLiteral("Vorgabe")), QString());
+    EXPECT_FALSE(ui.offen());
+}
+
+TEST_F(Schnelltext, FavouritesFirstLettersFilterAndChoice) {
+    eintrag("Birne", "1");
+    eintrag("apfel", "0");
+    eintrag("Avocado", "0");
+    eintrag("1 Zahl", "0");
+    core::Texterfassung d(QStringLiteral("Vorgabe"));
+    d.show();
+    EXPECT_EQ(tabs(d)->currentIndex(), 27);
+    EXPECT_EQ(liste(d), QStringList({"Birne"}));
+    EXPECT_EQ(finde<QLineEdit>(&d, "Text1")->text(), "Vorgabe");
+
+    tabs(d)->setCurrentIndex(1);  // "A"
+    EXPECT_EQ(liste(d), QStringList({"apfel", "Avocado"}));
+    tabs(d)->setCurrentIndex(0);
+    EXPECT_EQ(liste(d), QStringList({"1 Zahl", "apfel", "Avocado", "Birne"}));
+
+    // Ticking the flag stores it at once; the row's text comes back on a double click.
+    zeileKlicken(d, 3);
+    auto* check = finde<QCheckBox>(&d, "Check1");
+    EXPECT_FALSE(check->isChecked());
+    QTest::mouseClick(check, Qt::LeftButton, {}, QPoint(8, check->height() / 2));
+    EXPECT_TRUE(tabelle().contains("Avocado=1"));
+    zeileKlicken(d, 4);
+    EXPECT_TRUE(check->isChecked());
+    zeileKlicken(d, 3, true);
+    EXPECT_EQ(core::globSchnelltext, "Avocado");
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+}
+
+TEST_F(Schnelltext, ClearingFlagKeepsRowUntilReloadAndCancelReturnsNothing) {
+    eintrag("Birne", "1");
+    core::Texterfassung d({});
+    d.show();
+    zeileKlicken(d, 1);
+    auto* check = finde<QCheckBox>(&d, "Check1");
+    ASSERT_TRUE(check->isChecked());
+    QTest::mouseClick(check, Qt::LeftButton, {}, QPoint(8, check->height() / 2));
+    EXPECT_EQ(tabelle(), QStringList({"Birne=0"}));
+    EXPECT_EQ(liste(d), QStringList({"Birne"}));
+    klicke(&d, "xpButton3");
+    EXPECT_EQ(core::globSchnelltext, QString());
+}
+
+TEST_F(Schnelltext, NewEntryLeavesNoRowCurrentSoOkAndDeleteDoNothing) {
+    UiScript ui;
+    core::Texterfassung d({});
+    d.show();
+    klicke(&d, "xpButton1");  // empty Text1: nothing
+    EXPECT_TRUE(tabelle().isEmpty());
+    tippe(&d, "Text1", "Zwetschge");
+    klicke(&d, "xpButton1");
+    tippe(&d, "Text1", "Apfel");
+    klicke(&d, "xpButton1");
+    EXPECT_EQ(tabelle(), QStringList({"Apfel=0", "Zwetschge=0"}));
+    EXPECT_EQ(liste(d), QStringList({"Apfel", "Zwetschge"}));
+    EXPECT_EQ(finde<QLineEdit>(&d, "Text1")->text(), QString());
+
+    ui.meldung("Soll der markierte Eintrag entfernt werden?", ui::vbYes, QStringLiteral("Frage"), ui::vbQuestion);
+    klicke(&d, "xpButton4");
+    EXPECT_EQ(tabelle().size(), 2);
+    klicke(&d, "xpButton2");
+    EXPECT_EQ(core::globSchnelltext, QString());
+}
+
+TEST_F(Schnelltext, DeleteOneAndDeleteAll) {
+    eintrag("Apfel", "0");
+    eintrag(" ", "0");
+    eintrag("Birne", "1");
+    UiScript ui;
+    core::Texterfassung d({});
+    d.show();
+    tabs(d)->setCurrentIndex(0);
+    zeileKlicken(d, 3);  // "Birne" after the blank text and "Apfel"
+    ui.meldung("Soll der markierte Eintrag entfernt werden?", ui::vbNo);
+    klicke(&d, "xpButton4");
+    EXPECT_EQ(tabelle().size(), 3);
+    zeileKlicken(d, 3);
+    ui.meldung("Soll der markierte Eintrag entfernt werden?", ui::vbYes);
+    klicke(&d, "xpButton4");
+    EXPECT_EQ(tabelle(), QStringList({" =0", "Apfel=0"}));
+
+    tabs(d)->setCurrentIndex(27);
+    ui.meldung("Sollen wirklich alle Einträge entfernt werden?", ui::vbNo, QStringLiteral("Frage"));
+    klicke(&d, "xpButton7");
+    EXPECT_EQ(tabs(d)->currentIndex(), 0);
+    EXPECT_EQ(liste(d).size(), 2);
+    ui.meldung("Sollen wirklich alle Einträge entfernt werden?", ui::vbYes);
+    klicke(&d, "xpButton7");
+    EXPECT_TRUE(tabelle().isEmpty());
+    EXPECT_FALSE(ui.offen());
+}
+
+TEST_F(Schnelltext, ExportWritesPairsAndBothImportsReadThem) {
+    eintrag("Birne", "0");
+    eintrag("Apfel", "1");
+    const QString datei = ordner.datei("SchnellTexte.txt");
+    UiScript ui;
+    core::Texterfassung d({});
+    d.show();
+    ui.datei({datei});
+    klicke(&d, "xpButton6");
+    ASSERT_EQ(ui.dateiDialoge().size(), 1u);
+    EXPECT_EQ(ui.dateiDialoge()[0].dateiname, "SchnellTexte.txt");
+    EXPECT_EQ(tabs(d)->currentIndex(), 0);
+    EXPECT_EQ(lies(datei), QByteArray("Apfel\r\n1\r\nBirne\r\n0\r\n"));
+
+    ui.datei({datei});
+    klicke(&d, "xpButton5");
+    EXPECT_EQ(tabelle(), QStringList({"0=0", "1=0", "Apfel=0", "Apfel=1", "Birne=0", "Birne=0"}));
+    db.execute(QStringLiteral("DELETE FROM Texterfassung"));
+    ui.datei({datei});
+    klicke(&d, "xpButton8");
+    EXPECT_EQ(tabelle(), QStringList({"Apfel=1", "Birne=0"}));
+
+    ui.dateiAbbrechen();
+    klicke(&d, "xpButton5");
+    EXPECT_EQ(tabelle().size(), 2);
+    EXPECT_FALSE(ui.offen());
+}
+
+TEST_F(Schnelltext, ExportOfEmptyListDoesNothing) {
+    eintrag("Birne", "0");
+    UiScript ui;  // no file dialog expected
+    core::Texterfassung d({});
+    d.show();
+    tabs(d)->setCurrentIndex(26);  // "Z"
+    klicke(&d, "xpButton6");
+    EXPECT_EQ(tabs(d)->currentIndex(), 26);
+}
+
+TEST_F(Schnelltext, ImportSplitsAtCommaAndReportsIncompletePair) {
+    const QString datei = ordner.datei("liste.txt");
+    schreibe(datei, "Rot, gelb\r\n\r\nBlau\r\n");
+    UiScript ui;
+    core::Texterfassung d({});
+    d.show();
+    ui.datei({datei});
+    klicke(&d, "xpButton5");
+    EXPECT_EQ(tabelle(), QStringList({" =0", "Blau=0", "gelb=0", "Rot=0"}));
+
+    db.execute(QStringLiteral("DELETE FROM Texterfassung"));
+    schreibe(datei, "Eins\r\n1\r\nZwei\r\n");
+    ui.datei({datei});
+    ui.meldung("Beim Import ist ein Fehler aufgetreten", 0, QStringLiteral("62"), ui::vbExclamation);
+    klicke(&d, "xpButton8");
+    EXPECT_EQ(tabelle(), QStringList({"Eins=1"}));
+
+    ui.datei({ordner.datei("fehlt.txt")});
+    ui.meldung("Beim Import ist ein Fehler aufgetreten", 0, QStringLiteral("53"));
+    klicke(&d, "xpButton5");
+    EXPECT_FALSE(ui.offen());
+}
+
+}  // namespace
