@@ -126,7 +126,7 @@ bool leereOrdner(const QString& ordner) {
 
 QString xmlText(const QString& s) { return s.toHtmlEscaped(); }
 
-// Values of a desktop entry: the string escapes of the specification.
+// Values of a desktop entry: the freedesktop string escapes.
 QString eintragsText(const QString& s) {
     QString r;
     for (QChar c : s) {
@@ -139,7 +139,7 @@ QString eintragsText(const QString& s) {
     return r;
 }
 
-// One argument of an Exec line, quoted where the specification asks for it.
+// One argument of an Exec line, quoted where freedesktop asks for it.
 QString execArgument(const QString& a) {
     static const QString reserviert = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
     QString r;
