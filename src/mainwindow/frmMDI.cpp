@@ -457,9 +457,11 @@ void frmMDI::neueMailDB_Click() {
 }
 
 bool frmMDI::Archivbefehl_pruefen(Archivbefehl befehl) {
+    // A cancelled chooser ends the command silently, before any other check.
     auto waehlen = [] {
         archives::DBAuswahl dlg(nullptr);
         zeigeModal(dlg);
+        return !core::globAuswahlAbgebrochen;
     };
     auto liste = [] {
         zeigerNormal();
@@ -474,7 +476,6 @@ bool frmMDI::Archivbefehl_pruefen(Archivbefehl befehl) {
                vbExclamation, QStringLiteral("Datei nicht gefunden!"));
         return false;
     };
-    auto weiter = [] { return !core::globAuswahlAbgebrochen; };
     auto suchenSchliessen = [this] {
         for (QMdiSubWindow* w : mdi_->subWindowList())
             if (w->widget() && w->widget()->objectName() == QLatin1String("Suchen")) w->close();
@@ -493,15 +494,13 @@ bool frmMDI::Archivbefehl_pruefen(Archivbefehl befehl) {
         if (!core::Recht_pruefen(core::globRechtSuchen)) return false;
         archives::globAenderungsmodus = false;
         suchenSchliessen();
-        waehlen();
-        if (!weiter() || !liste() || !datei()) return false;
+        if (!waehlen() || !liste() || !datei()) return false;
         showMaximized();
         return true;
     case Archivbefehl::Volltext:
         if (!core::Recht_pruefen(core::globRechtSuchen)) return false;
         suchenSchliessen();
-        waehlen();
-        if (!liste() || !weiter() || !datei()) return false;
+        if (!waehlen() || !liste() || !datei()) return false;
         zeigerNormal();
         if (istMail(core::globDatenbanktyp))
             return melden(QStringLiteral("Volltextsuche ist bei Mail-Archiven nicht erforderlich.\r\n"
@@ -511,13 +510,12 @@ bool frmMDI::Archivbefehl_pruefen(Archivbefehl befehl) {
         return true;
     case Archivbefehl::Erfassen:
         if (!core::Recht_pruefen(core::globRechtErfassen)) return false;
-        waehlen();
-        if (!liste()) return false;
+        if (!waehlen() || !liste()) return false;
         if (istMail(core::globDatenbanktyp))
             return melden(QStringLiteral("Bei der ausgewählten Datenbank handelt es sich um ein Mailarchiv.\r\n"
                                          "Bei Mailarchiven können keine Daten erfasst werden."),
                           QStringLiteral("Hinweis"));
-        if (!weiter() || !datei()) return false;
+        if (!datei()) return false;
         trefferlisteVerbergen();
         if (core::globSchreibgeschuetzt)
             return melden(QStringLiteral("Die ausgewählte Datenbank ist schreibgeschützt.\r\n"
@@ -531,8 +529,7 @@ bool frmMDI::Archivbefehl_pruefen(Archivbefehl befehl) {
         if (!core::Recht_pruefen(core::globRechtAdministrator)) return false;
         archives::globAenderungsmodus = true;
         suchenSchliessen();
-        waehlen();
-        if (!liste() || !weiter()) return false;
+        if (!waehlen() || !liste()) return false;
         trefferlisteVerbergen();
         if (!datei()) return false;
         if (archives::globAenderungsmodus && core::globSchreibgeschuetzt)
@@ -546,17 +543,16 @@ bool frmMDI::Archivbefehl_pruefen(Archivbefehl befehl) {
         return true;
     case Archivbefehl::Export:
         if (!core::Recht_pruefen(core::globRechtAdministrator)) return false;
-        waehlen();
-        if (!liste() || !weiter() || !datei()) return false;
+        if (!waehlen() || !liste() || !datei()) return false;
         zeigerNormal();
         return true;
     case Archivbefehl::Outlook:
         if (!globOutlookVorhanden)
             return melden(QStringLiteral("Outlook wurde nicht gefunden. Mailarchivierung ist nicht möglich!"),
                           QStringLiteral("Abbruch"));
-        waehlen();
+        if (!waehlen()) return false;
         zeigerNormal();
-        if (!weiter() || !liste()) return false;
+        if (!liste()) return false;
         if (!istMail(core::globDatenbanktyp))
             return melden(QStringLiteral("Mails können nur in Mailarchiven archiviert werden.\r\n"
                                          "Bitte wählen Sie ein anderes Archiv aus."),
