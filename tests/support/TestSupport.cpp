@@ -1,5 +1,7 @@
 #include "support/TestSupport.h"
 
+#include "platform/text/Error.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QPointer>
@@ -149,6 +151,21 @@ void tippe(QObject* wurzel, const QString& name, const QString& text) {
     if (!w) return;
     if (auto* le = qobject_cast<QLineEdit*>(w)) le->clear();
     QTest::keyClicks(w, text);
+}
+
+QByteArray alleBytes() {
+    QByteArray b;
+    for (int i = 0; i < 256; ++i) b.append(static_cast<char>(i));
+    return b;
+}
+
+long fehlerVon(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const platform::Error& e) {
+        return e.number();
+    }
+    return 0;
 }
 
 QByteArray lies(const QString& pfad) {

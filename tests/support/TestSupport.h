@@ -94,6 +94,11 @@ T* finde(QObject* wurzel, const QString& name) {
 void klicke(QObject* wurzel, const QString& name);
 void tippe(QObject* wurzel, const QString& name, const QString& text);
 
+// The 256 byte values in order, for byte-exact round trips.
+QByteArray alleBytes();
+// The error number that f throws as platform::Error, 0 when it throws none.
+long fehlerVon(const std::function<void()>& f);
+
 // Reads a whole file (empty when missing).
 QByteArray lies(const QString& pfad);
 void schreibe(const QString& pfad, const QByteArray& inhalt);

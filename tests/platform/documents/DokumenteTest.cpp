@@ -36,14 +36,7 @@ QString textPdf(const QTemporaryDir& dir, const QString& name) {
     return pfad;
 }
 
-long fehlerVon(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const platform::Error& e) {
-        return e.number();
-    }
-    return 0;
-}
+using testhilfe::fehlerVon;
 
 // Page pictures pass through compression: a few steps off are the same colour.
 bool aehnlich(QColor a, QColor b) {

@@ -30,14 +30,7 @@ QImage einfarbig(QColor c, int w = 10, int h = 10) {
     return b;
 }
 
-long fehlerVon(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const platform::Error& e) {
-        return e.number();
-    }
-    return 0;
-}
+using testhilfe::fehlerVon;
 
 struct TiffTags {
     uint16_t kompression = 0, bps = 0, spp = 0, photo = 0;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/TestSupport.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -17,11 +19,7 @@ using namespace platform::zip;
 
 namespace {
 
-QByteArray alleBytes() {
-    QByteArray b;
-    for (int i = 0; i < 256; ++i) b.append(static_cast<char>(i));
-    return b;
-}
+using testhilfe::alleBytes;
 
 void schreiben(const QString& pfad, const QByteArray& daten) {
     QFile f(pfad);
