@@ -9,6 +9,28 @@
 #include "mainwindow/frmMDI.h"
 #include "platform/ui/Ui.h"
 
+// Each later subsystem registers its windows with core/Fenster.h.
+#if __has_include("intake/Fensteranmeldung.h")
+#include "intake/Fensteranmeldung.h"
+#define HAT_INTAKE 1
+#endif
+#if __has_include("capture/Fensteranmeldung.h")
+#include "capture/Fensteranmeldung.h"
+#define HAT_CAPTURE 1
+#endif
+#if __has_include("search/Fensteranmeldung.h")
+#include "search/Fensteranmeldung.h"
+#define HAT_SEARCH 1
+#endif
+#if __has_include("viewer/Fensteranmeldung.h")
+#include "viewer/Fensteranmeldung.h"
+#define HAT_VIEWER 1
+#endif
+#if __has_include("mail/Fensteranmeldung.h")
+#include "mail/Fensteranmeldung.h"
+#define HAT_MAIL 1
+#endif
+
 namespace {
 
 // BELEGARIUM_MELDUNGSPROTOKOLL=<file>: message boxes are not shown but
@@ -59,6 +81,21 @@ int main(int argc, char** argv) {
     }
 
     mainwindow::Hauptfenster_anmelden();
+#ifdef HAT_INTAKE
+    intake::Fenster_anmelden();
+#endif
+#ifdef HAT_CAPTURE
+    capture::Fenster_anmelden();
+#endif
+#ifdef HAT_SEARCH
+    search::Fenster_anmelden();
+#endif
+#ifdef HAT_VIEWER
+    viewer::Fenster_anmelden();
+#endif
+#ifdef HAT_MAIL
+    mail::Fenster_anmelden();
+#endif
     if (!core::Programmstart()) return 0;
     QApplication::setQuitOnLastWindowClosed(true);
     return QApplication::exec();

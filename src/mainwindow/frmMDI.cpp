@@ -20,6 +20,7 @@
 #include "archives/Formate.h"
 #include "archives/Registrierung.h"
 #include "core/Einstellungen.h"
+#include "core/Fenster.h"
 #include "core/Globals.h"
 #include "core/Info.h"
 #include "core/Initialisierung.h"
@@ -119,9 +120,11 @@ frmMDI::frmMDI(QWidget* parent) : QMainWindow(parent) {
     };
     klick("xpButton1", [this] { neueDB_Click(); });
     klick("xpButton17", [this] { neueMailDB_Click(); });
-    klick("xpButton2", [this] { Archivbefehl_pruefen(Archivbefehl::Suchen); });
-    klick("xpButton21", [this] { Archivbefehl_pruefen(Archivbefehl::Volltext); });
-    klick("xpButton3", [this] { Archivbefehl_pruefen(Archivbefehl::Erfassen); });
+    klick("xpButton2", [this] { Archivbefehl_ausfuehren(Archivbefehl::Suchen); });
+    klick("xpButton21", [this] { Archivbefehl_ausfuehren(Archivbefehl::Volltext); });
+    klick("xpButton3", [this] { Archivbefehl_ausfuehren(Archivbefehl::Erfassen); });
+    klick("xpButton6", [] { core::Fenster_oeffnen(QStringLiteral("frmTwainScan")); });
+    klick("xpButton26", [] { core::Fenster_oeffnen(QStringLiteral("frmWiedervorlage")); });
     klick("xpButton4", [this] { postkorb_Click(); });
     klick("xpButton5", [this] { twain_Click(); });
     klick("xpButton16", [this] { hilfe_Click(); });
@@ -142,16 +145,17 @@ frmMDI::frmMDI(QWidget* parent) : QMainWindow(parent) {
     connect(aktion(datei, QStringLiteral("mnuFile(0)"), QStringLiteral("&Neue Datenbank erstellen")),
             &QAction::triggered, this, [this] { neueDB_Click(); });
     connect(aktion(datei, QStringLiteral("mnuFile(1)"), QStringLiteral("&Suchen in Datenbank")), &QAction::triggered,
-            this, [this] { Archivbefehl_pruefen(Archivbefehl::Suchen); });
+            this, [this] { Archivbefehl_ausfuehren(Archivbefehl::Suchen); });
     datei->addSeparator();
     connect(aktion(datei, QStringLiteral("mnuFile(3)"), QStringLiteral("Daten &erfassen")), &QAction::triggered,
-            this, [this] { Archivbefehl_pruefen(Archivbefehl::Erfassen); });
+            this, [this] { Archivbefehl_ausfuehren(Archivbefehl::Erfassen); });
     datei->addSeparator();
     connect(aktion(datei, QStringLiteral("mnuFile(5)"), QStringLiteral("Programm &beenden")), &QAction::triggered,
             this, [this] { close(); });
 
     QMenu* scan = top(QStringLiteral("mnuEditTop"), QStringLiteral("&Scannen"));
-    aktion(scan, QStringLiteral("mnuEdit(0)"), QStringLiteral("&Dokumente Scannen"));
+    connect(aktion(scan, QStringLiteral("mnuEdit(0)"), QStringLiteral("&Dokumente Scannen")), &QAction::triggered,
+            this, [] { core::Fenster_oeffnen(QStringLiteral("frmTwainScan")); });
     scan->addSeparator();
     connect(aktion(scan, QStringLiteral("mnuEdit(2)"), QStringLiteral("Postkorb wählen")), &QAction::triggered, this,
             [this] { postkorb_Click(); });
@@ -164,7 +168,7 @@ frmMDI::frmMDI(QWidget* parent) : QMainWindow(parent) {
     connect(aktion(mail, QStringLiteral("Brevio(1)"), QStringLiteral("Neue Mail-Datenbank erstellen")),
             &QAction::triggered, this, [this] { neueMailDB_Click(); });
     connect(aktion(mail, QStringLiteral("Brevio(2)"), QStringLiteral("Outlook-Mails archivieren")),
-            &QAction::triggered, this, [this] { Archivbefehl_pruefen(Archivbefehl::Outlook); });
+            &QAction::triggered, this, [this] { Archivbefehl_ausfuehren(Archivbefehl::Outlook); });
 
     QMenu* ansicht = top(QStringLiteral("mnuAnsicht"), QStringLiteral("&Ansicht"));
     for (const auto& [i, text] : {std::pair{1, "Funktionsleiste eingeschaltet"},
@@ -181,14 +185,14 @@ frmMDI::frmMDI(QWidget* parent) : QMainWindow(parent) {
     aktion(administration, QStringLiteral("admin(6)"), QStringLiteral("Vellura Datenbank registrieren"));
     aktion(administration, QStringLiteral("admin(7)"), QStringLiteral("Datenbank auf CD brennen"));
     connect(aktion(administration, QStringLiteral("admin(8)"), QStringLiteral("Datenbank exportieren")),
-            &QAction::triggered, this, [this] { Archivbefehl_pruefen(Archivbefehl::Export); });
+            &QAction::triggered, this, [this] { Archivbefehl_ausfuehren(Archivbefehl::Export); });
     aktion(administration, QStringLiteral("admin(9)"), QStringLiteral("Feldreihenfolge ändern"));
     aktion(administration, QStringLiteral("admin(10)"), QStringLiteral("Dateiformate (Endungen) verwalten"));
 
     QMenu* hilfsmittel = top(QStringLiteral("mnuHilfsmittel"), QStringLiteral("Hilfsmittel"));
     aktion(hilfsmittel, QStringLiteral("statistik(1)"), QStringLiteral("Statistik"));
     connect(aktion(hilfsmittel, QStringLiteral("statistik(2)"), QStringLiteral("Datenbank Einträge ändern")),
-            &QAction::triggered, this, [this] { Archivbefehl_pruefen(Archivbefehl::Aendern); });
+            &QAction::triggered, this, [this] { Archivbefehl_ausfuehren(Archivbefehl::Aendern); });
     aktion(hilfsmittel, QStringLiteral("statistik(3)"), QStringLiteral("Text Schnellerfassung"));
     aktion(hilfsmittel, QStringLiteral("statistik(5)"), QStringLiteral("Einstellungen"));
 
@@ -452,6 +456,38 @@ void frmMDI::neueMailDB_Click() {
     if (!globOutlookVorhanden) {
         MsgBox(QStringLiteral("Outlook wurde nicht gefunden. Mailarchivierung ist nicht möglich!"), vbExclamation,
                QStringLiteral("Abbruch"));
+        return;
+    }
+    core::Fenster_oeffnen(QStringLiteral("MailDB"));
+}
+
+void frmMDI::Archivbefehl_ausfuehren(Archivbefehl befehl) {
+    if (!Archivbefehl_pruefen(befehl)) return;
+    switch (befehl) {
+    case Archivbefehl::Suchen:
+    case Archivbefehl::Aendern:
+        core::Fenster_oeffnen(QStringLiteral("Suchen"));
+        return;
+    case Archivbefehl::Volltext:
+        core::Fenster_oeffnen(QStringLiteral("frmVolltext"));
+        return;
+    case Archivbefehl::Export:
+        core::Fenster_oeffnen(QStringLiteral("frmExport"));
+        return;
+    case Archivbefehl::Outlook:
+        core::Fenster_oeffnen(QStringLiteral("StartBrevio"));
+        return;
+    case Archivbefehl::Erfassen:
+        if (!core::Fenster_oeffnen(QStringLiteral("Bildanzeige"))) return;
+        if (globDokumentGeladen) return;
+        zeigerNormal();
+        if (MsgBox(QStringLiteral("Es befindet sich kein weiteres Dokument im Postkorb.\rSoll die Erfassung beendet "
+                                  "werden?"),
+                   vbYesNo | vbExclamation, QStringLiteral("Erfassung beenden?")) == vbYes) {
+            core::Fenster_oeffnen(QStringLiteral("Dateien_schliessen"));
+            for (QMdiSubWindow* w : mdi_->subWindowList())
+                if (w->widget() && w->widget()->objectName() == QLatin1String("Bildanzeige")) w->close();
+        }
         return;
     }
 }

@@ -59,6 +59,9 @@ public:
 
     // The guard of an archive command; true when its window may open.
     bool Archivbefehl_pruefen(Archivbefehl befehl);
+    // The guard, then the command's window (registered by its subsystem
+    // under the window's name, see core/Fenster.h).
+    void Archivbefehl_ausfuehren(Archivbefehl befehl);
 
     // The scanner objects of "Twain-Quelle auswählen"; the shutdown ends their session.
     std::unique_ptr<platform::scan::RasterTwain> RasterTwain;

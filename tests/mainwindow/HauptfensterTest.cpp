@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QTimer>
 #include <QToolButton>
@@ -12,6 +14,7 @@
 #include "archives/DBAuswahl.h"
 #include "core/Einrichtung.h"
 #include "core/Einstellungen.h"
+#include "core/Fenster.h"
 #include "core/Globals.h"
 #include "core/Installation.h"
 #include "core/Programmordner.h"
@@ -420,6 +423,7 @@ protected:
     }
     void TearDown() override {
         mainwindow::globOutlookVorhanden = false;
+        core::Fenster_abmelden();
         Hauptfensterstart::TearDown();
     }
     mainwindow::frmMDI* mdi = nullptr;
@@ -618,6 +622,116 @@ TEST_F(Hauptfensterbefehle, OhneRechtOderOutlookKeineAuswahl) {
     klicke(mdi, QStringLiteral("xpButton17"));
     EXPECT_FALSE(mdi->Archivbefehl_pruefen(Archivbefehl::Outlook));
     EXPECT_FALSE(ui.offen());
+}
+
+// After its guard each command opens the window its subsystem registered.
+TEST_F(Hauptfensterbefehle, OeffnetRegistrierteFenster) {
+    QStringList geoeffnet;
+    for (const char* n : {"Suchen", "frmVolltext", "frmTwainScan", "frmWiedervorlage", "MailDB", "StartBrevio",
+                          "frmExport", "Dateien_schliessen"})
+        core::Fenster_registrieren(QString::fromLatin1(n), [&geoeffnet, n] {
+            geoeffnet << QString::fromLatin1(n);
+            return true;
+        });
+    core::globRechtErstellen = true;
+    core::globDBName = QStringLiteral("POST");
+    core::globDBDatei = archivdatei;
+    core::globSchreibgeschuetzt = false;
+    struct Fall {
+        const char* steuerung;
+        const char* typ;
+        QStringList erwartet;
+    };
+    const Fall faelle[] = {
+        {"xpButton2", "Normal", {QStringLiteral("Suchen")}},
+        {"statistik(2)", "Normal", {QStringLiteral("Suchen")}},
+        {"xpButton21", "Extern", {QStringLiteral("frmVolltext")}},
+        {"admin(8)", "Normal", {QStringLiteral("frmExport")}},
+        {"Brevio(2)", "Mail", {QStringLiteral("StartBrevio")}},
+        {"xpButton17", "Normal", {QStringLiteral("MailDB")}},
+        {"xpButton6", "Normal", {QStringLiteral("frmTwainScan")}},
+        {"mnuEdit(0)", "Normal", {QStringLiteral("frmTwainScan")}},
+        {"xpButton26", "Normal", {QStringLiteral("frmWiedervorlage")}},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.steuerung);
+        geoeffnet.clear();
+        core::globDatenbanktyp = QString::fromUtf8(f.typ);
+        testhilfe::UiScript ui;
+        const QString name = QString::fromUtf8(f.steuerung);
+        // The commands without an archive open no chooser.
+        if (!QStringList{QStringLiteral("xpButton17"), QStringLiteral("xpButton6"), QStringLiteral("mnuEdit(0)"),
+                         QStringLiteral("xpButton26")}
+                 .contains(name))
+            ui.dialog(QStringLiteral("DBAuswahl"), [](QDialog& d) {
+                core::globAuswahlAbgebrochen = false;
+                d.accept();
+            });
+        if (name.startsWith(QLatin1String("xpButton"))) klicke(mdi, name);
+        else finde<QAction>(mdi, name)->trigger();
+        EXPECT_EQ(geoeffnet, f.erwartet);
+    }
+    // Not registered: the command ends quietly after its guard.
+    core::Fenster_abmelden();
+    testhilfe::UiScript ui;
+    ui.dialog(QStringLiteral("DBAuswahl"), [](QDialog& d) {
+        core::globAuswahlAbgebrochen = false;
+        d.accept();
+    });
+    klicke(mdi, QStringLiteral("xpButton2"));
+    EXPECT_FALSE(ui.offen());
+}
+
+// "Erfassen" with an empty inbox asks whether to end; Yes closes the form.
+TEST_F(Hauptfensterbefehle, ErfassenMitLeeremPostkorb) {
+    const QString kFrage = QStringLiteral("Es befindet sich kein weiteres Dokument im Postkorb.\rSoll die Erfassung "
+                                          "beendet werden?");
+    bool dateienGeschlossen = false;
+    core::Fenster_registrieren(QStringLiteral("Dateien_schliessen"), [&] {
+        dateienGeschlossen = true;
+        return true;
+    });
+    core::Fenster_registrieren(QStringLiteral("Bildanzeige"), [this] {
+        auto* w = new QWidget;
+        w->setObjectName(QStringLiteral("Bildanzeige"));
+        mdi->mdiArea()->addSubWindow(w)->show();
+        return true;
+    });
+    core::globDBName = QStringLiteral("POST");
+    core::globDBDatei = archivdatei;
+    core::globDatenbanktyp = QStringLiteral("Normal");
+    core::globSchreibgeschuetzt = false;
+    auto formOffen = [this] {
+        for (QMdiSubWindow* w : mdi->mdiArea()->subWindowList())
+            if (w->widget() && w->widget()->objectName() == QLatin1String("Bildanzeige")) return true;
+        return false;
+    };
+    for (const bool ja : {false, true}) {
+        SCOPED_TRACE(ja);
+        dateienGeschlossen = false;
+        mainwindow::globDokumentGeladen = false;
+        testhilfe::UiScript ui;
+        ui.dialog(QStringLiteral("DBAuswahl"), [](QDialog& d) {
+              core::globAuswahlAbgebrochen = false;
+              d.accept();
+          })
+            .meldung(kFrage, ja ? vbYes : vbNo, QStringLiteral("Erfassung beenden?"), vbExclamation);
+        klicke(mdi, QStringLiteral("xpButton3"));
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(ui.offen());
+        EXPECT_EQ(formOffen(), !ja);
+        EXPECT_EQ(dateienGeschlossen, ja);
+    }
+    // A document on show: no question.
+    mainwindow::globDokumentGeladen = true;
+    testhilfe::UiScript ui;
+    ui.dialog(QStringLiteral("DBAuswahl"), [](QDialog& d) {
+        core::globAuswahlAbgebrochen = false;
+        d.accept();
+    });
+    klicke(mdi, QStringLiteral("xpButton3"));
+    EXPECT_FALSE(ui.offen());
+    mainwindow::globDokumentGeladen = false;
 }
 
 }  // namespace

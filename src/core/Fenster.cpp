@@ -1,0 +1,42 @@
+#include "core/Fenster.h"
+
+#include <QHash>
+
+namespace core {
+namespace {
+QHash<QString, Fensteroeffner>& oeffner() {
+    static QHash<QString, Fensteroeffner> h;
+    return h;
+}
+QHash<QString, Zeilenquelle>& quellen() {
+    static QHash<QString, Zeilenquelle> h;
+    return h;
+}
+}  // namespace
+
+void Fenster_registrieren(const QString& name, Fensteroeffner f) { oeffner().insert(name, std::move(f)); }
+
+bool Fenster_registriert(const QString& name) { return oeffner().contains(name); }
+
+bool Fenster_oeffnen(const QString& name) {
+    auto it = oeffner().constFind(name);
+    if (it == oeffner().constEnd() || !*it) return false;
+    // A copy: the opener may register or drop others while it runs.
+    Fensteroeffner f = *it;
+    return f();
+}
+
+void Trefferzeile_registrieren(const QString& host, Zeilenquelle q) { quellen().insert(host, std::move(q)); }
+
+QVariantMap Trefferzeile(const QString& host) {
+    auto it = quellen().constFind(host);
+    if (it == quellen().constEnd() || !*it) return {};
+    return (*it)();
+}
+
+void Fenster_abmelden() {
+    oeffner().clear();
+    quellen().clear();
+}
+
+}  // namespace core
