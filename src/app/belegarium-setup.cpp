@@ -13,10 +13,10 @@
 
 namespace {
 
-// The shipped format lists, where the folder has none of that name yet: a
-// list the user edited is never replaced.
+// The shipped format lists and tip file, where the folder has none of that
+// name yet: a file the user edited is never replaced.
 bool formatlistenKopieren(const QString& ordner) {
-    for (const char* name : {"Formate.txt", "MMFormate.txt", "FremdFormate.txt"}) {
+    for (const char* name : {"Formate.txt", "MMFormate.txt", "FremdFormate.txt", "tips.tip"}) {
         const QString ziel = ordner + QLatin1Char('/') + QLatin1String(name);
         if (QFile::exists(ziel)) continue;
         if (!QFile::copy(QStringLiteral(":/belegarium/formate/") + QLatin1String(name), ziel)) return false;

@@ -17,6 +17,7 @@
 
 #include "archives/DBAuswahl.h"
 #include "archives/DBname.h"
+#include "archives/IconExtract.h"
 #include "archives/Formate.h"
 #include "archives/Registrierung.h"
 #include "core/Einstellungen.h"
@@ -31,7 +32,9 @@
 #include "core/Session.h"
 #include "core/Tempdatei.h"
 #include "core/frmLogin.h"
+#include "mainwindow/Menuebilder.h"
 #include "mainwindow/Postkorb.h"
+#include "mainwindow/Tipps.h"
 #include "platform/dao/Dao.h"
 #include "platform/scan/RasterTwain.h"
 #include "platform/shell/Shell.h"
@@ -211,7 +214,12 @@ frmMDI::frmMDI(QWidget* parent) : QMainWindow(parent) {
             [this] { hilfe_Click(); });
     connect(aktion(hilfe, QStringLiteral("mnuHelp(1)"), QStringLiteral("&Programm Info")), &QAction::triggered, this,
             [this] { core::Info_zeigen(this, false); });
-    aktion(hilfe, QStringLiteral("mnuHelp(3)"), QStringLiteral("Tipps anzeigen"));
+    connect(aktion(hilfe, QStringLiteral("mnuHelp(3)"), QStringLiteral("Tipps anzeigen")), &QAction::triggered, this,
+            [this] {
+                Tipps t;
+                t.TipFile = programmDatei(QStringLiteral("tips.tip"));
+                t.ShowTips(this);
+            });
     aktion(hilfe, QStringLiteral("mnuHelp(5)"), QStringLiteral("Im Internet nach neuer Version suchen"));
 
     // Status bar: labels in 1, 3, 5; inbox, user and current file in 2, 4, 6.
@@ -329,6 +337,7 @@ void frmMDI::Form_Load() {
                        .arg(core::kVersionHaupt)
                        .arg(core::kVersionNeben)
                        .arg(core::kVersionRevision));
+    still([&] { Menuebilder_setzen(*this); });
     // No mail client registry on this platform: Outlook is never present.
     globOutlookVorhanden = false;
 
@@ -361,9 +370,14 @@ void frmMDI::Form_Load() {
             zusatz_->addSeparator()->setObjectName(QStringLiteral("Zusatz(2)"));
             globZusatzprogramme.clear();
             for (int i = 3; !rs.eof(); ++i, rs.moveNext()) {
-                auto* a = zusatz_->addAction(rs.value(QStringLiteral("Bezeichnung")).toString());
+                // Fresh surfaces per row: a program without an icon gets no picture.
+                QLabel klein, gross;
+                const QString bezeichnung = rs.value(QStringLiteral("Bezeichnung")).toString();
+                auto* a = zusatz_->addAction(bezeichnung);
                 a->setObjectName(QStringLiteral("Zusatz(%1)").arg(i));
                 globZusatzprogramme.append(rs.value(QStringLiteral("Programm")).toString());
+                archives::Icon_zeichnen(globZusatzprogramme.last(), 0, &klein, &gross);
+                if (!klein.pixmap().isNull()) SetMenuPicture(*this, bezeichnung, QIcon(klein.pixmap()));
             }
         });
         db.close();
@@ -393,6 +407,10 @@ void frmMDI::Form_Load() {
     still([&] { core::Startfenster_laden(*this); });
     findChild<QAction*>(QStringLiteral("Leiste(3)"))->setChecked(core::globStartfenster);
     if (core::globStartfenster) core::Info_zeigen(this, true);
+
+    Tipps tipps;
+    tipps.TipFile = programmDatei(QStringLiteral("tips.tip"));
+    if (tipps.ShowAtStartup()) tipps.ShowTips(this);
 }
 
 bool frmMDI::Erfassen_einfaerben() {

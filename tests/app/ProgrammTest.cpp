@@ -124,7 +124,7 @@ TEST_F(Programm, EinrichtungLaesstEinenFertigenOrdnerStehen) {
 
 TEST_F(Programm, EinrichtungBringtFormatlistenUndDemoarchivMit) {
     const core::Installation inst = core::ladeInstallation(home.filePath(QStringLiteral("Installation.ini")));
-    for (const char* liste : {"Formate.txt", "MMFormate.txt", "FremdFormate.txt"})
+    for (const char* liste : {"Formate.txt", "MMFormate.txt", "FremdFormate.txt", "tips.tip"})
         EXPECT_FALSE(testhilfe::lies(home.filePath(QLatin1String(liste))).isEmpty()) << liste;
     // The demo archive opens with the installation's archive password and holds records.
     auto db = platform::dao::openDatabase(home.filePath(QStringLiteral("Demo-Archiv/DEMO-ARCHIV.mdb")),

@@ -1,7 +1,9 @@
 #include <QAction>
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -19,6 +21,7 @@
 #include "core/Installation.h"
 #include "core/Programmordner.h"
 #include "core/Session.h"
+#include "mainwindow/Menuebilder.h"
 #include "mainwindow/Postkorb.h"
 #include "mainwindow/frmMDI.h"
 #include "platform/dao/Dao.h"
@@ -405,6 +408,98 @@ TEST_F(Hauptfensterstart, ZusatzmenueUndHilfeknopf) {
     ui.dialog(QStringLiteral("frmQuelleWaehlen"), [](QDialog& d) { d.reject(); });
     klicke(mdi, QStringLiteral("xpButton5"));
     EXPECT_EQ(mdi->TwainSitzungAktiv, mdi->RasterTwain && mdi->RasterTwain->SitzungAktiv());
+}
+
+// Menu pictures are found by the captions the numbered texts set; add-on
+// items take their program's icon.
+TEST_F(Hauptfensterstart, MenuebilderUndZusatzsymbole) {
+    ASSERT_TRUE(QDir().mkpath(ordner.datei(QStringLiteral("Postkorb"))));
+    const QString bild = ordner.datei(QStringLiteral("rechner.png"));
+    QImage symbol(32, 32, QImage::Format_ARGB32);
+    symbol.fill(Qt::red);
+    ASSERT_TRUE(symbol.save(bild));
+    {
+        auto db = platform::dao::openDatabase(core::verwaltungMdb(), core::archivkennwort());
+        db.execute(QStringLiteral("INSERT INTO Zusatzmodule (Bezeichnung, Programm) VALUES (?, ?)"),
+                   {QStringLiteral("Rechner"), bild});
+        db.execute(QStringLiteral("INSERT INTO Zusatzmodule (Bezeichnung, Programm) VALUES (?, ?)"),
+                   {QStringLiteral("Ohne"), QStringLiteral("/opt/ohne-symbol")});
+        db.close();
+    }
+    auto* mdi = laden();
+    const std::pair<const char*, int> tabelle[] = {
+        {"mnuHelp(0)", 18},    {"mnuHelp(1)", 9},     {"mnuFile(0)", 1},      {"mnuFile(1)", 2},
+        {"mnuFile(3)", 3},     {"mnuFile(5)", 4},     {"mnuEdit(0)", 6},      {"mnuEdit(2)", 5},
+        {"mnuEdit(3)", 10},    {"mnuEdit(5)", 7},     {"admin(0)", 8},        {"mnuHelp(3)", 19},
+        {"statistik(1)", 12},  {"uberlappen(1)", 13}, {"hoizon(2)", 14},      {"vertikal(3)", 15},
+        {"anordnen(4)", 17},   {"schliessen(5)", 16}, {"statistik(2)", 3},    {"statistik(5)", 20},
+        {"statistik(3)", 21},  {"admin(1)", 22},      {"admin(3)", 23},       {"Brevio(1)", 40},
+        {"Zusatz(1)", 29},     {"admin(7)", 30},      {"admin(5)", 31},       {"admin(6)", 32},
+        {"Brevio(2)", 39},     {"admin(8)", 38},      {"mnuHelp(5)", 37},     {"admin(9)", 45},
+        {"admin(10)", 41},
+    };
+    for (const auto& [name, nummer] : tabelle) {
+        SCOPED_TRACE(name);
+        QAction* a = finde<QAction>(mdi, QString::fromLatin1(name));
+        EXPECT_EQ(a->property("Bildnummer").toInt(), nummer);
+        EXPECT_FALSE(a->icon().isNull());
+    }
+    const QImage gezeigt = finde<QAction>(mdi, QStringLiteral("Zusatz(3)"))->icon().pixmap(16, 16).toImage();
+    ASSERT_FALSE(gezeigt.isNull());
+    EXPECT_EQ(gezeigt.convertToFormat(QImage::Format_ARGB32).pixel(8, 8), QColor(Qt::red).rgba());
+    EXPECT_TRUE(finde<QAction>(mdi, QStringLiteral("Zusatz(4)"))->icon().isNull());
+}
+
+// Tips of the day: shown at start from the tip file, one after the other;
+// the start-up choice and the next tip are kept.
+TEST_F(Hauptfensterstart, TippsDesTages) {
+    ASSERT_TRUE(QDir().mkpath(ordner.datei(QStringLiteral("Postkorb"))));
+    // An old tip file in Windows-1252, with a comment and a blank line.
+    testhilfe::schreibe(ordner.datei(QStringLiteral("tips.tip")),
+                        QByteArray("; Tipps\r\nErster Tipp: F\xfc" "nf Seiten.\r\n\r\nZweiter Tipp.\r\n"));
+    QStringList gezeigt;
+    auto tipp = [&](bool weiter, bool beimStart) {
+        return [&gezeigt, weiter, beimStart](QDialog& d) {
+            gezeigt << finde<QLabel>(&d, QStringLiteral("lblTipp"))->text();
+            if (weiter) {
+                klicke(&d, QStringLiteral("cmdNextTip"));
+                gezeigt << finde<QLabel>(&d, QStringLiteral("lblTipp"))->text();
+            }
+            finde<QCheckBox>(&d, QStringLiteral("chkLoadTipsAtStartup"))->setChecked(beimStart);
+            klicke(&d, QStringLiteral("cmdOK"));
+        };
+    };
+    auto neuLaden = [&] {
+        core::globUebergabeNr = 9;
+        mainwindow::frmMDI_entladen();
+        core::globUebergabeNr = 0;
+        return laden();
+    };
+    {
+        testhilfe::UiScript ui;
+        ui.dialog(QStringLiteral("frmTipps"), tipp(true, true));
+        laden();
+        EXPECT_FALSE(ui.offen());
+    }
+    EXPECT_EQ(gezeigt, QStringList({QStringLiteral("Erster Tipp: Fünf Seiten."), QStringLiteral("Zweiter Tipp.")}));
+    gezeigt.clear();
+    {
+        // The next start goes on after the last tip shown, round to the first.
+        testhilfe::UiScript ui;
+        ui.dialog(QStringLiteral("frmTipps"), tipp(false, false));
+        neuLaden();
+        EXPECT_FALSE(ui.offen());
+    }
+    EXPECT_EQ(gezeigt, QStringList{QStringLiteral("Erster Tipp: Fünf Seiten.")});
+    gezeigt.clear();
+    // Switched off: the start shows none (an unexpected dialog would fail);
+    // the help menu still does.
+    auto* mdi = neuLaden();
+    testhilfe::UiScript ui;
+    ui.dialog(QStringLiteral("frmTipps"), tipp(false, false));
+    finde<QAction>(mdi, QStringLiteral("mnuHelp(3)"))->trigger();
+    EXPECT_FALSE(ui.offen());
+    EXPECT_EQ(gezeigt, QStringList{QStringLiteral("Zweiter Tipp.")});
 }
 
 // The guard of the archive commands: the chooser is answered by a script
