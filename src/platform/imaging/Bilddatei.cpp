@@ -95,6 +95,30 @@ int tiffSeiten(const QString& pfad) {
     return int(TIFFNumberOfDirectories(tif.t));
 }
 
+// Grey samples of a depth that libtiff's RGBA reader refuses (3, 5, 6, 7 bits).
+bool tiffGrauEinlesen(TIFF* t, uint32_t w, uint32_t h, uint16_t bps, uint16_t photo, QImage& bild) {
+    if (TIFFIsTiled(t) || bps < 2 || bps > 8) return false;
+    const tmsize_t groesse = TIFFScanlineSize(t);
+    if (groesse < tmsize_t((quint64(w) * bps + 7) / 8)) return false;
+    std::vector<uint8_t> zeile(static_cast<size_t>(groesse));
+    bild = QImage(int(w), int(h), QImage::Format_Grayscale8);
+    const int hoechster = (1 << bps) - 1;
+    for (uint32_t y = 0; y < h; ++y) {
+        if (TIFFReadScanline(t, zeile.data(), y, 0) < 0) return false;
+        uchar* z = bild.scanLine(int(y));
+        for (uint32_t x = 0; x < w; ++x) {
+            unsigned wert = 0;
+            for (int b = 0; b < bps; ++b) {
+                const quint64 bit = quint64(x) * bps + uint32_t(b);
+                wert = (wert << 1) | ((zeile[size_t(bit / 8)] >> (7 - bit % 8)) & 1u);
+            }
+            int grau = int((wert * 255 + unsigned(hoechster) / 2) / unsigned(hoechster));
+            z[x] = uchar(photo == PHOTOMETRIC_MINISWHITE ? 255 - grau : grau);
+        }
+    }
+    return true;
+}
+
 QImage tiffSeite(const QString& pfad, int seite) {
     TiffDatei tif(pfad, "r");
     if (!tif.t) fehler(err::Dateiformat, QStringLiteral("TIFF-Datei fehlerhaft: %1").arg(tiffMeldung));
@@ -109,15 +133,21 @@ QImage tiffSeite(const QString& pfad, int seite) {
     TIFFGetField(tif.t, TIFFTAG_PHOTOMETRIC, &photo);
     if (w == 0 || h == 0 || quint64(w) * h > (quint64(1) << 31) / 4)
         fehler(err::Dateiformat, QStringLiteral("TIFF-Seite hat eine ungültige Größe."));
-    std::vector<uint32_t> raster(size_t(w) * h);
-    if (!TIFFReadRGBAImageOriented(tif.t, w, h, raster.data(), ORIENTATION_TOPLEFT, 0))
-        fehler(err::Lesefehler, QStringLiteral("TIFF-Seite kann nicht gelesen werden: %1").arg(tiffMeldung));
-    QImage bild(int(w), int(h), QImage::Format_RGB32);
-    for (uint32_t y = 0; y < h; ++y) {
-        auto* zeile = reinterpret_cast<QRgb*>(bild.scanLine(int(y)));
-        const uint32_t* q = raster.data() + size_t(y) * w;
-        for (uint32_t x = 0; x < w; ++x)
-            zeile[x] = qRgb(int(TIFFGetR(q[x])), int(TIFFGetG(q[x])), int(TIFFGetB(q[x])));
+    const bool grau = spp == 1 && (photo == PHOTOMETRIC_MINISBLACK || photo == PHOTOMETRIC_MINISWHITE);
+    char warum[1024] = {};
+    QImage bild;
+    const bool eigeneLesung = grau && !TIFFRGBAImageOK(tif.t, warum) && tiffGrauEinlesen(tif.t, w, h, bps, photo, bild);
+    if (!eigeneLesung) {
+        std::vector<uint32_t> raster(size_t(w) * h);
+        if (!TIFFReadRGBAImageOriented(tif.t, w, h, raster.data(), ORIENTATION_TOPLEFT, 0))
+            fehler(err::Lesefehler, QStringLiteral("TIFF-Seite kann nicht gelesen werden: %1").arg(tiffMeldung));
+        bild = QImage(int(w), int(h), QImage::Format_RGB32);
+        for (uint32_t y = 0; y < h; ++y) {
+            auto* zeile = reinterpret_cast<QRgb*>(bild.scanLine(int(y)));
+            const uint32_t* q = raster.data() + size_t(y) * w;
+            for (uint32_t x = 0; x < w; ++x)
+                zeile[x] = qRgb(int(TIFFGetR(q[x])), int(TIFFGetG(q[x])), int(TIFFGetB(q[x])));
+        }
     }
     float xres = 0, yres = 0;
     uint16_t einheit = RESUNIT_INCH;
@@ -128,7 +158,6 @@ QImage tiffSeite(const QString& pfad, int seite) {
         bild.setDotsPerMeterX(qRound(xres * faktor));
         bild.setDotsPerMeterY(qRound(yres * faktor));
     }
-    const bool grau = spp == 1 && (photo == PHOTOMETRIC_MINISBLACK || photo == PHOTOMETRIC_MINISWHITE);
     if (grau && bps == 1) return mitTiefe(bild, 1);
     if (grau) return mitTiefe(bild, 8);
     return bild;
@@ -159,6 +188,22 @@ std::vector<uint8_t> bilevelZeile(const QImage& grau, int y) {
     return z;
 }
 
+// Grey rows of 2 to 7 bits a sample, packed from the high bit on.
+std::vector<uint8_t> gepackteZeile(const QImage& grau, int y, int bps) {
+    std::vector<uint8_t> z(size_t((grau.width() * bps + 7) / 8), 0);
+    const uchar* q = grau.constScanLine(y);
+    const int hoechster = (1 << bps) - 1;
+    for (int x = 0; x < grau.width(); ++x) {
+        const unsigned wert = unsigned((q[x] * hoechster + 127) / 255);
+        for (int b = 0; b < bps; ++b)
+            if (wert & (1u << (bps - 1 - b))) {
+                const int bit = x * bps + b;
+                z[size_t(bit / 8)] |= uint8_t(0x80 >> (bit % 8));
+            }
+    }
+    return z;
+}
+
 void tiffSchreiben(const QString& pfad, const char* modus, const QImage& quelle, int formatCode, int tiefe,
                    int qualitaet) {
     TiffDatei tif(pfad, modus);
@@ -172,6 +217,7 @@ void tiffSchreiben(const QString& pfad, const char* modus, const QImage& quelle,
     case code::TiffCmyk: tiefe = 32; break;
     default: break;
     }
+    const bool cmyk = formatCode == code::TiffCmyk;
     const uint32_t w = uint32_t(quelle.width()), h = uint32_t(quelle.height());
     TIFFSetField(tif.t, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
     TIFFSetField(tif.t, TIFFTAG_IMAGEWIDTH, w);
@@ -187,13 +233,30 @@ void tiffSchreiben(const QString& pfad, const char* modus, const QImage& quelle,
 
     QImage bild;
     uint16_t spp = 1, bps = 8;
+    const uint16_t opak[] = {EXTRASAMPLE_UNASSALPHA};
     if (tiefe == 1) {
         bild = quelle.convertToFormat(QImage::Format_Grayscale8);
         bps = 1;
         TIFFSetField(tif.t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
-    } else if (tiefe == 8) {
+    } else if (tiefe >= 2 && tiefe <= 8) {
         bild = quelle.convertToFormat(QImage::Format_Grayscale8);
+        bps = uint16_t(tiefe);
         TIFFSetField(tif.t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    } else if (tiefe == 16) {
+        bild = quelle.convertToFormat(QImage::Format_Grayscale16);
+        bps = 16;
+        TIFFSetField(tif.t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    } else if (tiefe == 32 && !cmyk) {
+        bild = quelle.convertToFormat(QImage::Format_RGBA8888);
+        spp = 4;
+        TIFFSetField(tif.t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+        TIFFSetField(tif.t, TIFFTAG_EXTRASAMPLES, uint16_t(1), opak);
+    } else if (tiefe == 48 || tiefe == 64) {
+        bild = quelle.convertToFormat(tiefe == 48 ? QImage::Format_RGBX64 : QImage::Format_RGBA64);
+        bps = 16;
+        spp = tiefe == 48 ? 3 : 4;
+        TIFFSetField(tif.t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+        if (spp == 4) TIFFSetField(tif.t, TIFFTAG_EXTRASAMPLES, uint16_t(1), opak);
     } else if (tiefe == 32) {
         bild = quelle.convertToFormat(QImage::Format_RGB888);
         spp = 4;
@@ -218,7 +281,18 @@ void tiffSchreiben(const QString& pfad, const char* modus, const QImage& quelle,
     for (uint32_t y = 0; y < h; ++y) {
         if (tiefe == 1) {
             zeile = bilevelZeile(bild, int(y));
-        } else if (tiefe == 32) {
+        } else if (bps < 8) {
+            zeile = gepackteZeile(bild, int(y), bps);
+        } else if (bps == 16) {
+            // Grey16 is one sample a pixel, RGBX64/RGBA64 four; 48 bits drop the fourth.
+            const auto* q = reinterpret_cast<const uint16_t*>(bild.constScanLine(int(y)));
+            const int proPixel = spp == 1 ? 1 : 4;
+            std::vector<uint16_t> werte(size_t(w) * spp);
+            for (uint32_t x = 0; x < w; ++x)
+                for (uint16_t k = 0; k < spp; ++k) werte[size_t(x) * spp + k] = q[size_t(x) * proPixel + k];
+            zeile.assign(reinterpret_cast<const uint8_t*>(werte.data()),
+                         reinterpret_cast<const uint8_t*>(werte.data()) + werte.size() * 2);
+        } else if (tiefe == 32 && cmyk) {
             zeile.assign(size_t(w) * 4, 0);
             const uchar* q = bild.constScanLine(int(y));
             for (uint32_t x = 0; x < w; ++x) {
@@ -257,6 +331,76 @@ void qtSchreiben(const QString& pfad, const QImage& quelle, int formatCode, int 
     }
     if (!schreiber.write(bild))
         fehler(err::Schreibfehler, QStringLiteral("Bild kann nicht geschrieben werden: %1").arg(schreiber.errorString()));
+}
+
+void le16(QByteArray& b, int v) {
+    b.append(char(v & 0xFF));
+    b.append(char((v >> 8) & 0xFF));
+}
+void le32(QByteArray& b, qint64 v) {
+    for (int i = 0; i < 4; ++i) b.append(char((v >> (8 * i)) & 0xFF));
+}
+
+// Windows bitmap, uncompressed, bottom-up rows padded to four bytes; 1, 4
+// and 8 bits carry grey palettes (1 bit: black and white).
+void bmpSchreiben(const QString& pfad, const QImage& quelle, int tiefe) {
+    const int w = quelle.width(), h = quelle.height();
+    const int farben = tiefe <= 8 ? 1 << tiefe : 0;
+    const qint64 zeilenLaenge = ((qint64(w) * tiefe + 31) / 32) * 4;
+    const qint64 datenAnfang = 14 + 40 + qint64(farben) * 4;
+    QByteArray b;
+    b.reserve(int(datenAnfang + zeilenLaenge * h));
+    b.append("BM");
+    le32(b, datenAnfang + zeilenLaenge * h);
+    le32(b, 0);
+    le32(b, datenAnfang);
+    le32(b, 40);
+    le32(b, w);
+    le32(b, h);
+    le16(b, 1);
+    le16(b, tiefe);
+    le32(b, 0);  // BI_RGB
+    le32(b, zeilenLaenge * h);
+    le32(b, quelle.dotsPerMeterX() > 0 ? quelle.dotsPerMeterX() : 3780);
+    le32(b, quelle.dotsPerMeterY() > 0 ? quelle.dotsPerMeterY() : 3780);
+    le32(b, farben);
+    le32(b, 0);
+    for (int i = 0; i < farben; ++i) {
+        const int g = farben == 1 ? 0 : i * 255 / (farben - 1);
+        b.append(char(g)).append(char(g)).append(char(g)).append('\0');
+    }
+    const QImage grau = quelle.convertToFormat(QImage::Format_Grayscale8);
+    const QImage farbe = quelle.convertToFormat(QImage::Format_RGB32);
+    QByteArray zeile(int(zeilenLaenge), '\0');
+    for (int y = h - 1; y >= 0; --y) {
+        zeile.fill('\0');
+        auto* z = reinterpret_cast<uint8_t*>(zeile.data());
+        const uchar* g = grau.constScanLine(y);
+        const auto* c = reinterpret_cast<const QRgb*>(farbe.constScanLine(y));
+        for (int x = 0; x < w; ++x) {
+            switch (tiefe) {
+            case 1: if (g[x] >= 128) z[x / 8] |= uint8_t(0x80 >> (x % 8)); break;
+            case 4: z[x / 2] |= uint8_t(((g[x] * 15 + 127) / 255) << (x % 2 ? 0 : 4)); break;
+            case 8: z[x] = g[x]; break;
+            case 16: {
+                const int v = ((qRed(c[x]) >> 3) << 10) | ((qGreen(c[x]) >> 3) << 5) | (qBlue(c[x]) >> 3);
+                z[2 * x] = uint8_t(v & 0xFF);
+                z[2 * x + 1] = uint8_t(v >> 8);
+                break;
+            }
+            default: {
+                const int n = tiefe / 8;
+                z[n * x] = uint8_t(qBlue(c[x]));
+                z[n * x + 1] = uint8_t(qGreen(c[x]));
+                z[n * x + 2] = uint8_t(qRed(c[x]));
+            }
+            }
+        }
+        b.append(zeile);
+    }
+    QFile f(pfad);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(b) != b.size() || !f.flush())
+        fehler(err::Schreibfehler, QStringLiteral("Bild kann nicht geschrieben werden: %1").arg(pfad));
 }
 
 bool istTiffCode(int c) {
@@ -322,13 +466,16 @@ QImage ladeSeite(const QString& pfad, int seite, int bits) {
     return bits > 0 ? mitTiefe(bild, bits) : bild;
 }
 
-void speichern(const QImage& bild, const QString& pfad, int formatCode, int bits, int qualitaet, int modus) {
+namespace {
+
+void schreiben(const QImage& bild, const QString& pfad, int formatCode, int bits, int qualitaet, int modus,
+               bool genau) {
     if (bild.isNull()) fehler(err::KeinBild, QStringLiteral("Es ist kein Bild geladen."));
     const bool tiff = istTiffCode(formatCode);
     if (!tiff && formatCode != code::Jpeg && formatCode != code::Bmp)
         fehler(err::Dateiformat, QStringLiteral("Unbekanntes Speicherformat %1.").arg(formatCode));
     if (modus != 0 && modus != 1) fehler(err::Parameter, QStringLiteral("Ungültiger Speichermodus %1.").arg(modus));
-    const int tiefe = effektiveTiefe(bits);
+    const int tiefe = genau ? gespeicherteTiefe(formatCode, bits) : effektiveTiefe(bits);
     if (modus == 1) {
         if (!tiff) fehler(err::NichtUnterstuetzt, QStringLiteral("Dieses Format kann keine weiteren Seiten aufnehmen."));
         const bool vorhanden = QFileInfo::exists(pfad);
@@ -343,10 +490,43 @@ void speichern(const QImage& bild, const QString& pfad, int formatCode, int bits
     if (!temp.open()) fehler(err::Schreibfehler, QStringLiteral("Datei kann nicht geschrieben werden: %1").arg(pfad));
     temp.close();
     if (tiff) tiffSchreiben(temp.fileName(), "w", bild, formatCode, tiefe, qualitaet);
+    else if (genau && formatCode == code::Bmp) bmpSchreiben(temp.fileName(), bild, tiefe);
     else qtSchreiben(temp.fileName(), bild, formatCode, tiefe, qualitaet);
     if (std::rename(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(pfad).constData()) != 0)
         fehler(err::Schreibfehler, QStringLiteral("Datei kann nicht geschrieben werden: %1").arg(pfad));
     QFile::setPermissions(pfad, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+}
+
+}  // namespace
+
+void speichern(const QImage& bild, const QString& pfad, int formatCode, int bits, int qualitaet, int modus) {
+    schreiben(bild, pfad, formatCode, bits, qualitaet, modus, false);
+}
+
+void speichernMitTiefe(const QImage& bild, const QString& pfad, int formatCode, int bits, int qualitaet,
+                       int modus) {
+    schreiben(bild, pfad, formatCode, bits, qualitaet, modus, true);
+}
+
+int gespeicherteTiefe(int formatCode, int bits) {
+    switch (formatCode) {
+    case code::TiffG4: return 1;
+    // Eight-bit JPEG coding: grey below 24 bits (12 and 16 too), else colour.
+    case code::Jpeg:
+    case code::TiffJpeg: return bits < 24 ? 8 : 24;
+    case code::TiffCmyk: return 32;
+    case code::Bmp:
+        if (bits <= 1) return 1;
+        if (bits <= 4) return 4;
+        if (bits <= 8) return 8;
+        if (bits <= 16) return 16;
+        return bits <= 24 ? 24 : 32;
+    default:
+        if (bits <= 1) return 1;
+        if (bits <= 8) return bits;
+        for (int t : {16, 24, 32, 48}) if (bits <= t) return t;
+        return 64;
+    }
 }
 
 int jpegQualitaet(int qf) {

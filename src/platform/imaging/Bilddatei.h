@@ -53,6 +53,16 @@ QImage ladeSeite(const QString& pfad, int seite = 0, int bits = 0);
 void speichern(const QImage& bild, const QString& pfad, int formatCode, int bitsProPixel,
                int qualitaet, int modus);
 
+// Like speichern, but the file gets the depth asked for wherever its format
+// can hold it (the scan form's save depths): TIFF 1 to 8 bits grey (2 to 7
+// packed), 16 grey, 24 RGB, 32 RGBA, 48 and 64 RGB(A) at 16 bits a sample;
+// BMP 1, 4, 8 (grey palettes), 16 (5-5-5), 24 and 32. JPEG, TIFF with JPEG
+// compression and CCITT G4 hold what their coding allows, CMYK four inks.
+void speichernMitTiefe(const QImage& bild, const QString& pfad, int formatCode, int bitsProPixel,
+                       int qualitaet, int modus);
+// The bits per pixel a file of that format code gets from speichernMitTiefe.
+int gespeicherteTiefe(int formatCode, int bitsProPixel);
+
 // JPEG quality 100 .. 1 for the quality factor 2 .. 255.
 int jpegQualitaet(int qualitaetsfaktor);
 
