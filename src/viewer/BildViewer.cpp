@@ -1,0 +1,1252 @@
+#include "viewer/BildViewer.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QSlider>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QToolTip>
+#include <cmath>
+
+#include "core/Einstellungen.h"
+#include "core/Globals.h"
+#include "core/Installation.h"
+#include "core/Prozeduren.h"
+#include "core/Tempdatei.h"
+#include "mainwindow/frmMDI.h"
+#include "platform/dao/Errors.h"
+#include "platform/documents/Dokumentansicht.h"
+#include "platform/imaging/BildControl.h"
+#include "platform/imaging/Bildoperationen.h"
+#include "platform/media/Mci.h"
+#include "platform/shell/Shell.h"
+#include "platform/text/Error.h"
+#include "platform/ui/Ui.h"
+#include "viewer/Bildmaus.h"
+#include "viewer/Medien.h"
+
+namespace viewer {
+
+namespace ui = platform::ui;
+using platform::Error;
+using platform::imaging::BildControl;
+
+namespace {
+
+constexpr int kTwips = ui::kTwipsProPixel;
+const QColor kBlau(0, 0, 255);
+
+int px(double twips) { return static_cast<int>(std::lround(twips / kTwips)); }
+int tw(int pixel) { return pixel * kTwips; }
+
+struct Knopfdaten {
+    const char* tip;
+    const char* glyphe;
+};
+
+// Tooltips in bar order; the glyph stands in for the picture of the image list.
+const Knopfdaten kKnoepfe[33] = {
+    {"Bild vergrößern", "+"},
+    {"Bild verkleinern", "−"},
+    {"Lupe", "◎"},
+    {"Drehen nach links", "↺"},
+    {"Drehen nach rechts", "↻"},
+    {"Bild 180 Grad drehen", "⟲"},
+    {"Bild spiegeln", "⇋"},
+    {"Ganze Seite anzeigen", "□"},
+    {"Ganze Breite anzeigen", "↔"},
+    {"Bild invertieren", "◐"},
+    {"Einstellungen", "☼"},
+    {"Bild drucken", "▤"},
+    {"Bild in Zwischenablage kopieren", "⇉"},
+    {"Bild aus Zwischenablage einfügen", "⇇"},
+    {"Notiz anzeigen", "✎"},
+    {"Letzte Annotation anzeigen", "✉"},
+    {"Inhalt per Mail verschicken", "@"},
+    {"PDF - Eine Seite pro Fenster", "▦"},
+    {"An Applikation senden", "⇗"},
+    {"", ""},
+    {"Stop", "■"},
+    {"Start", "▶"},
+    {"Pause", "||"},
+    {"Mute", "♪"},
+    {"Vollbild", "▣"},
+    {"", ""},
+    {"Erste Seite", "|◀"},
+    {"Rückwärts blättern", "◀"},
+    {"Vorwärts blättern", "▶"},
+    {"Letzte Seite", "▶|"},
+    {"Audio Mixer aufrufen", "☰"},
+    {"Datei im Postkorb speichern", "⇩"},
+    {"Dokument auf Wiedervorlage legen", "☑"},
+};
+
+QIcon glyphenbild(const QString& g) {
+    QPixmap p(20, 20);
+    p.fill(Qt::transparent);
+    QPainter m(&p);
+    QFont f = m.font();
+    f.setPixelSize(g.size() > 1 ? 10 : 15);
+    m.setFont(f);
+    m.drawText(p.rect(), Qt::AlignCenter, g);
+    return QIcon(p);
+}
+
+QString str(long long n) { return n < 0 ? QString::number(n) : QLatin1Char(' ') + QString::number(n); }
+
+// The VB key code of a key press.
+int tastencode(const QKeyEvent* e) {
+    const int k = e->key();
+    const bool block = e->modifiers() & Qt::KeypadModifier;
+    if (k == Qt::Key_Escape) return 27;
+    if (k == Qt::Key_Plus && block) return 107;
+    if (k == Qt::Key_Minus && block) return 109;
+    if (k >= Qt::Key_F1 && k <= Qt::Key_F12) return 112 + (k - Qt::Key_F1);
+    if (k >= Qt::Key_A && k <= Qt::Key_Z) return k;
+    if (k >= Qt::Key_0 && k <= Qt::Key_9) return block ? 96 + (k - Qt::Key_0) : k;
+    switch (k) {
+    case Qt::Key_Left: return 37;
+    case Qt::Key_Up: return 38;
+    case Qt::Key_Right: return 39;
+    case Qt::Key_Down: return 40;
+    case Qt::Key_Delete: return 46;
+    case Qt::Key_Backspace: return 8;
+    case Qt::Key_Tab: return 9;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return 13;
+    default: return 255;
+    }
+}
+
+// Character input still reaches the focused control after a swallowed key-down.
+bool istZeicheneingabe(const QKeyEvent* e) {
+    const int k = e->key();
+    if (k == Qt::Key_Backspace || k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Tab ||
+        k == Qt::Key_Backtab)
+        return true;
+    const QString t = e->text();
+    return !t.isEmpty() && t.at(0).isPrint();
+}
+
+}  // namespace
+
+int16_t neueSeite(int aktion, int16_t seite, int16_t blattzahl, bool& geaendert) {
+    geaendert = false;
+    switch (aktion) {
+    case MoveFirst: geaendert = true; return 1;
+    case MovePrevious:
+        if (seite < 2) return seite;
+        geaendert = true;
+        return static_cast<int16_t>(seite - 1);
+    case MoveNext:
+        if (seite >= blattzahl) return seite;
+        geaendert = true;
+        return static_cast<int16_t>(seite + 1);
+    case MoveLast: geaendert = true; return blattzahl;
+    default: return seite;
+    }
+}
+
+double zoomSchritt(double zoom, bool hinein) {
+    if (hinein) return zoom < 500 ? zoom + 5 : zoom;
+    return zoom > 5 ? zoom - 5 : zoom;
+}
+
+bool balkenFolgt(double zoom) { return zoom > 5 && zoom < 500; }
+
+Anzeigemodus anzeigemodus(bool fremdformat, bool bild, const QString& typ, const QStringList& mmFormate) {
+    if (fremdformat) return Anzeigemodus::Fremd;
+    if (bild) return Anzeigemodus::Bild;
+    if (mmFormate.contains(typ, Qt::CaseSensitive)) return Anzeigemodus::Medien;
+    if (typ != QLatin1String("PDF")) return Anzeigemodus::Browser;
+    return Anzeigemodus::BrowserPdf;
+}
+
+bool istAusfuehrbarerTyp(const QString& typ) {
+    static const QStringList kTypen = {
+        QStringLiteral("EXE"), QStringLiteral("COM"), QStringLiteral("BAT"), QStringLiteral("CMD"),
+        QStringLiteral("PIF"), QStringLiteral("SCR"), QStringLiteral("MSI"), QStringLiteral("MSP"),
+        QStringLiteral("VBS"), QStringLiteral("VBE"), QStringLiteral("VB"), QStringLiteral("JS"),
+        QStringLiteral("JSE"), QStringLiteral("WSF"), QStringLiteral("WSH"), QStringLiteral("HTA"),
+        QStringLiteral("PS1"), QStringLiteral("PSM1"), QStringLiteral("CPL"), QStringLiteral("LNK"),
+        QStringLiteral("REG"), QStringLiteral("JAR"), QStringLiteral("SH"), QStringLiteral("BASH"),
+        QStringLiteral("CSH"), QStringLiteral("KSH"), QStringLiteral("ZSH"), QStringLiteral("PY"),
+        QStringLiteral("PYW"), QStringLiteral("PL"), QStringLiteral("RB"), QStringLiteral("PHP"),
+        QStringLiteral("RUN"), QStringLiteral("BIN"), QStringLiteral("APPIMAGE"), QStringLiteral("DESKTOP"),
+        QStringLiteral("DEB"), QStringLiteral("RPM"), QStringLiteral("ELF"), QStringLiteral("OUT"),
+        QStringLiteral("APP"), QStringLiteral("GADGET"), QStringLiteral("INF"), QStringLiteral("SCF"),
+        QStringLiteral("URL")};
+    return kTypen.contains(typ.toUpper());
+}
+
+int gerundet(double wert) { return static_cast<int>(std::nearbyint(wert)); }
+
+// ---------------------------------------------------------------------------
+
+BildViewer::BildViewer(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("BildViewer"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    aufbauen();
+    qApp->installEventFilter(this);
+}
+
+BildViewer::~BildViewer() {
+    qApp->removeEventFilter(this);
+    Form_Unload();
+}
+
+void BildViewer::aufbauen() {
+    resize(760, 560);
+    Toolbar1_ = new QToolBar(this);
+    Toolbar1_->setObjectName(QStringLiteral("Toolbar1"));
+    Toolbar1_->setIconSize(QSize(20, 20));
+    for (int i = 1; i <= 33; ++i) {
+        const Knopfdaten& k = kKnoepfe[i - 1];
+        QAction* a = nullptr;
+        if (i == 20 || i == 26) {
+            a = Toolbar1_->addSeparator();
+        } else {
+            a = new QAction(glyphenbild(QString::fromUtf8(k.glyphe)), QString::fromUtf8(k.tip), Toolbar1_);
+            a->setToolTip(QString::fromUtf8(k.tip));
+            Toolbar1_->addAction(a);
+            connect(a, &QAction::triggered, this, [this, i] { Toolbar1_ButtonClick(i); });
+        }
+        a->setParent(Toolbar1_);
+        a->setObjectName(QStringLiteral("Toolbar1(%1)").arg(i));
+        a->setVisible(!(i >= 20 && i <= 31));
+        knoepfe_.append(a);
+    }
+    // The drop-down menus; their commands belong to the annotation and PDF tools.
+    auto* menu16 = new QMenu(this);
+    menu16->addAction(QStringLiteral("Alle Annotationen anzeigen"));
+    menu16->addAction(QStringLiteral("Alle Annotationen schließen"));
+    menu16->addSeparator();
+    menu16->addAction(QStringLiteral("Neue Annotation erstellen"));
+    menu16->addSeparator();
+    menu16->addAction(QStringLiteral("Annotation löschen"));
+    knoepfe_[15]->setMenu(menu16);
+    auto* menu18 = new QMenu(this);
+    for (const char* t : {"1 Seite pro Fenster", "2 Seiten pro Fenster", "3 Seiten pro Fenster",
+                          "4 Seiten pro Fenster", "-", "Seitenliste anzeigen", "Bookmarks anzeigen", "-",
+                          "Zoom Modus", "Verschieben Modus", "-", "Schneller - Modus", "Genauer - Modus", "-",
+                          "Bikubischer Filter", "Bilinear Filter", "Kein Filter", "Hohe Qualität", "-",
+                          "Suchen...", "Weiter suchen..."}) {
+        if (QLatin1String(t) == QLatin1String("-")) menu18->addSeparator();
+        else menu18->addAction(QString::fromUtf8(t));
+    }
+    knoepfe_[17]->setMenu(menu18);
+    for (int i : {16, 18})
+        if (auto* b = qobject_cast<QToolButton*>(Toolbar1_->widgetForAction(knoepfe_[i - 1])))
+            b->setPopupMode(QToolButton::MenuButtonPopup);
+
+    StatusBar1_ = new QStatusBar(this);
+    StatusBar1_->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1_->setToolTip(QStringLiteral("Springen"));
+    StatusBar1_->setSizeGripEnabled(false);
+    const char* texte[6] = {"Seite", "", "von", "", "Zoomfaktor", ""};
+    for (int i = 0; i < 6; ++i) {
+        panels_[i] = new QLabel(QString::fromUtf8(texte[i]), StatusBar1_);
+        panels_[i]->setObjectName(QStringLiteral("StatusBar1(%1)").arg(i + 1));
+        panels_[i]->setMinimumWidth(i % 2 ? 40 : 30);
+        panels_[i]->installEventFilter(this);
+        StatusBar1_->addWidget(panels_[i]);
+    }
+    StatusBar1_->installEventFilter(this);
+
+    Frame2_ = new QFrame(this);
+    Frame2_->setObjectName(QStringLiteral("Frame2"));
+    Frame2_->setGeometry(0, 30, px(735), 400);
+    Frame2_->hide();
+    const char* tips[4] = {"Erste Seite", "Seite zurückblättern", "Seite vorblättern", "Letzte Seite"};
+    const char* glyphen[4] = {"|◀", "◀", "▶", "▶|"};
+    for (int i = 0; i < 4; ++i) {
+        xpButton_[i] = new QPushButton(QString::fromUtf8(glyphen[i]), Frame2_);
+        xpButton_[i]->setObjectName(QStringLiteral("xpButton%1").arg(5 + i));
+        xpButton_[i]->setToolTip(QString::fromUtf8(tips[i]));
+        xpButton_[i]->setGeometry(px(60), px(60 + 330 * i), px(600), px(300));
+        xpButton_[i]->setFocusPolicy(Qt::NoFocus);
+    }
+    connect(xpButton_[0], &QPushButton::clicked, this, &BildViewer::xpButton5_Click);
+    connect(xpButton_[1], &QPushButton::clicked, this, &BildViewer::xpButton6_Click);
+    connect(xpButton_[2], &QPushButton::clicked, this, &BildViewer::xpButton7_Click);
+    connect(xpButton_[3], &QPushButton::clicked, this, &BildViewer::xpButton8_Click);
+    sevCheck1_ = new QCheckBox(QStringLiteral("Pan"), Frame2_);
+    sevCheck1_->setObjectName(QStringLiteral("sevCheck1"));
+    sevCheck1_->setToolTip(QStringLiteral("Auto-Scroll Modus"));
+    sevCheck1_->setGeometry(px(30), px(275), px(700), px(240));
+    sevCheck1_->hide();
+    connect(sevCheck1_, &QCheckBox::toggled, this, [this] { Pan_umschalten(); });
+    FlatScrollbar1_ = new QSlider(Qt::Vertical, Frame2_);
+    FlatScrollbar1_->setObjectName(QStringLiteral("FlatScrollbar1"));
+    FlatScrollbar1_->setRange(5, 500);
+    FlatScrollbar1_->setInvertedAppearance(true);
+    FlatScrollbar1_->setGeometry(px(210), px(550), px(300), px(3000));
+    connect(FlatScrollbar1_, &QSlider::sliderPressed, this, &BildViewer::Balken_druecken);
+    connect(FlatScrollbar1_, &QSlider::sliderReleased, this, &BildViewer::Balken_loslassen);
+    connect(FlatScrollbar1_, &QSlider::sliderMoved, this, &BildViewer::Balken_ziehen);
+    connect(FlatScrollbar1_, &QSlider::actionTriggered, this, [this](int aktion) {
+        if (aktion != QAbstractSlider::SliderMove && aktion != QAbstractSlider::SliderNoAction)
+            Balken_klick(FlatScrollbar1_->sliderPosition());
+    });
+
+    LEAD1_ = new BildControl(this);
+    LEAD1_->setObjectName(QStringLiteral("LEAD1"));
+    connect(LEAD1_, &BildControl::MouseDown, this,
+            [this](int b, int, double x, double y) { Lupe_druecken(b, x, y); });
+    connect(LEAD1_, &BildControl::MouseMove, this,
+            [this](int b, int, double x, double y) { Lupe_ziehen(b, x, y); });
+    connect(LEAD1_, &BildControl::MouseUp, this,
+            [this](int b, int, double x, double y) { Lupe_loslassen(b, x, y); });
+    connect(LEAD1_, &BildControl::RubberBandDone, this, &BildViewer::Gummiband_fertig);
+    connect(LEAD1_, &BildControl::PanWindowEvent, this, [this](int code) {
+        if (code == 2) sevCheck1_->setChecked(false);
+    });
+
+    WebBrowser1_ = new platform::documents::Dokumentansicht(this);
+    WebBrowser1_->setObjectName(QStringLiteral("WebBrowser1"));
+
+    MMFenster_ = new QWidget(this);
+    MMFenster_->setObjectName(QStringLiteral("MMFenster"));
+    MMFenster_->setAutoFillBackground(true);
+    QPalette pal = MMFenster_->palette();
+    pal.setColor(QPalette::Window, Qt::black);
+    pal.setColor(QPalette::WindowText, Qt::white);
+    MMFenster_->setPalette(pal);
+    MMFenster_->setFocusPolicy(Qt::StrongFocus);
+    MMFenster_->hide();
+    Label4_ = new QLabel(QStringLiteral("Soundfile - Keine Bildanzeige"), MMFenster_);
+    Label4_->setObjectName(QStringLiteral("Label4"));
+    Label4_->move(20, 20);
+    Label4_->adjustSize();
+    Label4_->hide();
+
+    Timer1_ = new QTimer(this);
+    Timer1_->setObjectName(QStringLiteral("Timer1"));
+    connect(Timer1_, &QTimer::timeout, this, &BildViewer::Timer1_Timer);
+
+    // Follow-up panel: keyword and due date.
+    Picture1_ = new QFrame(this);
+    Picture1_->setObjectName(QStringLiteral("Picture1"));
+    Picture1_->setFrameShape(QFrame::Box);
+    Picture1_->setAutoFillBackground(true);
+    Picture1_->setGeometry(px(1000), px(600), 260, 240);
+    Text1_ = new QLineEdit(Picture1_);
+    Text1_->setObjectName(QStringLiteral("Text1"));
+    Text1_->setGeometry(8, 8, 244, 22);
+    Kalender_ = new QCalendarWidget(Picture1_);
+    Kalender_->setObjectName(QStringLiteral("Kalender"));
+    Kalender_->setGeometry(8, 36, 244, 196);
+    Picture1_->hide();
+
+    // Image settings panel.
+    Frame1_ = new QFrame(this);
+    Frame1_->setObjectName(QStringLiteral("Frame1"));
+    Frame1_->setFrameShape(QFrame::Box);
+    Frame1_->setAutoFillBackground(true);
+    Frame1_->resize(220, 120);
+    Frame1_->hide();
+
+    // Jump frame "Springe zu Seite".
+    Frame4_ = new QFrame(this);
+    Frame4_->setObjectName(QStringLiteral("Frame4"));
+    Frame4_->setFrameShape(QFrame::Box);
+    Frame4_->setAutoFillBackground(true);
+    Frame4_->resize(170, 56);
+    auto* titel = new QLabel(QStringLiteral("Springe zu Seite"), Frame4_);
+    titel->move(6, 4);
+    Text7_ = new QLineEdit(Frame4_);
+    Text7_->setObjectName(QStringLiteral("Text7"));
+    Text7_->setMaxLength(4);
+    Text7_->setGeometry(6, 26, 60, 22);
+    Text7_->installEventFilter(this);
+    xpButton9_ = new QPushButton(QStringLiteral("OK"), Frame4_);
+    xpButton9_->setObjectName(QStringLiteral("xpButton9"));
+    xpButton9_->setGeometry(72, 26, 50, 22);
+    xpButton3_ = new QPushButton(QStringLiteral("X"), Frame4_);
+    xpButton3_->setObjectName(QStringLiteral("xpButton3"));
+    xpButton3_->setGeometry(128, 26, 30, 22);
+    QPalette rot = xpButton3_->palette();
+    rot.setColor(QPalette::ButtonText, Qt::red);
+    xpButton3_->setPalette(rot);
+    connect(xpButton9_, &QPushButton::clicked, this, &BildViewer::xpButton9_Click);
+    connect(xpButton3_, &QPushButton::clicked, this, &BildViewer::xpButton3_Click);
+    connect(Text7_, &QLineEdit::returnPressed, this, &BildViewer::xpButton9_Click);
+    Frame4_->hide();
+}
+
+QAction* BildViewer::knopf(int index) const {
+    return index >= 1 && index <= knoepfe_.size() ? knoepfe_[index - 1] : nullptr;
+}
+
+void BildViewer::ausblenden(int panel, bool sichtbar) { panels_[panel - 1]->setVisible(sichtbar); }
+
+void BildViewer::fehlerMelden(long nummer, const QString& text) {
+    ui::mauszeigerZuruecksetzen();
+    ui::MsgBox(QStringLiteral("Es ist der Fehler Nr. ") + QString::number(nummer) + QStringLiteral(" - ") + text +
+                   QStringLiteral(" aufgetreten."),
+               ui::vbCritical, QStringLiteral("Fehler"));
+}
+
+QString BildViewer::schreibeTemp(const QString& name, const QByteArray& inhalt) {
+    const QString ordner = core::fTempordner();
+    if (!QFileInfo(ordner).isDir() && !QDir().mkpath(ordner))
+        throw Error(platform::err::PathNotFound, QStringLiteral("Pfad nicht gefunden"));
+    const QString pfad = ordner + QLatin1Char('/') + name;
+    QFile f(pfad);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw Error(75, QStringLiteral("Fehler beim Zugriff auf Pfad/Datei"));
+    if (f.write(inhalt) != inhalt.size() || !f.flush()) throw Error(61, QStringLiteral("Datenträger voll"));
+    if (!eigeneDateien_.contains(pfad)) eigeneDateien_.append(pfad);
+    return pfad;
+}
+
+QString BildViewer::seitenquelle(int zeile) {
+    if (zeile < 0 || zeile >= zeilen_.size())
+        throw Error(platform::dao::err::NoCurrent, platform::dao::beschreibung(platform::dao::err::NoCurrent));
+    const archives::Dokumentzeile& z = zeilen_[zeile];
+    if (ort_.datenbanktyp == QLatin1String("Extern")) {
+        // The row's name becomes part of a path.
+        if (!archives::fNameSicher(z.dateiname))
+            throw Error(platform::err::BadFileNameOrNumber, QStringLiteral("Dateiname oder -nummer falsch"));
+        DokPfad = archives::ablageOrdner(ort_.ablageLaufwerk, ort_.dbName, DokID) + QLatin1Char('/') + z.dateiname;
+        return DokPfad;
+    }
+    DokInhalt = z.bilder;
+    return schreibeTemp(QStringLiteral("Bild%1.%2").arg(nummer_).arg(DokTyp), DokInhalt);
+}
+
+bool BildViewer::laden() {
+    ui::sanduhr(true);
+    // 1. The record, and the archive it lies in, become this window's own.
+    IstBildModus = core::globIstBild;
+    IstFremdformat = core::globIstFremdformat;
+    DokNotizen = core::globNotizen;
+    DokBlattzahl = static_cast<int16_t>(core::globBlattzahl);
+    DokID = static_cast<int32_t>(std::llround(core::globDocID));
+    DokTyp = core::globDocTyp;
+    if (DokTyp.isEmpty()) {
+        DokTyp = QStringLiteral("STP");
+        core::globIstBild = true;
+        IstBildModus = true;
+    }
+    ort_.dbDatei = core::globDBDatei;
+    ort_.dbName = core::globDBName;
+    ort_.datenbanktyp = core::globDatenbanktyp;
+    ort_.ablageLaufwerk = core::globAblageLaufwerk;
+    ort_.schreibgeschuetzt = core::globSchreibgeschuetzt;
+    // 2. - 6.
+    Kalender_->setSelectedDate(QDate::currentDate());
+    nummer_ = static_cast<int>(++mainwindow::globViewerNummer);
+    DokSeite = 1;
+    SprungAktiv = Stumm = Pausiert = false;
+    panels_[1]->setText(QStringLiteral("1"));
+    panels_[3]->setText(QString::number(DokBlattzahl));
+    setWindowState(Qt::WindowNoState);
+    setWindowTitle(QStringLiteral("Bildanzeige - ") + str(nummer_));
+    try {
+        // 7. - 8.
+        try {
+            core::Fensterposition_laden(*this);
+        } catch (const Error&) {
+        }
+        const QWidget* rahmen = qobject_cast<QMdiSubWindow*>(parentWidget()) ? parentWidget() : this;
+        const int linksTwips = tw(rahmen->x());
+        LEAD1_->PanWindowLeft = linksTwips / kTwips + 100;
+        LEAD1_->PanWindowTop = linksTwips / kTwips + 300;
+        LEAD1_->PanWindowWidth = 250;
+        LEAD1_->PanWindowHeight = 200;
+        LEAD1_->PanWindowIcon = windowIcon();
+        LEAD1_->PanWindowCaption = QStringLiteral("Navigator");
+        LEAD1_->PanWindowRectColor = 255;
+        LEAD1_->PanWindowSysMenu = true;
+
+        // A type that is no plain name never becomes part of a file name.
+        if (!core::fDokumenttypZulaessig(DokTyp))
+            throw Error(platform::err::BadFileNameOrNumber, QStringLiteral("Dateiname oder -nummer falsch"));
+
+        // 9. - 10. The record's rows; the first becomes current and its page is loaded.
+        kennwort_ = core::archivkennwort();
+        zeilen_ = archives::Dokumente_lesen(ort_, kennwort_, DokID);
+        pos_ = 0;
+        Data2_Reposition();
+
+        // 11. The first page's source.
+        if (Data2_EOF())
+            throw Error(platform::dao::err::NoCurrent, platform::dao::beschreibung(platform::dao::err::NoCurrent));
+        const bool extern_ = ort_.datenbanktyp == QLatin1String("Extern");
+        if (extern_) {
+            const QString pfad = seitenquelle(0);
+            int da = 0;
+            core::Datei_vorhanden(pfad, da);
+            if (da == 0) {
+                ui::mauszeigerZuruecksetzen();
+                ui::MsgBox(QStringLiteral("Das extern gespeicherte Dokument wurde nicht gefunden!\r\n"
+                                          "Bitte legen Sie den richtigen Datenträger ein."),
+                           ui::vbOKOnly | ui::vbExclamation, QStringLiteral("Dokument nicht gefunden"));
+                Form_Unload();
+                return false;
+            }
+        } else {
+            DokInhalt = zeilen_[0].bilder;
+        }
+
+        // 12. The display mode.
+        modus_ = anzeigemodus(IstFremdformat, IstBildModus, DokTyp,
+                              core::globMMFormate.mid(0, core::globAnzahlMMFormate));
+        switch (modus_) {
+        case Anzeigemodus::Fremd: {
+            hide();
+            WebBrowser1_->hide();
+            LEAD1_->hide();
+            MMFenster_->hide();
+            fremdDatei_ = extern_ ? DokPfad
+                                  : schreibeTemp(QStringLiteral("Bild%1.%2").arg(nummer_).arg(DokTyp), DokInhalt);
+            // The application keeps reading the file after this window is gone.
+            if (!extern_) eigeneDateien_.removeAll(fremdDatei_);
+            ui::mauszeigerZuruecksetzen();
+            if (istAusfuehrbarerTyp(DokTyp) || platform::shell::istAusfuehrbar(fremdDatei_)) {
+                ui::MsgBox(QStringLiteral("Dokumente dieses Typs werden aus Sicherheitsgründen nicht geöffnet."),
+                           ui::vbOKOnly | ui::vbExclamation, QStringLiteral("Hinweis"));
+            } else {
+                platform::shell::oeffnen(fremdDatei_);
+            }
+            Form_Unload();
+            return false;
+        }
+        case Anzeigemodus::Bild: {
+            sevCheck1_->show();
+            Frame2_->show();
+            const bool mehrere = DokBlattzahl > 1;
+            FlatScrollbar1_->move(FlatScrollbar1_->x(), px(mehrere ? 1750 : 550));
+            sevCheck1_->move(sevCheck1_->x(), px(mehrere ? 1470 : 275));
+            for (QPushButton* b : xpButton_) b->setVisible(mehrere);
+            ausblenden(5, false);
+            ausblenden(6, false);
+            FlatScrollbar1_->show();
+            WebBrowser1_->hide();
+            MMFenster_->hide();
+            for (int i = 1; i <= 17; ++i) knopf(i)->setVisible(true);
+            if (DokNotizen.isEmpty()) knopf(15)->setVisible(false);
+            knopf(18)->setVisible(false);
+            knopf(19)->setVisible(false);
+            Form_Resize();
+            LEAD1_->setFitMode(BildControl::FitBreite);
+            DokDatei = extern_ ? DokPfad : core::fTempordner() + QStringLiteral("/Bild%1.%2").arg(nummer_).arg(DokTyp);
+            LEAD1_->GetFileInfo(DokDatei, 0, 1);
+            if (LEAD1_->FilePageCount() > 1) {
+                DokBlattzahl = static_cast<int16_t>(LEAD1_->FilePageCount());
+                // The counter shows the pages that can be reached.
+                panels_[3]->setText(QString::number(DokBlattzahl));
+                DateiMehrseitig = true;
+                DateiSeite = 1;
+                const QString kopie = core::fTempordner() + QStringLiteral("/V%1Datei.%2").arg(nummer_).arg(DokTyp);
+                QFile::remove(kopie);
+                if (!QFile::copy(DokDatei, kopie)) throw Error(75, QStringLiteral("Fehler beim Zugriff auf Pfad/Datei"));
+                eigeneDateien_.append(kopie);
+                DokDatei = kopie;
+            }
+            LEAD1_->Load(DokDatei, 0, 0, 1);
+            // A fitted zoom outside the bar's range leaves the bar at its end.
+            FlatScrollbar1_->setValue(gerundet(LEAD1_->ZoomFactor()));
+            LEAD1_->setFitMode(BildControl::FitBreite);
+            break;
+        }
+        case Anzeigemodus::Medien: {
+            IstMedienModus = true;
+            Frame2_->show();
+            FlatScrollbar1_->move(FlatScrollbar1_->x(), px(450));
+            for (QPushButton* b : xpButton_) b->hide();
+            for (int i = 1; i <= 14; ++i) knopf(i)->setVisible(false);
+            for (int i = 18; i <= 20; ++i) knopf(i)->setVisible(false);
+            for (int i = 20; i <= 26; ++i) knopf(i)->setVisible(true);
+            ausblenden(5, false);
+            ausblenden(6, false);
+            knopf(31)->setVisible(true);
+            if (DokNotizen.isEmpty()) knopf(15)->setVisible(false);
+            panels_[0]->setText(QStringLiteral("Dauer"));
+            panels_[2]->setText(QString());
+            Form_Resize();
+            QString medium = DokPfad;
+            if (!extern_) {
+                ++core::globDateiZaehler;
+                medium = schreibeTemp(QStringLiteral("%1Datei.%2").arg(core::globDateiZaehler).arg(DokTyp), DokInhalt);
+            }
+            DokDatei.clear();
+            WebBrowser1_->hide();
+            LEAD1_->hide();
+            MMFenster_->show();
+            // The program's one device: whatever played before is taken over.
+            MMStop();
+            MMClose();
+            MMOpen(medium, MMFenster_);
+            Label4_->setVisible(!globMMVideo);
+            knopf(25)->setVisible(globMMVideo);
+            const long laenge = MMGetLength();
+            panels_[1]->setText(MMTimeText(laenge));
+            FlatScrollbar1_->setRange(0, static_cast<int>(laenge));
+            FlatScrollbar1_->setTickInterval(gerundet(laenge / 30.0));
+            MMPlay(0);
+            Timer1_->start(100);
+            break;
+        }
+        case Anzeigemodus::Browser:
+        case Anzeigemodus::BrowserPdf: {
+            const bool pdf = modus_ == Anzeigemodus::BrowserPdf;
+            Frame2_->hide();
+            for (int i = 1; i <= 6; ++i) ausblenden(i, false);
+            for (int i = 1; i <= (pdf ? 14 : 11); ++i) knopf(i)->setVisible(false);
+            if (!pdf) {
+                knopf(13)->setVisible(false);
+                knopf(14)->setVisible(false);
+            }
+            knopf(18)->setVisible(false);
+            knopf(20)->setVisible(false);
+            if (DokNotizen.isEmpty()) knopf(15)->setVisible(false);
+            LEAD1_->hide();
+            MMFenster_->hide();
+            if (pdf) WebBrowser1_->show();
+            if (extern_) {
+                DokDatei = DokPfad;
+            } else {
+                ++core::globDateiZaehler;
+                DokDatei = schreibeTemp(QStringLiteral("%1Datei.%2").arg(core::globDateiZaehler).arg(DokTyp), DokInhalt);
+            }
+            const QString kopie = core::fTempordner() + QStringLiteral("/%1Datei2.%2").arg(nummer_).arg(DokTyp);
+            QFile::remove(kopie);
+            if (!QFile::copy(DokDatei, kopie)) throw Error(75, QStringLiteral("Fehler beim Zugriff auf Pfad/Datei"));
+            eigeneDateien_.append(kopie);
+            Form_Resize();
+            WebBrowser1_->Navigate(DokDatei);
+            if (!pdf) WebBrowser1_->show();
+            break;
+        }
+        }
+        ui::mauszeigerZuruecksetzen();
+    } catch (const Error& e) {
+        fehlerMelden(e.number(), e.description());
+    } catch (const std::exception& e) {
+        fehlerMelden(platform::err::InvalidProcedureCall, QString::fromLocal8Bit(e.what()));
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Page rows, moved like a bound data control.
+
+void BildViewer::Data2_bewegen(int aktion, int anzahl) {
+    const int n = static_cast<int>(zeilen_.size());
+    const auto keinDatensatz = [] {
+        return Error(platform::dao::err::NoCurrent, platform::dao::beschreibung(platform::dao::err::NoCurrent));
+    };
+    if (n == 0) throw keinDatensatz();
+    if ((aktion == MoveNext && Data2_EOF()) || (aktion == MovePrevious && Data2_BOF())) throw keinDatensatz();
+    Data2_Validate(aktion);
+    switch (aktion) {
+    case MoveFirst: pos_ = 0; break;
+    case MovePrevious: --pos_; break;
+    case MoveNext: ++pos_; break;
+    case MoveLast: pos_ = n - 1; break;
+    default: pos_ = qBound(-1, pos_ + anzahl, n); break;
+    }
+    Data2_Reposition();
+}
+
+void BildViewer::Data2_Validate(int aktion) {
+    bool geaendert = false;
+    DokSeite = neueSeite(aktion, DokSeite, DokBlattzahl, geaendert);
+    if (geaendert) panels_[1]->setText(QString::number(DokSeite));
+}
+
+void BildViewer::Data2_Reposition() {
+    if (SprungAktiv || !IstBildModus) return;
+    ui::sanduhr(true);
+    try {
+        const QString pfad = seitenquelle(pos_);
+        DokDatei = pfad;
+        LEAD1_->Load(DokDatei, 0, 0, 1);
+        if (Drehwinkel > 0) {
+            LEAD1_->Rotate(Drehwinkel * 100, 1, kBlau);
+            LEAD1_->setAutoRepaint(true);
+            LEAD1_->Repaint();
+        }
+    } catch (const std::exception&) {
+    }
+    ui::mauszeigerZuruecksetzen();
+}
+
+// ---------------------------------------------------------------------------
+// Paging and the jump frame.
+
+void BildViewer::panAus(bool& warAn) {
+    warAn = sevCheck1_->isChecked();
+    if (warAn) LEAD1_->ShowPanWindow(false);
+}
+
+void BildViewer::panWieder(bool warAn) {
+    if (warAn && sevCheck1_->isChecked()) LEAD1_->ShowPanWindow(true);
+}
+
+void BildViewer::ladeDateiseite() {
+    LEAD1_->Load(DokDatei, 0, DateiSeite, 1);
+    panels_[1]->setText(QString::number(DateiSeite));
+}
+
+void BildViewer::xpButton5_Click() {
+    bool pan = false;
+    panAus(pan);
+    try {
+        if (DateiMehrseitig) {
+            ui::sanduhr(true);
+            DateiSeite = 1;
+            ladeDateiseite();
+        } else {
+            Data2_bewegen(MoveFirst);
+            panWieder(pan);
+        }
+    } catch (const std::exception&) {
+    }
+    ui::mauszeigerZuruecksetzen();
+}
+
+void BildViewer::xpButton6_Click() {
+    bool pan = false;
+    panAus(pan);
+    try {
+        if (DateiMehrseitig) {
+            if (DateiSeite > 1) {
+                ui::sanduhr(true);
+                --DateiSeite;
+                ladeDateiseite();
+            }
+        } else {
+            if (Data2_EOF()) Data2_bewegen(MoveLast);
+            if (!Data2_BOF()) Data2_bewegen(MovePrevious);
+            panWieder(pan);
+        }
+    } catch (const std::exception&) {
+    }
+    ui::mauszeigerZuruecksetzen();
+}
+
+void BildViewer::xpButton7_Click() {
+    bool pan = false;
+    panAus(pan);
+    try {
+        if (DateiMehrseitig) {
+            if (DateiSeite < DokBlattzahl) {
+                ui::sanduhr(true);
+                ++DateiSeite;
+                ladeDateiseite();
+            }
+        } else {
+            if (Data2_BOF()) Data2_bewegen(MoveFirst);
+            if (!Data2_EOF()) Data2_bewegen(MoveNext);
+            panWieder(pan);
+        }
+    } catch (const std::exception&) {
+    }
+    ui::mauszeigerZuruecksetzen();
+}
+
+void BildViewer::xpButton8_Click() {
+    bool pan = false;
+    panAus(pan);
+    try {
+        if (DateiMehrseitig) {
+            ui::sanduhr(true);
+            DateiSeite = DokBlattzahl;
+            ladeDateiseite();
+        } else {
+            Data2_bewegen(MoveLast);
+            panWieder(pan);
+        }
+    } catch (const std::exception&) {
+    }
+    ui::mauszeigerZuruecksetzen();
+}
+
+void BildViewer::StatusBar1_PanelClick() {
+    if (DokBlattzahl < 2 || !IstBildModus) return;
+    Frame4_->move(px(650), StatusBar1_->y() - Frame4_->height());
+    Frame4_->show();
+    Frame4_->raise();
+    xpButton9_->setDefault(true);
+    Text7_->clear();
+    Text7_->setFocus();
+}
+
+void BildViewer::xpButton9_Click() {
+    const QString t = Text7_->text();
+    if (t.isEmpty()) return;
+    const int wert = t.toInt();
+    if (wert < 1) return;
+    if (sevCheck1_->isChecked()) LEAD1_->ShowPanWindow(false);
+    try {
+        if (DateiMehrseitig) {
+            if (wert > DokBlattzahl) return;
+            ui::sanduhr(true);
+            DateiSeite = wert;
+            ladeDateiseite();
+            ui::mauszeigerZuruecksetzen();
+            Frame4_->hide();
+            return;
+        }
+        if (wert > DokBlattzahl) return;
+        ui::sanduhr(true);
+        SprungAktiv = true;
+        Data2_bewegen(MoveFirst);
+        Data2_bewegen(MoveAndere, wert - 1);
+        DokSeite = static_cast<int16_t>(wert);
+        panels_[1]->setText(QString::number(DokSeite));
+        DokDatei = seitenquelle(pos_);
+        LEAD1_->Load(DokDatei, 0, 0, 1);
+        ui::mauszeigerZuruecksetzen();
+        Frame4_->hide();
+        SprungAktiv = false;
+        if (sevCheck1_->isChecked()) LEAD1_->ShowPanWindow(true);
+    } catch (const std::exception&) {
+        // The frame stays open and the page shown stays; paging goes on
+        // loading pages rather than waiting for "X".
+        SprungAktiv = false;
+        ui::mauszeigerZuruecksetzen();
+    }
+}
+
+void BildViewer::xpButton3_Click() {
+    ui::mauszeigerZuruecksetzen();
+    Frame4_->hide();
+    SprungAktiv = false;
+}
+
+// ---------------------------------------------------------------------------
+// Tool bar.
+
+void BildViewer::Toolbar1_ButtonClick(int index) {
+    const bool panWar = sevCheck1_->isChecked();
+    try {
+        const bool bild = LEAD1_->hatBitmap();
+        if (index == 4) {
+            Drehwinkel = static_cast<int16_t>(Drehwinkel - 90);
+            if (Drehwinkel < 0) Drehwinkel = 270;
+        } else if (index == 5) {
+            Drehwinkel = static_cast<int16_t>(Drehwinkel + 90);
+            if (Drehwinkel > 270) Drehwinkel = 0;
+        }
+        if (index >= 1 && index <= 10 && !bild) return;
+        if (index >= 4 && index <= 10 && panWar) LEAD1_->ShowPanWindow(false);
+        switch (index) {
+        case 1:
+        case 2: {
+            LEAD1_->setAutoRepaint(true);
+            LEAD1_->setFitMode(BildControl::FitZoom);
+            const double z = LEAD1_->ZoomFactor();
+            if (index == 1 || z > 5) {
+                const double neu = index == 1 ? z + 5 : z - 5;
+                LEAD1_->setZoomFactor(neu);
+                if (balkenFolgt(neu)) FlatScrollbar1_->setValue(gerundet(neu));
+                LEAD1_->Repaint();
+            }
+            break;
+        }
+        case 3:
+            if (globLupeAktiv == 0) {
+                globLupeAktiv = 1;
+                LEAD1_->StartMagnifier(core::globLupenbreite, core::globLupenhoehe, core::globZoomFaktor,
+                                       QColor(255, 0, 0), QColor(128, 128, 128), core::globLupenform, 1, false,
+                                       static_cast<int>(core::globLupenstil), true, true);
+            } else {
+                globLupeAktiv = 0;
+                LEAD1_->StopMagnifier();
+            }
+            break;
+        case 4:
+        case 5:
+            ui::sanduhr(true);
+            LEAD1_->Rotate(index == 4 ? -9000 : 9000, 1, kBlau);
+            LEAD1_->setAutoRepaint(true);
+            LEAD1_->Repaint();
+            ui::mauszeigerZuruecksetzen();
+            break;
+        case 6:
+            LEAD1_->Rotate(18000, 1, kBlau);
+            LEAD1_->setAutoRepaint(true);
+            LEAD1_->Repaint();
+            break;
+        case 7:
+            LEAD1_->Flip();
+            LEAD1_->Rotate(18000, 1, kBlau);
+            LEAD1_->setAutoRepaint(true);
+            LEAD1_->Repaint();
+            break;
+        case 8:
+        case 9:
+            LEAD1_->setFitMode(index == 8 ? BildControl::FitSeite : BildControl::FitBreite);
+            LEAD1_->Repaint();
+            FlatScrollbar1_->setValue(gerundet(LEAD1_->ZoomFactor()));
+            break;
+        case 10:
+            LEAD1_->Invert();
+            LEAD1_->Repaint();
+            break;
+        case 11:
+            Frame1_->move(Frame2_->width() + px(10), Toolbar1_->height() + px(10));
+            Frame1_->show();
+            Frame1_->raise();
+            break;
+        case 15: notizZeigen(); break;
+        case 23:
+        case 24:
+            // Pause and Mute keep the pointer and the navigator as they are.
+            return;
+        case 33:
+            if (Picture1_->isVisible()) {
+                Picture1_->hide();
+            } else {
+                Picture1_->show();
+                Picture1_->raise();
+                Text1_->setFocus();
+            }
+            break;
+        default: break;
+        }
+        if (panWar) {
+            sevCheck1_->setChecked(true);
+            Pan_umschalten();
+        }
+        ui::mauszeigerZuruecksetzen();
+    } catch (const Error& e) {
+        ui::mauszeigerZuruecksetzen();
+        if (e.number() != 32755 && e.number() != -2147221248L)
+            ui::MsgBox(platform::fehlerText(e), ui::vbCritical, QStringLiteral("Fehler"));
+    } catch (const std::exception& e) {
+        ui::mauszeigerZuruecksetzen();
+        ui::MsgBox(platform::fehlerText(platform::err::InvalidProcedureCall, QString::fromLocal8Bit(e.what())),
+                   ui::vbCritical, QStringLiteral("Fehler"));
+    }
+}
+
+void BildViewer::notizZeigen() {
+    ui::sanduhr(true);
+    Haftnotiz_zeigen(DokNotizen);
+    ui::mauszeigerZuruecksetzen();
+}
+
+// ---------------------------------------------------------------------------
+// Magnifier, rubber band, pan and the zoom bar.
+
+int16_t BildViewer::Lupe_bewegen(float& x, float& y) { return viewer::Lupe_bewegen(*LEAD1_, x, y); }
+
+void BildViewer::Lupe_druecken(int knopf, double x, double y) { Maus_druecken(*LEAD1_, knopf, x, y); }
+
+void BildViewer::Lupe_ziehen(int knopf, double x, double y) { Maus_ziehen(*LEAD1_, knopf, x, y); }
+
+void BildViewer::Lupe_loslassen(int knopf, double, double) { Maus_loslassen(*LEAD1_, knopf); }
+
+void BildViewer::Gummiband_fertig() {
+    // In the viewer the slider follows a zoom below 500 %.
+    if (Gummiband_zoomen(*LEAD1_) && LEAD1_->ZoomFactor() < 500)
+        FlatScrollbar1_->setValue(gerundet(LEAD1_->ZoomFactor()));
+}
+
+void BildViewer::Pan_umschalten() {
+    try {
+        if (sevCheck1_->isChecked()) {
+            LEAD1_->setAutoPan(true);
+            LEAD1_->setMousePointer(BildControl::ZeigerVerschieben);
+            LEAD1_->ShowPanWindow(true);
+        } else {
+            LEAD1_->setAutoPan(false);
+            LEAD1_->setMousePointer(BildControl::ZeigerStandard);
+            LEAD1_->ShowPanWindow(false);
+        }
+    } catch (const std::exception&) {
+    }
+}
+
+void BildViewer::Balken_druecken() {
+    if (!IstMedienModus) return;
+    Timer1_->stop();
+    MMPause();
+}
+
+void BildViewer::Balken_ziehen(int wert) {
+    if (IstMedienModus) {
+        FlatScrollbar1_->setToolTip(MMTimeText(wert));
+        return;
+    }
+    try {
+        LEAD1_->setZoomFactor(wert);
+    } catch (const std::exception&) {
+    }
+}
+
+void BildViewer::Balken_loslassen() {
+    if (IstMedienModus) {
+        MMPlay(FlatScrollbar1_->value());
+        FlatScrollbar1_->setValue(static_cast<int>(MMGetPosition()));
+        Timer1_->start(100);
+        MMFenster_->setFocus();
+        return;
+    }
+    if (IstBildModus) {
+        Balken_klick(FlatScrollbar1_->value());
+        LEAD1_->setFocus();
+    }
+}
+
+void BildViewer::Balken_klick(int wert) {
+    if (!IstBildModus) return;
+    try {
+        LEAD1_->setAutoRepaint(true);
+        LEAD1_->setFitMode(BildControl::FitZoom);
+        LEAD1_->setZoomFactor(wert);
+        LEAD1_->Repaint();
+    } catch (const std::exception&) {
+    }
+}
+
+void BildViewer::Timer1_Timer() {
+    if (!IstMedienModus || FlatScrollbar1_->isSliderDown()) return;
+    const long pos = MMGetPosition();
+    panels_[3]->setText(MMTimeText(pos));
+    FlatScrollbar1_->setValue(static_cast<int>(pos));
+}
+
+// ---------------------------------------------------------------------------
+// Keys, layout, activation and unload.
+
+void BildViewer::zoomen(bool hinein) {
+    LEAD1_->setAutoRepaint(true);
+    LEAD1_->setFitMode(BildControl::FitZoom);
+    const double neu = zoomSchritt(LEAD1_->ZoomFactor(), hinein);
+    LEAD1_->setZoomFactor(neu);
+    if (balkenFolgt(neu)) FlatScrollbar1_->setValue(gerundet(neu));
+}
+
+bool BildViewer::tasteGedrueckt(int code) {
+    const bool bild = LEAD1_->hatBitmap();
+    try {
+        switch (code) {
+        case 27:
+            QTimer::singleShot(0, this, [p = QPointer<BildViewer>(this)] {
+                if (!p) return;
+                if (auto* sub = qobject_cast<QMdiSubWindow*>(p->parentWidget())) sub->close();
+                else p->close();
+            });
+            return true;
+        case 107:
+        case 123:
+            if (!bild) return code == 123;
+            zoomen(true);
+            return true;
+        case 109:
+        case 122:
+            if (!bild) return code == 122;
+            zoomen(false);
+            return true;
+        case 112: Funktionstasten2_zeigen(core::fHauptfenster()); return true;
+        case 113:
+            if (bild) {
+                LEAD1_->Invert();
+                LEAD1_->Repaint();
+            }
+            return true;
+        case 114:
+            notizZeigen();
+            return true;
+        case 118:
+            if (!bild) return false;
+            LEAD1_->setFitMode(BildControl::FitSeite);
+            LEAD1_->Repaint();
+            FlatScrollbar1_->setValue(gerundet(LEAD1_->ZoomFactor()));
+            return true;
+        case 119:
+            if (!bild) return false;
+            ui::sanduhr(true);
+            LEAD1_->Rotate(9000, 1, kBlau);
+            LEAD1_->setAutoRepaint(true);
+            LEAD1_->Repaint();
+            ui::mauszeigerZuruecksetzen();
+            return true;
+        case 120:
+            if (bild) {
+                LEAD1_->Flip();
+                LEAD1_->Repaint();
+            }
+            return true;
+        default: return true;
+        }
+    } catch (const std::exception&) {
+        ui::mauszeigerZuruecksetzen();
+        return true;
+    }
+}
+
+bool BildViewer::eventFilter(QObject* o, QEvent* e) {
+    // The jump box takes digits and Backspace only.
+    if (o == Text7_ && e->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        const QString t = k->text();
+        const bool ziffer = t.size() == 1 && t.at(0) >= QLatin1Char('0') && t.at(0) <= QLatin1Char('9');
+        if (!t.isEmpty() && !ziffer && k->key() != Qt::Key_Backspace && k->key() != Qt::Key_Return &&
+            k->key() != Qt::Key_Enter)
+            return true;
+    }
+    if (e->type() == QEvent::KeyPress && IstBildModus && !entladen_) {
+        auto* w = qobject_cast<QWidget*>(o);
+        if (w && (w == this || isAncestorOf(w))) {
+            auto* k = static_cast<QKeyEvent*>(e);
+            const int code = tastencode(k);
+            const bool tabelle = code == 27 || code == 107 || code == 109 || (code >= 112 && code <= 114) ||
+                                 (code >= 118 && code <= 120) || code == 122 || code == 123;
+            if (!tabelle) {
+                if (istZeicheneingabe(k)) return false;
+                return true;
+            }
+            return tasteGedrueckt(code);
+        }
+    }
+    if (e->type() == QEvent::MouseButtonPress && (o == StatusBar1_ || (o->parent() == StatusBar1_ && qobject_cast<QLabel*>(o)))) {
+        StatusBar1_PanelClick();
+        return true;
+    }
+    return QWidget::eventFilter(o, e);
+}
+
+int BildViewer::fensterHoeheTwips() const {
+    const QWidget* r = qobject_cast<QMdiSubWindow*>(parentWidget()) ? parentWidget() : this;
+    return tw(r->frameGeometry().height());
+}
+
+int BildViewer::fensterBreiteTwips() const {
+    const QWidget* r = qobject_cast<QMdiSubWindow*>(parentWidget()) ? parentWidget() : this;
+    return tw(r->frameGeometry().width());
+}
+
+void BildViewer::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    Form_Resize();
+}
+
+void BildViewer::Form_Resize() {
+    // Tool bar and status bar are the window's own edges.
+    Toolbar1_->setGeometry(0, 0, width(), Toolbar1_->sizeHint().height());
+    const int sbH = StatusBar1_->sizeHint().height();
+    StatusBar1_->setGeometry(0, height() - sbH, width(), sbH);
+
+    const int H = fensterHoeheTwips();
+    const int W = fensterBreiteTwips();
+    const int tb = tw(Toolbar1_->height());
+    const int sb = tw(sbH);
+    // Each size is set on its own; one that cannot be set leaves the last one.
+    const auto hoehe = [](QWidget* w, int twips) {
+        if (twips > 0) w->resize(w->width(), px(twips));
+    };
+    const auto breite = [](QWidget* w, int twips) {
+        if (twips > 0) w->resize(px(twips), w->height());
+    };
+    hoehe(FlatScrollbar1_, H - (tb + tw(FlatScrollbar1_->y()) + 1000));
+    if (H <= 1380) return;
+    const int frame2W = tw(Frame2_->width());
+    if (IstBildModus || IstMedienModus) {
+        Frame2_->move(0, px(tb - 70));
+        hoehe(Frame2_, H - (tb + sb));
+    }
+    QWidget* flaeche = IstBildModus ? static_cast<QWidget*>(LEAD1_)
+                                    : IstMedienModus ? MMFenster_ : static_cast<QWidget*>(WebBrowser1_);
+    if (IstBildModus || IstMedienModus) {
+        flaeche->move(px(frame2W), px(tb + 50));
+        breite(flaeche, W - 100 - frame2W);
+    } else {
+        flaeche->move(px(5), px(tb + 50));
+        breite(flaeche, W - 100);
+    }
+    hoehe(flaeche, H - (tb + sb + 620));
+    if (IstBildModus) LEAD1_->Repaint();
+    else if (IstMedienModus) MMSetDestination(0, 0, MMFenster_->width(), MMFenster_->height());
+}
+
+void BildViewer::changeEvent(QEvent* e) {
+    QWidget::changeEvent(e);
+    if (e->type() == QEvent::ActivationChange && isActiveWindow()) Form_Activate();
+}
+
+void BildViewer::Form_Activate() {
+    if (!IstBildModus || entladen_) return;
+    core::globIstBild = true;
+    core::globDocTyp = DokTyp;
+}
+
+void BildViewer::closeEvent(QCloseEvent* e) {
+    Form_Unload();
+    e->accept();
+}
+
+void BildViewer::Form_Unload() {
+    if (entladen_) return;
+    entladen_ = true;
+    Timer1_->stop();
+    try {
+        if (nummer_ != 0) core::Fensterposition_speichern(*this);
+    } catch (...) {
+    }
+    core::Haftnotiz_entladen();
+    core::globNotizOffen = false;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != window() && w->isVisible() && w->windowTitle().contains(QLatin1String("Annotation"))) w->close();
+    if (auto* bereich = core::fMdiBereich())
+        for (QMdiSubWindow* s : bereich->subWindowList())
+            if (s->widget() != this && s->windowTitle().contains(QLatin1String("Annotation"))) s->close();
+    if (IstMedienModus) {
+        MMStop();
+        MMClose();
+    }
+    LEAD1_->ShowPanWindow(false);
+    LEAD1_->FreeBitmap();
+    WebBrowser1_->Unload();
+    // Only this window's own files; the others' stay where they are.
+    for (const QString& d : std::as_const(eigeneDateien_)) QFile::remove(d);
+}
+
+// ---------------------------------------------------------------------------
+
+bool BildViewer_oeffnen() {
+    mainwindow::frmMDI* mdi = mainwindow::frmMDI_instanz();
+    auto* v = new BildViewer;
+    QMdiSubWindow* sub = mdi->mdiArea()->addSubWindow(v);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<BildViewer> p(v);
+    if (!v->laden()) {
+        ui::mauszeigerZuruecksetzen();
+        if (p) sub->deleteLater();
+        return false;
+    }
+    QObject::connect(mdi->mdiArea(), &QMdiArea::subWindowActivated, v, [v, sub](QMdiSubWindow* aktiv) {
+        if (aktiv == sub) v->Form_Activate();
+    });
+    sub->show();
+    v->show();
+    mdi->mdiArea()->setActiveSubWindow(sub);
+    return true;
+}
+
+}  // namespace viewer

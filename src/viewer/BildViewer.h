@@ -1,0 +1,202 @@
+#pragma once
+// The document viewer: one window per opened record. Its load takes the
+// current record and archive into the window (later choices never redirect
+// it), fetches the stored pages and shows them as a page image, a medium, a
+// browsed document, or hands them to their own application. The window's
+// temporary files carry its number and are removed when it closes.
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <cstdint>
+
+#include "archives/Archivformat.h"
+
+class QAction;
+class QCalendarWidget;
+class QCheckBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSlider;
+class QStatusBar;
+class QTimer;
+class QToolBar;
+
+namespace platform::imaging {
+class BildControl;
+}
+namespace platform::documents {
+class Dokumentansicht;
+}
+
+namespace viewer {
+
+// Magnifier mode and pointer state, one for every image window.
+inline int globLupeAktiv = 0;
+inline bool globCursorGesteuert = false;
+
+// The move actions of the page source, as its validate event reports them.
+enum Bewegung { MoveFirst = 1, MovePrevious = 2, MoveNext = 3, MoveLast = 4, MoveAndere = 0 };
+
+// The page counter after a move; `geaendert` tells whether it took a new value.
+int16_t neueSeite(int aktion, int16_t seite, int16_t blattzahl, bool& geaendert);
+
+// One zoom step of 5 percent: up while below 500, down while above 5.
+double zoomSchritt(double zoom, bool hinein);
+// The slider follows a zoom only strictly inside 5 to 500.
+bool balkenFolgt(double zoom);
+
+enum class Anzeigemodus { Fremd, Bild, Medien, Browser, BrowserPdf };
+// The first test that holds: foreign list, image, media list (exact), PDF.
+Anzeigemodus anzeigemodus(bool fremdformat, bool bild, const QString& typ, const QStringList& mmFormate);
+
+// Types that are never handed to another application.
+bool istAusfuehrbarerTyp(const QString& typ);
+
+// Rounding to the nearest whole number, halves to the even neighbour.
+int gerundet(double wert);
+
+class BildViewer : public QWidget {
+    Q_OBJECT
+public:
+    explicit BildViewer(QWidget* parent = nullptr);
+    ~BildViewer() override;
+
+    // Reads the current record and archive and prepares the window for its
+    // mode. False when the window unloaded itself (foreign application,
+    // missing external file); the caller then shows nothing.
+    bool laden();
+
+    // The window became the active one: an image viewer points the shared
+    // type values at its own document.
+    void Form_Activate();
+
+    // The tool bar, by button number 1 to 33.
+    void Toolbar1_ButtonClick(int index);
+    QAction* knopf(int index) const;
+
+    // The record's page rows, moved like a data control: each move first
+    // runs the page counter, then loads the row's page.
+    void Data2_bewegen(int aktion, int anzahl = 0);
+    bool Data2_BOF() const { return pos_ < 0; }
+    bool Data2_EOF() const { return pos_ >= zeilen_.size(); }
+
+    // Paging buttons and the jump frame.
+    void xpButton5_Click();
+    void xpButton6_Click();
+    void xpButton7_Click();
+    void xpButton8_Click();
+    void StatusBar1_PanelClick();
+    void xpButton9_Click();
+    void xpButton3_Click();
+
+    // Moves the glass (twips of LEAD1's client area); the control's code.
+    int16_t Lupe_bewegen(float& x, float& y);
+
+    // Files this window wrote into TEMP.
+    const QStringList& eigeneDateien() const { return eigeneDateien_; }
+    int nummer() const { return nummer_; }
+    const archives::Archivort& archiv() const { return ort_; }
+
+    // Per-window state.
+    int32_t DokID = 0;
+    int16_t DokBlattzahl = 0;
+    int16_t DokSeite = 0;
+    QString DokTyp;
+    QString DokNotizen;
+    QByteArray DokInhalt;   // bytes of the current row (other kinds)
+    QString DokPfad;        // the current page's external file (kind "Extern")
+    QString DokDatei;
+    bool IstBildModus = false;
+    bool IstMedienModus = false;
+    bool IstFremdformat = false;
+    bool DateiMehrseitig = false;
+    int DateiSeite = 0;
+    int16_t Drehwinkel = 0;
+    bool SprungAktiv = false;
+    bool Pausiert = false;
+    bool Stumm = false;
+    Anzeigemodus modus() const { return modus_; }
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
+    void changeEvent(QEvent* e) override;
+
+private:
+    void aufbauen();
+    void Form_Resize();
+    void Form_Unload();
+    bool tasteGedrueckt(int code);
+    void zoomen(bool hinein);
+    void Data2_Validate(int aktion);
+    void Data2_Reposition();
+    QString seitenquelle(int zeile);     // writes the row's page file, returns its path
+    QString schreibeTemp(const QString& name, const QByteArray& inhalt);
+    void ladeDateiseite();
+    void panAus(bool& warAn);
+    void panWieder(bool warAn);
+    void fehlerMelden(long nummer, const QString& text);
+    void notizZeigen();
+    void Lupe_druecken(int knopf, double x, double y);
+    void Lupe_ziehen(int knopf, double x, double y);
+    void Lupe_loslassen(int knopf, double x, double y);
+    void Gummiband_fertig();
+    void Pan_umschalten();
+    void Balken_druecken();
+    void Balken_loslassen();
+    void Balken_ziehen(int wert);
+    void Balken_klick(int wert);
+    void Timer1_Timer();
+    void ausblenden(int panel, bool sichtbar);
+    int fensterHoeheTwips() const;
+    int fensterBreiteTwips() const;
+
+    archives::Archivort ort_;
+    QString kennwort_;
+    QList<archives::Dokumentzeile> zeilen_;
+    int pos_ = 0;
+    int nummer_ = 0;
+    Anzeigemodus modus_ = Anzeigemodus::Bild;
+    QStringList eigeneDateien_;
+    QString fremdDatei_;
+    bool entladen_ = false;
+
+    QToolBar* Toolbar1_ = nullptr;
+    QList<QAction*> knoepfe_;
+    QStatusBar* StatusBar1_ = nullptr;
+    QLabel* panels_[6] = {};
+    QFrame* Frame2_ = nullptr;
+    QCheckBox* sevCheck1_ = nullptr;
+    QPushButton* xpButton_[4] = {};
+    QSlider* FlatScrollbar1_ = nullptr;
+    platform::imaging::BildControl* LEAD1_ = nullptr;
+    platform::documents::Dokumentansicht* WebBrowser1_ = nullptr;
+    QWidget* MMFenster_ = nullptr;
+    QLabel* Label4_ = nullptr;
+    QTimer* Timer1_ = nullptr;
+    QFrame* Picture1_ = nullptr;
+    QCalendarWidget* Kalender_ = nullptr;
+    QLineEdit* Text1_ = nullptr;
+    QFrame* Frame1_ = nullptr;
+    QFrame* Frame4_ = nullptr;
+    QLineEdit* Text7_ = nullptr;
+    QPushButton* xpButton9_ = nullptr;
+    QPushButton* xpButton3_ = nullptr;
+};
+
+// Creates a viewer as an MDI child of the main window, loads it from the
+// current record and shows it. False when it closed itself while loading.
+bool BildViewer_oeffnen();
+
+// The function-key overview of the viewers.
+void Funktionstasten2_zeigen(QWidget* besitzer);
+
+// The sticky note with the record's notes in its text box `Text1`.
+void Haftnotiz_zeigen(const QString& notizen);
+
+}  // namespace viewer

@@ -1,0 +1,531 @@
+// Opening a record in the viewer: display modes, caption, pages from the
+// store, temporary files per window, the page counter, keys and layout.
+#include <QAction>
+#include <cmath>
+#include <QCheckBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QTimer>
+#include <QUrl>
+
+#include "intake/Stapeldatei.h"
+#include "platform/documents/Dokumentansicht.h"
+#include "platform/documents/Pdf.h"
+#include "platform/imaging/BildControl.h"
+#include "platform/shell/Shell.h"
+#include "platform/ui/Ui.h"
+#include "viewer/ViewerFixture.h"
+#include "viewer/Medien.h"
+
+using namespace viewertest;
+using platform::imaging::BildControl;
+using viewer::BildViewer;
+
+namespace {
+
+QList<int> bereich(int von, int bis) {
+    QList<int> r;
+    for (int i = von; i <= bis; ++i) r << i;
+    return r;
+}
+
+bool gleich(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) return false;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y)) return false;
+    return true;
+}
+
+QByteArray wavBytes() {
+    // 0.5 s of 8 kHz mono 8-bit silence.
+    const quint32 daten = 4000;
+    QByteArray w;
+    auto u32 = [&w](quint32 v) { for (int i = 0; i < 4; ++i) w.append(char((v >> (8 * i)) & 0xFF)); };
+    auto u16 = [&w](quint16 v) { w.append(char(v & 0xFF)); w.append(char(v >> 8)); };
+    w.append("RIFF"); u32(36 + daten); w.append("WAVE");
+    w.append("fmt "); u32(16); u16(1); u16(1); u32(8000); u32(8000); u16(1); u16(8);
+    w.append("data"); u32(daten);
+    w.append(QByteArray(int(daten), char(0x80)));
+    return w;
+}
+
+QByteArray tiffMehrseitig(const QString& pfad, int seiten) {
+    QFile::remove(pfad);
+    for (int i = 0; i < seiten; ++i)
+        platform::imaging::speichern(musterbild(4 + i, 3, 10 * i), pfad, platform::imaging::code::Tiff, 24, 0, 1);
+    return testhilfe::lies(pfad);
+}
+
+QList<QByteArray> dreiSeiten() {
+    return {pngBytes(musterbild(4, 3, 1)), pngBytes(musterbild(5, 3, 2)), pngBytes(musterbild(6, 3, 3))};
+}
+
+class ViewerOeffnen : public Archiv {
+protected:
+    void SetUp() override {
+        Archiv::SetUp();
+        mainwindow::frmMDI_instanz()->show();
+        anlegen(false);
+    }
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+TEST(ViewerSeitenzaehler, TabelleAnDenGrenzen) {
+    struct Fall {
+        int aktion;
+        int16_t seite, blattzahl, erwartet;
+        bool geaendert;
+    };
+    const Fall faelle[] = {
+        {viewer::MoveFirst, 3, 3, 1, true},     {viewer::MovePrevious, 1, 3, 1, false},
+        {viewer::MovePrevious, 2, 3, 1, true},  {viewer::MoveNext, 3, 3, 3, false},
+        {viewer::MoveNext, 2, 3, 3, true},      {viewer::MoveNext, 5, 3, 5, false},
+        {viewer::MoveLast, 1, 7, 7, true},      {viewer::MoveAndere, 2, 3, 2, false},
+    };
+    for (const Fall& f : faelle) {
+        bool geaendert = !f.geaendert;
+        EXPECT_EQ(viewer::neueSeite(f.aktion, f.seite, f.blattzahl, geaendert), f.erwartet) << f.aktion;
+        EXPECT_EQ(geaendert, f.geaendert) << f.aktion << " " << f.seite;
+    }
+}
+
+TEST(ViewerZoom, SchritteUndBalkenAnDenGrenzen) {
+    struct Fall {
+        double zoom;
+        bool hinein;
+        double erwartet;
+        bool balken;
+    };
+    const Fall faelle[] = {{497, true, 502, false}, {502, true, 502, false}, {495, true, 500, false},
+                           {490, true, 495, true},  {8, false, 3, false},    {3, false, 3, false},
+                           {10, false, 5, false},   {15, false, 10, true},   {5, false, 5, false}};
+    for (const Fall& f : faelle) {
+        const double neu = viewer::zoomSchritt(f.zoom, f.hinein);
+        EXPECT_DOUBLE_EQ(neu, f.erwartet) << f.zoom;
+        EXPECT_EQ(viewer::balkenFolgt(neu), f.balken) << f.zoom;
+    }
+    EXPECT_EQ(viewer::gerundet(2.5), 2);
+    EXPECT_EQ(viewer::gerundet(3.5), 4);
+}
+
+TEST(ViewerModus, ReihenfolgeDerTests) {
+    const QStringList mm = {QStringLiteral("WAV")};
+    using M = viewer::Anzeigemodus;
+    EXPECT_EQ(viewer::anzeigemodus(true, true, QStringLiteral("WAV"), mm), M::Fremd);
+    EXPECT_EQ(viewer::anzeigemodus(false, true, QStringLiteral("WAV"), mm), M::Bild);
+    EXPECT_EQ(viewer::anzeigemodus(false, false, QStringLiteral("WAV"), mm), M::Medien);
+    EXPECT_EQ(viewer::anzeigemodus(false, false, QStringLiteral("wav"), mm), M::Browser);
+    EXPECT_EQ(viewer::anzeigemodus(false, false, QStringLiteral("PDF"), mm), M::BrowserPdf);
+}
+
+TEST_F(ViewerOeffnen, ContainerImBildmodusMitPagingUndTitel) {
+    const auto seiten = dreiSeiten();
+    const long id = speichern(QStringLiteral("STP"), seiten, 3, QStringLiteral("Rückruf"));
+    testhilfe::UiScript ui;
+    const long nr = mainwindow::globViewerNummer;
+    BildViewer* v = oeffnen(id, 3, QStringLiteral("STP"), QStringLiteral("Rückruf"));
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->windowTitle(), QStringLiteral("Bildanzeige -  %1").arg(nr + 1));
+    EXPECT_EQ(v->modus(), viewer::Anzeigemodus::Bild);
+    const QList<int> erwartet = bereich(1, 17) + QList<int>{32, 33};
+    EXPECT_EQ(knoepfe(v), erwartet);
+    EXPECT_TRUE(testhilfe::finde<QWidget>(v, QStringLiteral("Frame2"))->isVisible());
+    for (int i = 5; i <= 8; ++i)
+        EXPECT_TRUE(testhilfe::finde<QWidget>(v, QStringLiteral("xpButton%1").arg(i))->isVisible());
+    EXPECT_EQ(testhilfe::finde<QWidget>(v, QStringLiteral("FlatScrollbar1"))->y(), std::lround(1750 / 15.0));
+    EXPECT_FALSE(testhilfe::finde<QWidget>(v, QStringLiteral("WebBrowser1"))->isVisible());
+    EXPECT_EQ(panel(v, 2), QStringLiteral("1"));
+    EXPECT_EQ(panel(v, 4), QStringLiteral("3"));
+    EXPECT_TRUE(testhilfe::finde<QWidget>(v, QStringLiteral("StatusBar1(4)"))->isVisible());
+    EXPECT_FALSE(testhilfe::finde<QWidget>(v, QStringLiteral("StatusBar1(5)"))->isVisible());
+    EXPECT_FALSE(testhilfe::finde<QWidget>(v, QStringLiteral("StatusBar1(6)"))->isVisible());
+    auto* lead = testhilfe::finde<BildControl>(v, QStringLiteral("LEAD1"));
+    EXPECT_TRUE(gleich(lead->bild(), musterbild(4, 3, 1)));
+    EXPECT_EQ(testhilfe::lies(v->DokDatei), seiten[0]);
+
+    // The next viewer counts on, also for the same record.
+    BildViewer* w = oeffnen(id, 3, QStringLiteral("STP"));
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Bildanzeige -  %1").arg(nr + 2));
+    EXPECT_FALSE(w->knopf(15)->isVisible());
+}
+
+TEST_F(ViewerOeffnen, LeererTypIstEinContainer) {
+    const long id = speichern(QStringLiteral("STP"), {pngBytes(musterbild(3, 2))}, 1);
+    testhilfe::UiScript ui;
+    BildViewer* v = oeffnen(id, 1, QString());
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->DokTyp, QStringLiteral("STP"));
+    EXPECT_TRUE(v->IstBildModus);
+    EXPECT_FALSE(testhilfe::finde<QWidget>(v, QStringLiteral("xpButton5"))->isVisible());
+    EXPECT_EQ(testhilfe::finde<QWidget>(v, QStringLiteral("FlatScrollbar1"))->y(), std::lround(550 / 15.0));
+}
+
+TEST_F(ViewerOeffnen, DreiseitigeTiffInEinerZeile) {
+    const QByteArray tif = tiffMehrseitig(inst.datei(QStringLiteral("drei.tif")), 3);
+    const long id = speichern(QStringLiteral("TIF"), {tif}, 1);
+    testhilfe::UiScript ui;
+    BildViewer* v = oeffnen(id, 1, QStringLiteral("TIF"));
+    ASSERT_NE(v, nullptr);
+    EXPECT_TRUE(v->DateiMehrseitig);
+    EXPECT_EQ(v->DokBlattzahl, 3);
+    EXPECT_EQ(v->DateiSeite, 1);
+    EXPECT_FALSE(testhilfe::finde<QWidget>(v, QStringLiteral("xpButton7"))->isVisible());
+    EXPECT_EQ(QFileInfo(v->DokDatei).fileName(), QStringLiteral("V%1Datei.TIF").arg(v->nummer()));
+    EXPECT_EQ(testhilfe::lies(v->DokDatei), tif);
+    EXPECT_EQ(panel(v, 4), QStringLiteral("3"));
+}
+
+TEST_F(ViewerOeffnen, BrowserUndMedienZeigenIhreKnoepfe) {
+    const QString png = inst.datei(QStringLiteral("s.png"));
+    musterbild(20, 30).save(png);
+    const QString pdf = inst.datei(QStringLiteral("s.pdf"));
+    platform::documents::pdfAusBildern({png}, pdf);
+    struct Fall {
+        QString typ;
+        QByteArray inhalt;
+        QString notiz;
+        viewer::Anzeigemodus modus;
+        QList<int> knoepfe;
+    };
+    const QList<Fall> faelle = {
+        {QStringLiteral("TXT"), QByteArray("Hallo Welt"), QString(), viewer::Anzeigemodus::Browser,
+         {12, 16, 17, 19, 32, 33}},
+        {QStringLiteral("PDF"), testhilfe::lies(pdf), QStringLiteral("n"), viewer::Anzeigemodus::BrowserPdf,
+         {15, 16, 17, 19, 32, 33}},
+        {QStringLiteral("WAV"), wavBytes(), QString(), viewer::Anzeigemodus::Medien,
+         {16, 17, 20, 21, 22, 23, 24, 26, 31, 32, 33}},
+    };
+    for (const Fall& f : faelle) {
+        const long id = speichern(f.typ, {f.inhalt}, 1, f.notiz);
+        testhilfe::UiScript ui;
+        BildViewer* v = oeffnen(id, 1, f.typ, f.notiz);
+        ASSERT_NE(v, nullptr) << f.typ.toStdString();
+        EXPECT_EQ(v->modus(), f.modus) << f.typ.toStdString();
+        EXPECT_EQ(knoepfe(v), f.knoepfe) << f.typ.toStdString();
+        const bool medien = f.modus == viewer::Anzeigemodus::Medien;
+        EXPECT_EQ(testhilfe::finde<QWidget>(v, QStringLiteral("Frame2"))->isVisible(), medien);
+        EXPECT_EQ(testhilfe::finde<QWidget>(v, QStringLiteral("MMFenster"))->isVisible(), medien);
+        EXPECT_EQ(testhilfe::finde<QWidget>(v, QStringLiteral("WebBrowser1"))->isVisible(), !medien);
+        EXPECT_FALSE(testhilfe::finde<QWidget>(v, QStringLiteral("LEAD1"))->isVisible());
+        EXPECT_EQ(testhilfe::finde<QWidget>(v, QStringLiteral("StatusBar1(1)"))->isVisible(), medien);
+        if (medien) {
+            EXPECT_EQ(panel(v, 1), QStringLiteral("Dauer"));
+            EXPECT_EQ(panel(v, 2), QStringLiteral("00:00"));
+            EXPECT_TRUE(testhilfe::finde<QWidget>(v, QStringLiteral("Label4"))->isVisible());
+        } else {
+            // The browsed file and the window's own copy hold the stored bytes.
+            EXPECT_EQ(testhilfe::lies(v->DokDatei), f.inhalt);
+            const QString kopie = core::fTempordner() + QStringLiteral("/%1Datei2.%2").arg(v->nummer()).arg(f.typ);
+            EXPECT_EQ(testhilfe::lies(kopie), f.inhalt);
+        }
+        schliessen(v);
+    }
+}
+
+TEST_F(ViewerOeffnen, FremdesFormatGehtAnSeineAnwendungUndAusfuehrbaresNie) {
+    QList<QUrl> geoeffnet;
+    platform::shell::setzeOeffner([&geoeffnet](const QUrl& u) {
+        geoeffnet << u;
+        return true;
+    });
+    const QByteArray odt("PK\x03\x04 Textdokument", 20);
+    const long id = speichern(QStringLiteral("ODT"), {odt}, 1);
+    {
+        testhilfe::UiScript ui;
+        EXPECT_EQ(oeffnen(id, 1, QStringLiteral("ODT")), nullptr);
+    }
+    ASSERT_EQ(geoeffnet.size(), 1);
+    EXPECT_EQ(testhilfe::lies(geoeffnet[0].toLocalFile()), odt);
+
+    const long skript = speichern(QStringLiteral("SH"), {QByteArray("#!/bin/sh\necho boese\n")}, 1);
+    {
+        testhilfe::UiScript ui;
+        ui.meldung(QStringLiteral("nicht geöffnet"), 0, QStringLiteral("Hinweis"));
+        EXPECT_EQ(oeffnen(skript, 1, QStringLiteral("SH")), nullptr);
+    }
+    EXPECT_EQ(geoeffnet.size(), 1);
+    platform::shell::setzeOeffner(nullptr);
+}
+
+TEST_F(ViewerOeffnen, OhneDokumentzeileMeldetFehler3021) {
+    testhilfe::UiScript ui;
+    ui.meldung(QStringLiteral("Es ist der Fehler Nr. 3021 - "), 0, QStringLiteral("Fehler"), platform::ui::vbCritical);
+    BildViewer* v = oeffnen(4711, 1, QStringLiteral("PNG"));
+    ASSERT_NE(v, nullptr);
+    EXPECT_FALSE(testhilfe::finde<BildControl>(v, QStringLiteral("LEAD1"))->hatBitmap());
+    EXPECT_TRUE(ui.meldungen().at(0).text.endsWith(QStringLiteral(" aufgetreten.")));
+}
+
+TEST_F(ViewerOeffnen, ZweiViewerBehaltenIhreSeitenUndDateien) {
+    const long a = speichern(QStringLiteral("STP"), dreiSeiten(), 3);
+    const QList<QByteArray> andere = {pngBytes(musterbild(7, 2, 90)), pngBytes(musterbild(8, 2, 91))};
+    const long b = speichern(QStringLiteral("STP"), andere, 2);
+    testhilfe::UiScript ui;
+    BildViewer* va = oeffnen(a, 3, QStringLiteral("STP"));
+    BildViewer* vb = oeffnen(b, 2, QStringLiteral("STP"));
+    ASSERT_TRUE(va && vb);
+    // The current archive changes; the open windows keep theirs.
+    core::globDBDatei = inst.datei(QStringLiteral("anderswo.mdb"));
+    auto* leadA = testhilfe::finde<BildControl>(va, QStringLiteral("LEAD1"));
+    auto* leadB = testhilfe::finde<BildControl>(vb, QStringLiteral("LEAD1"));
+    testhilfe::klicke(va, QStringLiteral("xpButton7"));
+    testhilfe::klicke(vb, QStringLiteral("xpButton7"));
+    testhilfe::klicke(va, QStringLiteral("xpButton7"));
+    EXPECT_TRUE(gleich(leadA->bild(), musterbild(6, 3, 3)));
+    EXPECT_TRUE(gleich(leadB->bild(), musterbild(8, 2, 91)));
+    EXPECT_EQ(testhilfe::lies(vb->DokDatei), andere[1]);
+    EXPECT_NE(va->DokDatei, vb->DokDatei);
+
+    const QStringList dateienB = vb->eigeneDateien();
+    const QStringList dateienA = va->eigeneDateien();
+    ASSERT_FALSE(dateienA.isEmpty());
+    schliessen(va);
+    for (const QString& d : dateienA) EXPECT_FALSE(QFileInfo::exists(d)) << d.toStdString();
+    for (const QString& d : dateienB) EXPECT_TRUE(QFileInfo::exists(d)) << d.toStdString();
+    testhilfe::klicke(vb, QStringLiteral("xpButton5"));
+    EXPECT_TRUE(gleich(leadB->bild(), musterbild(7, 2, 90)));
+}
+
+TEST_F(ViewerOeffnen, ZaehlerFolgtDenSeitenknoepfenAnDenEnden) {
+    const long id = speichern(QStringLiteral("STP"), dreiSeiten(), 3);
+    testhilfe::UiScript ui;
+    BildViewer* v = oeffnen(id, 3, QStringLiteral("STP"));
+    ASSERT_NE(v, nullptr);
+    auto* lead = testhilfe::finde<BildControl>(v, QStringLiteral("LEAD1"));
+    struct Schritt {
+        const char* knopf;
+        const char* panel;
+        int breite;  // width of the page shown
+    };
+    const Schritt schritte[] = {
+        {"xpButton6", "1", 4},  // back on page 1: the counter and the page stay
+        {"xpButton7", "2", 5},  // forward from before the start: page 2
+        {"xpButton8", "3", 6},
+        {"xpButton7", "3", 6},  // past the end: the page stays
+        {"xpButton6", "2", 5},  // back from past the end: the page before the last
+        {"xpButton5", "1", 4},
+    };
+    for (const Schritt& s : schritte) {
+        testhilfe::klicke(v, QString::fromLatin1(s.knopf));
+        EXPECT_EQ(panel(v, 2), QString::fromLatin1(s.panel)) << s.knopf;
+        EXPECT_EQ(lead->bild().width(), s.breite) << s.knopf;
+    }
+}
+
+TEST_F(ViewerOeffnen, LetzteZeileZaehltDieBlattzahlAuchMitWenigerZeilen) {
+    const long id = speichern(QStringLiteral("STP"), dreiSeiten().mid(0, 2), 5);
+    testhilfe::UiScript ui;
+    BildViewer* v = oeffnen(id, 5, QStringLiteral("STP"));
+    ASSERT_NE(v, nullptr);
+    testhilfe::klicke(v, QStringLiteral("xpButton8"));
+    EXPECT_EQ(panel(v, 2), QStringLiteral("5"));
+}
+
+TEST_F(ViewerOeffnen, ZoomtastenHaltenAnDenGrenzen) {
+    const long id = speichern(QStringLiteral("PNG"), {pngBytes(musterbild(30, 20))}, 1);
+    testhilfe::UiScript ui;
+    BildViewer* v = oeffnen(id, 1, QStringLiteral("PNG"));
+    ASSERT_NE(v, nullptr);
+    auto* lead = testhilfe::finde<BildControl>(v, QStringLiteral("LEAD1"));
+    auto* balken = testhilfe::finde<QSlider>(v, QStringLiteral("FlatScrollbar1"));
+    struct Fall {
+        double start;
+        Qt::Key taste;
+        Qt::KeyboardModifiers mod;
+        double erwartet;
+        bool balkenFolgt;
+    };
+    const Fall faelle[] = {
+        {497, Qt::Key_Plus, Qt::KeypadModifier, 502, false},
+        {502, Qt::Key_Plus, Qt::KeypadModifier, 502, false},
+        {490, Qt::Key_F12, Qt::NoModifier, 495, true},
+        {8, Qt::Key_Minus, Qt::KeypadModifier, 3, false},
+        {3, Qt::Key_F11, Qt::NoModifier, 3, false},
+        {20, Qt::Key_F11, Qt::NoModifier, 15, true},
+    };
+    for (const Fall& f : faelle) {
+        lead->setFitMode(BildControl::FitZoom);
+        lead->setZoomFactor(f.start);
+        balken->setValue(100);
+        QTest::keyClick(lead, f.taste, f.mod);
+        EXPECT_DOUBLE_EQ(lead->ZoomFactor(), f.erwartet) << f.start;
+        EXPECT_EQ(lead->FitMode(), int(BildControl::FitZoom));
+        EXPECT_EQ(balken->value(), f.balkenFolgt ? int(f.erwartet) : 100) << f.start;
+    }
+}
+
+TEST_F(ViewerOeffnen, FunktionstastenNurImBildmodus) {
+    const long bild = speichern(QStringLiteral("PNG"), {pngBytes(musterbild(3, 2))}, 1);
+    const long text = speichern(QStringLiteral("TXT"), {QByteArray("abc")}, 1);
+    testhilfe::UiScript ui;
+    BildViewer* v = oeffnen(bild, 1, QStringLiteral("PNG"), QStringLiteral("Die Notiz"));
+    ASSERT_NE(v, nullptr);
+    auto* lead = testhilfe::finde<BildControl>(v, QStringLiteral("LEAD1"));
+    ui.dialog(QStringLiteral("Funktionstasten2"), [](QDialog& d) { d.accept(); });
+    QTest::keyClick(lead, Qt::Key_F1);
+    EXPECT_FALSE(ui.offen());
+
+    // F8 turns the shown page only; F2 inverts it.
+    QTest::keyClick(lead, Qt::Key_F8);
+    EXPECT_EQ(lead->bild().size(), QSize(2, 3));
+    EXPECT_EQ(v->Drehwinkel, 0);
+
+    // F3: the note window with the record's note.
+    QTest::keyClick(lead, Qt::Key_F3);
+    EXPECT_TRUE(core::globNotizOffen);
+    QWidget* notiz = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("Haftnotiz") && w->isVisible()) notiz = w;
+    ASSERT_NE(notiz, nullptr);
+    EXPECT_EQ(testhilfe::finde<QPlainTextEdit>(notiz, QStringLiteral("Text1"))->toPlainText(),
+              QStringLiteral("Die Notiz"));
+
+    // Cursor keys and Delete are swallowed before the jump box; digits arrive.
+    auto* sprung = testhilfe::finde<QLineEdit>(v, QStringLiteral("Text7"));
+    sprung->setText(QStringLiteral("12"));
+    sprung->setCursorPosition(2);
+    QTest::keyClick(sprung, Qt::Key_Left);
+    QTest::keyClick(sprung, Qt::Key_Delete);
+    QTest::keyClick(sprung, Qt::Key_3);
+    EXPECT_EQ(sprung->text(), QStringLiteral("123"));
+
+    // In browser mode keys pass and F1 shows nothing (the script would fail).
+    BildViewer* t = oeffnen(text, 1, QStringLiteral("TXT"));
+    ASSERT_NE(t, nullptr);
+    QTest::keyClick(t->findChild<platform::documents::Dokumentansicht*>(QStringLiteral("WebBrowser1")), Qt::Key_F1);
+
+    // Esc closes the image viewer.
+    QTest::keyClick(lead, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(mainwindow::frmMDI_instanz()->mdiArea()->subWindowList().size(), 1);
+}
+
+TEST_F(ViewerOeffnen, NiedrigesFensterSetztNurDenBalken) {
+    const long id = speichern(QStringLiteral("PNG"), {pngBytes(musterbild(3, 2))}, 1);
+    testhilfe::UiScript ui;
+    BildViewer* v = oeffnen(id, 1, QStringLiteral("PNG"));
+    ASSERT_NE(v, nullptr);
+    auto* sub = qobject_cast<QMdiSubWindow*>(v->parentWidget());
+    sub->resize(700, 500);
+    QCoreApplication::processEvents();
+    auto* lead = testhilfe::finde<QWidget>(v, QStringLiteral("LEAD1"));
+    const QRect vorher = lead->geometry();
+    EXPECT_EQ(lead->x(), testhilfe::finde<QWidget>(v, QStringLiteral("Frame2"))->width());
+    EXPECT_EQ(lead->width(), (700 * 15 - 100 - testhilfe::finde<QWidget>(v, QStringLiteral("Frame2"))->width() * 15) / 15);
+    sub->resize(700, 80);  // 1200 twips
+    QCoreApplication::processEvents();
+    EXPECT_EQ(lead->geometry(), vorher);
+}
+
+TEST_F(ViewerOeffnen, ExterneAblageMitUndOhneDatei) {
+    // A second archive, with external storage.
+    anlegen(true, QStringLiteral("Extern1"));
+    const QByteArray seite = pngBytes(musterbild(5, 4, 33));
+    const long id = speichern(QStringLiteral("PNG"), {seite}, 1);
+    const QString datei = archives::ablageOrdner(ablage, ort.dbName, id) + QStringLiteral("/%1.PNG").arg(id);
+    ASSERT_TRUE(QFileInfo::exists(datei));
+    {
+        testhilfe::UiScript ui;
+        BildViewer* v = oeffnen(id, 1, QStringLiteral("PNG"));
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(v->DokDatei, datei);
+        EXPECT_TRUE(gleich(testhilfe::finde<BildControl>(v, QStringLiteral("LEAD1"))->bild(), musterbild(5, 4, 33)));
+        schliessen(v);
+        EXPECT_TRUE(QFileInfo::exists(datei));  // the store is never a window's temporary file
+    }
+    QFile::remove(datei);
+    testhilfe::UiScript ui;
+    ui.meldung(QStringLiteral("Das extern gespeicherte Dokument wurde nicht gefunden!\r\nBitte legen Sie den richtigen "
+                              "Datenträger ein."),
+               0, QStringLiteral("Dokument nicht gefunden"), platform::ui::vbExclamation);
+    EXPECT_EQ(oeffnen(id, 1, QStringLiteral("PNG")), nullptr);
+}
+
+TEST_F(ViewerOeffnen, VomPostkorbBisZumViewerByteGenau) {
+    // An inbox container of three pages, filed page by page as the capture form files it.
+    const QString postkorb = inst.datei(QStringLiteral("Postkorb"));
+    QDir().mkpath(postkorb);
+    QList<QByteArray> seiten = dreiSeiten();
+    seiten[1] = testhilfe::alleBytes() + seiten[1];  // not a picture: must still come back byte for byte
+    QString container;
+    {
+        intake::Stapeldatei_Schreiber s(postkorb, 3, QDateTime(QDate(2026, 12, 15), QTime(6, 30, 0)));
+        for (const QByteArray& b : seiten) s.seiteAnhaengen(b);
+        container = s.abschliessen();
+    }
+    QStringList dateien;
+    for (int i = 1; i <= intake::Stapeldatei_Seitenzahl(container); ++i)
+        dateien << intake::Stapeldatei_Seite_ausgeben(container, i, inst.datei(QStringLiteral("seite%1.pic").arg(i)));
+    archives::Datensatz d;
+    d.werte = {QStringLiteral("Muster GmbH")};
+    d.docTyp = QStringLiteral("STP");
+    d.blattzahl = 3;
+    const long id = archives::Datensatz_speichern(ort, testarchiv::kKennwort, d, dateien);
+
+    testhilfe::UiScript ui;
+    BildViewer* v = oeffnen(id, 3, QStringLiteral("STP"));
+    ASSERT_NE(v, nullptr);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(testhilfe::lies(v->DokDatei), seiten[i]) << i;
+        testhilfe::klicke(v, QStringLiteral("xpButton7"));
+    }
+}
+
+TEST_F(ViewerOeffnen, AktivierungZeigtDieTypwerteAufDasAktiveBild) {
+    const long png = speichern(QStringLiteral("PNG"), {pngBytes(musterbild(3, 2))}, 1);
+    const long txt = speichern(QStringLiteral("TXT"), {QByteArray("abc")}, 1);
+    const long tif = speichern(QStringLiteral("TIF"), {tiffMehrseitig(inst.datei(QStringLiteral("e.tif")), 1)}, 1);
+    testhilfe::UiScript ui;
+    BildViewer* a = oeffnen(png, 1, QStringLiteral("PNG"));
+    BildViewer* t = oeffnen(txt, 1, QStringLiteral("TXT"));
+    BildViewer* b = oeffnen(tif, 1, QStringLiteral("TIF"));
+    ASSERT_TRUE(a && t && b);
+    QMdiArea* bereich = mainwindow::frmMDI_instanz()->mdiArea();
+    bereich->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(a->parentWidget()));
+    EXPECT_EQ(core::globDocTyp, QStringLiteral("PNG"));
+    EXPECT_TRUE(core::globIstBild);
+    // A browser window leaves them as they are.
+    core::globIstBild = false;
+    bereich->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(t->parentWidget()));
+    EXPECT_EQ(core::globDocTyp, QStringLiteral("PNG"));
+    EXPECT_FALSE(core::globIstBild);
+    bereich->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(b->parentWidget()));
+    EXPECT_EQ(core::globDocTyp, QStringLiteral("TIF"));
+    EXPECT_TRUE(core::globIstBild);
+}
+
+TEST(ViewerMedien, Zeittext) {
+    const std::pair<long, const char*> faelle[] = {
+        {0, "00:00"}, {999, "00:00"}, {59999, "00:59"}, {61000, "01:01"}, {6000000, "100:00"}};
+    for (const auto& [ms, text] : faelle) EXPECT_EQ(viewer::MMTimeText(ms), QString::fromLatin1(text)) << ms;
+}
+
+TEST_F(ViewerOeffnen, PositionsbalkenPausiertZeigtDieZeitUndSpieltWeiter) {
+    const long id = speichern(QStringLiteral("WAV"), {wavBytes()}, 1);
+    testhilfe::UiScript ui;
+    BildViewer* v = oeffnen(id, 1, QStringLiteral("WAV"));
+    ASSERT_NE(v, nullptr);
+    auto* timer = v->findChild<QTimer*>(QStringLiteral("Timer1"));
+    auto* balken = testhilfe::finde<QSlider>(v, QStringLiteral("FlatScrollbar1"));
+    ASSERT_TRUE(timer->isActive());
+    EXPECT_EQ(timer->interval(), 100);
+    EXPECT_EQ(balken->minimum(), 0);
+    EXPECT_GT(balken->maximum(), 400);
+    balken->setSliderDown(true);
+    EXPECT_FALSE(timer->isActive());
+    balken->setSliderPosition(250);
+    EXPECT_EQ(balken->toolTip(), QStringLiteral("00:00"));
+    balken->setSliderDown(false);
+    EXPECT_TRUE(timer->isActive());
+    schliessen(v);
+}
