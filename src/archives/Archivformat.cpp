@@ -279,8 +279,29 @@ long MaximalSize_lesen(const Archivort& ort, const QString& kennwort) {
     return static_cast<long>(rs.value(QStringLiteral("MaximalSize")).toLongLong());
 }
 
+namespace {
+
+long speichern(const Archivort& ort, const QString& kennwort, const Datensatz& d, const QStringList& dateien,
+               const QList<QByteArray>* seiten, const Speicherzusatz& zusatz);
+
+}  // namespace
+
 long Datensatz_speichern(const Archivort& ort, const QString& kennwort, const Datensatz& d,
                          const QStringList& dateien) {
+    return speichern(ort, kennwort, d, dateien, nullptr, {});
+}
+
+long Datensatz_speichern(const Archivort& ort, const QString& kennwort, const Datensatz& d,
+                         const QList<QByteArray>& seiten, const Speicherzusatz& zusatz) {
+    if (ort.datenbanktyp == QLatin1String("Extern"))
+        throw Error(dao::err::InvalidArgument, dao::beschreibung(dao::err::InvalidArgument));
+    return speichern(ort, kennwort, d, {}, &seiten, zusatz);
+}
+
+namespace {
+
+long speichern(const Archivort& ort, const QString& kennwort, const Datensatz& d, const QStringList& dateien,
+               const QList<QByteArray>* seiten, const Speicherzusatz& zusatz) {
     if (ort.schreibgeschuetzt) throw Error(dao::err::ReadOnly, dao::beschreibung(dao::err::ReadOnly));
     const QString typ = docTypOderStp(d.docTyp);
     if (!fDocTypSicher(typ)) throw Error(dao::err::InvalidArgument, dao::beschreibung(dao::err::InvalidArgument));
@@ -289,7 +310,9 @@ long Datensatz_speichern(const Archivort& ort, const QString& kennwort, const Da
         throw Error(76, QStringLiteral("Pfad nicht gefunden"));
     // Every page is read before anything is written.
     QList<QByteArray> inhalte;
-    if (!extern_)
+    if (seiten)
+        inhalte = *seiten;
+    else if (!extern_)
         for (const QString& datei : dateien) inhalte.append(dateiLesen(datei));
     else
         for (const QString& datei : dateien)
@@ -297,6 +320,7 @@ long Datensatz_speichern(const Archivort& ort, const QString& kennwort, const Da
 
     dao::Database db = oeffne(ort, kennwort);
     db.attach(datenDatZu(ort.dbDatei), QStringLiteral("daten"));
+    for (const auto& [pfad, alias] : zusatz.anhaengen) db.attach(pfad, alias);
     QStringList kopiert;
     db.beginTrans();
     try {
@@ -316,12 +340,14 @@ long Datensatz_speichern(const Archivort& ort, const QString& kennwort, const Da
         rs.setBookmark(rs.lastModified());
         const long docId = static_cast<long>(rs.value(QStringLiteral("DocID")).toLongLong());
         rs.close();
+        if (zusatz.pruefpunkt) zusatz.pruefpunkt(1);
 
-        const bool seiten = typ == QLatin1String("STP");
-        for (int i = 0; i < dateien.size(); ++i) {
+        const bool seitenweise = typ == QLatin1String("STP");
+        const qsizetype anzahl = seiten ? inhalte.size() : dateien.size();
+        for (int i = 0; i < anzahl; ++i) {
             if (extern_) {
                 const QString ziel = ablageOrdner(ort.ablageLaufwerk, ort.dbName, docId);
-                const QString name = ablageDateiname(docId, typ, seiten ? i + 1 : 0);
+                const QString name = ablageDateiname(docId, typ, seitenweise ? i + 1 : 0);
                 if (!QDir().mkpath(ziel)) throw Error(76, QStringLiteral("Pfad nicht gefunden"));
                 const QString pfad = ziel + QLatin1Char('/') + name;
                 // Never over a file of another record.
@@ -333,12 +359,14 @@ long Datensatz_speichern(const Archivort& ort, const QString& kennwort, const Da
             } else if (d.dateinameIntern) {
                 db.execute(QStringLiteral("INSERT INTO daten.Dokumente (SuchID, Bilder, Dateiname) VALUES (?, ?, ?)"),
                            {static_cast<qlonglong>(docId), inhalte[i],
-                            ablageDateiname(docId, typ, seiten ? i + 1 : 0)});
+                            ablageDateiname(docId, typ, seitenweise ? i + 1 : 0)});
             } else {
                 db.execute(QStringLiteral("INSERT INTO daten.Dokumente (SuchID, Bilder) VALUES (?, ?)"),
                            {static_cast<qlonglong>(docId), inhalte[i]});
             }
         }
+        if (zusatz.pruefpunkt) zusatz.pruefpunkt(2);
+        if (zusatz.danach) zusatz.danach(db, docId);
         db.commitTrans();
         return docId;
     } catch (...) {
@@ -347,6 +375,8 @@ long Datensatz_speichern(const Archivort& ort, const QString& kennwort, const Da
         throw;
     }
 }
+
+}  // namespace
 
 QList<Dokumentzeile> Dokumente_lesen(const Archivort& ort, const QString& kennwort, long docId) {
     dao::OpenOptions o;

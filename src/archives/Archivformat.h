@@ -8,6 +8,11 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
+
+namespace platform::dao {
+class Database;
+}
 
 namespace archives {
 
@@ -108,6 +113,19 @@ struct Datensatz {
 // commit fails. Returns the new DocID, taken from the insert itself.
 long Datensatz_speichern(const Archivort& ort, const QString& kennwort, const Datensatz& d,
                          const QStringList& dateien);
+
+// What a caller adds to one save: further database files attached (path,
+// alias) before the transaction begins, and work done inside it after the
+// page rows, before the commit (the follow-up row). `pruefpunkt` (tests) is
+// called after the record row (1) and after the page rows (2).
+struct Speicherzusatz {
+    QList<QPair<QString, QString>> anhaengen;
+    std::function<void(platform::dao::Database& db, long docId)> danach;
+    std::function<void(int schritt)> pruefpunkt;
+};
+// The same for kind "Normal" from the page bytes in memory.
+long Datensatz_speichern(const Archivort& ort, const QString& kennwort, const Datensatz& d,
+                         const QList<QByteArray>& seiten, const Speicherzusatz& zusatz);
 
 struct Dokumentzeile {
     QByteArray bilder;   // the stored file (kind "Normal")

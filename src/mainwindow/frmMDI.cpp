@@ -178,6 +178,8 @@ frmMDI::frmMDI(QWidget* parent) : QMainWindow(parent) {
                                   {2, "Trefferliste immer angedockt"}, {3, "Startfenster anzeigen"},
                                   {4, "Vorschau"}})
         aktion(ansicht, QStringLiteral("Leiste(%1)").arg(i), QString::fromUtf8(text))->setCheckable(true);
+    // "Funktionsleiste eingeschaltet" is ticked at design: the tool bar is on.
+    findChild<QAction*>(QStringLiteral("Leiste(1)"))->setChecked(true);
 
     QMenu* administration = top(QStringLiteral("mnuAdmin"), QStringLiteral("Administration"));
     aktion(administration, QStringLiteral("admin(0)"), QStringLiteral("Benutzer verwalten"));

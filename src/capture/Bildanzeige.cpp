@@ -1,0 +1,1462 @@
+#include "capture/Bildanzeige.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QScrollArea>
+#include <QSlider>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <cmath>
+
+#include "archives/Archivformat.h"
+#include "capture/Erfassung.h"
+#include "capture/MMedia.h"
+#include "core/Einstellungen.h"
+#include "core/Fenster.h"
+#include "core/Globals.h"
+#include "core/Installation.h"
+#include "core/Programmordner.h"
+#include "core/Prozeduren.h"
+#include "core/Session.h"
+#include "core/Tempdatei.h"
+#include "core/Wiedervorlage.h"
+#include "intake/Stapeldatei.h"
+#include "mainwindow/frmMDI.h"
+#include "platform/documents/Dokumentansicht.h"
+#include "platform/imaging/BildControl.h"
+#include "platform/text/Datum.h"
+#include "platform/text/Error.h"
+#include "platform/ui/Ui.h"
+
+namespace capture {
+
+namespace dao = platform::dao;
+using platform::Error;
+using platform::imaging::BildControl;
+using namespace platform::ui;
+
+namespace {
+
+QPointer<Bildanzeige> g_instanz;
+
+constexpr int kTB = 600;   // tool bar height, twips
+constexpr int kTT = 0;     // tool bar top
+constexpr int kF3 = 1005;  // width of the left panel
+
+int px(double twips) { return static_cast<int>(std::lround(twips / 15.0)); }
+double tw(int pixel) { return pixel * 15.0; }
+
+void setzeLinks(QWidget* w, double t) { w->move(px(t), w->y()); }
+void setzeOben(QWidget* w, double t) { w->move(w->x(), px(t)); }
+void setzeBreite(QWidget* w, double t) { w->resize(std::max(0, px(t)), w->height()); }
+void setzeHoehe(QWidget* w, double t) { w->resize(w->width(), std::max(0, px(t))); }
+
+// Every step of a layout passes over its own failure.
+template <typename F>
+void still(F&& f) {
+    try {
+        f();
+    } catch (...) {
+    }
+}
+
+// The failure of a command in its box.
+void fehlerMelden(int icon) {
+    mauszeigerZuruecksetzen();
+    try {
+        throw;
+    } catch (const Error& e) {
+        MsgBox(platform::fehlerText(e), icon, QStringLiteral("Fehler"));
+    } catch (const std::exception& e) {
+        MsgBox(platform::fehlerText(5, QString::fromLocal8Bit(e.what())), icon, QStringLiteral("Fehler"));
+    }
+}
+
+const char* const kTooltips[25] = {nullptr,
+                                   "Bild vergrößern",
+                                   "Bild verkleinern",
+                                   "Lupe ein/aus",
+                                   "Bild nach links drehen",
+                                   "Bild nach recht drehen",
+                                   "Bild kippen",
+                                   "Bild spiegeln",
+                                   "Ganze Seite anzeigen",
+                                   "Bild an Fensterbreite anpassen",
+                                   "Bild invertieren",
+                                   "Bild Einstellungen",
+                                   "Drucken",
+                                   "Postkorb Inhalt zeigen",
+                                   "Blätter zum Dokument heften",
+                                   "Bild aus der Zwischenablage einfügen",
+                                   "Bild im Postkorb speichern",
+                                   "",
+                                   "Stop",
+                                   "Start",
+                                   "Pause",
+                                   "Mute",
+                                   "Vollbildanzeige",
+                                   "PDF-Funktionen",
+                                   "Audio Mixer aufrufen"};
+
+template <typename T>
+T* neu(QWidget* eltern, const QString& name) {
+    auto* w = new T(eltern);
+    w->setObjectName(name);
+    return w;
+}
+
+QLineEdit* gesperrt(QWidget* eltern, const QString& name, const QString& text) {
+    auto* e = neu<QLineEdit>(eltern, name);
+    e->setReadOnly(true);
+    e->setText(text);
+    return e;
+}
+
+QPushButton* knopf(QWidget* eltern, const QString& name, const QString& text, const QString& tip = {}) {
+    auto* b = neu<QPushButton>(eltern, name);
+    b->setText(text);
+    if (!tip.isEmpty()) b->setToolTip(tip);
+    b->setAutoDefault(false);
+    return b;
+}
+
+QCheckBox* pruefkasten(QWidget* eltern, const QString& name, const QString& text) {
+    auto* c = neu<QCheckBox>(eltern, name);
+    c->setText(text);
+    return c;
+}
+
+mainwindow::frmMDI* hauptfenster() { return mainwindow::frmMDI_instanz(); }
+
+// The eight top menus that capture hides, by the names the main window gives them.
+const QStringList& obermenues() {
+    static const QStringList n = {QStringLiteral("mnuFileTop"),     QStringLiteral("mnuEditTop"),
+                                  QStringLiteral("mnuAnsicht"),     QStringLiteral("mnuAdministration|mnuAdmin"),
+                                  QStringLiteral("mnuMailarchiv"),  QStringLiteral("mnuHilfsmittel"),
+                                  QStringLiteral("mnuHelpTop"),     QStringLiteral("mnuFensterliste|mnuFenster")};
+    return n;
+}
+
+QMenu* obermenue(QWidget* hf, const QString& namen) {
+    for (const QString& n : namen.split(QLatin1Char('|')))
+        if (auto* m = hf->findChild<QMenu*>(n)) return m;
+    return nullptr;
+}
+
+QWidget* leisteVon(QWidget* picture1) {
+    return picture1 ? qobject_cast<QToolBar*>(picture1->parentWidget()) : nullptr;
+}
+
+}  // namespace
+
+Bildanzeige::Bildanzeige(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("Bildanzeige"));
+    setWindowTitle(QStringLiteral("Daten erfassen..."));
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(0xE0, 0xE0, 0xE0));
+    setPalette(pal);
+    resize(px(15555), px(10185));
+    aufbauen();
+    g_instanz = this;
+    // Key preview: the form sees every key before its controls.
+    qApp->installEventFilter(this);
+}
+
+Bildanzeige::~Bildanzeige() {
+    qApp->removeEventFilter(this);
+    if (!entladen_) {
+        still([&] { Form_Unload(false); });
+    }
+}
+
+Bildanzeige* Bildanzeige::instanz() { return g_instanz.data(); }
+
+void Bildanzeige::aufbauen() {
+    // Tool bar with the archive list and two option boxes.
+    toolbar1_ = neu<QWidget>(this, QStringLiteral("Toolbar1"));
+    toolbar1_->setGeometry(0, px(kTT), width(), px(kTB));
+    auto* zeile = new QHBoxLayout(toolbar1_);
+    zeile->setContentsMargins(2, 2, 2, 2);
+    zeile->setSpacing(1);
+    buttons_.append(nullptr);
+    for (int i = 1; i <= 24; ++i) {
+        auto* b = neu<QToolButton>(toolbar1_, QStringLiteral("Buttons(%1)").arg(i));
+        b->setToolTip(QString::fromUtf8(kTooltips[i]));
+        b->setAutoRaise(true);
+        b->setFixedSize(px(540), px(540));
+        zeile->addWidget(b);
+        buttons_.append(b);
+    }
+    {
+        // The drop-down menu of "PDF-Funktionen" with its texts.
+        auto* m = new QMenu(buttons_[23]);
+        m->setObjectName(QStringLiteral("PDF-Menue"));
+        for (const char* t : {"1 Seite pro Fenster", "2 Seiten pro Fenster", "3 Seiten pro Fenster",
+                              "4 Seiten pro Fenster", "Seitenliste anzeigen", "Bookmarks Anzeigen", "Zoom Modus",
+                              "Verschieben Modus", "Schneller Modus", "Genauer Modus", "Bikubischer Filter",
+                              "Bilinear Filter", "Kein Filter", "Hohe Qualität", "Suchen...", "Weiter suchen..."})
+            m->addAction(QString::fromUtf8(t));
+        buttons_[23]->setMenu(m);
+        buttons_[23]->setPopupMode(QToolButton::InstantPopup);
+    }
+    zeile->addStretch(1);
+    sevCheck2_ = pruefkasten(toolbar1_, QStringLiteral("sevCheck2"), QStringLiteral("Zonale OCR"));
+    sevCheck2_->hide();
+    sevCheck3_ = pruefkasten(toolbar1_, QStringLiteral("sevCheck3"), QStringLiteral("Auto-Text"));
+    combo1_ = neu<QComboBox>(toolbar1_, QStringLiteral("Combo1"));
+    combo1_->setPlaceholderText(QStringLiteral("Datenbankauswahl"));
+    combo1_->setFixedWidth(px(2500));
+    zeile->addWidget(sevCheck2_);
+    zeile->addWidget(sevCheck3_);
+    zeile->addWidget(combo1_);
+
+    // Left panel.
+    frame3_ = neu<QFrame>(this, QStringLiteral("Frame3"));
+    frame3_->setGeometry(0, px(kTB - 50), px(kF3), height());
+    picture4_ = neu<QWidget>(frame3_, QStringLiteral("Picture4"));
+    picture4_->setGeometry(px(45), px(100), px(915), px(1500));
+    neu<QLabel>(picture4_, QStringLiteral("Label6"))->setText(QStringLiteral("Seite"));
+    auto* label10 = neu<QLabel>(picture4_, QStringLiteral("Label10"));
+    label10->setText(QStringLiteral("von"));
+    text4_ = gesperrt(picture4_, QStringLiteral("Text4"), QStringLiteral("1"));
+    text4_->setToolTip(QStringLiteral("Springen"));
+    text5_ = gesperrt(picture4_, QStringLiteral("Text5"), QStringLiteral("0"));
+    auto* xpButton4 = knopf(picture4_, QStringLiteral("xpButton4"), QStringLiteral("<"), QStringLiteral("Zurück blättern"));
+    auto* xpButton5 = knopf(picture4_, QStringLiteral("xpButton5"), QStringLiteral(">"), QStringLiteral("Vor blättern"));
+    picture4_->findChild<QLabel*>(QStringLiteral("Label6"))->setGeometry(0, 0, px(915), px(240));
+    text4_->setGeometry(0, px(250), px(915), px(330));
+    label10->setGeometry(0, px(600), px(915), px(240));
+    text5_->setGeometry(0, px(850), px(915), px(330));
+    xpButton4->setGeometry(0, px(1200), px(450), px(300));
+    xpButton5->setGeometry(px(465), px(1200), px(450), px(300));
+    auto* label11 = neu<QLabel>(frame3_, QStringLiteral("Label11"));
+    label11->setText(QStringLiteral("Postkorb"));
+    label11->setGeometry(px(45), px(1700), px(915), px(240));
+    auto* xpButton3 = knopf(frame3_, QStringLiteral("xpButton3"), QStringLiteral(">>"), QStringLiteral("Dokument überspringen"));
+    xpButton3->setGeometry(px(45), px(1950), px(450), px(330));
+    auto* xpButton8 = knopf(frame3_, QStringLiteral("xpButton8"), QStringLiteral("R"), QStringLiteral("Postkorb zurücksetzen"));
+    xpButton8->setGeometry(px(510), px(1950), px(450), px(330));
+    sevCheck1_ = pruefkasten(frame3_, QStringLiteral("sevCheck1"), QStringLiteral("Pan"));
+    sevCheck1_->setToolTip(QStringLiteral("Auto-Scroll Modus"));
+    sevCheck1_->setGeometry(px(45), px(2350), px(915), px(255));
+    sevCheck1_->hide();
+    slider1_ = neu<QSlider>(frame3_, QStringLiteral("Slider1"));
+    slider1_->setOrientation(Qt::Vertical);
+    slider1_->setGeometry(px(250), px(2700), px(500), px(3000));
+    text6_ = gesperrt(frame3_, QStringLiteral("Text6"), QString());
+    text6_->setAlignment(Qt::AlignRight);
+    text6_->setGeometry(px(45), px(6000), px(915), px(330));
+    text6_->hide();
+
+    // Document area.
+    lead1_ = neu<BildControl>(this, QStringLiteral("LEAD1"));
+    lead1_->hide();
+    frame2_ = neu<QGroupBox>(lead1_, QStringLiteral("Frame2"));
+    frame2_->setTitle(QStringLiteral("Bildeinstellungen"));
+    frame2_->setGeometry(px(200), px(200), px(3000), px(1800));
+    neu<QLabel>(frame2_, QStringLiteral("Label7"))->setText(QStringLiteral("Helligkeit"));
+    neu<QSlider>(frame2_, QStringLiteral("Slider2"))->setOrientation(Qt::Horizontal);
+    neu<QLabel>(frame2_, QStringLiteral("Label8"))->setText(QStringLiteral("Kontrast"));
+    neu<QSlider>(frame2_, QStringLiteral("Slider3"))->setOrientation(Qt::Horizontal);
+    knopf(frame2_, QStringLiteral("xpButton6"), QStringLiteral("Ausblenden"));
+    frame2_->hide();
+    lead2_ = neu<BildControl>(this, QStringLiteral("LEAD2"));
+    lead2_->hide();
+    mmBox_ = neu<QWidget>(this, QStringLiteral("MMBox"));
+    mmBox_->setAutoFillBackground(true);
+    {
+        QPalette p = mmBox_->palette();
+        p.setColor(QPalette::Window, Qt::black);
+        p.setColor(QPalette::WindowText, Qt::white);
+        mmBox_->setPalette(p);
+    }
+    label5_ = neu<QLabel>(mmBox_, QStringLiteral("Label5"));
+    label5_->setText(QStringLiteral("Soundfile - Keine Bildanzeige"));
+    label5_->setGeometry(px(300), px(300), px(4000), px(300));
+    mmBox_->hide();
+    webBrowser0_ = neu<platform::documents::Dokumentansicht>(this, QStringLiteral("WebBrowser1(0)"));
+    webBrowser0_->hide();
+
+    // Splitter.
+    imgSplitter_ = neu<QWidget>(this, QStringLiteral("imgSplitter"));
+    imgSplitter_->setCursor(Qt::SizeHorCursor);
+    imgSplitter_->resize(px(60), height());
+    imgSplitter_->installEventFilter(this);
+    picSplitter_ = neu<QWidget>(this, QStringLiteral("picSplitter"));
+    picSplitter_->setAutoFillBackground(true);
+    {
+        QPalette p = picSplitter_->palette();
+        p.setColor(QPalette::Window, QColor(0x80, 0x80, 0x80));
+        picSplitter_->setPalette(p);
+    }
+    picSplitter_->hide();
+
+    // Entry side.
+    scroller1_ = neu<QScrollArea>(this, QStringLiteral("Scroller1"));
+    scroller1_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroller1_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    inhalt_ = new QWidget;
+    inhalt_->setAutoFillBackground(true);
+    {
+        QPalette p = inhalt_->palette();
+        p.setColor(QPalette::Window, QColor(0xE0, 0xE0, 0xE0));
+        inhalt_->setPalette(p);
+    }
+    inhalt_->resize(px(6000), px(9000));
+    scroller1_->setWidget(inhalt_);
+    shape1_ = neu<QFrame>(inhalt_, QStringLiteral("Shape1"));
+    shape1_->setAutoFillBackground(true);
+    {
+        QPalette p = shape1_->palette();
+        p.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
+        shape1_->setPalette(p);
+    }
+    shape1_->setGeometry(0, 0, px(6000), px(120));
+    auto* label3 = neu<QLabel>(inhalt_, QStringLiteral("Label3"));
+    label3->setText(QStringLiteral("Datenbank:"));
+    label3->setGeometry(px(120), 0, px(1000), px(120));
+    label4_ = neu<QLabel>(inhalt_, QStringLiteral("Label4"));
+    QFont fett = label4_->font();
+    fett.setBold(true);
+    label4_->setFont(fett);
+    label4_->setGeometry(px(1200), 0, px(4000), px(120));
+    label1_.append(neu<QLabel>(inhalt_, QStringLiteral("Label1(0)")));
+    label1_[0]->setGeometry(px(120), px(195), px(2200), px(255));
+    label1_[0]->hide();
+    text1_.append(neu<QLineEdit>(inhalt_, QStringLiteral("Text1(0)")));
+    text1_[0]->setGeometry(px(2400), px(150), px(3000), px(330));
+    text1_[0]->hide();
+    text2_ = neu<QPlainTextEdit>(inhalt_, QStringLiteral("Text2"));
+    text2_->setGeometry(px(2400), px(585), px(3000), px(2200));
+    text2_->hide();
+    sevCheck4_ = pruefkasten(inhalt_, QStringLiteral("sevCheck4"), QStringLiteral("Notiz-Auto-Text"));
+    sevCheck4_->setGeometry(px(120), px(3000), px(2200), px(255));
+    label13_ = neu<QLabel>(inhalt_, QStringLiteral("Label13"));
+    label13_->setText(QStringLiteral("Volltext-Index"));
+    label13_->setGeometry(px(120), px(3500), px(2200), px(255));
+    label13_->hide();
+    text3_ = neu<QPlainTextEdit>(inhalt_, QStringLiteral("Text3"));
+    text3_->setGeometry(px(2400), px(3450), px(3000), px(1500));
+    text3_->hide();
+    xpButton1_ = knopf(inhalt_, QStringLiteral("xpButton1"), QStringLiteral("Volltext-Test"));
+    xpButton1_->setGeometry(px(120), px(5200), px(1800), px(375));
+    xpButton1_->hide();
+    sevCheck5_ = pruefkasten(inhalt_, QStringLiteral("sevCheck5"), QStringLiteral("Wiedervorlage"));
+    sevCheck5_->setGeometry(px(120), px(5700), px(2200), px(255));
+    kalender_ = neu<QCalendarWidget>(inhalt_, QStringLiteral("Kalender"));
+    kalender_->hide();
+    picture6_ = neu<QWidget>(inhalt_, QStringLiteral("Picture6"));
+    picture6_->setGeometry(px(2400), px(5000), px(4000), px(3500));
+    neu<QLabel>(picture6_, QStringLiteral("Label12"))->setText(QStringLiteral("Stichwort"));
+    text8_ = neu<QLineEdit>(picture6_, QStringLiteral("Text8"));
+    text8_->setMaxLength(100);
+    text8_->setGeometry(px(1000), 0, px(2500), px(330));
+    kalender2_ = neu<QCalendarWidget>(picture6_, QStringLiteral("Kalender2"));
+    kalender2_->setGeometry(0, px(400), px(3500), px(2500));
+    pruefkasten(picture6_, QStringLiteral("sevCheck6"), QStringLiteral("Stichwort-Feld leeren"))
+        ->setGeometry(0, px(3000), px(2500), px(255));
+    knopf(picture6_, QStringLiteral("xpButton11"), QStringLiteral("X"))->setGeometry(px(3600), 0, px(330), px(330));
+    picture6_->hide();
+
+    // Button bar.
+    picture3_ = neu<QWidget>(this, QStringLiteral("Picture3"));
+    picture3_->resize(px(6000), px(600));
+    xpButton2_ = knopf(picture3_, QStringLiteral("xpButton2"), QStringLiteral("Speichern und weiter... (Strg-Enter)"));
+    xpButton2_->setGeometry(px(120), px(60), px(3500), px(450));
+    xpButton9_ = knopf(picture3_, QStringLiteral("xpButton9"), QStringLiteral("Zurücksetzen und weiter..."));
+    xpButton9_->setGeometry(px(120), px(60), px(3500), px(450));
+    xpButton9_->hide();
+    xpButton7_ = knopf(picture3_, QStringLiteral("xpButton7"), QStringLiteral("Ende (Esc)"));
+    xpButton7_->setGeometry(px(3750), px(60), px(1500), px(450));
+
+    // Frames shown while work runs, and the jump frame.
+    frame1_ = neu<QGroupBox>(this, QStringLiteral("Frame1"));
+    frame1_->setTitle(QStringLiteral("Archivierung läuft ...   bitte warten ..."));
+    frame1_->resize(px(4500), px(900));
+    progressBar1_ = neu<QProgressBar>(frame1_, QStringLiteral("ProgressBar1"));
+    progressBar1_->setGeometry(px(150), px(400), px(4200), px(300));
+    frame1_->hide();
+    frame5_ = neu<QGroupBox>(this, QStringLiteral("Frame5"));
+    frame5_->setTitle(QStringLiteral("Texterkennung läuft ...   bitte warten ..."));
+    frame5_->resize(px(4500), px(900));
+    frame5_->hide();
+    frame4_ = neu<QGroupBox>(this, QStringLiteral("Frame4"));
+    frame4_->setTitle(QStringLiteral("Springe zu Seite"));
+    frame4_->resize(px(2400), px(1000));
+    text7_ = neu<QLineEdit>(frame4_, QStringLiteral("Text7"));
+    text7_->setMaxLength(4);
+    text7_->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), text7_));
+    text7_->setGeometry(px(150), px(400), px(900), px(330));
+    auto* xpButton10 = knopf(frame4_, QStringLiteral("xpButton10"), QStringLiteral("OK"));
+    xpButton10->setGeometry(px(1150), px(400), px(600), px(330));
+    auto* xpButton12 = knopf(frame4_, QStringLiteral("xpButton12"), QStringLiteral("X"));
+    xpButton12->setGeometry(px(1850), px(400), px(400), px(330));
+    frame4_->hide();
+
+    file1_ = neu<QListWidget>(this, QStringLiteral("File1"));
+    file1_->hide();
+    timer1_ = new QTimer(this);
+    timer1_->setObjectName(QStringLiteral("Timer1"));
+
+    connect(xpButton2_, &QPushButton::clicked, this, [this] { xpButton2_Click(); });
+    connect(xpButton3, &QPushButton::clicked, this, [this] { xpButton3_Click(); });
+    connect(xpButton8, &QPushButton::clicked, this, [this] { xpButton8_Click(); });
+    connect(xpButton9_, &QPushButton::clicked, this, [this] { xpButton9_Click(); });
+    connect(xpButton7_, &QPushButton::clicked, this, [this] { xpButton7_Click(); });
+    connect(xpButton4, &QPushButton::clicked, this, [this] { xpButton4_Click(); });
+    connect(xpButton5, &QPushButton::clicked, this, [this] { xpButton5_Click(); });
+    connect(xpButton10, &QPushButton::clicked, this, [this] { xpButton10_Click(); });
+    connect(xpButton12, &QPushButton::clicked, this, [this] { xpButton12_Click(); });
+    connect(text7_, &QLineEdit::returnPressed, this, [this] { xpButton10_Click(); });
+    text4_->installEventFilter(this);
+}
+
+// --- Load, activation, layout, unload ---------------------------------------
+
+void Bildanzeige::Form_Load() {
+    still([] { globErfassungOffen = true; });
+    still([&] { timer1_->setInterval(100); });
+    still([&] {
+        globDokumentIndex = 0;
+        core::globBlattzahl = 0;
+        nSeite = 1;
+        core::globSeite = 1;
+    });
+    still([&] {
+        kalender_->setSelectedDate(platform::text::heute());
+        kalender2_->setSelectedDate(platform::text::heute());
+    });
+    still([&] {
+        if (!isMaximized()) resize(px(17900), px(12600));
+    });
+    still([&] {
+        nRegionTool = 1;
+        lead1_->setAutoPan(false);
+        bZonenModus = true;
+        lead1_->setRubberBandEnabled(true);
+    });
+    still([&] {
+        dao::OpenOptions o;
+        o.owner = this;
+        Db = dao::openDatabase(core::verwaltungMdb(), core::archivkennwort(), o);
+        RS = Db.openRecordset(QStringLiteral("Texterfassung"), dao::dbOpenDynaset, {}, this);
+    });
+    still([&] {
+        sevCheck2_->setChecked(core::globZonaleOCR == 1);
+        sevCheck3_->setChecked(core::globAutoText == 1);
+        sevCheck4_->setChecked(core::globNotizAutoText == 1);
+    });
+    still([&] {
+        if (core::globErfassSplitter == 0) core::globErfassSplitter = static_cast<int16_t>(std::lround(tw(width()) * 0.75));
+        setzeLinks(imgSplitter_, core::globErfassSplitter);
+    });
+    still([&] {
+        if (core::globVolltexterkennung == 1) {
+            text3_->show();
+            label13_->show();
+            xpButton1_->show();
+        }
+    });
+    still([&] {
+        DBNamen.clear();
+        DBPfade.clear();
+        combo1_->clear();
+        // The form's own connection serves: every open of a keyed file costs the key derivation.
+        dao::Database v = Db;
+        if (!v.isOpen()) {
+            dao::OpenOptions o;
+            o.owner = this;
+            v = dao::openDatabase(core::verwaltungMdb(), core::archivkennwort(), o);
+        }
+        dao::Recordset rs = v.openRecordset(QStringLiteral("Datenbanken"), dao::dbOpenTable, {}, this);
+        for (int i = 0; !rs.eof() && i < 100; ++i, rs.moveNext()) {
+            DBNamen.append(rs.value(QStringLiteral("Datenbankname")).toString());
+            DBPfade.append(rs.value(QStringLiteral("Suchpfad")).toString());
+            combo1_->addItem(DBNamen.last());
+        }
+        rs.close();
+        if (!Db.isOpen()) v.close();
+    });
+    try {
+        lead1_->PanWindowLeft = x() + 100;
+        lead1_->PanWindowTop = y() + 300;
+        lead1_->PanWindowWidth = 250;
+        lead1_->PanWindowHeight = 200;
+        lead1_->PanWindowIcon = windowIcon();
+        lead1_->PanWindowCaption = QStringLiteral("Navigator");
+        lead1_->PanWindowRectColor = 255;
+        lead1_->PanWindowSysMenu = true;
+        File1_lesen();
+        label4_->setText(core::globDBName);
+        Erfassungsfelder_aufbauen(core::globDBDatei, core::globTabelle);
+        fokusErstesFeld();
+        Postkorbdatei_anzeigen();
+        if (core::globIstBild && lead1_->hatBitmap()) bildEinpassen();
+        mauszeigerZuruecksetzen();
+    } catch (...) {
+        fehlerMelden(vbCritical);
+    }
+}
+
+void Bildanzeige::Form_Activate() {
+    still([] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("frmVorschau")) w->close();
+    });
+    auto* hf = hauptfenster();
+    auto* p1 = hf->findChild<QWidget*>(QStringLiteral("Picture1"));
+    QWidget* leiste = leisteVon(p1);
+    if (p1 && !p1->isHidden() && !(leiste && leiste->isHidden())) {
+        p1->hide();
+        if (leiste) leiste->hide();
+        for (const QString& n : obermenues())
+            if (QMenu* m = obermenue(hf, n)) m->menuAction()->setVisible(false);
+    }
+    Form_Resize();
+}
+
+void Bildanzeige::Form_Resize() {
+    QMdiSubWindow* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
+    still([&] {
+        if (sub && sub->isMinimized()) sub->showNormal();
+    });
+    still([&] {
+        if (tw(width()) < 3000) resize(px(3000), height());
+    });
+    const double H = tw(height());
+    toolbar1_->setGeometry(0, px(kTT), width(), px(kTB));
+    still([&] {
+        setzeOben(frame3_, kTB - 50);
+        setzeHoehe(frame3_, H - kTB);
+    });
+    still([&] { picture3_->hide(); });
+    still([&] { setzeHoehe(scroller1_, H - (kTB + 1600)); });
+    still([&] { setzeHoehe(slider1_, H - (tw(slider1_->y()) + kTB + 1000)); });
+    still([&] { setzeOben(text6_, tw(slider1_->height()) + tw(mmBox_->y()) + 1900); });
+    still([&] {
+        for (QWidget* w : {imgSplitter_, picSplitter_}) {
+            setzeOben(w, kTB);
+            setzeHoehe(w, H);
+        }
+    });
+    still([&] {
+        double x = tw(imgSplitter_->x());
+        SizeControls(x);
+    });
+    still([&] {
+        const double sh = tw(scroller1_->height());
+        setzeOben(xpButton1_, sh - (tw(xpButton1_->height()) + 100));
+        setzeOben(sevCheck5_, sh - (tw(sevCheck5_->height()) + 450));
+    });
+}
+
+void Bildanzeige::SizeControls(double& x) {
+    const double W = tw(width());
+    const double scaleH = tw(height());
+    still([&] {
+        if (x < 2500) x = 2500;
+        if (x > W - 2500) x = W - 2500;
+    });
+    still([&] { setzeLinks(imgSplitter_, x); });
+    still([&] { setzeLinks(scroller1_, x + 40); });
+    const double hoehe = scaleH - (kTB + kTT) - 50;
+    for (QWidget* w : {static_cast<QWidget*>(mmBox_), static_cast<QWidget*>(lead1_),
+                       static_cast<QWidget*>(browser())}) {
+        if (!w) continue;
+        still([&] { w->setGeometry(px(kF3 + 20), px(kTB + 50), std::max(0, px(x - (kF3 + 50))), std::max(0, px(hoehe))); });
+    }
+    still([&] { setzeOben(scroller1_, kTB + 50); });
+    still([&] { setzeBreite(scroller1_, W - x - 150); });
+    const double sw = tw(scroller1_->width());
+    still([&] {
+        for (int i = 1; i < text1_.size(); ++i) setzeBreite(text1_[i], sw - 2600);
+        setzeBreite(text2_, sw - 2600);
+    });
+    still([&] {
+        if (!text3_->isHidden()) {
+            setzeOben(text3_, tw(text2_->y()) + tw(text2_->height()) + 100);
+            setzeBreite(text3_, sw - 2600);
+            setzeOben(label13_, tw(text3_->y()) + 50);
+        }
+    });
+    still([&] { setzeBreite(shape1_, sw); });
+    still([&] {
+        inhalt_->resize(std::max(1, px(sw - 300)), std::max(inhalt_->height(), px(9000)));
+        picture3_->move(scroller1_->x(), px(tw(scroller1_->height()) + 700));
+        setzeBreite(picture3_, sw - 130);
+        picture3_->show();
+        picture3_->raise();
+    });
+}
+
+void Bildanzeige::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    Form_Resize();
+}
+
+void Bildanzeige::closeEvent(QCloseEvent* e) {
+    if (!entladen_) Form_Unload(true);
+    e->accept();
+}
+
+void Bildanzeige::Form_Unload(bool geschlossen) {
+    entladen_ = true;
+    still([] {
+        if (core::globIstMultimedia) {
+            MMStop();
+            MMClose();
+        }
+    });
+    if (!geschlossen) {
+        // Destroyed without being closed (with the main window, say): the
+        // main window is no longer there to restore.
+        still([&] { dao::closeAll(this); });
+        globErfassungOffen = false;
+        return;
+    }
+    auto* hf = hauptfenster();
+    still([&] {
+        hf->panel(5)->hide();
+        hf->panel(6)->hide();
+    });
+    still([&] {
+        // The shipped database holds the row; without it nothing is stored.
+        dao::Database v = Db;
+        if (!v.isOpen()) {
+            dao::OpenOptions o;
+            o.owner = this;
+            v = dao::openDatabase(core::verwaltungMdb(), core::archivkennwort(), o);
+        }
+        dao::Recordset rs = v.openRecordset(QStringLiteral("Bildanzeige"), dao::dbOpenTable, {}, this);
+        if (!rs.eof()) {
+            rs.edit();
+            rs.setValue(QStringLiteral("SplitterPos"), static_cast<double>(tw(imgSplitter_->x())));
+            rs.update();
+        }
+        rs.close();
+        v.close();
+    });
+    // Only this form's own database objects: other windows keep theirs.
+    still([&] { dao::closeAll(this); });
+    still([&] { browserEntladen(); });
+    still([&] { core::Fenster_ueberlappen(*hf); });
+    still([&] {
+        auto* leiste1 = hf->findChild<QAction*>(QStringLiteral("Leiste(1)"));
+        if (leiste1 && leiste1->isChecked()) {
+            auto* p1 = hf->findChild<QWidget*>(QStringLiteral("Picture1"));
+            if (QWidget* l = leisteVon(p1)) l->show();
+            if (p1) {
+                p1->show();
+                p1->update();
+            }
+        }
+    });
+    for (const QString& n : obermenues())
+        still([&] {
+            if (QMenu* m = obermenue(hf, n)) m->menuAction()->setVisible(true);
+        });
+    globErfassungOffen = false;
+}
+
+// --- Showing the current inbox document -------------------------------------
+
+void Bildanzeige::File1_lesen() {
+    file1_->clear();
+    const QString& pk = core::globPostkorb;
+    if (pk.isEmpty() || !QDir(pk).exists()) return;
+    file1_->addItems(QDir(pk).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase));
+}
+
+platform::documents::Dokumentansicht* Bildanzeige::browser() const {
+    return findChild<platform::documents::Dokumentansicht*>(QStringLiteral("WebBrowser1(1)"),
+                                                            Qt::FindDirectChildrenOnly);
+}
+
+platform::documents::Dokumentansicht* Bildanzeige::browserLaden() {
+    if (auto* b = browser()) return b;
+    auto* b = neu<platform::documents::Dokumentansicht>(this, QStringLiteral("WebBrowser1(1)"));
+    b->setGeometry(webBrowser0_->geometry());
+    b->hide();
+    return b;
+}
+
+void Bildanzeige::browserEntladen() {
+    if (auto* b = browser()) {
+        b->Unload();
+        delete b;
+    }
+}
+
+void Bildanzeige::knoepfe(int von, int bis, bool sichtbar) {
+    for (int i = von; i <= bis; ++i) buttons_[i]->setVisible(sichtbar);
+}
+
+void Bildanzeige::Postkorbdatei_anzeigen() {
+    using core::globDocTyp;
+    try {
+        sevCheck1_->setChecked(false);
+        sevCheck1_->hide();
+        sevCheck2_->hide();
+        buttons_[24]->hide();
+        timer1_->stop();
+        text6_->hide();
+        picture4_->show();
+        slider1_->setTickInterval(20);
+        core::globIstBild = true;
+        globDocTyp.clear();
+        core::globIstMultimedia = false;
+        globMehrseitig = false;
+        core::globIstFremdformat = false;
+
+        if (file1_->count() == 0) {
+            mainwindow::globDokumentGeladen = false;
+            mauszeigerZuruecksetzen();
+            return;
+        }
+        const QString name = aktuelleDatei();
+        const QString pfad = core::globPostkorb + QLatin1Char('/') + name;
+        if (name.startsWith(QLatin1Char('@'))) {
+            knoepfe(1, 16, true);
+            knoepfe(17, 23, false);
+            slider1_->setRange(5, 800);
+            slider1_->show();
+            picture4_->show();
+            sevCheck1_->show();
+            sevCheck2_->show();
+            browserEntladen();
+            mmBox_->hide();
+            lead1_->show();
+            // The whole container is checked before a page is shown.
+            const QList<intake::StapelSeite> seiten = intake::Stapeldatei_Seiten(pfad);
+            globSeitenPosition = static_cast<int32_t>(seiten.first().anfang + 1);
+            core::globBlattzahl = seiten.size();
+            text5_->setText(QString::number(seiten.size()));
+            const QString dummy = intake::Stapeldatei_Seite_ausgeben(pfad, 1);
+            lead1_->Load(dummy, 0, 0, 1);
+            mainwindow::globDokumentGeladen = true;
+            globPostkorbdatei = name;
+        } else {
+            core::globBlattzahl = 1;
+            text4_->setText(QStringLiteral("1"));
+            text5_->setText(QStringLiteral("1"));
+            globPostkorbdatei = pfad;
+            const int punkt = pfad.lastIndexOf(QLatin1Char('.'));
+            globDocTyp = (punkt < 0 ? pfad : pfad.mid(punkt + 1)).toUpper();
+            core::Fremdformat_pruefen();
+            if (core::globIstFremdformat) {
+                core::globIstBild = false;
+                // The placeholder must not lie under the previous document's browser.
+                browserEntladen();
+                mmBox_->hide();
+                lead1_->show();
+                const QString platzhalter = core::imProgrammordner(QStringLiteral("Fremd.jpg"));
+                if (QFileInfo(platzhalter).isFile()) {
+                    lead1_->Load(platzhalter, 0, 0, 1);
+                } else {
+                    // Without the placeholder file a drawn one says the same.
+                    QImage bild(600, 400, QImage::Format_RGB32);
+                    bild.fill(Qt::white);
+                    QPainter p(&bild);
+                    p.drawText(bild.rect(), Qt::AlignCenter,
+                               QStringLiteral("Fremdformat: %1\nwird mit der eigenen Anwendung geöffnet").arg(globDocTyp));
+                    p.end();
+                    lead1_->setBild(bild);
+                }
+                mainwindow::globDokumentGeladen = true;
+            } else {
+                core::Bildformat_pruefen();
+                for (int i = 0; i < core::globAnzahlMMFormate && i < core::globMMFormate.size(); ++i)
+                    if (core::globMMFormate[i] == globDocTyp) {
+                        core::globIstMultimedia = true;
+                        core::globIstBild = false;
+                        break;
+                    }
+                if (core::globIstBild) {
+                    slider1_->setRange(5, 800);
+                    sevCheck1_->show();
+                    sevCheck2_->show();
+                    knoepfe(1, 16, true);
+                    knoepfe(17, 23, false);
+                    slider1_->setTickPosition(QSlider::TicksBothSides);
+                    slider1_->show();
+                    browserEntladen();
+                    mmBox_->hide();
+                    lead1_->show();
+                    lead1_->GetFileInfo(pfad, 0, 1);
+                    core::globBlattzahl = lead1_->FilePageCount();
+                    if (core::globBlattzahl > 1) globMehrseitig = true;
+                    text5_->setText(QString::number(core::globBlattzahl));
+                    lead1_->Load(pfad, 0, 0, 1);
+                    lead1_->Repaint();
+                    mainwindow::globDokumentGeladen = true;
+                } else if (core::globIstMultimedia) {
+                    browserEntladen();
+                    knoepfe(1, 16, false);
+                    knoepfe(18, 22, true);
+                    buttons_[13]->show();
+                    buttons_[23]->hide();
+                    buttons_[24]->show();
+                    picture4_->hide();
+                    text6_->show();
+                    mainwindow::globDokumentGeladen = true;
+                    core::globBlattzahl = 1;
+                    lead1_->hide();
+                    mmBox_->show();
+                    MMOpen(pfad, mmBox_);
+                    label5_->setVisible(!globMMVideo);
+                    buttons_[22]->setVisible(globMMVideo);
+                    timer1_->start();
+                    const int32_t laenge = MMGetLength();
+                    slider1_->setMaximum(laenge);
+                    slider1_->setMinimum(0);
+                    slider1_->setTickInterval(static_cast<int>(std::nearbyint(laenge / 33.0)));
+                    slider1_->show();
+                    MMPlay(0);
+                } else {
+                    const bool pdf = globDocTyp == QLatin1String("PDF");
+                    if (!pdf) {
+                        knoepfe(1, 11, false);
+                        knoepfe(15, 23, false);
+                    } else {
+                        knoepfe(1, 12, false);
+                        knoepfe(15, 16, false);
+                    }
+                    picture4_->hide();
+                    slider1_->hide();
+                    lead1_->hide();
+                    mmBox_->hide();
+                    auto* b = browserLaden();
+                    double x = tw(imgSplitter_->x());
+                    SizeControls(x);
+                    b->Navigate(pfad);
+                    mainwindow::globDokumentGeladen = true;
+                    b->show();
+                    b->raise();
+                }
+            }
+        }
+        auto* hf = hauptfenster();
+        hf->panel(5)->show();
+        hf->panel(6)->show();
+        hf->panel(6)->setText(globPostkorbdatei + QStringLiteral("  "));
+        mauszeigerZuruecksetzen();
+    } catch (...) {
+        fehlerMelden(vbCritical);
+    }
+}
+
+// --- Entry fields -----------------------------------------------------------
+
+void Bildanzeige::Erfassungsfelder_aufbauen(const QString& dbPfad, const QString& tabelle) {
+    const Archivfelder a =
+        Erfassungsfelder_lesen(dbPfad, tabelle, core::archivkennwort(), core::globSchreibgeschuetzt);
+    core::globMaximalSize = a.maximalSize;
+    if (core::globFeldtypen.isEmpty()) core::globFeldtypen.append(QString());
+    int i = 0;
+    for (const Eingabefeld& f : a.felder) {
+        ++i;
+        QLineEdit* vorige = text1_.last();
+        const int oben = vorige->y() + vorige->height();
+        auto* label = neu<QLabel>(inhalt_, QStringLiteral("Label1(%1)").arg(i));
+        label->setGeometry(label1_[0]->geometry());
+        label->setFont(label1_[0]->font());
+        label->move(label1_[0]->x(), oben + px(150));
+        label->setText(f.name);
+        label->show();
+        label1_.append(label);
+        if (f.notizen()) {
+            text2_->move(text2_->x(), oben + px(105));
+            text2_->show();
+            sevCheck4_->move(sevCheck4_->x(), label->y() + px(2400));
+            continue;
+        }
+        while (core::globFeldtypen.size() <= i) core::globFeldtypen.append(QString());
+        core::globFeldtypen[i] = f.typname;
+        auto* box = neu<QLineEdit>(inhalt_, QStringLiteral("Text1(%1)").arg(i));
+        box->setGeometry(text1_[0]->geometry());
+        box->setFont(text1_[0]->font());
+        box->move(text1_[0]->x(), oben + px(105));
+        box->setMaxLength(f.maxLaenge);
+        box->setToolTip(f.tooltip);
+        box->setProperty("feldtyp", f.typname);
+        box->setProperty("position", f.position);
+        box->show();
+        text1_.append(box);
+    }
+    inhalt_->resize(inhalt_->width(), std::max(inhalt_->height(), sevCheck4_->y() + px(3500)));
+}
+
+void Bildanzeige::fokusErstesFeld() {
+    if (anzahlFelder() >= 1) text1_[1]->setFocus();
+}
+
+void Bildanzeige::bildEinpassen() {
+    lead1_->setFitMode(BildControl::FitBreite);
+    lead1_->Repaint();
+    slider1_->setValue(static_cast<int>(std::lround(lead1_->ZoomFactor())));
+}
+
+void Bildanzeige::dokumentFreigeben() {
+    browserEntladen();
+    if (core::globIstMultimedia) {
+        MMStop();
+        MMClose();
+    }
+}
+
+void Bildanzeige::Dateien_schliessen() {
+    still([&] {
+        MMStop();
+        MMClose();
+    });
+    still([&] { browserEntladen(); });
+}
+
+// --- Saving -----------------------------------------------------------------
+
+void Bildanzeige::xpButton2_Click() {
+    if (core::globDatenbanktyp == QLatin1String("Extern")) {
+        mauszeigerZuruecksetzen();
+        MsgBox(QStringLiteral("Das Ablegen in ein externes Archiv ist in dieser Version nicht möglich.\r\n"
+                              "Bitte wählen Sie ein Archiv ohne externen Speicher."),
+               vbExclamation, QStringLiteral("Hinweis"));
+        return;
+    }
+    try {
+        if (!speichern()) return;
+    } catch (...) {
+        frame1_->hide();
+        fehlerMelden(vbExclamation);
+        return;
+    }
+    // Next document, or the question at the end of the inbox.
+    try {
+        Postkorbdatei_anzeigen();
+        fokusErstesFeld();
+        double x = tw(imgSplitter_->x());
+        SizeControls(x);
+        if (!mainwindow::globDokumentGeladen) {
+            mauszeigerZuruecksetzen();
+            if (MsgBox(QStringLiteral("Es ist kein weiteres Dokument im Postkorb.\rSoll die Erfassung beendet werden?"),
+                       vbYesNo | vbExclamation, QStringLiteral("Erfassung beenden?")) == vbYes) {
+                Dateien_schliessen();
+                hauptfenster()->Erfassen_einfaerben();
+                erfassungBeenden();
+                return;
+            }
+        }
+        mauszeigerZuruecksetzen();
+        for (int i = 1; i < text1_.size(); ++i) text1_[i]->clear();
+    } catch (...) {
+        fehlerMelden(vbExclamation);
+    }
+}
+
+bool Bildanzeige::speichern() {
+    nSeite = 1;
+    if (core::globBlattzahl <= 0) {
+        mauszeigerZuruecksetzen();
+        MsgBox(QStringLiteral("Es ist kein Dokument für die Archivierung vorhanden!"), vbExclamation,
+               QStringLiteral("Fehler"));
+        return false;
+    }
+    QString alle;
+    for (int i = 1; i < text1_.size(); ++i) alle += text1_[i]->text();
+    if (alle.isEmpty()) {
+        MsgBox(QStringLiteral("Leere Datensätze können nicht gespeichert werden. \r\n"
+                              "Es muss außer dem Notizfeld mindestens ein weiteres Feld ausgefüllt sein. "),
+               vbExclamation, QStringLiteral("Fehler"));
+        return false;
+    }
+    Sanduhr sanduhr;
+    const QString datenDat = archives::datenDatZu(core::globDBDatei);
+    if (core::globMaximalSize > 0 && fSpeicherendeErreicht(datenDat, core::globMaximalSize)) {
+        mauszeigerZuruecksetzen();
+        MsgBox(QStringLiteral("Die Maximalgröße des eingestellten Plattenplatzes ist erreicht.\r"
+                              "Es kann keine Dokument mehr gespreichert werden.\r"
+                              "Bitte legen Sie eine neue Datenbank an."),
+               vbCritical, QStringLiteral("Speicherende erreicht"));
+        return false;
+    }
+
+    archives::Datensatz d;
+    for (int p = 0; p < anzahlFelder(); ++p) {
+        QLineEdit* box = text1_[p + 1];
+        const QString typ = p + 1 < core::globFeldtypen.size() ? core::globFeldtypen[p + 1] : QStringLiteral("Text");
+        const std::optional<QString> text = Feldtext_ergaenzen(typ, box->text());
+        if (!text) {
+            mauszeigerZuruecksetzen();
+            MsgBox(QStringLiteral("Datum ist nur im Format TT.MM.JJJJ zulässig.\r\nBitte Feld korrigieren."),
+                   vbExclamation, QStringLiteral("Format-Fehler"));
+            box->setFocus();
+            return false;
+        }
+        if (typ != QLatin1String("Text")) box->setText(*text);
+        // Each box goes into its own column; fields without a box stay Null.
+        const int pos = box->property("position").toInt();
+        while (d.werte.size() <= pos) d.werte.append(QVariant());
+        d.werte[pos] = Feldwert(typ, *text);
+    }
+    if (core::globDocTyp.isEmpty()) core::globDocTyp = QStringLiteral("STP");
+    d.notizen = text2_->toPlainText();
+    d.blattzahl = core::globDocTyp == QLatin1String("PDF") ? 1 : text5_->text().toInt();
+    d.docTyp = core::globDocTyp;
+    d.zeitstempel = platform::text::datumZeitText(platform::text::jetzt());
+    d.benutzer = core::globBenutzerID;
+    if (core::globVolltexterkennung == 1) d.volltext = text3_->toPlainText();
+
+    const QString name = aktuelleDatei();
+    const QString pfad = core::globPostkorb + QLatin1Char('/') + name;
+    const bool stapel = name.startsWith(QLatin1Char('@'));
+    QList<QByteArray> seiten;
+    if (stapel) {
+        frame1_->move((width() - frame1_->width()) / 2, (height() - frame1_->height()) / 2);
+        progressBar1_->setMaximum(int(core::globBlattzahl));
+        progressBar1_->setValue(0);
+        frame1_->show();
+        frame1_->raise();
+        repaint();
+        seiten = Dokumentinhalt(pfad, true);
+        const QList<intake::StapelSeite> lage = intake::Stapeldatei_Seiten(pfad);
+        if (!lage.isEmpty()) globSeitenPosition = static_cast<int32_t>(lage.last().anfang + 1);
+    } else {
+        if (core::globIstMultimedia) {
+            MMStop();
+            MMClose();
+        }
+        seiten = Dokumentinhalt(globPostkorbdatei, false);
+    }
+
+    core::globNotizen = d.notizen;
+    core::globStichwort = text8_->text();
+    core::globBlattzahl = d.blattzahl;
+    std::optional<core::Wiedervorlageeintrag> wv;
+    if (sevCheck5_->isChecked()) wv = core::Wiedervorlage_ausGlobals();
+
+    archives::Archivort ort;
+    ort.dbDatei = core::globDBDatei;
+    ort.dbName = core::globDBName;
+    ort.datenbanktyp = core::globDatenbanktyp;
+    ort.ablageLaufwerk = core::globAblageLaufwerk;
+    ort.schreibgeschuetzt = core::globSchreibgeschuetzt;
+    const long docId = Erfassung_speichern(ort, core::archivkennwort(), d, seiten, wv, globSpeicherpruefpunkt);
+    if (stapel) progressBar1_->setValue(int(seiten.size()));
+    frame1_->hide();
+
+    // Committed: only now the inbox file goes.
+    if (!stapel && !core::globIstBild && !core::globIstFremdformat && !core::globIstMultimedia) browserEntladen();
+    QFile f(pfad);
+    f.setPermissions(f.permissions() | QFileDevice::WriteOwner | QFileDevice::WriteUser);
+    if (!f.remove()) throw Error(75, QStringLiteral("Die Datei %1 kann nicht gelöscht werden.").arg(name));
+
+    core::globDocID = docId;
+    if (wv) sevCheck5_->setChecked(false);
+    text2_->clear();
+    text3_->clear();
+    core::LetzteDB_speichern(core::globDBDatei);
+    core::globBlattzahl = 0;
+    globDokumentIndex = 0;
+    core::globSeite = 1;
+    File1_lesen();
+    text4_->setText(QStringLiteral("1"));
+    text5_->setText(QStringLiteral("1"));
+    lead1_->FreeBitmap();
+    lead1_->Repaint();
+    return true;
+}
+
+// --- Skip, reset, end -------------------------------------------------------
+
+void Bildanzeige::xpButton3_Click() {
+    try {
+        sanduhr(true);
+        if (!text3_->isHidden()) text3_->clear();
+        nSeite = 1;
+        text4_->setText(QStringLiteral("1"));
+        if (globDokumentIndex < file1_->count()) ++globDokumentIndex;
+        core::globSeite = 1;
+        text4_->setText(QStringLiteral("1"));
+        MMStop();
+        MMClose();
+        if (globDokumentIndex > file1_->count() - 1) {
+            mauszeigerZuruecksetzen();
+            MsgBox(QStringLiteral("Es befindet sich kein weiteres Dokument im Postkorb.\r\n"
+                                  "Der Postkorb-Reset erfolgt jetzt automatisch."),
+                   vbInformation, QStringLiteral("Kein weiteres Dokument"));
+            if (globDokumentIndex > 0)
+                xpButton8_Click();
+            else
+                mainwindow::globDokumentGeladen = false;
+            return;
+        }
+        browserEntladen();
+        Postkorbdatei_anzeigen();
+        double x = tw(imgSplitter_->x());
+        SizeControls(x);
+        if (core::globIstBild && lead1_->hatBitmap()) bildEinpassen();
+        mauszeigerZuruecksetzen();
+        fokusErstesFeld();
+        if (!mainwindow::globDokumentGeladen) {
+            if (MsgBox(QStringLiteral("Es befindet sich kein weiteres Dokument im Postkorb.\r"
+                                      "Soll die Erfassung beendet werden?"),
+                       vbYesNo | vbExclamation, QStringLiteral("Erfassung beenden?")) == vbYes) {
+                Dateien_schliessen();
+                erfassungBeenden();
+            }
+        }
+    } catch (...) {
+        fehlerMelden(vbExclamation);
+    }
+}
+
+void Bildanzeige::xpButton8_Click() {
+    try {
+        sanduhr(true);
+        if (!text3_->isHidden()) text3_->clear();
+        nSeite = 1;
+        text4_->setText(QStringLiteral("1"));
+        dokumentFreigeben();
+        File1_lesen();
+        globDokumentIndex = 0;
+        core::globSeite = 1;
+        text4_->setText(QStringLiteral("1"));
+        lead1_->FreeBitmap();
+        Postkorbdatei_anzeigen();
+        double x = tw(imgSplitter_->x());
+        SizeControls(x);
+        if (core::globIstBild && lead1_->hatBitmap()) {
+            bildEinpassen();
+            fokusErstesFeld();
+        }
+        mauszeigerZuruecksetzen();
+    } catch (...) {
+        fehlerMelden(vbExclamation);
+    }
+}
+
+void Bildanzeige::xpButton9_Click() {
+    try {
+        File1_lesen();
+        xpButton2_->show();
+        xpButton9_->hide();
+        globDokumentIndex = 0;
+        Postkorbdatei_anzeigen();
+        if (lead1_->hatBitmap()) bildEinpassen();
+    } catch (...) {
+        fehlerMelden(vbExclamation);
+    }
+}
+
+void Bildanzeige::xpButton7_Click() {
+    if (!hauptfenster()->Erfassen_einfaerben()) {
+        mauszeigerZuruecksetzen();
+        MsgBox(QStringLiteral("Es ist ein Problem mit dem Postkorb-Pfad aufgetreten. Bitte Postkorb neu anlegen."),
+               vbCritical, QStringLiteral("Fehler"));
+        return;
+    }
+    erfassungBeenden();
+}
+
+void Bildanzeige::erfassungBeenden() {
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        sub->close();
+    else
+        close();
+}
+
+// --- Paging -----------------------------------------------------------------
+
+QString Bildanzeige::aktuelleDatei() const {
+    QListWidgetItem* eintrag = file1_->item(int(globDokumentIndex));
+    if (!eintrag) throw Error(52, QStringLiteral("Dateiname oder -nummer falsch"));
+    return eintrag->text();
+}
+
+QString Bildanzeige::stapelPfad() const { return core::globPostkorb + QLatin1Char('/') + aktuelleDatei(); }
+
+void Bildanzeige::Bild_blaettern(int seite) {
+    nSeite = seite;
+    lead1_->Load(globPostkorbdatei, 0, nSeite, 1);
+    text4_->setText(QString::number(nSeite));
+}
+
+void Bildanzeige::Stapelseite_zeigen(int n) {
+    if (sevCheck1_->isChecked()) {
+        lead1_->setAutoPan(false);
+        lead1_->setMousePointer(BildControl::ZeigerStandard);
+        lead1_->ShowPanWindow(false);
+    }
+    core::globSeite = n;
+    const QString pfad = stapelPfad();
+    const QList<intake::StapelSeite> seiten = intake::Stapeldatei_Seiten(pfad);
+    if (n < 1 || n > seiten.size())
+        throw Error(platform::err::InvalidProcedureCall, QStringLiteral("Seite %1 gibt es nicht.").arg(n));
+    globSeitenPosition = static_cast<int32_t>(seiten[n - 1].anfang + 1);
+    lead1_->Load(intake::Stapeldatei_Seite_ausgeben(pfad, n), 0, 0, 1);
+    text4_->setText(QString::number(core::globSeite));
+    if (sevCheck1_->isChecked()) {
+        lead1_->setAutoPan(true);
+        lead1_->setMousePointer(BildControl::ZeigerVerschieben);
+        lead1_->ShowPanWindow(true);
+    } else {
+        lead1_->setAutoPan(false);
+        lead1_->setMousePointer(BildControl::ZeigerStandard);
+        lead1_->ShowPanWindow(false);
+    }
+}
+
+void Bildanzeige::xpButton4_Click() {
+    try {
+        Sanduhr sanduhr;
+        if (globMehrseitig) {
+            if (nSeite > 1) Bild_blaettern(nSeite - 1);
+            return;
+        }
+        if (core::globSeite > 1) Stapelseite_zeigen(int(core::globSeite) - 1);
+        fokusErstesFeld();
+    } catch (...) {
+        fehlerMelden(vbExclamation);
+    }
+}
+
+void Bildanzeige::xpButton5_Click() {
+    try {
+        Sanduhr sanduhr;
+        if (globMehrseitig) {
+            if (nSeite < core::globBlattzahl) Bild_blaettern(nSeite + 1);
+            return;
+        }
+        if (core::globSeite < core::globBlattzahl) Stapelseite_zeigen(int(core::globSeite) + 1);
+        fokusErstesFeld();
+    } catch (...) {
+        fehlerMelden(vbExclamation);
+    }
+}
+
+void Bildanzeige::Text4_Click() {
+    if (text5_->text().toInt() > 1 || core::globDocTyp == QLatin1String("PDF")) {
+        frame4_->move(frame3_->width(), px(kTB));
+        frame4_->show();
+        frame4_->raise();
+        text7_->clear();
+        text7_->setFocus();
+    }
+}
+
+void Bildanzeige::xpButton10_Click() {
+    if (sevCheck1_->isChecked()) lead1_->ShowPanWindow(false);
+    const int p = text7_->text().toInt();
+    if (text7_->text().isEmpty() || p == 0) return;
+    if (p > core::globBlattzahl) return;
+    try {
+        if (core::globDocTyp == QLatin1String("PDF")) {
+            // A PDF has no pages here to jump to: the frame just closes.
+        } else if (globMehrseitig) {
+            Sanduhr sanduhr;
+            Bild_blaettern(p);
+        } else {
+            Sanduhr sanduhr;
+            Stapelseite_zeigen(p);
+        }
+    } catch (...) {
+        fehlerMelden(vbExclamation);
+        return;
+    }
+    frame4_->hide();
+    if (sevCheck1_->isChecked()) lead1_->ShowPanWindow(true);
+    fokusErstesFeld();
+}
+
+void Bildanzeige::xpButton12_Click() {
+    mauszeigerZuruecksetzen();
+    frame4_->hide();
+    fokusErstesFeld();
+}
+
+// --- Keys -------------------------------------------------------------------
+
+bool Bildanzeige::Form_KeyDown(int taste) {
+    const bool bild = core::globIstBild && lead1_->hatBitmap();
+    switch (taste) {
+    case Qt::Key_Escape:
+        xpButton7_Click();
+        return true;
+    case Qt::Key_F1:
+        core::Fenster_oeffnen(QStringLiteral("Funktionstasten"));
+        return true;
+    case Qt::Key_F3:
+        xpButton3_Click();
+        return true;
+    case Qt::Key_F4:
+        xpButton8_Click();
+        return true;
+    case Qt::Key_F5:
+        xpButton5_Click();
+        return true;
+    case Qt::Key_F6:
+        xpButton4_Click();
+        return true;
+    case Qt::Key_F7:
+        if (!bild) return false;
+        lead1_->setFitMode(BildControl::FitSeite);
+        lead1_->Repaint();
+        slider1_->setValue(static_cast<int>(std::lround(lead1_->ZoomFactor())));
+        return true;
+    case Qt::Key_F8:
+        if (!bild) return false;
+        {
+            Sanduhr sanduhr;
+            lead1_->Rotate(9000, 1, QColor(0, 0, 255));
+            lead1_->setAutoRepaint(true);
+            lead1_->Repaint();
+        }
+        return true;
+    case Qt::Key_F9:
+        if (bild) {
+            lead1_->Flip();
+            lead1_->Repaint();
+        }
+        return true;
+    case Qt::Key_F10:
+        xpButton2_Click();
+        return true;
+    case Qt::Key_F11:
+        if (!bild) return false;
+        lead1_->setAutoRepaint(true);
+        lead1_->setFitMode(BildControl::FitZoom);
+        // The slider's range is the zoom's range.
+        if (lead1_->ZoomFactor() > 5) {
+            lead1_->setZoomFactor(std::max(5.0, lead1_->ZoomFactor() - 5));
+            lead1_->Repaint();
+            slider1_->setValue(static_cast<int>(std::lround(lead1_->ZoomFactor())));
+        }
+        return true;
+    case Qt::Key_F12:
+        if (!bild) return false;
+        lead1_->setAutoRepaint(true);
+        lead1_->setFitMode(BildControl::FitZoom);
+        lead1_->setZoomFactor(std::min(800.0, lead1_->ZoomFactor() + 5));
+        lead1_->Repaint();
+        slider1_->setValue(static_cast<int>(std::lround(lead1_->ZoomFactor())));
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool Bildanzeige::eventFilter(QObject* o, QEvent* e) {
+    if (o == imgSplitter_) {
+        splitterMaus(e);
+        return QWidget::eventFilter(o, e);
+    }
+    if (o == text4_ && e->type() == QEvent::MouseButtonRelease) {
+        Text4_Click();
+        return false;
+    }
+    if (e->type() == QEvent::KeyPress && o->isWidgetType() && !entladen_) {
+        auto* w = static_cast<QWidget*>(o);
+        if (w == this || isAncestorOf(w)) {
+            auto* k = static_cast<QKeyEvent*>(e);
+            const bool strg = k->modifiers() & Qt::ControlModifier;
+            if (strg && (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)) {
+                xpButton2_Click();
+                return true;
+            }
+            // A key the form acts on does not reach the control as well.
+            if (!k->isAutoRepeat() || k->key() != Qt::Key_Escape) {
+                QPointer<Bildanzeige> selbst(this);
+                const bool erledigt = Form_KeyDown(k->key());
+                if (erledigt || !selbst) return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(o, e);
+}
+
+void Bildanzeige::splitterMaus(QEvent* e) {
+    const double W = tw(width());
+    switch (e->type()) {
+    case QEvent::MouseButtonPress:
+        picSplitter_->setGeometry(imgSplitter_->x(), imgSplitter_->y(), std::max(1, imgSplitter_->width() - 2),
+                                  std::max(1, imgSplitter_->height() - 2));
+        picSplitter_->show();
+        picSplitter_->raise();
+        bSplitterZiehen = true;
+        break;
+    case QEvent::MouseMove:
+        if (bSplitterZiehen) {
+            const double p = tw(imgSplitter_->x()) + tw(static_cast<QMouseEvent*>(e)->position().toPoint().x());
+            setzeLinks(picSplitter_, p < 500 ? 500 : (p > W - 500 ? W - 500 : p));
+        }
+        break;
+    case QEvent::MouseButtonRelease:
+        if (bSplitterZiehen) {
+            double x = tw(picSplitter_->x());
+            SizeControls(x);
+            picSplitter_->hide();
+            bSplitterZiehen = false;
+            core::globErfassSplitter = static_cast<int16_t>(std::lround(tw(imgSplitter_->x())));
+            still([] { core::Einstellungen_speichern(*hauptfenster()); });
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+// --- Opening ----------------------------------------------------------------
+
+bool Bildanzeige_oeffnen() {
+    if (core::globDatenbanktyp == QLatin1String("Extern")) {
+        mauszeigerZuruecksetzen();
+        MsgBox(QStringLiteral("Die Erfassung in ein externes Archiv ist in dieser Version nicht möglich.\r\n"
+                              "Bitte wählen Sie ein Archiv ohne externen Speicher."),
+               vbExclamation, QStringLiteral("Hinweis"));
+        return false;
+    }
+    if (Bildanzeige* offen = Bildanzeige::instanz()) {
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(offen->parentWidget())) sub->mdiArea()->setActiveSubWindow(sub);
+        offen->Form_Activate();
+        return true;
+    }
+    auto* hf = mainwindow::frmMDI_instanz();
+    auto* form = new Bildanzeige;
+    QMdiSubWindow* sub = hf->mdiArea()->addSubWindow(form);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->setWindowTitle(form->windowTitle());
+    QObject::connect(hf->mdiArea(), &QMdiArea::subWindowActivated, form, [form, sub](QMdiSubWindow* w) {
+        if (w == sub) form->Form_Activate();
+    });
+    form->Form_Load();
+    if (!Bildanzeige::instanz()) return false;
+    sub->showMaximized();
+    form->Form_Activate();
+    return true;
+}
+
+}  // namespace capture

@@ -1,0 +1,168 @@
+#pragma once
+// The capture form "Daten erfassen...": shows the inbox documents one after
+// another beside one entry box per field of the current archive and files
+// each as a record. A child window of the main window; there is one.
+#include <QList>
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+
+#include "platform/dao/Dao.h"
+
+class QCalendarWidget;
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMdiSubWindow;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QScrollArea;
+class QSlider;
+class QTimer;
+class QToolButton;
+
+namespace platform::imaging {
+class BildControl;
+}
+namespace platform::documents {
+class Dokumentansicht;
+}
+
+namespace capture {
+
+// Tests: called inside the save's transaction after the record row (1) and
+// after the page rows (2).
+inline std::function<void(int)> globSpeicherpruefpunkt;
+
+class Bildanzeige : public QWidget {
+    Q_OBJECT
+public:
+    explicit Bildanzeige(QWidget* parent = nullptr);
+    ~Bildanzeige() override;
+
+    // The open form, or null.
+    static Bildanzeige* instanz();
+
+    void Form_Load();
+    void Form_Activate();
+    void Form_Resize();
+    // Lays the form out with the splitter at x (twips); x is left clamped.
+    void SizeControls(double& x);
+
+    void Postkorbdatei_anzeigen();
+    void Erfassungsfelder_aufbauen(const QString& dbPfad, const QString& tabelle);
+
+    // Save, skip, reset, reset after a paste, end.
+    void xpButton2_Click();
+    void xpButton3_Click();
+    void xpButton8_Click();
+    void xpButton9_Click();
+    void xpButton7_Click();
+    // Paging and the jump frame.
+    void xpButton4_Click();
+    void xpButton5_Click();
+    void Text4_Click();
+    void xpButton10_Click();
+    void xpButton12_Click();
+    // The key map; true when the key was acted on.
+    bool Form_KeyDown(int taste);
+
+    // Lets go of what holds the current document (browser element, medium).
+    void Dateien_schliessen();
+
+    int nSeite = 1;
+    bool bZonenModus = false;
+    int nRegionTool = 0;
+    bool bSplitterZiehen = false;
+    QStringList DBNamen;
+    QStringList DBPfade;
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+    void aufbauen();
+    // false: destroyed without a close, the main window may be going too.
+    void Form_Unload(bool geschlossen);
+    void File1_lesen();
+    int anzahlFelder() const { return int(text1_.size()) - 1; }
+    void fokusErstesFeld();
+    void bildEinpassen();
+    void dokumentFreigeben();
+    void browserEntladen();
+    platform::documents::Dokumentansicht* browser() const;
+    platform::documents::Dokumentansicht* browserLaden();
+    void knoepfe(int von, int bis, bool sichtbar);
+    void Stapelseite_zeigen(int n);
+    void Bild_blaettern(int seite);
+    void erfassungBeenden();
+    void splitterMaus(QEvent* e);
+    QString aktuelleDatei() const;
+    QString stapelPfad() const;
+    bool speichern();
+
+    QWidget* toolbar1_;
+    QList<QToolButton*> buttons_;  // 1-based: buttons_[0] is null
+    QComboBox* combo1_;
+    QCheckBox* sevCheck1_;
+    QCheckBox* sevCheck2_;
+    QCheckBox* sevCheck3_;
+    QCheckBox* sevCheck4_;
+    QCheckBox* sevCheck5_;
+    QFrame* frame3_;
+    QWidget* picture4_;
+    QLineEdit* text4_;
+    QLineEdit* text5_;
+    QLineEdit* text6_;
+    QSlider* slider1_;
+    platform::imaging::BildControl* lead1_;
+    platform::imaging::BildControl* lead2_;
+    QGroupBox* frame2_;
+    QWidget* mmBox_;
+    QLabel* label5_;
+    platform::documents::Dokumentansicht* webBrowser0_;
+    QWidget* imgSplitter_;
+    QWidget* picSplitter_;
+    QScrollArea* scroller1_;
+    QWidget* inhalt_;
+    QFrame* shape1_;
+    QLabel* label4_;
+    QList<QLineEdit*> text1_;
+    QList<QLabel*> label1_;
+    QPlainTextEdit* text2_;
+    QLabel* label13_;
+    QPlainTextEdit* text3_;
+    QPushButton* xpButton1_;
+    QCalendarWidget* kalender_;
+    QWidget* picture6_;
+    QLineEdit* text8_;
+    QCalendarWidget* kalender2_;
+    QWidget* picture3_;
+    QPushButton* xpButton2_;
+    QPushButton* xpButton7_;
+    QPushButton* xpButton9_;
+    QGroupBox* frame1_;
+    QProgressBar* progressBar1_;
+    QGroupBox* frame5_;
+    QGroupBox* frame4_;
+    QLineEdit* text7_;
+    QListWidget* file1_;
+    QTimer* timer1_;
+
+    platform::dao::Database Db;
+    platform::dao::Recordset RS;
+    bool entladen_ = false;
+};
+
+// Creates, loads and shows the form in the main window; false when it did
+// not open (an external archive, whose filing is not available here).
+bool Bildanzeige_oeffnen();
+
+}  // namespace capture

@@ -1,0 +1,165 @@
+#include "capture/Erfassung.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include "core/Prozeduren.h"
+#include "intake/Stapeldatei.h"
+#include "platform/dao/Dao.h"
+#include "platform/text/Datum.h"
+#include "platform/text/Error.h"
+
+namespace capture {
+
+namespace dao = platform::dao;
+using platform::Error;
+
+namespace {
+
+[[noreturn]] void typfehler() { throw Error(13, QStringLiteral("Typen unverträglich")); }
+
+}  // namespace
+
+Archivfelder Erfassungsfelder_lesen(const QString& dbPfad, const QString& tabelle, const QString& kennwort,
+                                    bool schreibgeschuetzt) {
+    // The table name goes into SQL: a plain name only.
+    static const QRegularExpression name(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    if (!name.match(tabelle).hasMatch()) dao::fehler(dao::err::InvalidName, tabelle);
+    dao::OpenOptions o;
+    o.exclusive = schreibgeschuetzt;
+    o.readOnly = schreibgeschuetzt;
+    dao::Database db = dao::openDatabase(dbPfad, kennwort, o);
+    Archivfelder r;
+    {
+        dao::Recordset v = db.openRecordset(QStringLiteral("Verwaltung"), dao::dbOpenTable);
+        if (v.eof()) dao::fehler(dao::err::NoCurrent);
+        r.maximalSize = static_cast<long>(v.value(QStringLiteral("MaximalSize")).toLongLong());
+        v.close();
+    }
+    dao::Recordset rs =
+        db.openRecordset(QStringLiteral("SELECT * FROM [%1]").arg(tabelle), dao::dbOpenSnapshot);
+    static const QStringList uebergehen = {QStringLiteral("Volltext"),  QStringLiteral("Benutzer"),
+                                           QStringLiteral("Zeitstempel"), QStringLiteral("DocTyp"),
+                                           QStringLiteral("Bild"),      QStringLiteral("Blattzahl"),
+                                           QStringLiteral("DocID")};
+    const dao::Fields fs = rs.fields();
+    for (int i = 0; i < fs.count(); ++i) {
+        const dao::Field f = fs[i];
+        if (uebergehen.contains(f.name(), Qt::CaseSensitive)) continue;
+        Eingabefeld e;
+        e.name = f.name();
+        e.daoTyp = f.type();
+        e.position = i;
+        switch (f.type()) {
+        case dao::dbInteger:
+            e.typname = QStringLiteral("Integer");
+            e.maxLaenge = 5;
+            break;
+        case dao::dbLong:
+            e.typname = QStringLiteral("Long");
+            e.maxLaenge = 10;
+            break;
+        case dao::dbCurrency:
+            e.typname = QStringLiteral("Currency");
+            e.maxLaenge = 16;
+            e.tooltip = QStringLiteral("Währungsfeld - Beträge mit zwei Dezimalstellen");
+            break;
+        case dao::dbDate:
+            e.typname = QStringLiteral("Datum");
+            e.maxLaenge = 10;
+            e.tooltip = QStringLiteral("Datumsfeld - Datum im Format TT.MM.JJJJ");
+            break;
+        case dao::dbText:
+            e.typname = QStringLiteral("Text");
+            e.maxLaenge = static_cast<int>(f.size());
+            e.tooltip = QStringLiteral("Doppelklick für Text-Schnellerfassung");
+            break;
+        case dao::dbMemo:
+            break;
+        default:
+            continue;
+        }
+        r.felder.append(e);
+    }
+    rs.close();
+    db.close();
+    return r;
+}
+
+std::optional<QString> Feldtext_ergaenzen(const QString& typname, const QString& text) {
+    if (typname == QLatin1String("Integer") || typname == QLatin1String("Long") ||
+        typname == QLatin1String("Currency"))
+        return text.isEmpty() ? QStringLiteral("0") : text;
+    if (typname == QLatin1String("Datum")) {
+        if (text.isEmpty()) return platform::text::datumText(platform::text::heute());
+        const auto d = platform::text::datumAusText(text.trimmed());
+        if (!d) return std::nullopt;
+        return platform::text::datumText(*d);
+    }
+    return text;
+}
+
+QVariant Feldwert(const QString& typname, const QString& text) {
+    if (typname == QLatin1String("Integer") || typname == QLatin1String("Long")) {
+        bool ok = false;
+        const qlonglong v = text.trimmed().toLongLong(&ok);
+        if (!ok) typfehler();
+        const qlonglong grenze = typname == QLatin1String("Integer") ? 32767 : 2147483647LL;
+        if (v > grenze || v < -grenze - 1) throw Error(6, QStringLiteral("Überlauf"));
+        return v;
+    }
+    if (typname == QLatin1String("Currency")) {
+        const auto c = platform::text::waehrungAusText(text.trimmed());
+        if (!c) typfehler();
+        return QVariant::fromValue(*c);
+    }
+    if (typname == QLatin1String("Datum")) {
+        const auto d = platform::text::datumAusText(text.trimmed());
+        if (!d) typfehler();
+        return *d;
+    }
+    return text;
+}
+
+bool fSpeicherendeErreicht(const QString& datenDat, long maximalSize) {
+    return archives::fSpeichergrenzeErreicht(core::fDateiGroesse(datenDat), maximalSize);
+}
+
+long Erfassung_speichern(const archives::Archivort& ort, const QString& kennwort, const archives::Datensatz& d,
+                         const QList<QByteArray>& seiten,
+                         const std::optional<core::Wiedervorlageeintrag>& wiedervorlage,
+                         const std::function<void(int)>& pruefpunkt) {
+    archives::Speicherzusatz z;
+    z.pruefpunkt = pruefpunkt;
+    if (wiedervorlage) {
+        // File and table exist before the transaction; the row is written in it.
+        core::Wiedervorlage_anlegen();
+        z.anhaengen.append({core::wiedervorlageMdb(), QStringLiteral("wv")});
+        const core::Wiedervorlageeintrag e = *wiedervorlage;
+        z.danach = [e](dao::Database& db, long docId) {
+            core::Wiedervorlageeintrag mit = e;
+            mit.docID = static_cast<double>(docId);
+            core::Wiedervorlage_anhaengen(db, mit, QStringLiteral("wv"));
+        };
+    }
+    return archives::Datensatz_speichern(ort, kennwort, d, seiten, z);
+}
+
+QList<QByteArray> Dokumentinhalt(const QString& datei, bool stapeldatei) {
+    if (!stapeldatei) return {core::fDateiLesen(datei)};
+    // One walk over the length lines, then every page read in order.
+    const QList<intake::StapelSeite> seiten = intake::Stapeldatei_Seiten(datei);
+    QFile f(datei);
+    if (!f.open(QIODevice::ReadOnly)) throw Error(75, QStringLiteral("Fehler beim Zugriff auf Pfad/Datei"));
+    QList<QByteArray> r;
+    for (const intake::StapelSeite& s : seiten) {
+        if (!f.seek(s.anfang)) throw Error(62, QStringLiteral("Einlesen hinter Dateiende"));
+        QByteArray b = f.read(s.laenge);
+        if (b.size() != s.laenge) throw Error(62, QStringLiteral("Einlesen hinter Dateiende"));
+        r.append(b);
+    }
+    return r;
+}
+
+}  // namespace capture

@@ -1,0 +1,359 @@
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QSlider>
+#include <QToolButton>
+
+#include "Erfassungsumgebung.h"
+#include "platform/documents/Dokumentansicht.h"
+#include "platform/imaging/BildControl.h"
+#include "platform/profile/Profile.h"
+
+using namespace erfassungstest;
+using platform::documents::Dokumentansicht;
+using platform::imaging::BildControl;
+using testhilfe::finde;
+using testhilfe::klicke;
+
+namespace {
+
+class ErfassungAnzeige : public Umgebung {
+protected:
+    void postkorbFuellen() {
+        testhilfe::schreibe(imPostkorb("@13122026223005.STP"),
+                            container({pngBytes(10, 8), pngBytes(20, 8), pngBytes(30, 8)}));
+        jpegSchreiben(imPostkorb("a_bild.jpg"), 64, 48);
+        tiffSchreiben(imPostkorb("b_tiff.tif"), 3);
+        pdfSchreiben(imPostkorb("d_doc.pdf"));
+        wavSchreiben(imPostkorb("e_ton.wav"), 600);
+        testhilfe::schreibe(imPostkorb("f_seite.htm"), "<html><body><p>Lieferschein</p></body></html>");
+        testhilfe::schreibe(imPostkorb("g_brief.doc"), "kein Bild");
+    }
+    // The 24 tool-bar buttons as '1' shown / '0' hidden.
+    static QString knoepfe(QWidget* form) {
+        QString s;
+        for (int i = 1; i <= 24; ++i) s += finde<QToolButton>(form, QString("Buttons(%1)").arg(i))->isHidden() ? '0' : '1';
+        return s;
+    }
+};
+
+struct Ansicht {
+    const char* datei;
+    const char* anzeige;  // LEAD1, MMBox, Pdf, Html
+    int seiten;
+    bool bild, medium, fremd, mehrseitig;
+    const char* docTyp;
+    const char* knoepfe;
+    int bildbreite;  // width of the page shown in LEAD1, 0: not checked
+};
+
+TEST_F(ErfassungAnzeige, ZeigtJedeDateiNachIhrerArt) {
+    postkorbFuellen();
+    testhilfe::UiScript ui;
+    auto* form = oeffnen();
+    ASSERT_NE(form, nullptr);
+
+    // In inbox order; the buttons follow the previous document where the
+    // view leaves them alone.
+    const Ansicht erwartet[] = {
+        {"@13122026223005.STP", "LEAD1", 3, true, false, false, false, "", "111111111111111100000000", 10},
+        {"a_bild.jpg", "LEAD1", 1, true, false, false, false, "JPG", "111111111111111100000000", 64},
+        {"b_tiff.tif", "LEAD1", 3, true, false, false, true, "TIF", "111111111111111100000000", 40},
+        {"d_doc.pdf", "Pdf", 1, false, false, false, false, "PDF", "000000000000110000000000", 0},
+        {"e_ton.wav", "MMBox", 1, false, true, false, false, "WAV", "000000000000100001111001", 0},
+        {"f_seite.htm", "Html", 1, false, false, false, false, "HTM", "000000000000100000000000", 0},
+        {"g_brief.doc", "LEAD1", 1, false, false, true, false, "DOC", "000000000000100000000000", 0},
+    };
+    for (const Ansicht& a : erwartet) {
+        SCOPED_TRACE(a.datei);
+        ASSERT_TRUE(mainwindow::globDokumentGeladen);
+        const QString anzeige = QString::fromLatin1(a.anzeige);
+        auto* lead1 = finde<BildControl>(form, "LEAD1");
+        auto* browser = form->findChild<Dokumentansicht*>("WebBrowser1(1)");
+        EXPECT_EQ(!lead1->isHidden(), anzeige == "LEAD1");
+        EXPECT_EQ(!finde<QWidget>(form, "MMBox")->isHidden(), anzeige == "MMBox");
+        EXPECT_EQ(browser != nullptr, anzeige == "Pdf" || anzeige == "Html");
+        if (browser) {
+            EXPECT_FALSE(browser->isHidden());
+            EXPECT_EQ(browser->art(), anzeige == "Pdf" ? Dokumentansicht::Art::Pdf : Dokumentansicht::Art::Html);
+        }
+        if (a.bildbreite) {
+            EXPECT_EQ(lead1->BitmapWidth(), a.bildbreite);
+        }
+        EXPECT_EQ(core::globBlattzahl, a.seiten);
+        EXPECT_EQ(finde<QLineEdit>(form, "Text5")->text(), QString::number(a.seiten));
+        EXPECT_EQ(core::globIstBild, a.bild);
+        EXPECT_EQ(core::globIstMultimedia, a.medium);
+        EXPECT_EQ(core::globIstFremdformat, a.fremd);
+        EXPECT_EQ(capture::globMehrseitig, a.mehrseitig);
+        EXPECT_EQ(core::globDocTyp, QString::fromLatin1(a.docTyp));
+        EXPECT_EQ(knoepfe(form), QString::fromLatin1(a.knoepfe));
+        const bool stapel = QString::fromLatin1(a.datei).startsWith('@');
+        const QString datei = stapel ? QString::fromLatin1(a.datei) : imPostkorb(a.datei);
+        EXPECT_EQ(capture::globPostkorbdatei, datei);
+        EXPECT_EQ(mainwindow::frmMDI_instanz()->panel(6)->text(), datei + "  ");
+        EXPECT_FALSE(mainwindow::frmMDI_instanz()->panel(6)->isHidden());
+        // Paging and zoom belong to pictures; the position display to media.
+        EXPECT_EQ(!finde<QWidget>(form, "Picture4")->isHidden(), anzeige != "MMBox" && anzeige != "Pdf" && anzeige != "Html");
+        EXPECT_EQ(!finde<QWidget>(form, "Text6")->isHidden(), anzeige == "MMBox");
+        EXPECT_EQ(!finde<QCheckBox>(form, "sevCheck1")->isHidden(), a.bild);
+        // The slider follows pictures and media; the foreign placeholder leaves it as it was.
+        EXPECT_EQ(!finde<QSlider>(form, "Slider1")->isHidden(), a.bild || a.medium);
+        if (a.bild) {
+            EXPECT_EQ(finde<QSlider>(form, "Slider1")->maximum(), 800);
+        }
+        if (stapel) {
+            // Page 1 lies behind the two header lines (positions from 1).
+            const qsizetype kopf = QByteArray("3\r\n").size() + QByteArray::number(pngBytes(10, 8).size()).size() + 2;
+            EXPECT_EQ(capture::globSeitenPosition, int32_t(kopf + 1));
+            EXPECT_EQ(testhilfe::lies(core::tempOrdner() + "/dummy.pic"), pngBytes(10, 8));
+        }
+        if (a.medium) {
+            EXPECT_EQ(finde<QSlider>(form, "Slider1")->maximum(), capture::MMGetLength());
+            EXPECT_FALSE(finde<QLabel>(form, "Label5")->isHidden());
+        }
+        // What the media view opened is closed before the next document.
+        if (&a == &erwartet[5]) {
+            EXPECT_EQ(capture::MMGetLength(), 0);
+        }
+        if (&a == &erwartet[6])
+            ui.meldung("Es befindet sich kein weiteres Dokument im Postkorb.\r\nDer Postkorb-Reset erfolgt jetzt "
+                       "automatisch.",
+                       0, QString("Kein weiteres Dokument"), platform::ui::vbInformation);
+        klicke(form, "xpButton3");
+    }
+    // Past the last file the inbox starts again.
+    EXPECT_FALSE(ui.offen());
+    EXPECT_EQ(capture::globDokumentIndex, 0);
+    EXPECT_EQ(capture::globPostkorbdatei, "@13122026223005.STP");
+    EXPECT_EQ(finde<QLineEdit>(form, "Text5")->text(), "3");
+}
+
+TEST_F(ErfassungAnzeige, LeererPostkorbZeigtNichts) {
+    testhilfe::UiScript ui;
+    auto* form = oeffnen();
+    ASSERT_NE(form, nullptr);
+    EXPECT_FALSE(mainwindow::globDokumentGeladen);
+    EXPECT_TRUE(finde<QWidget>(form, "LEAD1")->isHidden());
+    EXPECT_TRUE(mainwindow::frmMDI_instanz()->panel(6)->text().isEmpty());
+    // Skipping says so and leaves the form without a document; the reset asks nothing.
+    ui.meldung("Es befindet sich kein weiteres Dokument im Postkorb.\r\nDer Postkorb-Reset erfolgt jetzt automatisch.",
+               0, QString("Kein weiteres Dokument"), platform::ui::vbInformation);
+    klicke(form, "xpButton3");
+    klicke(form, "xpButton8");
+    EXPECT_FALSE(ui.offen());
+    EXPECT_FALSE(mainwindow::globDokumentGeladen);
+    ASSERT_NE(capture::Bildanzeige::instanz(), nullptr);
+}
+
+TEST_F(ErfassungAnzeige, SplitterUndVolltextfeld) {
+    core::globVolltexterkennung = 1;
+    jpegSchreiben(imPostkorb("a_bild.jpg"), 64, 48);
+    jpegSchreiben(imPostkorb("b_bild.jpg"), 64, 48);
+    testhilfe::UiScript ui;
+    auto* form = oeffnen();
+    ASSERT_NE(form, nullptr);
+    auto* text3 = finde<QPlainTextEdit>(form, "Text3");
+    EXPECT_FALSE(text3->isHidden());
+    EXPECT_FALSE(finde<QWidget>(form, "Label13")->isHidden());
+    EXPECT_FALSE(finde<QWidget>(form, "xpButton1")->isHidden());
+    // Without a stored position the splitter started at 75 % of the width.
+    EXPECT_NE(core::globErfassSplitter, 0);
+    text3->setPlainText("erkannt");
+    klicke(form, "xpButton3");
+    EXPECT_EQ(text3->toPlainText(), "");
+
+    // Dragged to the far left it ends at 2500 twips, and the position is stored.
+    auto* splitter = finde<QWidget>(form, "imgSplitter");
+    QTest::mousePress(splitter, Qt::LeftButton, {}, QPoint(2, 2));
+    QTest::mouseMove(splitter, QPoint(-splitter->x() - 50, 2));
+    EXPECT_NEAR(finde<QWidget>(form, "picSplitter")->x() * 15, 500, 15);
+    QTest::mouseRelease(splitter, Qt::LeftButton, {}, QPoint(-splitter->x() - 50, 2));
+    EXPECT_NEAR(splitter->x() * 15, 2500, 15);
+    EXPECT_TRUE(finde<QWidget>(form, "picSplitter")->isHidden());
+    EXPECT_EQ(core::globErfassSplitter, splitter->x() * 15);
+    EXPECT_EQ(platform::profile::GetPrivateProfileString("frmMDI", "ErfassSplitter", "Nix", core::archivIni()),
+              QString::number(splitter->x() * 15));
+    EXPECT_NEAR(finde<QWidget>(form, "Scroller1")->x() * 15, splitter->x() * 15 + 40, 15);
+
+    // The unload keeps the splitter in Verwaltung.mdb.
+    const int links = splitter->x() * 15;
+    klicke(form, "xpButton7");
+    dao::Database db = dao::openDatabase(core::verwaltungMdb(), kKennwort);
+    dao::Recordset rs = db.openRecordset("Bildanzeige", dao::dbOpenTable);
+    ASSERT_FALSE(rs.eof());
+    EXPECT_DOUBLE_EQ(rs.value("SplitterPos").toDouble(), links);
+    // Files were waiting: "Erfassen" shows it.
+    EXPECT_EQ(finde<QToolButton>(mainwindow::frmMDI_instanz(), "xpButton3")->property("backcolor").toUInt(),
+              mainwindow::kPostkorbVoll);
+}
+
+TEST_F(ErfassungAnzeige, BeschaedigterStapelMeldetFehler) {
+    // The count promises three pages, the file holds one and a half.
+    QByteArray kaputt = container({pngBytes(10, 8), pngBytes(20, 8)});
+    kaputt.replace(0, 1, "3");
+    kaputt.chop(40);
+    testhilfe::schreibe(imPostkorb("@01012026000000.STP"), kaputt);
+    testhilfe::UiScript ui;
+    ui.meldung("Es ist folgender Fehler aufgetreten: 321 - ", 0, QString("Fehler"), platform::ui::vbCritical);
+    auto* form = oeffnen();
+    ASSERT_NE(form, nullptr);
+    EXPECT_FALSE(ui.offen());
+    EXPECT_FALSE(finde<BildControl>(form, "LEAD1")->hatBitmap());
+}
+
+TEST_F(ErfassungAnzeige, EinEingabefeldJeBenutzerfeld) {
+    testhilfe::UiScript ui;
+    auto* form = oeffnen();
+    ASSERT_NE(form, nullptr);
+    struct Box {
+        const char* caption;
+        const char* typ;
+        int maxLaenge;
+        const char* tooltip;
+    };
+    // Bild, Erledigt (Yes/No) and Gewicht (Double) get no box and use up no index.
+    const Box boxen[] = {
+        {"Name", "Text", 40, "Doppelklick für Text-Schnellerfassung"},
+        {"Anzahl", "Integer", 5, ""},
+        {"Nummer", "Long", 10, ""},
+        {"Betrag", "Currency", 16, "Währungsfeld - Beträge mit zwei Dezimalstellen"},
+        {"Datum", "Datum", 10, "Datumsfeld - Datum im Format TT.MM.JJJJ"},
+        {"Bemerkung", "Text", 30, "Doppelklick für Text-Schnellerfassung"},
+    };
+    int i = 0;
+    for (const Box& b : boxen) {
+        ++i;
+        SCOPED_TRACE(b.caption);
+        auto* box = finde<QLineEdit>(form, QString("Text1(%1)").arg(i));
+        auto* label = finde<QLabel>(form, QString("Label1(%1)").arg(i));
+        ASSERT_TRUE(box && label);
+        EXPECT_EQ(label->text(), QString::fromUtf8(b.caption));
+        EXPECT_EQ(box->maxLength(), b.maxLaenge);
+        EXPECT_EQ(box->toolTip(), QString::fromUtf8(b.tooltip));
+        EXPECT_EQ(core::globFeldtypen.value(i), QString::fromLatin1(b.typ));
+        EXPECT_FALSE(box->isHidden());
+        // 585 and 630 twips for the first row, 435 twips further per row.
+        EXPECT_EQ(box->y() * 15, 585 + (i - 1) * 435);
+        EXPECT_EQ(label->y() * 15, 630 + (i - 1) * 435);
+    }
+    EXPECT_EQ(form->findChild<QLineEdit*>("Text1(7)"), nullptr);
+    EXPECT_EQ(finde<QLabel>(form, "Label1(7)")->text(), "Notizen");
+    auto* text2 = finde<QPlainTextEdit>(form, "Text2");
+    EXPECT_FALSE(text2->isHidden());
+    EXPECT_EQ(text2->y() * 15, 585 + 6 * 435);
+    EXPECT_EQ(core::globMaximalSize, 700000);
+    EXPECT_EQ(finde<QLabel>(form, "Label4")->text(), "TESTARCHIV");
+    EXPECT_EQ(finde<QComboBox>(form, "Combo1")->count(), 1);
+}
+
+class ErfassungOhneFelder : public ErfassungAnzeige {
+protected:
+    QList<Feld> felder() const override { return {}; }
+};
+
+TEST_F(ErfassungOhneFelder, NurDasNotizfeld) {
+    testhilfe::UiScript ui;
+    auto* form = oeffnen();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->findChild<QLineEdit*>("Text1(1)"), nullptr);
+    EXPECT_EQ(finde<QLabel>(form, "Label1(1)")->text(), "Notizen");
+    EXPECT_EQ(finde<QPlainTextEdit>(form, "Text2")->y() * 15, 585);
+}
+
+TEST_F(ErfassungAnzeige, MenuesUndLeisteNurAusserhalbDerErfassung) {
+    struct Fall {
+        bool leisteAn;    // tool bar visible when capture begins
+        bool leisteMenue; // "Funktionsleiste eingeschaltet" ticked
+    };
+    const char* const menues[] = {"mnuFileTop", "mnuEditTop",    "mnuAnsicht",  "mnuAdmin",
+                                  "mnuMailarchiv", "mnuHilfsmittel", "mnuHelpTop", "mnuFenster"};
+    // The tool bar's menu item starts ticked.
+    EXPECT_TRUE(finde<QAction>(mainwindow::frmMDI_instanz(), "Leiste(1)")->isChecked());
+    for (const Fall f : {Fall{true, true}, Fall{false, true}, Fall{true, false}}) {
+        SCOPED_TRACE(testing::Message() << f.leisteAn << f.leisteMenue);
+        auto* hf = mainwindow::frmMDI_instanz();
+        auto* picture1 = finde<QWidget>(hf, "Picture1");
+        picture1->setVisible(f.leisteAn);
+        finde<QAction>(hf, "Leiste(1)")->setChecked(f.leisteMenue);
+        testhilfe::UiScript ui;
+        auto* form = oeffnen();
+        ASSERT_NE(form, nullptr);
+        EXPECT_TRUE(capture::globErfassungOffen);
+        EXPECT_TRUE(picture1->isHidden());
+        for (const char* m : menues) EXPECT_EQ(finde<QMenu>(hf, m)->menuAction()->isVisible(), !f.leisteAn) << m;
+        klicke(form, "xpButton7");
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(capture::Bildanzeige::instanz(), nullptr);
+        EXPECT_FALSE(capture::globErfassungOffen);
+        EXPECT_EQ(!picture1->isHidden(), f.leisteMenue);
+        for (const char* m : menues) EXPECT_TRUE(finde<QMenu>(hf, m)->menuAction()->isVisible()) << m;
+        EXPECT_TRUE(hf->panel(6)->isHidden());
+    }
+}
+
+TEST(ErfassungMedien, GeraetetypNachEndung) {
+    struct Fall {
+        const char* datei;
+        const char* typ;
+        bool bild;
+    };
+    const Fall faelle[] = {{"a.mp3", "MPEGVideo", false}, {"a.WAV", "waveaudio", false}, {"a.mid", "Sequencer", false},
+                           {"a.wma", "MPEGVideo2", false}, {"a.avi", "AVIVideo", true}, {"a.mpeg", "MPEGVideo", true},
+                           {"a.wmv", "MPEGVideo", true},  {"a.xyz", "MPEGVideo", false}, {"ohnepunkt", "", false}};
+    for (const Fall& f : faelle) {
+        bool bild = !f.bild;
+        EXPECT_EQ(capture::MMDeviceType(f.datei, bild), QString::fromLatin1(f.typ)) << f.datei;
+        EXPECT_EQ(bild, f.bild) << f.datei;
+    }
+    for (const auto& [ms, text] : {std::pair{83500, "01:23"}, {0, "00:00"}, {59999, "00:59"}, {60000, "01:00"},
+                                   {6000000, "100:00"}})
+        EXPECT_EQ(capture::MMTimeText(ms), QString::fromLatin1(text));
+    capture::MMClose();
+    EXPECT_EQ(capture::MMGetPosition(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ErfassungAnzeige, HoechstensHundertArchiveImArchivfeld) {
+    {
+        dao::Database db = dao::openDatabase(core::verwaltungMdb(), kKennwort);
+        db.beginTrans();
+        for (int i = 0; i < 101; ++i)
+            db.execute("INSERT INTO Datenbanken (Suchpfad, Datenbankname, Datenbanktyp) VALUES (?, ?, 'Normal')",
+                       {QString("/nirgends/A%1").arg(i), QString("A%1").arg(i)});
+        db.commitTrans();
+    }
+    testhilfe::UiScript ui;
+    auto* form = oeffnen();
+    ASSERT_NE(form, nullptr);
+    auto* combo = finde<QComboBox>(form, "Combo1");
+    ASSERT_EQ(combo->count(), 100);
+    EXPECT_EQ(combo->itemText(0), "TESTARCHIV");
+    EXPECT_EQ(combo->itemText(99), "A98");
+    EXPECT_EQ(form->DBPfade.value(1), "/nirgends/A0");
+}
+
+TEST_F(ErfassungAnzeige, ZuruecksetzenNachEinfuegen) {
+    jpegSchreiben(imPostkorb("b_bild.jpg"), 64, 48);
+    testhilfe::UiScript ui;
+    auto* form = oeffnen();
+    ASSERT_NE(form, nullptr);
+    // As the paste from the clipboard leaves the button bar.
+    finde<QWidget>(form, "xpButton2")->hide();
+    finde<QWidget>(form, "xpButton9")->show();
+    jpegSchreiben(imPostkorb("a_eingefuegt.jpg"), 32, 16);
+    klicke(form, "xpButton9");
+    EXPECT_FALSE(finde<QWidget>(form, "xpButton2")->isHidden());
+    EXPECT_TRUE(finde<QWidget>(form, "xpButton9")->isHidden());
+    EXPECT_EQ(capture::globPostkorbdatei, imPostkorb("a_eingefuegt.jpg"));
+    EXPECT_EQ(finde<BildControl>(form, "LEAD1")->BitmapWidth(), 32);
+}
+
+}  // namespace

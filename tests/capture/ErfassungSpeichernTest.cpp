@@ -1,0 +1,496 @@
+#include <QCheckBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QToolButton>
+
+#include "Erfassungsumgebung.h"
+#include "core/Programmordner.h"
+#include "core/Wiedervorlage.h"
+#include "platform/imaging/BildControl.h"
+#include "platform/profile/Profile.h"
+#include "platform/text/Error.h"
+
+using namespace erfassungstest;
+using platform::imaging::BildControl;
+using platform::ui::vbCritical;
+using platform::ui::vbExclamation;
+using platform::ui::vbNo;
+using platform::ui::vbYes;
+using testhilfe::finde;
+using testhilfe::klicke;
+using testhilfe::tippe;
+
+namespace {
+
+const QString kStapel = QStringLiteral("@13122026223005.STP");
+const QString kLeer = QStringLiteral("Leere Datensätze können nicht gespeichert werden.");
+const QString kEnde = QStringLiteral("Es ist kein weiteres Dokument im Postkorb.\rSoll die Erfassung beendet werden?");
+
+// A page whose upper half differs from its lower half, so turns show.
+QByteArray zweifarbig(int breite, int hoehe) {
+    QImage bild(breite, hoehe, QImage::Format_RGB32);
+    bild.fill(Qt::white);
+    QPainter p(&bild);
+    p.fillRect(0, 0, breite, hoehe / 2, Qt::black);
+    p.end();
+    QByteArray b;
+    QBuffer puffer(&b);
+    puffer.open(QIODevice::WriteOnly);
+    bild.save(&puffer, "PNG");
+    return b;
+}
+
+class ErfassungSpeichern : public Umgebung {
+protected:
+    void SetUp() override {
+        Umgebung::SetUp();
+        seiten = {zweifarbig(10, 8), testhilfe::alleBytes() + "\r\n\r\n", zweifarbig(30, 8)};
+        testhilfe::schreibe(imPostkorb(kStapel), container(seiten));
+        jpegSchreiben(imPostkorb("a_bild.jpg"), 64, 48);
+    }
+    struct Zeile {
+        QVariantMap felder;
+        QList<QByteArray> seiten;
+    };
+    Zeile datensatz(long docId) const {
+        Zeile z;
+        dao::Database db = dao::openDatabase(core::globDBDatei, kKennwort);
+        dao::Recordset rs = db.openRecordset("SELECT * FROM Archivdaten WHERE DocID = ?", dao::dbOpenSnapshot,
+                                             {static_cast<qlonglong>(docId)});
+        if (rs.eof()) return z;
+        for (const QString& n : rs.fields().names()) z.felder.insert(n, rs.value(n));
+        archives::Archivort ort;
+        ort.dbDatei = core::globDBDatei;
+        ort.dbName = core::globDBName;
+        ort.datenbanktyp = "Normal";
+        for (const auto& d : archives::Dokumente_lesen(ort, kKennwort, docId)) z.seiten.append(d.bilder);
+        return z;
+    }
+    void maximalSize(long kb) {
+        dao::Database db = dao::openDatabase(core::globDBDatei, kKennwort);
+        db.execute("UPDATE Verwaltung SET MaximalSize = ?", {static_cast<qlonglong>(kb)});
+    }
+    QList<QByteArray> seiten;
+};
+
+TEST_F(ErfassungSpeichern, StapelUndBildWerdenDatensaetze) {
+    const QByteArray jpeg = testhilfe::lies(imPostkorb("a_bild.jpg"));
+    testhilfe::UiScript ui;
+    auto* form = oeffnen();
+    ASSERT_NE(form, nullptr);
+    tippe(form, "Text1(1)", "Rechnung Mai");
+    tippe(form, "Text1(5)", "1.2.20");
+    finde<QPlainTextEdit>(form, "Text2")->setPlainText("erste Notiz");
+    klicke(form, "xpButton2");
+    EXPECT_EQ(ui.meldungen().size(), 0u);
+
+    const long erste = static_cast<long>(core::globDocID);
+    Zeile z = datensatz(erste);
+    EXPECT_EQ(z.felder.value("Name").toString(), "Rechnung Mai");
+    EXPECT_EQ(z.felder.value("Anzahl").toLongLong(), 0);
+    EXPECT_EQ(z.felder.value("Nummer").toLongLong(), 0);
+    EXPECT_EQ(z.felder.value("Betrag").value<platform::text::Currency>().zehntausendstel, 0);
+    EXPECT_EQ(z.felder.value("Datum").toDate(), QDate(2020, 2, 1));
+    EXPECT_EQ(z.felder.value("Bemerkung").toString(), "");
+    EXPECT_TRUE(z.felder.value("Bild").isNull());
+    EXPECT_EQ(z.felder.value("Notizen").toString(), "erste Notiz");
+    EXPECT_EQ(z.felder.value("Blattzahl").toInt(), 3);
+    EXPECT_EQ(z.felder.value("DocTyp").toString(), "STP");
+    EXPECT_EQ(z.felder.value("Zeitstempel").toString(), "13.12.2026 22:38:35");
+    EXPECT_EQ(z.felder.value("Benutzer").toString(), "Tester");
+    EXPECT_TRUE(z.felder.value("Volltext").isNull());
+    EXPECT_EQ(z.seiten, seiten);
+    EXPECT_FALSE(QFile::exists(imPostkorb(kStapel)));
+    EXPECT_EQ(platform::profile::GetPrivateProfileString("Datenbank", "LastDB", "Nix", core::archivIni()),
+              core::globDBDatei);
+
+    // The next document is shown with empty boxes and the notes emptied.
+    EXPECT_EQ(capture::globPostkorbdatei, imPostkorb("a_bild.jpg"));
+    EXPECT_EQ(finde<QLineEdit>(form, "Text1(1)")->text(), "");
+    EXPECT_EQ(finde<QPlainTextEdit>(form, "Text2")->toPlainText(), "");
+    EXPECT_EQ(finde<QLineEdit>(form, "Text4")->text(), "1");
+
+    // An empty date is today; after the last document the user stays.
+    tippe(form, "Text1(1)", "Foto");
+    ui.meldung(kEnde, vbNo, QString("Erfassung beenden?"), vbExclamation);
+    klicke(form, "xpButton2");
+    EXPECT_FALSE(ui.offen());
+    const long zweite = static_cast<long>(core::globDocID);
+    EXPECT_NE(zweite, erste);
+    z = datensatz(zweite);
+    EXPECT_EQ(z.felder.value("Datum").toDate(), QDate(2026, 12, 13));
+    EXPECT_EQ(z.felder.value("DocTyp").toString(), "JPG");
+    EXPECT_EQ(z.felder.value("Blattzahl").toInt(), 1);
+    EXPECT_EQ(z.seiten, QList<QByteArray>{jpeg});
+    EXPECT_FALSE(mainwindow::globDokumentGeladen);
+    ASSERT_NE(capture::Bildanzeige::instanz(), nullptr);
+
+    tippe(form, "Text1(1)", "nichts da");
+    ui.meldung("Es ist kein Dokument für die Archivierung vorhanden!", 0, QString("Fehler"), vbExclamation);
+    klicke(form, "xpButton2");
+    EXPECT_FALSE(ui.offen());
+    EXPECT_EQ(datensaetze(), 2);
+}
+
+TEST_F(ErfassungSpeichern, JpegWirdEineZeileSeinerBytes) {
+    QFile::remove(imPostkorb(kStapel));
+    const QByteArray jpeg = testhilfe::lies(imPostkorb("a_bild.jpg"));
+    // A read-only inbox file is filed and deleted all the same.
+    QFile(imPostkorb("a_bild.jpg")).setPermissions(QFileDevice::ReadOwner);
+    testhilfe::UiScript ui;
+    auto* form = oeffnen();
+    tippe(form, "Text1(3)", "4711");
+    ui.meldung(kEnde, vbYes, QString("Erfassung beenden?"));
+    klicke(form, "xpButton2");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(capture::Bildanzeige::instanz(), nullptr);
+    const Zeile z = datensatz(static_cast<long>(core::globDocID));
+    EXPECT_EQ(z.felder.value("Nummer").toLongLong(), 4711);
+    EXPECT_EQ(z.seiten, QList<QByteArray>{jpeg});
+    EXPECT_FALSE(QFile::exists(imPostkorb("a_bild.jpg")));
+    auto* erfassen = finde<QToolButton>(mainwindow::frmMDI_instanz(), "xpButton3");
+    EXPECT_EQ(erfassen->property("backcolor").toUInt(), mainwindow::kLeistenfarbe);
+}
+
+TEST_F(ErfassungSpeichern, UngueltigeEingabenSpeichernNichts) {
+    struct Fall {
+        const char* name;
+        QList<std::pair<const char*, const char*>> eingaben;
+        const char* meldung;
+        const char* titel;
+        int icon;
+    };
+    const Fall faelle[] = {
+        {"nur Notiz", {}, "Leere Datensätze können nicht gespeichert werden. \r\nEs muss außer dem Notizfeld", "Fehler",
+         vbExclamation},
+        {"31. Februar", {{"Text1(5)", "31.02.2020"}}, "Datum ist nur im Format TT.MM.JJJJ zulässig.\r\nBitte Feld korrigieren.",
+         "Format-Fehler", vbExclamation},
+        {"Text in Zahl", {{"Text1(2)", "zwanzig"}}, "Es ist folgender Fehler aufgetreten: 13 - ", "Fehler", vbExclamation},
+        {"Zahl zu groß", {{"Text1(2)", "40000"}}, "Es ist folgender Fehler aufgetreten: 6 - ", "Fehler", vbExclamation},
+    };
+    testhilfe::UiScript ui;
+    auto* form = oeffnen();
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        for (int i = 1; i <= 6; ++i) finde<QLineEdit>(form, QString("Text1(%1)").arg(i))->clear();
+        finde<QPlainTextEdit>(form, "Text2")->setPlainText("Notiz");
+        for (const auto& [box, text] : f.eingaben) tippe(form, box, QString::fromUtf8(text));
+        ui.meldung(QString::fromUtf8(f.meldung), 0, QString::fromUtf8(f.titel), f.icon);
+        klicke(form, "xpButton2");
+        EXPECT_FALSE(ui.offen());
+        EXPECT_EQ(datensaetze(), 0);
+        EXPECT_TRUE(QFile::exists(imPostkorb(kStapel)));
+        EXPECT_EQ(capture::globPostkorbdatei, kStapel);
+    }
+    // The refused date left the number boxes before it filled in.
+    for (int i = 1; i <= 6; ++i) finde<QLineEdit>(form, QString("Text1(%1)").arg(i))->clear();
+    tippe(form, "Text1(1)", "Beleg");
+    tippe(form, "Text1(5)", "31.02.2020");
+    ui.meldung("Datum ist nur im Format");
+    klicke(form, "xpButton2");
+    EXPECT_EQ(finde<QLineEdit>(form, "Text1(2)")->text(), "0");
+    EXPECT_EQ(finde<QLineEdit>(form, "Text1(3)")->text(), "0");
+    EXPECT_EQ(finde<QLineEdit>(form, "Text1(4)")->text(), "0");
+    EXPECT_EQ(finde<QLineEdit>(form, "Text1(5)")->text(), "31.02.2020");
+}
+
+TEST_F(ErfassungSpeichern, SpeichergrenzeVerweigert) {
+    maximalSize(1);
+    testhilfe::UiScript ui;
+    auto* form = oeffnen();
+    tippe(form, "Text1(1)", "zu viel");
+    ui.meldung("Die Maximalgröße des eingestellten Plattenplatzes ist erreicht.\rEs kann keine Dokument mehr "
+               "gespreichert werden.\rBitte legen Sie eine neue Datenbank an.",
+               0, QString("Speicherende erreicht"), vbCritical);
+    klicke(form, "xpButton2");
+    EXPECT_FALSE(ui.offen());
+    EXPECT_EQ(datensaetze(), 0);
+}
+
+TEST(ErfassungSpeichergrenze, FuenfundneunzigProzent) {
+    QTemporaryDir dir;
+    struct Fall {
+        qint64 groesse;  // -1: no file
+        long grenze;
+        bool voll;
+    };
+    const Fall faelle[] = {{608000000, 640000, true}, {607000000, 640000, false}, {608000000, 0, false},
+                           {-1, 640000, false},       {607999499, 640000, false}, {607999500, 640000, true}};
+    for (const Fall& f : faelle) {
+        const QString datei = dir.filePath("DATEN.DAT");
+        QFile::remove(datei);
+        if (f.groesse >= 0) {
+            QFile d(datei);
+            ASSERT_TRUE(d.open(QIODevice::WriteOnly));
+            ASSERT_TRUE(d.resize(f.groesse));  // sparse
+        }
+        EXPECT_EQ(capture::fSpeicherendeErreicht(datei, f.grenze), f.voll) << f.groesse << " " << f.grenze;
+    }
+}
+
+TEST(ErfassungFelder, TexteJeFeldtyp) {
+    platform::text::setzeUhr([] { return QDateTime(QDate(2026, 12, 13), QTime(8, 0)); });
+    struct Fall {
+        const char* typ;
+        const char* eingabe;
+        std::optional<QString> ergebnis;
+    };
+    const Fall faelle[] = {
+        {"Datum", "1.2.20", "01.02.2020"},  {"Datum", "31.02.2020", std::nullopt}, {"Datum", "", "13.12.2026"},
+        {"Datum", "29.02.2024", "29.02.2024"}, {"Datum", "1.2.30", "01.02.1930"}, {"Integer", "", "0"},
+        {"Long", "", "0"},                  {"Currency", "", "0"},               {"Text", "", ""},
+        {"Text", "  ", "  "},
+    };
+    for (const Fall& f : faelle)
+        EXPECT_EQ(capture::Feldtext_ergaenzen(f.typ, QString::fromLatin1(f.eingabe)), f.ergebnis) << f.typ << f.eingabe;
+    EXPECT_EQ(capture::Feldwert("Currency", "1.234,56").value<platform::text::Currency>().zehntausendstel, 12345600);
+    EXPECT_EQ(testhilfe::fehlerVon([] { capture::Feldwert("Integer", "40000"); }), 6);
+    EXPECT_EQ(testhilfe::fehlerVon([] { capture::Feldwert("Long", "abc"); }), 13);
+    EXPECT_EQ(testhilfe::fehlerVon([] { capture::Feldwert("Currency", "zehn"); }), 13);
+    platform::text::setzeUhr(nullptr);
+}
+
+TEST_F(ErfassungSpeichern, FehlerImSpeichernLaesstAllesWieEsWar) {
+    testhilfe::UiScript ui;
+    auto* form = oeffnen();
+    tippe(form, "Text1(1)", "wird nichts");
+    auto* wv = finde<QCheckBox>(form, "sevCheck5");
+    for (const int schritt : {1, 2}) {
+        SCOPED_TRACE(schritt);
+        capture::globSpeicherpruefpunkt = [schritt](int s) {
+            if (s == schritt) throw platform::Error(3026, "Nicht genügend Speicherplatz auf dem Datenträger.");
+        };
+        wv->setChecked(true);
+        ui.meldung("Es ist folgender Fehler aufgetreten: 3026 - Nicht genügend Speicherplatz", 0, QString("Fehler"),
+                   vbExclamation);
+        klicke(form, "xpButton2");
+        EXPECT_FALSE(ui.offen());
+        EXPECT_EQ(datensaetze(), 0);
+        EXPECT_EQ(seitenzeilen(), 0);
+        EXPECT_EQ(zeilen(core::wiedervorlageMdb(), "SELECT COUNT(*) FROM Wiedervorlage"), 0);
+        EXPECT_EQ(testhilfe::lies(imPostkorb(kStapel)), container(seiten));
+        EXPECT_EQ(capture::globPostkorbdatei, kStapel);
+        EXPECT_EQ(finde<QLineEdit>(form, "Text1(1)")->text(), "wird nichts");
+        EXPECT_TRUE(finde<QGroupBox>(form, "Frame1")->isHidden());
+    }
+    // Without the fault the same document goes through.
+    capture::globSpeicherpruefpunkt = {};
+    klicke(form, "xpButton2");
+    EXPECT_EQ(datensaetze(), 1);
+    EXPECT_EQ(seitenzeilen(), 3);
+    EXPECT_EQ(zeilen(core::wiedervorlageMdb(), "SELECT COUNT(*) FROM Wiedervorlage"), 1);
+    EXPECT_FALSE(QFile::exists(imPostkorb(kStapel)));
+}
+
+TEST_F(ErfassungSpeichern, FremdesEinfuegenAendertDieDocIDNicht) {
+    bool fremdVersucht = false;
+    capture::globSpeicherpruefpunkt = [&](int s) {
+        if (s != 1) return;
+        // Another workstation writes while the record row stands uncommitted.
+        dao::setBusyTimeout(100);
+        try {
+            dao::Database andere = dao::openDatabase(core::globDBDatei, kKennwort);
+            andere.execute("INSERT INTO Archivdaten (Name, Blattzahl) VALUES ('fremd', 1)");
+        } catch (const platform::Error&) {
+        }
+        dao::setBusyTimeout(3000);
+        fremdVersucht = true;
+    };
+    testhilfe::UiScript ui;
+    auto* form = oeffnen();
+    tippe(form, "Text1(1)", "unser");
+    klicke(form, "xpButton2");
+    ASSERT_TRUE(fremdVersucht);
+    capture::globSpeicherpruefpunkt = {};
+    const long unsere = static_cast<long>(core::globDocID);
+    {
+        dao::Database andere = dao::openDatabase(core::globDBDatei, kKennwort);
+        andere.execute("INSERT INTO Archivdaten (Name, Blattzahl) VALUES ('fremd', 1)");
+    }
+    const Zeile z = datensatz(unsere);
+    EXPECT_EQ(z.felder.value("Name").toString(), "unser");
+    EXPECT_EQ(z.seiten, seiten);
+    EXPECT_EQ(zeilen(core::globDBDatei, "SELECT MAX(DocID) FROM Archivdaten") , unsere + 1);
+}
+
+TEST_F(ErfassungSpeichern, WiedervorlageMitDemDatensatz) {
+    ASSERT_FALSE(QFile::exists(core::wiedervorlageMdb()));
+    testhilfe::UiScript ui;
+    auto* form = oeffnen();
+    tippe(form, "Text1(1)", "Mahnung Juni");
+    finde<QPlainTextEdit>(form, "Text2")->setPlainText("bitte nachfassen");
+    finde<QLineEdit>(form, "Text8")->setText("Mahnung");
+    auto* wv = finde<QCheckBox>(form, "sevCheck5");
+    wv->setChecked(true);
+    klicke(form, "xpButton2");
+    EXPECT_EQ(ui.meldungen().size(), 0u);
+    EXPECT_FALSE(wv->isChecked());
+    const long docId = static_cast<long>(core::globDocID);
+
+    dao::Database db = dao::openDatabase(core::wiedervorlageMdb());
+    dao::Recordset rs = db.openRecordset("SELECT * FROM Wiedervorlage", dao::dbOpenSnapshot);
+    ASSERT_FALSE(rs.eof());
+    EXPECT_EQ(rs.value("Vorlagedatum").toDate(), QDate(2027, 1, 15));
+    EXPECT_EQ(rs.value("Stichwort").toString(), "Mahnung");
+    EXPECT_EQ(rs.value("DBDatei").toString(), core::globDBDatei);
+    EXPECT_EQ(rs.value("DBName").toString(), "TESTARCHIV");
+    EXPECT_EQ(rs.value("DocID").toLongLong(), docId);
+    EXPECT_EQ(rs.value("Notizen").toString(), "bitte nachfassen");
+    EXPECT_EQ(rs.value("Blattzahl").toInt(), 3);
+    EXPECT_EQ(rs.value("Erweiterung").toString(), "STP");
+    EXPECT_EQ(rs.value("Datenbanktyp").toString(), "Normal");
+    EXPECT_EQ(rs.value("Ablagelaufwerk").toString(), " ");
+    rs.close();
+    db.close();
+
+    // The next record gets no entry unless the box is ticked again.
+    tippe(form, "Text1(1)", "ohne");
+    ui.meldung(kEnde, vbNo);
+    klicke(form, "xpButton2");
+    EXPECT_EQ(datensaetze(), 2);
+    EXPECT_EQ(zeilen(core::wiedervorlageMdb(), "SELECT COUNT(*) FROM Wiedervorlage"), 1);
+}
+
+TEST_F(ErfassungSpeichern, FunktionstastenSteuernDieForm) {
+    tiffSchreiben(imPostkorb("b_tiff.tif"), 3);
+    testhilfe::UiScript ui;
+    auto* form = oeffnen();
+    auto* box = finde<QLineEdit>(form, "Text1(1)");
+    auto* lead1 = finde<BildControl>(form, "LEAD1");
+    auto* text4 = finde<QLineEdit>(form, "Text4");
+    // Page 2 of this container is no picture: paging to it reports the failure.
+    ui.meldung("Es ist folgender Fehler aufgetreten: 2000", 0, QString("Fehler"), vbExclamation);
+    QTest::keyClick(box, Qt::Key_F5);
+    EXPECT_FALSE(ui.offen());
+    EXPECT_EQ(core::globSeite, 2);
+    QTest::keyClick(box, Qt::Key_F6);
+    EXPECT_EQ(core::globSeite, 1);
+    QTest::keyClick(box, Qt::Key_F2);
+    EXPECT_EQ(text4->text(), "1");
+    EXPECT_EQ(lead1->BitmapWidth(), 10);
+
+    // Image keys on page 1.
+    QTest::keyClick(box, Qt::Key_F7);
+    EXPECT_EQ(lead1->FitMode(), BildControl::FitSeite);
+    QTest::keyClick(box, Qt::Key_F12);
+    EXPECT_EQ(lead1->FitMode(), BildControl::FitZoom);
+    lead1->setZoomFactor(100);
+    QTest::keyClick(box, Qt::Key_F12);
+    EXPECT_DOUBLE_EQ(lead1->ZoomFactor(), 105);
+    QTest::keyClick(box, Qt::Key_F11, Qt::ShiftModifier);
+    EXPECT_DOUBLE_EQ(lead1->ZoomFactor(), 100);
+    // The zoom stays inside the slider's range of 5 to 800.
+    lead1->setZoomFactor(5);
+    QTest::keyClick(box, Qt::Key_F11);
+    EXPECT_DOUBLE_EQ(lead1->ZoomFactor(), 5);
+    lead1->setZoomFactor(798);
+    QTest::keyClick(box, Qt::Key_F12);
+    EXPECT_DOUBLE_EQ(lead1->ZoomFactor(), 800);
+    const QImage vorher = lead1->bild().copy();
+    QTest::keyClick(box, Qt::Key_F9);
+    EXPECT_EQ(lead1->bild().convertToFormat(QImage::Format_RGB32),
+              vorher.mirrored(false, true).convertToFormat(QImage::Format_RGB32));
+    QTest::keyClick(box, Qt::Key_F8);
+    EXPECT_EQ(lead1->BitmapWidth(), 8);
+    EXPECT_EQ(lead1->BitmapHeight(), 10);
+
+    // Skip, skip: the TIFF pages with its own counter.
+    QTest::keyClick(box, Qt::Key_F3);
+    EXPECT_EQ(capture::globDokumentIndex, 1);
+    EXPECT_EQ(lead1->BitmapWidth(), 64);
+    QTest::keyClick(box, Qt::Key_F3);
+    EXPECT_EQ(capture::globDokumentIndex, 2);
+    for (const auto& [taste, seite, breite] :
+         {std::tuple{Qt::Key_F5, "2", 50}, {Qt::Key_F5, "3", 60}, {Qt::Key_F5, "3", 60}, {Qt::Key_F6, "2", 50},
+          {Qt::Key_F6, "1", 40}, {Qt::Key_F6, "1", 40}}) {
+        QTest::keyClick(box, taste);
+        EXPECT_EQ(text4->text(), QString::fromLatin1(seite));
+        EXPECT_EQ(form->nSeite, QString::fromLatin1(seite).toInt());
+        EXPECT_EQ(core::globSeite, 1);
+        EXPECT_EQ(lead1->BitmapWidth(), breite);
+    }
+    // F4 resets to the first file; F10 and Ctrl+Enter save (here: refused).
+    QTest::keyClick(box, Qt::Key_F4);
+    EXPECT_EQ(capture::globDokumentIndex, 0);
+    EXPECT_EQ(lead1->BitmapWidth(), 10);
+    box->clear();
+    ui.meldung(kLeer).meldung(kLeer);
+    QTest::keyClick(box, Qt::Key_F10);
+    QTest::keyClick(box, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_FALSE(ui.offen());
+    // Esc ends the capture from any control; files wait in the inbox.
+    QTest::keyClick(finde<QWidget>(form, "Text2"), Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(capture::Bildanzeige::instanz(), nullptr);
+    EXPECT_EQ(finde<QToolButton>(mainwindow::frmMDI_instanz(), "xpButton3")->property("backcolor").toUInt(),
+              mainwindow::kPostkorbVoll);
+}
+
+TEST_F(ErfassungSpeichern, ContainerseitenUndSprungrahmen) {
+    // Every page a picture, of its own width.
+    testhilfe::schreibe(imPostkorb(kStapel), container({zweifarbig(10, 8), zweifarbig(20, 8), zweifarbig(30, 8)}));
+    testhilfe::UiScript ui;
+    auto* form = oeffnen();
+    auto* lead1 = finde<BildControl>(form, "LEAD1");
+    auto* text4 = finde<QLineEdit>(form, "Text4");
+    auto* box = finde<QLineEdit>(form, "Text1(1)");
+    for (const auto& [taste, seite, breite] :
+         {std::tuple{Qt::Key_F6, "1", 10}, {Qt::Key_F5, "2", 20}, {Qt::Key_F5, "3", 30}, {Qt::Key_F5, "3", 30},
+          {Qt::Key_F6, "2", 20}}) {
+        QTest::keyClick(box, taste);
+        EXPECT_EQ(text4->text(), QString::fromLatin1(seite));
+        EXPECT_EQ(core::globSeite, QString::fromLatin1(seite).toInt());
+        EXPECT_EQ(form->nSeite, 1);
+        EXPECT_EQ(lead1->BitmapWidth(), breite);
+    }
+    EXPECT_EQ(testhilfe::lies(core::tempOrdner() + "/dummy.pic"), zweifarbig(20, 8));
+
+    auto* frame4 = finde<QGroupBox>(form, "Frame4");
+    QTest::mouseClick(text4, Qt::LeftButton);
+    ASSERT_FALSE(frame4->isHidden());
+    auto* text7 = finde<QLineEdit>(form, "Text7");
+    QTest::keyClicks(text7, "a:9x");
+    EXPECT_EQ(text7->text(), "9");
+    klicke(form, "xpButton10");  // beyond the count: stays open
+    EXPECT_FALSE(frame4->isHidden());
+    text7->clear();
+    klicke(form, "xpButton10");  // empty: stays open
+    EXPECT_FALSE(frame4->isHidden());
+    QTest::keyClicks(text7, "12345");
+    EXPECT_EQ(text7->text(), "1234");
+    text7->clear();
+    QTest::keyClicks(text7, "3");
+    QTest::keyClick(text7, Qt::Key_Return);
+    EXPECT_TRUE(frame4->isHidden());
+    EXPECT_EQ(text4->text(), "3");
+    EXPECT_EQ(lead1->BitmapWidth(), 30);
+
+    // After a save the next container starts at page 1.
+    testhilfe::schreibe(imPostkorb("@14122026000000.STP"), container({zweifarbig(11, 8), zweifarbig(21, 8)}));
+    tippe(form, "Text1(1)", "gesprungen");
+    klicke(form, "xpButton2");
+    EXPECT_EQ(capture::globPostkorbdatei, "@14122026000000.STP");
+    EXPECT_EQ(text4->text(), "1");
+    QTest::keyClick(box, Qt::Key_F5);
+    EXPECT_EQ(text4->text(), "2");
+    EXPECT_EQ(lead1->BitmapWidth(), 21);
+
+    // A single page opens no jump frame.
+    QTest::keyClick(box, Qt::Key_F3);
+    EXPECT_EQ(capture::globPostkorbdatei, imPostkorb("a_bild.jpg"));
+    QTest::mouseClick(text4, Qt::LeftButton);
+    EXPECT_TRUE(frame4->isHidden());
+}
+
+TEST_F(ErfassungSpeichern, ExternesArchivVerweigertDieErfassung) {
+    core::globDatenbanktyp = "Extern";
+    testhilfe::UiScript ui;
+    ui.meldung("externes Archiv", 0, QString("Hinweis"), vbExclamation);
+    EXPECT_FALSE(core::Fenster_oeffnen("Bildanzeige"));
+    EXPECT_EQ(capture::Bildanzeige::instanz(), nullptr);
+    EXPECT_FALSE(ui.offen());
+}
+
+}  // namespace
