@@ -34,7 +34,7 @@
 
 #include "archives/Archivformat.h"
 #include "capture/Erfassung.h"
-#include "capture/MMedia.h"
+#include "core/MMedia.h"
 #include "core/Einstellungen.h"
 #include "core/Fenster.h"
 #include "core/Globals.h"
@@ -628,8 +628,8 @@ void Bildanzeige::Form_Unload(bool geschlossen) {
     entladen_ = true;
     still([] {
         if (core::globIstMultimedia) {
-            MMStop();
-            MMClose();
+            core::MMStop();
+            core::MMClose();
         }
     });
     if (!geschlossen) {
@@ -827,16 +827,16 @@ void Bildanzeige::Postkorbdatei_anzeigen() {
                     core::globBlattzahl = 1;
                     lead1_->hide();
                     mmBox_->show();
-                    MMOpen(pfad, mmBox_);
-                    label5_->setVisible(!globMMVideo);
-                    buttons_[22]->setVisible(globMMVideo);
+                    core::MMOpen(pfad, mmBox_);
+                    label5_->setVisible(!core::globMMVideo);
+                    buttons_[22]->setVisible(core::globMMVideo);
                     timer1_->start();
-                    const int32_t laenge = MMGetLength();
+                    const int32_t laenge = core::MMGetLength();
                     slider1_->setMaximum(laenge);
                     slider1_->setMinimum(0);
                     slider1_->setTickInterval(static_cast<int>(std::nearbyint(laenge / 33.0)));
                     slider1_->show();
-                    MMPlay(0);
+                    core::MMPlay(0);
                 } else {
                     const bool pdf = globDocTyp == QLatin1String("PDF");
                     if (!pdf) {
@@ -924,15 +924,15 @@ void Bildanzeige::bildEinpassen() {
 void Bildanzeige::dokumentFreigeben() {
     browserEntladen();
     if (core::globIstMultimedia) {
-        MMStop();
-        MMClose();
+        core::MMStop();
+        core::MMClose();
     }
 }
 
 void Bildanzeige::Dateien_schliessen() {
     still([&] {
-        MMStop();
-        MMClose();
+        core::MMStop();
+        core::MMClose();
     });
     still([&] { browserEntladen(); });
 }
@@ -1046,8 +1046,8 @@ bool Bildanzeige::speichern() {
         if (!lage.isEmpty()) globSeitenPosition = static_cast<int32_t>(lage.last().anfang + 1);
     } else {
         if (core::globIstMultimedia) {
-            MMStop();
-            MMClose();
+            core::MMStop();
+            core::MMClose();
         }
         seiten = Dokumentinhalt(globPostkorbdatei, false);
     }
@@ -1101,8 +1101,8 @@ void Bildanzeige::xpButton3_Click() {
         if (globDokumentIndex < file1_->count()) ++globDokumentIndex;
         core::globSeite = 1;
         text4_->setText(QStringLiteral("1"));
-        MMStop();
-        MMClose();
+        core::MMStop();
+        core::MMClose();
         if (globDokumentIndex > file1_->count() - 1) {
             mauszeigerZuruecksetzen();
             MsgBox(QStringLiteral("Es befindet sich kein weiteres Dokument im Postkorb.\r\n"

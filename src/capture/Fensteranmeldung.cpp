@@ -1,7 +1,7 @@
 #include "capture/Fensteranmeldung.h"
 
 #include "capture/Bildanzeige.h"
-#include "capture/MMedia.h"
+#include "core/MMedia.h"
 #include "core/Fenster.h"
 
 namespace capture {
@@ -13,8 +13,8 @@ void Fenster_anmelden() {
         if (Bildanzeige* b = Bildanzeige::instanz()) {
             b->Dateien_schliessen();
         } else {
-            MMStop();
-            MMClose();
+            core::MMStop();
+            core::MMClose();
         }
         return true;
     });

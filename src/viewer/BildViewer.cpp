@@ -42,7 +42,7 @@
 #include "platform/text/Error.h"
 #include "platform/ui/Ui.h"
 #include "viewer/Bildmaus.h"
-#include "viewer/Medien.h"
+#include "core/MMedia.h"
 
 namespace viewer {
 
@@ -595,16 +595,16 @@ bool BildViewer::laden() {
             LEAD1_->hide();
             MMFenster_->show();
             // The program's one device: whatever played before is taken over.
-            MMStop();
-            MMClose();
-            MMOpen(medium, MMFenster_);
-            Label4_->setVisible(!globMMVideo);
-            knopf(25)->setVisible(globMMVideo);
-            const long laenge = MMGetLength();
-            panels_[1]->setText(MMTimeText(laenge));
+            core::MMStop();
+            core::MMClose();
+            core::MMOpen(medium, MMFenster_);
+            Label4_->setVisible(!core::globMMVideo);
+            knopf(25)->setVisible(core::globMMVideo);
+            const long laenge = core::MMGetLength();
+            panels_[1]->setText(core::MMTimeText(laenge));
             FlatScrollbar1_->setRange(0, static_cast<int>(laenge));
             FlatScrollbar1_->setTickInterval(gerundet(laenge / 30.0));
-            MMPlay(0);
+            core::MMPlay(0);
             Timer1_->start(100);
             break;
         }
@@ -985,12 +985,12 @@ void BildViewer::Pan_umschalten() {
 void BildViewer::Balken_druecken() {
     if (!IstMedienModus) return;
     Timer1_->stop();
-    MMPause();
+    core::MMPause();
 }
 
 void BildViewer::Balken_ziehen(int wert) {
     if (IstMedienModus) {
-        FlatScrollbar1_->setToolTip(MMTimeText(wert));
+        FlatScrollbar1_->setToolTip(core::MMTimeText(wert));
         return;
     }
     try {
@@ -1001,8 +1001,8 @@ void BildViewer::Balken_ziehen(int wert) {
 
 void BildViewer::Balken_loslassen() {
     if (IstMedienModus) {
-        MMPlay(FlatScrollbar1_->value());
-        FlatScrollbar1_->setValue(static_cast<int>(MMGetPosition()));
+        core::MMPlay(FlatScrollbar1_->value());
+        FlatScrollbar1_->setValue(static_cast<int>(core::MMGetPosition()));
         Timer1_->start(100);
         MMFenster_->setFocus();
         return;
@@ -1026,8 +1026,8 @@ void BildViewer::Balken_klick(int wert) {
 
 void BildViewer::Timer1_Timer() {
     if (!IstMedienModus || FlatScrollbar1_->isSliderDown()) return;
-    const long pos = MMGetPosition();
-    panels_[3]->setText(MMTimeText(pos));
+    const long pos = core::MMGetPosition();
+    panels_[3]->setText(core::MMTimeText(pos));
     FlatScrollbar1_->setValue(static_cast<int>(pos));
 }
 
@@ -1182,7 +1182,7 @@ void BildViewer::Form_Resize() {
     }
     hoehe(flaeche, H - (tb + sb + 620));
     if (IstBildModus) LEAD1_->Repaint();
-    else if (IstMedienModus) MMSetDestination(0, 0, MMFenster_->width(), MMFenster_->height());
+    else if (IstMedienModus) core::MMSetDestination(0, 0, MMFenster_->width(), MMFenster_->height());
 }
 
 void BildViewer::changeEvent(QEvent* e) {
@@ -1217,8 +1217,8 @@ void BildViewer::Form_Unload() {
         for (QMdiSubWindow* s : bereich->subWindowList())
             if (s->widget() != this && s->windowTitle().contains(QLatin1String("Annotation"))) s->close();
     if (IstMedienModus) {
-        MMStop();
-        MMClose();
+        core::MMStop();
+        core::MMClose();
     }
     LEAD1_->ShowPanWindow(false);
     LEAD1_->FreeBitmap();

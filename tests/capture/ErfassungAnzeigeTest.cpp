@@ -113,12 +113,12 @@ TEST_F(ErfassungAnzeige, ZeigtJedeDateiNachIhrerArt) {
             EXPECT_EQ(testhilfe::lies(core::tempOrdner() + "/dummy.pic"), pngBytes(10, 8));
         }
         if (a.medium) {
-            EXPECT_EQ(finde<QSlider>(form, "Slider1")->maximum(), capture::MMGetLength());
+            EXPECT_EQ(finde<QSlider>(form, "Slider1")->maximum(), core::MMGetLength());
             EXPECT_FALSE(finde<QLabel>(form, "Label5")->isHidden());
         }
         // What the media view opened is closed before the next document.
         if (&a == &erwartet[5]) {
-            EXPECT_EQ(capture::MMGetLength(), 0);
+            EXPECT_EQ(core::MMGetLength(), 0);
         }
         if (&a == &erwartet[6])
             ui.meldung("Es befindet sich kein weiteres Dokument im Postkorb.\r\nDer Postkorb-Reset erfolgt jetzt "
@@ -307,14 +307,14 @@ TEST(ErfassungMedien, GeraetetypNachEndung) {
                            {"a.wmv", "MPEGVideo", true},  {"a.xyz", "MPEGVideo", false}, {"ohnepunkt", "", false}};
     for (const Fall& f : faelle) {
         bool bild = !f.bild;
-        EXPECT_EQ(capture::MMDeviceType(f.datei, bild), QString::fromLatin1(f.typ)) << f.datei;
+        EXPECT_EQ(core::MMDeviceType(f.datei, bild), QString::fromLatin1(f.typ)) << f.datei;
         EXPECT_EQ(bild, f.bild) << f.datei;
     }
     for (const auto& [ms, text] : {std::pair{83500, "01:23"}, {0, "00:00"}, {59999, "00:59"}, {60000, "01:00"},
                                    {6000000, "100:00"}})
-        EXPECT_EQ(capture::MMTimeText(ms), QString::fromLatin1(text));
-    capture::MMClose();
-    EXPECT_EQ(capture::MMGetPosition(), 0);
+        EXPECT_EQ(core::MMTimeText(ms), QString::fromLatin1(text));
+    core::MMClose();
+    EXPECT_EQ(core::MMGetPosition(), 0);
 }
 
 }  // namespace

@@ -17,7 +17,7 @@
 #include "capture/Bildanzeige.h"
 #include "capture/Erfassung.h"
 #include "capture/Fensteranmeldung.h"
-#include "capture/MMedia.h"
+#include "core/MMedia.h"
 #include "core/Einstellungen.h"
 #include "core/Fenster.h"
 #include "core/Globals.h"
@@ -180,7 +180,7 @@ protected:
         }
         mainwindow::frmMDI_entladen();
         core::Fenster_abmelden();
-        capture::MMClose();
+        core::MMClose();
         capture::globSpeicherpruefpunkt = {};
         platform::text::setzeUhr(nullptr);
     }

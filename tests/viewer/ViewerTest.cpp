@@ -19,7 +19,7 @@
 #include "platform/shell/Shell.h"
 #include "platform/ui/Ui.h"
 #include "viewer/ViewerFixture.h"
-#include "viewer/Medien.h"
+#include "core/MMedia.h"
 
 using namespace viewertest;
 using platform::imaging::BildControl;
@@ -507,7 +507,7 @@ TEST_F(ViewerOeffnen, AktivierungZeigtDieTypwerteAufDasAktiveBild) {
 TEST(ViewerMedien, Zeittext) {
     const std::pair<long, const char*> faelle[] = {
         {0, "00:00"}, {999, "00:00"}, {59999, "00:59"}, {61000, "01:01"}, {6000000, "100:00"}};
-    for (const auto& [ms, text] : faelle) EXPECT_EQ(viewer::MMTimeText(ms), QString::fromLatin1(text)) << ms;
+    for (const auto& [ms, text] : faelle) EXPECT_EQ(core::MMTimeText(ms), QString::fromLatin1(text)) << ms;
 }
 
 TEST_F(ViewerOeffnen, PositionsbalkenPausiertZeigtDieZeitUndSpieltWeiter) {

@@ -7,7 +7,7 @@
 
 class QWidget;
 
-namespace capture {
+namespace core {
 
 // The medium opened last has a picture.
 inline bool globMMVideo = false;
@@ -32,4 +32,4 @@ void MMMute(bool stumm);
 // Minutes and seconds, two digits each at least: 83500 -> "01:23".
 QString MMTimeText(int32_t ms);
 
-}  // namespace capture
+}  // namespace core

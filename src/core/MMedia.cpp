@@ -1,4 +1,4 @@
-#include "capture/MMedia.h"
+#include "core/MMedia.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -7,7 +7,7 @@
 #include "platform/media/Mci.h"
 #include "platform/text/Vb.h"
 
-namespace capture {
+namespace core {
 
 using platform::media::mciSendString;
 
@@ -104,4 +104,4 @@ QString MMTimeText(int32_t ms) {
     return QStringLiteral("%1:%2").arg(minuten, 2, 10, QLatin1Char('0')).arg(sekunden, 2, 10, QLatin1Char('0'));
 }
 
-}  // namespace capture
+}  // namespace core
