@@ -1,5 +1,6 @@
 #include "core/Einstellungen.h"
 
+#include <QDir>
 #include <QMdiSubWindow>
 #include <QPalette>
 #include <QVariant>
@@ -284,6 +285,16 @@ void Maileinstellungen_laden(QDate& maildatum, bool& beachten) {
     if (const auto text = lesen(QStringLiteral("StartBrevio"), QStringLiteral("Maildatum")))
         if (const auto d = platform::text::datumAusText(*text)) maildatum = *d;
     beachten = zahl(QStringLiteral("StartBrevio"), QStringLiteral("Beachten")) == 1;
+}
+
+QString Mailspeicher_laden() {
+    const auto text = lesen(QStringLiteral("Mailspeicher"), QStringLiteral("Pfad"));
+    if (!text || text->trimmed().isEmpty()) return QDir::home().filePath(QStringLiteral("Maildir"));
+    return text->trimmed();
+}
+
+void Mailspeicher_speichern(const QString& wurzel) {
+    schreiben(QStringLiteral("Mailspeicher"), QStringLiteral("Pfad"), wurzel);
 }
 
 }  // namespace core

@@ -70,4 +70,9 @@ void LetzteDB_speichern(const QString& pfad);
 void Maileinstellungen_speichern(const QDate& maildatum, bool beachten);
 void Maileinstellungen_laden(QDate& maildatum, bool& beachten);
 
+// [Mailspeicher] Pfad: the root of the local mail store that stands where
+// Outlook stood; missing or empty: the user's ~/Maildir.
+QString Mailspeicher_laden();
+void Mailspeicher_speichern(const QString& wurzel);
+
 }  // namespace core

@@ -36,6 +36,7 @@
 #include "mainwindow/Postkorb.h"
 #include "mainwindow/Tipps.h"
 #include "platform/dao/Dao.h"
+#include "platform/mailstore/MailStore.h"
 #include "platform/scan/RasterTwain.h"
 #include "platform/shell/Shell.h"
 #include "platform/text/Texte.h"
@@ -340,8 +341,9 @@ void frmMDI::Form_Load() {
                        .arg(core::kVersionNeben)
                        .arg(core::kVersionRevision));
     still([&] { Menuebilder_setzen(*this); });
-    // No mail client registry on this platform: Outlook is never present.
+    // The local mail store stands where Outlook stood: present when its root can be read.
     globOutlookVorhanden = false;
+    still([] { globOutlookVorhanden = platform::mailstore::MailStore::vorhanden(core::Mailspeicher_laden()); });
 
     // First start: no marker file yet.
     int vorhanden = 0;

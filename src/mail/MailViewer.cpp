@@ -1,0 +1,739 @@
+#include "mail/MailViewer.h"
+
+#include <QCalendarWidget>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QFontMetrics>
+#include <QTextDocument>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "archives/Archivformat.h"
+#include "core/Einstellungen.h"
+#include "core/Fenster.h"
+#include "core/Globals.h"
+#include "core/Installation.h"
+#include "core/Programmordner.h"
+#include "core/Prozeduren.h"
+#include "core/Session.h"
+#include "core/Texterfassung.h"
+#include "core/Wiedervorlage.h"
+#include "core/clsFileOperations.h"
+#include "mail/Mailarchiv.h"
+#include "mainwindow/frmMDI.h"
+#include "platform/documents/HtmlAnsicht.h"
+#include "platform/grid/DataGrid.h"
+#include "platform/profile/Profile.h"
+#include "platform/shell/Shell.h"
+#include "platform/text/Ansi.h"
+#include "platform/text/Datum.h"
+#include "platform/text/Error.h"
+#include "platform/text/Vb.h"
+#include "platform/ui/Ui.h"
+#include "platform/zip/Zip.h"
+
+namespace mail {
+
+namespace dao = platform::dao;
+using namespace platform::ui;
+using platform::Error;
+using platform::text::vbCrLf;
+
+namespace {
+
+constexpr int kHeaderTwips = 2310;
+
+int px(int twips) { return twipsZuPixel(twips); }
+
+template <typename F>
+void still(F&& f) {
+    try {
+        f();
+    } catch (...) {
+        // A failing step is passed over; the window stays usable.
+    }
+}
+
+QString text(const QVariantMap& z, const QString& feld) {
+    const QVariant v = z.value(feld);
+    return v.isValid() && !v.isNull() ? v.toString() : QString();
+}
+
+void schreibeBytes(const QString& pfad, const QByteArray& inhalt) {
+    QFile f(pfad);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(inhalt) != inhalt.size() || !f.flush())
+        throw Error(75, QStringLiteral("Fehler beim Zugriff auf Pfad/Datei"));
+}
+
+QByteArray alsBytes(const QVariant& v) {
+    if (!v.isValid() || v.isNull()) return {};
+    if (v.metaType() == QMetaType::fromType<QByteArray>()) return v.toByteArray();
+    return platform::text::toAnsi(v.toString());
+}
+
+QPlainTextEdit* kopffeld(QWidget* eltern, const char* name, int links, int oben, int breite, int hoehe) {
+    auto* t = new QPlainTextEdit(eltern);
+    t->setObjectName(QLatin1String(name));
+    t->setReadOnly(true);
+    t->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // One line fits the box's design height without a scroll bar.
+    t->document()->setDocumentMargin(1);
+    t->setGeometry(px(links), px(oben), px(breite), px(hoehe));
+    return t;
+}
+
+QLabel* beschriftung(QWidget* eltern, const char* name, const QString& text, int links, int oben) {
+    auto* l = new QLabel(text, eltern);
+    l->setObjectName(QLatin1String(name));
+    l->move(px(links), px(oben));
+    return l;
+}
+
+QPushButton* kopfknopf(QWidget* eltern, const char* name, const char* label, const QString& text, int links,
+                       int oben) {
+    auto* b = new QPushButton(eltern);
+    b->setObjectName(QLatin1String(name));
+    b->setGeometry(px(links), px(oben), px(750), px(750));
+    auto* l = new QLabel(text, b);
+    l->setObjectName(QLatin1String(label));
+    l->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+    l->setGeometry(0, 0, b->width(), b->height() - 2);
+    l->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // The caption fits the button.
+    QFont f = l->font();
+    for (int pt = 7; pt > 4 && QFontMetrics(f).horizontalAdvance(text) > b->width() - 4; --pt) f.setPointSize(pt);
+    f.setPointSize(std::min(f.pointSize(), 7));
+    l->setFont(f);
+    return b;
+}
+
+}  // namespace
+
+MailViewer::MailViewer(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("MailViewer"));
+    setWindowTitle(QStringLiteral("Mail-Viewer"));
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(0xE0, 0xE0, 0xE0));
+    setPalette(pal);
+    resize(px(14775), px(9855));
+
+    Picture2 = new QFrame(this);
+    Picture2->setObjectName(QStringLiteral("Picture2"));
+    Picture2->setAutoFillBackground(true);
+    QPalette kopf = Picture2->palette();
+    kopf.setColor(QPalette::Window, QColor(0xA5, 0xC4, 0xF1));
+    Picture2->setPalette(kopf);
+    Picture2->setGeometry(0, 0, px(13785), px(kHeaderTwips));
+    xpButton1 = kopfknopf(Picture2, "xpButton1", "Label13", QStringLiteral("Drucken"), 120, 60);
+    xpButton9 = kopfknopf(Picture2, "xpButton9", "Label12", QStringLiteral("Weiterleiten"), 1125, 60);
+    xpButton10 = kopfknopf(Picture2, "xpButton10", "Label14", QStringLiteral("Wiedervorlage"), 120, 1080);
+    xpButton2 = kopfknopf(Picture2, "xpButton2", "Label15", QStringLiteral("Anlagen"), 1125, 1095);
+    Label15 = xpButton2->findChild<QLabel*>(QStringLiteral("Label15"));
+    xpButton2->setVisible(false);
+    Label15->setVisible(false);
+    auto* linie = new QFrame(Picture2);
+    linie->setObjectName(QStringLiteral("Line3D1"));
+    linie->setFrameShape(QFrame::VLine);
+    linie->setFrameShadow(QFrame::Sunken);
+    linie->setGeometry(px(1965), 0, px(180), px(2370));
+
+    Text1 = kopffeld(Picture2, "Text1", 3420, 120, 3780, 360);
+    Text2 = kopffeld(Picture2, "Text2", 8265, 150, 5310, 360);
+    Text6 = kopffeld(Picture2, "Text6", 3420, 540, 3780, 360);
+    Text7 = kopffeld(Picture2, "Text7", 8265, 555, 5310, 360);
+    Text3 = kopffeld(Picture2, "Text3", 3420, 975, 10155, 375);
+    Text4 = kopffeld(Picture2, "Text4", 3420, 1395, 10155, 375);
+    beschriftung(Picture2, "Label1", QStringLiteral("Absender"), 2300, 160);
+    beschriftung(Picture2, "Label2", QStringLiteral("Adresse"), 7350, 190);
+    beschriftung(Picture2, "Label5", QStringLiteral("Empfänger"), 2300, 580);
+    beschriftung(Picture2, "Label6", QStringLiteral("Adresse"), 7350, 595);
+    beschriftung(Picture2, "Label3", QStringLiteral("CC"), 2300, 1015);
+    beschriftung(Picture2, "Label4", QStringLiteral("Betreff"), 2300, 1435);
+    Label8 = beschriftung(Picture2, "Label8", QStringLiteral("Gesendet:"), 10680, 1875);
+    Label9 = new QLabel(Picture2);
+    Label9->setObjectName(QStringLiteral("Label9"));
+    Label9->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    Label9->setGeometry(px(11805), px(1875),
+                        std::max(px(1725), Label9->fontMetrics().horizontalAdvance(QStringLiteral("00.00.0000 00:00:00")) + 6),
+                        px(300));
+
+    WebBrowser1 = new platform::documents::HtmlAnsicht(this);
+    WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
+    Text5 = new QPlainTextEdit(this);
+    Text5->setObjectName(QStringLiteral("Text5"));
+    Text5->setReadOnly(true);
+
+    Picture3 = new QFrame(this);
+    Picture3->setObjectName(QStringLiteral("Picture3"));
+    Picture3->setAutoFillBackground(true);
+    Picture3->setCursor(Qt::SizeHorCursor);
+    Picture3->setGeometry(px(7410), px(2295), px(90), px(5235));
+    Picture3->setPalette(pal);
+    Picture3->setMouseTracking(true);
+    Picture3->installEventFilter(this);
+    Picture3->setVisible(false);
+
+    Picture1 = new QFrame(this);
+    Picture1->setObjectName(QStringLiteral("Picture1"));
+    Picture1->setAutoFillBackground(true);
+    Picture1->setPalette(kopf);
+    Picture1->setGeometry(px(7485), px(2310), px(6285), px(5910));
+    Picture1->setVisible(false);
+    auto* label7 = beschriftung(Picture1, "Label7", QStringLiteral("Anlagen"), 165, 45);
+    QFont f7 = label7->font();
+    f7.setBold(true);
+    f7.setPointSize(12);
+    label7->setFont(f7);
+    label7->adjustSize();
+    Grid1 = new platform::grid::DataGrid(Picture1);
+    Grid1->setObjectName(QStringLiteral("Grid1"));
+    Grid1->setGeometry(px(135), px(405), px(4965), px(2760));
+    sevFrame1 = new QGroupBox(Picture1);
+    sevFrame1->setObjectName(QStringLiteral("sevFrame1"));
+    sevFrame1->setGeometry(px(90), px(3180), px(2835), px(1845));
+    auto knopf = [](QWidget* eltern, const char* name, const QString& t) {
+        auto* b = new QPushButton(t, eltern);
+        b->setObjectName(QLatin1String(name));
+        b->setAutoDefault(false);
+        return b;
+    };
+    xpButton3 = knopf(sevFrame1, "xpButton3", QStringLiteral("Anzeigen"));
+    xpButton3->setGeometry(px(90), px(225), px(2625), px(465));
+    xpButton4 = knopf(sevFrame1, "xpButton4", QStringLiteral("Anlage speichern "));
+    xpButton4->setGeometry(px(90), px(750), px(2625), px(465));
+    xpButton6 = knopf(sevFrame1, "xpButton6", QStringLiteral("Alle Anlagen speichern "));
+    xpButton6->setGeometry(px(105), px(1290), px(2610), px(465));
+    xpButton5 = knopf(Picture1, "xpButton5", QStringLiteral("Ausblenden"));
+    xpButton5->setGeometry(px(210), px(5085), px(1695), px(465));
+    WebBrowser2 = new QWidget(Picture1);
+    WebBrowser2->setObjectName(QStringLiteral("WebBrowser2"));
+    WebBrowser2->setGeometry(px(15), px(390), px(4260), px(4560));
+    lstZip = new QListWidget(WebBrowser2);
+    lstZip->setObjectName(QStringLiteral("lstZip"));
+    cmdZipOeffnen = knopf(WebBrowser2, "cmdZipOeffnen", QStringLiteral("Öffnen"));
+    cmdZipSpeichern = knopf(WebBrowser2, "cmdZipSpeichern", QStringLiteral("Speichern unter ..."));
+    auto* zipLayout = new QVBoxLayout(WebBrowser2);
+    zipLayout->setContentsMargins(0, 0, 0, 0);
+    zipLayout->addWidget(lstZip, 1);
+    auto* zipKnoepfe = new QHBoxLayout;
+    zipKnoepfe->addWidget(cmdZipOeffnen);
+    zipKnoepfe->addWidget(cmdZipSpeichern);
+    zipLayout->addLayout(zipKnoepfe);
+    WebBrowser2->setVisible(false);
+
+    Picture4 = new QFrame(this);
+    Picture4->setObjectName(QStringLiteral("Picture4"));
+    Picture4->setAutoFillBackground(true);
+    QPalette wv = Picture4->palette();
+    wv.setColor(QPalette::Window, QColor(0xBF, 0xDA, 0xEA));
+    Picture4->setPalette(wv);
+    Picture4->setFrameShape(QFrame::Box);
+    Picture4->setGeometry(px(1200), px(2550), px(5745), px(3600));
+    Picture4->setVisible(false);
+    auto* label10 = beschriftung(Picture4, "Label10", QStringLiteral("Wiedervorlage - Einstellungen"), 60, 90);
+    QFont f10 = label10->font();
+    f10.setPointSizeF(13.5);
+    label10->setFont(f10);
+    label10->adjustSize();
+    beschriftung(Picture4, "Label11", QStringLiteral("Stichwort"), 75, 645);
+    Text8 = new QLineEdit(Picture4);
+    Text8->setObjectName(QStringLiteral("Text8"));
+    Text8->setMaxLength(100);
+    Text8->setGeometry(px(1035), px(585), px(4560), px(345));
+    Text8->installEventFilter(this);
+    Kalender = new QCalendarWidget(Picture4);
+    Kalender->setObjectName(QStringLiteral("Kalender"));
+    Kalender->setGeometry(px(1035), px(1050), std::max(px(2490), Kalender->sizeHint().width()),
+                          std::max(px(2370), Kalender->sizeHint().height()));
+    xpButton8 = new QPushButton(QStringLiteral("X"), Picture4);
+    xpButton8->setObjectName(QStringLiteral("xpButton8"));
+    xpButton8->setStyleSheet(QStringLiteral("color: white; font-weight: bold; background: red;"));
+    xpButton8->setGeometry(px(5415), px(30), px(255), px(270));
+    Picture5 = new QLabel(QStringLiteral("✥"), Picture4);
+    Picture5->setObjectName(QStringLiteral("Picture5"));
+    Picture5->setCursor(Qt::SizeAllCursor);
+    Picture5->setGeometry(px(60), px(2955), px(480), px(480));
+    Picture5->setMouseTracking(true);
+    Picture5->installEventFilter(this);
+    Picture4->resize(std::max(Picture4->width(), Kalender->geometry().right() + px(150)),
+                     std::max(Picture4->height(), Kalender->geometry().bottom() + px(150)));
+
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setSizeGripEnabled(false);
+    const QString texte[4] = {QStringLiteral("Mail empfangen"), QString(), QStringLiteral("um"), QString()};
+    for (int i = 0; i < 4; ++i) {
+        panels_[i] = new QLabel(texte[i], StatusBar1);
+        panels_[i]->setObjectName(QStringLiteral("Panel(%1)").arg(i + 1));
+        StatusBar1->addWidget(panels_[i]);
+    }
+    StatusBar1->setFixedHeight(px(405));
+
+    connect(xpButton9, &QPushButton::clicked, this, [this] { xpButton9_Click(); });
+    connect(xpButton2, &QPushButton::clicked, this, [this] { xpButton2_Click(); });
+    connect(xpButton3, &QPushButton::clicked, this, [this] { xpButton3_Click(); });
+    connect(Grid1, &platform::grid::DataGrid::DblClick, this, [this] { xpButton3_Click(); });
+    connect(xpButton4, &QPushButton::clicked, this, [this] { xpButton4_Click(); });
+    connect(xpButton6, &QPushButton::clicked, this, [this] { xpButton6_Click(); });
+    connect(xpButton5, &QPushButton::clicked, this, [this] { xpButton5_Click(); });
+    connect(xpButton10, &QPushButton::clicked, this, [this] { xpButton10_Click(); });
+    connect(xpButton8, &QPushButton::clicked, this, [this] { Picture4->setVisible(false); });
+    connect(Kalender, &QCalendarWidget::clicked, this, [this](const QDate& d) { Kalender_DateClick(d); });
+    connect(cmdZipOeffnen, &QPushButton::clicked, this, [this] { zipOeffnen(); });
+    connect(lstZip, &QListWidget::itemDoubleClicked, this, [this] { zipOeffnen(); });
+    connect(cmdZipSpeichern, &QPushButton::clicked, this, [this] { zipSpeichern(); });
+}
+
+MailViewer::~MailViewer() = default;
+
+QLabel* MailViewer::panel(int i) const { return i >= 1 && i <= 4 ? panels_[i - 1] : nullptr; }
+
+QString MailViewer::bodyDatei() const {
+    return core::tempOrdner() + QStringLiteral("/Mail") + QString::number(nummer_) + QStringLiteral(".HTML");
+}
+
+int MailViewer::trennerTwips() const { return pixelZuTwips(Picture3->x()); }
+
+QString MailViewer::zipDatei() const { return zipPfad(ablageLaufwerk_, dbName_, MailID); }
+
+void MailViewer::Form_Load() {
+    // The archive of this mail, kept for the window's life.
+    dbDatei_ = core::globDBDatei;
+    dbName_ = core::globDBName;
+    datenbanktyp_ = core::globDatenbanktyp;
+    ablageLaufwerk_ = core::globAblageLaufwerk;
+    schreibgeschuetzt_ = core::globSchreibgeschuetzt;
+    if (datenbanktyp_ == QLatin1String("MailExtern") && ablageLaufwerk_.trimmed().isEmpty())
+        still([&] {
+            ablageLaufwerk_ = archives::ersteZeile(
+                archives::imOrdner(QFileInfo(dbDatei_).path(), QStringLiteral("MAILDB.TXT")));
+        });
+    const QString marker = core::globUebergabe;
+
+    // A window never placed before keeps its design size.
+    still([&] {
+        if (platform::profile::ProfileKeyNames(objectName(), core::archivIni()).isEmpty()) return;
+        core::Fensterposition_laden(*this);
+    });
+    // Only the splitter position is read again, not the whole option block.
+    still([&] {
+        const QString t = platform::profile::GetPrivateProfileString(
+            QStringLiteral("frmMDI"), QStringLiteral("MailTrenner"), QStringLiteral("Nix"), core::archivIni());
+        if (t != QLatin1String("Nix")) core::globMailTrenner = static_cast<int32_t>(platform::text::Val(t));
+    });
+    nummer_ = ++mainwindow::globViewerNummer;
+    setWindowTitle(QStringLiteral("Mail-Viewer - ") + QString::number(nummer_));
+    still([&] {
+        const QWidget& aussen = parentWidget() ? *parentWidget() : *this;
+        const double links = core::globMailTrenner != 0
+                                 ? core::globMailTrenner
+                                 : static_cast<double>(pixelZuTwips(aussen.width())) / 100.0 * 75.0;
+        Picture3->move(px(static_cast<int>(std::lround(links))), Picture3->y());
+    });
+
+    if (marker == QLatin1String("Wiedervorlage")) {
+        Create_Mail();
+    } else {
+        QVariantMap zeile;
+        still([&] { zeile = core::Trefferzeile(marker == QLatin1String("MDI") ? QStringLiteral("MDI") : QString()); });
+        fuellen(zeile);
+    }
+    Form_Resize();
+}
+
+void MailViewer::Create_Mail() {
+    still([&] {
+        fuellen(Mail_lesen(dbDatei_, core::archivkennwort(), static_cast<long>(core::globDocID), schreibgeschuetzt_));
+    });
+}
+
+void MailViewer::fuellen(const QVariantMap& z) {
+    if (z.isEmpty()) return;
+    still([&] { Text1->setPlainText(text(z, QStringLiteral("Absender"))); });
+    still([&] { Text2->setPlainText(text(z, QStringLiteral("AbsenderAdresse"))); });
+    still([&] { Text3->setPlainText(text(z, QStringLiteral("CC"))); });
+    still([&] { Text4->setPlainText(text(z, QStringLiteral("Betreff"))); });
+    still([&] { Text6->setPlainText(text(z, QStringLiteral("Empfänger"))); });
+    still([&] { Text7->setPlainText(text(z, QStringLiteral("EmpfängerAdresse"))); });
+    still([&] { Label9->setText(text(z, QStringLiteral("Gesendet"))); });
+    still([&] { MailID = static_cast<long>(z.value(QStringLiteral("ID")).toLongLong()); });
+    still([&] {
+        const QString io = text(z, QStringLiteral("InOut"));
+        if (io == QLatin1String("In")) panels_[0]->setText(QStringLiteral(" Mail empfangen am"));
+        else if (io == QLatin1String("Out")) panels_[0]->setText(QStringLiteral(" Mail gesendet am"));
+    });
+    still([&] {
+        const bool anlagen = z.value(QStringLiteral("Anlagen")).toLongLong() > 0;
+        xpButton2->setVisible(anlagen);
+        Label15->setVisible(anlagen);
+    });
+    still([&] {
+        const QString inhalt = text(z, QStringLiteral("Mailinhalt"));
+        HTMLModus = text(z, QStringLiteral("MailTyp")) == QLatin1String("HTML");
+        WebBrowser1->setVisible(HTMLModus);
+        Text5->setVisible(!HTMLModus);
+        if (HTMLModus) {
+            still([&] { schreibeBytes(bodyDatei(), platform::text::toAnsi(inhalt + vbCrLf)); });
+            // No base: relative references of the mail lead nowhere.
+            WebBrowser1->zeigeHtml(inhalt);
+        } else {
+            Text5->setPlainText(inhalt);
+        }
+    });
+    still([&] {
+        const QVariant d = z.value(QStringLiteral("Datum"));
+        panels_[1]->setText(d.isValid() && !d.isNull() ? platform::text::datumText(d.toDateTime().date()) : QString());
+    });
+    still([&] { panels_[3]->setText(text(z, QStringLiteral("Uhrzeit"))); });
+}
+
+void MailViewer::Form_Resize() {
+    // W and H are the window's outer size, as the layout rules take them.
+    const QWidget* aussen = qobject_cast<QMdiSubWindow*>(parentWidget()) ? parentWidget() : this;
+    const int W = aussen->width();
+    const int H = aussen->height();
+    const int SB = StatusBar1->height();
+    const int HP = px(kHeaderTwips);
+    StatusBar1->setGeometry(0, height() - SB, width(), SB);
+    Picture2->resize(std::max(1, W - px(70)), Picture2->height());
+    if (Picture3->isVisible())
+        Picture3->setGeometry(Picture3->x(), HP, Picture3->width(), std::max(1, StatusBar1->y() - HP));
+    Picture1->move(Picture3->x() + Picture3->width(), HP);
+    if (Picture1->isVisible()) {
+        Picture1->resize(std::max(1, W - Picture1->x()), std::max(1, H - (SB + HP + px(560))));
+        Grid1->resize(std::max(1, Picture1->width() - px(550)), Grid1->height());
+        still([&] {
+            if (Grid1->Cols() >= 2) Grid1->setColumnWidth(2, pixelZuTwips(Grid1->width()));
+        });
+    }
+    QWidget* body = HTMLModus ? static_cast<QWidget*>(WebBrowser1) : static_cast<QWidget*>(Text5);
+    QWidget* anderer = HTMLModus ? static_cast<QWidget*>(Text5) : static_cast<QWidget*>(WebBrowser1);
+    anderer->setVisible(false);
+    body->setVisible(true);
+    body->setGeometry(0, HP, std::max(1, Picture1->isVisible() ? Picture3->x() : W - px(90)),
+                      std::max(1, H - (SB + HP + px(550))));
+    for (QPlainTextEdit* t : {Text2, Text3, Text4, Text7})
+        t->resize(std::max(1, W - t->x() - px(350)), t->height());
+    Label9->move(W - (Label9->width() + px(380)), Label9->y());
+    Label8->move(Label9->x() - px(1100), Label8->y());
+    if (datenbanktyp_ == QLatin1String("MailExtern")) {
+        xpButton5->move(xpButton5->x(), std::max(0, H - px(4500)));
+        WebBrowser2->setGeometry(WebBrowser2->x(), WebBrowser2->y(), std::max(1, Picture1->width() - px(200)),
+                                 std::max(1, xpButton5->y() - WebBrowser2->y() - px(60)));
+    }
+    Picture4->raise();
+}
+
+void MailViewer::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    Form_Resize();
+}
+
+bool MailViewer::eventFilter(QObject* obj, QEvent* ev) {
+    if (obj == Picture3) {
+        if (ev->type() == QEvent::MouseButtonPress) {
+            QPalette p = Picture3->palette();
+            p.setColor(QPalette::Window, QColor(0x80, 0x80, 0x80));
+            Picture3->setPalette(p);
+        } else if (ev->type() == QEvent::MouseMove) {
+            auto* m = static_cast<QMouseEvent*>(ev);
+            // Sideways only: the splitter's own top stands for the y position.
+            core::Objekt_verschieben(*Picture3, (m->buttons() & Qt::LeftButton) ? 1 : 0, 0, m->position().x(),
+                                     Picture3->y());
+        } else if (ev->type() == QEvent::MouseButtonRelease) {
+            QPalette p = Picture3->palette();
+            p.setColor(QPalette::Window, QColor(0xE0, 0xE0, 0xE0));
+            Picture3->setPalette(p);
+            Form_Resize();
+        }
+    } else if (obj == Picture5 && ev->type() == QEvent::MouseMove) {
+        auto* m = static_cast<QMouseEvent*>(ev);
+        core::Objekt_verschieben(*Picture4, (m->buttons() & Qt::LeftButton) ? 1 : 0, 0, m->position().x(),
+                                 m->position().y());
+    } else if (obj == Text8 && ev->type() == QEvent::MouseButtonDblClick) {
+        Text8_DblClick();
+        return true;
+    }
+    return QWidget::eventFilter(obj, ev);
+}
+
+void MailViewer::closeEvent(QCloseEvent* e) {
+    still([&] { core::Fensterposition_speichern(*this); });
+    still([&] {
+        core::globMailTrenner = trennerTwips();
+        // Only this value of the option block: the others are the main window's.
+        platform::profile::WritePrivateProfileString(QStringLiteral("frmMDI"), QStringLiteral("MailTrenner"),
+                                                     platform::text::Str(static_cast<long long>(core::globMailTrenner)),
+                                                     core::archivIni());
+    });
+    still([&] {
+        if (!Anlagenkopie.isEmpty()) QFile::remove(Anlagenkopie);
+    });
+    Grid1->setRecordset(dao::Recordset());
+    anhangDb_.close();
+    e->accept();
+}
+
+// --- forwarding -----------------------------------------------------------
+
+void MailViewer::xpButton9_Click() {
+    if (!core::globRechtMail) {
+        MsgBox(QStringLiteral("Sie haben nicht genügend Benutzerprivilegien für diese Funktion."), vbInformation,
+               QStringLiteral("User-Status"));
+        return;
+    }
+    core::globUebergabeNr = MailID;
+    globMailIstHTML = HTMLModus;
+    globMailViewerNummer = nummer_;
+    globMailBetreff = QStringLiteral("WG: ") + Text4->toPlainText();
+    core::Fenster_oeffnen(QStringLiteral("Mailversand2"));
+}
+
+// --- attachments ----------------------------------------------------------
+
+void MailViewer::panelZeigen(bool an) {
+    Picture1->setVisible(an);
+    Picture3->setVisible(an);
+    Form_Resize();
+}
+
+void MailViewer::xpButton2_Click() {
+    try {
+        if (datenbanktyp_ == QLatin1String("MailExtern")) {
+            Grid1->setVisible(false);
+            sevFrame1->setVisible(false);
+            panelZeigen(true);
+            int vorhanden = 0;
+            core::Datei_vorhanden(zipDatei(), vorhanden);
+            if (vorhanden != 1) {
+                MsgBox(QStringLiteral("Die extern gespeicherten Anlagen wurden nicht gefunden!") + vbCrLf +
+                           QStringLiteral("Bitte legen Sie den richtigen Datenträger ein."),
+                       vbExclamation, QStringLiteral("Anlagen nicht gefunden"));
+                xpButton5_Click();
+                return;
+            }
+            lstZip->clear();
+            lstZip->addItems(platform::zip::zipEintraege(zipDatei()));
+            if (lstZip->count() > 0) lstZip->setCurrentRow(0);
+            WebBrowser2->setVisible(true);
+            Form_Resize();
+            return;
+        }
+        dao::OpenOptions o;
+        o.exclusive = schreibgeschuetzt_;
+        o.readOnly = schreibgeschuetzt_;
+        Grid1->setRecordset(dao::Recordset());
+        anhangDb_.close();
+        anhangDb_ = dao::openDatabase(anhangdatei(dbDatei_), core::archivkennwort(), o);
+        dao::Recordset rs = anhangDb_.openRecordset(QStringLiteral("SELECT * FROM Anhang WHERE AID = ?"),
+                                                    dao::dbOpenSnapshot, {static_cast<qlonglong>(MailID)});
+        if (rs.eof()) {
+            MsgBox(QStringLiteral("Zu dieser Mail sind keine Anlagen vorhanden.  "), vbInformation,
+                   QStringLiteral("Information"));
+            return;
+        }
+        Grid1->setRecordset(rs);
+        Grid1->setColumnVisible(1, false);
+        Grid1->setColumnVisible(3, false);
+        panelZeigen(true);
+        Grid1->setRow(1);
+    } catch (const Error& e) {
+        mauszeigerZuruecksetzen();
+        MsgBox(QStringLiteral(" Es ist ein Fehler aufgetreten:") + vbCrLf + QString::number(e.number()) +
+                   QLatin1Char(' ') + e.description(),
+               vbOKOnly);
+    }
+}
+
+void MailViewer::xpButton5_Click() { panelZeigen(false); }
+
+void MailViewer::anzeigen(const QString& name, const QByteArray& inhalt) {
+    try {
+        // The copies of this window lie in a folder of its own, under the
+        // attachment's safe name, so the application sees the right type.
+        const QString ordner = core::tempOrdner() + QStringLiteral("/Mail") + QString::number(nummer_) +
+                               QStringLiteral("-Anlagen");
+        if (!QDir().mkpath(ordner)) throw Error(76, QStringLiteral("Pfad nicht gefunden"));
+        const QString kopie = ordner + QLatin1Char('/') + Anlagenname(name);
+        schreibeBytes(kopie, inhalt);
+        Anlagenkopie = kopie;
+        if (platform::shell::istAusfuehrbar(kopie)) {
+            QFile::remove(kopie);
+            MsgBox(QStringLiteral("Die Anlage ") + Anlagenname(name) +
+                       QStringLiteral(" ist ein Programm oder Skript und wird nicht geöffnet.") + vbCrLf +
+                       QStringLiteral("Sie können sie speichern und prüfen."),
+                   vbExclamation, QStringLiteral("Hinweis"));
+            return;
+        }
+        platform::shell::oeffnen(kopie);
+    } catch (const Error& e) {
+        mauszeigerZuruecksetzen();
+        MsgBox(QStringLiteral("Es ist folgender Fehler aufgetreten: ") + QString::number(e.number()) +
+                   QStringLiteral(" - ") + e.description(),
+               vbExclamation, QStringLiteral("Fehler"));
+    }
+}
+
+bool MailViewer::speichernUnter(const QString& name, const QByteArray& inhalt) {
+    const QString pfad = core::clsFileOperations().ShowSave(this, Anlagenname(name), QString(), QString(), false, true);
+    if (pfad.isEmpty()) return false;
+    try {
+        schreibeBytes(pfad, inhalt);
+    } catch (const Error& e) {
+        MsgBox(QStringLiteral("Es ist folgender Fehler aufgetreten: ") + QString::number(e.number()) +
+                   QStringLiteral(" - ") + e.description(),
+               vbExclamation, QStringLiteral("Fehler"));
+        return false;
+    }
+    MsgBox(QStringLiteral("Die Anlage wurde unter ") + pfad + QStringLiteral(" gespeichert.  "), vbInformation,
+           QStringLiteral("Hinweis"));
+    return true;
+}
+
+void MailViewer::xpButton3_Click() {
+    dao::Recordset rs = Grid1->Recordset();
+    if (!rs.isOpen() || Grid1->Row() < 1) return;
+    QString name;
+    QByteArray inhalt;
+    still([&] {
+        name = rs.value(QStringLiteral("AName")).toString();
+        inhalt = alsBytes(rs.value(QStringLiteral("AInhalt")));
+    });
+    anzeigen(name, inhalt);
+}
+
+void MailViewer::xpButton4_Click() {
+    dao::Recordset rs = Grid1->Recordset();
+    if (!rs.isOpen() || Grid1->Row() < 1) return;
+    QString name;
+    QByteArray inhalt;
+    still([&] {
+        name = rs.value(QStringLiteral("AName")).toString();
+        inhalt = alsBytes(rs.value(QStringLiteral("AInhalt")));
+    });
+    speichernUnter(name, inhalt);
+}
+
+void MailViewer::xpButton6_Click() {
+    dao::Recordset rs = Grid1->Recordset();
+    if (!rs.isOpen()) return;
+    const QString ordner = core::clsFileOperations().SelectFolder(this, core::programmordner(),
+                                                                  QStringLiteral("Verzeichnis zur Speicherung auswählen"));
+    if (ordner.isEmpty()) return;
+    try {
+        for (long r = 1; r <= Grid1->Rows(); ++r) {
+            Grid1->setRow(r);
+            // An existing file is replaced: of two of one name the later row's remains.
+            schreibeBytes(ordner + QLatin1Char('/') + Anlagenname(rs.value(QStringLiteral("AName")).toString()),
+                          alsBytes(rs.value(QStringLiteral("AInhalt"))));
+        }
+    } catch (const Error& e) {
+        MsgBox(QStringLiteral("Es ist folgender Fehler aufgetreten: ") + QString::number(e.number()) +
+                   QStringLiteral(" - ") + e.description(),
+               vbExclamation, QStringLiteral("Fehler"));
+        return;
+    }
+    MsgBox(QStringLiteral("Alle Anlagen wurden im Verzeichnis ") + ordner + QStringLiteral(" gespeichert.  "),
+           vbInformation, QStringLiteral("Hinweis"));
+}
+
+void MailViewer::zipOeffnen() {
+    const QListWidgetItem* i = lstZip->currentItem();
+    if (!i) return;
+    QByteArray inhalt;
+    try {
+        inhalt = platform::zip::zipLesen(zipDatei(), i->text());
+    } catch (const Error& e) {
+        MsgBox(QStringLiteral("Es ist folgender Fehler aufgetreten: ") + QString::number(e.number()) +
+                   QStringLiteral(" - ") + e.description(),
+               vbExclamation, QStringLiteral("Fehler"));
+        return;
+    }
+    anzeigen(i->text(), inhalt);
+}
+
+void MailViewer::zipSpeichern() {
+    const QListWidgetItem* i = lstZip->currentItem();
+    if (!i) return;
+    QByteArray inhalt;
+    try {
+        inhalt = platform::zip::zipLesen(zipDatei(), i->text());
+    } catch (const Error& e) {
+        MsgBox(QStringLiteral("Es ist folgender Fehler aufgetreten: ") + QString::number(e.number()) +
+                   QStringLiteral(" - ") + e.description(),
+               vbExclamation, QStringLiteral("Fehler"));
+        return;
+    }
+    speichernUnter(i->text(), inhalt);
+}
+
+// --- follow-up ------------------------------------------------------------
+
+void MailViewer::xpButton10_Click() {
+    if (Picture4->isVisible()) {
+        Picture4->setVisible(false);
+        return;
+    }
+    Picture4->setVisible(true);
+    Picture4->raise();
+    Text8->setFocus();
+}
+
+void MailViewer::Text8_DblClick() {
+    const QString t = core::Texterfassung_zeigen(Text8->text(), this);
+    if (!t.isEmpty()) Text8->setText(t);
+}
+
+void MailViewer::Kalender_DateClick(const QDate& tag) {
+    try {
+        core::Wiedervorlage_anlegen();
+        core::Wiedervorlageeintrag e;
+        e.vorlagedatum = tag;
+        e.stichwort = Text8->text();
+        e.dbDatei = dbDatei_;
+        e.dbName = dbName_;
+        e.docID = MailID;
+        e.notizen = QString();
+        e.blattzahl = 1;
+        e.erweiterung = QStringLiteral("MAIL");
+        e.datenbanktyp = datenbanktyp_;
+        // The field holds a drive root ("E:\\", five characters); a store root
+        // that is a longer folder is left out and read again from MAILDB.TXT
+        // when the entry opens the mail.
+        e.ablagelaufwerk = core::ablagelaufwerkFuerEintrag(ablageLaufwerk_.size() <= 5 ? ablageLaufwerk_ : QString());
+        dao::Database db = dao::openDatabase(core::wiedervorlageMdb());
+        core::Wiedervorlage_anhaengen(db, e);
+        db.close();
+    } catch (const Error& f) {
+        MsgBox(QStringLiteral("Beschreibung: ") + f.description(), vbCritical, QStringLiteral("Fehler"));
+        return;
+    }
+    Picture4->setVisible(false);
+}
+
+MailViewer* MailViewer_oeffnen() {
+    QMdiArea* mdi = mainwindow::frmMDI_instanz()->mdiArea();
+    auto* v = new MailViewer;
+    v->setAttribute(Qt::WA_DeleteOnClose);
+    QMdiSubWindow* sub = mdi->addSubWindow(v);
+    sub->resize(v->size() + (sub->size() - sub->contentsRect().size()));
+    v->Form_Load();
+    sub->show();
+    v->Form_Resize();
+    return v;
+}
+
+}  // namespace mail

@@ -1,0 +1,181 @@
+#include "mail/Mailarchiv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "archives/Archivformat.h"
+#include "archives/Registrierung.h"
+#include "platform/dao/Dao.h"
+#include "platform/text/Ansi.h"
+#include "platform/text/Dateiname.h"
+#include "platform/text/Error.h"
+#include "platform/text/Vb.h"
+
+namespace mail {
+
+namespace dao = platform::dao;
+using platform::Error;
+using platform::text::UCase;
+using platform::text::vbCrLf;
+
+bool istMailarchiv(const QString& datenbanktyp) {
+    return datenbanktyp == QLatin1String("Mail") || datenbanktyp == QLatin1String("MailExtern");
+}
+
+QString maildatenbank(const QString& ort, const QString& name) {
+    return archives::archivDatei(archives::archivOrdner(ort, name), name);
+}
+
+QString anhangdatei(const QString& dbDatei) {
+    return dbDatei.left(std::max<qsizetype>(0, dbDatei.size() - 4)) + QStringLiteral(".DAT");
+}
+
+QString zipPfad(const QString& wurzel, const QString& dbName, long id) {
+    return archives::ablageOrdner(wurzel, dbName, id) + QLatin1Char('/') + QString::number(id) +
+           QStringLiteral(".zip");
+}
+
+QString Anlagenname(const QString& aname) { return platform::text::sichererDateiname(aname); }
+
+namespace {
+
+dao::Field feld(const dao::TableDef& td, const QString& name, int typ, long size = 0, bool leerErlaubt = false,
+                long attribute = 0) {
+    dao::Field f = td.createField(name, typ, size);
+    if (attribute) f.setAttributes(attribute);
+    if (leerErlaubt) f.setAllowZeroLength(true);
+    return f;
+}
+
+void maildatenAnlegen(dao::Database& db, long maximalSize) {
+    dao::TableDef td = db.createTableDef(QStringLiteral("Archivdaten"));
+    auto text = [&](const QString& name, long size) { td.fields().append(feld(td, name, dao::dbText, size, true)); };
+    text(QStringLiteral("Absender"), 255);
+    text(QStringLiteral("AbsenderAdresse"), 255);
+    text(QStringLiteral("Empfänger"), 255);
+    text(QStringLiteral("EmpfängerAdresse"), 255);
+    text(QStringLiteral("CC"), 255);
+    td.fields().append(feld(td, QStringLiteral("Datum"), dao::dbDate));
+    text(QStringLiteral("Uhrzeit"), 10);
+    text(QStringLiteral("Gesendet"), 20);
+    text(QStringLiteral("Betreff"), 255);
+    text(QStringLiteral("MailTyp"), 20);
+    text(QStringLiteral("InOut"), 10);
+    td.fields().append(feld(td, QStringLiteral("ID"), dao::dbLong, 0, false, dao::dbAutoIncrField));
+    td.fields().append(feld(td, QStringLiteral("Anlagen"), dao::dbLong));
+    td.fields().append(feld(td, QStringLiteral("Mailinhalt"), dao::dbMemo, 0, true));
+    db.tableDefs().append(td);
+
+    dao::TableDef v = db.createTableDef(QStringLiteral("Verwaltung"));
+    v.fields().append(feld(v, QStringLiteral("MaximalSize"), dao::dbLong));
+    v.fields().append(feld(v, QStringLiteral("ActualSize"), dao::dbLong));
+    db.tableDefs().append(v);
+
+    dao::Recordset rs = db.openRecordset(QStringLiteral("Verwaltung"), dao::dbOpenTable);
+    rs.addNew();
+    rs.setValue(QStringLiteral("MaximalSize"), static_cast<qlonglong>(maximalSize));
+    rs.setValue(QStringLiteral("ActualSize"), 0);
+    rs.update();
+    rs.close();
+}
+
+void anhangAnlegen(dao::Database& db) {
+    dao::TableDef a = db.createTableDef(QStringLiteral("Anhang"));
+    a.fields().append(feld(a, QStringLiteral("AID"), dao::dbLong));
+    a.fields().append(feld(a, QStringLiteral("AName"), dao::dbText, 100, true));
+    a.fields().append(feld(a, QStringLiteral("AInhalt"), dao::dbMemo, 0, true));
+    db.tableDefs().append(a);
+}
+
+dao::Database oeffne(const QString& datei, const QString& kennwort, bool schreibgeschuetzt) {
+    dao::OpenOptions o;
+    o.exclusive = schreibgeschuetzt;
+    o.readOnly = schreibgeschuetzt;
+    return dao::openDatabase(datei, kennwort, o);
+}
+
+QByteArray alsBytes(const QVariant& v) {
+    if (v.isNull() || !v.isValid()) return {};
+    if (v.metaType() == QMetaType::fromType<QByteArray>()) return v.toByteArray();
+    return platform::text::toAnsi(v.toString());
+}
+
+}  // namespace
+
+void Mailarchiv_anlegen(const Mailanlage& a, const QString& kennwort, const QString& verwaltungMdb) {
+    // The name becomes a folder and a file name: nothing that leaves the place.
+    if (!archives::fNameSicher(a.name))
+        throw Error(dao::err::InvalidName, dao::beschreibung(dao::err::InvalidName, a.name));
+    if (a.ort.isEmpty() || !QFileInfo(a.ort).isDir()) throw Error(76, QStringLiteral("Pfad nicht gefunden"));
+    if (a.externerSpeicher && !QFileInfo(a.laufwerk).isAbsolute())
+        throw Error(76, QStringLiteral("Pfad nicht gefunden"));
+    const QString ordner = archives::archivOrdner(a.ort, a.name);
+    // An existing folder is someone else's: refused, and never removed.
+    if (QFileInfo::exists(ordner)) throw Error(75, QStringLiteral("Fehler beim Zugriff auf Pfad/Datei"));
+    if (!QDir().mkdir(ordner)) throw Error(76, QStringLiteral("Pfad nicht gefunden"));
+    try {
+        const QString mdb = archives::archivDatei(ordner, a.name);
+        {
+            dao::Database db = dao::createDatabase(mdb, kennwort);
+            maildatenAnlegen(db, a.maximalSize);
+            db.close();
+        }
+        {
+            dao::Database db = dao::createDatabase(anhangdatei(mdb), kennwort);
+            anhangAnlegen(db);
+            db.close();
+        }
+        QString inhalt;
+        if (a.externerSpeicher) inhalt += a.laufwerk + vbCrLf;
+        inhalt += QStringLiteral("Diese Datenbank ist ein Mailarchiv.") + vbCrLf +
+                  QStringLiteral("Diese Textdatei darf nicht gelöscht werden!") + vbCrLf;
+        const QByteArray bytes = platform::text::toAnsi(inhalt);
+        QFile f(ordner + QStringLiteral("/MAILDB.TXT"));
+        if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly) || f.write(bytes) != bytes.size() || !f.flush())
+            throw Error(75, QStringLiteral("Fehler beim Zugriff auf Pfad/Datei"));
+        f.close();
+        // Registered last: a registered archive is always complete.
+        archives::Registrierung_anfuegen(verwaltungMdb, kennwort, ordner, UCase(a.name),
+                                         a.externerSpeicher ? QStringLiteral("MailExtern") : QStringLiteral("Mail"));
+    } catch (...) {
+        QDir(ordner).removeRecursively();
+        throw;
+    }
+}
+
+long MaximalSize_lesen(const QString& dbDatei, const QString& kennwort, bool schreibgeschuetzt) {
+    dao::Database db = oeffne(dbDatei, kennwort, schreibgeschuetzt);
+    dao::Recordset rs = db.openRecordset(QStringLiteral("Verwaltung"), dao::dbOpenTable);
+    if (rs.eof()) dao::fehler(dao::err::NoCurrent);
+    return static_cast<long>(rs.value(QStringLiteral("MaximalSize")).toLongLong());
+}
+
+QVariantMap Mail_lesen(const QString& dbDatei, const QString& kennwort, long id, bool schreibgeschuetzt) {
+    dao::Database db = oeffne(dbDatei, kennwort, schreibgeschuetzt);
+    dao::Recordset rs = db.openRecordset(QStringLiteral("SELECT * FROM Archivdaten WHERE ID = ?"),
+                                         dao::dbOpenSnapshot, {static_cast<qlonglong>(id)});
+    QVariantMap m;
+    if (rs.eof()) return m;
+    const dao::Fields fs = rs.fields();
+    for (int i = 0; i < fs.count(); ++i) {
+        const QVariant v = rs.value(i);
+        m.insert(fs[i].name(), v.isNull() ? QVariant() : v);
+    }
+    return m;
+}
+
+QList<Anlage> Anlagen_lesen(const QString& dbDatei, const QString& kennwort, long id, bool schreibgeschuetzt) {
+    dao::Database db = oeffne(anhangdatei(dbDatei), kennwort, schreibgeschuetzt);
+    dao::Recordset rs = db.openRecordset(QStringLiteral("SELECT * FROM Anhang WHERE AID = ?"), dao::dbOpenSnapshot,
+                                         {static_cast<qlonglong>(id)});
+    QList<Anlage> r;
+    while (!rs.eof()) {
+        const QVariant n = rs.value(QStringLiteral("AName"));
+        r.append({n.isNull() ? QString() : n.toString(), alsBytes(rs.value(QStringLiteral("AInhalt")))});
+        rs.moveNext();
+    }
+    return r;
+}
+
+}  // namespace mail

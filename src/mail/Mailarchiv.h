@@ -1,0 +1,64 @@
+#pragma once
+// The on-disk form of a mail archive: its folder with the mail database
+// (<NAME>.mdb: Archivdaten, Verwaltung), the attachment database <NAME>.DAT
+// (Anhang), the marker MAILDB.TXT and, for kind "MailExtern", one zip file
+// per mail below the store root.
+#include <QByteArray>
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QVariantMap>
+
+namespace mail {
+
+// The date choice of the archiving dialog, shared by every opening of it.
+inline QDate globMaildatum;  // null: none picked yet
+inline int globBeachten = 0;
+
+// Hand-over of a mail viewer to the forwarding dialog ("Mailversand2"):
+// the mail's ID goes in core::globUebergabeNr, these beside it.
+inline bool globMailIstHTML = false;
+inline long globMailViewerNummer = 0;
+inline QString globMailBetreff;  // the subject as the viewer shows it
+
+struct Mailanlage {
+    QString ort;                // the chosen place (folder)
+    QString name;               // as typed
+    long maximalSize = 700000;  // kB, 0 = no limit
+    bool externerSpeicher = false;
+    QString laufwerk;           // store root, an absolute folder ending in "/"
+};
+
+// ort/name/NAME.mdb and NAME.DAT beside it.
+QString maildatenbank(const QString& ort, const QString& name);
+// The attachment database of a mail database: its path less ".mdb", then ".DAT".
+QString anhangdatei(const QString& dbDatei);
+// root + NAME + "/" + (Int(ID / 1000) + 1) + "/" + ID + ".zip".
+QString zipPfad(const QString& wurzel, const QString& dbName, long id);
+
+// Builds the folder, both databases, the Verwaltung row and MAILDB.TXT,
+// then appends the registry row. Throws platform::Error; a failure leaves
+// nothing of what this call created (and registers nothing).
+void Mailarchiv_anlegen(const Mailanlage& a, const QString& kennwort, const QString& verwaltungMdb);
+
+// MaximalSize of the first Verwaltung row (0 when there is none).
+long MaximalSize_lesen(const QString& dbDatei, const QString& kennwort, bool schreibgeschuetzt);
+
+// One Archivdaten row by its ID, field name to value; empty when there is
+// no such row. Throws platform::Error when the database cannot be read.
+QVariantMap Mail_lesen(const QString& dbDatei, const QString& kennwort, long id, bool schreibgeschuetzt);
+
+struct Anlage {
+    QString name;       // AName as stored
+    QByteArray inhalt;  // AInhalt, the file's bytes (empty in "MailExtern")
+};
+// The Anhang rows of a mail in stored order.
+QList<Anlage> Anlagen_lesen(const QString& dbDatei, const QString& kennwort, long id, bool schreibgeschuetzt);
+
+// A stored attachment name as a plain file name for a folder of ours.
+QString Anlagenname(const QString& aname);
+
+// "Mail" or "MailExtern".
+bool istMailarchiv(const QString& datenbanktyp);
+
+}  // namespace mail

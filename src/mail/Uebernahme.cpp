@@ -1,0 +1,218 @@
+#include "mail/Uebernahme.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cfenv>
+#include <cmath>
+
+#include "archives/Archivformat.h"
+#include "mail/Mailarchiv.h"
+#include "platform/dao/Dao.h"
+#include "platform/mailstore/MailStore.h"
+#include "platform/text/Dateiname.h"
+#include "platform/text/Datum.h"
+#include "platform/text/Error.h"
+#include "platform/zip/Zip.h"
+
+namespace mail {
+
+namespace dao = platform::dao;
+namespace ms = platform::mailstore;
+using platform::Error;
+
+QString datumZeittext(const QDateTime& dt) {
+    if (!dt.isValid()) return {};
+    return platform::text::datumZeitText(dt.toLocalTime());
+}
+
+long kiloByte(qint64 bytes) {
+    if (bytes <= 0) return 0;
+    // nearbyint rounds in the current mode: halves to the even neighbour.
+    const int vorher = std::fegetround();
+    std::fesetround(FE_TONEAREST);
+    const double kb = std::nearbyint(static_cast<double>(bytes) / 1000.0);
+    std::fesetround(vorher);
+    return static_cast<long>(kb);
+}
+
+bool fGrenzeUeberschritten(long summe, long maxGesamtSize, double zehntel) {
+    if (maxGesamtSize <= 0) return false;
+    return static_cast<double>(summe) > static_cast<double>(maxGesamtSize) / 10.0 * zehntel;
+}
+
+namespace {
+
+constexpr int kANameLaenge = 100;
+
+// A value longer than its field is left out (the field stays empty) rather
+// than cut, so that the rest of the row is still written.
+void setzeText(dao::Recordset& rs, const QString& feld, const QString& wert) {
+    if (wert.size() > rs.fields()[feld].size()) return;
+    rs.setValue(feld, wert);
+}
+
+// A safe zip entry name that still fits AName once a " (n)" is added.
+QString eintragsname(const QString& dateiname) {
+    QString n = platform::text::sichererDateiname(dateiname);
+    constexpr int platz = kANameLaenge - 8;
+    if (n.size() <= platz) return n;
+    const int punkt = static_cast<int>(n.lastIndexOf(QLatin1Char('.')));
+    const QString endung = punkt > 0 && n.size() - punkt <= 12 ? n.mid(punkt) : QString();
+    return n.left(platz - endung.size()) + endung;
+}
+
+struct Zeitwerte {
+    QDate datum;        // null: no date
+    QString uhrzeit;
+};
+
+Zeitwerte zeitwerte(const ms::MailItem& m, int ordner) {
+    const QString t = datumZeittext(ordner == ms::olFolderSentMail ? m.SentOn : m.ReceivedTime);
+    Zeitwerte z;
+    if (t.isEmpty()) return z;
+    z.datum = platform::text::datumAusText(t.left(10)).value_or(QDate());
+    z.uhrzeit = t.right(8);
+    return z;
+}
+
+bool schonArchiviert(dao::Database& db, const ms::MailItem& m) {
+    dao::Recordset rs = db.openRecordset(
+        QStringLiteral("SELECT ID FROM Archivdaten WHERE Absender = ? AND Gesendet = ?"), dao::dbOpenSnapshot,
+        {m.SenderName, datumZeittext(m.SentOn)});
+    return !rs.eof();
+}
+
+bool schonArchiviertUngelesen(dao::Database& db, const ms::MailItem& m, int ordner) {
+    const Zeitwerte z = zeitwerte(m, ordner);
+    dao::Recordset rs = z.datum.isValid()
+        ? db.openRecordset(
+              QStringLiteral("SELECT ID FROM Archivdaten WHERE Absender = ? AND Datum = ? AND Uhrzeit = ?"),
+              dao::dbOpenSnapshot, {m.SenderName, z.datum, z.uhrzeit})
+        : db.openRecordset(
+              QStringLiteral("SELECT ID FROM Archivdaten WHERE Absender = ? AND Datum IS NULL AND Uhrzeit = ?"),
+              dao::dbOpenSnapshot, {m.SenderName, z.uhrzeit});
+    return !rs.eof();
+}
+
+// The mail row, its attachment rows and (for "MailExtern") its zip file,
+// all or nothing.
+void mailSchreiben(dao::Database& db, const ms::MailItem& m, const Uebernahmeziel& ziel,
+                   const Uebernahmeauftrag& a) {
+    const bool extern_ = ziel.datenbanktyp == QLatin1String("MailExtern");
+    QString zip;
+    db.beginTrans();
+    try {
+        dao::Recordset rs = db.openRecordset(QStringLiteral("Archivdaten"), dao::dbOpenTable);
+        rs.addNew();
+        setzeText(rs, QStringLiteral("Absender"), m.SenderName);
+        setzeText(rs, QStringLiteral("AbsenderAdresse"), m.ReplyAddress);
+        setzeText(rs, QStringLiteral("Empfänger"), m.To);
+        setzeText(rs, QStringLiteral("EmpfängerAdresse"), m.Recipients.isEmpty() ? QString() : m.Recipients.first());
+        setzeText(rs, QStringLiteral("CC"), m.CC);
+        const Zeitwerte z = zeitwerte(m, a.ordner);
+        if (z.datum.isValid()) rs.setValue(QStringLiteral("Datum"), QDateTime(z.datum, QTime(0, 0)));
+        setzeText(rs, QStringLiteral("Uhrzeit"), z.uhrzeit);
+        setzeText(rs, QStringLiteral("Gesendet"), datumZeittext(m.SentOn));
+        setzeText(rs, QStringLiteral("Betreff"), m.Subject);
+        const bool html = !m.HTMLBody.isEmpty();
+        rs.setValue(QStringLiteral("Mailinhalt"), html ? m.HTMLBody : m.Body);
+        setzeText(rs, QStringLiteral("MailTyp"), html ? QStringLiteral("HTML") : QStringLiteral("TEXT"));
+        setzeText(rs, QStringLiteral("InOut"),
+                  a.ordner == ms::olFolderSentMail ? QStringLiteral("Out") : QStringLiteral("In"));
+        rs.setValue(QStringLiteral("Anlagen"), static_cast<qlonglong>(m.Attachments.size()));
+        rs.update();
+        rs.setBookmark(rs.lastModified());
+        const long id = static_cast<long>(rs.value(QStringLiteral("ID")).toLongLong());
+        rs.close();
+
+        if (extern_) {
+            const QString ordner = archives::ablageOrdner(ziel.ablageLaufwerk, ziel.dbName, id);
+            if (!QDir().mkpath(ordner)) throw Error(76, QStringLiteral("Pfad nicht gefunden"));
+            if (!m.Attachments.isEmpty()) {
+                const QString pfad = zipPfad(ziel.ablageLaufwerk, ziel.dbName, id);
+                // A leftover of a mail whose rows were rolled back under this ID.
+                if (QFileInfo::exists(pfad) && !QFile::remove(pfad))
+                    throw Error(75, QStringLiteral("Fehler beim Zugriff auf Pfad/Datei"));
+                zip = pfad;
+                if (!QDir().mkpath(a.tempOrdner)) throw Error(76, QStringLiteral("Pfad nicht gefunden"));
+            }
+        }
+        // The last attachment first.
+        for (qsizetype k = m.Attachments.size() - 1; k >= 0; --k) {
+            const ms::Attachment& an = m.Attachments[k];
+            if (extern_) {
+                const QString name = eintragsname(an.FileName);
+                const QString kopie = a.tempOrdner + QLatin1Char('/') + name;
+                an.SaveAsFile(kopie);
+                const QString eintrag = platform::zip::ZipFile(zip, kopie, name);
+                db.execute(QStringLiteral("INSERT INTO anhang.Anhang (AID, AName, AInhalt) VALUES (?, ?, NULL)"),
+                           {static_cast<qlonglong>(id), eintrag});
+            } else {
+                const QVariant aname = an.FileName.size() <= kANameLaenge ? QVariant(an.FileName) : QVariant();
+                db.execute(QStringLiteral("INSERT INTO anhang.Anhang (AID, AName, AInhalt) VALUES (?, ?, ?)"),
+                           {static_cast<qlonglong>(id), aname, an.Inhalt});
+            }
+        }
+        db.commitTrans();
+    } catch (...) {
+        if (db.transactionLevel() > 0) db.rollback();
+        if (!zip.isEmpty()) QFile::remove(zip);
+        throw;
+    }
+}
+
+}  // namespace
+
+Uebernahmeergebnis Mails_uebernehmen(const ms::MailFolder& ordner, const Uebernahmeziel& ziel,
+                                     const Uebernahmeauftrag& a, const QString& kennwort,
+                                     const Uebernahmeschritte& schritte) {
+    Uebernahmeergebnis e;
+    const int gesamt = ordner.Count();
+    if (gesamt > 32767) throw Error(6, QStringLiteral("Überlauf"));
+    if (ziel.datenbanktyp == QLatin1String("MailExtern") && !QFileInfo(ziel.ablageLaufwerk).isAbsolute())
+        throw Error(76, QStringLiteral("Pfad nicht gefunden"));
+    dao::Database db = dao::openDatabase(ziel.dbDatei, kennwort);
+    const QString dat = anhangdatei(ziel.dbDatei);
+    db.attach(dat, QStringLiteral("anhang"));
+    e.gesamt = gesamt;
+
+    for (int i = gesamt; i >= 1; --i) {
+        if (schritte.vorMail) schritte.vorMail();
+        try {
+            const ms::MailItem m = ordner.Item(i);
+            bool nehmen = true;
+            if (a.nurUngelesen) {
+                if (!m.UnRead) {
+                    nehmen = false;
+                } else {
+                    ++e.ungelesen;
+                    // A mail without a date counts as sent after every from-date.
+                    if (a.abDatum && m.SentOn.isValid() && a.datum > m.SentOn.toLocalTime().date()) nehmen = false;
+                    if (nehmen && schonArchiviertUngelesen(db, m, a.ordner)) nehmen = false;
+                }
+            } else if (!a.erstArchivierung) {
+                if (a.abDatum && m.SentOn.isValid() && a.datum > m.SentOn.toLocalTime().date()) nehmen = false;
+                if (nehmen && schonArchiviert(db, m)) nehmen = false;
+            }
+            if (nehmen) {
+                mailSchreiben(db, m, ziel, a);
+                ++e.archiviert;
+            }
+        } catch (const Error&) {
+            // This item is passed over; the run goes on with the next.
+        }
+        if (schritte.nachMail) schritte.nachMail();
+        if (schritte.abbrechen && schritte.abbrechen()) break;
+        if (a.maxGesamtSize > 0) {
+            e.groessensumme = kiloByte(QFileInfo(ziel.dbDatei).size()) + kiloByte(QFileInfo(dat).size());
+            if (fGrenzeUeberschritten(e.groessensumme, a.maxGesamtSize, a.nurUngelesen ? 8.0 : 9.5)) {
+                e.grenzeErreicht = true;
+                break;
+            }
+        }
+    }
+    return e;
+}
+
+}  // namespace mail

@@ -1,0 +1,67 @@
+#pragma once
+// Taking the mails of a mail-store folder over into a mail archive: one
+// Archivdaten row and its Anhang rows per mail in one transaction (the zip
+// file of a "MailExtern" mail written first and removed again when the
+// commit fails), from the folder's last item to its first, with the from-date
+// filter, the duplicate test, cancel and the size stop.
+#include <QDate>
+#include <QString>
+#include <functional>
+
+namespace platform::mailstore {
+class MailFolder;
+struct MailItem;
+}  // namespace platform::mailstore
+
+namespace mail {
+
+struct Uebernahmeziel {
+    QString dbDatei;         // the mail database; NAME.DAT beside it
+    QString dbName;          // Datenbankname
+    QString datenbanktyp;    // "Mail" or "MailExtern"
+    QString ablageLaufwerk;  // store root for "MailExtern"
+};
+
+struct Uebernahmeauftrag {
+    int ordner = 6;              // 5 sent items, 6 inbox
+    bool nurUngelesen = false;   // the unread run
+    bool erstArchivierung = false;
+    bool abDatum = false;
+    QDate datum;                 // the from-date
+    long maxGesamtSize = 0;      // kB, 0 = no limit
+    QString tempOrdner;          // where attachments of "MailExtern" are copied before zipping
+};
+
+struct Uebernahmeergebnis {
+    int gesamt = 0;
+    int archiviert = 0;
+    int ungelesen = 0;
+    long groessensumme = 0;      // kB of both files after the latest item (0 while not measured)
+    bool grenzeErreicht = false;
+};
+
+struct Uebernahmeschritte {
+    // Once per item before it is taken (the dialog lets its events through).
+    std::function<void()> vorMail;
+    // After each item, archived or skipped.
+    std::function<void()> nachMail;
+    // Asked after each item: true ends the run.
+    std::function<bool()> abbrechen;
+};
+
+// The date-time text of the German regional form; empty for a missing date.
+QString datumZeittext(const QDateTime& dt);
+// round(bytes / 1000), an exact half to the even neighbour.
+long kiloByte(qint64 bytes);
+// The size stop: the sum lies above limit / 10 * zehntel (9.5: 95 %, 8: 80 %);
+// never without a limit.
+bool fGrenzeUeberschritten(long summe, long maxGesamtSize, double zehntel);
+
+// Runs over the folder. Throws platform::Error before the first item when
+// the archive cannot be opened or the folder holds more than 32767 items;
+// a mail that cannot be read or written is skipped and not counted.
+Uebernahmeergebnis Mails_uebernehmen(const platform::mailstore::MailFolder& ordner, const Uebernahmeziel& ziel,
+                                     const Uebernahmeauftrag& auftrag, const QString& kennwort,
+                                     const Uebernahmeschritte& schritte = {});
+
+}  // namespace mail

@@ -1,0 +1,430 @@
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimeZone>
+#include <gtest/gtest.h>
+
+#include "Mailtesthilfe.h"
+#include "core/Programmordner.h"
+#include "mail/StartBrevio.h"
+#include "mail/Uebernahme.h"
+#include "platform/mailstore/MailStore.h"
+#include "platform/profile/Profile.h"
+#include "platform/text/Datum.h"
+#include "platform/zip/Zip.h"
+
+namespace dao = platform::dao;
+using namespace platform::ui;
+using testhilfe::alleBytes;
+using testhilfe::finde;
+using testhilfe::klicke;
+
+namespace {
+
+QString ortszeit(int j, int m, int t, int h, int mi, int s) {
+    return platform::text::datumZeitText(QDateTime(QDate(j, m, t), QTime(h, mi, s), QTimeZone::utc()).toLocalTime());
+}
+
+QString protokoll(int gesamt, int archiviert, const QString& ordner = QStringLiteral("Posteingang")) {
+    return QString::number(gesamt) + QStringLiteral(" Mails insgesamt im Ordner ") + ordner +
+           QStringLiteral(".\n") + QString::number(archiviert) + QStringLiteral(" Mails erfolgreich archiviert.");
+}
+
+QString protokollUngelesen(int gesamt, int ungelesen, int archiviert) {
+    return QString::number(gesamt) + QStringLiteral(" Mails insgesamt im Ordner Posteingang.\n") +
+           QString::number(ungelesen) + QStringLiteral(" Ungelesene Mails im Postkorb gefunden.\n") +
+           QString::number(archiviert) + QStringLiteral(" Mails erfolgreich archiviert.");
+}
+
+// The box keeps its lines, not their CR LF.
+QString text1(mail::StartBrevio& d) {
+    return finde<QPlainTextEdit>(&d, QStringLiteral("Text1"))->toPlainText().replace(QLatin1Char('\r'), QString());
+}
+
+QStringList anhaenge(long id) {
+    dao::Database db = dao::openDatabase(mail::anhangdatei(core::globDBDatei), testarchiv::kKennwort);
+    dao::Recordset rs = db.openRecordset(QStringLiteral("SELECT * FROM Anhang WHERE AID = ?"), dao::dbOpenSnapshot,
+                                         {static_cast<qlonglong>(id)});
+    QStringList r;
+    while (!rs.eof()) {
+        r << rs.value(QStringLiteral("AName")).toString();
+        rs.moveNext();
+    }
+    return r;
+}
+
+// Runs "Alle Mails" on a fresh dialog; the closing message is expected.
+QString alleMails(bool fertig = true) {
+    testhilfe::UiScript ui;
+    if (fertig) ui.meldung(QStringLiteral("Die Mails wurden erfolgreich archiviert."), 0, QStringLiteral("Fertig"),
+                           vbInformation);
+    mail::StartBrevio d;
+    d.show();
+    klicke(&d, QStringLiteral("xpButton2"));
+    return text1(d);
+}
+
+}  // namespace
+
+class MailUebernahmeTest : public ::testing::TestWithParam<bool> {};
+
+// Both kinds: every mail once with its values and attachments, a second run
+// finds them all archived, and the store is left as it was.
+TEST_P(MailUebernahmeTest, AlleMailsZweimal) {
+    const bool extern_ = GetParam();
+    mailtest::Umgebung u;
+    u.archiv(extern_);
+    EXPECT_EQ(alleMails(), protokoll(4, 4));
+    EXPECT_EQ(alleMails(), protokoll(4, 0));
+    const QList<QVariantMap> rows = u.mails();
+    ASSERT_EQ(rows.size(), 4);
+
+    // From the last item to the first.
+    QStringList betreffe;
+    for (const QVariantMap& m : rows) betreffe << m.value(QStringLiteral("Betreff")).toString();
+    EXPECT_EQ(betreffe, (QStringList{QStringLiteral("Ohne Datum"), QStringLiteral("Unterlagen"),
+                                     QStringLiteral("Grüße zum Prüfbericht"), QStringLiteral("Rechnung für März")}));
+
+    const QVariantMap a = u.mailMitBetreff(QStringLiteral("Rechnung für März"));
+    EXPECT_EQ(a.value(QStringLiteral("Absender")).toString(), QStringLiteral("Anna O'Brien"));
+    EXPECT_EQ(a.value(QStringLiteral("AbsenderAdresse")).toString(), QStringLiteral("anna@example.org"));
+    EXPECT_EQ(a.value(QStringLiteral("Empfänger")).toString(), QStringLiteral("Bernd"));
+    EXPECT_EQ(a.value(QStringLiteral("EmpfängerAdresse")).toString(), QStringLiteral("bernd@example.net"));
+    EXPECT_EQ(a.value(QStringLiteral("CC")).toString(), QStringLiteral("carla@example.net"));
+    const QString empfangen = ortszeit(2004, 12, 24, 12, 30, 0);
+    EXPECT_EQ(platform::text::datumText(a.value(QStringLiteral("Datum")).toDateTime().date()), empfangen.left(10));
+    EXPECT_EQ(a.value(QStringLiteral("Uhrzeit")).toString(), empfangen.right(8));
+    EXPECT_EQ(a.value(QStringLiteral("Gesendet")).toString(), ortszeit(2004, 12, 23, 12, 0, 0));
+    EXPECT_EQ(a.value(QStringLiteral("MailTyp")).toString(), QStringLiteral("TEXT"));
+    EXPECT_EQ(a.value(QStringLiteral("InOut")).toString(), QStringLiteral("In"));
+    EXPECT_EQ(a.value(QStringLiteral("Mailinhalt")).toString().trimmed(), QStringLiteral("Grüße aus Köln"));
+    EXPECT_EQ(a.value(QStringLiteral("Anlagen")).toLongLong(), 0);
+
+    const QVariantMap h = u.mailMitBetreff(QStringLiteral("Grüße zum Prüfbericht"));
+    EXPECT_EQ(h.value(QStringLiteral("Absender")).toString(), QStringLiteral("Jürgen Müller"));
+    EXPECT_EQ(h.value(QStringLiteral("AbsenderAdresse")).toString(), QStringLiteral("buha@example.org"));
+    EXPECT_EQ(h.value(QStringLiteral("MailTyp")).toString(), QStringLiteral("HTML"));
+    EXPECT_TRUE(h.value(QStringLiteral("Mailinhalt")).toString().contains(QStringLiteral("<p>Schöne Grüße</p>")));
+    // No Received header: the delivery time of the Maildir name.
+    EXPECT_EQ(h.value(QStringLiteral("Uhrzeit")).toString(), ortszeit(2004, 12, 24, 12, 1, 40).right(8));
+
+    const QVariantMap o = u.mailMitBetreff(QStringLiteral("Ohne Datum"));
+    EXPECT_EQ(o.value(QStringLiteral("Gesendet")).toString(), QString());
+    EXPECT_EQ(o.value(QStringLiteral("Absender")).toString(), QStringLiteral("Anna O'Brien"));
+
+    const QVariantMap m = u.mailMitBetreff(QStringLiteral("Unterlagen"));
+    EXPECT_EQ(m.value(QStringLiteral("Empfänger")).toString(), QStringLiteral("Anna; bernd@example.net"));
+    EXPECT_EQ(m.value(QStringLiteral("MailTyp")).toString(), QStringLiteral("HTML"));
+    EXPECT_EQ(m.value(QStringLiteral("Anlagen")).toLongLong(), 6);
+    const long id = static_cast<long>(m.value(QStringLiteral("ID")).toLongLong());
+    EXPECT_EQ(id, 2);
+    EXPECT_EQ(anhaenge(static_cast<long>(o.value(QStringLiteral("ID")).toLongLong())), QStringList{});
+
+    const QList<QPair<QString, QByteArray>> inhalte = {
+        {QStringLiteral("daten.bin"), alleBytes()},
+        {QStringLiteral("Prüfbericht Ä.txt"), QByteArray("Pr\xC3\xBC" "fung bestanden\r\n")},
+        {QStringLiteral("rechnung.pdf"), QByteArray("%PDF-1.4 erste")},
+        {QStringLiteral("rechnung.pdf"), QByteArray("%PDF-1.4 zweite")},
+        {QStringLiteral("../../x.sh"), QByteArray("#!/bin/sh\necho boom\n")},
+        {QStringLiteral("C:\\Windows\\a.dll"), QByteArray("MZ\x90\x00", 4)},
+    };
+    if (!extern_) {
+        const QList<mail::Anlage> an = mail::Anlagen_lesen(core::globDBDatei, testarchiv::kKennwort, id, false);
+        ASSERT_EQ(an.size(), 6);
+        // The last attachment first.
+        for (int k = 0; k < 6; ++k) {
+            EXPECT_EQ(an[k].name, inhalte[5 - k].first);
+            EXPECT_EQ(an[k].inhalt, inhalte[5 - k].second) << k;
+        }
+        EXPECT_FALSE(QFileInfo::exists(u.datei(QStringLiteral("Ablage"))));
+    } else {
+        const QString zip = u.datei(QStringLiteral("Ablage/POST/1/2.zip"));
+        const QStringList namen = {QStringLiteral("a.dll"),          QStringLiteral("x.sh"),
+                                   QStringLiteral("rechnung.pdf"),   QStringLiteral("rechnung (2).pdf"),
+                                   QStringLiteral("Prüfbericht Ä.txt"), QStringLiteral("daten.bin")};
+        EXPECT_EQ(platform::zip::zipEintraege(zip), namen);
+        EXPECT_EQ(anhaenge(id), namen);
+        for (int k = 0; k < 6; ++k) EXPECT_EQ(platform::zip::zipLesen(zip, namen[k]), inhalte[5 - k].second) << k;
+        // Mails without attachments get their folder but no zip file.
+        EXPECT_EQ(QDir(u.datei(QStringLiteral("Ablage/POST/1"))).entryList(QDir::Files), QStringList{"2.zip"});
+        // The copies lie under safe names inside TEMP, nothing above it.
+        const QString temp = core::tempOrdner();
+        EXPECT_TRUE(QFileInfo::exists(temp + QStringLiteral("/x.sh")));
+        EXPECT_TRUE(QFileInfo::exists(temp + QStringLiteral("/a.dll")));
+        EXPECT_FALSE(QFileInfo::exists(temp + QStringLiteral("/../../x.sh")));
+        EXPECT_FALSE(QFileInfo::exists(u.datei(QStringLiteral("x.sh"))));
+    }
+    EXPECT_EQ(mailtest::bestand(u.wurzel), u.vorher);
+}
+
+INSTANTIATE_TEST_SUITE_P(MailArten, MailUebernahmeTest, ::testing::Values(false, true));
+
+TEST(MailUebernahmeTest2, AbDatumUndGesendeteObjekte) {
+    mailtest::Umgebung u;
+    u.archiv(false);
+    {
+        testhilfe::UiScript ui;
+        ui.meldung(QStringLiteral("Die Mails wurden erfolgreich archiviert."));
+        mail::StartBrevio d;
+        d.show();
+        klicke(&d, QStringLiteral("sevOption2"));
+        finde<QLineEdit>(&d, QStringLiteral("Text2"))->setText(QStringLiteral("24.12.2004"));
+        klicke(&d, QStringLiteral("xpButton2"));
+        EXPECT_EQ(text1(d), protokoll(4, 3));
+    }
+    // Sent the day before the from-date, received on it: skipped.
+    EXPECT_TRUE(u.mailMitBetreff(QStringLiteral("Rechnung für März")).isEmpty());
+    EXPECT_FALSE(u.mailMitBetreff(QStringLiteral("Grüße zum Prüfbericht")).isEmpty());
+    EXPECT_FALSE(u.mailMitBetreff(QStringLiteral("Ohne Datum")).isEmpty());
+
+    testhilfe::UiScript ui;
+    ui.meldung(QStringLiteral("Die Mails wurden erfolgreich archiviert."));
+    mail::StartBrevio d;
+    d.show();
+    // The from-date choice was kept; all mails again.
+    EXPECT_TRUE(finde<QRadioButton>(&d, QStringLiteral("sevOption2"))->isChecked());
+    klicke(&d, QStringLiteral("sevOption1"));
+    auto* combo = finde<QComboBox>(&d, QStringLiteral("xpCombo1"));
+    combo->setCurrentIndex(combo->findText(QStringLiteral("Gesendete Objekte")));
+    emit combo->textActivated(combo->currentText());
+    EXPECT_FALSE(finde<QPushButton>(&d, QStringLiteral("xpButton3"))->isVisible());
+    EXPECT_EQ(finde<QPushButton>(&d, QStringLiteral("xpButton2"))->text(),
+              QStringLiteral("Alle Mails im Ordner Gesendete Objekte jetzt archivieren"));
+    klicke(&d, QStringLiteral("xpButton2"));
+    EXPECT_EQ(text1(d), protokoll(1, 1, QStringLiteral("Gesendete Objekte")));
+    const QVariantMap s = u.mailMitBetreff(QStringLiteral("Antwort"));
+    EXPECT_EQ(s.value(QStringLiteral("InOut")).toString(), QStringLiteral("Out"));
+    const QString gesendet = ortszeit(2005, 2, 1, 14, 45, 10);
+    EXPECT_EQ(s.value(QStringLiteral("Gesendet")).toString(), gesendet);
+    EXPECT_EQ(s.value(QStringLiteral("Uhrzeit")).toString(), gesendet.right(8));
+    EXPECT_EQ(platform::text::datumText(s.value(QStringLiteral("Datum")).toDateTime().date()), gesendet.left(10));
+}
+
+TEST(MailUebernahmeTest2, ErstArchivierungOhneDuplikatpruefung) {
+    mailtest::Umgebung u;
+    u.archiv(false);
+    alleMails();
+    testhilfe::UiScript ui;
+    ui.meldung(QStringLiteral("Die Mails wurden erfolgreich archiviert."));
+    mail::StartBrevio d;
+    d.show();
+    klicke(&d, QStringLiteral("Check1"));
+    EXPECT_FALSE(finde<QWidget>(&d, QStringLiteral("Label3"))->isVisible());
+    EXPECT_FALSE(finde<QWidget>(&d, QStringLiteral("sevOption2"))->isVisible());
+    klicke(&d, QStringLiteral("xpButton2"));
+    EXPECT_EQ(text1(d), protokoll(4, 4));
+    EXPECT_EQ(u.mails().size(), 8);
+}
+
+TEST(MailUebernahmeTest2, UngeleseneBleibenUngelesen) {
+    mailtest::Umgebung u;
+    u.archiv(true);
+    auto ungelesen = [](bool erst) {
+        testhilfe::UiScript ui;
+        ui.meldung(QStringLiteral("Die Mails wurden erfolgreich archiviert."), 0, QStringLiteral("Fertig"));
+        mail::StartBrevio d;
+        d.show();
+        // The first-archiving box does not switch the duplicate test off here.
+        if (erst) klicke(&d, QStringLiteral("Check1"));
+        klicke(&d, QStringLiteral("xpButton3"));
+        EXPECT_EQ(finde<QProgressBar>(&d, QStringLiteral("ProgressBar1"))->value(), 4);
+        return text1(d);
+    };
+    EXPECT_EQ(ungelesen(false), protokollUngelesen(4, 2, 2));
+    QStringList betreffe;
+    for (const QVariantMap& m : u.mails()) betreffe << m.value(QStringLiteral("Betreff")).toString();
+    EXPECT_EQ(betreffe, (QStringList{QStringLiteral("Ohne Datum"), QStringLiteral("Grüße zum Prüfbericht")}));
+    EXPECT_EQ(ungelesen(true), protokollUngelesen(4, 2, 0));
+    // After an all-run the unread run finds them archived: same sender, date and time.
+    EXPECT_EQ(alleMails(), protokoll(4, 2));
+    EXPECT_EQ(ungelesen(false), protokollUngelesen(4, 2, 0));
+    EXPECT_EQ(u.mails().size(), 4);
+    EXPECT_EQ(mailtest::bestand(u.wurzel), u.vorher);
+}
+
+TEST(MailUebernahmeTest2, GrenzenUndRundung) {
+    struct Fall {
+        long summe, max;
+        double zehntel;
+        bool stop;
+    };
+    const Fall faelle[] = {{951, 1000, 9.5, true},  {950, 1000, 9.5, false}, {801, 1000, 8.0, true},
+                           {800, 1000, 8.0, false}, {5000, 0, 9.5, false},   {1, 1, 9.5, true}};
+    for (const Fall& f : faelle)
+        EXPECT_EQ(mail::fGrenzeUeberschritten(f.summe, f.max, f.zehntel), f.stop) << f.summe << "/" << f.max;
+    struct Rund {
+        qint64 bytes;
+        long kb;
+    };
+    const Rund runde[] = {{0, 0}, {499, 0}, {500, 0}, {501, 1}, {1500, 2}, {2500, 2}, {950499, 950}, {950500, 950},
+                          {951500, 952}, {-1, 0}};
+    for (const Rund& r : runde) EXPECT_EQ(mail::kiloByte(r.bytes), r.kb) << r.bytes;
+}
+
+TEST(MailUebernahmeTest2, GroessenstoppNachDerMail) {
+    for (const bool ungelesen : {false, true}) {
+        mailtest::Umgebung u;
+        u.archiv(false, 10);
+        testhilfe::UiScript ui;
+        ui.meldung(QStringLiteral("Die eingestellte Maximalgröße der Datenbank ist erreicht. Die Funktion wird "
+                                  "beendet. "),
+                   0, QStringLiteral("Maximalgröße erreicht"), vbExclamation);
+        // Above the limit itself: only the unread run still reports its end.
+        if (ungelesen) ui.meldung(QStringLiteral("Die Mails wurden erfolgreich archiviert."));
+        mail::StartBrevio d;
+        d.show();
+        EXPECT_EQ(d.MaxGesamtSize, 10);
+        klicke(&d, ungelesen ? QStringLiteral("xpButton3") : QStringLiteral("xpButton2"));
+        EXPECT_EQ(text1(d), ungelesen ? protokollUngelesen(4, 1, 1) : protokoll(4, 1));
+        EXPECT_EQ(u.mails().size(), 1);
+        EXPECT_TRUE(finde<QPushButton>(&d, QStringLiteral("xpButton2"))->isEnabled());
+    }
+}
+
+TEST(MailUebernahmeTest2, AbbrechenBeendetNachDerLaufendenMail) {
+    mailtest::Umgebung u;
+    u.archiv(false);
+    testhilfe::UiScript ui;
+    ui.meldung(QStringLiteral("Die Mails wurden erfolgreich archiviert."));
+    mail::StartBrevio d;
+    d.show();
+    auto* abbrechen = finde<QPushButton>(&d, QStringLiteral("xpButton4"));
+    bool warSichtbar = false;
+    // Reaches the run when it lets the dialog's events through.
+    QMetaObject::invokeMethod(
+        abbrechen,
+        [&] {
+            warSichtbar = abbrechen->isVisible();
+            EXPECT_FALSE(finde<QPushButton>(&d, QStringLiteral("xpButton1"))->isEnabled());
+            abbrechen->click();
+        },
+        Qt::QueuedConnection);
+    d.xpButton2_Click();
+    EXPECT_TRUE(warSichtbar);
+    EXPECT_EQ(text1(d), protokoll(4, 1));
+    EXPECT_EQ(u.mails().size(), 1);
+    EXPECT_FALSE(abbrechen->isVisible());
+    EXPECT_TRUE(finde<QPushButton>(&d, QStringLiteral("xpButton1"))->isEnabled());
+}
+
+TEST(MailUebernahmeTest2, OhneMailspeicherEinFehler) {
+    mailtest::Umgebung u;
+    u.archiv(false);
+    core::Mailspeicher_speichern(u.datei(QStringLiteral("gibtsnicht")));
+    testhilfe::UiScript ui;
+    ui.meldung(QStringLiteral("Bei der Archivierung ist ein Fehler aufgetreten.\r\n76 "), 0, QStringLiteral("Fehler"),
+               vbCritical);
+    mail::StartBrevio d;
+    d.show();
+    finde<QPlainTextEdit>(&d, QStringLiteral("Text1"))->setPlainText(QStringLiteral("alt"));
+    klicke(&d, QStringLiteral("xpButton2"));
+    EXPECT_EQ(text1(d), QStringLiteral("alt"));
+    EXPECT_TRUE(finde<QPushButton>(&d, QStringLiteral("xpButton2"))->isEnabled());
+    EXPECT_TRUE(u.mails().isEmpty());
+}
+
+TEST(MailUebernahmeTest2, DatumswahlBleibtGespeichert) {
+    mailtest::Umgebung u;
+    u.archiv(false);
+    mail::globMaildatum = QDate();
+    mail::globBeachten = 0;
+    {
+        mail::StartBrevio d;
+        d.show();
+        EXPECT_EQ(finde<QLineEdit>(&d, QStringLiteral("Text2"))->text(),
+                  platform::text::datumText(platform::text::heute()));
+        EXPECT_TRUE(finde<QRadioButton>(&d, QStringLiteral("sevOption1"))->isChecked());
+        EXPECT_FALSE(finde<QWidget>(&d, QStringLiteral("Text2"))->isVisible());
+        EXPECT_FALSE(finde<QWidget>(&d, QStringLiteral("xpButton5"))->isVisible());
+        EXPECT_TRUE(finde<QWidget>(&d, QStringLiteral("xpButton3"))->isVisible());
+        klicke(&d, QStringLiteral("sevOption2"));
+        klicke(&d, QStringLiteral("xpButton5"));
+        auto* kal = finde<QCalendarWidget>(&d, QStringLiteral("MonthView1"));
+        EXPECT_TRUE(kal->isVisible());
+        EXPECT_EQ(kal->selectedDate(), platform::text::heute());
+        emit kal->clicked(QDate(2005, 3, 15));
+        EXPECT_FALSE(kal->isVisible());
+        EXPECT_EQ(finde<QPushButton>(&d, QStringLiteral("xpButton5"))->text(), QStringLiteral("Datum ändern"));
+    }
+    const QString ini = core::archivIni();
+    EXPECT_EQ(platform::profile::GetPrivateProfileString(QStringLiteral("StartBrevio"), QStringLiteral("Maildatum"),
+                                                         {}, ini),
+              QStringLiteral("15.03.2005"));
+    EXPECT_EQ(platform::profile::GetPrivateProfileString(QStringLiteral("StartBrevio"), QStringLiteral("Beachten"), {},
+                                                         ini)
+                  .trimmed(),
+              QStringLiteral("1"));
+    mail::globMaildatum = QDate();
+    mail::globBeachten = 0;
+    mail::StartBrevio d;
+    d.show();
+    EXPECT_EQ(finde<QLineEdit>(&d, QStringLiteral("Text2"))->text(), QStringLiteral("15.03.2005"));
+    EXPECT_TRUE(finde<QRadioButton>(&d, QStringLiteral("sevOption2"))->isChecked());
+    EXPECT_TRUE(finde<QWidget>(&d, QStringLiteral("Text2"))->isVisible());
+}
+
+// A value longer than its field stays out, the rest of the mail is kept; a
+// file that is no mail is passed over and not counted.
+TEST(MailUebernahmeTest2, ZuLangeWerteUndKaputteDateien) {
+    mailtest::Umgebung u;
+    u.archiv(false);
+    const QString sent = u.wurzel + QStringLiteral("/.Sent/cur/");
+    testhilfe::schreibe(sent + QStringLiteral("1107269200.M6P1.fixture:2,S"),
+                        "From: Ich <ich@example.org>\r\nTo: a@example.org\r\nSubject: " + QByteArray(300, 'x') +
+                            "\r\nDate: Tue, 01 Feb 2005 15:00:00 +0000\r\n\r\nLang.\r\n");
+    testhilfe::schreibe(sent + QStringLiteral("1107269300.M7P1.fixture:2,S"), QByteArray());
+    const platform::mailstore::MailStore store(u.wurzel);
+    mail::Uebernahmeauftrag a;
+    a.ordner = platform::mailstore::olFolderSentMail;
+    a.tempOrdner = core::tempOrdner();
+    int nach = 0;
+    mail::Uebernahmeschritte s;
+    s.nachMail = [&] { ++nach; };
+    const mail::Uebernahmeergebnis e = mail::Mails_uebernehmen(
+        store.GetDefaultFolder(platform::mailstore::olFolderSentMail),
+        {core::globDBDatei, core::globDBName, core::globDatenbanktyp, core::globAblageLaufwerk}, a,
+        testarchiv::kKennwort, s);
+    EXPECT_EQ(e.gesamt, 3);
+    EXPECT_EQ(e.archiviert, 2);
+    EXPECT_EQ(nach, 3);
+    const QList<QVariantMap> rows = u.mails();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0].value(QStringLiteral("Betreff")).toString(), QString());
+    EXPECT_EQ(rows[0].value(QStringLiteral("Absender")).toString(), QStringLiteral("Ich"));
+    EXPECT_EQ(rows[0].value(QStringLiteral("Mailinhalt")).toString().trimmed(), QStringLiteral("Lang."));
+    EXPECT_EQ(rows[1].value(QStringLiteral("Betreff")).toString(), QStringLiteral("Antwort"));
+}
+
+// A mail whose attachments cannot be stored leaves neither its row nor its
+// attachment rows, and is not counted; the run goes on.
+TEST(MailUebernahmeTest2, FehlgeschlageneMailHinterlaesstNichts) {
+    mailtest::Umgebung u;
+    u.archiv(true);
+    // Where the second mail's zip file would go, a folder is in the way.
+    ASSERT_TRUE(QDir().mkpath(u.datei(QStringLiteral("Ablage/POST/1/2.zip"))));
+    EXPECT_EQ(alleMails(), protokoll(4, 3));
+    QStringList betreffe;
+    for (const QVariantMap& m : u.mails())
+        betreffe << m.value(QStringLiteral("ID")).toString() + QLatin1Char(' ') +
+                        m.value(QStringLiteral("Betreff")).toString();
+    EXPECT_EQ(betreffe, (QStringList{QStringLiteral("1 Ohne Datum"), QStringLiteral("2 Grüße zum Prüfbericht"),
+                                     QStringLiteral("3 Rechnung für März")}));
+    dao::Database db = dao::openDatabase(mail::anhangdatei(core::globDBDatei), testarchiv::kKennwort);
+    EXPECT_TRUE(db.openRecordset(QStringLiteral("SELECT * FROM Anhang"), dao::dbOpenSnapshot).eof());
+    EXPECT_TRUE(QFileInfo(u.datei(QStringLiteral("Ablage/POST/1/2.zip"))).isDir());
+}
+
+TEST(MailUebernahmeTest2, LadefehlerBeiFehlendemArchiv) {
+    mailtest::Umgebung u;
+    u.waehlen(false);
+    testhilfe::UiScript ui;
+    ui.meldung(QStringLiteral("Es ist ein Fehler aufgetreten.\r\n3024 "), 0, kStandardTitel);
+    mail::StartBrevio d;
+    EXPECT_EQ(finde<QComboBox>(&d, QStringLiteral("xpCombo1"))->count(), 0);
+    EXPECT_EQ(ui.meldungen().back().buttons, vbOKOnly);
+}
