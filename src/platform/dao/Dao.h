@@ -165,6 +165,10 @@ public:
     void move(long rows);
     long absolutePosition() const;  // 0-based, -1 without a current record
     void setAbsolutePosition(long position);
+    // The values of the record at a 0-based position, read without moving
+    // the current record (for views that show rows as they are drawn);
+    // 3021 out of range, 3167 when another connection deleted it.
+    QList<Value> valuesAt(long position) const;
     Bookmark bookmark() const;
     void setBookmark(Bookmark b);
     Bookmark lastModified() const;  // the record last added or changed
@@ -255,6 +259,20 @@ void compactDatabase(const QString& source, const QString& destination,
 // Compacts into a copy beside the file, checks it, then puts it in the
 // file's place in one rename.
 void compactInPlace(const QString& path, const QString& password = {});
+
+// While one lives, recordsets opened (and their requeries) keep only the
+// keys of their rows and read a row when it is asked for: for lists that
+// show rows as they are drawn, so that memory does not grow with the hits.
+class NurSchluessel {
+public:
+    NurSchluessel();
+    ~NurSchluessel();
+    NurSchluessel(const NurSchluessel&) = delete;
+    NurSchluessel& operator=(const NurSchluessel&) = delete;
+
+private:
+    bool vorher_;
+};
 
 // ";pwd=geheim" -> "geheim" (everything after pwd= is the password).
 QString passwordFromConnect(const QString& connect);

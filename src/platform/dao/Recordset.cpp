@@ -14,6 +14,8 @@ namespace {
 // when they become current.
 constexpr qint64 kPrefetchBytes = 32 * 1024 * 1024;
 
+bool g_nurSchluessel = false;
+
 int authorize(void* p, int action, const char* a1, const char* a2, const char*, const char*);
 
 bool looksLikeSql(const QString& s) {
@@ -199,7 +201,7 @@ void RecordsetImpl::load() {
     bindParams(st.get(), params);
     const int n = static_cast<int>(cols.size());
     if (keyed) {
-        const bool prefetch = sqlite3_column_count(st.get()) == n + 1;
+        const bool prefetch = !nurSchluessel && sqlite3_column_count(st.get()) == n + 1;
         qint64 budget = kPrefetchBytes;
         while (st.step()) {
             keys.push_back(sqlite3_column_int64(st.get(), 0));
@@ -211,7 +213,8 @@ void RecordsetImpl::load() {
                     budget -= valueBytes(row.back());
                 }
             }
-            rows.push_back(std::move(row));
+            // Keys only: no row vector at all (rows stays empty).
+            if (!nurSchluessel) rows.push_back(std::move(row));
         }
     } else {
         while (st.step()) {
@@ -252,7 +255,7 @@ const std::vector<Value>& RecordsetImpl::current() {
     if (pos != Pos::Row) fehler(err::NoCurrent);
     if (deleted) fehler(err::RecordDeleted);
     const auto i = static_cast<size_t>(index);
-    if (!keyed || !rows[i].empty()) return rows[i];
+    if (!keyed || (i < rows.size() && !rows[i].empty())) return rows[i];
     if (curIndex == index) return cur;
     Stmt st(*db, rowSql);
     sqlite3_bind_int64(st.get(), 1, keys[i]);
@@ -319,7 +322,8 @@ void RecordsetImpl::update() {
         st.step();
         const qint64 id = sqlite3_last_insert_rowid(db->db);
         keys.push_back(id);
-        rows.emplace_back();
+        // rows is either empty (keys only) or one entry per key.
+        if (rows.size() + 1 == keys.size()) rows.emplace_back();
         lastModified = id;
     } else if (mask.contains('1')) {
         Stmt st(*db, table->updateSql(mask));
@@ -328,7 +332,7 @@ void RecordsetImpl::update() {
         sqlite3_bind_int64(st.get(), k, id);
         st.step();
         if (sqlite3_changes(db->db) == 0) fehler(err::RecordDeleted);
-        rows[static_cast<size_t>(index)].clear();
+        if (static_cast<size_t>(index) < rows.size()) rows[static_cast<size_t>(index)].clear();
         curIndex = -1;
         lastModified = id;
     } else {
@@ -349,7 +353,7 @@ void RecordsetImpl::remove() {
     st.step();
     if (sqlite3_changes(db->db) == 0) fehler(err::RecordDeleted);
     keys.erase(keys.begin() + static_cast<long>(i));
-    rows.erase(rows.begin() + static_cast<long>(i));
+    if (i < rows.size()) rows.erase(rows.begin() + static_cast<long>(i));
     curIndex = -1;
     editMode = dbEditNone;
     deleted = true;  // stays current until the next move; index names the next row
@@ -365,6 +369,9 @@ void RecordsetImpl::forgetRows() {
 
 // --- Database::openRecordset ------------------------------------------------------
 
+NurSchluessel::NurSchluessel() : vorher_(g_nurSchluessel) { g_nurSchluessel = true; }
+NurSchluessel::~NurSchluessel() { g_nurSchluessel = vorher_; }
+
 Recordset Database::openRecordset(const QString& source, int type, const QVariantList& params) const {
     return openRecordset(source, type, params, impl_ ? impl_->owner : nullptr);
 }
@@ -379,6 +386,7 @@ Recordset Database::openRecordset(const QString& source, int type, const QVarian
     rs->owner = owner;
     rs->source = source;
     rs->params = params;
+    rs->nurSchluessel = g_nurSchluessel;
     const QString s = source.trimmed();
     std::shared_ptr<TableDefImpl> t = looksLikeSql(s) ? nullptr : impl_->findTable(s);
     if (type == dbOpenDefault) type = t ? dbOpenTable : dbOpenDynaset;
@@ -408,6 +416,7 @@ Recordset Database::openGuardedQuery(const QString& jetSql, const QStringList& t
     rs->owner = impl_->owner;
     rs->source = jetSql;
     rs->type = dbOpenSnapshot;
+    rs->nurSchluessel = g_nurSchluessel;
     impl_->allowedTables = &tables;
     impl_->refused.clear();
     impl_->refusedRead = false;
@@ -528,6 +537,28 @@ void Recordset::setAbsolutePosition(long position) {
     auto& r = live(impl_);
     if (position < 0 || position >= r.count()) fehler(err::InvalidArgument);
     r.go(RecordsetImpl::Pos::Row, position);
+}
+
+QList<Value> Recordset::valuesAt(long position) const {
+    auto& r = live(impl_);
+    if (position < 0 || position >= r.count()) fehler(err::NoCurrent);
+    const auto i = static_cast<size_t>(position);
+    QList<Value> out;
+    out.reserve(static_cast<qsizetype>(r.cols.size()));
+    if (!r.keyed || (i < r.rows.size() && !r.rows[i].empty())) {
+        for (const Value& v : r.rows[i]) out.append(v);
+        return out;
+    }
+    if (r.curIndex == position) {
+        for (const Value& v : r.cur) out.append(v);
+        return out;
+    }
+    Stmt st(*r.db, r.rowSql);
+    sqlite3_bind_int64(st.get(), 1, r.keys[i]);
+    if (!st.step()) fehler(err::RecordDeleted);
+    for (size_t c = 0; c < r.cols.size(); ++c)
+        out.append(readColumn(st.get(), static_cast<int>(c), r.cols[c].def->type));
+    return out;
 }
 
 Bookmark Recordset::bookmark() const {

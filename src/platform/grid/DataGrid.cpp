@@ -8,8 +8,13 @@
 #include <QSettings>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <QHash>
 #include <algorithm>
+#include <optional>
+#include <deque>
+#include <vector>
 
+#include "platform/dao/JetLike.h"
 #include "platform/text/Datum.h"
 
 namespace platform::grid {
@@ -44,7 +49,7 @@ bool kleiner(const QVariant& a, const QVariant& b) {
     if (dao::isCurrency(a) && dao::isCurrency(b)) return a.value<dao::Currency>() < b.value<dao::Currency>();
     const QPartialOrdering o = QVariant::compare(a, b);
     if (a.metaType().id() == QMetaType::QString || b.metaType().id() == QMetaType::QString)
-        return QString::compare(a.toString(), b.toString(), Qt::CaseInsensitive) < 0;
+        return dao::jet::compareText(a.toString(), b.toString()) < 0;  // as the engine sorts: Ä beside A
     if (o == QPartialOrdering::Unordered) return a.toString() < b.toString();
     return o == QPartialOrdering::Less;
 }
@@ -53,67 +58,122 @@ bool kleiner(const QVariant& a, const QVariant& b) {
 
 class DataGridModel : public QAbstractTableModel {
 public:
-    struct Zeile {
-        dao::Bookmark bookmark = 0;
-        QList<QVariant> werte;
-    };
+    // Rows are read from the recordset when drawn; only this many are kept.
+    static constexpr int kBehalten = 1024;
 
-    explicit DataGridModel(QObject* parent) : QAbstractTableModel(parent) {}
+    explicit DataGridModel(DataGrid* grid) : QAbstractTableModel(grid), grid_(grid) {}
 
-    int rowCount(const QModelIndex& p = {}) const override { return p.isValid() ? 0 : static_cast<int>(zeilen.size()); }
+    int rowCount(const QModelIndex& p = {}) const override { return p.isValid() ? 0 : static_cast<int>(anzahl); }
     int columnCount(const QModelIndex& p = {}) const override {
         return p.isValid() ? 0 : static_cast<int>(namen.size());
     }
     QVariant data(const QModelIndex& i, int role) const override {
-        if (!i.isValid() || role != Qt::DisplayRole) return {};
-        const Zeile& z = zeilen[i.row()];
-        return i.column() < z.werte.size() ? anzeige(z.werte[i.column()]) : QString();
+        if (!i.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole)) return {};
+        const QList<QVariant>& z = werte(i.row());
+        return i.column() < z.size() ? anzeige(z[i.column()]) : QString();
     }
     QVariant headerData(int section, Qt::Orientation o, int role) const override {
         if (role != Qt::DisplayRole) return {};
         if (o == Qt::Horizontal) return section < namen.size() ? namen[section] : QVariant();
         return section + 1;
     }
+    Qt::ItemFlags flags(const QModelIndex& i) const override {
+        Qt::ItemFlags f = QAbstractTableModel::flags(i);
+        if (i.isValid() && grid_->AllowEdit() && editor) f |= Qt::ItemIsEditable;
+        return f;
+    }
+    bool setData(const QModelIndex& i, const QVariant& v, int role) override {
+        if (!i.isValid() || role != Qt::EditRole || !editor) return false;
+        if (v.toString() == data(i, Qt::DisplayRole).toString()) return false;
+        if (!editor(i.row() + 1, i.column() + 1, v.toString())) return false;
+        vergessen(position(i.row() + 1));
+        emit dataChanged(index(i.row(), 0), index(i.row(), columnCount() - 1));
+        emit grid_->AfterEdit(i.row() + 1, i.column() + 1);
+        return true;
+    }
 
-    void lesen(dao::Recordset& rs) {
+    // The record shown in a row (0-based); empty when it cannot be read.
+    const QList<QVariant>& werte(int row) const {
+        static const QList<QVariant> leer;
+        if (row < 0 || row >= anzahl || !rs.isOpen()) return leer;
+        const long pos = position(row + 1);
+        auto it = cache.find(pos);
+        if (it != cache.end()) return *it;
+        QList<QVariant> z;
+        try {
+            z = rs.valuesAt(pos);
+        } catch (const platform::Error&) {
+            return leer;
+        }
+        if (cache.size() >= kBehalten) {
+            cache.remove(alter.front());
+            alter.pop_front();
+        }
+        alter.push_back(pos);
+        return *cache.insert(pos, std::move(z));
+    }
+
+    void vergessen(long pos) {
+        if (cache.remove(pos) > 0) alter.erase(std::find(alter.begin(), alter.end(), pos));
+    }
+
+    void lesen() {
         beginResetModel();
-        zeilen.clear();
+        ordnung.clear();
+        ordnung.shrink_to_fit();
+        anzahl = 0;
         namen.clear();
+        cache.clear();
+        alter.clear();
         if (rs.isOpen()) {
             namen = rs.fields().names();
-            if (!(rs.bof() && rs.eof())) {
-                rs.moveFirst();
-                while (!rs.eof()) {
-                    Zeile z;
-                    z.bookmark = rs.bookmark();
-                    for (int c = 0; c < namen.size(); ++c) z.werte.append(rs.value(c));
-                    zeilen.append(std::move(z));
-                    rs.moveNext();
-                }
-            }
+            anzahl = rs.recordCount();
         }
         endResetModel();
     }
 
     void sortieren(int spalte, bool absteigend) {
         beginResetModel();
-        std::stable_sort(zeilen.begin(), zeilen.end(), [&](const Zeile& a, const Zeile& b) {
-            const QVariant& x = a.werte.value(spalte);
-            const QVariant& y = b.werte.value(spalte);
-            return absteigend ? kleiner(y, x) : kleiner(x, y);
+        std::vector<std::pair<QVariant, long>> schluessel;
+        schluessel.reserve(static_cast<size_t>(anzahl));
+        for (long r = 1; r <= anzahl; ++r) {
+            const long pos = position(r);
+            QVariant v;
+            try {
+                v = rs.valuesAt(pos).value(spalte);
+            } catch (const platform::Error&) {
+            }
+            schluessel.emplace_back(std::move(v), pos);
+        }
+        std::stable_sort(schluessel.begin(), schluessel.end(), [&](const auto& a, const auto& b) {
+            return absteigend ? kleiner(b.first, a.first) : kleiner(a.first, b.first);
         });
+        ordnung.resize(schluessel.size());
+        for (size_t i = 0; i < schluessel.size(); ++i) ordnung[i] = schluessel[i].second;
         endResetModel();
     }
 
-    int zeileVon(dao::Bookmark b) const {
-        for (int i = 0; i < zeilen.size(); ++i)
-            if (zeilen[i].bookmark == b) return i;
-        return -1;
+    // The row (0-based) that shows the record at this position, -1 for none.
+    int zeileVon(long pos) const {
+        if (ordnung.empty()) return pos >= 0 && pos < anzahl ? static_cast<int>(pos) : -1;
+        auto it = std::find(ordnung.begin(), ordnung.end(), pos);
+        return it == ordnung.end() ? -1 : static_cast<int>(it - ordnung.begin());
     }
+    // Recordset position of a row from 1; rows stand in the recordset's
+    // order until sorted.
+    long position(long row) const { return ordnung.empty() ? row - 1 : ordnung[static_cast<size_t>(row - 1)]; }
 
     QStringList namen;
-    QList<Zeile> zeilen;
+    long anzahl = 0;
+    std::vector<long> ordnung;  // recordset position of each shown row, once sorted
     dao::Recordset rs;
+    DataGrid::Editor editor;
+    int behalten() const { return static_cast<int>(cache.size()); }
+
+private:
+    DataGrid* grid_;
+    mutable QHash<long, QList<QVariant>> cache;
+    mutable std::deque<long> alter;
 };
 
 DataGrid::DataGrid(QWidget* parent) : QWidget(parent) {
@@ -163,8 +223,8 @@ QString DataGrid::caption() const { return caption_->text(); }
 void DataGrid::setRecordset(const dao::Recordset& rs) {
     model_->rs = rs;
     sortSpalte_ = 0;
-    model_->lesen(model_->rs);
-    if (!model_->zeilen.isEmpty()) setRow(1);
+    model_->lesen();
+    if (model_->anzahl > 0) setRow(1);
 }
 
 dao::Recordset DataGrid::Recordset() const { return model_->rs; }
@@ -185,14 +245,21 @@ void DataGrid::setRow(long row) {
     }
     int spalte = 0;
     while (spalte < Cols() - 1 && view_->isColumnHidden(spalte)) ++spalte;
+    const long vorher = Row();
     view_->setCurrentIndex(model_->index(static_cast<int>(row) - 1, spalte));
     view_->selectRow(static_cast<int>(row) - 1);
-    folgeZeile();
+    // A new row has announced itself; the same row only moves the recordset back.
+    if (Row() == vorher) folgeZeile();
 }
 
 void DataGrid::folgeZeile() {
     const long r = Row();
-    if (r > 0 && model_->rs.isOpen()) model_->rs.setBookmark(model_->zeilen[r - 1].bookmark);
+    if (r > 0 && model_->rs.isOpen()) {
+        try {
+            model_->rs.setAbsolutePosition(model_->position(r));
+        } catch (const platform::Error&) {
+        }
+    }
     emit RowChange();
 }
 
@@ -219,6 +286,20 @@ QString DataGrid::columnCaption(int col) const { return model_->headerData(col -
 QString DataGrid::text(long row, int col) const {
     return model_->data(model_->index(static_cast<int>(row) - 1, col - 1), Qt::DisplayRole).toString();
 }
+
+void DataGrid::setAllowEdit(bool allow) {
+    allowEdit_ = allow;
+    view_->setEditTriggers(allow ? QAbstractItemView::DoubleClicked : QAbstractItemView::NoEditTriggers);
+}
+
+void DataGrid::setEditor(Editor editor) { model_->editor = std::move(editor); }
+
+QList<QVariant> DataGrid::rowValues(long row) const {
+    if (row < 1 || row > Rows()) return {};
+    return model_->werte(static_cast<int>(row) - 1);
+}
+
+int DataGrid::cachedRows() const { return model_->behalten(); }
 
 void DataGrid::setAutoWidth(bool on) {
     autoWidth_ = on;
@@ -265,23 +346,37 @@ void DataGrid::SortByColumn(int col) {
     sortAbsteigend_ = col == sortSpalte_ ? !sortAbsteigend_ : false;
     sortSpalte_ = col;
     const long r = Row();
-    const dao::Bookmark b = r > 0 ? model_->zeilen[r - 1].bookmark : 0;
+    const long pos = r > 0 ? model_->position(r) : -1;
     model_->sortieren(col - 1, sortAbsteigend_);
     view_->horizontalHeader()->setSortIndicatorShown(true);
     view_->horizontalHeader()->setSortIndicator(col - 1, sortAbsteigend_ ? Qt::DescendingOrder : Qt::AscendingOrder);
-    if (r > 0) setRow(model_->zeileVon(b) + 1);
+    if (r > 0) setRow(model_->zeileVon(pos) + 1);
 }
 
 void DataGrid::Refresh() {
     const long r = Row();
-    const dao::Bookmark b = r > 0 ? model_->zeilen[r - 1].bookmark : 0;
-    const bool warAktiv = r > 0;
-    if (model_->rs.isOpen()) model_->rs.requery();
-    model_->lesen(model_->rs);
+    dao::Recordset& rs = model_->rs;
+    std::optional<dao::Bookmark> b;
+    if (r > 0 && rs.isOpen()) {
+        try {
+            rs.setAbsolutePosition(model_->position(r));
+            b = rs.bookmark();
+        } catch (const platform::Error&) {
+        }
+    }
+    if (rs.isOpen()) rs.requery();
+    model_->lesen();
     if (sortSpalte_ > 0) model_->sortieren(sortSpalte_ - 1, sortAbsteigend_);
-    const int neu = warAktiv ? model_->zeileVon(b) : -1;
+    int neu = -1;
+    if (b && rs.isOpen()) {
+        try {
+            rs.setBookmark(*b);
+            neu = model_->zeileVon(rs.absolutePosition());
+        } catch (const platform::Error&) {
+        }
+    }
     if (neu >= 0) setRow(neu + 1);
-    else if (!model_->zeilen.isEmpty()) setRow(std::min<long>(std::max<long>(r, 1), Rows()));
+    else if (model_->anzahl > 0) setRow(std::min<long>(std::max<long>(r, 1), Rows()));
     else setRow(0);
     view_->viewport()->update();
 }
@@ -295,7 +390,7 @@ bool DataGrid::eventFilter(QObject* obj, QEvent* ev) {
     if (obj == view_ && ev->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(ev)->key() == Qt::Key_Delete) {
         if (!allowDelete_ || Row() < 1 || !model_->rs.isOpen()) return true;
-        model_->rs.setBookmark(model_->zeilen[Row() - 1].bookmark);
+        model_->rs.setAbsolutePosition(model_->position(Row()));
         model_->rs.deleteCurrent();
         Refresh();
         return true;

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVariant>
 #include <QWidget>
+#include <functional>
 
 #include "platform/dao/Dao.h"
 
@@ -46,6 +47,21 @@ public:
     // The shown text of a cell (row and column from 1).
     QString text(long row, int col) const;
 
+    // Cells become editable by double click; each edit goes to the editor,
+    // which validates and stores it (row and column from 1) and answers
+    // whether it took it. Without an editor nothing is editable.
+    using Editor = std::function<bool(long row, int col, const QString& text)>;
+    bool AllowEdit() const { return allowEdit_; }
+    void setAllowEdit(bool allow);
+    int EditOption() const { return editOption_; }
+    void setEditOption(int option) { editOption_ = option; }
+    void setEditor(Editor editor);
+    // The record a row shows, read without moving the current record.
+    QList<QVariant> rowValues(long row) const;
+    // Rows read from the recordset and kept at this moment (the grid reads
+    // rows as they are drawn and keeps a bounded number of them).
+    int cachedRows() const;
+
     bool AllowDelete() const { return allowDelete_; }
     void setAllowDelete(bool allow) { allowDelete_ = allow; }
     // The second switch of "Suchpfade anzeigen": lets the columns stretch
@@ -66,6 +82,8 @@ public:
 
 signals:
     void DblClick();
+    // After the editor took a cell's new text.
+    void AfterEdit(long row, int col);
     void HeaderClick(int col);
     void ColumnResized(int col);
     void ColumnMoved(int col);
@@ -82,6 +100,8 @@ private:
     QTableView* view_;
     DataGridModel* model_;
     bool allowDelete_ = false;
+    bool allowEdit_ = false;
+    int editOption_ = 0;
     bool autoWidth_ = false;
     int sortSpalte_ = 0;
     bool sortAbsteigend_ = false;

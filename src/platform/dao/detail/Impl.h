@@ -145,6 +145,7 @@ struct RecordsetImpl : std::enable_shared_from_this<RecordsetImpl> {
     QVariantList params;
     std::vector<qint64> keys;
     std::vector<std::vector<Value>> rows;  // values where known
+    bool nurSchluessel = false;            // read no values along with the keys
 
     enum class Pos { Bof, Row, Eof } pos = Pos::Bof;
     long index = 0;

@@ -1,0 +1,161 @@
+// Searching an archive of 100,000 records: a word in the full text and a
+// field value, timed from the start of the search to the first shown page
+// of the floating hit list, beside the same query run by the sqlcipher
+// shell (same key and page size, all rows written to /dev/null). Prints
+// both figures and their ratio, and the process's resident memory after
+// each list: it must not grow with the number of hits.
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <chrono>
+#include <cstdio>
+#include <random>
+
+#include "archives/Archivformat.h"
+#include "core/Einstellungen.h"
+#include "core/Globals.h"
+#include "core/Installation.h"
+#include "core/Programmordner.h"
+#include "core/Verwaltung.h"
+#include "mainwindow/frmMDI.h"
+#include "platform/dao/Dao.h"
+#include "platform/grid/DataGrid.h"
+#include "search/Suchabfrage.h"
+#include "search/Trefferliste.h"
+
+namespace dao = platform::dao;
+
+namespace {
+
+constexpr int kRecords = 100000;
+
+double jetzt() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+long rssKb() {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& z : f.readAll().split('\n'))
+        if (z.startsWith("VmRSS:")) return z.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+// About 150 characters; every 50th holds "Antwort".
+QString volltext(int i) {
+    static const char* woerter[] = {"Rechnung", "Lieferschein", "Müller", "Straße", "Übersicht",
+                                    "Angebot",  "Kunde",        "Bestellung", "Größe", "Ärger"};
+    std::mt19937 rng(static_cast<unsigned>(i));
+    QStringList teile;
+    while (teile.join(u' ').size() < 150) teile << QString::fromUtf8(woerter[rng() % 10]);
+    if (i % 50 == 0) teile.insert(3, QStringLiteral("Antwort"));
+    return teile.join(u' ');
+}
+
+double shell(const QString& datei, const QString& kennwort, const QString& sql) {
+    QProcess p;
+    const double t0 = jetzt();
+    p.start(QStringLiteral("sqlcipher"), {datei});
+    if (!p.waitForStarted()) return -1;
+    QString k = kennwort;
+    k.replace(QLatin1Char('\''), QStringLiteral("''"));
+    p.write(QStringLiteral("PRAGMA key = '%1';\nPRAGMA cipher_page_size = 16384;\n.output /dev/null\n%2;\n.quit\n")
+                .arg(k, sql)
+                .toUtf8());
+    p.closeWriteChannel();
+    p.waitForFinished(-1);
+    return jetzt() - t0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir ordner;
+    qputenv("BELEGARIUM_HOME", ordner.path().toUtf8());
+    core::Installation inst;
+    inst.archivkennwort = core::zufallsKennwort(16);
+    inst.standardbenutzer = QStringLiteral("ADMIN");
+    inst.startkennwort = QStringLiteral("start");
+    core::schreibeInstallation(inst);
+    core::Verwaltung_erstellen(core::verwaltungMdb(), inst);
+    const QString kennwort = core::archivkennwort();
+
+    archives::Archivanlage a;
+    a.ort = ordner.path();
+    a.name = QStringLiteral("Gross");
+    a.felder = {{QStringLiteral("Name"), QStringLiteral("Text"), 60},
+                {QStringLiteral("Ort"), QStringLiteral("Text"), 30},
+                {QStringLiteral("Nummer"), QStringLiteral("Zahl"), 0}};
+    archives::Archiv_anlegen(a, kennwort, core::verwaltungMdb());
+    const QString datei = archives::archivDatei(archives::archivOrdner(a.ort, a.name), a.name);
+    {
+        static const char* orte[] = {"Berlin", "Hamburg", "München", "Köln"};
+        dao::Database db = dao::openDatabase(datei, kennwort);
+        db.beginTrans();
+        for (int i = 0; i < kRecords; ++i)
+            db.execute(QStringLiteral("INSERT INTO Archivdaten (Name, Ort, Nummer, Notizen, Blattzahl, DocTyp, "
+                                      "Zeitstempel, Benutzer, Volltext) VALUES (?, ?, ?, '', 1, 'TXT', "
+                                      "'01.01.2024 10:00:00', 'ADMIN', ?)"),
+                       {QStringLiteral("Kunde %1").arg(i), QString::fromUtf8(orte[i % 4]), i, volltext(i)});
+        db.commitTrans();
+    }
+    core::globDBDatei = datei;
+    core::globDBName = a.name;
+    core::globTabelle = QStringLiteral("Archivdaten");
+    core::globDatenbanktyp = QStringLiteral("Normal");
+    core::globMaxTreffer = 0;
+    auto* mdi = mainwindow::frmMDI_instanz();
+    mdi->resize(1200, 900);
+    mdi->show();
+    QApplication::processEvents();
+
+    struct Fall {
+        const char* was;
+        search::Abfrage abfrage;
+        QString shellSql;
+    };
+    search::Sucheingabe ort;
+    ort.zeilen = {{"Name", "Text", {}}, {"Ort", "Text", "Berlin"}, {"Nummer", "Long", {}}};
+    search::Sucheingabe kunde = ort;
+    kunde.zeilen[1].text.clear();
+    kunde.zeilen[0].text = QStringLiteral("Kunde 4711");
+    const std::vector<Fall> faelle{
+        {"Volltext 'Antwort' (2.000 Treffer)", search::Volltextabfrage(QStringLiteral("Antwort")),
+         "SELECT * FROM Archivdaten WHERE Volltext LIKE '%Antwort%'"},
+        {"Feld Name = 'Kunde 4711' (1 Treffer)", search::Feldabfrage(kunde),
+         "SELECT * FROM Archivdaten WHERE Name LIKE 'Kunde 4711' AND Notizen LIKE '%'"},
+        {"Feld Ort = 'Berlin' (25.000 Treffer)", search::Feldabfrage(ort),
+         "SELECT * FROM Archivdaten WHERE Name LIKE '%' AND Ort LIKE 'Berlin' AND Notizen LIKE '%'"},
+        {"Volltext '' (100.000 Treffer)", search::Volltextabfrage(QString()),
+         "SELECT * FROM Archivdaten WHERE Volltext LIKE '%'"},
+    };
+    const long rss0 = rssKb();
+    std::printf("%-40s %10s %10s %7s %8s %12s\n", "Suche", "Liste s", "Shell s", "Faktor", "Treffer", "RSS +kB");
+    for (const Fall& f : faelle) {
+        double beste = 1e9;
+        long treffer = 0, rss = 0;
+        for (int lauf = 0; lauf < 3; ++lauf) {
+            const double t0 = jetzt();
+            search::Suchauftrag_setzen(f.abfrage);
+            search::Trefferliste* t = search::Trefferliste_laden();
+            search::Trefferliste_zeigen(*t);
+            QApplication::processEvents();
+            beste = std::min(beste, jetzt() - t0);
+            treffer = t->grid()->Rows();
+            rss = rssKb() - rss0;
+            search::Trefferliste_schliessen();
+            QApplication::processEvents();
+        }
+        double shellBeste = 1e9;
+        for (int lauf = 0; lauf < 3; ++lauf) shellBeste = std::min(shellBeste, shell(datei, kennwort, f.shellSql));
+        std::printf("%-40s %10.3f %10.3f %7.2f %8ld %12ld\n", f.was, beste, shellBeste, beste / shellBeste, treffer, rss);
+    }
+    core::globUebergabeNr = 9;
+    mainwindow::frmMDI_entladen();
+    return 0;
+}

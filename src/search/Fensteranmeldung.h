@@ -1,0 +1,6 @@
+#pragma once
+
+namespace search {
+// Registers the search mask, the full-text window and the hit-list rows.
+void Fenster_anmelden();
+}  // namespace search

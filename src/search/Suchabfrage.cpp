@@ -1,0 +1,163 @@
+#include "search/Suchabfrage.h"
+
+#include <QRegularExpression>
+
+#include "core/Prozeduren.h"
+#include "platform/text/Datum.h"
+#include "platform/text/Error.h"
+
+namespace search {
+
+namespace dao = platform::dao;
+
+bool istMailarchiv(const QString& typ) {
+    return typ != QLatin1String("Normal") && typ != QLatin1String("Extern");
+}
+
+namespace {
+
+QString grenze(int maxTreffer) {
+    // Str() puts a blank for the sign before the digits.
+    return maxTreffer >= 1 ? QStringLiteral("TOP  %1").arg(maxTreffer) : QString();
+}
+
+QDate datumVon(const QString& text, const char* ersatz) {
+    const QString t = text.isEmpty() ? QString::fromLatin1(ersatz) : text;
+    const auto d = platform::text::datumAusText(t);
+    if (!d) throw platform::Error(13, QStringLiteral("Typen unverträglich"));
+    return *d;
+}
+
+QString jetDatum(const QDate& d) { return d.toString(QStringLiteral("M-d-yyyy")); }
+
+bool alleLeer(const Sucheingabe& e) {
+    for (const Suchzeile& z : e.zeilen)
+        if (!z.text.isEmpty()) return false;
+    return e.memo.isEmpty() && e.von.isEmpty() && e.bis.isEmpty();
+}
+
+struct Bau {
+    bool vorschau = false;
+    QString jet, gebunden;
+    QVariantList werte;
+
+    QString name(const QString& f) const { return vorschau ? f : QLatin1Char('[') + f + QLatin1Char(']'); }
+    void like(const QString& f, const QString& wert) {
+        jet += name(f) + QStringLiteral(" like '") + core::fApostrophVerdoppeln(wert) + QLatin1Char('\'');
+        gebunden += QLatin1Char('[') + f + QStringLiteral("] like ?");
+        werte << wert;
+    }
+    void bereich(const QString& f, const QDate& von, const QDate& bis) {
+        jet += name(f) + QStringLiteral(" between #") + jetDatum(von) + QStringLiteral("# AND #") + jetDatum(bis) +
+               QLatin1Char('#');
+        gebunden += QLatin1Char('[') + f + QStringLiteral("] between ? AND ?");
+        werte << von << bis;
+    }
+    void text(const QString& t) {
+        jet += t;
+        gebunden += t;
+    }
+};
+
+Bau bauen(const Sucheingabe& e, bool vorschau) {
+    Bau b;
+    b.vorschau = vorschau;
+    const QString limit = grenze(e.maxTreffer);
+    const QDate von = datumVon(e.von, "01.10.1001");
+    const QDate bis = datumVon(e.bis, "31.12.2220");
+    auto wert = [&](int i, const Suchzeile& z) {
+        if (z.text.isEmpty()) return QStringLiteral("*");
+        if (e.wildcards && (vorschau || i == 0 || z.typ == QLatin1String("Text")))
+            return QLatin1Char('*') + z.text + QLatin1Char('*');
+        return z.text;
+    };
+    b.text(QStringLiteral("Select ") + limit + QStringLiteral(" * from Archivdaten where "));
+    for (int i = 0; i < e.zeilen.size(); ++i) {
+        const Suchzeile& z = e.zeilen[i];
+        const bool datum = z.typ == QLatin1String("Datum");
+        if (i > 0) {
+            if (!datum && z.text.isEmpty()) continue;
+            b.text(QStringLiteral(" and "));
+        }
+        if (datum) b.bereich(z.feld, von, bis);
+        else b.like(z.feld, wert(i, z));
+    }
+    QString memo = e.memo.isEmpty() ? QStringLiteral("*")
+                   : e.wildcards   ? QLatin1Char('*') + e.memo + QLatin1Char('*')
+                                   : e.memo;
+    b.text(QStringLiteral(" and "));
+    const QString memofeld = e.mail ? QStringLiteral("Mailinhalt") : QStringLiteral("Notizen");
+    // The memo column stands without brackets in both texts.
+    b.jet += memofeld + QStringLiteral(" like '") + core::fApostrophVerdoppeln(memo) + QLatin1Char('\'');
+    b.gebunden += memofeld + QStringLiteral(" like ?");
+    b.werte << memo;
+    return b;
+}
+
+}  // namespace
+
+Abfrage Feldabfrage(const Sucheingabe& e) {
+    Abfrage a;
+    if (alleLeer(e)) {
+        a.jet = a.gebunden = QStringLiteral("SELECT ") + grenze(e.maxTreffer) + QStringLiteral(" * from Archivdaten");
+        return a;
+    }
+    Bau b = bauen(e, false);
+    a.jet = b.jet;
+    a.gebunden = b.gebunden;
+    a.werte = b.werte;
+    return a;
+}
+
+QString Vorschauabfrage(const Sucheingabe& e) { return bauen(e, true).jet; }
+
+Abfrage Volltextabfrage(const QString& begriff) {
+    Abfrage a;
+    a.jet = QStringLiteral("Select * from Archivdaten where Volltext like '*") + core::fApostrophVerdoppeln(begriff) +
+            QStringLiteral("*'");
+    a.gebunden = QStringLiteral("Select * from Archivdaten where Volltext like ?");
+    a.werte << QLatin1Char('*') + begriff + QLatin1Char('*');
+    return a;
+}
+
+Abfrage Getippte_abfrage(const QString& text) {
+    Abfrage a;
+    a.jet = a.gebunden = text;
+    a.getippt = true;
+    return a;
+}
+
+void Suchauftrag_setzen(const Abfrage& a) {
+    globSuchauftrag = a;
+    globSuchSQL = a.jet;
+}
+
+void Mailordnung_anhaengen() {
+    static const QRegularExpression ordnet(QStringLiteral("\\border\\s+by\\b"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    if (ordnet.match(globSuchSQL).hasMatch()) return;
+    globSuchSQL += kMailOrdnung;
+}
+
+dao::Recordset Suche_oeffnen(dao::Database& db, const QString& suchSql, const QString& dbDatei,
+                             const QString& kennwort, dao::Database* leseverbindung) {
+    // The hit lists read their rows as they show them.
+    dao::NurSchluessel nurSchluessel;
+    const Abfrage& a = globSuchauftrag;
+    if (!a.getippt && !a.jet.isEmpty() && suchSql.startsWith(a.jet)) {
+        const QString rest = suchSql.mid(a.jet.size());
+        if (rest.isEmpty() || rest == kMailOrdnung)
+            return db.openRecordset(a.gebunden + rest, dao::dbOpenDynaset, a.werte);
+    }
+    // Typed text: its own read-only connection, reading this archive's tables only.
+    dao::OpenOptions o;
+    o.readOnly = true;
+    o.owner = db.owner();
+    dao::Database lese = dao::openDatabase(dbDatei, kennwort, o);
+    const QStringList tabellen = lese.tableDefs().names();
+    dao::Recordset rs = lese.openGuardedQuery(suchSql, tabellen);
+    if (leseverbindung) *leseverbindung = lese;
+    return rs;
+}
+
+}  // namespace search

@@ -1,0 +1,132 @@
+#include "search/Suchlauf.h"
+
+#include <QMdiSubWindow>
+#include <QWidget>
+
+#include "archives/DBAuswahl.h"
+#include "core/Einstellungen.h"
+#include "core/Globals.h"
+#include "core/Installation.h"
+#include "mainwindow/frmMDI.h"
+#include "platform/grid/DataGrid.h"
+#include "platform/ui/Ui.h"
+#include "search/Suchabfrage.h"
+#include "search/Suchen.h"
+#include "search/Trefferliste.h"
+#include "search/Trefferpanel.h"
+
+namespace search {
+
+namespace dao = platform::dao;
+namespace ui = platform::ui;
+
+namespace {
+
+void fehlerMelden(const platform::Error& e) {
+    ui::MsgBox(QStringLiteral("Es ist folgender Fehler aufgetreten: %1 - %2").arg(e.number()).arg(e.description()),
+               ui::vbExclamation, QStringLiteral("Fehler"));
+}
+
+void fensterSchliessen(QWidget& w) {
+    if (auto* s = qobject_cast<Suchen*>(&w)) {
+        s->entladen();
+        return;
+    }
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(w.parentWidget())) sub->close();
+    else w.close();
+}
+
+// Fills the docked panel from globSuchSQL.
+void panelFuellen(Spaltenregel regel) {
+    Trefferpanel* panel = Trefferpanel_instanz();
+    panel->freigeben();
+    dao::Database db = Archiv_oeffnen(panel);
+    dao::Database lese;
+    dao::Recordset rs = Suche_oeffnen(db, globSuchSQL, core::globDBDatei, core::archivkennwort(), &lese);
+    panel->binden(db, lese, rs, regel);
+}
+
+// Where the hits of a search go: the floating list, or the panel when it
+// is to be docked or already shown. Throws when the query cannot be run.
+void routen(bool aenderung, bool volltext) {
+    Trefferliste* liste = nullptr;
+    if (volltext) {
+        if (mainwindow::globTrefferAngedockt) Trefferpanel_instanz()->einblenden();
+        else liste = Trefferliste_laden();
+    } else if (aenderung || !mainwindow::globTrefferAngedockt) {
+        archives::globAenderungsmodus = aenderung;
+        liste = Trefferliste_laden();
+    } else {
+        Trefferpanel* panel = Trefferpanel_instanz();
+        panel->platzieren(core::globAndockPosition);
+        panel->einblenden();
+    }
+    if (Trefferpanel_sichtbar()) {
+        if (liste) Trefferliste_schliessen();
+        panelFuellen(volltext ? Spaltenregel::Volltext : Spaltenregel::Feldsuche);
+    } else if (liste) {
+        Trefferliste_zeigen(*liste);
+    }
+}
+
+}  // namespace
+
+void Suchen_Click(Suchen& maske, bool getippt) {
+    const QString begriff = maske.volltextbegriff();
+    if (!begriff.isEmpty() && begriff != kOhneSuchbegriff) {
+        Volltextsuche(begriff, maske);
+        return;
+    }
+    ui::sanduhr(true);
+    const bool aenderung = archives::globAenderungsmodus;
+    Trefferliste_schliessen();
+    archives::globAenderungsmodus = aenderung;
+    Abfrage a;
+    try {
+        a = getippt ? Getippte_abfrage(maske.getippteAbfrage()) : Feldabfrage(maske.eingabe());
+    } catch (const platform::Error&) {
+        ui::mauszeigerZuruecksetzen();
+        ui::MsgBox(QStringLiteral("Bitte nur Datum im Format tt.mm.jjjj eingeben!  "), ui::vbOKOnly,
+                   QStringLiteral(" Datums-Feld! "));
+        return;
+    }
+    Suchauftrag_setzen(a);
+    try {
+        routen(aenderung, false);
+    } catch (const platform::Error& e) {
+        ui::mauszeigerZuruecksetzen();
+        archives::globAenderungsmodus = aenderung;
+        if (getippt) ui::MsgBox(kSqlFehler, ui::vbExclamation, QStringLiteral("Fehler"));
+        else fehlerMelden(e);
+        return;
+    }
+    maske.entladen();
+    ui::mauszeigerZuruecksetzen();
+}
+
+void SQL_Click(Suchen& maske) {
+    maske.zeigeSqlPanel();
+    try {
+        const QString text = Vorschauabfrage(maske.eingabe());
+        maske.setzeGetippteAbfrage(text);
+        globSuchSQL = text;
+    } catch (const platform::Error&) {
+    }
+}
+
+void Volltextsuche(const QString& begriff, QWidget& suchfenster) {
+    ui::sanduhr(true);
+    Suchauftrag_setzen(Volltextabfrage(begriff));
+    Trefferliste_schliessen();
+    try {
+        routen(false, true);
+    } catch (const platform::Error& e) {
+        ui::mauszeigerZuruecksetzen();
+        fehlerMelden(e);
+        return;
+    }
+    fensterSchliessen(suchfenster);
+    ui::mauszeigerZuruecksetzen();
+}
+
+}  // namespace search

@@ -1,0 +1,71 @@
+#include "search/Treffer.h"
+
+#include "core/Fenster.h"
+#include "core/Globals.h"
+#include "core/Prozeduren.h"
+#include "core/Tempdatei.h"
+#include "platform/grid/DataGrid.h"
+#include "platform/ui/Ui.h"
+#include "search/Suchabfrage.h"
+
+namespace search {
+
+namespace ui = platform::ui;
+
+int Spalte(const platform::grid::DataGrid& grid, const QString& feld) {
+    for (int c = 1; c <= grid.Cols(); ++c)
+        if (grid.columnCaption(c).compare(feld, Qt::CaseInsensitive) == 0) return c;
+    return 0;
+}
+
+void Spalte_zeigen(platform::grid::DataGrid& grid, const QString& feld, bool sichtbar) {
+    if (const int c = Spalte(grid, feld)) grid.setColumnVisible(c, sichtbar);
+}
+
+QVariantMap Aktuelle_zeile(const platform::grid::DataGrid& grid) {
+    QVariantMap m;
+    const long r = grid.Row();
+    if (r < 1) return m;
+    const QList<QVariant> werte = grid.rowValues(r);
+    for (int c = 1; c <= grid.Cols() && c <= werte.size(); ++c) {
+        const QVariant& v = werte[c - 1];
+        m.insert(grid.columnCaption(c), v.isNull() ? QVariant() : v);
+    }
+    return m;
+}
+
+bool Notiz_vorhanden(const platform::grid::DataGrid& grid, bool* lesbar) {
+    const QVariantMap z = Aktuelle_zeile(grid);
+    if (lesbar) *lesbar = z.contains(QStringLiteral("Notizen"));
+    return !z.value(QStringLiteral("Notizen")).toString().isEmpty();
+}
+
+void Treffer_anzeigen(platform::grid::DataGrid& grid, bool angedockt) {
+    if (angedockt) core::Fenster_oeffnen(QStringLiteral("frmVorschau_entladen"));
+    if (istMailarchiv(core::globDatenbanktyp)) {
+        core::globUebergabe = angedockt ? QStringLiteral("MDI") : QString();
+        core::Fenster_oeffnen(QStringLiteral("MailViewer"));
+        return;
+    }
+    if (core::globNotizOffen) {
+        if (!core::Fenster_oeffnen(QStringLiteral("Haftnotiz_entladen"))) core::Haftnotiz_entladen();
+        core::globNotizOffen = false;
+    }
+    ui::sanduhr(true);
+    const QVariantMap z = Aktuelle_zeile(grid);
+    if (z.isEmpty() || !z.contains(QStringLiteral("DocID"))) {
+        ui::mauszeigerZuruecksetzen();
+        return;
+    }
+    // A Null field counts as empty.
+    core::globDocID = z.value(QStringLiteral("DocID")).toDouble();
+    core::globBlattzahl = z.value(QStringLiteral("Blattzahl")).toInt();
+    core::globNotizen = z.value(QStringLiteral("Notizen")).toString();
+    core::globDocTyp = z.value(QStringLiteral("DocTyp")).toString();
+    core::globSeite = 1;
+    core::Fremdformat_pruefen();
+    core::Bildformat_pruefen();
+    if (!core::Fenster_oeffnen(QStringLiteral("BildViewer"))) ui::mauszeigerZuruecksetzen();
+}
+
+}  // namespace search

@@ -1,0 +1,376 @@
+#include "search/Trefferliste.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+
+#include "archives/DBAuswahl.h"
+#include "core/Einstellungen.h"
+#include "core/Fenster.h"
+#include "core/Globals.h"
+#include "core/Installation.h"
+#include "core/Prozeduren.h"
+#include "mainwindow/frmMDI.h"
+#include "platform/grid/DataGrid.h"
+#include "platform/text/Datum.h"
+#include "platform/ui/Ui.h"
+#include "search/Suchabfrage.h"
+#include "search/Treffer.h"
+#include "search/Trefferpanel.h"
+
+namespace search {
+
+namespace dao = platform::dao;
+namespace ui = platform::ui;
+using ui::twipsZuPixel;
+
+namespace {
+
+QPointer<Trefferliste> g_liste;
+
+void fehlerMelden(const platform::Error& e) {
+    ui::MsgBox(QStringLiteral("Es ist folgender Fehler aufgetreten: %1 - %2").arg(e.number()).arg(e.description()),
+               ui::vbExclamation, QStringLiteral("Fehler"));
+}
+
+const char* const kListenknoepfe[] = {"xpButton3", "xpButton4", "xpButton5", "xpButton6",
+                                      "xpButton8", "xpButton11", "xpButton12", "xpButton13"};
+
+}  // namespace
+
+Trefferliste::Trefferliste(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("Trefferliste"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    resize(twipsZuPixel(12240), twipsZuPixel(9420));
+    knopf("xpButton4", QStringLiteral("Alles"), QStringLiteral("Alle Datensätze anzeigen"), 0, 0, 1350, 345);
+    knopf("xpButton5", QStringLiteral("Notiz"), QStringLiteral("Notiz ein-/ausschalten"), 1350, 0, 1350, 345);
+    knopf("xpButton11", QStringLiteral("Einstellungen"), QStringLiteral("Einstellungen"), 2700, 0, 1350, 345);
+    knopf("xpButton3", QStringLiteral("WEB-Report"), QStringLiteral("Ausgabe im Web-Browser"), 4050, 0, 1350, 345);
+    knopf("xpButton8", QStringLiteral("Excel Export"), QStringLiteral("Ausgabe nach Excel"), 5400, 0, 1350, 345);
+    knopf("xpButton12", QStringLiteral("ASCII Export"), QStringLiteral("Ausgabe in ASCII-Datei"), 6750, 0, 1350, 345);
+    knopf("xpButton6", QStringLiteral("Zeitstempel"), QStringLiteral("Archivierungszeitpunkt"), 8100, 0, 1350, 345);
+    knopf("xpButton13", QStringLiteral("Drucken"), QStringLiteral("Indexdaten und Notizen drucken"), 9450, 0, 1350, 345);
+    label3_ = new QLabel(QStringLiteral("Änderungsmodus ist aktiv - ändern mit Doppelklick..."), this);
+    label3_->setObjectName(QStringLiteral("Label3"));
+    QFont f = label3_->font();
+    f.setBold(true);
+    f.setPointSizeF(13.5);
+    label3_->setFont(f);
+    label3_->move(twipsZuPixel(240), twipsZuPixel(60));
+    label3_->adjustSize();
+    label3_->hide();
+    grid1_ = new platform::grid::DataGrid(this);
+    grid1_->setObjectName(QStringLiteral("Grid1"));
+    grid1_->setCaption(QStringLiteral("Trefferliste"));
+    grid1_->setGeometry(twipsZuPixel(240), twipsZuPixel(465), twipsZuPixel(11640), twipsZuPixel(7860));
+    auto* abbruch = knopf("xpButton1", QStringLiteral("Abbruch"), {}, 255, 8520, 1815, 645);
+    auto* fertig = knopf("xpButton15", QStringLiteral("Fertig"), {}, 255, 8520, 1830, 645);
+    knopf("xpButton14", QStringLiteral("! Satz löschen !"), {}, 2250, 8520, 1920, 645)->hide();
+    fertig->hide();
+    auto* andocken = knopf("xpButton7", QStringLiteral("Andocken"), {}, 5085, 8550, 1815, 645);
+    auto* anzeigen = knopf("xpButton2", QStringLiteral("Anzeigen"), {}, 10035, 8565, 1830, 645);
+    anzeigen->setDefault(true);
+
+    connect(abbruch, &QPushButton::clicked, this, [this] {
+        archives::globAenderungsmodus = false;
+        db_.close();
+        entladen();
+    });
+    connect(fertig, &QPushButton::clicked, this, [this] { entladen(); });
+    connect(andocken, &QPushButton::clicked, this, [this] { Andocken(); });
+    connect(anzeigen, &QPushButton::clicked, this, [this] { Treffer_anzeigen(*grid1_, false); });
+
+    using platform::grid::DataGrid;
+    connect(grid1_, &DataGrid::HeaderClick, grid1_, &DataGrid::SortByColumn);
+    const auto layoutSpeichern = [this] {
+        grid1_->SaveLayout(QStringLiteral("Belegarium"), QStringLiteral("DataGrid2") + core::globDBName,
+                           QStringLiteral("GridWidth"));
+    };
+    connect(grid1_, &DataGrid::ColumnResized, this, layoutSpeichern);
+    connect(grid1_, &DataGrid::ColumnMoved, this, layoutSpeichern);
+    connect(grid1_, &DataGrid::RowChange, this, [this] { zeileGewechselt(); });
+    connect(grid1_, &DataGrid::DblClick, this, [this] {
+        if (!aenderung_) Treffer_anzeigen(*grid1_, false);
+    });
+    grid1_->setEditor([this](long row, int col, const QString& text) { return zelleSpeichern(row, col, text); });
+}
+
+Trefferliste::~Trefferliste() {
+    rs_ = {};
+    dao::closeAll(this);
+}
+
+QPushButton* Trefferliste::knopf(const char* name, const QString& text, const QString& tip, int l, int t, int b,
+                                 int h) {
+    auto* k = new QPushButton(text, this);
+    k->setObjectName(QLatin1String(name));
+    k->setToolTip(tip);
+    k->setGeometry(twipsZuPixel(l), twipsZuPixel(t), twipsZuPixel(b), twipsZuPixel(h));
+    return k;
+}
+
+void Trefferliste::laden() {
+    core::globNotizOffen = false;
+    aenderung_ = archives::globAenderungsmodus;
+    setWindowTitle(QStringLiteral("Trefferliste - ") + core::globDBName + QStringLiteral("  ") +
+                   (core::globMaxTreffer <= 0 ? QStringLiteral("(alle Treffer anzeigen)")
+                                              : QStringLiteral("(max.  %1 Treffer anzeigen)").arg(core::globMaxTreffer)));
+    core::Fensterposition_laden(*this);
+    mainwindow::frmMDI* mdi = mainwindow::frmMDI_instanz();
+    if (!(windowState() & Qt::WindowMaximized)) {
+        try {
+            core::Form_zentrieren(*mdi, *this);
+        } catch (const std::exception&) {
+        }
+    }
+    db_ = Archiv_oeffnen(this);
+    if (istMailarchiv(core::globDatenbanktyp)) Mailordnung_anhaengen();
+    abfrage_ = globSuchSQL;
+    rs_ = Suche_oeffnen(db_, abfrage_, core::globDBDatei, core::archivkennwort(), &lese_);
+    grid1_->SetRedraw(true);
+    grid1_->setRecordset(rs_);
+    grid1_->LoadLayout(QStringLiteral("Belegarium"), QStringLiteral("DataGrid2") + core::globDBName,
+                       QStringLiteral("GridWidth"));
+    spaltenregeln();
+    grid1_->SetRedraw(false);
+    if (grid1_->Rows() < 1) {
+        for (const char* n : kListenknoepfe) findChild<QPushButton*>(QLatin1String(n))->setEnabled(false);
+    } else {
+        grid1_->setRow(1);
+    }
+    if (aenderung_) aenderungsmodusEinschalten();
+}
+
+void Trefferliste::spaltenregeln() {
+    const int n = grid1_->Cols();
+    for (int c = 1; c <= n - 6; ++c) grid1_->setColumnVisible(c, true);
+    if (!istMailarchiv(core::globDatenbanktyp)) {
+        Spalte_zeigen(*grid1_, QStringLiteral("Notizen"), aenderung_);
+        for (const char* f : {"DocID", "Blattzahl", "DocTyp", "Zeitstempel", "Benutzer", "Volltext"})
+            Spalte_zeigen(*grid1_, QLatin1String(f), false);
+        return;
+    }
+    Spalte_zeigen(*grid1_, QStringLiteral("Mailinhalt"), false);
+    for (const char* f : {"MailTyp", "Anlagen", "Datum", "Uhrzeit"}) Spalte_zeigen(*grid1_, QLatin1String(f), true);
+    for (const char* k : {"xpButton5", "xpButton6", "xpButton13"}) findChild<QPushButton*>(QLatin1String(k))->setEnabled(false);
+}
+
+void Trefferliste::aenderungsmodusEinschalten() {
+    grid1_->setAllowEdit(true);
+    grid1_->setEditOption(0);
+    for (const char* n : {"xpButton2", "xpButton3", "xpButton4", "xpButton5", "xpButton6", "xpButton7", "xpButton8",
+                          "xpButton11", "xpButton12", "xpButton13", "xpButton1"})
+        findChild<QPushButton*>(QLatin1String(n))->hide();
+    findChild<QPushButton*>(QStringLiteral("xpButton14"))->show();
+    findChild<QPushButton*>(QStringLiteral("xpButton15"))->show();
+    label3_->show();
+    Spalte_zeigen(*grid1_, QStringLiteral("Notizen"), true);
+}
+
+void Trefferliste::zeileGewechselt() {
+    if (istMailarchiv(core::globDatenbanktyp)) return;
+    bool lesbar = false;
+    const bool notiz = Notiz_vorhanden(*grid1_, &lesbar);
+    findChild<QPushButton*>(QStringLiteral("xpButton5"))->setEnabled(!lesbar || notiz);
+}
+
+Zellwert Zellwert_pruefen(const dao::Field& feld, const QString& text) {
+    Zellwert z;
+    const QString t = text.trimmed();
+    auto ablehnen = [&](const char* m, const char* titel) {
+        z.meldung = QString::fromUtf8(m);
+        z.titel = QString::fromUtf8(titel);
+        return z;
+    };
+    if (feld.attributes() & dao::dbAutoIncrField)
+        return ablehnen("Dieses Feld kann nicht geändert werden.", "Hinweis");
+    switch (feld.type()) {
+    case dao::dbByte:
+    case dao::dbInteger:
+    case dao::dbLong: {
+        if (t.isEmpty()) break;
+        bool ok = false;
+        const qlonglong v = t.toLongLong(&ok);
+        const qlonglong grenze = feld.type() == dao::dbLong ? 2147483647LL : feld.type() == dao::dbInteger ? 32767 : 255;
+        const qlonglong unten = feld.type() == dao::dbByte ? 0 : -grenze - 1;
+        if (!ok || v > grenze || v < unten) return ablehnen("Bitte nur Ziffern eingeben!  ", " Numerisches Feld! ");
+        z.wert = v;
+        break;
+    }
+    case dao::dbCurrency: {
+        if (t.isEmpty()) break;
+        const auto c = platform::text::waehrungAusText(t);
+        if (!c) return ablehnen("Bitte nur Ziffern, Punkt oder Komma eingeben!  ", " Währungs-Feld! ");
+        z.wert = QVariant::fromValue(*c);
+        break;
+    }
+    case dao::dbDate: {
+        if (t.isEmpty()) break;
+        const auto d = platform::text::datumZeitAusText(t);
+        if (!d) return ablehnen("Bitte nur Datum im Format tt.mm.jjjj eingeben!  ", " Datums-Feld! ");
+        z.wert = *d;
+        break;
+    }
+    case dao::dbText:
+    case dao::dbMemo:
+        if (feld.type() == dao::dbText && text.size() > feld.size()) {
+            z.meldung = QStringLiteral("Der Text ist zu lang: höchstens %1 Zeichen.").arg(feld.size());
+            z.titel = QStringLiteral("Hinweis");
+            return z;
+        }
+        if (!text.isEmpty() || feld.allowZeroLength()) z.wert = text;
+        break;
+    default: return ablehnen("Dieses Feld kann nicht geändert werden.", "Hinweis");
+    }
+    if (z.wert.isNull() && feld.required()) return ablehnen("Dieses Feld muss einen Wert enthalten.", "Hinweis");
+    z.ok = true;
+    return z;
+}
+
+// A changed cell goes to the record of the row's DocID, by the field's name
+// from the archive's own list.
+bool Trefferliste::zelleSpeichern(long row, int col, const QString& text) {
+    try {
+        const int docSpalte = Spalte(*grid1_, QStringLiteral("DocID"));
+        const QList<QVariant> werte = grid1_->rowValues(row);
+        if (docSpalte < 1 || werte.size() < docSpalte || werte[docSpalte - 1].isNull()) return false;
+        const QString name = grid1_->columnCaption(col);
+        const dao::Fields felder = db_.tableDefs()[QStringLiteral("Archivdaten")].fields();
+        if (!felder.contains(name)) return false;
+        const Zellwert z = Zellwert_pruefen(felder[name], text);
+        if (!z.ok) {
+            ui::MsgBox(z.meldung, ui::vbInformation, z.titel);
+            return false;
+        }
+        const QVariant docId = werte[docSpalte - 1];
+        dao::Recordset rs = grid1_->Recordset();
+        if (rs.updatable()) {
+            // The bound record, once it is sure to be the one of this DocID.
+            grid1_->setRow(row);
+            if (rs.value(QStringLiteral("DocID")) != docId) return false;
+            rs.edit();
+            rs.setValue(felder[name].name(), z.wert);
+            rs.update();
+            return true;
+        }
+        db_.execute(QStringLiteral("UPDATE Archivdaten SET [%1] = ? WHERE DocID = ?").arg(felder[name].name()),
+                    {z.wert, docId});
+        if (db_.recordsAffected() != 1) return false;
+        // A read-only result shows the change only when read again.
+        QTimer::singleShot(0, grid1_, [g = grid1_] { g->Refresh(); });
+        return true;
+    } catch (const platform::Error& e) {
+        fehlerMelden(e);
+        return false;
+    }
+}
+
+void Trefferliste::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    if (windowState() & Qt::WindowMinimized) return;
+    const int H = ui::pixelZuTwips(height()) + 400, W = ui::pixelZuTwips(width()) + 120;
+    for (const char* n : {"xpButton1", "xpButton15", "xpButton2", "xpButton14", "xpButton7"}) {
+        auto* k = findChild<QPushButton*>(QLatin1String(n));
+        k->move(k->x(), twipsZuPixel(H - 1400));
+    }
+    auto* anzeigen = findChild<QPushButton*>(QStringLiteral("xpButton2"));
+    anzeigen->move(twipsZuPixel(W - ui::pixelZuTwips(anzeigen->width()) - 350), anzeigen->y());
+    auto* andocken = findChild<QPushButton*>(QStringLiteral("xpButton7"));
+    andocken->move(twipsZuPixel(W / 2 - ui::pixelZuTwips(andocken->width()) / 2 - 50), andocken->y());
+    grid1_->resize(std::max(1, twipsZuPixel(W - 600)), std::max(1, twipsZuPixel(H - 2100)));
+    if (grid1_->Rows() > 0) grid1_->setRow(1);
+}
+
+void Trefferliste::entladen() {
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) sub->close();
+    else close();
+}
+
+void Trefferliste::closeEvent(QCloseEvent* e) {
+    if (!geschlossen_) {
+        geschlossen_ = true;
+        if (g_liste == this) g_liste = nullptr;
+        if (!core::Fenster_oeffnen(QStringLiteral("Haftnotiz_entladen"))) core::Haftnotiz_entladen();
+        core::globNotizOffen = false;
+        archives::globAenderungsmodus = false;
+        core::Fensterposition_speichern(*this);
+    }
+    e->accept();
+}
+
+void Trefferliste::Andocken() {
+    try {
+        Trefferpanel* panel = Trefferpanel_instanz();
+        if (!panel) return;
+        const bool zeilen = grid1_->Rows() > 0;
+        // This window's connection goes first (an exclusive archive opens
+        // once); the panel's own one outlives the window.
+        rs_ = {};
+        lese_.close();
+        db_.close();
+        panel->freigeben();
+        dao::Database db = Archiv_oeffnen(panel);
+        dao::Database lese;
+        dao::Recordset rs = Suche_oeffnen(db, globSuchSQL, core::globDBDatei, core::archivkennwort(), &lese);
+        panel->binden(db, lese, rs, Spaltenregel::Andocken);
+        const bool mail = istMailarchiv(core::globDatenbanktyp);
+        if (zeilen) panel->grid()->setRow(1);
+        panel->knoepfeSetzen(zeilen, mail);
+        panel->platzieren(core::globAndockPosition);
+        panel->einblenden();
+        const auto* vorschau = mainwindow::frmMDI_instanz()->findChild<QAction*>(QStringLiteral("Leiste(4)"));
+        if (vorschau && vorschau->isChecked() && !mail) core::Fenster_oeffnen(QStringLiteral("frmVorschau"));
+        entladen();
+    } catch (const std::exception&) {
+        // The list stays open.
+    }
+}
+
+// ---------------------------------------------------------------------------
+
+Trefferliste* Trefferliste_offen() { return g_liste.data(); }
+
+Trefferliste* Trefferliste_laden() {
+    Trefferliste_schliessen();
+    mainwindow::frmMDI* mdi = mainwindow::frmMDI_instanz();
+    auto* t = new Trefferliste;
+    QMdiSubWindow* sub = mdi->mdiArea()->addSubWindow(t);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->setWindowFlags(sub->windowFlags() & ~Qt::WindowMaximizeButtonHint);
+    // The designed outer size, until a stored placement says otherwise.
+    sub->resize(twipsZuPixel(12240), twipsZuPixel(9420));
+    g_liste = t;
+    try {
+        t->laden();
+    } catch (...) {
+        g_liste = nullptr;
+        t->entladen();
+        delete sub;
+        throw;
+    }
+    return t;
+}
+
+void Trefferliste_zeigen(Trefferliste& t) {
+    QWidget* w = t.parentWidget() ? t.parentWidget() : &t;
+    w->show();
+    t.show();
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(w)) mainwindow::frmMDI_instanz()->mdiArea()->setActiveSubWindow(sub);
+}
+
+void Trefferliste_schliessen() {
+    if (Trefferliste* t = g_liste.data()) {
+        g_liste = nullptr;
+        QWidget* sub = t->parentWidget();
+        t->entladen();
+        if (sub) delete sub;
+        else delete t;
+    }
+}
+
+}  // namespace search

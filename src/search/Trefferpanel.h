@@ -1,0 +1,71 @@
+#pragma once
+// The hit-list panel docked in the main window: it lives in the main
+// window's box `Picture2`, with the grid `Grid1` and the command block
+// `Picture6`.
+#include <QWidget>
+
+#include "platform/dao/Dao.h"
+
+class QPushButton;
+
+namespace platform::grid {
+class DataGrid;
+}
+
+namespace search {
+
+enum class Spaltenregel { Feldsuche, Volltext, Andocken };
+
+class Trefferpanel : public QWidget {
+    Q_OBJECT
+public:
+    explicit Trefferpanel(QWidget* picture2);
+    ~Trefferpanel() override;
+
+    platform::grid::DataGrid* grid() const { return grid1_; }
+    QWidget* picture2() const { return parentWidget(); }
+    QWidget* picture6() const { return picture6_; }
+
+    // Binds a result (the panel keeps the connection it was opened on).
+    void binden(const platform::dao::Database& db, const platform::dao::Database& lese,
+                const platform::dao::Recordset& rs, Spaltenregel regel);
+    // Lets go of the shown result (an exclusive archive can then be opened
+    // again); the grid is left empty.
+    void freigeben();
+    // "Notiz", "Drucken", "Zeitstempel" and the six other commands.
+    void knoepfeSetzen(bool zeilen, bool mail);
+    void notizKnopf(bool an);
+    void druckKnoepfe(bool an);
+    // 1 left, 2 right, 3 bottom; anything else leaves it.
+    void platzieren(int position);
+    void einblenden();
+    void Ausblenden();
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+    void zeileGewechselt();
+    void mausKnopf();
+    void vorschau();
+    QPushButton* knopf(const char* name, const QString& text, int l, int t, int b, int h);
+    void ausrichten();
+
+    platform::grid::DataGrid* grid1_;
+    QWidget* picture6_;
+    platform::dao::Database db_, lese_;
+    platform::dao::Recordset rs_;
+    int ausrichtung_ = 1;  // 1 left, 2 right, 3 bottom, as placed last
+};
+
+// The main window's `Picture2`, and the panel in it (made on first use).
+QWidget* Picture2();
+Trefferpanel* Trefferpanel_instanz();
+// Whether Picture2 is set visible.
+bool Trefferpanel_sichtbar();
+
+// Opens the current archive as the hit lists do: exclusive and read-only
+// for a read-only archive, else shared and writable.
+platform::dao::Database Archiv_oeffnen(platform::dao::Owner owner);
+
+}  // namespace search

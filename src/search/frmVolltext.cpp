@@ -1,0 +1,79 @@
+#include "search/frmVolltext.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+
+#include "core/Prozeduren.h"
+#include "mainwindow/frmMDI.h"
+#include "platform/ui/Ui.h"
+#include "search/Suchlauf.h"
+
+namespace search {
+
+using platform::ui::twipsZuPixel;
+
+frmVolltext::frmVolltext(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("frmVolltext"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Volltextsuche"));
+    setFixedSize(twipsZuPixel(7110) - 8, twipsZuPixel(1350) - 30);
+    auto* l = new QLabel(QStringLiteral("Suchbegriff eingeben..."), this);
+    l->setObjectName(QStringLiteral("Label1"));
+    l->setGeometry(twipsZuPixel(120), twipsZuPixel(60), twipsZuPixel(3000), twipsZuPixel(255));
+    text1_ = new QLineEdit(this);
+    text1_->setObjectName(QStringLiteral("Text1"));
+    text1_->setAlignment(Qt::AlignCenter);
+    text1_->setAutoFillBackground(true);
+    QPalette p = text1_->palette();
+    p.setColor(QPalette::Base, QColor(0xFF, 0xFF, 0xC0));
+    text1_->setPalette(p);
+    text1_->setGeometry(twipsZuPixel(120), twipsZuPixel(330), twipsZuPixel(6780), twipsZuPixel(330));
+    text1_->installEventFilter(this);
+    auto* abbruch = new QPushButton(QStringLiteral("Abbruch"), this);
+    abbruch->setObjectName(QStringLiteral("xpButton3"));
+    abbruch->setGeometry(twipsZuPixel(120), twipsZuPixel(720), twipsZuPixel(1500), twipsZuPixel(360));
+    auto* suchen = new QPushButton(QStringLiteral("Suchen..."), this);
+    suchen->setObjectName(QStringLiteral("xpButton4"));
+    suchen->setDefault(true);
+    suchen->setGeometry(twipsZuPixel(5400), twipsZuPixel(720), twipsZuPixel(1500), twipsZuPixel(360));
+    const auto schliessen = [this] {
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) sub->close();
+        else close();
+    };
+    connect(abbruch, &QPushButton::clicked, this, schliessen);
+    connect(suchen, &QPushButton::clicked, this, [this] { Volltextsuche(text1_->text(), *this); });
+}
+
+// Enter in the term box presses the default button, as in a dialog.
+bool frmVolltext::eventFilter(QObject* o, QEvent* e) {
+    if (o == text1_ && e->type() == QEvent::KeyPress) {
+        const int k = static_cast<QKeyEvent*>(e)->key();
+        if (k == Qt::Key_Return || k == Qt::Key_Enter) {
+            findChild<QPushButton*>(QStringLiteral("xpButton4"))->click();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(o, e);
+}
+
+bool frmVolltext_oeffnen() {
+    mainwindow::frmMDI* mdi = mainwindow::frmMDI_instanz();
+    auto* f = new frmVolltext;
+    QMdiSubWindow* sub = mdi->mdiArea()->addSubWindow(f, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->adjustSize();
+    try {
+        core::Form_zentrieren(*mdi, *sub);
+    } catch (const std::exception&) {
+    }
+    sub->show();
+    mdi->mdiArea()->setActiveSubWindow(sub);
+    f->Text1()->setFocus();
+    return true;
+}
+
+}  // namespace search

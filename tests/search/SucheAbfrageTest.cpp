@@ -1,0 +1,116 @@
+// The SQL texts of the search, exactly as the hit lists and the SQL panel
+// get them, and the bound form that runs.
+#include <gtest/gtest.h>
+
+#include "search/Suchabfrage.h"
+#include "support/TestSupport.h"
+
+using search::Sucheingabe;
+using search::Suchzeile;
+
+namespace {
+
+Sucheingabe maske(QList<QString> texte, bool wildcards = false, int max = 0, QString memo = {}, QString von = {},
+                  QString bis = {}) {
+    // Rows of the fixture archive's layout: Name Text, Betrag Currency,
+    // Belegdatum Datum, Nummer Long.
+    static const QList<Suchzeile> felder{{"Name", "Text", {}}, {"Betrag", "Currency", {}},
+                                         {"Belegdatum", "Datum", {}}, {"Nummer", "Long", {}}};
+    Sucheingabe e;
+    e.zeilen = felder;
+    for (int i = 0; i < texte.size(); ++i) e.zeilen[i].text = texte[i];
+    e.wildcards = wildcards;
+    e.maxTreffer = max;
+    e.memo = memo;
+    e.von = von;
+    e.bis = bis;
+    return e;
+}
+
+const QString kBereich = QStringLiteral("[Belegdatum] between #10-1-1001# AND #12-31-2220#");
+
+TEST(SucheAbfrage, FeldsucheUndVorschauTexte) {
+    struct Fall {
+        const char* was;
+        Sucheingabe e;
+        QString feld, vorschau;
+    };
+    const std::vector<Fall> faelle{
+        {"leere Maske mit Grenze", maske({}, false, 25), "SELECT TOP  25 * from Archivdaten",
+         "Select TOP  25 * from Archivdaten where Name like '*' and Belegdatum between #10-1-1001# AND #12-31-2220# "
+         "and Notizen like '*'"},
+        {"leere Maske ohne Grenze", maske({}), "SELECT  * from Archivdaten",
+         "Select  * from Archivdaten where Name like '*' and Belegdatum between #10-1-1001# AND #12-31-2220# and "
+         "Notizen like '*'"},
+        {"Text in Zeile 1 mit Wildcards", maske({"Mai"}, true),
+         "Select  * from Archivdaten where [Name] like '*Mai*' and " + kBereich + " and Notizen like '*'",
+         "Select  * from Archivdaten where Name like '*Mai*' and Belegdatum between #10-1-1001# AND #12-31-2220# and "
+         "Notizen like '*'"},
+        {"Zahl in Zeile 4 nie umhüllt, in der Vorschau doch", maske({"", "", "", "42"}, true),
+         "Select  * from Archivdaten where [Name] like '*' and " + kBereich + " and [Nummer] like '42' and Notizen like '*'",
+         "Select  * from Archivdaten where Name like '*' and Belegdatum between #10-1-1001# AND #12-31-2220# and Nummer "
+         "like '*42*' and Notizen like '*'"},
+        {"Apostroph verdoppelt, ohne Wildcards", maske({"O'Brien"}),
+         "Select  * from Archivdaten where [Name] like 'O''Brien' and " + kBereich + " and Notizen like '*'",
+         "Select  * from Archivdaten where Name like 'O''Brien' and Belegdatum between #10-1-1001# AND #12-31-2220# and "
+         "Notizen like '*'"},
+        {"Bereich und Notiz", maske({}, true, 0, "Mahnung", "01.01.2020", "31.12.2020"),
+         "Select  * from Archivdaten where [Name] like '*' and [Belegdatum] between #1-1-2020# AND #12-31-2020# and "
+         "Notizen like '*Mahnung*'",
+         "Select  * from Archivdaten where Name like '*' and Belegdatum between #1-1-2020# AND #12-31-2020# and Notizen "
+         "like '*Mahnung*'"},
+        {"Betrag in Zeile 2 mit Wildcards", maske({"", "12,5"}, true),
+         "Select  * from Archivdaten where [Name] like '*' and [Betrag] like '12,5' and " + kBereich +
+             " and Notizen like '*'",
+         "Select  * from Archivdaten where Name like '*' and Betrag like '*12,5*' and Belegdatum between #10-1-1001# AND "
+         "#12-31-2220# and Notizen like '*'"},
+    };
+    for (const Fall& f : faelle) {
+        EXPECT_EQ(search::Feldabfrage(f.e).jet, f.feld) << f.was;
+        EXPECT_EQ(search::Vorschauabfrage(f.e), f.vorschau) << f.was;
+    }
+}
+
+TEST(SucheAbfrage, DatumszeileZuerstUndMailarchiv) {
+    Sucheingabe e;
+    e.zeilen = {{"Datum", "Datum", {}}, {"Betreff", "Text", "Rechnung"}};
+    e.von = "01.01.2020";
+    e.bis = "31.12.2020";
+    e.mail = true;
+    EXPECT_EQ(search::Feldabfrage(e).jet,
+              "Select  * from Archivdaten where [Datum] between #1-1-2020# AND #12-31-2020# and [Betreff] like "
+              "'Rechnung' and Mailinhalt like '*'");
+}
+
+TEST(SucheAbfrage, GebundeneFormTraegtDieWerte) {
+    const auto a = search::Feldabfrage(maske({"O'Brien", "", "", "42"}, false, 0, {}, "02.03.2020"));
+    EXPECT_EQ(a.gebunden, "Select  * from Archivdaten where [Name] like ? and [Belegdatum] between ? AND ? and "
+                          "[Nummer] like ? and Notizen like ?");
+    ASSERT_EQ(a.werte.size(), 5);
+    EXPECT_EQ(a.werte[0].toString(), "O'Brien");
+    EXPECT_EQ(a.werte[1].toDate(), QDate(2020, 3, 2));
+    EXPECT_EQ(a.werte[2].toDate(), QDate(2220, 12, 31));
+    EXPECT_EQ(a.werte[4].toString(), "*");
+    EXPECT_FALSE(a.gebunden.contains("O'"));
+}
+
+TEST(SucheAbfrage, VolltextUndFalscheGrenze) {
+    const auto v = search::Volltextabfrage("Heiz'öl");
+    EXPECT_EQ(v.jet, "Select * from Archivdaten where Volltext like '*Heiz''öl*'");
+    EXPECT_EQ(v.werte.value(0).toString(), "*Heiz'öl*");
+    EXPECT_EQ(search::Volltextabfrage("").jet, "Select * from Archivdaten where Volltext like '**'");
+    EXPECT_NE(testhilfe::fehlerVon([] { search::Feldabfrage(maske({}, false, 0, {}, "31.02.2020")); }), 0);
+    EXPECT_NE(testhilfe::fehlerVon([] { search::Vorschauabfrage(maske({}, false, 0, {}, {}, "Mai")); }), 0);
+}
+
+TEST(SucheAbfrage, MailordnungNurEinmal) {
+    search::globSuchSQL = "SELECT  * from Archivdaten";
+    search::Mailordnung_anhaengen();
+    search::Mailordnung_anhaengen();
+    EXPECT_EQ(search::globSuchSQL, "SELECT  * from Archivdaten Order by Datum DESC, Uhrzeit DESC");
+    search::globSuchSQL = "select * from Archivdaten ORDER  BY Betreff";
+    search::Mailordnung_anhaengen();
+    EXPECT_EQ(search::globSuchSQL, "select * from Archivdaten ORDER  BY Betreff");
+}
+
+}  // namespace

@@ -1,0 +1,188 @@
+// The search mask built from an archive's layout, its key filters, the date
+// range, the calendar and the keys that start the search.
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+#include "Suchfixture.h"
+#include "core/Programmordner.h"
+#include "platform/profile/Profile.h"
+#include "search/Suchen.h"
+#include "support/TestSupport.h"
+
+namespace suchtest {
+namespace {
+
+using testhilfe::finde;
+
+class SucheMaske : public Archivtest {
+protected:
+    search::Suchen* oeffnen() {
+        EXPECT_TRUE(core::Fenster_oeffnen("Suchen"));
+        return search::Suchen_offen();
+    }
+};
+
+TEST_F(SucheMaske, ZeilenEinesBelegarchivs) {
+    core::globMaximalSize = 0;
+    search::Suchen* s = oeffnen();
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->windowTitle(), "Daten suchen...");
+    EXPECT_EQ(finde<QLabel>(s, "Label3")->text(), "Belege");
+    ASSERT_EQ(s->zeilenzahl(), 4);
+    const QStringList namen{"Name", "Betrag", "Belegdatum", "Nummer"};
+    const QList<int> laengen{40, 16, 10, 10};
+    for (int i = 1; i <= 4; ++i) {
+        EXPECT_EQ(finde<QLabel>(s, QStringLiteral("Label1(%1)").arg(i))->text(), namen[i - 1]);
+        EXPECT_EQ(finde<QLineEdit>(s, QStringLiteral("Text1(%1)").arg(i))->maxLength(), laengen[i - 1]);
+    }
+    EXPECT_EQ(core::globFeldtypen.mid(1), (QStringList{"Text", "Currency", "Datum", "Long"}));
+    EXPECT_EQ(finde<QLabel>(s, "Label1(5)")->text(), "Notizen");
+    EXPECT_EQ(s->findChild<QLineEdit*>("Text1(5)"), nullptr);
+    EXPECT_EQ(core::globMaximalSize, 1234);
+    // Rows step 105 twips below the previous box, the caption 45 lower.
+    EXPECT_EQ(s->Text1(2)->y() - s->Text1(1)->y(), (390 + 105) / 15);
+    // The date row's box gives way to the range boxes.
+    EXPECT_TRUE(s->Text1(3)->isHidden());
+    auto* von = finde<QLineEdit>(s, "Text3");
+    EXPECT_FALSE(von->isHidden());
+    EXPECT_EQ(von->y(), s->Text1(3)->y());
+    EXPECT_FALSE(finde<QWidget>(s, "Text4")->isHidden());
+    EXPECT_FALSE(finde<QWidget>(s, "Picture1")->isHidden());
+    EXPECT_EQ(finde<QLineEdit>(s, "Text6")->text(), search::kOhneSuchbegriff);
+}
+
+TEST_F(SucheMaske, MailarchivOhneVolltextUndHoehereFeldflaeche) {
+    search::Suchen* s = oeffnen();
+    const int dokHoehe = finde<QWidget>(s, "Scroller1")->height();
+    const QSize groesse = s->size();
+    s->entladen();
+    postWaehlen();
+    s = oeffnen();
+    s->resize(groesse);
+    ASSERT_EQ(s->zeilenzahl(), 13);
+    EXPECT_EQ(finde<QLabel>(s, "Label1(14)")->text(), "Mailinhalt");
+    EXPECT_EQ(core::globFeldtypen.mid(1),
+              (QStringList{"Text", "Text", "Text", "Text", "Text", "Datum", "Text", "Text", "Text", "Text", "Text",
+                           "Long", "Long"}));
+    EXPECT_EQ(s->Text1(7)->maxLength(), 10);
+    EXPECT_TRUE(finde<QWidget>(s, "Picture1")->isHidden());
+    // 1150 twips, give or take the rounding to pixels.
+    EXPECT_NEAR(finde<QWidget>(s, "Scroller1")->height() - dokHoehe, 1150 / 15, 1);
+}
+
+TEST_F(SucheMaske, TastenfilterDerZeilen) {
+    search::Suchen* s = oeffnen();
+    struct Fall {
+        int zeile;
+        QString getippt, bleibt;
+        const char* titel;  // nullptr: no message
+    };
+    const std::vector<Fall> faelle{
+        {4, "4a2", "42", " Numerisches Feld! "},
+        {4, ":", "", " Numerisches Feld! "},
+        {2, "-1.234,5", "-1.234,5", nullptr},
+        {2, "12x", "12", " Währungs-Feld! "},
+        {1, "Mai:x", "Mai:x", nullptr},
+    };
+    for (const Fall& f : faelle) {
+        testhilfe::UiScript ui;
+        if (f.titel) ui.meldung("Bitte nur Ziffern", 0, QString::fromUtf8(f.titel), platform::ui::vbInformation);
+        QLineEdit* t = s->Text1(f.zeile);
+        t->clear();
+        QTest::keyClicks(t, f.getippt);
+        EXPECT_EQ(t->text(), f.bleibt) << f.getippt.toStdString();
+        EXPECT_FALSE(ui.offen());
+    }
+}
+
+TEST_F(SucheMaske, WaehrungWirdBeimVerlassenFormatiert) {
+    search::Suchen* s = oeffnen();
+    s->show();
+    QLineEdit* betrag = s->Text1(2);
+    betrag->setFocus();
+    QTest::keyClicks(betrag, "1234,5");
+    QEvent aus(QEvent::FocusOut);
+    QApplication::sendEvent(betrag, &aus);
+    EXPECT_EQ(betrag->text(), "1.234,50");
+}
+
+TEST_F(SucheMaske, DatumsfelderKalenderUndEnter) {
+    platform::text::setzeUhr([] { return QDateTime(QDate(2024, 2, 29), QTime(10, 0)); });
+    search::Suchen* s = oeffnen();
+    auto* von = finde<QLineEdit>(s, "Text3");
+    auto* bis = finde<QLineEdit>(s, "Text4");
+    QTest::keyClicks(bis, "x");
+    EXPECT_EQ(bis->text(), "29.02.2024");
+    {
+        testhilfe::UiScript ui;
+        ui.meldung("Bitte nur Datum im Format tt.mm.jjjj eingeben!  ", 0, QStringLiteral(" Datums-Feld! "), 0);
+        QTest::keyClicks(von, "1a");
+        EXPECT_EQ(von->text(), "1");
+        EXPECT_FALSE(ui.offen());
+    }
+    QTest::keyClicks(von, "y");
+    auto* kal = finde<QCalendarWidget>(s, "Kalender");
+    EXPECT_FALSE(kal->isHidden());
+    EXPECT_EQ(core::globUebergabeNr, 1);
+    EXPECT_EQ(kal->y(), von->y() + 450 / 15);
+    kal->setSelectedDate(QDate(2024, 1, 5));
+    emit kal->clicked(QDate(2024, 1, 5));
+    EXPECT_TRUE(kal->isHidden());
+    EXPECT_EQ(von->text(), "05.01.2024");
+    platform::text::setzeUhr(nullptr);
+}
+
+TEST_F(SucheMaske, WildcardsWerdenSofortGespeichert) {
+    search::Suchen* s = oeffnen();
+    auto* box = finde<QCheckBox>(s, "Check1");
+    EXPECT_FALSE(box->isChecked());
+    box->click();
+    EXPECT_EQ(core::globSQLWildcards, 1);
+    EXPECT_EQ(platform::profile::GetPrivateProfileString("frmMDI", "SQLWildcards", "?", core::archivIni()), "1");
+}
+
+TEST_F(SucheMaske, VolltextfeldLeertSichUndStrgEnterSucht) {
+    search::Suchen* s = oeffnen();
+    s->show();
+    QApplication::setActiveWindow(s);
+    auto* t6 = finde<QLineEdit>(s, "Text6");
+    t6->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(t6->text(), "");
+    QTest::keyClicks(s->Text1(1), "Maier");
+    QTest::keyClick(s->Text1(1), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(search::Suchen_offen(), nullptr);
+    search::Trefferliste* t = search::Trefferliste_offen();
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(spalte(*t->grid(), "Name"), QStringList{"Maier"});
+}
+
+TEST_F(SucheMaske, EnterInDerLetztenZeileGehtZurNotiz) {
+    search::Suchen* s = oeffnen();
+    s->show();
+    QApplication::setActiveWindow(s);
+    s->Text1(4)->setFocus();
+    QTest::keyClick(s->Text1(4), Qt::Key_Return);
+    EXPECT_TRUE(finde<QPlainTextEdit>(s, "Text2")->hasFocus());
+}
+
+TEST_F(SucheMaske, SqlZeigtDieVorschau) {
+    search::Suchen* s = oeffnen();
+    QTest::keyClicks(s->Text1(4), "42");
+    testhilfe::klicke(s, "xpButton5");
+    EXPECT_FALSE(finde<QWidget>(s, "Frame1")->isHidden());
+    EXPECT_EQ(finde<QPlainTextEdit>(s, "Text5")->toPlainText(),
+              "Select  * from Archivdaten where Name like '*' and Belegdatum between #10-1-1001# AND #12-31-2220# and "
+              "Nummer like '42' and Notizen like '*'");
+    // Typed and started: the hits of the typed text.
+    finde<QPlainTextEdit>(s, "Text5")->setPlainText("SELECT * FROM Archivdaten WHERE Nummer < 10");
+    testhilfe::klicke(s, "xpButton2");
+    ASSERT_NE(search::Trefferliste_offen(), nullptr);
+    EXPECT_EQ(spalte(*search::Trefferliste_offen()->grid(), "Name"), (QStringList{"Mai-Schulz", "Ämter"}));
+}
+
+}  // namespace
+}  // namespace suchtest

@@ -1,0 +1,467 @@
+// Where the hits go (floating list or docked panel), their columns and
+// buttons, docking, the change mode, opening a hit, and long lists.
+#include <QAction>
+#include <QLabel>
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QHeaderView>
+
+#include "Suchfixture.h"
+#include "search/Suchen.h"
+#include "search/Treffer.h"
+#include "search/frmVolltext.h"
+#include "support/TestSupport.h"
+
+namespace suchtest {
+namespace {
+
+using testhilfe::finde;
+
+class SucheTrefferliste : public Archivtest {
+protected:
+    void SetUp() override {
+        Archivtest::SetUp();
+        core::globSQLWildcards = 1;
+    }
+    // A field search through the mask with `name` in the first row.
+    void suchen(const QString& name = {}) {
+        ASSERT_TRUE(core::Fenster_oeffnen("Suchen"));
+        search::Suchen* s = search::Suchen_offen();
+        ASSERT_NE(s, nullptr);
+        if (!name.isEmpty()) QTest::keyClicks(s->Text1(1), name);
+        testhilfe::klicke(s, "xpButton4");
+        ASSERT_EQ(search::Suchen_offen(), nullptr);
+    }
+    search::Trefferpanel* panel() { return search::Trefferpanel_instanz(); }
+    bool knopfAn(QObject* w, const char* n) { return finde<QPushButton>(w, n)->isEnabled(); }
+};
+
+const QStringList kBelegSpalten{"Name", "Betrag", "Belegdatum", "Nummer"};
+
+TEST_F(SucheTrefferliste, RoutingNachModusUndDocking) {
+    struct Fall {
+        const char* was;
+        bool aenderung, angedockt, panelSichtbar;
+        bool imPanel;
+        QStringList spalten;
+    };
+    const std::vector<Fall> faelle{
+        {"schwebend", false, false, false, false, kBelegSpalten},
+        {"immer angedockt", false, true, false, true, kBelegSpalten},
+        {"Panel schon sichtbar", false, false, true, true, kBelegSpalten},
+        {"Änderungsmodus trotz Docking", true, true, false, false, kBelegSpalten + QStringList{"Notizen"}},
+    };
+    for (const Fall& f : faelle) {
+        search::Trefferliste_schliessen();
+        QWidget* box = search::Picture2();
+        box->setVisible(f.panelSichtbar);
+        archives::globAenderungsmodus = f.aenderung;
+        mainwindow::globTrefferAngedockt = f.angedockt;
+        suchen("mai");
+        search::Trefferliste* t = search::Trefferliste_offen();
+        const platform::grid::DataGrid* g = f.imPanel ? panel()->grid() : (t ? t->grid() : nullptr);
+        ASSERT_NE(g, nullptr) << f.was;
+        EXPECT_EQ(t == nullptr, f.imPanel) << f.was;
+        EXPECT_EQ(!box->isHidden(), f.imPanel) << f.was;
+        EXPECT_EQ(spalte(*g, "Name"), (QStringList{"Maier", "Mai-Schulz"})) << f.was;
+        EXPECT_EQ(sichtbareSpalten(*g), f.spalten) << f.was;
+        if (t) {
+            EXPECT_EQ(t->aenderungsmodus(), f.aenderung) << f.was;
+            EXPECT_EQ(finde<QPushButton>(t, "xpButton2")->isHidden(), f.aenderung) << f.was;
+            EXPECT_EQ(finde<QPushButton>(t, "xpButton14")->isHidden(), !f.aenderung) << f.was;
+        }
+        box->hide();
+    }
+    search::Trefferliste_schliessen();
+    EXPECT_FALSE(archives::globAenderungsmodus);
+}
+
+TEST_F(SucheTrefferliste, ListeOhneTrefferUndBeschriftung) {
+    core::globMaxTreffer = 25;
+    suchen("Niemand");
+    search::Trefferliste* t = search::Trefferliste_offen();
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->windowTitle(), "Trefferliste - Belege  (max.  25 Treffer anzeigen)");
+    EXPECT_EQ(t->grid()->Rows(), 0);
+    for (const char* n : {"xpButton3", "xpButton4", "xpButton5", "xpButton6", "xpButton8", "xpButton11", "xpButton12",
+                          "xpButton13"})
+        EXPECT_FALSE(knopfAn(t, n)) << n;
+    for (const char* n : {"xpButton1", "xpButton2", "xpButton7"}) EXPECT_TRUE(knopfAn(t, n)) << n;
+}
+
+TEST_F(SucheTrefferliste, VolltextImPanelZeigtBenutzer) {
+    mainwindow::globTrefferAngedockt = true;
+    ASSERT_TRUE(core::Fenster_oeffnen("frmVolltext"));
+    auto* f = mdi->findChild<search::frmVolltext*>();
+    ASSERT_NE(f, nullptr);
+    QTest::keyClicks(f->Text1(), "heiz");
+    QTest::keyClick(f->Text1(), Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(mdi->findChild<search::frmVolltext*>(), nullptr);
+    const auto* g = panel()->grid();
+    EXPECT_EQ(spalte(*g, "Name"), (QStringList{"Maier", "Mai-Schulz"}));
+    EXPECT_EQ(sichtbareSpalten(*g), kBelegSpalten + QStringList{"Benutzer"});
+    EXPECT_TRUE(knopfAn(panel()->picture6(), "xpButton9"));
+}
+
+TEST_F(SucheTrefferliste, MailNeuesteZuerstUndAndockenBehaeltDieReihenfolge) {
+    postWaehlen();
+    suchen();
+    search::Trefferliste* t = search::Trefferliste_offen();
+    ASSERT_NE(t, nullptr);
+    const QStringList neuesteZuerst{"Termin", "Angebot", "Rechnung", "Frage"};
+    EXPECT_EQ(spalte(*t->grid(), "Betreff"), neuesteZuerst);
+    EXPECT_EQ(search::globSuchSQL.count("Order by", Qt::CaseInsensitive), 1);
+    EXPECT_FALSE(knopfAn(t, "xpButton5"));
+    EXPECT_FALSE(knopfAn(t, "xpButton13"));
+    const QStringList sichtbar = sichtbareSpalten(*t->grid());
+    EXPECT_FALSE(sichtbar.contains("Mailinhalt"));
+    for (const char* c : {"Absender", "Gesendet", "MailTyp", "Anlagen", "Datum", "Uhrzeit"}) EXPECT_TRUE(sichtbar.contains(c)) << c;
+
+    core::globAndockPosition = 2;
+    testhilfe::klicke(t, "xpButton7");
+    QApplication::processEvents();
+    EXPECT_EQ(search::Trefferliste_offen(), nullptr);
+    auto* p = panel();
+    EXPECT_FALSE(p->picture2()->isHidden());
+    EXPECT_EQ(spalte(*p->grid(), "Betreff"), neuesteZuerst);
+    EXPECT_EQ(search::globSuchSQL.count("Order by", Qt::CaseInsensitive), 1);
+    EXPECT_EQ(p->grid()->Row(), 1);
+    EXPECT_FALSE(knopfAn(p->picture6(), "xpButton9"));
+    EXPECT_FALSE(knopfAn(p->picture6(), "xpButton19"));
+    EXPECT_FALSE(knopfAn(p->picture6(), "xpButton20"));
+    EXPECT_TRUE(knopfAn(p->picture6(), "xpButton15"));
+    // Docked at the right edge of the main window's work area.
+    const QRect flaeche = mdi->mdiArea()->geometry();
+    EXPECT_EQ(p->picture2()->geometry().right(), flaeche.right());
+    EXPECT_EQ(p->picture2()->width(), 4875 / 15);
+
+    // Searched while the panel shows, the floating list still loads first
+    // and orders; always docked, the panel gets the engine's order.
+    suchen();
+    EXPECT_EQ(spalte(*p->grid(), "Betreff"), neuesteZuerst);
+    mainwindow::globTrefferAngedockt = true;
+    suchen();
+    EXPECT_EQ(spalte(*p->grid(), "Betreff"), (QStringList{"Angebot", "Frage", "Termin", "Rechnung"}));
+}
+
+TEST_F(SucheTrefferliste, AndockenEinerLeerenListeUndPositionsknoepfe) {
+    suchen("Niemand");
+    testhilfe::klicke(search::Trefferliste_offen(), "xpButton7");
+    auto* p = panel();
+    auto* block = p->picture6();
+    for (const char* n : {"xpButton9", "xpButton10", "xpButton11", "xpButton13", "xpButton14", "xpButton15",
+                          "xpButton18", "xpButton19", "xpButton20"})
+        EXPECT_FALSE(knopfAn(block, n)) << n;
+    for (const char* n : {"xpButton7", "xpButton8", "xpButton22", "xpButton23", "xpButton24"}) EXPECT_TRUE(knopfAn(block, n)) << n;
+
+    testhilfe::klicke(block, "xpButton24");
+    EXPECT_EQ(core::globAndockPosition, 3);
+    const int W = mdi->frameGeometry().width() * 15;
+    EXPECT_EQ(block->x(), (W - 4815 - 200) / 15);
+    EXPECT_EQ(p->grid()->width(), (W - 4815 - 300) / 15);
+    EXPECT_EQ(p->picture2()->height(), 2700 / 15);
+    const int gridBreite = p->grid()->width();
+    mdi->resize(mdi->width() + 150, mdi->height());
+    EXPECT_EQ(p->grid()->width(), gridBreite);
+    testhilfe::klicke(block, "xpButton22");
+    EXPECT_EQ(core::globAndockPosition, 1);
+    EXPECT_EQ(p->picture2()->x(), mdi->mdiArea()->geometry().left());
+    EXPECT_EQ(p->grid()->height(), 5865 / 15);
+    testhilfe::klicke(block, "xpButton7");
+    EXPECT_TRUE(p->picture2()->isHidden());
+}
+
+// "Anzeigen" of both hosts, with openers that record what they saw.
+TEST_F(SucheTrefferliste, AnzeigenFuelltDenAktuellenSatz) {
+    struct Gesehen {
+        double docId;
+        long blattzahl;
+        QString notizen, typ, uebergabe;
+        QVariantMap zeile;
+    };
+    std::vector<Gesehen> bild, mail;
+    int vorschauZu = 0, notizZu = 0;
+    core::Fenster_registrieren("BildViewer", [&] {
+        bild.push_back({core::globDocID, core::globBlattzahl, core::globNotizen, core::globDocTyp, {}, {}});
+        return true;
+    });
+    core::Fenster_registrieren("MailViewer", [&] {
+        const QString host = core::globUebergabe == "MDI" ? "MDI" : "";
+        mail.push_back({0, 0, {}, {}, core::globUebergabe, core::Trefferzeile(host)});
+        return true;
+    });
+    core::Fenster_registrieren("frmVorschau_entladen", [&] { ++vorschauZu; return true; });
+    core::Fenster_registrieren("Haftnotiz_entladen", [&] { ++notizZu; return true; });
+
+    suchen("mai");
+    search::Trefferliste* t = search::Trefferliste_offen();
+    t->grid()->setRow(2);
+    core::globNotizOffen = true;
+    testhilfe::klicke(t, "xpButton2");
+    testhilfe::klicke(t, "xpButton2");
+    ASSERT_EQ(bild.size(), 2u);
+    EXPECT_EQ(bild[0].docId, 3);
+    EXPECT_EQ(bild[0].blattzahl, 1);
+    EXPECT_EQ(bild[0].notizen, "Mahnung");
+    EXPECT_EQ(bild[0].typ, "TXT");
+    EXPECT_EQ(core::globSeite, 1);
+    EXPECT_EQ(notizZu, 1);
+    EXPECT_FALSE(core::globNotizOffen);
+    EXPECT_EQ(vorschauZu, 0);
+
+    // Docked: the preview closes first.
+    testhilfe::klicke(t, "xpButton7");
+    testhilfe::klicke(panel()->picture6(), "xpButton15");
+    ASSERT_EQ(bild.size(), 3u);
+    EXPECT_EQ(bild[2].docId, 1);
+    EXPECT_EQ(vorschauZu, 1);
+
+    // An empty list opens nothing and says nothing.
+    testhilfe::klicke(panel()->picture6(), "xpButton7");
+    suchen("Niemand");
+    ASSERT_NE(search::Trefferliste_offen(), nullptr);
+    testhilfe::klicke(search::Trefferliste_offen(), "xpButton2");
+    EXPECT_EQ(bild.size(), 3u);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    // Mails: the host's marker, and each viewer reads its own host's row,
+    // also while both lists are open. An open note stays open.
+    postWaehlen();
+    suchen();
+    testhilfe::klicke(search::Trefferliste_offen(), "xpButton7");
+    panel()->grid()->setRow(2);
+    search::Trefferliste* liste = search::Trefferliste_laden();
+    search::Trefferliste_zeigen(*liste);
+    liste->grid()->setRow(3);
+    core::globNotizOffen = true;
+    notizZu = 0;
+    testhilfe::klicke(liste, "xpButton2");
+    testhilfe::klicke(panel()->picture6(), "xpButton15");
+    ASSERT_EQ(mail.size(), 2u);
+    EXPECT_EQ(mail[0].uebergabe, "");
+    EXPECT_EQ(mail[0].zeile.value("Betreff").toString(), "Rechnung");
+    EXPECT_EQ(mail[1].uebergabe, "MDI");
+    EXPECT_EQ(mail[1].zeile.value("Betreff").toString(), "Angebot");
+    EXPECT_TRUE(core::globNotizOffen);
+    EXPECT_EQ(notizZu, 0);
+    EXPECT_EQ(vorschauZu, 3);  // "Ausblenden" closed it too
+    EXPECT_EQ(bild.size(), 3u);
+}
+
+TEST_F(SucheTrefferliste, AenderungsmodusPrueftUndSchreibtNachDocID) {
+    archives::globAenderungsmodus = true;
+    suchen("mai");
+    search::Trefferliste* t = search::Trefferliste_offen();
+    ASSERT_NE(t, nullptr);
+    platform::grid::DataGrid* g = t->grid();
+    mdi->show();
+    QApplication::processEvents();
+    QTableView* view = g->view();
+    const auto bearbeiten = [&](long row, const QString& feld, const QString& text) {
+        const int c = search::Spalte(*g, feld) - 1;
+        const QModelIndex i = view->model()->index(static_cast<int>(row) - 1, c);
+        view->scrollTo(i);
+        // Double click is the edit trigger; the editor opens on the cell.
+        EXPECT_TRUE(view->editTriggers() & QAbstractItemView::DoubleClicked);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        view->setCurrentIndex(i);
+        view->edit(i);
+        QLineEdit* editor = nullptr;
+        for (auto* e : view->viewport()->findChildren<QLineEdit*>())
+            if (e->isVisible()) editor = e;
+        ASSERT_NE(editor, nullptr);
+        editor->selectAll();
+        QTest::keyClicks(editor, text);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTest::qWait(20);
+    };
+    {
+        testhilfe::UiScript ui;
+        ui.meldung("Bitte nur Ziffern eingeben!  ", 0, QStringLiteral(" Numerisches Feld! "));
+        bearbeiten(2, "Nummer", "7x");
+        EXPECT_FALSE(ui.offen());
+    }
+    {
+        testhilfe::UiScript ui;
+        ui.meldung("Bitte nur Datum", 0, QStringLiteral(" Datums-Feld! "));
+        bearbeiten(1, "Belegdatum", "31.02.2020");
+        EXPECT_FALSE(ui.offen());
+    }
+    bearbeiten(2, "Nummer", "77");
+    bearbeiten(1, "Notizen", "neu");
+    dao::Database db = dao::openDatabase(belegDatei, core::archivkennwort());
+    auto wert = [&](int docId, const char* feld) {
+        dao::Recordset rs = db.openRecordset("SELECT * FROM Archivdaten WHERE DocID = ?", dao::dbOpenSnapshot, {docId});
+        return rs.value(QString::fromLatin1(feld));
+    };
+    EXPECT_EQ(wert(3, "Nummer").toInt(), 77);
+    EXPECT_EQ(wert(1, "Nummer").toInt(), 42);
+    EXPECT_EQ(wert(1, "Notizen").toString(), "neu");
+    EXPECT_EQ(wert(1, "Belegdatum").toDate(), QDate(2020, 3, 1));
+    EXPECT_EQ(spalte(*g, "Nummer"), (QStringList{"42", "77"}));
+    // A double click edits; it opens nothing.
+    testhilfe::klicke(t, "xpButton15");
+    EXPECT_FALSE(archives::globAenderungsmodus);
+}
+
+// A long list opens with its rows counted but reads only those it shows.
+TEST_F(SucheTrefferliste, LangeListeLiestNurWasSieZeigt) {
+    {
+        dao::Database db = dao::openDatabase(belegDatei, core::archivkennwort());
+        db.beginTrans();
+        for (int i = 0; i < 20000; ++i)
+            db.execute("INSERT INTO Archivdaten (Name, Nummer, Belegdatum, Notizen, Blattzahl, DocTyp, Volltext) "
+                       "VALUES (?, ?, ?, '', 1, 'TXT', ?)",
+                       {QStringLiteral("Serie %1").arg(i), i, QDate(2022, 1, 1), QString(200, QLatin1Char('x'))});
+        db.commitTrans();
+    }
+    suchen("Serie");
+    search::Trefferliste* t = search::Trefferliste_offen();
+    ASSERT_NE(t, nullptr);
+    t->show();
+    QApplication::processEvents();
+    platform::grid::DataGrid* g = t->grid();
+    EXPECT_EQ(g->Rows(), 20000);
+    EXPECT_LE(g->cachedRows(), 1024);
+    g->setRow(19000);
+    EXPECT_EQ(search::Aktuelle_zeile(*g).value("Name").toString(), "Serie 18999");
+    EXPECT_EQ(g->text(20000, 1), "Serie 19999");
+    EXPECT_LE(g->cachedRows(), 1024);
+}
+
+}  // namespace
+}  // namespace suchtest
+
+namespace suchtest {
+namespace {
+
+class SuchePanel : public Archivtest {
+protected:
+    void SetUp() override {
+        Archivtest::SetUp();
+        core::globSQLWildcards = 1;
+        mainwindow::globTrefferAngedockt = true;
+    }
+};
+
+TEST_F(SuchePanel, NotizFolgtDerZeileUndDoppelklickNachVorschau) {
+    int geoeffnet = 0, vorschau = 0;
+    core::Fenster_registrieren("BildViewer", [&] { ++geoeffnet; return true; });
+    core::Fenster_registrieren("Vorschau_anzeigen", [&] { ++vorschau; return true; });
+    ASSERT_TRUE(core::Fenster_oeffnen("Suchen"));
+    testhilfe::klicke(search::Suchen_offen(), "xpButton4");
+    auto* p = search::Trefferpanel_instanz();
+    auto* g = p->grid();
+    ASSERT_EQ(g->Rows(), 5);
+    auto* notiz = finde<QPushButton>(p->picture6(), "xpButton9");
+    g->setRow(2);  // O'Brien: empty note
+    EXPECT_FALSE(notiz->isEnabled());
+    g->setRow(3);
+    EXPECT_TRUE(notiz->isEnabled());
+    EXPECT_EQ(vorschau, 0);
+
+    emit g->DblClick();
+    EXPECT_EQ(geoeffnet, 1);
+    EXPECT_EQ(core::globDocID, 3);
+    core::globVorschau = 1;
+    emit g->DblClick();
+    EXPECT_EQ(geoeffnet, 1);
+    // With the preview on, a row change previews that row.
+    g->setRow(1);
+    EXPECT_EQ(vorschau, 1);
+    EXPECT_EQ(core::globDocID, 1);
+    EXPECT_EQ(core::globNotizen, "Rechnung Mai");
+
+    // "Neu suchen..." opens the mask over the same archive.
+    testhilfe::klicke(p->picture6(), "xpButton8");
+    ASSERT_NE(search::Suchen_offen(), nullptr);
+    EXPECT_EQ(finde<QLabel>(search::Suchen_offen(), "Label3")->text(), "Belege");
+    testhilfe::klicke(search::Suchen_offen(), "xpButton3");
+    EXPECT_EQ(search::Suchen_offen(), nullptr);
+}
+
+TEST_F(SuchePanel, SchwebendeListeSpringtBeimVergroessernAufZeile1) {
+    mainwindow::globTrefferAngedockt = false;
+    ASSERT_TRUE(core::Fenster_oeffnen("Suchen"));
+    testhilfe::klicke(search::Suchen_offen(), "xpButton4");
+    search::Trefferliste* t = search::Trefferliste_offen();
+    ASSERT_NE(t, nullptr);
+    mdi->show();
+    QApplication::processEvents();
+    t->grid()->setRow(5);
+    t->parentWidget()->resize(t->parentWidget()->width() + 40, t->parentWidget()->height() + 30);
+    EXPECT_EQ(t->grid()->Row(), 1);
+    EXPECT_EQ(t->grid()->height(), (platform::ui::pixelZuTwips(t->height()) + 400 - 2100) / 15);
+    // A header click sorts; the current hit stays the same record.
+    platform::grid::DataGrid* g = t->grid();
+    g->setRow(2);
+    emit g->HeaderClick(search::Spalte(*g, "Name"));
+    EXPECT_EQ(spalte(*g, "Name"), (QStringList{"Ämter", "Huber", "Mai-Schulz", "Maier", "O'Brien"}));
+    EXPECT_EQ(search::Aktuelle_zeile(*g).value("Name").toString(), "O'Brien");
+    EXPECT_EQ(g->Row(), 5);
+    emit g->HeaderClick(search::Spalte(*g, "Name"));
+    EXPECT_EQ(spalte(*g, "Name").first(), "O'Brien");
+}
+
+TEST_F(SuchePanel, SchreibgeschuetztesArchivWirdExklusivGeoeffnet) {
+    mainwindow::globTrefferAngedockt = false;
+    core::globSchreibgeschuetzt = true;
+    ASSERT_TRUE(core::Fenster_oeffnen("Suchen"));
+    testhilfe::klicke(search::Suchen_offen(), "xpButton4");
+    ASSERT_NE(search::Trefferliste_offen(), nullptr);
+    EXPECT_EQ(search::Trefferliste_offen()->grid()->Rows(), 5);
+    EXPECT_TRUE(search::Trefferliste_offen()->datenbank().exclusive());
+    EXPECT_TRUE(search::Trefferliste_offen()->datenbank().readOnly());
+    // Docked, and searched into the panel again: one connection at a time.
+    testhilfe::klicke(search::Trefferliste_offen(), "xpButton7");
+    EXPECT_EQ(search::Trefferliste_offen(), nullptr);
+    EXPECT_EQ(search::Trefferpanel_instanz()->grid()->Rows(), 5);
+    ASSERT_TRUE(core::Fenster_oeffnen("Suchen"));
+    QTest::keyClicks(search::Suchen_offen()->Text1(1), "mai");
+    testhilfe::klicke(search::Suchen_offen(), "xpButton4");
+    EXPECT_EQ(search::Suchen_offen(), nullptr);
+    EXPECT_EQ(spalte(*search::Trefferpanel_instanz()->grid(), "Name"), (QStringList{"Maier", "Mai-Schulz"}));
+}
+
+}  // namespace
+}  // namespace suchtest
+
+namespace suchtest {
+namespace {
+
+class SucheVolltext : public Archivtest {};
+
+TEST_F(SucheVolltext, ErsetztEineOffeneListe) {
+    core::globSQLWildcards = 1;
+    ASSERT_TRUE(core::Fenster_oeffnen("Suchen"));
+    testhilfe::klicke(search::Suchen_offen(), "xpButton4");
+    search::Trefferliste* alt = search::Trefferliste_offen();
+    ASSERT_NE(alt, nullptr);
+    ASSERT_EQ(alt->grid()->Rows(), 5);
+    ASSERT_TRUE(core::Fenster_oeffnen("frmVolltext"));
+    auto* f = mdi->findChild<search::frmVolltext*>();
+    QTest::keyClicks(f->Text1(), "rechnung");
+    testhilfe::klicke(f, "xpButton4");
+    search::Trefferliste* neu = search::Trefferliste_offen();
+    ASSERT_NE(neu, nullptr);
+    EXPECT_NE(neu, alt);
+    EXPECT_EQ(spalte(*neu->grid(), "Name"), QStringList{"Ämter"});
+    EXPECT_EQ(search::globSuchSQL, "Select * from Archivdaten where Volltext like '*rechnung*'");
+    // "Abbruch" closes it and ends nothing else.
+    ASSERT_TRUE(core::Fenster_oeffnen("frmVolltext"));
+    f = nullptr;
+    for (auto* w : mdi->findChildren<search::frmVolltext*>())
+        if (w->isVisible() || !w->isHidden()) f = w;
+    ASSERT_NE(f, nullptr);
+    testhilfe::klicke(f, "xpButton3");
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(mdi->findChild<search::frmVolltext*>(), nullptr);
+    EXPECT_EQ(search::Trefferliste_offen(), neu);
+}
+
+}  // namespace
+}  // namespace suchtest
