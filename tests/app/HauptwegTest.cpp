@@ -1,0 +1,165 @@
+// The main road as a user walks it through the main window: an inbox file
+// is filed by the capture form, found by the search, opened from the hit
+// list and shown by the viewer with its exact bytes. A document filed by
+// Flinkor is found and opened the same way.
+#include <QDialog>
+#include <QDir>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QToolButton>
+#include <QUrl>
+#include <QtTest/QTest>
+
+#include "capture/Erfassungsumgebung.h"
+#include "archives/DBAuswahl.h"
+#include "core/Einstellungen.h"
+#include "core/Session.h"
+#include "mainwindow/frmMDI.h"
+#include "platform/grid/DataGrid.h"
+#include "platform/profile/Profile.h"
+#include "platform/shell/Shell.h"
+#include "quickarchive/Flinkor.h"
+#include "search/Fensteranmeldung.h"
+#include "search/Suchen.h"
+#include "search/Trefferliste.h"
+#include "viewer/BildViewer.h"
+#include "viewer/Fensteranmeldung.h"
+
+namespace {
+
+using namespace erfassungstest;
+using testhilfe::klicke;
+using testhilfe::tippe;
+
+const QString kEnde = QStringLiteral("Es ist kein weiteres Dokument im Postkorb.\rSoll die Erfassung beendet werden?");
+
+class Hauptweg : public Umgebung {
+protected:
+    void SetUp() override {
+        Umgebung::SetUp();
+        search::Fenster_anmelden();
+        viewer::Fenster_anmelden();
+        core::globRechtSuchen = core::globRechtErfassen = true;
+        core::globBenutzerDBs = QStringLiteral("TESTARCHIV\r\n");
+        archives::globAenderungsmodus = false;
+        mainwindow::globTrefferAngedockt = false;
+        core::globSQLWildcards = 1;  // a part of the name finds the record
+        mdi = mainwindow::frmMDI_instanz();
+    }
+    void TearDown() override {
+        for (QMdiSubWindow* s : mdi->mdiArea()->subWindowList()) s->close();
+        platform::shell::setzeOeffner(nullptr);
+        core::globRechtSuchen = core::globRechtErfassen = false;
+        Umgebung::TearDown();
+    }
+    // The chooser confirms the archive that is current.
+    static void auswahl(testhilfe::UiScript& ui) {
+        ui.dialog(QStringLiteral("DBAuswahl"), [](QDialog& d) {
+            core::globAuswahlAbgebrochen = false;
+            d.accept();
+        });
+    }
+    // "Suchen" on the tool bar, `name` in the first row, the hits in the floating list.
+    search::Trefferliste* suchen(const QString& name) {
+        testhilfe::UiScript ui;
+        auswahl(ui);
+        werkzeug("xpButton2");
+        EXPECT_FALSE(ui.offen());
+        search::Suchen* s = search::Suchen_offen();
+        if (!s) return nullptr;
+        QTest::keyClicks(s->Text1(1), name);
+        klicke(s, QStringLiteral("xpButton4"));
+        return search::Trefferliste_offen();
+    }
+    // A tool-bar button of the main window (the hit list has buttons of the same names).
+    void werkzeug(const char* name) const { testhilfe::finde<QToolButton>(mdi, QString::fromLatin1(name))->click(); }
+    QList<viewer::BildViewer*> viewer() const {
+        QList<viewer::BildViewer*> r;
+        for (QMdiSubWindow* s : mdi->mdiArea()->subWindowList())
+            if (auto* v = qobject_cast<viewer::BildViewer*>(s->widget())) r << v;
+        return r;
+    }
+    mainwindow::frmMDI* mdi = nullptr;
+};
+
+TEST_F(Hauptweg, VomPostkorbUeberDieSucheInDenViewer) {
+    const QList<QByteArray> seiten = {pngBytes(12, 9, Qt::red), testhilfe::alleBytes(), pngBytes(7, 5, Qt::green)};
+    testhilfe::schreibe(imPostkorb(QStringLiteral("@15122026070000.STP")), container(seiten));
+
+    {
+        testhilfe::UiScript ui;
+        auswahl(ui);
+        // One document: after it is filed the form asks whether to end.
+        ui.meldung(kEnde, platform::ui::vbYes, QStringLiteral("Erfassung beenden?"), platform::ui::vbExclamation);
+        werkzeug("xpButton3");
+        auto* form = capture::Bildanzeige::instanz();
+        ASSERT_NE(form, nullptr);
+        EXPECT_TRUE(mainwindow::globDokumentGeladen);
+        tippe(form, QStringLiteral("Text1(1)"), QStringLiteral("Lieferschein Weber"));
+        testhilfe::finde<QPlainTextEdit>(form, QStringLiteral("Text2"))->setPlainText(QStringLiteral("eilt"));
+        klicke(form, QStringLiteral("xpButton2"));
+        EXPECT_FALSE(ui.offen());
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(capture::Bildanzeige::instanz(), nullptr);
+    EXPECT_FALSE(QFile::exists(imPostkorb(QStringLiteral("@15122026070000.STP"))));
+    EXPECT_EQ(datensaetze(), 1);
+
+    search::Trefferliste* liste = suchen(QStringLiteral("Weber"));
+    ASSERT_NE(liste, nullptr);
+    ASSERT_EQ(liste->grid()->Recordset().recordCount(), 1);
+    klicke(liste, QStringLiteral("xpButton2"));
+    const auto offen = viewer();
+    ASSERT_EQ(offen.size(), 1);
+    viewer::BildViewer* v = offen.first();
+    EXPECT_EQ(core::globNotizen, QStringLiteral("eilt"));
+    for (int i = 0; i < seiten.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(testhilfe::lies(v->DokDatei), seiten[i]);
+        klicke(v, QStringLiteral("xpButton7"));
+    }
+
+    // A name nobody filed finds nothing and opens nothing.
+    liste = suchen(QStringLiteral("Niemand"));
+    ASSERT_NE(liste, nullptr);
+    klicke(liste, QStringLiteral("xpButton2"));
+    EXPECT_EQ(viewer().size(), 1);
+}
+
+TEST_F(Hauptweg, FlinkorAblageWirdGefundenUndGeoeffnet) {
+    // Flinkor files the prepared document into the archive it last used.
+    const QString dokument = inst.datei(QStringLiteral("temp/Archivdatei.doc"));
+    QDir().mkpath(inst.datei(QStringLiteral("temp")));
+    const QByteArray inhalt("DOC\0\xff Angebot", 13);
+    testhilfe::schreibe(dokument, inhalt);
+    ASSERT_TRUE(platform::profile::WritePrivateProfileString(QStringLiteral("Flinkor"), QStringLiteral("Archivdatei"),
+                                                             dokument, core::archivIni()));
+    core::LetzteDB_speichern(core::globDBDatei);
+    {
+        quickarchive::Flinkor f;
+        f.show();
+        testhilfe::finde<QLineEdit>(&f, QStringLiteral("Text1(1)"))->setText(QStringLiteral("Angebot Kaiser"));
+        testhilfe::UiScript ui;
+        ui.meldung(QStringLiteral("Das Dokument wurde erfolgreich archiviert."), 0, QStringLiteral("Erfolgsmeldung"),
+                   platform::ui::vbInformation);
+        klicke(&f, QStringLiteral("xpButton4"));
+        EXPECT_FALSE(ui.offen());
+    }
+    EXPECT_FALSE(QFile::exists(dokument));
+
+    // A foreign type goes to its own application with the document's bytes.
+    QByteArray uebergeben;
+    platform::shell::setzeOeffner([&](const QUrl& url) {
+        uebergeben = testhilfe::lies(url.toLocalFile());
+        return true;
+    });
+    search::Trefferliste* liste = suchen(QStringLiteral("Kaiser"));
+    ASSERT_NE(liste, nullptr);
+    ASSERT_EQ(liste->grid()->Recordset().recordCount(), 1);
+    klicke(liste, QStringLiteral("xpButton2"));
+    EXPECT_EQ(core::globDocTyp, QStringLiteral("DOC"));
+    EXPECT_EQ(uebergeben, inhalt);
+}
+
+}  // namespace
