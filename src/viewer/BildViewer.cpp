@@ -28,6 +28,7 @@
 #include <cmath>
 
 #include "core/Einstellungen.h"
+#include "core/Fenster.h"
 #include "core/Globals.h"
 #include "core/Installation.h"
 #include "core/Prozeduren.h"
@@ -211,7 +212,9 @@ BildViewer::BildViewer(QWidget* parent) : QWidget(parent) {
 
 BildViewer::~BildViewer() {
     qApp->removeEventFilter(this);
-    Form_Unload();
+    // Going down with the main window, the windows around this one are being
+    // destroyed: only this window's own things are let go.
+    if (!entladen_) eigenesFreigeben();
 }
 
 void BildViewer::aufbauen() {
@@ -913,6 +916,10 @@ void BildViewer::Toolbar1_ButtonClick(int index) {
             Frame1_->raise();
             break;
         case 15: notizZeigen(); break;
+        case 31:
+            // The audio mixer window, where one is registered.
+            core::Fenster_oeffnen(QStringLiteral("FrmMxr"));
+            break;
         case 23:
         case 24:
             // Pause and Mute keep the pointer and the navigator as they are.
@@ -1187,7 +1194,12 @@ void BildViewer::Form_Resize() {
 
 void BildViewer::changeEvent(QEvent* e) {
     QWidget::changeEvent(e);
-    if (e->type() == QEvent::ActivationChange && isActiveWindow()) Form_Activate();
+    if (e->type() != QEvent::ActivationChange || !isActiveWindow()) return;
+    // Every MDI child hears the main window's activation; only the active
+    // child is the viewer that became active.
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        if (sub->mdiArea() && sub->mdiArea()->activeSubWindow() != sub) return;
+    Form_Activate();
 }
 
 void BildViewer::Form_Activate() {
@@ -1216,6 +1228,12 @@ void BildViewer::Form_Unload() {
     if (auto* bereich = core::fMdiBereich())
         for (QMdiSubWindow* s : bereich->subWindowList())
             if (s->widget() != this && s->windowTitle().contains(QLatin1String("Annotation"))) s->close();
+    eigenesFreigeben();
+}
+
+void BildViewer::eigenesFreigeben() {
+    entladen_ = true;
+    Timer1_->stop();
     if (IstMedienModus) {
         core::MMStop();
         core::MMClose();

@@ -131,6 +131,7 @@ private:
     void aufbauen();
     void Form_Resize();
     void Form_Unload();
+    void eigenesFreigeben();
     bool tasteGedrueckt(int code);
     void zoomen(bool hinein);
     void Data2_Validate(int aktion);

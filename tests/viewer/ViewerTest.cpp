@@ -2,6 +2,7 @@
 // store, temporary files per window, the page counter, keys and layout.
 #include <QAction>
 #include <cmath>
+#include <functional>
 #include <QCheckBox>
 #include <QFile>
 #include <QFileInfo>
@@ -527,5 +528,200 @@ TEST_F(ViewerOeffnen, PositionsbalkenPausiertZeigtDieZeitUndSpieltWeiter) {
     EXPECT_EQ(balken->toolTip(), QStringLiteral("00:00"));
     balken->setSliderDown(false);
     EXPECT_TRUE(timer->isActive());
+    // "Audio Mixer aufrufen" opens the mixer window where one is registered.
+    int mixer = 0;
+    core::Fenster_registrieren(QStringLiteral("FrmMxr"), [&mixer] { return ++mixer > 0; });
+    v->knopf(31)->trigger();
+    EXPECT_EQ(mixer, 1);
     schliessen(v);
+}
+
+TEST_F(ViewerOeffnen, BildtastenDrehenKippenUndInvertierenPixelGenau) {
+    const QImage q = musterbild(3, 2);
+    const long id = speichern(QStringLiteral("PNG"), {pngBytes(q)}, 1);
+    testhilfe::UiScript ui;
+    BildViewer* v = oeffnen(id, 1, QStringLiteral("PNG"));
+    ASSERT_NE(v, nullptr);
+    auto* lead = testhilfe::finde<BildControl>(v, QStringLiteral("LEAD1"));
+    struct Fall {
+        Qt::Key taste;
+        QSize groesse;
+        std::function<QColor(int, int)> erwartet;  // result pixel (x, y)
+    };
+    const auto inv = [](QColor c) { return QColor(255 - c.red(), 255 - c.green(), 255 - c.blue()); };
+    const QList<Fall> faelle = {
+        {Qt::Key_F2, {3, 2}, [&](int x, int y) { return inv(q.pixelColor(x, y)); }},
+        {Qt::Key_F9, {3, 2}, [&](int x, int y) { return q.pixelColor(x, 1 - y); }},      // upside down
+        {Qt::Key_F8, {2, 3}, [&](int x, int y) { return q.pixelColor(y, 1 - x); }},      // 90 degrees clockwise
+    };
+    for (const Fall& f : faelle) {
+        lead->setBild(q);
+        QTest::keyClick(lead, f.taste);
+        const QImage r = lead->bild();
+        ASSERT_EQ(r.size(), f.groesse) << f.taste;
+        for (int y = 0; y < r.height(); ++y)
+            for (int x = 0; x < r.width(); ++x) EXPECT_EQ(r.pixelColor(x, y), f.erwartet(x, y)) << f.taste;
+    }
+    EXPECT_EQ(v->Drehwinkel, 0);
+
+    // F7: the whole page, and the bar shows the fitted zoom.
+    lead->setBild(musterbild(60, 400));
+    lead->setFitMode(BildControl::FitZoom);
+    lead->setZoomFactor(100);
+    auto* balken = testhilfe::finde<QSlider>(v, QStringLiteral("FlatScrollbar1"));
+    balken->setValue(450);
+    QTest::keyClick(lead, Qt::Key_F7);
+    EXPECT_EQ(lead->FitMode(), int(BildControl::FitSeite));
+    ASSERT_TRUE(viewer::balkenFolgt(lead->ZoomFactor())) << lead->ZoomFactor();
+    EXPECT_NE(lead->ZoomFactor(), 100.0);
+    EXPECT_EQ(balken->value(), viewer::gerundet(lead->ZoomFactor()));
+}
+
+TEST_F(ViewerOeffnen, UnlesbareSeiteLaesstBlaetternUndZeigerIntakt) {
+    QList<QByteArray> seiten = dreiSeiten();
+    seiten[1] = QByteArray("kein Bild");
+    const long id = speichern(QStringLiteral("STP"), seiten, 3);
+    testhilfe::UiScript ui;
+    BildViewer* v = oeffnen(id, 3, QStringLiteral("STP"));
+    ASSERT_NE(v, nullptr);
+    auto* lead = testhilfe::finde<BildControl>(v, QStringLiteral("LEAD1"));
+    struct Schritt {
+        const char* knopf;
+        const char* panel;
+        int breite;  // the page shown stays when the row cannot be read
+    };
+    const Schritt schritte[] = {{"xpButton7", "2", 4}, {"xpButton7", "3", 6}, {"xpButton6", "2", 6}, {"xpButton5", "1", 4}};
+    for (const Schritt& s : schritte) {
+        testhilfe::klicke(v, QString::fromLatin1(s.knopf));
+        EXPECT_EQ(panel(v, 2), QString::fromLatin1(s.panel)) << s.knopf;
+        EXPECT_EQ(lead->bild().width(), s.breite) << s.knopf << " " << s.panel;
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr) << s.knopf;
+    }
+    EXPECT_FALSE(ui.offen());
+}
+
+// The main window's activation reaches every MDI child; only the active
+// viewer may point the shared type values at its document.
+TEST_F(ViewerOeffnen, HauptfensterAktivierungZeigtAufDenAktivenViewer) {
+    const long png = speichern(QStringLiteral("PNG"), {pngBytes(musterbild(3, 2))}, 1);
+    const long tif = speichern(QStringLiteral("TIF"), {tiffMehrseitig(inst.datei(QStringLiteral("e.tif")), 1)}, 1);
+    testhilfe::UiScript ui;
+    BildViewer* a = oeffnen(png, 1, QStringLiteral("PNG"));
+    BildViewer* b = oeffnen(tif, 1, QStringLiteral("TIF"));
+    ASSERT_TRUE(a && b);
+    auto* mdi = mainwindow::frmMDI_instanz();
+    mdi->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(mdi));
+    mdi->mdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(a->parentWidget()));
+    ASSERT_EQ(core::globDocTyp, QStringLiteral("PNG"));
+    ASSERT_TRUE(b->isActiveWindow());
+    for (BildViewer* v : {a, b}) {
+        QEvent e(QEvent::ActivationChange);
+        QApplication::sendEvent(v, &e);
+    }
+    EXPECT_EQ(core::globDocTyp, QStringLiteral("PNG"));
+}
+
+TEST_F(ViewerOeffnen, FehlenderDokumentspeicherMeldetUndLegtNichtsAn) {
+    const long id = speichern(QStringLiteral("PNG"), {pngBytes(musterbild(3, 2))}, 1);
+    const QString daten = archives::datenDatZu(ort.dbDatei);
+    ASSERT_TRUE(QFile::remove(daten));
+    testhilfe::UiScript ui;
+    ui.meldung(QStringLiteral("Es ist der Fehler Nr. "), 0, QStringLiteral("Fehler"), platform::ui::vbCritical);
+    BildViewer* v = oeffnen(id, 1, QStringLiteral("PNG"));
+    ASSERT_NE(v, nullptr);
+    EXPECT_FALSE(ui.offen());
+    EXPECT_FALSE(testhilfe::finde<BildControl>(v, QStringLiteral("LEAD1"))->hatBitmap());
+    EXPECT_FALSE(QFileInfo::exists(daten));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(ViewerOeffnen, SchliessenSpeichertDiePlatzierungUndSchliesstNotizUndAnnotationen) {
+    const long id = speichern(QStringLiteral("PNG"), {pngBytes(musterbild(3, 2))}, 1);
+    testhilfe::UiScript ui;
+    BildViewer* v = oeffnen(id, 1, QStringLiteral("PNG"), QStringLiteral("Notiz"));
+    ASSERT_NE(v, nullptr);
+    auto* sub = qobject_cast<QMdiSubWindow*>(v->parentWidget());
+    sub->setGeometry(30, 20, 600, 450);
+    v->knopf(15)->trigger();
+    ASSERT_TRUE(core::globNotizOffen);
+    QWidget annotation, anderes;
+    annotation.setWindowTitle(QStringLiteral(" Annotation - 1"));
+    anderes.setWindowTitle(QStringLiteral("annotation klein"));  // exact case only
+    annotation.show();
+    anderes.show();
+    schliessen(v);
+    EXPECT_FALSE(core::globNotizOffen);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(w->objectName() == QLatin1String("Haftnotiz") && w->isVisible());
+    EXPECT_FALSE(annotation.isVisible());
+    EXPECT_TRUE(anderes.isVisible());
+    const QString ini = QString::fromLatin1(testhilfe::lies(core::archivIni()));
+    EXPECT_TRUE(ini.contains(QStringLiteral("[BildViewer]"))) << ini.toStdString();
+    EXPECT_TRUE(ini.contains(QStringLiteral("Width= 9000"))) << ini.toStdString();
+    EXPECT_TRUE(ini.contains(QStringLiteral("Left= 450"))) << ini.toStdString();
+}
+
+TEST_F(ViewerOeffnen, LayoutJeModus) {
+    const long txt = speichern(QStringLiteral("TXT"), {QByteArray("abc")}, 1);
+    const long wav = speichern(QStringLiteral("WAV"), {wavBytes()}, 1);
+    testhilfe::UiScript ui;
+    struct Fall {
+        long id;
+        QString typ;
+        QString flaeche;
+        bool nebenFrame2;  // left edge at Frame2's width, else at 5 twips
+    };
+    const QList<Fall> faelle = {{txt, QStringLiteral("TXT"), QStringLiteral("WebBrowser1"), false},
+                                {wav, QStringLiteral("WAV"), QStringLiteral("MMFenster"), true}};
+    for (const Fall& f : faelle) {
+        BildViewer* v = oeffnen(f.id, 1, f.typ);
+        ASSERT_NE(v, nullptr);
+        auto* sub = qobject_cast<QMdiSubWindow*>(v->parentWidget());
+        sub->resize(700, 500);
+        QCoreApplication::processEvents();
+        auto* w = testhilfe::finde<QWidget>(v, f.flaeche);
+        const int frame2 = testhilfe::finde<QWidget>(v, QStringLiteral("Frame2"))->width() * 15;
+        const int tb = testhilfe::finde<QWidget>(v, QStringLiteral("Toolbar1"))->height() * 15;
+        const int sb = testhilfe::finde<QWidget>(v, QStringLiteral("StatusBar1"))->height() * 15;
+        const int links = f.nebenFrame2 ? frame2 : 5;
+        EXPECT_EQ(w->x(), std::lround(links / 15.0)) << f.typ.toStdString();
+        EXPECT_EQ(w->y(), std::lround((tb + 50) / 15.0)) << f.typ.toStdString();
+        EXPECT_EQ(w->width(), std::lround((700 * 15 - 100 - (f.nebenFrame2 ? frame2 : 0)) / 15.0)) << f.typ.toStdString();
+        EXPECT_EQ(w->height(), std::lround((500 * 15 - (tb + sb + 620)) / 15.0)) << f.typ.toStdString();
+        schliessen(v);
+    }
+}
+
+// The main window can go with viewers still open; each takes only its own files.
+TEST_F(ViewerOeffnen, HauptfensterGehtMitOffenenViewern) {
+    const long id = speichern(QStringLiteral("STP"), dreiSeiten(), 3);
+    const long txt = speichern(QStringLiteral("TXT"), {QByteArray("abc")}, 1);
+    testhilfe::UiScript ui;
+    BildViewer* a = oeffnen(id, 3, QStringLiteral("STP"));
+    BildViewer* b = oeffnen(txt, 1, QStringLiteral("TXT"));
+    ASSERT_TRUE(a && b);
+    const QStringList dateien = a->eigeneDateien() + b->eigeneDateien();
+    ASSERT_GE(dateien.size(), 2);
+    core::globUebergabeNr = 9;  // no question when the window goes
+    mainwindow::frmMDI_entladen();
+    core::globUebergabeNr = 0;
+    for (const QString& d : dateien) EXPECT_FALSE(QFileInfo::exists(d)) << d.toStdString();
+}
+
+TEST_F(ViewerOeffnen, SchreibgeschuetztesArchivZeigtSeineSeiten) {
+    const long id = speichern(QStringLiteral("STP"), dreiSeiten(), 3);
+    for (const QString& d : {ort.dbDatei, archives::datenDatZu(ort.dbDatei)})
+        ASSERT_TRUE(QFile::setPermissions(d, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+    core::globSchreibgeschuetzt = true;
+    testhilfe::UiScript ui;
+    BildViewer* v = oeffnen(id, 3, QStringLiteral("STP"));
+    ASSERT_NE(v, nullptr);
+    EXPECT_FALSE(ui.offen());
+    EXPECT_TRUE(v->archiv().schreibgeschuetzt);
+    auto* lead = testhilfe::finde<BildControl>(v, QStringLiteral("LEAD1"));
+    EXPECT_TRUE(gleich(lead->bild(), musterbild(4, 3, 1)));
+    testhilfe::klicke(v, QStringLiteral("xpButton8"));
+    EXPECT_TRUE(gleich(lead->bild(), musterbild(6, 3, 3)));
+    core::globSchreibgeschuetzt = false;
 }

@@ -202,6 +202,7 @@ TEST_F(ViewerWerkzeugleiste, LupeFolgtDerMausUndRechtsklickSchaltetSieUeberallAu
     QWidget* flaeche = lead(a)->viewport();
     QTest::mousePress(flaeche, Qt::LeftButton, {}, QPoint(50, 40));
     EXPECT_TRUE(lead(a)->glasSichtbar());
+    EXPECT_EQ(lead(a)->glasRechteck().size(), QSize(40, 30));  // the settings' size
     EXPECT_LE((lead(a)->glasRechteck().center() - QPoint(50, 40)).manhattanLength(), 2);
     QMouseEvent zug(QEvent::MouseMove, QPointF(80, 60), flaeche->mapToGlobal(QPointF(80, 60)), Qt::NoButton,
                     Qt::LeftButton, Qt::NoModifier);
@@ -346,6 +347,10 @@ TEST_F(ViewerWerkzeugleiste, ExterneAblageDocId1000LiegtInOrdner2) {
     ASSERT_NE(v, nullptr);
     EXPECT_EQ(v->DokDatei, ordner + QStringLiteral("/1000-1.STP"));
     EXPECT_EQ(lead(v)->bild().width(), 4);
+    // Another archive chosen meanwhile never redirects the window's paging.
+    core::globDBName = QStringLiteral("ANDERS");
+    core::globAblageLaufwerk = inst.datei(QStringLiteral("nirgends")) + QLatin1Char('/');
+    core::globDatenbanktyp = QStringLiteral("Normal");
     testhilfe::klicke(v, QStringLiteral("xpButton7"));
     EXPECT_EQ(v->DokDatei, ordner + QStringLiteral("/1000-2.STP"));
     EXPECT_EQ(panel(v, 2), QStringLiteral("2"));
@@ -371,4 +376,31 @@ TEST_F(ViewerWerkzeugleiste, FehlgeschlagenerSprungLaesstDasBlaetternBenutzbar) 
     testhilfe::klicke(v, QStringLiteral("xpButton7"));
     EXPECT_EQ(lead(v)->bild().width(), 5);
     EXPECT_EQ(panel(v, 2), QStringLiteral("2"));
+}
+
+TEST_F(ViewerWerkzeugleiste, BlaetternMitPanZeigtDenNavigatorNurBeiGespeichertenSeitenWieder) {
+    testhilfe::UiScript ui;
+    const QString pfad = inst.datei(QStringLiteral("p.tif"));
+    for (int i = 0; i < 2; ++i)
+        platform::imaging::speichern(musterbild(40 + i, 30, i), pfad, platform::imaging::code::Tiff, 24, 0, 1);
+    struct Fall {
+        QList<QByteArray> seiten;
+        int blattzahl;
+        QString typ;
+        bool navigatorDanach;
+    };
+    const QList<Fall> faelle = {{seiten3(), 3, QStringLiteral("STP"), true},
+                                {{testhilfe::lies(pfad)}, 1, QStringLiteral("TIF"), false}};
+    for (const Fall& f : faelle) {
+        BildViewer* v = bildViewer(f.seiten, f.blattzahl, f.typ);
+        ASSERT_NE(v, nullptr);
+        auto* pan = testhilfe::finde<QCheckBox>(v, QStringLiteral("sevCheck1"));
+        pan->click();
+        QWidget* nav = lead(v)->panFenster();
+        ASSERT_TRUE(nav && nav->isVisible());
+        v->xpButton7_Click();
+        EXPECT_EQ(nav->isVisible(), f.navigatorDanach) << f.typ.toStdString();
+        EXPECT_TRUE(pan->isChecked()) << f.typ.toStdString();
+        EXPECT_EQ(panel(v, 2), QStringLiteral("2")) << f.typ.toStdString();
+    }
 }

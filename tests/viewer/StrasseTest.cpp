@@ -1,0 +1,176 @@
+// The whole road as a user walks it: an inbox container is filed through
+// the main window's "Erfassen", found again through "Suchen" and opened from
+// both hit-list hosts in the viewer, each page byte for byte.
+#include <QLabel>
+#include <QPlainTextEdit>
+
+#include "archives/Archivformat.h"
+#include "archives/DBAuswahl.h"
+#include "archives/Testarchiv.h"
+#include "capture/Bildanzeige.h"
+#include "capture/Fensteranmeldung.h"
+#include "core/Einstellungen.h"
+#include "core/Fenster.h"
+#include "core/Globals.h"
+#include "core/Installation.h"
+#include "core/Session.h"
+#include "mainwindow/frmMDI.h"
+#include "platform/dao/Dao.h"
+#include "platform/grid/DataGrid.h"
+#include "platform/imaging/BildControl.h"
+#include "search/Fensteranmeldung.h"
+#include "search/Suchen.h"
+#include "search/Trefferliste.h"
+#include "search/Trefferpanel.h"
+#include "viewer/ViewerFixture.h"
+
+using namespace viewertest;
+using platform::imaging::BildControl;
+using viewer::BildViewer;
+
+namespace {
+
+class ViewerStrasse : public Archiv {
+protected:
+    void SetUp() override {
+        Archiv::SetUp();
+        anlegen(false);
+        core::globRechtErfassen = core::globRechtSuchen = true;
+        core::globBenutzerDBs = ort.dbName + QStringLiteral("\r\n");
+        core::globBenutzerID = QStringLiteral("Tester");
+        core::globMaxTreffer = 0;
+        core::globSQLWildcards = 0;
+        core::globVorschau = 0;
+        mainwindow::globTrefferAngedockt = false;
+        archives::globAenderungsmodus = false;
+        core::globPostkorb = inst.datei(QStringLiteral("Postkorb"));
+        QDir().mkpath(core::globPostkorb);
+        // The registry as the program's main() leaves it.
+        capture::Fenster_anmelden();
+        search::Fenster_anmelden();
+        mainwindow::frmMDI_instanz()->show();
+    }
+    void TearDown() override {
+        search::Trefferliste_schliessen();
+        Archiv::TearDown();
+        core::globUebergabeNr = 9;  // no question when the main window goes
+        mainwindow::frmMDI_entladen();
+        core::globUebergabeNr = 0;
+    }
+
+    // The chooser answered as the user does: the archive's row, then OK.
+    static void archivWaehlen(testhilfe::UiScript& ui) {
+        ui.dialog(QStringLiteral("DBAuswahl"), [](QDialog& d) {
+            auto* grid = testhilfe::finde<platform::grid::DataGrid>(&d, QStringLiteral("Grid1"));
+            ASSERT_GE(grid->Rows(), 1);
+            grid->setRow(1);
+            testhilfe::klicke(&d, QStringLiteral("xpButton2"));
+        });
+    }
+
+    // "Suchen" on the main window's tool bar, then the mask's search.
+    void suchen() {
+        // The last mask is gone before its name could shadow the tool-bar button's.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_EQ(search::Suchen_offen(), nullptr);
+        testhilfe::UiScript ui;
+        archivWaehlen(ui);
+        testhilfe::klicke(mainwindow::frmMDI_instanz(), QStringLiteral("xpButton2"));
+        ASSERT_FALSE(ui.offen());
+        search::Suchen* s = search::Suchen_offen();
+        ASSERT_NE(s, nullptr);
+        testhilfe::klicke(s, QStringLiteral("xpButton4"));
+    }
+
+    BildViewer* letzterViewer() {
+        const auto liste = mainwindow::frmMDI_instanz()->mdiArea()->subWindowList();
+        for (auto it = liste.rbegin(); it != liste.rend(); ++it)
+            if (auto* v = qobject_cast<BildViewer*>((*it)->widget())) return v;
+        return nullptr;
+    }
+};
+
+}  // namespace
+
+TEST_F(ViewerStrasse, VomPostkorbUeberErfassenUndSuchenInDenViewer) {
+    // Page 2 is no picture at all: it must still come back unchanged.
+    const QList<QByteArray> seiten = {pngBytes(musterbild(4, 3, 1)), testhilfe::alleBytes() + "\r\n",
+                                      pngBytes(musterbild(6, 3, 3))};
+    QByteArray stapel = QByteArray::number(seiten.size()) + "\r\n";
+    for (const QByteArray& s : seiten) stapel += QByteArray::number(s.size()) + "\r\n" + s + "\r\n";
+    const QString eingang = core::globPostkorb + QStringLiteral("/@15122026071000.STP");
+    testhilfe::schreibe(eingang, stapel);
+
+    {
+        testhilfe::UiScript ui;
+        archivWaehlen(ui);
+        testhilfe::klicke(mainwindow::frmMDI_instanz(), QStringLiteral("xpButton3"));
+        capture::Bildanzeige* form = capture::Bildanzeige::instanz();
+        ASSERT_NE(form, nullptr);
+        ASSERT_FALSE(ui.offen());
+        testhilfe::tippe(form, QStringLiteral("Text1(1)"), QStringLiteral("Muster GmbH"));
+        testhilfe::finde<QPlainTextEdit>(form, QStringLiteral("Text2"))->setPlainText(QStringLiteral("Rückruf"));
+        ui.meldung(QStringLiteral("Soll die Erfassung beendet werden?"), platform::ui::vbYes,
+                   QStringLiteral("Erfassung beenden?"));
+        testhilfe::klicke(form, QStringLiteral("xpButton2"));
+        EXPECT_FALSE(ui.offen());
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(QFile::exists(eingang));
+
+    // The floating hit list's "Anzeigen".
+    suchen();
+    search::Trefferliste* liste = search::Trefferliste_offen();
+    ASSERT_NE(liste, nullptr);
+    const long nr = mainwindow::globViewerNummer;
+    {
+        testhilfe::UiScript ui;
+        testhilfe::klicke(liste, QStringLiteral("xpButton2"));
+        EXPECT_FALSE(ui.offen());
+    }
+    BildViewer* v = letzterViewer();
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->windowTitle(), QStringLiteral("Bildanzeige -  %1").arg(nr + 1));
+    EXPECT_EQ(v->modus(), viewer::Anzeigemodus::Bild);
+    EXPECT_EQ(v->DokTyp, QStringLiteral("STP"));
+    EXPECT_TRUE(v->knopf(15)->isVisible());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    auto* lead = testhilfe::finde<BildControl>(v, QStringLiteral("LEAD1"));
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(testhilfe::lies(v->DokDatei), seiten[i]) << i;
+        EXPECT_EQ(testhilfe::finde<QLabel>(v, QStringLiteral("StatusBar1(2)"))->text(), QString::number(i + 1));
+        testhilfe::klicke(v, QStringLiteral("xpButton7"));
+    }
+    EXPECT_EQ(lead->bild().width(), 6);
+    // The record's note stays open until another record is shown.
+    v->knopf(15)->trigger();
+    ASSERT_TRUE(core::globNotizOffen);
+    search::Trefferliste_schliessen();
+
+    // A Null note and a Null type count as empty: no note button, an inbox container.
+    {
+        platform::dao::Database db = platform::dao::openDatabase(ort.dbDatei, testarchiv::kKennwort);
+        db.execute(QStringLiteral("UPDATE Archivdaten SET Notizen = NULL, DocTyp = NULL"));
+    }
+    mainwindow::globTrefferAngedockt = true;
+    suchen();
+    search::Trefferpanel* panel = search::Trefferpanel_instanz();
+    ASSERT_NE(panel, nullptr);
+    {
+        testhilfe::UiScript ui;
+        testhilfe::klicke(panel->picture6(), QStringLiteral("xpButton15"));
+        EXPECT_FALSE(ui.offen());
+    }
+    BildViewer* w = letzterViewer();
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(w, v);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Bildanzeige -  %1").arg(nr + 2));
+    EXPECT_FALSE(core::globNotizOffen);
+    for (QWidget* t : QApplication::topLevelWidgets())
+        EXPECT_FALSE(t->objectName() == QLatin1String("Haftnotiz") && t->isVisible());
+    EXPECT_EQ(w->DokTyp, QStringLiteral("STP"));
+    EXPECT_TRUE(w->IstBildModus);
+    EXPECT_FALSE(w->knopf(15)->isVisible());
+    EXPECT_EQ(testhilfe::lies(w->DokDatei), seiten[0]);
+    EXPECT_EQ(testhilfe::finde<QLabel>(w, QStringLiteral("StatusBar1(4)"))->text(), QStringLiteral("3"));
+}
