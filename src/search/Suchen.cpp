@@ -188,8 +188,9 @@ Suchen::Suchen(QWidget* parent) : QWidget(parent) {
     connect(xpButton5_, &QPushButton::clicked, this, [this] { SQL_Click(*this); });
     connect(xpButton4_, &QPushButton::clicked, this, [this] { Suchen_Click(*this, false); });
     connect(xpButton3_, &QPushButton::clicked, this, [this] {
-        if (QWidget* leiste = mainwindow::frmMDI_instanz()->findChild<QWidget*>(QStringLiteral("Picture1")))
-            leiste->update();
+        // The main window's tool bar, not this mask's own full-text panel.
+        for (QWidget* leiste : mainwindow::frmMDI_instanz()->findChildren<QWidget*>(QStringLiteral("Picture1")))
+            if (!isAncestorOf(leiste)) leiste->update();
         entladen();
     });
     kalender_->installEventFilter(this);
@@ -332,6 +333,15 @@ void Suchen::resizeEvent(QResizeEvent* e) {
 void Suchen::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
     QTimer::singleShot(0, this, [this] { aktivieren(); });
+}
+
+// Ctrl+Enter that no box took (the check box, a button) still searches.
+void Suchen::keyPressEvent(QKeyEvent* k) {
+    if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && (k->modifiers() & Qt::ControlModifier)) {
+        Suchen_Click(*this, false);
+        return;
+    }
+    QWidget::keyPressEvent(k);
 }
 
 void Suchen::aktivieren() {

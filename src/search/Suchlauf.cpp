@@ -50,6 +50,7 @@ void panelFuellen(Spaltenregel regel) {
 // is to be docked or already shown. Throws when the query cannot be run.
 void routen(bool aenderung, bool volltext) {
     Trefferliste* liste = nullptr;
+    const bool panelWarSichtbar = Trefferpanel_sichtbar();
     if (volltext) {
         if (mainwindow::globTrefferAngedockt) Trefferpanel_instanz()->einblenden();
         else liste = Trefferliste_laden();
@@ -63,7 +64,13 @@ void routen(bool aenderung, bool volltext) {
     }
     if (Trefferpanel_sichtbar()) {
         if (liste) Trefferliste_schliessen();
-        panelFuellen(volltext ? Spaltenregel::Volltext : Spaltenregel::Feldsuche);
+        try {
+            panelFuellen(volltext ? Spaltenregel::Volltext : Spaltenregel::Feldsuche);
+        } catch (...) {
+            // A panel shown only for this search would look like "no hits".
+            if (!panelWarSichtbar) Picture2()->hide();
+            throw;
+        }
     } else if (liste) {
         Trefferliste_zeigen(*liste);
     }

@@ -145,6 +145,12 @@ void Trefferpanel::binden(const dao::Database& db, const dao::Database& lese, co
             druckKnoepfe(true);
         }
     }
+    // A fill by a search makes the commands usable again after an empty
+    // list was docked (or before anything was shown).
+    if (regel != Spaltenregel::Andocken) {
+        const bool zeilen = grid1_->Rows() > 0;
+        for (const char* n : kSechs) picture6_->findChild<QPushButton*>(QLatin1String(n))->setEnabled(zeilen);
+    }
     grid1_->SetRedraw(false);
 }
 

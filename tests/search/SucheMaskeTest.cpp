@@ -75,26 +75,33 @@ TEST_F(SucheMaske, MailarchivOhneVolltextUndHoehereFeldflaeche) {
 
 TEST_F(SucheMaske, TastenfilterDerZeilen) {
     search::Suchen* s = oeffnen();
+    const QString kZahl = QStringLiteral("Bitte nur Ziffern eingeben!  ");
+    const QString kBetrag = QStringLiteral("Bitte nur Ziffern, Punkt oder Komma eingeben!  ");
     struct Fall {
         int zeile;
         QString getippt, bleibt;
         const char* titel;  // nullptr: no message
+        QString text;
     };
     const std::vector<Fall> faelle{
-        {4, "4a2", "42", " Numerisches Feld! "},
-        {4, ":", "", " Numerisches Feld! "},
-        {2, "-1.234,5", "-1.234,5", nullptr},
-        {2, "12x", "12", " Währungs-Feld! "},
-        {1, "Mai:x", "Mai:x", nullptr},
+        {4, "4a2", "42", " Numerisches Feld! ", kZahl},
+        {4, ":", "", " Numerisches Feld! ", kZahl},
+        {2, "-1.234,5", "-1.234,5", nullptr, {}},
+        {2, "12x", "12", " Währungs-Feld! ", kBetrag},
+        {1, "Mai:x", "Mai:x", nullptr, {}},
     };
     for (const Fall& f : faelle) {
         testhilfe::UiScript ui;
-        if (f.titel) ui.meldung("Bitte nur Ziffern", 0, QString::fromUtf8(f.titel), platform::ui::vbInformation);
+        if (f.titel) ui.meldung(f.text, 0, QString::fromUtf8(f.titel), platform::ui::vbInformation);
         QLineEdit* t = s->Text1(f.zeile);
         t->clear();
         QTest::keyClicks(t, f.getippt);
         EXPECT_EQ(t->text(), f.bleibt) << f.getippt.toStdString();
         EXPECT_FALSE(ui.offen());
+        // The whole text, blanks included, and only one box.
+        QStringList texte;
+        for (const auto& m : ui.meldungen()) texte << m.text;
+        EXPECT_EQ(texte, f.titel ? QStringList{f.text} : QStringList()) << f.getippt.toStdString();
     }
 }
 
@@ -158,6 +165,13 @@ TEST_F(SucheMaske, VolltextfeldLeertSichUndStrgEnterSucht) {
     search::Trefferliste* t = search::Trefferliste_offen();
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(spalte(*t->grid(), "Name"), QStringList{"Maier"});
+    // Also from a control that is no box.
+    s = oeffnen();
+    QTest::keyClicks(s->Text1(1), "Mai-Schulz");
+    QTest::keyClick(finde<QCheckBox>(s, "Check1"), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(search::Suchen_offen(), nullptr);
+    ASSERT_NE(search::Trefferliste_offen(), nullptr);
+    EXPECT_EQ(spalte(*search::Trefferliste_offen()->grid(), "Name"), QStringList{"Mai-Schulz"});
 }
 
 TEST_F(SucheMaske, EnterInDerLetztenZeileGehtZurNotiz) {

@@ -102,7 +102,7 @@ TEST_F(SucheTreffer, GetippteAbfrageLiestNur) {
     EXPECT_EQ(testhilfe::lies(core::verwaltungMdb()), vorherVerw);
 }
 
-// Through the mask: the message of the Part, the mask stays with its text.
+// Through the mask: the SQL error message, the mask stays with its text.
 TEST_F(SucheTreffer, GetippteAbfrageMitFehlerMeldetUndBleibt) {
     ASSERT_TRUE(core::Fenster_oeffnen("Suchen"));
     search::Suchen* s = search::Suchen_offen();

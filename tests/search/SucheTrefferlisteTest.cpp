@@ -303,8 +303,13 @@ TEST_F(SucheTrefferliste, AenderungsmodusPrueftUndSchreibtNachDocID) {
     EXPECT_EQ(wert(1, "Belegdatum").toDate(), QDate(2020, 3, 1));
     EXPECT_EQ(spalte(*g, "Nummer"), (QStringList{"42", "77"}));
     // A double click edits; it opens nothing.
+    int geoeffnet = 0;
+    core::Fenster_registrieren("BildViewer", [&] { ++geoeffnet; return true; });
+    emit g->DblClick();
+    EXPECT_EQ(geoeffnet, 0);
     testhilfe::klicke(t, "xpButton15");
     EXPECT_FALSE(archives::globAenderungsmodus);
+    EXPECT_EQ(search::Trefferliste_offen(), nullptr);
 }
 
 // A long list opens with its rows counted but reads only those it shows.
