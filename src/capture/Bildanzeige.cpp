@@ -30,6 +30,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <algorithm>
 #include <cmath>
 
 #include "archives/Archivformat.h"
@@ -69,6 +70,10 @@ constexpr int kF3 = 1005;  // width of the left panel
 
 int px(double twips) { return static_cast<int>(std::lround(twips / 15.0)); }
 double tw(int pixel) { return pixel * 15.0; }
+
+// The stored splitter position is a 16-bit whole number: a wide screen must
+// not wrap it round to a negative position.
+int16_t splitterWert(double twips) { return static_cast<int16_t>(std::clamp(std::lround(twips), 0L, 32767L)); }
 
 void setzeLinks(QWidget* w, double t) { w->move(px(t), w->y()); }
 void setzeOben(QWidget* w, double t) { w->move(w->x(), px(t)); }
@@ -472,7 +477,7 @@ void Bildanzeige::Form_Load() {
         sevCheck4_->setChecked(core::globNotizAutoText == 1);
     });
     still([&] {
-        if (core::globErfassSplitter == 0) core::globErfassSplitter = static_cast<int16_t>(std::lround(tw(width()) * 0.75));
+        if (core::globErfassSplitter == 0) core::globErfassSplitter = splitterWert(tw(width()) * 0.75);
         setzeLinks(imgSplitter_, core::globErfassSplitter);
     });
     still([&] {
@@ -876,6 +881,12 @@ void Bildanzeige::Erfassungsfelder_aufbauen(const QString& dbPfad, const QString
     const Archivfelder a =
         Erfassungsfelder_lesen(dbPfad, tabelle, core::archivkennwort(), core::globSchreibgeschuetzt);
     core::globMaximalSize = a.maximalSize;
+    archiv_.dbDatei = dbPfad;
+    archiv_.dbName = core::globDBName;
+    archiv_.datenbanktyp = core::globDatenbanktyp;
+    archiv_.ablageLaufwerk = core::globAblageLaufwerk;
+    archiv_.schreibgeschuetzt = core::globSchreibgeschuetzt;
+    archivMaximalSize_ = a.maximalSize;
     if (core::globFeldtypen.isEmpty()) core::globFeldtypen.append(QString());
     int i = 0;
     for (const Eingabefeld& f : a.felder) {
@@ -940,7 +951,7 @@ void Bildanzeige::Dateien_schliessen() {
 // --- Saving -----------------------------------------------------------------
 
 void Bildanzeige::xpButton2_Click() {
-    if (core::globDatenbanktyp == QLatin1String("Extern")) {
+    if (archiv_.datenbanktyp == QLatin1String("Extern")) {
         mauszeigerZuruecksetzen();
         MsgBox(QStringLiteral("Das Ablegen in ein externes Archiv ist in dieser Version nicht möglich.\r\n"
                               "Bitte wählen Sie ein Archiv ohne externen Speicher."),
@@ -994,8 +1005,8 @@ bool Bildanzeige::speichern() {
         return false;
     }
     Sanduhr sanduhr;
-    const QString datenDat = archives::datenDatZu(core::globDBDatei);
-    if (core::globMaximalSize > 0 && fSpeicherendeErreicht(datenDat, core::globMaximalSize)) {
+    const QString datenDat = archives::datenDatZu(archiv_.dbDatei);
+    if (archivMaximalSize_ > 0 && fSpeicherendeErreicht(datenDat, archivMaximalSize_)) {
         mauszeigerZuruecksetzen();
         MsgBox(QStringLiteral("Die Maximalgröße des eingestellten Plattenplatzes ist erreicht.\r"
                               "Es kann keine Dokument mehr gespreichert werden.\r"
@@ -1007,7 +1018,8 @@ bool Bildanzeige::speichern() {
     archives::Datensatz d;
     for (int p = 0; p < anzahlFelder(); ++p) {
         QLineEdit* box = text1_[p + 1];
-        const QString typ = p + 1 < core::globFeldtypen.size() ? core::globFeldtypen[p + 1] : QStringLiteral("Text");
+        // The box's own type: another window may have rebuilt globFeldtypen for its archive.
+        const QString typ = box->property("feldtyp").toString();
         const std::optional<QString> text = Feldtext_ergaenzen(typ, box->text());
         if (!text) {
             mauszeigerZuruecksetzen();
@@ -1056,15 +1068,16 @@ bool Bildanzeige::speichern() {
     core::globStichwort = text8_->text();
     core::globBlattzahl = d.blattzahl;
     std::optional<core::Wiedervorlageeintrag> wv;
-    if (sevCheck5_->isChecked()) wv = core::Wiedervorlage_ausGlobals();
+    if (sevCheck5_->isChecked()) {
+        wv = core::Wiedervorlage_ausGlobals();
+        wv->dbDatei = archiv_.dbDatei;
+        wv->dbName = archiv_.dbName;
+        wv->datenbanktyp = archiv_.datenbanktyp;
+        wv->ablagelaufwerk = core::ablagelaufwerkFuerEintrag(archiv_.ablageLaufwerk);
+    }
 
-    archives::Archivort ort;
-    ort.dbDatei = core::globDBDatei;
-    ort.dbName = core::globDBName;
-    ort.datenbanktyp = core::globDatenbanktyp;
-    ort.ablageLaufwerk = core::globAblageLaufwerk;
-    ort.schreibgeschuetzt = core::globSchreibgeschuetzt;
-    const long docId = Erfassung_speichern(ort, core::archivkennwort(), d, seiten, wv, globSpeicherpruefpunkt);
+    const long docId =
+        Erfassung_speichern(archiv_, core::archivkennwort(), d, seiten, wv, globSpeicherpruefpunkt);
     if (stapel) progressBar1_->setValue(int(seiten.size()));
     frame1_->hide();
 
@@ -1072,13 +1085,13 @@ bool Bildanzeige::speichern() {
     if (!stapel && !core::globIstBild && !core::globIstFremdformat && !core::globIstMultimedia) browserEntladen();
     QFile f(pfad);
     f.setPermissions(f.permissions() | QFileDevice::WriteOwner | QFileDevice::WriteUser);
-    if (!f.remove()) throw Error(75, QStringLiteral("Die Datei %1 kann nicht gelöscht werden.").arg(name));
+    const bool geloescht = f.remove();
 
     core::globDocID = docId;
     if (wv) sevCheck5_->setChecked(false);
     text2_->clear();
     text3_->clear();
-    core::LetzteDB_speichern(core::globDBDatei);
+    core::LetzteDB_speichern(archiv_.dbDatei);
     core::globBlattzahl = 0;
     globDokumentIndex = 0;
     core::globSeite = 1;
@@ -1087,6 +1100,11 @@ bool Bildanzeige::speichern() {
     text5_->setText(QStringLiteral("1"));
     lead1_->FreeBitmap();
     lead1_->Repaint();
+    // The record stands: say so, so that the file is not filed a second time.
+    if (!geloescht)
+        throw Error(75, QStringLiteral("Der Datensatz wurde gespeichert, die Datei %1 kann aber nicht aus dem "
+                                       "Postkorb gelöscht werden.")
+                            .arg(name));
     return true;
 }
 
@@ -1420,7 +1438,7 @@ void Bildanzeige::splitterMaus(QEvent* e) {
             SizeControls(x);
             picSplitter_->hide();
             bSplitterZiehen = false;
-            core::globErfassSplitter = static_cast<int16_t>(std::lround(tw(imgSplitter_->x())));
+            core::globErfassSplitter = splitterWert(tw(imgSplitter_->x()));
             still([] { core::Einstellungen_speichern(*hauptfenster()); });
         }
         break;

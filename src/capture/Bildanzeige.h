@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <functional>
 
+#include "archives/Archivformat.h"
 #include "platform/dao/Dao.h"
 
 class QCalendarWidget;
@@ -159,6 +160,10 @@ private:
     platform::dao::Database Db;
     platform::dao::Recordset RS;
     bool entladen_ = false;
+    // The archive the boxes were built for, with its limit: another window
+    // may choose another current archive while the form is open.
+    archives::Archivort archiv_;
+    long archivMaximalSize_ = 0;
 };
 
 // Creates, loads and shows the form in the main window; false when it did

@@ -80,6 +80,10 @@ TEST_F(ErfassungAnzeige, ZeigtJedeDateiNachIhrerArt) {
         if (browser) {
             EXPECT_FALSE(browser->isHidden());
             EXPECT_EQ(browser->art(), anzeige == "Pdf" ? Dokumentansicht::Art::Pdf : Dokumentansicht::Art::Html);
+            EXPECT_EQ(QFileInfo(browser->datei()).absoluteFilePath(), QFileInfo(imPostkorb(a.datei)).absoluteFilePath());
+            if (anzeige == "Html") {
+                EXPECT_TRUE(browser->text().contains("Lieferschein"));
+            }
         }
         if (a.bildbreite) {
             EXPECT_EQ(lead1->BitmapWidth(), a.bildbreite);
@@ -113,6 +117,8 @@ TEST_F(ErfassungAnzeige, ZeigtJedeDateiNachIhrerArt) {
             EXPECT_EQ(testhilfe::lies(core::tempOrdner() + "/dummy.pic"), pngBytes(10, 8));
         }
         if (a.medium) {
+            // The 600 ms tone is open and its length is the slider's range.
+            EXPECT_NEAR(core::MMGetLength(), 600, 50);
             EXPECT_EQ(finde<QSlider>(form, "Slider1")->maximum(), core::MMGetLength());
             EXPECT_FALSE(finde<QLabel>(form, "Label5")->isHidden());
         }
@@ -179,6 +185,15 @@ TEST_F(ErfassungAnzeige, SplitterUndVolltextfeld) {
     EXPECT_EQ(platform::profile::GetPrivateProfileString("frmMDI", "ErfassSplitter", "Nix", core::archivIni()),
               QString::number(splitter->x() * 15));
     EXPECT_NEAR(finde<QWidget>(form, "Scroller1")->x() * 15, splitter->x() * 15 + 40, 15);
+    // The boxes follow the entry side's width.
+    const int seite = finde<QWidget>(form, "Scroller1")->width() * 15;
+    EXPECT_NEAR(finde<QWidget>(form, "Text1(1)")->width() * 15, seite - 2600, 15);
+    EXPECT_NEAR(finde<QWidget>(form, "Text2")->width() * 15, seite - 2600, 15);
+
+    // The form exists once: opening it again brings the same window forward.
+    EXPECT_TRUE(core::Fenster_oeffnen("Bildanzeige"));
+    EXPECT_EQ(capture::Bildanzeige::instanz(), form);
+    EXPECT_EQ(mainwindow::frmMDI_instanz()->mdiArea()->subWindowList().size(), 1);
 
     // The unload keeps the splitter in Verwaltung.mdb.
     const int links = splitter->x() * 15;
@@ -354,6 +369,148 @@ TEST_F(ErfassungAnzeige, ZuruecksetzenNachEinfuegen) {
     EXPECT_TRUE(finde<QWidget>(form, "xpButton9")->isHidden());
     EXPECT_EQ(capture::globPostkorbdatei, imPostkorb("a_eingefuegt.jpg"));
     EXPECT_EQ(finde<BildControl>(form, "LEAD1")->BitmapWidth(), 32);
+}
+
+TEST_F(ErfassungAnzeige, HauptfensterKommtZurueckAuchWennDasEntladenScheitert) {
+    auto* hf = mainwindow::frmMDI_instanz();
+    testhilfe::UiScript ui;
+    auto* form = oeffnen();
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(finde<QWidget>(hf, "Picture1")->isHidden());
+    // Verwaltung.mdb gone: the splitter position cannot be stored.
+    dao::closeAll(form);
+    const QString verwaltung = core::verwaltungMdb();
+    ASSERT_TRUE(QFile::rename(verwaltung, verwaltung + ".weg"));
+    klicke(form, "xpButton7");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(QFile::rename(verwaltung + ".weg", verwaltung));
+    EXPECT_FALSE(ui.offen());
+    EXPECT_EQ(capture::Bildanzeige::instanz(), nullptr);
+    EXPECT_FALSE(capture::globErfassungOffen);
+    EXPECT_FALSE(finde<QWidget>(hf, "Picture1")->isHidden());
+    for (const char* m : {"mnuFileTop", "mnuHelpTop", "mnuFenster"})
+        EXPECT_TRUE(finde<QMenu>(hf, m)->menuAction()->isVisible()) << m;
+    EXPECT_TRUE(hf->panel(6)->isHidden());
+}
+
+TEST_F(ErfassungAnzeige, OptionsfelderNachDenEinstellungen) {
+    struct Fall {
+        int zonal, auto_, notiz;
+    };
+    const int vorher[] = {core::globZonaleOCR, core::globAutoText, core::globNotizAutoText};
+    for (const Fall f : {Fall{1, 0, 1}, Fall{0, 1, 0}}) {
+        SCOPED_TRACE(testing::Message() << f.zonal << f.auto_ << f.notiz);
+        core::globZonaleOCR = f.zonal;
+        core::globAutoText = f.auto_;
+        core::globNotizAutoText = f.notiz;
+        testhilfe::UiScript ui;
+        auto* form = oeffnen();
+        ASSERT_NE(form, nullptr);
+        EXPECT_EQ(finde<QCheckBox>(form, "sevCheck2")->isChecked(), f.zonal == 1);
+        EXPECT_EQ(finde<QCheckBox>(form, "sevCheck3")->isChecked(), f.auto_ == 1);
+        EXPECT_EQ(finde<QCheckBox>(form, "sevCheck4")->isChecked(), f.notiz == 1);
+        klicke(form, "xpButton7");
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    core::globZonaleOCR = vorher[0];
+    core::globAutoText = vorher[1];
+    core::globNotizAutoText = vorher[2];
+}
+
+class ErfassungNamensfelder : public ErfassungAnzeige {
+protected:
+    QList<Feld> felder() const override {
+        // The engine's names ignore case, so "bild" stands for the lower-case spellings.
+        return {{"bild", dao::dbText, 20}, {"Wert", dao::dbSingle}, {"Lang", dao::dbText, 254}};
+    }
+};
+
+TEST_F(ErfassungNamensfelder, NurDieGenauenSystemnamenEntfallen) {
+    testhilfe::UiScript ui;
+    auto* form = oeffnen();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(finde<QLabel>(form, "Label1(1)")->text(), "bild");
+    EXPECT_EQ(finde<QLineEdit>(form, "Text1(1)")->maxLength(), 20);
+    EXPECT_EQ(finde<QLabel>(form, "Label1(2)")->text(), "Lang");
+    EXPECT_EQ(finde<QLineEdit>(form, "Text1(2)")->maxLength(), 254);
+    EXPECT_EQ(form->findChild<QLineEdit*>("Text1(3)"), nullptr);
+    EXPECT_EQ(finde<QLabel>(form, "Label1(3)")->text(), "Notizen");
+}
+
+TEST_F(ErfassungAnzeige, UnlesbareDateienMeldenFehler) {
+    struct Fall {
+        const char* datei;
+        QByteArray inhalt;
+        const char* meldung;
+    };
+    const Fall faelle[] = {
+        {"@01012026000000.STP", QByteArray(), "Es ist folgender Fehler aufgetreten: 321 - "},
+        {"kaputt.jpg", QByteArray("kein JPEG"), "Es ist folgender Fehler aufgetreten: "},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.datei);
+        testhilfe::schreibe(imPostkorb(f.datei), f.inhalt);
+        testhilfe::UiScript ui;
+        ui.meldung(f.meldung, 0, QString("Fehler"), platform::ui::vbCritical);
+        auto* form = oeffnen();
+        ASSERT_NE(form, nullptr);
+        EXPECT_FALSE(ui.offen());
+        EXPECT_FALSE(finde<BildControl>(form, "LEAD1")->hatBitmap());
+        // The file stays in the inbox and the form goes on.
+        EXPECT_TRUE(QFile::exists(imPostkorb(f.datei)));
+        klicke(form, "xpButton7");
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(capture::Bildanzeige::instanz(), nullptr);
+        QFile::remove(imPostkorb(f.datei));
+    }
+}
+
+TEST(ErfassungMedien, EinGeraetFuerDasGanzeProgramm) {
+    QTemporaryDir dir;
+    const QString kurz = dir.filePath("kurz.wav"), lang = dir.filePath("lang.wav");
+    wavSchreiben(kurz, 400);
+    wavSchreiben(lang, 1200);
+    core::MMClose();
+    core::MMOpen(kurz, 0L);
+    EXPECT_NEAR(core::MMGetLength(), 400, 50);
+    EXPECT_FALSE(core::globMMVideo);
+    // A second open while one is open fails; the first stays.
+    core::MMOpen(lang, 0L);
+    EXPECT_NEAR(core::MMGetLength(), 400, 50);
+    core::MMPlay(0);
+    core::MMPause();
+    core::MMStop();
+    EXPECT_LE(core::MMGetPosition(), 400);
+    core::MMClose();
+    EXPECT_EQ(core::MMGetLength(), 0);
+    core::MMOpen(lang, 0L);
+    EXPECT_NEAR(core::MMGetLength(), 1200, 50);
+    core::MMClose();
+    // A file that cannot be played leaves nothing open.
+    testhilfe::schreibe(dir.filePath("kaputt.wav"), "kein Ton");
+    core::MMOpen(dir.filePath("kaputt.wav"), 0L);
+    EXPECT_EQ(core::MMGetLength(), 0);
+    core::MMOpen(dir.filePath("fehlt.wav"), 0L);
+    EXPECT_EQ(core::MMGetLength(), 0);
+    core::MMClose();
+}
+
+TEST_F(ErfassungAnzeige, SplitterAufBreitemBildschirmBleibtImZahlbereich) {
+    // 2400 pixels are 36,000 twips: more than the stored whole number holds.
+    mainwindow::frmMDI_instanz()->resize(2400, 900);
+    testhilfe::UiScript ui;
+    auto* form = oeffnen();
+    ASSERT_NE(form, nullptr);
+    ASSERT_GT(form->width(), 2300);
+    auto* splitter = finde<QWidget>(form, "imgSplitter");
+    const int ziel = 2250 - splitter->x();
+    QTest::mousePress(splitter, Qt::LeftButton, {}, QPoint(2, 2));
+    QTest::mouseMove(splitter, QPoint(ziel, 2));
+    QTest::mouseRelease(splitter, Qt::LeftButton, {}, QPoint(ziel, 2));
+    EXPECT_GT(splitter->x() * 15, 32767);
+    EXPECT_EQ(core::globErfassSplitter, 32767);
+    EXPECT_EQ(platform::profile::GetPrivateProfileString("frmMDI", "ErfassSplitter", "Nix", core::archivIni()),
+              "32767");
 }
 
 }  // namespace

@@ -82,6 +82,8 @@ TEST_F(ErfassungSpeichern, StapelUndBildWerdenDatensaetze) {
     ASSERT_NE(form, nullptr);
     tippe(form, "Text1(1)", "Rechnung Mai");
     tippe(form, "Text1(5)", "1.2.20");
+    // Behind the fields without a box (Bild, Erledigt, Gewicht): its own column.
+    tippe(form, "Text1(6)", "hinten");
     finde<QPlainTextEdit>(form, "Text2")->setPlainText("erste Notiz");
     klicke(form, "xpButton2");
     EXPECT_EQ(ui.meldungen().size(), 0u);
@@ -93,8 +95,10 @@ TEST_F(ErfassungSpeichern, StapelUndBildWerdenDatensaetze) {
     EXPECT_EQ(z.felder.value("Nummer").toLongLong(), 0);
     EXPECT_EQ(z.felder.value("Betrag").value<platform::text::Currency>().zehntausendstel, 0);
     EXPECT_EQ(z.felder.value("Datum").toDate(), QDate(2020, 2, 1));
-    EXPECT_EQ(z.felder.value("Bemerkung").toString(), "");
+    EXPECT_EQ(z.felder.value("Bemerkung").toString(), "hinten");
     EXPECT_TRUE(z.felder.value("Bild").isNull());
+    EXPECT_TRUE(z.felder.value("Erledigt").isNull());
+    EXPECT_TRUE(z.felder.value("Gewicht").isNull());
     EXPECT_EQ(z.felder.value("Notizen").toString(), "erste Notiz");
     EXPECT_EQ(z.felder.value("Blattzahl").toInt(), 3);
     EXPECT_EQ(z.felder.value("DocTyp").toString(), "STP");
@@ -114,6 +118,9 @@ TEST_F(ErfassungSpeichern, StapelUndBildWerdenDatensaetze) {
 
     // An empty date is today; after the last document the user stays.
     tippe(form, "Text1(1)", "Foto");
+    tippe(form, "Text1(2)", "12");
+    tippe(form, "Text1(3)", "-70000");
+    tippe(form, "Text1(4)", "1.234,56");
     ui.meldung(kEnde, vbNo, QString("Erfassung beenden?"), vbExclamation);
     klicke(form, "xpButton2");
     EXPECT_FALSE(ui.offen());
@@ -121,6 +128,10 @@ TEST_F(ErfassungSpeichern, StapelUndBildWerdenDatensaetze) {
     EXPECT_NE(zweite, erste);
     z = datensatz(zweite);
     EXPECT_EQ(z.felder.value("Datum").toDate(), QDate(2026, 12, 13));
+    EXPECT_EQ(z.felder.value("Anzahl").toLongLong(), 12);
+    EXPECT_EQ(z.felder.value("Nummer").toLongLong(), -70000);
+    EXPECT_EQ(z.felder.value("Betrag").value<platform::text::Currency>().zehntausendstel, 12345600);
+    EXPECT_EQ(z.felder.value("Bemerkung").toString(), "");
     EXPECT_EQ(z.felder.value("DocTyp").toString(), "JPG");
     EXPECT_EQ(z.felder.value("Blattzahl").toInt(), 1);
     EXPECT_EQ(z.seiten, QList<QByteArray>{jpeg});
@@ -491,6 +502,222 @@ TEST_F(ErfassungSpeichern, ExternesArchivVerweigertDieErfassung) {
     EXPECT_FALSE(core::Fenster_oeffnen("Bildanzeige"));
     EXPECT_EQ(capture::Bildanzeige::instanz(), nullptr);
     EXPECT_FALSE(ui.offen());
+}
+
+TEST_F(ErfassungSpeichern, JedeArtWirdEineZeileIhrerBytes) {
+    QFile::remove(imPostkorb(kStapel));
+    QFile::remove(imPostkorb("a_bild.jpg"));
+    tiffSchreiben(imPostkorb("b_tiff.tif"), 3);
+    pdfSchreiben(imPostkorb("d_doc.pdf"));
+    wavSchreiben(imPostkorb("e_ton.wav"), 300);
+    testhilfe::schreibe(imPostkorb("f_seite.htm"), "<html><body>Lieferschein</body></html>");
+    testhilfe::schreibe(imPostkorb("g_brief.doc"), "kein Bild");
+    struct Fall {
+        const char* datei;
+        const char* docTyp;
+        int blattzahl;
+    };
+    // Each is filed whole, whatever its view; the next one is shown first.
+    const Fall faelle[] = {{"b_tiff.tif", "TIF", 3}, {"d_doc.pdf", "PDF", 1}, {"e_ton.wav", "WAV", 1},
+                           {"f_seite.htm", "HTM", 1}, {"g_brief.doc", "DOC", 1}};
+    testhilfe::UiScript ui;
+    auto* form = oeffnen();
+    ASSERT_NE(form, nullptr);
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.datei);
+        ASSERT_EQ(capture::globPostkorbdatei, imPostkorb(f.datei));
+        const QByteArray bytes = testhilfe::lies(imPostkorb(f.datei));
+        tippe(form, "Text1(1)", QString::fromLatin1(f.datei));
+        if (&f == &faelle[4]) ui.meldung(kEnde, vbNo);
+        klicke(form, "xpButton2");
+        EXPECT_FALSE(ui.offen());
+        const Zeile z = datensatz(static_cast<long>(core::globDocID));
+        EXPECT_EQ(z.felder.value("Name").toString(), QString::fromLatin1(f.datei));
+        EXPECT_EQ(z.felder.value("DocTyp").toString(), QString::fromLatin1(f.docTyp));
+        EXPECT_EQ(z.felder.value("Blattzahl").toInt(), f.blattzahl);
+        EXPECT_EQ(z.seiten, QList<QByteArray>{bytes});
+        EXPECT_FALSE(QFile::exists(imPostkorb(f.datei)));
+    }
+    EXPECT_EQ(datensaetze(), 5);
+    // Nothing of the last views is held open.
+    EXPECT_EQ(core::MMGetLength(), 0);
+    EXPECT_EQ(form->findChild<QWidget*>("WebBrowser1(1)"), nullptr);
+}
+
+TEST_F(ErfassungSpeichern, BeschaedigteOderFehlendeDateiSpeichertNichts) {
+    struct Fall {
+        const char* was;
+        int ueberspringen;  // skips to the document
+        std::function<void(const QString&)> beschaedigen;
+        const char* meldung;
+    };
+    const Fall faelle[] = {
+        {"Stapel gekürzt", 0,
+         [this](const QString& d) {
+             QByteArray b = container(seiten);
+             b.chop(50);
+             testhilfe::schreibe(d, b);
+         },
+         "Es ist folgender Fehler aufgetreten: 321 - "},
+        {"Bild entfernt", 1, [](const QString& d) { QFile::remove(d); }, "Es ist folgender Fehler aufgetreten: 53 - "},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.was);
+        testhilfe::UiScript ui;
+        auto* form = oeffnen();
+        ASSERT_NE(form, nullptr);
+        for (int i = 0; i < f.ueberspringen; ++i) klicke(form, "xpButton3");
+        const QString datei = imPostkorb(f.ueberspringen ? "a_bild.jpg" : kStapel);
+        // Another user changes the inbox while the document is shown.
+        const QByteArray vorher = QFile::exists(datei) ? testhilfe::lies(datei) : QByteArray();
+        f.beschaedigen(datei);
+        const QByteArray danach = QFile::exists(datei) ? testhilfe::lies(datei) : QByteArray();
+        tippe(form, "Text1(1)", "kaputt");
+        ui.meldung(QString::fromUtf8(f.meldung), 0, QString("Fehler"), vbExclamation);
+        klicke(form, "xpButton2");
+        EXPECT_FALSE(ui.offen());
+        EXPECT_EQ(datensaetze(), 0);
+        EXPECT_EQ(seitenzeilen(), 0);
+        EXPECT_EQ(QFile::exists(datei), !danach.isEmpty());
+        if (!danach.isEmpty()) {
+            EXPECT_EQ(testhilfe::lies(datei), danach);
+        }
+        EXPECT_EQ(finde<QLineEdit>(form, "Text1(1)")->text(), "kaputt");
+        EXPECT_TRUE(finde<QGroupBox>(form, "Frame1")->isHidden());
+        klicke(form, "xpButton7");
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_EQ(capture::Bildanzeige::instanz(), nullptr);
+        if (!vorher.isEmpty()) testhilfe::schreibe(datei, vorher);
+    }
+}
+
+TEST_F(ErfassungSpeichern, EndeOhnePostkorbBleibtOffen) {
+    testhilfe::UiScript ui;
+    auto* form = oeffnen();
+    ASSERT_NE(form, nullptr);
+    core::globPostkorb = inst.pfad() + "/weg";
+    ui.meldung("Es ist ein Problem mit dem Postkorb-Pfad aufgetreten. Bitte Postkorb neu anlegen.", 0,
+               QString("Fehler"), vbCritical);
+    klicke(form, "xpButton7");
+    EXPECT_FALSE(ui.offen());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(capture::Bildanzeige::instanz(), form);
+    EXPECT_TRUE(capture::globErfassungOffen);
+}
+
+TEST_F(ErfassungSpeichern, BildtastenNurBeiEinemBild) {
+    QFile::remove(imPostkorb(kStapel));
+    pdfSchreiben(imPostkorb("d_doc.pdf"));
+    int hilfe = 0;
+    core::Fenster_registrieren("Funktionstasten", [&] {
+        ++hilfe;
+        return true;
+    });
+    testhilfe::UiScript ui;
+    auto* form = oeffnen();
+    ASSERT_NE(form, nullptr);
+    auto* box = finde<QLineEdit>(form, "Text1(1)");
+    auto* lead1 = finde<BildControl>(form, "LEAD1");
+    QTest::keyClick(box, Qt::Key_F3);
+    ASSERT_EQ(capture::globPostkorbdatei, imPostkorb("d_doc.pdf"));
+    // The picture of the JPEG is still in the hidden control: the keys leave it alone.
+    ASSERT_TRUE(lead1->hatBitmap());
+    const QImage bild = lead1->bild().copy();
+    const double zoom = lead1->ZoomFactor();
+    const auto modus = lead1->FitMode();
+    for (const Qt::Key taste : {Qt::Key_F7, Qt::Key_F8, Qt::Key_F9, Qt::Key_F11, Qt::Key_F12, Qt::Key_F2}) {
+        SCOPED_TRACE(taste);
+        QTest::keyClick(box, taste);
+        EXPECT_EQ(lead1->bild(), bild);
+        EXPECT_DOUBLE_EQ(lead1->ZoomFactor(), zoom);
+        EXPECT_EQ(lead1->FitMode(), modus);
+        EXPECT_EQ(capture::globPostkorbdatei, imPostkorb("d_doc.pdf"));
+    }
+    EXPECT_EQ(hilfe, 0);
+    QTest::keyClick(box, Qt::Key_F1);
+    EXPECT_EQ(hilfe, 1);
+    EXPECT_FALSE(ui.offen());
+}
+
+TEST_F(ErfassungSpeichern, OhneDatenDatBleibtDasArchivWieEsWar) {
+    testhilfe::UiScript ui;
+    auto* form = oeffnen();
+    ASSERT_NE(form, nullptr);
+    const QString daten = ordner + "/DATEN.DAT";
+    ASSERT_TRUE(QFile::rename(daten, daten + ".weg"));
+    tippe(form, "Text1(1)", "ohne Speicher");
+    ui.meldung("Es ist folgender Fehler aufgetreten: 3024 - ", 0, QString("Fehler"), vbExclamation);
+    klicke(form, "xpButton2");
+    EXPECT_FALSE(ui.offen());
+    EXPECT_FALSE(QFile::exists(daten));
+    ASSERT_TRUE(QFile::rename(daten + ".weg", daten));
+    EXPECT_EQ(datensaetze(), 0);
+    EXPECT_EQ(seitenzeilen(), 0);
+    EXPECT_EQ(testhilfe::lies(imPostkorb(kStapel)), container(seiten));
+}
+
+TEST_F(ErfassungSpeichern, AndereArchivwahlLenktDasSpeichernNichtUm) {
+    const QString zweites = inst.pfad() + "/ZWEITES";
+    archivBauen(zweites, "ZWEITES", {{"Summe", dao::dbCurrency}}, 0);
+    testhilfe::UiScript ui;
+    auto* form = oeffnen();
+    ASSERT_NE(form, nullptr);
+    const QString eigenes = core::globDBDatei;
+    tippe(form, "Text1(1)", "bleibt");
+    tippe(form, "Text1(2)", "7");
+    finde<QCheckBox>(form, "sevCheck5")->setChecked(true);
+    // Another window (search, follow-up list) chooses another current archive meanwhile.
+    core::globDBDatei = zweites + "/ZWEITES.mdb";
+    core::globDBName = "ZWEITES";
+    core::globFeldtypen = QStringList{QString(), "Currency"};
+    core::globMaximalSize = 0;
+    klicke(form, "xpButton2");
+    EXPECT_EQ(ui.meldungen().size(), 0u);
+    EXPECT_EQ(zeilen(zweites + "/ZWEITES.mdb", "SELECT COUNT(*) FROM Archivdaten"), 0);
+    EXPECT_EQ(zeilen(eigenes, "SELECT COUNT(*) FROM Archivdaten"), 1);
+    core::globDBDatei = eigenes;
+    const Zeile z = datensatz(static_cast<long>(core::globDocID));
+    EXPECT_EQ(z.felder.value("Name").toString(), "bleibt");
+    EXPECT_EQ(z.felder.value("Anzahl").toLongLong(), 7);
+    EXPECT_EQ(z.seiten, seiten);
+    dao::Database db = dao::openDatabase(core::wiedervorlageMdb());
+    dao::Recordset rs = db.openRecordset("SELECT DBDatei, DBName FROM Wiedervorlage", dao::dbOpenSnapshot);
+    ASSERT_FALSE(rs.eof());
+    EXPECT_EQ(rs.value("DBDatei").toString(), eigenes);
+    EXPECT_EQ(rs.value("DBName").toString(), "TESTARCHIV");
+    EXPECT_EQ(platform::profile::GetPrivateProfileString("Datenbank", "LastDB", "Nix", core::archivIni()), eigenes);
+}
+
+TEST_F(ErfassungSpeichern, NichtLoeschbareDateiNachDemSpeichernWirdGemeldet) {
+    testhilfe::UiScript ui;
+    auto* form = oeffnen();
+    ASSERT_NE(form, nullptr);
+    // Inside the transaction the container becomes a folder: it cannot be deleted after the commit.
+    capture::globSpeicherpruefpunkt = [this](int s) {
+        if (s != 2) return;
+        QFile::remove(imPostkorb(kStapel));
+        QDir().mkpath(imPostkorb(kStapel));
+    };
+    tippe(form, "Text1(1)", "einmal");
+    auto* wv = finde<QCheckBox>(form, "sevCheck5");
+    wv->setChecked(true);
+    ui.meldung("Es ist folgender Fehler aufgetreten: 75 - Der Datensatz wurde gespeichert, die Datei " + kStapel +
+                   " kann aber nicht aus dem Postkorb gelöscht werden.",
+               0, QString("Fehler"), vbExclamation);
+    klicke(form, "xpButton2");
+    EXPECT_FALSE(ui.offen());
+    capture::globSpeicherpruefpunkt = {};
+    EXPECT_EQ(datensaetze(), 1);
+    EXPECT_EQ(seitenzeilen(), 3);
+    EXPECT_FALSE(wv->isChecked());
+    EXPECT_EQ(datensatz(static_cast<long>(core::globDocID)).felder.value("Name").toString(), "einmal");
+    // A second press files nothing twice.
+    ui.meldung("Es ist kein Dokument für die Archivierung vorhanden!", 0, QString("Fehler"), vbExclamation);
+    klicke(form, "xpButton2");
+    EXPECT_FALSE(ui.offen());
+    EXPECT_EQ(datensaetze(), 1);
+    EXPECT_EQ(zeilen(core::wiedervorlageMdb(), "SELECT COUNT(*) FROM Wiedervorlage"), 1);
+    QDir(imPostkorb(kStapel)).removeRecursively();
 }
 
 }  // namespace

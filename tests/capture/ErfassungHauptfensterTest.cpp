@@ -1,0 +1,118 @@
+// "Erfassen" as the user reaches it: the main window's tool-bar button, the
+// archive chooser, then the capture form in the MDI area.
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QToolButton>
+
+#include "Erfassungsumgebung.h"
+#include "core/Session.h"
+#include "platform/grid/DataGrid.h"
+
+using namespace erfassungstest;
+using platform::ui::vbExclamation;
+using platform::ui::vbNo;
+using platform::ui::vbYes;
+using testhilfe::finde;
+using testhilfe::klicke;
+using testhilfe::tippe;
+
+namespace {
+
+class ErfassungHauptfenster : public Umgebung {
+protected:
+    void SetUp() override {
+        Umgebung::SetUp();
+        core::globRechtErfassen = true;
+        core::globBenutzerDBs = "TESTARCHIV\r\n";
+        // Only the chooser makes TESTARCHIV the current archive.
+        core::globDBDatei = "/nirgends/ALT.mdb";
+        core::globDBName = "ALT";
+        core::globAuswahlAbgebrochen = false;
+    }
+    void TearDown() override {
+        core::globRechtErfassen = false;
+        core::globBenutzerDBs.clear();
+        Umgebung::TearDown();
+    }
+    // The chooser answered as the user does: the archive's row, then OK.
+    static void waehleTestarchiv(testhilfe::UiScript& ui) {
+        ui.dialog("DBAuswahl", [](QDialog& d) {
+            auto* grid = finde<platform::grid::DataGrid>(&d, "Grid1");
+            ASSERT_NE(grid, nullptr);
+            ASSERT_EQ(grid->Rows(), 1);
+            grid->setRow(1);
+            klicke(&d, "xpButton2");
+        });
+    }
+    QToolButton* erfassen() const {
+        return finde<QToolButton>(finde<QWidget>(mainwindow::frmMDI_instanz(), "Picture1"), "xpButton3");
+    }
+};
+
+TEST_F(ErfassungHauptfenster, ErfassenOeffnetDieFormUndSpeichert) {
+    jpegSchreiben(imPostkorb("a_bild.jpg"), 64, 48);
+    auto* hf = mainwindow::frmMDI_instanz();
+    testhilfe::UiScript ui;
+    waehleTestarchiv(ui);
+    QTest::mouseClick(erfassen(), Qt::LeftButton);
+    EXPECT_FALSE(ui.offen());
+
+    auto* form = capture::Bildanzeige::instanz();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(core::globDBName, "TESTARCHIV");
+    EXPECT_EQ(core::globDBDatei, ordner + "/TESTARCHIV.mdb");
+    auto* sub = qobject_cast<QMdiSubWindow*>(form->parentWidget());
+    ASSERT_NE(sub, nullptr);
+    EXPECT_TRUE(hf->mdiArea()->subWindowList().contains(sub));
+    EXPECT_TRUE(sub->isMaximized());
+    EXPECT_EQ(sub->windowTitle(), "Daten erfassen...");
+    EXPECT_TRUE(capture::globErfassungOffen);
+    EXPECT_TRUE(finde<QWidget>(hf, "Picture1")->isHidden());
+    EXPECT_FALSE(finde<QMenu>(hf, "mnuFileTop")->menuAction()->isVisible());
+    EXPECT_EQ(capture::globPostkorbdatei, imPostkorb("a_bild.jpg"));
+    EXPECT_EQ(hf->panel(6)->text(), imPostkorb("a_bild.jpg") + "  ");
+
+    // Filed with F10; the empty inbox then ends the capture on Yes.
+    tippe(form, "Text1(1)", "Lieferung");
+    ui.meldung("Es ist kein weiteres Dokument im Postkorb.\rSoll die Erfassung beendet werden?", vbYes,
+               QString("Erfassung beenden?"), vbExclamation);
+    QTest::keyClick(finde<QLineEdit>(form, "Text1(1)"), Qt::Key_F10);
+    EXPECT_FALSE(ui.offen());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(capture::Bildanzeige::instanz(), nullptr);
+    EXPECT_TRUE(hf->mdiArea()->subWindowList().isEmpty());
+    EXPECT_EQ(datensaetze(), 1);
+    EXPECT_EQ(seitenzeilen(), 1);
+    EXPECT_FALSE(QFile::exists(imPostkorb("a_bild.jpg")));
+    EXPECT_EQ(erfassen()->property("backcolor").toUInt(), mainwindow::kLeistenfarbe);
+    EXPECT_FALSE(finde<QWidget>(hf, "Picture1")->isHidden());
+    EXPECT_TRUE(finde<QMenu>(hf, "mnuFileTop")->menuAction()->isVisible());
+}
+
+TEST_F(ErfassungHauptfenster, LeererPostkorbFragtNachDemEnde) {
+    for (const int antwort : {vbYes, vbNo}) {
+        SCOPED_TRACE(antwort);
+        testhilfe::UiScript ui;
+        waehleTestarchiv(ui);
+        ui.meldung("Es befindet sich kein weiteres Dokument im Postkorb.\rSoll die Erfassung beendet werden?",
+                   antwort, QString("Erfassung beenden?"), vbExclamation);
+        QTest::mouseClick(erfassen(), Qt::LeftButton);
+        EXPECT_FALSE(ui.offen());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(capture::Bildanzeige::instanz() != nullptr, antwort == vbNo);
+        EXPECT_EQ(capture::globErfassungOffen, antwort == vbNo);
+    }
+}
+
+TEST_F(ErfassungHauptfenster, AbgebrochenerAuswahldialogOeffnetNichts) {
+    testhilfe::UiScript ui;
+    ui.dialog("DBAuswahl", [](QDialog& d) { klicke(&d, "xpButton1"); });
+    QTest::mouseClick(erfassen(), Qt::LeftButton);
+    EXPECT_FALSE(ui.offen());
+    EXPECT_EQ(capture::Bildanzeige::instanz(), nullptr);
+    EXPECT_EQ(core::globDBName, "ALT");
+}
+
+}  // namespace
