@@ -305,9 +305,17 @@ QString MailViewer::bodyDatei() const {
     return core::tempOrdner() + QStringLiteral("/Mail") + QString::number(nummer_) + QStringLiteral(".HTML");
 }
 
+QString MailViewer::anlagenOrdner() const {
+    return core::tempOrdner() + QStringLiteral("/Mail") + QString::number(nummer_) + QStringLiteral("-Anlagen");
+}
+
 int MailViewer::trennerTwips() const { return pixelZuTwips(Picture3->x()); }
 
-QString MailViewer::zipDatei() const { return zipPfad(ablageLaufwerk_, dbName_, MailID); }
+QString MailViewer::zipDatei() const {
+    // Without a store root there is nothing to look for, least of all beside the working folder.
+    if (!QFileInfo(ablageLaufwerk_).isAbsolute()) return {};
+    return zipPfad(ablageLaufwerk_, dbName_, MailID);
+}
 
 void MailViewer::Form_Load() {
     // The archive of this mail, kept for the window's life.
@@ -332,7 +340,10 @@ void MailViewer::Form_Load() {
     still([&] {
         const QString t = platform::profile::GetPrivateProfileString(
             QStringLiteral("frmMDI"), QStringLiteral("MailTrenner"), QStringLiteral("Nix"), core::archivIni());
-        if (t != QLatin1String("Nix")) core::globMailTrenner = static_cast<int32_t>(platform::text::Val(t));
+        if (t == QLatin1String("Nix")) return;
+        // A value that does not fit the 32-bit setting counts as 0 (not set).
+        const double v = platform::text::Val(t);
+        core::globMailTrenner = std::fabs(v) <= 2147483647.0 ? static_cast<int32_t>(v) : 0;
     });
     nummer_ = ++mainwindow::globViewerNummer;
     setWindowTitle(QStringLiteral("Mail-Viewer - ") + QString::number(nummer_));
@@ -481,6 +492,9 @@ void MailViewer::closeEvent(QCloseEvent* e) {
     });
     still([&] {
         if (!Anlagenkopie.isEmpty()) QFile::remove(Anlagenkopie);
+        // The window's own folder of display copies: the program's exit
+        // empties TEMP but leaves its folders.
+        QDir(anlagenOrdner()).removeRecursively();
     });
     Grid1->setRecordset(dao::Recordset());
     anhangDb_.close();
@@ -564,8 +578,7 @@ void MailViewer::anzeigen(const QString& name, const QByteArray& inhalt) {
     try {
         // The copies of this window lie in a folder of its own, under the
         // attachment's safe name, so the application sees the right type.
-        const QString ordner = core::tempOrdner() + QStringLiteral("/Mail") + QString::number(nummer_) +
-                               QStringLiteral("-Anlagen");
+        const QString ordner = anlagenOrdner();
         if (!QDir().mkpath(ordner)) throw Error(76, QStringLiteral("Pfad nicht gefunden"));
         const QString kopie = ordner + QLatin1Char('/') + Anlagenname(name);
         schreibeBytes(kopie, inhalt);

@@ -113,6 +113,8 @@ private:
     void anzeigen(const QString& name, const QByteArray& inhalt);
     bool speichernUnter(const QString& name, const QByteArray& inhalt);
     QString zipDatei() const;
+    // TEMP/Mail<n>-Anlagen: this window's display copies.
+    QString anlagenOrdner() const;
 
     long nummer_ = 0;
     QLabel* panels_[4] = {};

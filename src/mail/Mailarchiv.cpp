@@ -108,8 +108,16 @@ void Mailarchiv_anlegen(const Mailanlage& a, const QString& kennwort, const QStr
     if (!archives::fNameSicher(a.name))
         throw Error(dao::err::InvalidName, dao::beschreibung(dao::err::InvalidName, a.name));
     if (a.ort.isEmpty() || !QFileInfo(a.ort).isDir()) throw Error(76, QStringLiteral("Pfad nicht gefunden"));
-    if (a.externerSpeicher && !QFileInfo(a.laufwerk).isAbsolute())
+    // The store root must be there: the takeover never makes it.
+    if (a.externerSpeicher && !(QFileInfo(a.laufwerk).isAbsolute() && QFileInfo(a.laufwerk).isDir()))
         throw Error(76, QStringLiteral("Pfad nicht gefunden"));
+    // MAILDB.TXT keeps it as one ANSI line that readers trim: a root that
+    // would not come back the same is refused, not stored half.
+    if (a.externerSpeicher &&
+        (a.laufwerk != a.laufwerk.trimmed() || a.laufwerk.contains(QLatin1Char('\n')) ||
+         a.laufwerk.contains(QLatin1Char('\r')) ||
+         platform::text::fromAnsi(platform::text::toAnsi(a.laufwerk)) != a.laufwerk))
+        throw Error(76, QStringLiteral("Der Speicherort kann nicht im Mailarchiv vermerkt werden"));
     const QString ordner = archives::archivOrdner(a.ort, a.name);
     // An existing folder is someone else's: refused, and never removed.
     if (QFileInfo::exists(ordner)) throw Error(75, QStringLiteral("Fehler beim Zugriff auf Pfad/Datei"));

@@ -299,7 +299,8 @@ void StartBrevio::lauf(bool nurUngelesen) {
         a.abDatum = sevOption2->isChecked() && datum.has_value();
         a.datum = datum.value_or(QDate());
         a.maxGesamtSize = MaxGesamtSize;
-        a.tempOrdner = core::tempOrdner();
+        // Not TEMP itself: an attachment's name must not meet a file of another window there.
+        a.tempOrdner = core::tempOrdner() + QStringLiteral("/Mailuebernahme");
         Uebernahmeschritte s;
         s.vorMail = [] { QCoreApplication::processEvents(); };
         s.nachMail = [this] { ProgressBar1->setValue(ProgressBar1->value() + 1); };
@@ -322,10 +323,20 @@ void StartBrevio::lauf(bool nurUngelesen) {
     if (nurUngelesen)
         protokoll += QString::number(e.ungelesen) + QStringLiteral(" Ungelesene Mails im Postkorb gefunden.") + vbCrLf;
     protokoll += QString::number(e.archiviert) + QStringLiteral(" Mails erfolgreich archiviert.");
+    // Mails that failed are not reported as archived: the user must not
+    // take the run for complete and delete them in the mail program.
+    const QString fehlzeile =
+        QString::number(e.fehlgeschlagen) + QStringLiteral(" Mails konnten nicht archiviert werden.");
+    if (e.fehlgeschlagen > 0) protokoll += vbCrLf + fehlzeile;
     Text1->setPlainText(protokoll);
     // Without a limit nothing is measured: the run still reports its end.
-    if (nurUngelesen || MaxGesamtSize <= 0 || e.groessensumme < MaxGesamtSize)
-        MsgBox(QStringLiteral("Die Mails wurden erfolgreich archiviert."), vbInformation, QStringLiteral("Fertig"));
+    if (nurUngelesen || MaxGesamtSize <= 0 || e.groessensumme < MaxGesamtSize) {
+        if (e.fehlgeschlagen > 0)
+            MsgBox(fehlzeile + vbCrLf + QStringLiteral("Ein neuer Lauf versucht sie noch einmal."), vbExclamation,
+                   QStringLiteral("Fertig"));
+        else
+            MsgBox(QStringLiteral("Die Mails wurden erfolgreich archiviert."), vbInformation, QStringLiteral("Fertig"));
+    }
     ende();
 }
 

@@ -45,6 +45,11 @@ namespace {
 
 constexpr int kANameLaenge = 100;
 
+bool speicherwurzelDa(const QString& wurzel) {
+    const QFileInfo f(wurzel);
+    return f.isAbsolute() && f.isDir();
+}
+
 // A value longer than its field is left out (the field stays empty) rather
 // than cut, so that the rest of the row is still written.
 void setzeText(dao::Recordset& rs, const QString& feld, const QString& wert) {
@@ -127,6 +132,8 @@ void mailSchreiben(dao::Database& db, const ms::MailItem& m, const Uebernahmezie
         rs.close();
 
         if (extern_) {
+            // A medium taken out during the run: the mail is passed over.
+            if (!speicherwurzelDa(ziel.ablageLaufwerk)) throw Error(76, QStringLiteral("Pfad nicht gefunden"));
             const QString ordner = archives::ablageOrdner(ziel.ablageLaufwerk, ziel.dbName, id);
             if (!QDir().mkpath(ordner)) throw Error(76, QStringLiteral("Pfad nicht gefunden"));
             if (!m.Attachments.isEmpty()) {
@@ -145,7 +152,16 @@ void mailSchreiben(dao::Database& db, const ms::MailItem& m, const Uebernahmezie
                 const QString name = eintragsname(an.FileName);
                 const QString kopie = a.tempOrdner + QLatin1Char('/') + name;
                 an.SaveAsFile(kopie);
-                const QString eintrag = platform::zip::ZipFile(zip, kopie, name);
+                // The copy is only the zip's source: gone once zipped, so nothing
+                // of the mail stays outside the archive.
+                QString eintrag;
+                try {
+                    eintrag = platform::zip::ZipFile(zip, kopie, name);
+                } catch (...) {
+                    QFile::remove(kopie);
+                    throw;
+                }
+                QFile::remove(kopie);
                 db.execute(QStringLiteral("INSERT INTO anhang.Anhang (AID, AName, AInhalt) VALUES (?, ?, NULL)"),
                            {static_cast<qlonglong>(id), eintrag});
             } else {
@@ -170,7 +186,9 @@ Uebernahmeergebnis Mails_uebernehmen(const ms::MailFolder& ordner, const Ueberna
     Uebernahmeergebnis e;
     const int gesamt = ordner.Count();
     if (gesamt > 32767) throw Error(6, QStringLiteral("Überlauf"));
-    if (ziel.datenbanktyp == QLatin1String("MailExtern") && !QFileInfo(ziel.ablageLaufwerk).isAbsolute())
+    // The store root is a medium's folder: when it is not there, nothing is
+    // made in its place.
+    if (ziel.datenbanktyp == QLatin1String("MailExtern") && !speicherwurzelDa(ziel.ablageLaufwerk))
         throw Error(76, QStringLiteral("Pfad nicht gefunden"));
     dao::Database db = dao::openDatabase(ziel.dbDatei, kennwort);
     const QString dat = anhangdatei(ziel.dbDatei);
@@ -200,7 +218,9 @@ Uebernahmeergebnis Mails_uebernehmen(const ms::MailFolder& ordner, const Ueberna
                 ++e.archiviert;
             }
         } catch (const Error&) {
-            // This item is passed over; the run goes on with the next.
+            // This item is passed over; the run goes on with the next and
+            // reports at its end how many were not archived.
+            ++e.fehlgeschlagen;
         }
         if (schritte.nachMail) schritte.nachMail();
         if (schritte.abbrechen && schritte.abbrechen()) break;

@@ -36,6 +36,7 @@ struct Uebernahmeergebnis {
     int gesamt = 0;
     int archiviert = 0;
     int ungelesen = 0;
+    int fehlgeschlagen = 0;      // items that could not be read or written (not archived)
     long groessensumme = 0;      // kB of both files after the latest item (0 while not measured)
     bool grenzeErreicht = false;
 };

@@ -224,3 +224,33 @@ TEST(MailDBTest, PfadeDesArchivs) {
     EXPECT_EQ(mail::maildatenbank(QStringLiteral("/p"), QStringLiteral("post")), QStringLiteral("/p/post/POST.mdb"));
     EXPECT_EQ(mail::anhangdatei(QStringLiteral("/p/post/POST.mdb")), QStringLiteral("/p/post/POST.DAT"));
 }
+
+// An external store root that is not there, or that MAILDB.TXT could not
+// give back the same, is refused: nothing created, nothing registered.
+TEST(MailDBTest, SpeicherwurzelMussDaSein) {
+    testarchiv::Installation inst;
+    const QString fremd = inst.datei(QStringLiteral("Ablage \u65E5\u672C"));
+    ASSERT_TRUE(QDir().mkpath(fremd));
+    struct Fall {
+        QString wurzel, titel;
+    };
+    const Fall faelle[] = {
+        {inst.datei(QStringLiteral("fehlt")), QStringLiteral("Fehler: Pfad nicht gefunden")},
+        {fremd, QStringLiteral("Fehler: Der Speicherort kann nicht im Mailarchiv vermerkt werden")},
+    };
+    for (const Fall& f : faelle) {
+        testhilfe::UiScript ui;
+        ui.meldung(QStringLiteral("Beim Anlegen der Datenbank ist ein Fehler aufgetreten."), 0, f.titel, vbCritical);
+        mail::MailDB dlg;
+        dlg.show();
+        tippe(&dlg, QStringLiteral("Text1"), QStringLiteral("Post"));
+        klicke(&dlg, QStringLiteral("Check1"));
+        finde<QComboBox>(&dlg, QStringLiteral("Drive1"))->setEditText(f.wurzel);
+        klicke(&dlg, QStringLiteral("xpButton1"));
+        EXPECT_FALSE(ui.offen()) << f.wurzel.toStdString();
+        EXPECT_TRUE(dlg.isVisible());
+    }
+    EXPECT_FALSE(QFileInfo::exists(inst.datei(QStringLiteral("Post"))));
+    EXPECT_FALSE(QFileInfo::exists(inst.datei(QStringLiteral("fehlt"))));
+    EXPECT_TRUE(testarchiv::registry().isEmpty());
+}

@@ -345,6 +345,8 @@ TEST_P(MailViewerAnlagenTest, AnzeigenUndSpeichern) {
     v->parentWidget()->close();
     QCoreApplication::processEvents();
     EXPECT_FALSE(QFileInfo::exists(kopie));
+    // Every display copy of the window goes with it, not only the last one.
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(kopie).path()));
     EXPECT_EQ(lies(ziel + (extern_ ? QStringLiteral("/aus-zip.bin") : QStringLiteral("/eine.bin"))), alleBytes());
 }
 
@@ -446,11 +448,23 @@ TEST(MailViewerTest, WiedervorlagefehlerWirdGemeldet) {
 TEST(MailViewerTest, TrennerAlsEinzigerWert) {
     Viewerumgebung u(false);
     const QString ini = core::archivIni();
+    // Not set, 0, or a value that fits no 32-bit number: three quarters of the width.
+    for (const QString& wert : {QString(), QStringLiteral(" 0"), QStringLiteral(" 99999999999")}) {
+        platform::profile::DeleteProfileSection(QStringLiteral("frmMDI"), ini);
+        if (!wert.isNull())
+            platform::profile::WritePrivateProfileString(QStringLiteral("frmMDI"), QStringLiteral("MailTrenner"), wert,
+                                                         ini);
+        core::globMailTrenner = 0;
+        mail::MailViewer* n = u.oeffnen(QStringLiteral("MDI"), u.zeile(QStringLiteral("Unterlagen")));
+        const int aussen = pixelZuTwips(n->parentWidget()->width());
+        EXPECT_EQ(n->Picture3->x(), twipsZuPixel(static_cast<int>(std::lround(aussen / 100.0 * 75.0))))
+            << wert.toStdString();
+        n->parentWidget()->close();
+        QCoreApplication::processEvents();
+    }
     platform::profile::DeleteProfileSection(QStringLiteral("frmMDI"), ini);
     core::globMailTrenner = 0;
     mail::MailViewer* v = u.oeffnen(QStringLiteral("MDI"), u.zeile(QStringLiteral("Unterlagen")));
-    const int aussen = pixelZuTwips(v->parentWidget()->width());
-    EXPECT_EQ(v->Picture3->x(), twipsZuPixel(static_cast<int>(std::lround(aussen / 100.0 * 75.0))));
 
     // Dragged with the mouse: origin without a button, then with the left one.
     auto ziehen = [&](Qt::MouseButtons knoepfe, int x) {
@@ -465,6 +479,7 @@ TEST(MailViewerTest, TrennerAlsEinzigerWert) {
     EXPECT_EQ(v->Picture3->x(), vorher - 200);
     EXPECT_EQ(v->Picture3->y(), oben);
     const int twips = v->trennerTwips();
+    v->parentWidget()->move(40, 30);
     v->parentWidget()->close();
     QCoreApplication::processEvents();
     EXPECT_EQ(platform::profile::ProfileKeyNames(QStringLiteral("frmMDI"), ini), QStringList{"MailTrenner"});
@@ -474,6 +489,8 @@ TEST(MailViewerTest, TrennerAlsEinzigerWert) {
     core::globMailTrenner = 0;
     mail::MailViewer* w = u.oeffnen(QStringLiteral("MDI"), u.zeile(QStringLiteral("Unterlagen")));
     EXPECT_EQ(w->Picture3->x(), twipsZuPixel(twips));
+    // The placement of [MailViewer] comes back with it.
+    EXPECT_EQ(w->parentWidget()->pos(), QPoint(40, 30));
 }
 
 TEST(MailViewerTest, WeiterleitenNurMitRecht) {

@@ -79,6 +79,8 @@ TEST_P(MailUebernahmeTest, AlleMailsZweimal) {
     const bool extern_ = GetParam();
     mailtest::Umgebung u;
     u.archiv(extern_);
+    // A file of another window in TEMP with the name of an attachment.
+    testhilfe::schreibe(core::tempOrdner() + QStringLiteral("/daten.bin"), "fremd");
     EXPECT_EQ(alleMails(), protokoll(4, 4));
     EXPECT_EQ(alleMails(), protokoll(4, 0));
     const QList<QVariantMap> rows = u.mails();
@@ -152,12 +154,14 @@ TEST_P(MailUebernahmeTest, AlleMailsZweimal) {
         for (int k = 0; k < 6; ++k) EXPECT_EQ(platform::zip::zipLesen(zip, namen[k]), inhalte[5 - k].second) << k;
         // Mails without attachments get their folder but no zip file.
         EXPECT_EQ(QDir(u.datei(QStringLiteral("Ablage/POST/1"))).entryList(QDir::Files), QStringList{"2.zip"});
-        // The copies lie under safe names inside TEMP, nothing above it.
+        // The copies went through a folder of their own inside TEMP and are
+        // gone once zipped: a file of another window there keeps its bytes,
+        // and nothing lies above TEMP.
         const QString temp = core::tempOrdner();
-        EXPECT_TRUE(QFileInfo::exists(temp + QStringLiteral("/x.sh")));
-        EXPECT_TRUE(QFileInfo::exists(temp + QStringLiteral("/a.dll")));
-        EXPECT_FALSE(QFileInfo::exists(temp + QStringLiteral("/../../x.sh")));
+        EXPECT_EQ(testhilfe::lies(temp + QStringLiteral("/daten.bin")), QByteArray("fremd"));
+        EXPECT_EQ(mailtest::bestand(temp), (QMap<QString, QByteArray>{{QStringLiteral("daten.bin"), "fremd"}}));
         EXPECT_FALSE(QFileInfo::exists(u.datei(QStringLiteral("x.sh"))));
+        EXPECT_FALSE(QFileInfo::exists(u.datei(QStringLiteral("a.dll"))));
     }
     EXPECT_EQ(mailtest::bestand(u.wurzel), u.vorher);
 }
@@ -219,6 +223,11 @@ TEST(MailUebernahmeTest2, ErstArchivierungOhneDuplikatpruefung) {
     klicke(&d, QStringLiteral("xpButton2"));
     EXPECT_EQ(text1(d), protokoll(4, 4));
     EXPECT_EQ(u.mails().size(), 8);
+    // Cleared again: all five come back, the date box too, whatever option is chosen.
+    ASSERT_TRUE(finde<QRadioButton>(&d, QStringLiteral("sevOption1"))->isChecked());
+    klicke(&d, QStringLiteral("Check1"));
+    for (const char* n : {"Label3", "sevOption1", "sevOption2", "Text2", "xpButton5"})
+        EXPECT_TRUE(finde<QWidget>(&d, QLatin1String(n))->isVisible()) << n;
 }
 
 TEST(MailUebernahmeTest2, UngeleseneBleibenUngelesen) {
@@ -391,6 +400,7 @@ TEST(MailUebernahmeTest2, ZuLangeWerteUndKaputteDateien) {
         testarchiv::kKennwort, s);
     EXPECT_EQ(e.gesamt, 3);
     EXPECT_EQ(e.archiviert, 2);
+    EXPECT_EQ(e.fehlgeschlagen, 1);
     EXPECT_EQ(nach, 3);
     const QList<QVariantMap> rows = u.mails();
     ASSERT_EQ(rows.size(), 2);
@@ -407,7 +417,18 @@ TEST(MailUebernahmeTest2, FehlgeschlageneMailHinterlaesstNichts) {
     u.archiv(true);
     // Where the second mail's zip file would go, a folder is in the way.
     ASSERT_TRUE(QDir().mkpath(u.datei(QStringLiteral("Ablage/POST/1/2.zip"))));
-    EXPECT_EQ(alleMails(), protokoll(4, 3));
+    {
+        // Not reported as a success: the protocol and the closing message name it.
+        testhilfe::UiScript ui;
+        ui.meldung(QStringLiteral("1 Mails konnten nicht archiviert werden.\r\nEin neuer Lauf versucht sie noch "
+                                  "einmal."),
+                   0, QStringLiteral("Fertig"), vbExclamation);
+        mail::StartBrevio d;
+        d.show();
+        klicke(&d, QStringLiteral("xpButton2"));
+        EXPECT_FALSE(ui.offen());
+        EXPECT_EQ(text1(d), protokoll(4, 3) + QStringLiteral("\n1 Mails konnten nicht archiviert werden."));
+    }
     QStringList betreffe;
     for (const QVariantMap& m : u.mails())
         betreffe << m.value(QStringLiteral("ID")).toString() + QLatin1Char(' ') +
@@ -427,4 +448,67 @@ TEST(MailUebernahmeTest2, LadefehlerBeiFehlendemArchiv) {
     mail::StartBrevio d;
     EXPECT_EQ(finde<QComboBox>(&d, QStringLiteral("xpCombo1"))->count(), 0);
     EXPECT_EQ(ui.meldungen().back().buttons, vbOKOnly);
+}
+
+// A store root that is not there (the medium is out) ends the run before the
+// first mail: nothing is written and no folder is made in its place.
+TEST(MailUebernahmeTest2, OhneSpeicherwurzelEinFehler) {
+    mailtest::Umgebung u;
+    u.archiv(true);
+    ASSERT_TRUE(QDir(u.datei(QStringLiteral("Ablage"))).removeRecursively());
+    testhilfe::UiScript ui;
+    ui.meldung(QStringLiteral("Bei der Archivierung ist ein Fehler aufgetreten.\r\n76 Pfad nicht gefunden"), 0,
+               QStringLiteral("Fehler"), vbCritical);
+    mail::StartBrevio d;
+    d.show();
+    klicke(&d, QStringLiteral("xpButton2"));
+    EXPECT_FALSE(ui.offen());
+    EXPECT_TRUE(u.mails().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(u.datei(QStringLiteral("Ablage"))));
+    EXPECT_TRUE(finde<QPushButton>(&d, QStringLiteral("xpButton2"))->isEnabled());
+}
+
+// The duplicate test looks at the whole archive: a mail archived from the
+// inbox is not taken again from the sent folder.
+TEST(MailUebernahmeTest2, DuplikatAusDemAnderenOrdner) {
+    mailtest::Umgebung u;
+    u.archiv(false);
+    ASSERT_TRUE(QFile::copy(u.wurzel + QStringLiteral("/.Sent/cur/1107269110.M5P1.fixture:2,S"),
+                            u.wurzel + QStringLiteral("/cur/1107269111.M8P1.fixture:2,S")));
+    const platform::mailstore::MailStore store(u.wurzel);
+    const mail::Uebernahmeziel ziel{core::globDBDatei, core::globDBName, core::globDatenbanktyp, {}};
+    mail::Uebernahmeauftrag a;
+    a.tempOrdner = core::tempOrdner();
+    struct Lauf {
+        int ordner, gesamt, archiviert;
+    };
+    const Lauf laeufe[] = {{platform::mailstore::olFolderInbox, 5, 5}, {platform::mailstore::olFolderSentMail, 1, 0}};
+    for (const Lauf& l : laeufe) {
+        a.ordner = l.ordner;
+        const mail::Uebernahmeergebnis e =
+            mail::Mails_uebernehmen(store.GetDefaultFolder(l.ordner), ziel, a, testarchiv::kKennwort);
+        EXPECT_EQ(e.gesamt, l.gesamt) << l.ordner;
+        EXPECT_EQ(e.archiviert, l.archiviert) << l.ordner;
+    }
+    EXPECT_EQ(u.mails().size(), 5);
+}
+
+// An empty folder (here the sent folder, never made by the mail client):
+// nothing is read, the protocol says 0 and 0, the run ends as usual.
+TEST(MailUebernahmeTest2, LeererOrdner) {
+    mailtest::Umgebung u;
+    u.archiv(false);
+    ASSERT_TRUE(QDir(u.wurzel + QStringLiteral("/.Sent")).removeRecursively());
+    testhilfe::UiScript ui;
+    ui.meldung(QStringLiteral("Die Mails wurden erfolgreich archiviert."), 0, QStringLiteral("Fertig"));
+    mail::StartBrevio d;
+    d.show();
+    auto* combo = finde<QComboBox>(&d, QStringLiteral("xpCombo1"));
+    combo->setCurrentIndex(combo->findText(QStringLiteral("Gesendete Objekte")));
+    emit combo->textActivated(combo->currentText());
+    klicke(&d, QStringLiteral("xpButton2"));
+    EXPECT_FALSE(ui.offen());
+    EXPECT_EQ(text1(d), protokoll(0, 0, QStringLiteral("Gesendete Objekte")));
+    EXPECT_TRUE(u.mails().isEmpty());
+    EXPECT_TRUE(finde<QPushButton>(&d, QStringLiteral("xpButton1"))->isEnabled());
 }
