@@ -112,59 +112,60 @@ bool fSpeichergrenzeErreicht(const QString& datenDat, long maximalSize) {
     return fSpeichergrenzeErreicht(QFileInfo(datenDat).size(), maximalSize);
 }
 
-namespace {
-
-dao::Field feld(const dao::TableDef& td, const QString& name, int typ, long size = 0, bool leerErlaubt = false,
-                long attribute = 0) {
+dao::Field Feld_anlegen(const dao::TableDef& td, const QString& name, int typ, long size, bool leerErlaubt,
+                        long attribute) {
     dao::Field f = td.createField(name, typ, size);
     if (attribute) f.setAttributes(attribute);
     if (leerErlaubt) f.setAllowZeroLength(true);
     return f;
 }
 
+namespace {
+
+
 void archivdatenAnlegen(dao::Database& db, const QList<Felddefinition>& felder) {
     dao::TableDef td = db.createTableDef(QStringLiteral("Archivdaten"));
     for (const Felddefinition& f : felder) {
-        if (f.typ == QLatin1String("Text")) td.fields().append(feld(td, f.name, dao::dbText, f.laenge, true));
-        else if (f.typ == QLatin1String("Zahl")) td.fields().append(feld(td, f.name, dao::dbLong));
-        else if (f.typ == QLatin1String("Datum")) td.fields().append(feld(td, f.name, dao::dbDate));
-        else if (f.typ == QStringLiteral("Währung")) td.fields().append(feld(td, f.name, dao::dbCurrency));
+        if (f.typ == QLatin1String("Text")) td.fields().append(Feld_anlegen(td, f.name, dao::dbText, f.laenge, true));
+        else if (f.typ == QLatin1String("Zahl")) td.fields().append(Feld_anlegen(td, f.name, dao::dbLong));
+        else if (f.typ == QLatin1String("Datum")) td.fields().append(Feld_anlegen(td, f.name, dao::dbDate));
+        else if (f.typ == QStringLiteral("Währung")) td.fields().append(Feld_anlegen(td, f.name, dao::dbCurrency));
         else throw Error(dao::err::InvalidFieldType, dao::beschreibung(dao::err::InvalidFieldType));
     }
-    td.fields().append(feld(td, QStringLiteral("Notizen"), dao::dbMemo, 0, true));
-    td.fields().append(feld(td, QStringLiteral("DocID"), dao::dbLong, 0, false, dao::dbAutoIncrField));
-    td.fields().append(feld(td, QStringLiteral("Blattzahl"), dao::dbInteger));
-    td.fields().append(feld(td, QStringLiteral("DocTyp"), dao::dbText, 0, true));
-    td.fields().append(feld(td, QStringLiteral("Zeitstempel"), dao::dbText, 20, true));
-    td.fields().append(feld(td, QStringLiteral("Benutzer"), dao::dbText, 50, true));
-    td.fields().append(feld(td, QStringLiteral("Volltext"), dao::dbMemo, 0, true));
+    td.fields().append(Feld_anlegen(td, QStringLiteral("Notizen"), dao::dbMemo, 0, true));
+    td.fields().append(Feld_anlegen(td, QStringLiteral("DocID"), dao::dbLong, 0, false, dao::dbAutoIncrField));
+    td.fields().append(Feld_anlegen(td, QStringLiteral("Blattzahl"), dao::dbInteger));
+    td.fields().append(Feld_anlegen(td, QStringLiteral("DocTyp"), dao::dbText, 0, true));
+    td.fields().append(Feld_anlegen(td, QStringLiteral("Zeitstempel"), dao::dbText, 20, true));
+    td.fields().append(Feld_anlegen(td, QStringLiteral("Benutzer"), dao::dbText, 50, true));
+    td.fields().append(Feld_anlegen(td, QStringLiteral("Volltext"), dao::dbMemo, 0, true));
     db.tableDefs().append(td);
 }
 
 void verwaltungAnlegen(dao::Database& db) {
     dao::TableDef v = db.createTableDef(QStringLiteral("Verwaltung"));
-    v.fields().append(feld(v, QStringLiteral("MaximalSize"), dao::dbLong));
-    v.fields().append(feld(v, QStringLiteral("ActualSize"), dao::dbLong));
+    v.fields().append(Feld_anlegen(v, QStringLiteral("MaximalSize"), dao::dbLong));
+    v.fields().append(Feld_anlegen(v, QStringLiteral("ActualSize"), dao::dbLong));
     // A store root is a folder here, not "E:\": room for a whole path.
-    v.fields().append(feld(v, QStringLiteral("Laufwerk"), dao::dbText, 255, true));
-    v.fields().append(feld(v, QStringLiteral("Archivart"), dao::dbText, 30, true));
+    v.fields().append(Feld_anlegen(v, QStringLiteral("Laufwerk"), dao::dbText, 255, true));
+    v.fields().append(Feld_anlegen(v, QStringLiteral("Archivart"), dao::dbText, 30, true));
     db.tableDefs().append(v);
 
     dao::TableDef a = db.createTableDef(QStringLiteral("Annotationen"));
-    a.fields().append(feld(a, QStringLiteral("ID"), dao::dbLong, 0, false, dao::dbAutoIncrField));
-    a.fields().append(feld(a, QStringLiteral("NoteID"), dao::dbLong));
-    a.fields().append(feld(a, QStringLiteral("NoteTxT"), dao::dbMemo, 0, true));
+    a.fields().append(Feld_anlegen(a, QStringLiteral("ID"), dao::dbLong, 0, false, dao::dbAutoIncrField));
+    a.fields().append(Feld_anlegen(a, QStringLiteral("NoteID"), dao::dbLong));
+    a.fields().append(Feld_anlegen(a, QStringLiteral("NoteTxT"), dao::dbMemo, 0, true));
     db.tableDefs().append(a);
 }
 
 void dokumenteAnlegen(dao::Database& db) {
     dao::TableDef d = db.createTableDef(QStringLiteral("Dokumente"));
-    d.fields().append(feld(d, QStringLiteral("SuchID"), dao::dbLong));
-    d.fields().append(feld(d, QStringLiteral("Bilder"), dao::dbMemo, 0, true));
-    d.fields().append(feld(d, QStringLiteral("Laufwerk"), dao::dbText, 5, true));
-    d.fields().append(feld(d, QStringLiteral("Pfad"), dao::dbText, 200, true));
-    d.fields().append(feld(d, QStringLiteral("Dateiname"), dao::dbText, 200, true));
-    d.fields().append(feld(d, QStringLiteral("VolID"), dao::dbText, 30, true));
+    d.fields().append(Feld_anlegen(d, QStringLiteral("SuchID"), dao::dbLong));
+    d.fields().append(Feld_anlegen(d, QStringLiteral("Bilder"), dao::dbMemo, 0, true));
+    d.fields().append(Feld_anlegen(d, QStringLiteral("Laufwerk"), dao::dbText, 5, true));
+    d.fields().append(Feld_anlegen(d, QStringLiteral("Pfad"), dao::dbText, 200, true));
+    d.fields().append(Feld_anlegen(d, QStringLiteral("Dateiname"), dao::dbText, 200, true));
+    d.fields().append(Feld_anlegen(d, QStringLiteral("VolID"), dao::dbText, 30, true));
     db.tableDefs().append(d);
 }
 

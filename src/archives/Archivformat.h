@@ -12,9 +12,16 @@
 
 namespace platform::dao {
 class Database;
-}
+class Field;
+class TableDef;
+}  // namespace platform::dao
 
 namespace archives {
+
+// A new field of a table definition: `leerErlaubt` allows the empty text,
+// `attribute` are the field's attribute bits.
+platform::dao::Field Feld_anlegen(const platform::dao::TableDef& td, const QString& name, int typ, long size = 0,
+                                  bool leerErlaubt = false, long attribute = 0);
 
 // The seven system fields behind the user fields, in this order.
 const QStringList& systemfelder();

@@ -663,34 +663,33 @@ void MailViewer::xpButton6_Click() {
            vbInformation, QStringLiteral("Hinweis"));
 }
 
-void MailViewer::zipOeffnen() {
+// The bytes of the chosen zip entry; false (after its message) when none
+// is chosen or it cannot be read.
+bool MailViewer::zipEintragLesen(QString& name, QByteArray& inhalt) {
     const QListWidgetItem* i = lstZip->currentItem();
-    if (!i) return;
-    QByteArray inhalt;
+    if (!i) return false;
     try {
         inhalt = platform::zip::zipLesen(zipDatei(), i->text());
     } catch (const Error& e) {
         MsgBox(QStringLiteral("Es ist folgender Fehler aufgetreten: ") + QString::number(e.number()) +
                    QStringLiteral(" - ") + e.description(),
                vbExclamation, QStringLiteral("Fehler"));
-        return;
+        return false;
     }
-    anzeigen(i->text(), inhalt);
+    name = i->text();
+    return true;
+}
+
+void MailViewer::zipOeffnen() {
+    QString name;
+    QByteArray inhalt;
+    if (zipEintragLesen(name, inhalt)) anzeigen(name, inhalt);
 }
 
 void MailViewer::zipSpeichern() {
-    const QListWidgetItem* i = lstZip->currentItem();
-    if (!i) return;
+    QString name;
     QByteArray inhalt;
-    try {
-        inhalt = platform::zip::zipLesen(zipDatei(), i->text());
-    } catch (const Error& e) {
-        MsgBox(QStringLiteral("Es ist folgender Fehler aufgetreten: ") + QString::number(e.number()) +
-                   QStringLiteral(" - ") + e.description(),
-               vbExclamation, QStringLiteral("Fehler"));
-        return;
-    }
-    speichernUnter(i->text(), inhalt);
+    if (zipEintragLesen(name, inhalt)) speichernUnter(name, inhalt);
 }
 
 // --- follow-up ------------------------------------------------------------

@@ -99,6 +99,7 @@ public:
     void xpButton10_Click();
     void Kalender_DateClick(const QDate& tag);
     void Text8_DblClick();
+    bool zipEintragLesen(QString& name, QByteArray& inhalt);
     void zipOeffnen();
     void zipSpeichern();
 

@@ -40,36 +40,29 @@ QString Anlagenname(const QString& aname) { return platform::text::sichererDatei
 
 namespace {
 
-dao::Field feld(const dao::TableDef& td, const QString& name, int typ, long size = 0, bool leerErlaubt = false,
-                long attribute = 0) {
-    dao::Field f = td.createField(name, typ, size);
-    if (attribute) f.setAttributes(attribute);
-    if (leerErlaubt) f.setAllowZeroLength(true);
-    return f;
-}
 
 void maildatenAnlegen(dao::Database& db, long maximalSize) {
     dao::TableDef td = db.createTableDef(QStringLiteral("Archivdaten"));
-    auto text = [&](const QString& name, long size) { td.fields().append(feld(td, name, dao::dbText, size, true)); };
+    auto text = [&](const QString& name, long size) { td.fields().append(archives::Feld_anlegen(td, name, dao::dbText, size, true)); };
     text(QStringLiteral("Absender"), 255);
     text(QStringLiteral("AbsenderAdresse"), 255);
     text(QStringLiteral("Empfänger"), 255);
     text(QStringLiteral("EmpfängerAdresse"), 255);
     text(QStringLiteral("CC"), 255);
-    td.fields().append(feld(td, QStringLiteral("Datum"), dao::dbDate));
+    td.fields().append(archives::Feld_anlegen(td, QStringLiteral("Datum"), dao::dbDate));
     text(QStringLiteral("Uhrzeit"), 10);
     text(QStringLiteral("Gesendet"), 20);
     text(QStringLiteral("Betreff"), 255);
     text(QStringLiteral("MailTyp"), 20);
     text(QStringLiteral("InOut"), 10);
-    td.fields().append(feld(td, QStringLiteral("ID"), dao::dbLong, 0, false, dao::dbAutoIncrField));
-    td.fields().append(feld(td, QStringLiteral("Anlagen"), dao::dbLong));
-    td.fields().append(feld(td, QStringLiteral("Mailinhalt"), dao::dbMemo, 0, true));
+    td.fields().append(archives::Feld_anlegen(td, QStringLiteral("ID"), dao::dbLong, 0, false, dao::dbAutoIncrField));
+    td.fields().append(archives::Feld_anlegen(td, QStringLiteral("Anlagen"), dao::dbLong));
+    td.fields().append(archives::Feld_anlegen(td, QStringLiteral("Mailinhalt"), dao::dbMemo, 0, true));
     db.tableDefs().append(td);
 
     dao::TableDef v = db.createTableDef(QStringLiteral("Verwaltung"));
-    v.fields().append(feld(v, QStringLiteral("MaximalSize"), dao::dbLong));
-    v.fields().append(feld(v, QStringLiteral("ActualSize"), dao::dbLong));
+    v.fields().append(archives::Feld_anlegen(v, QStringLiteral("MaximalSize"), dao::dbLong));
+    v.fields().append(archives::Feld_anlegen(v, QStringLiteral("ActualSize"), dao::dbLong));
     db.tableDefs().append(v);
 
     dao::Recordset rs = db.openRecordset(QStringLiteral("Verwaltung"), dao::dbOpenTable);
@@ -82,9 +75,9 @@ void maildatenAnlegen(dao::Database& db, long maximalSize) {
 
 void anhangAnlegen(dao::Database& db) {
     dao::TableDef a = db.createTableDef(QStringLiteral("Anhang"));
-    a.fields().append(feld(a, QStringLiteral("AID"), dao::dbLong));
-    a.fields().append(feld(a, QStringLiteral("AName"), dao::dbText, 100, true));
-    a.fields().append(feld(a, QStringLiteral("AInhalt"), dao::dbMemo, 0, true));
+    a.fields().append(archives::Feld_anlegen(a, QStringLiteral("AID"), dao::dbLong));
+    a.fields().append(archives::Feld_anlegen(a, QStringLiteral("AName"), dao::dbText, 100, true));
+    a.fields().append(archives::Feld_anlegen(a, QStringLiteral("AInhalt"), dao::dbMemo, 0, true));
     db.tableDefs().append(a);
 }
 

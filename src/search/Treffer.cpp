@@ -57,6 +57,11 @@ void Treffer_anzeigen(platform::grid::DataGrid& grid, bool angedockt) {
         ui::mauszeigerZuruecksetzen();
         return;
     }
+    Aktuellen_satz_setzen(z);
+    if (!core::Fenster_oeffnen(QStringLiteral("BildViewer"))) ui::mauszeigerZuruecksetzen();
+}
+
+void Aktuellen_satz_setzen(const QVariantMap& z) {
     // A Null field counts as empty.
     core::globDocID = z.value(QStringLiteral("DocID")).toDouble();
     core::globBlattzahl = z.value(QStringLiteral("Blattzahl")).toInt();
@@ -65,7 +70,6 @@ void Treffer_anzeigen(platform::grid::DataGrid& grid, bool angedockt) {
     core::globSeite = 1;
     core::Fremdformat_pruefen();
     core::Bildformat_pruefen();
-    if (!core::Fenster_oeffnen(QStringLiteral("BildViewer"))) ui::mauszeigerZuruecksetzen();
 }
 
 }  // namespace search

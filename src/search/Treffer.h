@@ -23,5 +23,7 @@ bool Notiz_vorhanden(const platform::grid::DataGrid& grid, bool* lesbar = nullpt
 // "Anzeigen" of a host: `angedockt` true for the panel docked in the main
 // window, false for the floating list.
 void Treffer_anzeigen(platform::grid::DataGrid& grid, bool angedockt);
+// The current-record values of a hit row, and the two format tests on its type.
+void Aktuellen_satz_setzen(const QVariantMap& zeile);
 
 }  // namespace search

@@ -240,13 +240,7 @@ void Trefferpanel::vorschau() {
         ui::mauszeigerZuruecksetzen();
         return;
     }
-    core::globDocID = z.value(QStringLiteral("DocID")).toDouble();
-    core::globBlattzahl = z.value(QStringLiteral("Blattzahl")).toInt();
-    core::globNotizen = z.value(QStringLiteral("Notizen")).toString();
-    core::globDocTyp = z.value(QStringLiteral("DocTyp")).toString();
-    core::globSeite = 1;
-    core::Fremdformat_pruefen();
-    core::Bildformat_pruefen();
+    Aktuellen_satz_setzen(z);
     if (!core::Fenster_oeffnen(QStringLiteral("Vorschau_anzeigen"))) ui::mauszeigerZuruecksetzen();
 }
 
