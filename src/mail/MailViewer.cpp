@@ -616,28 +616,27 @@ bool MailViewer::speichernUnter(const QString& name, const QByteArray& inhalt) {
     return true;
 }
 
-void MailViewer::xpButton3_Click() {
+// The chosen attachment row's name and bytes; false when there is none.
+bool MailViewer::anlageLesen(QString& name, QByteArray& inhalt) {
     dao::Recordset rs = Grid1->Recordset();
-    if (!rs.isOpen() || Grid1->Row() < 1) return;
-    QString name;
-    QByteArray inhalt;
+    if (!rs.isOpen() || Grid1->Row() < 1) return false;
     still([&] {
         name = rs.value(QStringLiteral("AName")).toString();
         inhalt = alsBytes(rs.value(QStringLiteral("AInhalt")));
     });
-    anzeigen(name, inhalt);
+    return true;
+}
+
+void MailViewer::xpButton3_Click() {
+    QString name;
+    QByteArray inhalt;
+    if (anlageLesen(name, inhalt)) anzeigen(name, inhalt);
 }
 
 void MailViewer::xpButton4_Click() {
-    dao::Recordset rs = Grid1->Recordset();
-    if (!rs.isOpen() || Grid1->Row() < 1) return;
     QString name;
     QByteArray inhalt;
-    still([&] {
-        name = rs.value(QStringLiteral("AName")).toString();
-        inhalt = alsBytes(rs.value(QStringLiteral("AInhalt")));
-    });
-    speichernUnter(name, inhalt);
+    if (anlageLesen(name, inhalt)) speichernUnter(name, inhalt);
 }
 
 void MailViewer::xpButton6_Click() {

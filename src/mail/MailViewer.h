@@ -99,6 +99,7 @@ public:
     void xpButton10_Click();
     void Kalender_DateClick(const QDate& tag);
     void Text8_DblClick();
+    bool anlageLesen(QString& name, QByteArray& inhalt);
     bool zipEintragLesen(QString& name, QByteArray& inhalt);
     void zipOeffnen();
     void zipSpeichern();
