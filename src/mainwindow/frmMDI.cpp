@@ -59,6 +59,14 @@ public:
 };
 MdiHauptfenster adapter;
 
+// The MDI area whose child windows can be kept clear of a docked panel.
+class MdiBereich : public QMdiArea {
+public:
+    using QMdiArea::QMdiArea;
+    using QMdiArea::setViewportMargins;
+    using QMdiArea::viewportMargins;
+};
+
 QString programmDatei(const QString& name) { return QDir(core::programmordner()).filePath(name); }
 
 // Every step of the start-up passes over its own failure.
@@ -79,7 +87,7 @@ void zeigerNormal() { mauszeigerZuruecksetzen(); }
 frmMDI::frmMDI(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("frmMDI"));
     setWindowTitle(QStringLiteral("Vellura"));
-    mdi_ = new QMdiArea(this);
+    mdi_ = new MdiBereich(this);
     mdi_->setObjectName(QStringLiteral("MDIClient"));
     setCentralWidget(mdi_);
 
@@ -244,6 +252,10 @@ frmMDI::frmMDI(QWidget* parent) : QMainWindow(parent) {
 }
 
 frmMDI::~frmMDI() = default;
+
+void frmMDI::Bereich_freihalten(const QMargins& rand) { static_cast<MdiBereich*>(mdi_)->setViewportMargins(rand); }
+
+QMargins frmMDI::Bereich_rand() const { return static_cast<const MdiBereich*>(mdi_)->viewportMargins(); }
 
 QAction* frmMDI::aktion(QMenu* menu, const QString& name, const QString& text) {
     QAction* a = menu->addAction(text);

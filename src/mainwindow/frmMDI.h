@@ -3,6 +3,7 @@
 // the menus, status bar `stat`, the inbox poll and the program's start-up
 // and shutdown.
 #include <QMainWindow>
+#include <QMargins>
 #include <QStringList>
 #include <memory>
 
@@ -46,6 +47,9 @@ public:
     bool geladen() const { return geladen_; }
 
     QMdiArea* mdiArea() const { return mdi_; }
+    // Keeps the child windows clear of a docked panel along the area's edges.
+    void Bereich_freihalten(const QMargins& rand);
+    QMargins Bereich_rand() const;
     QStatusBar* stat() const { return stat_; }
     // Panel i (1-based, 1 to 6) of the status bar.
     QLabel* panel(int i) const;

@@ -101,6 +101,8 @@ Trefferpanel::Trefferpanel(QWidget* picture2) : QWidget(picture2) {
     });
     // Aligned panels follow the main window's size.
     if (QWidget* mdi = picture2->parentWidget()) mdi->installEventFilter(this);
+    // Shown or hidden by anyone, the box takes its room from the MDI area.
+    picture2->installEventFilter(this);
     knoepfeSetzen(false, false);
 }
 
@@ -209,10 +211,24 @@ void Trefferpanel::ausrichten() {
         break;
     }
     box->raise();
+    randSetzen();
+}
+
+// The child windows keep clear of the shown box: the MDI area leaves its
+// side free.
+void Trefferpanel::randSetzen() {
+    QWidget* box = picture2();
+    auto* mdi = mainwindow::frmMDI_instanz();
+    if (box->isHidden()) mdi->Bereich_freihalten({});
+    else if (ausrichtung_ == 2) mdi->Bereich_freihalten({0, 0, box->width(), 0});
+    else if (ausrichtung_ == 3) mdi->Bereich_freihalten({0, 0, 0, box->height()});
+    else mdi->Bereich_freihalten({box->width(), 0, 0, 0});
 }
 
 bool Trefferpanel::eventFilter(QObject* o, QEvent* e) {
     if (e->type() == QEvent::Resize && o == picture2()->parentWidget()) ausrichten();
+    else if ((e->type() == QEvent::ShowToParent || e->type() == QEvent::HideToParent) && o == picture2())
+        randSetzen();
     return QWidget::eventFilter(o, e);
 }
 

@@ -50,6 +50,7 @@ private:
     void vorschau();
     QPushButton* knopf(const char* name, const QString& text, int l, int t, int b, int h);
     void ausrichten();
+    void randSetzen();
 
     platform::grid::DataGrid* grid1_;
     QWidget* picture6_;

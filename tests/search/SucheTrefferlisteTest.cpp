@@ -163,6 +163,8 @@ TEST_F(SucheTrefferliste, AndockenEinerLeerenListeUndPositionsknoepfe) {
     EXPECT_EQ(block->x(), (W - 4815 - 200) / 15);
     EXPECT_EQ(p->grid()->width(), (W - 4815 - 300) / 15);
     EXPECT_EQ(p->picture2()->height(), 2700 / 15);
+    // Child windows keep clear of the box: the MDI area leaves its side free.
+    EXPECT_EQ(mdi->Bereich_rand(), QMargins(0, 0, 0, p->picture2()->height()));
     const int gridBreite = p->grid()->width();
     mdi->resize(mdi->width() + 150, mdi->height());
     EXPECT_EQ(p->grid()->width(), gridBreite);
@@ -170,8 +172,12 @@ TEST_F(SucheTrefferliste, AndockenEinerLeerenListeUndPositionsknoepfe) {
     EXPECT_EQ(core::globAndockPosition, 1);
     EXPECT_EQ(p->picture2()->x(), mdi->mdiArea()->geometry().left());
     EXPECT_EQ(p->grid()->height(), 5865 / 15);
+    EXPECT_EQ(mdi->Bereich_rand(), QMargins(p->picture2()->width(), 0, 0, 0));
+    QCoreApplication::sendPostedEvents();
+    EXPECT_GE(mdi->mdiArea()->viewport()->geometry().left(), p->picture2()->width());
     testhilfe::klicke(block, "xpButton7");
     EXPECT_TRUE(p->picture2()->isHidden());
+    EXPECT_EQ(mdi->Bereich_rand(), QMargins());
 }
 
 // "Anzeigen" of both hosts, with openers that record what they saw.
