@@ -41,10 +41,7 @@ void archivBauen(const QString& ordner) {
         dao::Database db = dao::createDatabase(ordner + "/BENCH.mdb", kKey);
         dao::TableDef td = db.createTableDef("Archivdaten");
         auto feld = [&td](const QString& n, int t, long s = 0, bool leer = false, long attr = 0) {
-            dao::Field f = td.createField(n, t, s);
-            if (attr) f.setAttributes(attr);
-            if (leer) f.setAllowZeroLength(true);
-            td.fields().append(f);
+            td.fields().append(archives::Feld_anlegen(td, n, t, s, leer, attr));
         };
         feld("Firma", dao::dbText, 50, true);
         feld("Belegdatum", dao::dbDate);

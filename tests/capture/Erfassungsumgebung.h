@@ -12,6 +12,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 
+#include "archives/Archivformat.h"
 #include "archives/Registrierung.h"
 #include "archives/Testarchiv.h"
 #include "capture/Bildanzeige.h"
@@ -47,10 +48,7 @@ inline void archivBauen(const QString& ordner, const QString& name, const QList<
         dao::Database db = dao::createDatabase(ordner + "/" + name + ".mdb", kKennwort);
         dao::TableDef td = db.createTableDef("Archivdaten");
         auto feld = [&td](const QString& n, int t, long s = 0, bool leer = false, long attr = 0) {
-            dao::Field f = td.createField(n, t, s);
-            if (attr) f.setAttributes(attr);
-            if (leer) f.setAllowZeroLength(true);
-            td.fields().append(f);
+            td.fields().append(archives::Feld_anlegen(td, n, t, s, leer, attr));
         };
         for (const Feld& f : felder) feld(f.name, f.typ, f.size, f.typ == dao::dbText);
         feld("Notizen", dao::dbMemo, 0, true);

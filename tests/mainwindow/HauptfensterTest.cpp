@@ -521,6 +521,13 @@ protected:
         core::Fenster_abmelden();
         Hauptfensterstart::TearDown();
     }
+    // The chooser confirms the archive that is current.
+    static testhilfe::UiScript& bestaetigen(testhilfe::UiScript& ui) {
+        return ui.dialog(QStringLiteral("DBAuswahl"), [](QDialog& d) {
+            core::globAuswahlAbgebrochen = false;
+            d.accept();
+        });
+    }
     mainwindow::frmMDI* mdi = nullptr;
     QString archivdatei;
 };
@@ -758,10 +765,7 @@ TEST_F(Hauptfensterbefehle, OeffnetRegistrierteFenster) {
         if (!QStringList{QStringLiteral("xpButton17"), QStringLiteral("xpButton6"), QStringLiteral("mnuEdit(0)"),
                          QStringLiteral("xpButton26")}
                  .contains(name))
-            ui.dialog(QStringLiteral("DBAuswahl"), [](QDialog& d) {
-                core::globAuswahlAbgebrochen = false;
-                d.accept();
-            });
+            bestaetigen(ui);
         if (name.startsWith(QLatin1String("xpButton"))) klicke(mdi, name);
         else finde<QAction>(mdi, name)->trigger();
         EXPECT_EQ(geoeffnet, f.erwartet);
@@ -769,10 +773,7 @@ TEST_F(Hauptfensterbefehle, OeffnetRegistrierteFenster) {
     // Not registered: the command ends quietly after its guard.
     core::Fenster_abmelden();
     testhilfe::UiScript ui;
-    ui.dialog(QStringLiteral("DBAuswahl"), [](QDialog& d) {
-        core::globAuswahlAbgebrochen = false;
-        d.accept();
-    });
+    bestaetigen(ui);
     klicke(mdi, QStringLiteral("xpButton2"));
     EXPECT_FALSE(ui.offen());
 }
@@ -806,10 +807,7 @@ TEST_F(Hauptfensterbefehle, ErfassenMitLeeremPostkorb) {
         dateienGeschlossen = false;
         mainwindow::globDokumentGeladen = false;
         testhilfe::UiScript ui;
-        ui.dialog(QStringLiteral("DBAuswahl"), [](QDialog& d) {
-              core::globAuswahlAbgebrochen = false;
-              d.accept();
-          })
+        bestaetigen(ui)
             .meldung(kFrage, ja ? vbYes : vbNo, QStringLiteral("Erfassung beenden?"), vbExclamation);
         klicke(mdi, QStringLiteral("xpButton3"));
         QCoreApplication::processEvents();
@@ -820,10 +818,7 @@ TEST_F(Hauptfensterbefehle, ErfassenMitLeeremPostkorb) {
     // A document on show: no question.
     mainwindow::globDokumentGeladen = true;
     testhilfe::UiScript ui;
-    ui.dialog(QStringLiteral("DBAuswahl"), [](QDialog& d) {
-        core::globAuswahlAbgebrochen = false;
-        d.accept();
-    });
+    bestaetigen(ui);
     klicke(mdi, QStringLiteral("xpButton3"));
     EXPECT_FALSE(ui.offen());
     mainwindow::globDokumentGeladen = false;
