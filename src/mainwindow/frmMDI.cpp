@@ -32,6 +32,7 @@
 #include "core/Session.h"
 #include "core/Tempdatei.h"
 #include "core/frmLogin.h"
+#include "mainwindow/Einstellungsdialog.h"
 #include "mainwindow/Menuebilder.h"
 #include "mainwindow/Postkorb.h"
 #include "mainwindow/Tipps.h"
@@ -90,6 +91,7 @@ frmMDI::frmMDI(QWidget* parent) : QMainWindow(parent) {
     mdi_ = new MdiBereich(this);
     mdi_->setObjectName(QStringLiteral("MDIClient"));
     setCentralWidget(mdi_);
+    setBackColor(12632256);
 
     // Tool bar.
     auto* leiste = new QToolBar(this);
@@ -208,7 +210,8 @@ frmMDI::frmMDI(QWidget* parent) : QMainWindow(parent) {
     connect(aktion(hilfsmittel, QStringLiteral("statistik(2)"), QStringLiteral("Datenbank Einträge ändern")),
             &QAction::triggered, this, [this] { Archivbefehl_ausfuehren(Archivbefehl::Aendern); });
     aktion(hilfsmittel, QStringLiteral("statistik(3)"), QStringLiteral("Text Schnellerfassung"));
-    aktion(hilfsmittel, QStringLiteral("statistik(5)"), QStringLiteral("Einstellungen"));
+    connect(aktion(hilfsmittel, QStringLiteral("statistik(5)"), QStringLiteral("Einstellungen")), &QAction::triggered,
+            this, [this] { Einstellungen_zeigen(this); });
 
     zusatz_ = top(QStringLiteral("mnuZusatz"), QStringLiteral("Zusatzprogramme"));
     aktion(zusatz_, QStringLiteral("Zusatz(1)"), QStringLiteral("Zusatzprogramme einbinden"));
@@ -252,6 +255,12 @@ frmMDI::frmMDI(QWidget* parent) : QMainWindow(parent) {
 }
 
 frmMDI::~frmMDI() = default;
+
+void frmMDI::setBackColor(uint farbe) {
+    backColor_ = farbe;
+    mdi_->setBackground(QColor(static_cast<int>(farbe & 0xFF), static_cast<int>(farbe >> 8 & 0xFF),
+                               static_cast<int>(farbe >> 16 & 0xFF)));
+}
 
 void frmMDI::Bereich_freihalten(const QMargins& rand) { static_cast<MdiBereich*>(mdi_)->setViewportMargins(rand); }
 

@@ -38,6 +38,8 @@ enum class Archivbefehl { Suchen, Volltext, Erfassen, Aendern, Export, Outlook }
 
 class frmMDI : public QMainWindow {
     Q_OBJECT
+    // The desktop colour behind the child windows (0x00BBGGRR).
+    Q_PROPERTY(uint BackColor READ BackColor WRITE setBackColor)
 public:
     explicit frmMDI(QWidget* parent = nullptr);
     ~frmMDI() override;
@@ -45,6 +47,8 @@ public:
     // Show: the first time runs Form_Load, later only brings it to the front.
     void zeigen();
     bool geladen() const { return geladen_; }
+    uint BackColor() const { return backColor_; }
+    void setBackColor(uint farbe);
 
     QMdiArea* mdiArea() const { return mdi_; }
     // Keeps the child windows clear of a docked panel along the area's edges.
@@ -102,6 +106,7 @@ private:
     QMenu* zusatz_ = nullptr;
     bool geladen_ = false;
     bool pollMeldungOffen_ = false;
+    uint backColor_ = 0;
 };
 
 // The one instance for the whole run, created on first use.
