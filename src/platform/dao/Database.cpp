@@ -61,6 +61,12 @@ QByteArray fileUri(const QString& absPath, bool create, bool readOnly) {
     return uri.toUtf8();
 }
 
+// Open as the main file or attached.
+bool holds(const DatabaseImpl& db, const QString& canonical) {
+    return db.canonical == canonical || std::find(db.attachedFiles.cbegin(), db.attachedFiles.cend(), canonical) !=
+                                            db.attachedFiles.cend();
+}
+
 int rawExec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
 
 void removeDatabaseFiles(const QString& path) {
@@ -116,9 +122,12 @@ std::shared_ptr<DatabaseImpl> openImpl(const QString& path, const QString& passw
     rawExec(impl->db, "PRAGMA cipher_log = off");  // a wrong key is our error, not a log line
     // Attached files are read with this page size before any pragma can reach them.
     rawExec(impl->db, "PRAGMA cipher_default_page_size = 16384");
+    QByteArray salt;
     if (keyed) {
         impl->key = password.toUtf8();
-        sqlite3_key(impl->db, impl->key.constData(), static_cast<int>(impl->key.size()));
+        salt = create ? newSalt() : fileSalt(abs);
+        KeyText k = keyFor(impl->key, salt);
+        sqlite3_key(impl->db, k.data(), k.size());
         rawExec(impl->db, "PRAGMA cipher_page_size = 16384");
     }
     sqlite3_busy_timeout(impl->db, busyTimeoutMs);
@@ -126,6 +135,7 @@ std::shared_ptr<DatabaseImpl> openImpl(const QString& path, const QString& passw
     rc = rawExec(impl->db, "SELECT count(*) FROM sqlite_schema");
     if (rc != SQLITE_OK) {
         int primary = rc & 0xFF;
+        if (keyed && primary == SQLITE_NOTADB) forgetKey(impl->key, salt);
         impl->close();
         if (primary == SQLITE_NOTADB) fehler(keyed ? err::NotValidPassword : err::UnrecognizedFormat, path);
         if (primary == SQLITE_BUSY) fehler(err::FileInUse, path);
@@ -404,18 +414,22 @@ void Database::attach(const QString& path, const QString& alias) {
     if (!fi.exists()) fehler(err::FileNotFound, path);
     if (fi.size() == 0) fehler(err::UnrecognizedFormat, path);
     const bool keyed = impl_->encrypted && !hasPlainHeader(fi.absoluteFilePath());
+    const QByteArray salt = keyed ? fileSalt(fi.absoluteFilePath()) : QByteArray();
     if (!impl_->encrypted && !hasPlainHeader(fi.absoluteFilePath())) fehler(err::NotValidPassword);
     const QByteArray qa = jet::quoteIdent(alias).toUtf8();
     {
         Stmt st(*impl_, "ATTACH ? AS " + qa + " KEY ?");
         QByteArray uri = fileUri(fi.absoluteFilePath(), false, impl_->readOnly);
         sqlite3_bind_text(st.get(), 1, uri.constData(), static_cast<int>(uri.size()), SQLITE_TRANSIENT);
-        QByteArray k = keyed ? impl_->key : QByteArray("");
-        sqlite3_bind_text(st.get(), 2, k.constData(), static_cast<int>(k.size()), SQLITE_TRANSIENT);
-        k.fill('\0');
+        KeyText k = keyed ? keyFor(impl_->key, salt) : KeyText();
+        sqlite3_bind_text(st.get(), 2, keyed ? k.data() : "", keyed ? k.size() : 0, SQLITE_STATIC);
         int rc = sqlite3_step(st.get());
+        sqlite3_clear_bindings(st.get());
         if (rc != SQLITE_DONE) {
-            if ((rc & 0xFF) == SQLITE_NOTADB) fehler(err::NotValidPassword);
+            if ((rc & 0xFF) == SQLITE_NOTADB) {
+                if (keyed) forgetKey(impl_->key, salt);
+                fehler(err::NotValidPassword);
+            }
             raise(impl_->db, rc, path);
         }
     }
@@ -424,7 +438,10 @@ void Database::attach(const QString& path, const QString& alias) {
     int rc = rawExec(impl_->db, probe.constData());
     if (rc != SQLITE_OK) {
         rawExec(impl_->db, ("DETACH " + qa).constData());
-        if ((rc & 0xFF) == SQLITE_NOTADB) fehler(err::NotValidPassword);
+        if ((rc & 0xFF) == SQLITE_NOTADB) {
+            if (keyed) forgetKey(impl_->key, salt);
+            fehler(err::NotValidPassword);
+        }
         raise(impl_->db, rc, path);
     }
     if (!impl_->readOnly)
@@ -500,7 +517,7 @@ void compactDatabase(const QString& source, const QString& destination, const QS
         auto& r = registry();
         std::lock_guard lock(r.mutex);
         for (auto& w : r.databases)
-            if (auto db = w.lock(); db && db->db && db->canonical == c) fehler(err::FileInUse, source);
+            if (auto db = w.lock(); db && db->db && holds(*db, c)) fehler(err::FileInUse, source);
     }
     const QString dstPath = dst.absoluteFilePath();
     try {
@@ -509,8 +526,10 @@ void compactDatabase(const QString& source, const QString& destination, const QS
             Stmt st(*s, "ATTACH ? AS neu KEY ?");
             QByteArray uri = fileUri(dstPath, true, false);
             sqlite3_bind_text(st.get(), 1, uri.constData(), static_cast<int>(uri.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_text(st.get(), 2, s->key.constData(), static_cast<int>(s->key.size()), SQLITE_TRANSIENT);
+            KeyText k = s->encrypted ? keyFor(s->key, newSalt()) : KeyText();
+            sqlite3_bind_text(st.get(), 2, s->encrypted ? k.data() : "", s->encrypted ? k.size() : 0, SQLITE_STATIC);
             st.step();
+            sqlite3_clear_bindings(st.get());
         }
         if (s->encrypted) s->exec(QStringLiteral("PRAGMA neu.cipher_page_size = 16384"));
         s->exec(QStringLiteral("SELECT sqlcipher_export('neu')"));
@@ -582,10 +601,7 @@ bool isOpenElsewhere(const QString& path, Owner except) {
     std::lock_guard lock(r.mutex);
     for (auto& w : r.databases) {
         auto p = w.lock();
-        if (!p || !p->db || p->owner == except) continue;
-        if (p->canonical == c) return true;
-        for (const QString& f : p->attachedFiles)
-            if (f == c) return true;
+        if (p && p->db && p->owner != except && holds(*p, c)) return true;
     }
     return false;
 }

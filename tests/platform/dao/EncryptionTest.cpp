@@ -103,6 +103,14 @@ TEST_F(DaoEncryption, FailedCompactionLeavesTheOriginal) {
         EXPECT_EQ(fehlerNummer([&] { compactDatabase(path_, dir_.filePath(QStringLiteral("b.$$$")), kKennwort); }),
                   err::FileInUse);
     }
+    {  // nor one that another file holds attached
+        const QString other = dir_.filePath(QStringLiteral("ANDERES.mdb"));
+        Database open = createDatabase(other, kKennwort);
+        open.attach(path_, QStringLiteral("daten"));
+        EXPECT_EQ(fehlerNummer([&] { compactInPlace(path_, kKennwort); }), err::FileInUse);
+        open.close();
+        QFile::remove(other);
+    }
 }
 
 TEST_F(DaoEncryption, ReadOnlyOpenWritesNothingBesideTheFile) {

@@ -90,6 +90,36 @@ private:
     sqlite3_stmt* st_;
 };
 
+// --- keys -----------------------------------------------------------------
+// A keyed file begins with its 16-byte salt. keyFor gives the text to key a
+// file with: SQLCipher's raw form x'<key><salt>', the key derived once per
+// (password, salt) and kept in memory for the process's life, or the
+// password itself when the library's derivation is not one we repeat.
+constexpr int kSaltSize = 16;
+QByteArray fileSalt(const QString& path);  // empty when it cannot be read
+QByteArray newSalt();                      // for a file about to be made
+
+// Wiped when it goes.
+class KeyText {
+public:
+    KeyText() = default;
+    ~KeyText();
+    KeyText(KeyText&& o) noexcept;
+    KeyText(const KeyText&) = delete;
+    KeyText& operator=(const KeyText&) = delete;
+    const char* data() const { return text_.constData(); }
+    int size() const { return static_cast<int>(text_.size()); }
+    void wipe();
+
+private:
+    friend KeyText keyFor(const QByteArray&, const QByteArray&);
+    QByteArray text_;
+};
+KeyText keyFor(const QByteArray& password, const QByteArray& salt);
+// After the key failed: a wrong password's key is not kept.
+void forgetKey(const QByteArray& password, const QByteArray& salt);
+long keyDerivations();  // how many this process paid (tests)
+
 // --- objects --------------------------------------------------------------
 struct TableDefImpl : std::enable_shared_from_this<TableDefImpl> {
     std::weak_ptr<DatabaseImpl> db;
