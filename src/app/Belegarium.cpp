@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "core/Programmstart.h"
+#include "core/Sprache.h"
 #include "mainwindow/frmMDI.h"
 #include "platform/ui/Ui.h"
 
@@ -67,6 +68,7 @@ private:
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Belegarium"));
+    core::Deutsch_einrichten();
     // The login hides itself before the main window appears: do not quit in between.
     QApplication::setQuitOnLastWindowClosed(false);
 

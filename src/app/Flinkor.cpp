@@ -1,12 +1,14 @@
 // Flinkor: files one prepared document into an archive, without a login.
 #include <QApplication>
 
+#include "core/Sprache.h"
 #include "quickarchive/Flinkor.h"
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Flinkor"));
     QApplication::setApplicationVersion(QStringLiteral(BELEGARIUM_VERSION));
+    core::Deutsch_einrichten();
     quickarchive::Flinkor fenster;
     fenster.show();
     return app.exec();

@@ -43,6 +43,13 @@ int main(int argc, char** argv) {
         e.meldung = QStringLiteral("Die Formatlisten konnten nicht angelegt werden.");
     }
     if (e.ergebnis == core::Einrichtungsergebnis::Eingerichtet) {
+        // The inbox the first start sets: it must be there to be found.
+        if (!QDir().mkpath(ordner + QStringLiteral("/Postkorb"))) {
+            e.ergebnis = core::Einrichtungsergebnis::Fehler;
+            e.meldung = QStringLiteral("Der Postkorb konnte nicht angelegt werden.");
+        }
+    }
+    if (e.ergebnis == core::Einrichtungsergebnis::Eingerichtet) {
         const QString demo = ordner + QStringLiteral("/Demo-Archiv");
         if (!QDir(demo).exists()) {
             try {

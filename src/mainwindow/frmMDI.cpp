@@ -1,9 +1,11 @@
 #include "mainwindow/frmMDI.h"
 
 #include <QAction>
+#include <cstring>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFrame>
 #include <QFile>
 #include <QLabel>
 #include <QMdiArea>
@@ -36,6 +38,7 @@
 #include "mainwindow/Menuebilder.h"
 #include "mainwindow/Postkorb.h"
 #include "mainwindow/Tipps.h"
+#include "mainwindow/Werkzeugbilder.h"
 #include "platform/dao/Dao.h"
 #include "platform/mailstore/MailStore.h"
 #include "platform/scan/RasterTwain.h"
@@ -106,6 +109,8 @@ frmMDI::frmMDI(QWidget* parent) : QMainWindow(parent) {
     pal.setColor(QPalette::Window, QColor(0xA5, 0xC4, 0xF1));
     picture1_->setPalette(pal);
     leiste->addWidget(picture1_);
+    // The tool bar gives its widgets the button role: the bar keeps its own colour.
+    picture1_->setBackgroundRole(QPalette::Window);
     addToolBar(Qt::TopToolBarArea, leiste);
     knopf(QStringLiteral("xpButton1"), QStringLiteral("Neue DB"), QStringLiteral("Neue Datenbank erstellen"));
     knopf(QStringLiteral("xpButton17"), QStringLiteral("Neue DB"), QStringLiteral("Neue Mail-Datenbank erstellen"));
@@ -115,18 +120,16 @@ frmMDI::frmMDI(QWidget* parent) : QMainWindow(parent) {
     knopf(QStringLiteral("xpButton4"), QStringLiteral("Postkorb"), QStringLiteral("Postkorb auswählen"));
     knopf(QStringLiteral("xpButton5"), QStringLiteral("Twain"), QStringLiteral("Twain Quelle auswählen"));
     knopf(QStringLiteral("xpButton6"), QStringLiteral("Scannen"), QStringLiteral("Scannen"));
-    knopf(QStringLiteral("xpButton26"), QStringLiteral("Wiedervorlage"), QStringLiteral("Wiedervorlage aufrufen"))
-        ->setFixedWidth(twipsZuPixel(1155));
+    knopf(QStringLiteral("xpButton26"), QStringLiteral("Wiedervorlage"), QStringLiteral("Wiedervorlage aufrufen"));
     knopf(QStringLiteral("xpButton16"), QStringLiteral("Hilfe"), QStringLiteral("Hilfe aufrufen"));
-    {
-        int x = 0;
-        for (const char* n : {"xpButton1", "xpButton17", "xpButton2", "xpButton21", "xpButton3", "xpButton4",
-                              "xpButton5", "xpButton6", "xpButton26"}) {
-            auto* b = picture1_->findChild<QToolButton*>(QLatin1String(n));
-            b->move(x, 0);
-            x += b->width();
-        }
+    for (int i = 1; i <= 4; ++i) {
+        auto* linie = new QFrame(picture1_);
+        linie->setObjectName(QStringLiteral("Line%1").arg(i));
+        linie->setFrameShape(QFrame::VLine);
+        linie->setFrameShadow(QFrame::Sunken);
+        linie->setFixedSize(2, twipsZuPixel(780) - 8);
     }
+    Leiste_anordnen();
     auto* erfassen = picture1_->findChild<QToolButton*>(QStringLiteral("xpButton3"));
     erfassen->setProperty("backcolor", kLeistenfarbe);
     auto klick = [this](const char* n, auto f) {
@@ -277,11 +280,43 @@ QToolButton* frmMDI::knopf(const QString& name, const QString& text, const QStri
     b->setObjectName(name);
     b->setText(text);
     b->setToolTip(tip);
+    b->setIcon(Werkzeugbild(name));
+    b->setIconSize(QSize(28, 28));
     b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     b->setAutoRaise(true);
     b->setAutoFillBackground(true);
-    b->setFixedSize(twipsZuPixel(825), twipsZuPixel(780));
+    QPalette pal = b->palette();
+    pal.setColor(QPalette::Button, QColor(kLeistenfarbe & 0xFF, (kLeistenfarbe >> 8) & 0xFF, (kLeistenfarbe >> 16) & 0xFF));
+    b->setPalette(pal);
+    b->setFixedHeight(twipsZuPixel(780));
     return b;
+}
+
+void frmMDI::Leiste_anordnen() {
+    // Design widths; a caption wider than its button widens the button.
+    auto breiteFuer = [this](const char* n, int twips) {
+        auto* b = picture1_->findChild<QToolButton*>(QLatin1String(n));
+        b->setFixedWidth(std::max(twipsZuPixel(twips), b->fontMetrics().horizontalAdvance(b->text()) + 10));
+        return b;
+    };
+    int x = 2;
+    int linie = 0;
+    for (const char* n : {"xpButton1", "xpButton17", "|", "xpButton2", "xpButton21", "xpButton3", "|", "xpButton4", "|",
+                          "xpButton5", "xpButton6", "|", "xpButton26"}) {
+        if (n[0] == '|') {
+            auto* l = picture1_->findChild<QFrame*>(QStringLiteral("Line%1").arg(++linie));
+            l->move(x + 2, 4);
+            x += 6;
+            continue;
+        }
+        auto* b = breiteFuer(n, std::strcmp(n, "xpButton26") == 0 ? 1155 : 825);
+        b->move(x, 0);
+        x += b->width();
+    }
+    breiteFuer("xpButton16", 825);
+    auto* hilfe = picture1_->findChild<QToolButton*>(QStringLiteral("xpButton16"));
+    auto* scannen = picture1_->findChild<QToolButton*>(QStringLiteral("xpButton6"));
+    hilfe->move(std::max(x + 6, width() - scannen->width() - twipsZuPixel(150)), 0);
 }
 
 QLabel* frmMDI::panel(int i) const { return i >= 1 && i <= 6 ? panels_[i - 1] : nullptr; }
@@ -343,6 +378,7 @@ void frmMDI::Lade_Texte() {
     eintrag("anordnen(4)", 147);
     eintrag("schliessen(5)", 148);
     knopfText("xpButton16", 139);
+    Leiste_anordnen();
 }
 
 void frmMDI::Form_Load() {
@@ -696,7 +732,7 @@ void frmMDI::resizeEvent(QResizeEvent* e) {
     auto* hilfe = picture1_->findChild<QToolButton*>(QStringLiteral("xpButton16"));
     auto* scannen = picture1_->findChild<QToolButton*>(QStringLiteral("xpButton6"));
     if (!hilfe || !scannen) return;
-    hilfe->move(width() - scannen->width() - twipsZuPixel(150), 0);
+    hilfe->move(std::max(0, width() - scannen->width() - twipsZuPixel(150)), 0);
 }
 
 void frmMDI::admin_Click(int index) {

@@ -83,6 +83,8 @@ protected:
 
 private:
     void Lade_Texte();
+    // Places the tool-bar buttons and separators; captions that grew widen their buttons.
+    void Leiste_anordnen();
     void Form_Load();
     bool MDIForm_Unload();
     void Datenbankobjekte_schliessen();

@@ -394,13 +394,16 @@ TEST_F(Hauptfensterstart, ZusatzmenueUndHilfeknopf) {
               QStringList({QStringLiteral("/opt/Rechner"), QStringLiteral("/opt/Notizen"),
                            QStringLiteral("/opt/Karten")}));
 
-    // "Hilfe" keeps to the right edge: width - width of "Scannen" - 150 twips.
+    // "Hilfe" keeps to the right edge: width - width of "Scannen" (825 twips
+    // unless its caption needs more) - 150 twips.
     mdi->showNormal();
     mdi->resize(twipsZuPixel(15000), 400);
     QCoreApplication::processEvents();
     ASSERT_EQ(mdi->width(), twipsZuPixel(15000));
+    const int scannen = finde<QToolButton>(mdi, QStringLiteral("xpButton6"))->width();
+    EXPECT_GE(scannen, twipsZuPixel(825));
     EXPECT_EQ(finde<QToolButton>(mdi, QStringLiteral("xpButton16"))->x(),
-              twipsZuPixel(15000) - twipsZuPixel(825) - twipsZuPixel(150));
+              twipsZuPixel(15000) - scannen - twipsZuPixel(150));
 
     // "Twain": the source list comes up; whatever the machine offers, no box
     // comes from the availability test.

@@ -1,0 +1,14 @@
+#pragma once
+// The pictures of the main window's tool-bar buttons, drawn by the program
+// itself so that they look the same on every desktop, with or without an
+// icon theme.
+#include <QIcon>
+#include <QString>
+
+namespace mainwindow {
+
+// The picture of the tool-bar button with this objectName ("xpButton1" …);
+// a null icon for a name without one.
+QIcon Werkzeugbild(const QString& knopf);
+
+}  // namespace mainwindow
