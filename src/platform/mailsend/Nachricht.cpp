@@ -1,0 +1,118 @@
+// The message as MIME, built with GMime.
+#include <gmime/gmime.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QMimeDatabase>
+#include <mutex>
+
+#include "platform/mailsend/Mapi.h"
+#include "platform/text/Error.h"
+
+namespace platform::mailsend {
+
+namespace {
+
+void gmimeStarten() {
+    static std::once_flag einmal;
+    std::call_once(einmal, [] { g_mime_init(); });
+}
+
+template <typename T>
+struct Ref {
+    T* p;
+    explicit Ref(T* x) : p(x) {}
+    ~Ref() {
+        if (p) g_object_unref(p);
+    }
+    Ref(const Ref&) = delete;
+    Ref& operator=(const Ref&) = delete;
+};
+
+QByteArray inhaltLesen(const Entwurf::Anlage& a) {
+    QFile f(a.pfad);
+    if (!QFileInfo(a.pfad).isFile())
+        throw Error(err::AnlageFehlt, QStringLiteral("Die Anlage %1 wurde nicht gefunden.").arg(a.pfad));
+    if (!f.open(QIODevice::ReadOnly))
+        throw Error(err::AnlageUnlesbar, QStringLiteral("Die Anlage %1 kann nicht gelesen werden.").arg(a.pfad));
+    QByteArray d = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        throw Error(err::AnlageUnlesbar, QStringLiteral("Die Anlage %1 kann nicht gelesen werden.").arg(a.pfad));
+    return d;
+}
+
+GMimeObject* textteil(const QString& text) {
+    QString t = text;
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    GMimeTextPart* teil = g_mime_text_part_new_with_subtype("plain");
+    g_mime_text_part_set_text(teil, t.toUtf8().constData());
+    g_mime_text_part_set_charset(teil, "utf-8");
+    g_mime_object_encode(GMIME_OBJECT(teil), GMIME_ENCODING_CONSTRAINT_7BIT);
+    return GMIME_OBJECT(teil);
+}
+
+GMimeObject* anlageteil(const Entwurf::Anlage& a, const QByteArray& daten) {
+    static const QMimeDatabase typen;
+    const QString typ = typen.mimeTypeForFile(a.name, QMimeDatabase::MatchExtension).name();
+    const QStringList teile = typ.split(QLatin1Char('/'));
+    const bool ok = teile.size() == 2 && !teile[0].isEmpty() && !teile[1].isEmpty();
+    GMimePart* teil = g_mime_part_new_with_type(ok ? teile[0].toUtf8().constData() : "application",
+                                                ok ? teile[1].toUtf8().constData() : "octet-stream");
+    g_mime_object_set_disposition(GMIME_OBJECT(teil), GMIME_DISPOSITION_ATTACHMENT);
+    g_mime_part_set_filename(teil, a.name.toUtf8().constData());
+    Ref<GMimeStream> strom(g_mime_stream_mem_new_with_buffer(daten.constData(), static_cast<size_t>(daten.size())));
+    Ref<GMimeDataWrapper> huelle(g_mime_data_wrapper_new_with_stream(strom.p, GMIME_CONTENT_ENCODING_DEFAULT));
+    g_mime_part_set_content(teil, huelle.p);
+    g_mime_part_set_content_encoding(teil, GMIME_CONTENT_ENCODING_BASE64);
+    return GMIME_OBJECT(teil);
+}
+
+}  // namespace
+
+QByteArray nachrichtBauen(const Entwurf& e) {
+    gmimeStarten();
+    // Every file first: a missing one fails before anything is built.
+    QList<QByteArray> daten;
+    for (const Entwurf::Anlage& a : e.anlagen) daten << inhaltLesen(a);
+
+    Ref<GMimeMessage> m(g_mime_message_new(TRUE));
+    g_mime_message_add_mailbox(m.p, GMIME_ADDRESS_TYPE_FROM, nullptr, e.absender.toUtf8().constData());
+    for (const QString& an : e.empfaenger)
+        g_mime_message_add_mailbox(m.p, GMIME_ADDRESS_TYPE_TO, nullptr, an.toUtf8().constData());
+    g_mime_message_set_subject(m.p, e.betreff.toUtf8().constData(), "utf-8");
+    GDateTime* jetzt = g_date_time_new_now_local();
+    g_mime_message_set_date(m.p, jetzt);
+    g_date_time_unref(jetzt);
+    const QByteArray domain = e.absender.mid(e.absender.indexOf(QLatin1Char('@')) + 1).toUtf8();
+    char* id = g_mime_utils_generate_message_id(domain.isEmpty() ? "localhost" : domain.constData());
+    g_mime_message_set_message_id(m.p, id);
+    g_free(id);
+
+    GMimeObject* text = textteil(e.text);
+    if (e.anlagen.isEmpty()) {
+        g_mime_message_set_mime_part(m.p, text);
+        g_object_unref(text);
+    } else {
+        Ref<GMimeMultipart> gemischt(g_mime_multipart_new_with_subtype("mixed"));
+        g_mime_multipart_add(gemischt.p, text);
+        g_object_unref(text);
+        for (qsizetype i = 0; i < e.anlagen.size(); ++i) {
+            GMimeObject* a = anlageteil(e.anlagen[i], daten[i]);
+            g_mime_multipart_add(gemischt.p, a);
+            g_object_unref(a);
+        }
+        g_mime_message_set_mime_part(m.p, GMIME_OBJECT(gemischt.p));
+    }
+
+    GMimeFormatOptions* format = g_mime_format_options_clone(nullptr);
+    g_mime_format_options_set_newline_format(format, GMIME_NEWLINE_FORMAT_DOS);
+    g_mime_format_options_set_param_encoding_method(format, GMIME_PARAM_ENCODING_METHOD_RFC2231);
+    Ref<GMimeStream> aus(g_mime_stream_mem_new());
+    const ssize_t n = g_mime_object_write_to_stream(GMIME_OBJECT(m.p), format, aus.p);
+    g_mime_format_options_free(format);
+    if (n < 0) throw Error(err::Fehlschlag, QStringLiteral("Die Nachricht konnte nicht zusammengestellt werden."));
+    GByteArray* b = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(aus.p));
+    return QByteArray(reinterpret_cast<const char*>(b->data), static_cast<qsizetype>(b->len));
+}
+
+}  // namespace platform::mailsend

@@ -1,0 +1,127 @@
+// Delivery over SMTP with libcurl.
+#include <curl/curl.h>
+
+#include <cstring>
+#include <mutex>
+
+#include "platform/mailsend/Mapi.h"
+#include "platform/text/Error.h"
+
+namespace platform::mailsend {
+
+namespace {
+
+struct Lesen {
+    const QByteArray* daten;
+    qsizetype pos = 0;
+};
+
+size_t liefern(char* puffer, size_t groesse, size_t anzahl, void* nutzer) {
+    auto* l = static_cast<Lesen*>(nutzer);
+    const size_t rest = static_cast<size_t>(l->daten->size() - l->pos);
+    const size_t n = std::min(rest, groesse * anzahl);
+    std::memcpy(puffer, l->daten->constData() + l->pos, n);
+    l->pos += static_cast<qsizetype>(n);
+    return n;
+}
+
+struct Liste {
+    curl_slist* p = nullptr;
+    ~Liste() { curl_slist_free_all(p); }
+};
+
+struct Griff {
+    CURL* p = curl_easy_init();
+    ~Griff() {
+        if (p) curl_easy_cleanup(p);
+    }
+};
+
+// Brackets only around checked addresses: nothing of the mail reaches a
+// command line.
+QByteArray spitz(const QString& adresse) { return "<" + adresse.toUtf8() + ">"; }
+
+}  // namespace
+
+void smtpSenden(const Postausgang& p, const QStringList& empfaenger, const QByteArray& nachricht) {
+    static std::once_flag einmal;
+    std::call_once(einmal, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+
+    const QString wo = QStringLiteral("%1:%2").arg(p.server).arg(p.portOderStandard());
+    if (p.server.isEmpty())
+        throw Error(err::Anmeldung, QStringLiteral("Es ist kein Postausgangsserver eingerichtet."));
+    // A server name is a host name or an address, nothing a URL could read otherwise.
+    for (QChar c : p.server)
+        if (!(c.isLetterOrNumber() || c == QLatin1Char('.') || c == QLatin1Char('-') || c == QLatin1Char(':') ||
+              c == QLatin1Char('[') || c == QLatin1Char(']')))
+            throw Error(err::Anmeldung, QStringLiteral("Der Name des Postausgangsservers „%1“ ist ungültig.").arg(p.server));
+    if (!adresseGueltig(p.absender))
+        throw Error(err::Anmeldung,
+                    QStringLiteral("Die Absenderadresse „%1“ ist keine gültige Mailadresse.").arg(p.absender));
+    if (empfaenger.isEmpty()) throw Error(err::Empfaenger, QStringLiteral("Es ist kein Empfänger angegeben."));
+    for (const QString& a : empfaenger)
+        if (!adresseGueltig(a))
+            throw Error(err::Empfaenger, QStringLiteral("Der Empfänger „%1“ ist keine gültige Mailadresse.").arg(a));
+
+    Griff c;
+    if (!c.p) throw Error(err::Fehlschlag, QStringLiteral("Der Mailversand kann nicht gestartet werden."));
+    const bool tls = p.verschluesselung == Verschluesselung::Tls;
+    const QByteArray url = (tls ? "smtps://" : "smtp://") + p.server.toUtf8() + ":" +
+                           QByteArray::number(p.portOderStandard());
+    char fehler[CURL_ERROR_SIZE] = {};
+    curl_easy_setopt(c.p, CURLOPT_ERRORBUFFER, fehler);
+    curl_easy_setopt(c.p, CURLOPT_URL, url.constData());
+    curl_easy_setopt(c.p, CURLOPT_PROTOCOLS_STR, tls ? "smtps" : "smtp");
+    // SMTP goes straight to the server, whatever proxy the environment names.
+    curl_easy_setopt(c.p, CURLOPT_PROXY, "");
+    curl_easy_setopt(c.p, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c.p, CURLOPT_CONNECTTIMEOUT, 20L);
+    curl_easy_setopt(c.p, CURLOPT_TIMEOUT, 600L);
+    if (p.verschluesselung == Verschluesselung::StartTls) curl_easy_setopt(c.p, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+    const QByteArray ca = p.zertifikat.toUtf8();
+    if (!ca.isEmpty()) curl_easy_setopt(c.p, CURLOPT_CAINFO, ca.constData());
+    const QByteArray benutzer = p.benutzer.toUtf8();
+    const QByteArray kennwort = p.kennwort.toUtf8();
+    if (!benutzer.isEmpty()) {
+        curl_easy_setopt(c.p, CURLOPT_USERNAME, benutzer.constData());
+        curl_easy_setopt(c.p, CURLOPT_PASSWORD, kennwort.constData());
+    }
+    const QByteArray von = spitz(p.absender);
+    curl_easy_setopt(c.p, CURLOPT_MAIL_FROM, von.constData());
+    Liste an;
+    for (const QString& a : empfaenger) an.p = curl_slist_append(an.p, spitz(a).constData());
+    curl_easy_setopt(c.p, CURLOPT_MAIL_RCPT, an.p);
+    Lesen l{&nachricht};
+    curl_easy_setopt(c.p, CURLOPT_READFUNCTION, liefern);
+    curl_easy_setopt(c.p, CURLOPT_READDATA, &l);
+    curl_easy_setopt(c.p, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(nachricht.size()));
+    curl_easy_setopt(c.p, CURLOPT_UPLOAD, 1L);
+
+    const CURLcode r = curl_easy_perform(c.p);
+    if (r == CURLE_OK) return;
+    const QString grund = QString::fromUtf8(fehler[0] ? fehler : curl_easy_strerror(r)).trimmed();
+    switch (r) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_OPERATION_TIMEDOUT:
+        throw Error(err::Fehlschlag,
+                    QStringLiteral("Der Postausgangsserver %1 ist nicht erreichbar (%2)").arg(wo, grund));
+    case CURLE_LOGIN_DENIED:
+        throw Error(err::Anmeldung, QStringLiteral("Der Postausgangsserver %1 hat die Anmeldung als %2 abgelehnt")
+                                        .arg(wo, p.benutzer));
+    case CURLE_USE_SSL_FAILED:
+        throw Error(err::Fehlschlag,
+                    QStringLiteral("Der Postausgangsserver %1 bietet keine verschlüsselte Verbindung (STARTTLS) an")
+                        .arg(wo));
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+        throw Error(err::Fehlschlag,
+                    QStringLiteral("Die verschlüsselte Verbindung zu %1 ist fehlgeschlagen (%2)").arg(wo, grund));
+    default:
+        throw Error(err::Fehlschlag,
+                    QStringLiteral("Der Postausgangsserver %1 hat die Mail nicht angenommen (%2)").arg(wo, grund));
+    }
+}
+
+}  // namespace platform::mailsend
