@@ -86,3 +86,46 @@ TEST(MailSpeicherTest, LiestDieFremdGeschriebenenMailsGenau) {
     }
     EXPECT_EQ(mailtest::bestand(u.wurzel), u.vorher);
 }
+
+// Every text part of a mail comes back, as its body or as an attachment:
+// a text after a picture, the HTML halves around one, a calendar without a
+// name, and plain text beside HTML in a mixed mail.
+TEST(MailSpeicherTest, BehaeltJedenTextteil) {
+    mailtest::Umgebung u(false);
+    const QString wurzel = u.datei(QStringLiteral("Formen"));
+    mailtest::formenSchreiben(wurzel);
+    const ms::MailFolder ordner = ms::MailStore(wurzel).GetDefaultFolder(ms::olFolderInbox);
+    ASSERT_EQ(ordner.Count(), 11);
+    struct Fall {
+        int index;
+        QString text;             // the plain body
+        QStringList imHtml;       // pieces of the HTML body, in this order
+        QStringList anlagen;      // attachment names
+    };
+    const Fall faelle[] = {
+        {1, "Vor dem Bild.\nNach dem Bild.\n", {}, {"bild.png"}},
+        {2, "Oben im Text.\n\nUnten im Text.\n", {"<p>Oben im Text.</p>", "<p>Unten im Text.</p>"}, {"foto.png"}},
+        {3, "Einladung zur Besprechung.\n", {"<p>Einladung zur Besprechung.</p>"}, {"Anhang1.ics"}},
+        {4, "Klartext-Teil.\n", {"<div style=\"white-space: pre-wrap\">Klartext-Teil.\n</div>", "<p>HTML-Teil.</p>"}, {}},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.index);
+        const ms::MailItem m = ordner.Item(f.index);
+        EXPECT_EQ(m.Body, f.text);
+        qsizetype ab = 0;
+        for (const QString& teil : f.imHtml) {
+            const qsizetype bei = m.HTMLBody.indexOf(teil, ab);
+            EXPECT_GE(bei, 0) << teil.toStdString();
+            ab = std::max<qsizetype>(bei, 0) + teil.size();
+        }
+        if (f.imHtml.isEmpty()) {
+            EXPECT_EQ(m.HTMLBody, QString());
+        }
+        QStringList namen;
+        for (const ms::Attachment& a : m.Attachments) namen << a.FileName;
+        EXPECT_EQ(namen, f.anlagen);
+    }
+    const ms::MailItem einladung = ordner.Item(3);
+    ASSERT_EQ(einladung.Attachments.size(), 1);
+    EXPECT_TRUE(einladung.Attachments[0].Inhalt.startsWith("BEGIN:VCALENDAR\r\nMETHOD:REQUEST\r\n"));
+}

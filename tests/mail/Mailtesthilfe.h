@@ -27,6 +27,14 @@ inline QMap<QString, QByteArray> bestand(const QString& wurzel) {
     return m;
 }
 
+// Writes the store of mail shapes ("formen" of the fixture script) at `wurzel`.
+inline void formenSchreiben(const QString& wurzel) {
+    QProcess py;
+    py.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(MAIL_FIXTURE), wurzel, QStringLiteral("formen")});
+    EXPECT_TRUE(py.waitForFinished(20000));
+    EXPECT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
+}
+
 class Umgebung : public testarchiv::Installation {
 public:
     explicit Umgebung(bool mitVerwaltung = true) : testarchiv::Installation(mitVerwaltung) {

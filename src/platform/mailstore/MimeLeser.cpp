@@ -106,16 +106,49 @@ QString text(GMimePart* teil) {
 
 QString endungFuer(GMimeContentType* typ) {
     char* mt = g_mime_content_type_get_mime_type(typ);
-    const QString name = utf8(mt);
+    const QString name = utf8(mt).toLower();
     g_free(mt);
+    // The mime database says .vcs; calendar programs open .ics.
+    if (name == QLatin1String("text/calendar")) return QStringLiteral(".ics");
     const QString endung = QMimeDatabase().mimeTypeForName(name).preferredSuffix();
     return endung.isEmpty() ? QStringLiteral(".dat") : QLatin1Char('.') + endung;
 }
 
+// One piece of the mail's text as the reader meets it: a text part, or a
+// multipart/alternative that gives the same text in several forms.
+struct Stueck {
+    QString text;  // the plain form; empty when there is none
+    QString html;  // the HTML form; empty when there is none
+    bool hatText = false;
+    bool hatHtml = false;
+};
+
+QString alsHtml(const QString& text) {
+    return QStringLiteral("<div style=\"white-space: pre-wrap\">") + text.toHtmlEscaped() + QStringLiteral("</div>");
+}
+
+// The pieces one after the other, as a mail program shows them: the plain
+// texts joined, and, when any piece is HTML, the whole as HTML with the
+// plain pieces set in.
+Stueck verbinden(const QList<Stueck>& stuecke) {
+    if (stuecke.size() == 1) return stuecke.front();
+    Stueck s;
+    for (const Stueck& t : stuecke) s.hatHtml = s.hatHtml || t.hatHtml;
+    for (const Stueck& t : stuecke) {
+        // An empty text part beside others (some programs add one) adds nothing.
+        if (t.text.trimmed().isEmpty() && t.html.trimmed().isEmpty()) continue;
+        if (t.hatText) {
+            if (!s.text.isEmpty() && !s.text.endsWith(QLatin1Char('\n'))) s.text += QStringLiteral("\r\n");
+            s.text += t.text;
+            s.hatText = true;
+        }
+        if (s.hatHtml) s.html += t.hatHtml ? t.html : alsHtml(t.text);
+    }
+    return s;
+}
+
 struct Sammler {
     MailItem& m;
-    bool textGefunden = false;
-    bool htmlGefunden = false;
 
     void anhang(QString name, QByteArray daten, GMimeContentType* typ) {
         if (name.trimmed().isEmpty())
@@ -123,11 +156,45 @@ struct Sammler {
         m.Attachments.append({name, std::move(daten)});
     }
 
-    void gehe(GMimeObject* o) {
+    // A text that has no place in the bodies is kept as an attachment.
+    void alsAnhang(const Stueck& s) {
+        const qsizetype n = m.Attachments.size() + 1;
+        if (s.hatHtml) m.Attachments.append({QStringLiteral("Anhang%1.html").arg(n), s.html.toUtf8()});
+        else if (s.hatText) m.Attachments.append({QStringLiteral("Anhang%1.txt").arg(n), s.text.toUtf8()});
+    }
+
+    // The alternatives of one text: the first plain and the first HTML form
+    // are it; a further form of a kind already taken is kept apart.
+    Stueck alternativen(GMimeMultipart* mp) {
+        Stueck s;
+        for (int i = 0; i < g_mime_multipart_get_count(mp); ++i) {
+            const QList<Stueck> teile = gehe(g_mime_multipart_get_part(mp, i));
+            if (teile.isEmpty()) continue;
+            const Stueck t = verbinden(teile);
+            if (t.hatHtml && !s.hatHtml) {
+                s.html = t.html;
+                s.hatHtml = true;
+            } else if (!t.hatHtml && t.hatText && !s.hatText) {
+                s.text = t.text;
+                s.hatText = true;
+            } else {
+                alsAnhang(t);
+            }
+        }
+        return s;
+    }
+
+    QList<Stueck> gehe(GMimeObject* o) {
         if (GMIME_IS_MULTIPART(o)) {
             GMimeMultipart* mp = GMIME_MULTIPART(o);
-            for (int i = 0; i < g_mime_multipart_get_count(mp); ++i) gehe(g_mime_multipart_get_part(mp, i));
-            return;
+            if (g_mime_content_type_is_type(g_mime_object_get_content_type(o), "multipart", "alternative")) {
+                const Stueck s = alternativen(mp);
+                if (!s.hatText && !s.hatHtml) return {};
+                return {s};
+            }
+            QList<Stueck> r;
+            for (int i = 0; i < g_mime_multipart_get_count(mp); ++i) r += gehe(g_mime_multipart_get_part(mp, i));
+            return r;
         }
         if (GMIME_IS_MESSAGE_PART(o)) {
             // A forwarded mail is one attachment, named by its subject.
@@ -145,27 +212,31 @@ struct Sammler {
                 }
             }
             anhang(name, daten, g_mime_object_get_content_type(o));
-            return;
+            return {};
         }
-        if (!GMIME_IS_PART(o)) return;
+        if (!GMIME_IS_PART(o)) return {};
         GMimePart* teil = GMIME_PART(o);
         GMimeContentType* typ = g_mime_object_get_content_type(o);
         const QString dateiname = utf8(g_mime_part_get_filename(teil));
         const char* disp = g_mime_object_get_disposition(o);
-        const bool alsAnhang = (disp && g_ascii_strcasecmp(disp, "attachment") == 0) || !dateiname.isEmpty();
-        if (!alsAnhang && GMIME_IS_TEXT_PART(o)) {
-            // The first plain and the first HTML text are the bodies; further
-            // unnamed inline texts are left out.
+        const bool alsDatei = (disp && g_ascii_strcasecmp(disp, "attachment") == 0) || !dateiname.isEmpty();
+        // Inline plain and HTML texts are the mail's text; every other part,
+        // a calendar or another text type among them, is an attachment.
+        if (!alsDatei && GMIME_IS_TEXT_PART(o)) {
+            Stueck s;
             if (g_mime_content_type_is_type(typ, "text", "html")) {
-                if (!htmlGefunden) m.HTMLBody = text(teil);
-                htmlGefunden = true;
-            } else if (g_mime_content_type_is_type(typ, "text", "plain")) {
-                if (!textGefunden) m.Body = text(teil);
-                textGefunden = true;
+                s.html = text(teil);
+                s.hatHtml = true;
+                return {s};
             }
-            return;
+            if (g_mime_content_type_is_type(typ, "text", "plain")) {
+                s.text = text(teil);
+                s.hatText = true;
+                return {s};
+            }
         }
         anhang(dateiname, inhalt(teil), typ);
+        return {};
     }
 };
 
@@ -215,7 +286,12 @@ bool mailLesen(const QByteArray& roh, MailItem& m, QString& grund) {
 
     if (GMimeObject* teil = g_mime_message_get_mime_part(msg.p)) {
         Sammler s{m};
-        s.gehe(teil);
+        const QList<Stueck> stuecke = s.gehe(teil);
+        if (!stuecke.isEmpty()) {
+            const Stueck b = verbinden(stuecke);
+            m.Body = b.text;
+            m.HTMLBody = b.html;
+        }
     }
     return true;
 }
