@@ -10,6 +10,7 @@
 #include "mail/Mailarchiv.h"
 #include "platform/dao/Dao.h"
 #include "platform/mailstore/MailStore.h"
+#include "platform/text/Ansi.h"
 #include "platform/text/Dateiname.h"
 #include "platform/text/Datum.h"
 #include "platform/text/Error.h"
@@ -50,21 +51,56 @@ bool speicherwurzelDa(const QString& wurzel) {
     return f.isAbsolute() && f.isDir();
 }
 
-// A value longer than its field is left out (the field stays empty) rather
-// than cut, so that the rest of the row is still written.
-void setzeText(dao::Recordset& rs, const QString& feld, const QString& wert) {
-    if (wert.size() > rs.fields()[feld].size()) return;
-    rs.setValue(feld, wert);
+// A value longer than its field is cut to the field's length (never in the
+// middle of a character), so that it is kept as far as it fits and the
+// duplicate test finds it again.
+QString aufLaenge(const QString& wert, long laenge) {
+    if (laenge <= 0 || wert.size() <= laenge) return wert;
+    qsizetype n = laenge;
+    if (wert.at(n - 1).isHighSurrogate()) --n;
+    return wert.left(n);
 }
 
-// A safe zip entry name that still fits AName once a " (n)" is added.
-QString eintragsname(const QString& dateiname) {
-    QString n = platform::text::sichererDateiname(dateiname);
+void setzeText(dao::Recordset& rs, const QString& feld, const QString& wert) {
+    rs.setValue(feld, aufLaenge(wert, rs.fields()[feld].size()));
+}
+
+// A name over the length of AName, cut so that " (n)" still fits; the
+// extension stays.
+QString gekuerzt(const QString& n) {
     constexpr int platz = kANameLaenge - 8;
     if (n.size() <= platz) return n;
     const int punkt = static_cast<int>(n.lastIndexOf(QLatin1Char('.')));
     const QString endung = punkt > 0 && n.size() - punkt <= 12 ? n.mid(punkt) : QString();
-    return n.left(platz - endung.size()) + endung;
+    return aufLaenge(n, platz - endung.size()) + endung;
+}
+
+// A safe zip entry name that still fits AName once a " (n)" is added.
+QString eintragsname(const QString& dateiname) { return gekuerzt(platform::text::sichererDateiname(dateiname)); }
+
+// AName of a "Mail" archive: the name as the mail gives it; one too long for
+// the field loses its folder part and is cut like an entry name, and two
+// names cut alike stay apart.
+QString anhangname(const QString& dateiname, const QStringList& vergeben) {
+    if (dateiname.size() <= kANameLaenge) return dateiname;
+    QString n = dateiname.mid(std::max(dateiname.lastIndexOf(QLatin1Char('/')), dateiname.lastIndexOf(QLatin1Char('\\'))) + 1);
+    n = gekuerzt(n.isEmpty() ? dateiname : n);
+    return platform::text::eindeutigerDateiname(
+        n, [&](const QString& k) { return vergeben.contains(k, Qt::CaseInsensitive); });
+}
+
+// The lengths of the text fields the duplicate test compares.
+struct Feldlaengen {
+    long absender = 255, betreff = 255, gesendet = 20;
+};
+
+Feldlaengen feldlaengen(dao::Database& db) {
+    Feldlaengen l;
+    const dao::Fields f = db.tableDefs()[QStringLiteral("Archivdaten")].fields();
+    l.absender = f[QStringLiteral("Absender")].size();
+    l.betreff = f[QStringLiteral("Betreff")].size();
+    l.gesendet = f[QStringLiteral("Gesendet")].size();
+    return l;
 }
 
 struct Zeitwerte {
@@ -81,23 +117,73 @@ Zeitwerte zeitwerte(const ms::MailItem& m, int ordner) {
     return z;
 }
 
-bool schonArchiviert(dao::Database& db, const ms::MailItem& m) {
-    dao::Recordset rs = db.openRecordset(
-        QStringLiteral("SELECT ID FROM Archivdaten WHERE Absender = ? AND Gesendet = ?"), dao::dbOpenSnapshot,
-        {m.SenderName, datumZeittext(m.SentOn)});
-    return !rs.eof();
+// What a mail's row holds of it, as the takeover writes it.
+QString mailinhalt(const ms::MailItem& m) {
+    const QString& t = m.HTMLBody.isEmpty() ? m.Body : m.HTMLBody;
+    return t.isNull() ? QStringLiteral("") : t;
 }
 
-bool schonArchiviertUngelesen(dao::Database& db, const ms::MailItem& m, int ordner) {
+qint64 anlagenbytes(const ms::MailItem& m) {
+    qint64 n = 0;
+    for (const ms::Attachment& a : m.Attachments) n += a.Size();
+    return n;
+}
+
+// Bytes of the attachments stored for the row `id`; -1 when they cannot be read.
+qint64 gespeicherteAnlagenbytes(dao::Database& db, const Uebernahmeziel& ziel, long id) {
+    if (ziel.datenbanktyp == QLatin1String("MailExtern")) {
+        const QString zip = zipPfad(ziel.ablageLaufwerk, ziel.dbName, id);
+        if (!QFileInfo(zip).isFile()) return 0;
+        return platform::zip::zipGroesse(zip);
+    }
+    dao::Recordset rs = db.openRecordset(QStringLiteral("SELECT AInhalt FROM anhang.Anhang WHERE AID = ?"),
+                                         dao::dbOpenSnapshot, {static_cast<qlonglong>(id)});
+    qint64 n = 0;
+    for (; !rs.eof(); rs.moveNext()) {
+        const QVariant v = rs.value(0);
+        if (v.isNull()) continue;
+        n += v.metaType() == QMetaType::fromType<QByteArray>() ? v.toByteArray().size()
+                                                               : platform::text::toAnsi(v.toString()).size();
+    }
+    return n;
+}
+
+// The duplicate test: the rows that match `bedingung` (the run's own key)
+// and also the mail's cut subject, its body, its number of attachments and
+// their size. So two mails of one sender in one second, or two undated
+// ones, are both kept, and a re-run finds every mail it stored.
+bool gleicheMailDa(dao::Database& db, const Uebernahmeziel& ziel, const Feldlaengen& l, const ms::MailItem& m,
+                   const QString& bedingung, QVariantList werte) {
+    werte << aufLaenge(m.Subject.isNull() ? QStringLiteral("") : m.Subject, l.betreff)
+          << static_cast<qlonglong>(m.Attachments.size()) << mailinhalt(m);
+    dao::Recordset rs = db.openRecordset(QStringLiteral("SELECT ID FROM Archivdaten WHERE ") + bedingung +
+                                             QStringLiteral(" AND Betreff = ? AND Anlagen = ? AND Mailinhalt = ?"),
+                                         dao::dbOpenSnapshot, werte);
+    const qint64 bytes = anlagenbytes(m);
+    for (; !rs.eof(); rs.moveNext()) {
+        if (m.Attachments.isEmpty()) return true;
+        if (gespeicherteAnlagenbytes(db, ziel, static_cast<long>(rs.value(0).toLongLong())) == bytes) return true;
+    }
+    return false;
+}
+
+QString absender(const ms::MailItem& m, const Feldlaengen& l) {
+    return aufLaenge(m.SenderName.isNull() ? QStringLiteral("") : m.SenderName, l.absender);
+}
+
+bool schonArchiviert(dao::Database& db, const Uebernahmeziel& ziel, const Feldlaengen& l, const ms::MailItem& m) {
+    return gleicheMailDa(db, ziel, l, m, QStringLiteral("Absender = ? AND Gesendet = ?"),
+                         {absender(m, l), aufLaenge(datumZeittext(m.SentOn), l.gesendet)});
+}
+
+bool schonArchiviertUngelesen(dao::Database& db, const Uebernahmeziel& ziel, const Feldlaengen& l,
+                              const ms::MailItem& m, int ordner) {
     const Zeitwerte z = zeitwerte(m, ordner);
-    dao::Recordset rs = z.datum.isValid()
-        ? db.openRecordset(
-              QStringLiteral("SELECT ID FROM Archivdaten WHERE Absender = ? AND Datum = ? AND Uhrzeit = ?"),
-              dao::dbOpenSnapshot, {m.SenderName, z.datum, z.uhrzeit})
-        : db.openRecordset(
-              QStringLiteral("SELECT ID FROM Archivdaten WHERE Absender = ? AND Datum IS NULL AND Uhrzeit = ?"),
-              dao::dbOpenSnapshot, {m.SenderName, z.uhrzeit});
-    return !rs.eof();
+    if (z.datum.isValid())
+        return gleicheMailDa(db, ziel, l, m, QStringLiteral("Absender = ? AND Datum = ? AND Uhrzeit = ?"),
+                             {absender(m, l), z.datum, z.uhrzeit});
+    return gleicheMailDa(db, ziel, l, m, QStringLiteral("Absender = ? AND Datum IS NULL AND Uhrzeit = ?"),
+                         {absender(m, l), z.uhrzeit});
 }
 
 // The mail row, its attachment rows and (for "MailExtern") its zip file,
@@ -121,7 +207,7 @@ void mailSchreiben(dao::Database& db, const ms::MailItem& m, const Uebernahmezie
         setzeText(rs, QStringLiteral("Gesendet"), datumZeittext(m.SentOn));
         setzeText(rs, QStringLiteral("Betreff"), m.Subject);
         const bool html = !m.HTMLBody.isEmpty();
-        rs.setValue(QStringLiteral("Mailinhalt"), html ? m.HTMLBody : m.Body);
+        rs.setValue(QStringLiteral("Mailinhalt"), mailinhalt(m));
         setzeText(rs, QStringLiteral("MailTyp"), html ? QStringLiteral("HTML") : QStringLiteral("TEXT"));
         setzeText(rs, QStringLiteral("InOut"),
                   a.ordner == ms::olFolderSentMail ? QStringLiteral("Out") : QStringLiteral("In"));
@@ -145,6 +231,7 @@ void mailSchreiben(dao::Database& db, const ms::MailItem& m, const Uebernahmezie
                 if (!QDir().mkpath(a.tempOrdner)) throw Error(76, QStringLiteral("Pfad nicht gefunden"));
             }
         }
+        QStringList namen;  // AName of the rows written so far
         // The last attachment first.
         for (qsizetype k = m.Attachments.size() - 1; k >= 0; --k) {
             const ms::Attachment& an = m.Attachments[k];
@@ -165,7 +252,8 @@ void mailSchreiben(dao::Database& db, const ms::MailItem& m, const Uebernahmezie
                 db.execute(QStringLiteral("INSERT INTO anhang.Anhang (AID, AName, AInhalt) VALUES (?, ?, NULL)"),
                            {static_cast<qlonglong>(id), eintrag});
             } else {
-                const QVariant aname = an.FileName.size() <= kANameLaenge ? QVariant(an.FileName) : QVariant();
+                const QString aname = anhangname(an.FileName, namen);
+                namen << aname;
                 db.execute(QStringLiteral("INSERT INTO anhang.Anhang (AID, AName, AInhalt) VALUES (?, ?, ?)"),
                            {static_cast<qlonglong>(id), aname, an.Inhalt});
             }
@@ -193,6 +281,7 @@ Uebernahmeergebnis Mails_uebernehmen(const ms::MailFolder& ordner, const Ueberna
     dao::Database db = dao::openDatabase(ziel.dbDatei, kennwort);
     const QString dat = anhangdatei(ziel.dbDatei);
     db.attach(dat, QStringLiteral("anhang"));
+    const Feldlaengen laengen = feldlaengen(db);
     e.gesamt = gesamt;
 
     for (int i = gesamt; i >= 1; --i) {
@@ -207,11 +296,11 @@ Uebernahmeergebnis Mails_uebernehmen(const ms::MailFolder& ordner, const Ueberna
                     ++e.ungelesen;
                     // A mail without a date counts as sent after every from-date.
                     if (a.abDatum && m.SentOn.isValid() && a.datum > m.SentOn.toLocalTime().date()) nehmen = false;
-                    if (nehmen && schonArchiviertUngelesen(db, m, a.ordner)) nehmen = false;
+                    if (nehmen && schonArchiviertUngelesen(db, ziel, laengen, m, a.ordner)) nehmen = false;
                 }
             } else if (!a.erstArchivierung) {
                 if (a.abDatum && m.SentOn.isValid() && a.datum > m.SentOn.toLocalTime().date()) nehmen = false;
-                if (nehmen && schonArchiviert(db, m)) nehmen = false;
+                if (nehmen && schonArchiviert(db, ziel, laengen, m)) nehmen = false;
             }
             if (nehmen) {
                 mailSchreiben(db, m, ziel, a);

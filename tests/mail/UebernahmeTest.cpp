@@ -166,6 +166,99 @@ TEST_P(MailUebernahmeTest, AlleMailsZweimal) {
     EXPECT_EQ(mailtest::bestand(u.wurzel), u.vorher);
 }
 
+// The stored attachments of a mail, name and bytes, from the archive or
+// its zip store.
+QList<QPair<QString, QByteArray>> gespeicherteAnlagen(const QVariantMap& mail, bool extern_) {
+    const long id = static_cast<long>(mail.value(QStringLiteral("ID")).toLongLong());
+    QList<QPair<QString, QByteArray>> r;
+    for (const mail::Anlage& a : mail::Anlagen_lesen(core::globDBDatei, testarchiv::kKennwort, id, false))
+        r.append({a.name, extern_ ? platform::zip::zipLesen(mail::zipPfad(core::globAblageLaufwerk, core::globDBName, id),
+                                                            a.name)
+                                  : a.inhalt});
+    return r;
+}
+
+// The mail shapes that lost text or values, or were taken for one another:
+// two runs store each exactly once, with all of its text and attachments.
+TEST_P(MailUebernahmeTest, JedeMailformEinmalUndVollstaendig) {
+    const bool extern_ = GetParam();
+    mailtest::Umgebung u;
+    u.archiv(extern_);
+    const QString formen = u.datei(QStringLiteral("Formen"));
+    mailtest::formenSchreiben(formen);
+    core::Mailspeicher_speichern(formen);
+    EXPECT_EQ(alleMails(), protokoll(11, 11));
+    EXPECT_EQ(alleMails(), protokoll(11, 0));
+    const QList<QVariantMap> rows = u.mails();
+    ASSERT_EQ(rows.size(), 11);
+    const auto inhalt = [&](const QString& betreff) {
+        return u.mailMitBetreff(betreff).value(QStringLiteral("Mailinhalt")).toString();
+    };
+    const auto anlagen = [&](const QString& betreff) {
+        return gespeicherteAnlagen(u.mailMitBetreff(betreff), extern_);
+    };
+
+    // Every text part is in the body, or else an attachment.
+    struct Text {
+        QString betreff;
+        QStringList teile;
+    };
+    const Text texte[] = {
+        {QStringLiteral("Text nach Bild"), {QStringLiteral("Vor dem Bild."), QStringLiteral("Nach dem Bild.")}},
+        {QStringLiteral("HTML nach Bild"), {QStringLiteral("<p>Oben im Text.</p>"), QStringLiteral("<p>Unten im Text.</p>")}},
+        {QStringLiteral("Einladung"), {QStringLiteral("<p>Einladung zur Besprechung.</p>")}},
+        {QStringLiteral("Text und HTML"), {QStringLiteral("Klartext-Teil."), QStringLiteral("<p>HTML-Teil.</p>")}},
+    };
+    for (const Text& t : texte)
+        for (const QString& teil : t.teile) EXPECT_TRUE(inhalt(t.betreff).contains(teil)) << teil.toStdString();
+    EXPECT_EQ(anlagen(QStringLiteral("Text nach Bild")).value(0).first, QStringLiteral("bild.png"));
+    EXPECT_EQ(anlagen(QStringLiteral("HTML nach Bild")).value(0).first, QStringLiteral("foto.png"));
+    const auto kalender = anlagen(QStringLiteral("Einladung"));
+    ASSERT_EQ(kalender.size(), 1);
+    EXPECT_EQ(kalender[0].first, QStringLiteral("Anhang1.ics"));
+    EXPECT_TRUE(kalender[0].second.contains("SUMMARY:Besprechung im Werk"));
+
+    // Values longer than their fields: cut to the field, not left out.
+    const QString name = QStringLiteral("Müller-Lüdenscheidt ").repeated(15);
+    const QVariantMap lang = u.mailMitBetreff(QStringLiteral("Langer Absender"));
+    EXPECT_EQ(lang.value(QStringLiteral("Absender")).toString(), name.left(255));
+    const QString betreff = QStringLiteral("Betreff mit Überlänge ").repeated(14).left(255);
+    const QVariantMap viele = u.mailMitBetreff(betreff);
+    ASSERT_FALSE(viele.isEmpty());
+    QStringList an, kopie;
+    for (int i = 1; i <= 30; ++i) {
+        an << QStringLiteral("Empfänger %1").arg(i, 2, 10, QLatin1Char('0'));
+        kopie << QStringLiteral("Kopie %1").arg(i, 2, 10, QLatin1Char('0'));
+    }
+    EXPECT_EQ(viele.value(QStringLiteral("Empfänger")).toString(), an.join(QStringLiteral("; ")).left(255));
+    EXPECT_EQ(viele.value(QStringLiteral("CC")).toString(), kopie.join(QStringLiteral("; ")).left(255));
+
+    // Two names of 150 characters: shortened, the extension kept, apart.
+    const auto lange = anlagen(QStringLiteral("Lange Anlagennamen"));
+    ASSERT_EQ(lange.size(), 2);
+    EXPECT_NE(lange[0].first, lange[1].first);
+    for (const auto& a : lange) {
+        EXPECT_LE(a.first.size(), 100) << a.first.toStdString();
+        EXPECT_TRUE(a.first.startsWith(QStringLiteral("Sehr ausführlicher Bericht"))) << a.first.toStdString();
+        EXPECT_TRUE(a.first.endsWith(QStringLiteral(".pdf"))) << a.first.toStdString();
+    }
+    // The last attachment first.
+    EXPECT_EQ(lange[0].second, QByteArray("%PDF-1.4 zweite"));
+    EXPECT_EQ(lange[1].second, QByteArray("%PDF-1.4 erste"));
+
+    // One sender, one second, one subject: both scans, by their size; two
+    // undated mails of one sender, by their subject.
+    QList<qsizetype> scans;
+    QStringList undatiert;
+    for (const QVariantMap& m : rows) {
+        const QString b = m.value(QStringLiteral("Betreff")).toString();
+        if (b == QLatin1String("Scan")) scans << gespeicherteAnlagen(m, extern_).value(0).second.size();
+        if (b.startsWith(QLatin1String("Undatiert"))) undatiert << b;
+    }
+    EXPECT_EQ(scans, (QList<qsizetype>{209, 109}));
+    EXPECT_EQ(undatiert, (QStringList{QStringLiteral("Undatiert B"), QStringLiteral("Undatiert A")}));
+}
+
 INSTANTIATE_TEST_SUITE_P(MailArten, MailUebernahmeTest, ::testing::Values(false, true));
 
 TEST(MailUebernahmeTest2, AbDatumUndGesendeteObjekte) {
@@ -377,8 +470,8 @@ TEST(MailUebernahmeTest2, DatumswahlBleibtGespeichert) {
     EXPECT_TRUE(finde<QWidget>(&d, QStringLiteral("Text2"))->isVisible());
 }
 
-// A value longer than its field stays out, the rest of the mail is kept; a
-// file that is no mail is passed over and not counted.
+// A value longer than its field is cut to it, the rest of the mail is kept;
+// a file that is no mail is passed over and not counted.
 TEST(MailUebernahmeTest2, ZuLangeWerteUndKaputteDateien) {
     mailtest::Umgebung u;
     u.archiv(false);
@@ -404,7 +497,7 @@ TEST(MailUebernahmeTest2, ZuLangeWerteUndKaputteDateien) {
     EXPECT_EQ(nach, 3);
     const QList<QVariantMap> rows = u.mails();
     ASSERT_EQ(rows.size(), 2);
-    EXPECT_EQ(rows[0].value(QStringLiteral("Betreff")).toString(), QString());
+    EXPECT_EQ(rows[0].value(QStringLiteral("Betreff")).toString(), QString(255, QLatin1Char('x')));
     EXPECT_EQ(rows[0].value(QStringLiteral("Absender")).toString(), QStringLiteral("Ich"));
     EXPECT_EQ(rows[0].value(QStringLiteral("Mailinhalt")).toString().trimmed(), QStringLiteral("Lang."));
     EXPECT_EQ(rows[1].value(QStringLiteral("Betreff")).toString(), QStringLiteral("Antwort"));

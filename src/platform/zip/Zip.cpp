@@ -150,6 +150,20 @@ QStringList zipEintraege(const QString& zipPfad) {
     return namen;
 }
 
+qint64 zipGroesse(const QString& zipPfad) {
+    if (!QFileInfo(zipPfad).isFile()) nichtGefunden(zipPfad);
+    Archiv a(zipPfad, ZIP_RDONLY);
+    qint64 summe = 0;
+    for (zip_int64_t i = 0; i < a.anzahl(); ++i) {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(a.z(), static_cast<zip_uint64_t>(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
+            zugriffsfehler(zipPfad, zip_strerror(a.z()));
+        summe += static_cast<qint64>(st.size);
+    }
+    return summe;
+}
+
 QByteArray zipLesen(const QString& zipPfad, const QString& eintrag) {
     if (!QFileInfo(zipPfad).isFile()) nichtGefunden(zipPfad);
     Archiv a(zipPfad, ZIP_RDONLY);

@@ -22,6 +22,8 @@ QStringList zipDateien(const QString& zipPfad, const QStringList& dateien);
 
 // The entry names in the order of the zip's directory, as stored.
 QStringList zipEintraege(const QString& zipPfad);
+// The bytes of all entries together, unpacked (read from the directory).
+qint64 zipGroesse(const QString& zipPfad);
 // The bytes of one entry, by its stored name.
 QByteArray zipLesen(const QString& zipPfad, const QString& eintrag);
 // Writes every entry into `zielOrdner` (which must exist) under a safe name,
