@@ -182,22 +182,6 @@ Anzeigemodus anzeigemodus(bool fremdformat, bool bild, const QString& typ, const
     return Anzeigemodus::BrowserPdf;
 }
 
-bool istAusfuehrbarerTyp(const QString& typ) {
-    static const QStringList kTypen = {
-        QStringLiteral("EXE"), QStringLiteral("COM"), QStringLiteral("BAT"), QStringLiteral("CMD"),
-        QStringLiteral("PIF"), QStringLiteral("SCR"), QStringLiteral("MSI"), QStringLiteral("MSP"),
-        QStringLiteral("VBS"), QStringLiteral("VBE"), QStringLiteral("VB"), QStringLiteral("JS"),
-        QStringLiteral("JSE"), QStringLiteral("WSF"), QStringLiteral("WSH"), QStringLiteral("HTA"),
-        QStringLiteral("PS1"), QStringLiteral("PSM1"), QStringLiteral("CPL"), QStringLiteral("LNK"),
-        QStringLiteral("REG"), QStringLiteral("JAR"), QStringLiteral("SH"), QStringLiteral("BASH"),
-        QStringLiteral("CSH"), QStringLiteral("KSH"), QStringLiteral("ZSH"), QStringLiteral("PY"),
-        QStringLiteral("PYW"), QStringLiteral("PL"), QStringLiteral("RB"), QStringLiteral("PHP"),
-        QStringLiteral("RUN"), QStringLiteral("BIN"), QStringLiteral("APPIMAGE"), QStringLiteral("DESKTOP"),
-        QStringLiteral("DEB"), QStringLiteral("RPM"), QStringLiteral("ELF"), QStringLiteral("OUT"),
-        QStringLiteral("APP"), QStringLiteral("GADGET"), QStringLiteral("INF"), QStringLiteral("SCF"),
-        QStringLiteral("URL")};
-    return kTypen.contains(typ.toUpper());
-}
 
 int gerundet(double wert) { return static_cast<int>(std::nearbyint(wert)); }
 
@@ -526,7 +510,7 @@ bool BildViewer::laden() {
             // The application keeps reading the file after this window is gone.
             if (!extern_) eigeneDateien_.removeAll(fremdDatei_);
             ui::mauszeigerZuruecksetzen();
-            if (istAusfuehrbarerTyp(DokTyp) || platform::shell::istAusfuehrbar(fremdDatei_)) {
+            if (platform::shell::istNieZuOeffnen(DokTyp) || platform::shell::istAusfuehrbar(fremdDatei_)) {
                 ui::MsgBox(QStringLiteral("Dokumente dieses Typs werden aus Sicherheitsgründen nicht geöffnet."),
                            ui::vbOKOnly | ui::vbExclamation, QStringLiteral("Hinweis"));
             } else {

@@ -53,9 +53,6 @@ enum class Anzeigemodus { Fremd, Bild, Medien, Browser, BrowserPdf };
 // The first test that holds: foreign list, image, media list (exact), PDF.
 Anzeigemodus anzeigemodus(bool fremdformat, bool bild, const QString& typ, const QStringList& mmFormate);
 
-// Types that are never handed to another application.
-bool istAusfuehrbarerTyp(const QString& typ);
-
 // Rounding to the nearest whole number, halves to the even neighbour.
 int gerundet(double wert);
 

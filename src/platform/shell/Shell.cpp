@@ -298,13 +298,26 @@ bool istAusfuehrbar(const QString& datei) {
     for (const char* t : typen)
         if (mt.inherits(QLatin1String(t))) return true;
     if (fi.isExecutable() && mt.name() == QLatin1String("application/octet-stream")) return true;
-    static const QStringList endungen = {QStringLiteral("exe"), QStringLiteral("com"),
-                                         QStringLiteral("bat"), QStringLiteral("cmd"),
-                                         QStringLiteral("vbs"), QStringLiteral("js"),
-                                         QStringLiteral("sh"),  QStringLiteral("desktop"),
-                                         QStringLiteral("scr"), QStringLiteral("pif"),
-                                         QStringLiteral("msi"), QStringLiteral("jar")};
-    return endungen.contains(fi.suffix().toLower());
+    return istNieZuOeffnen(fi.suffix());
+}
+
+bool istNieZuOeffnen(const QString& typ) {
+    // Windows programs, scripts and links, then what the desktop runs or
+    // installs when it is opened.
+    static const QStringList typen = {
+        QStringLiteral("EXE"),    QStringLiteral("COM"),     QStringLiteral("BAT"),  QStringLiteral("CMD"),
+        QStringLiteral("PIF"),    QStringLiteral("SCR"),     QStringLiteral("MSI"),  QStringLiteral("MSP"),
+        QStringLiteral("VBS"),    QStringLiteral("VBE"),     QStringLiteral("VB"),   QStringLiteral("JS"),
+        QStringLiteral("JSE"),    QStringLiteral("WSF"),     QStringLiteral("WSH"),  QStringLiteral("HTA"),
+        QStringLiteral("PS1"),    QStringLiteral("PSM1"),    QStringLiteral("CPL"),  QStringLiteral("LNK"),
+        QStringLiteral("REG"),    QStringLiteral("INF"),     QStringLiteral("SCF"),  QStringLiteral("URL"),
+        QStringLiteral("GADGET"), QStringLiteral("JAR"),     QStringLiteral("JNLP"), QStringLiteral("SH"),
+        QStringLiteral("BASH"),   QStringLiteral("CSH"),     QStringLiteral("KSH"),  QStringLiteral("ZSH"),
+        QStringLiteral("PY"),     QStringLiteral("PYW"),     QStringLiteral("PYC"),  QStringLiteral("PYO"),
+        QStringLiteral("PL"),     QStringLiteral("RB"),      QStringLiteral("PHP"),  QStringLiteral("RUN"),
+        QStringLiteral("ELF"),    QStringLiteral("OUT"),     QStringLiteral("APP"),
+        QStringLiteral("APPIMAGE"), QStringLiteral("DESKTOP"), QStringLiteral("DEB"), QStringLiteral("RPM")};
+    return typen.contains(typ.toUpper());
 }
 
 bool oeffnen(const QString& datei) {

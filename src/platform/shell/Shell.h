@@ -41,6 +41,9 @@ QString csidlOrdner(int csidl);
 
 // A program file, a script or a desktop entry: never opened as a document.
 bool istAusfuehrbar(const QString& datei);
+// A type (extension, any case) that is never opened, whatever the file holds:
+// programs, scripts, packages, launchers and links of Windows and the desktop.
+bool istNieZuOeffnen(const QString& typ);
 // Opens a document (or folder) with the application the desktop associates
 // with it. Executable files are refused.
 bool oeffnen(const QString& datei);

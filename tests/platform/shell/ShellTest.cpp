@@ -180,6 +180,26 @@ TEST_F(ShellTest, OeffnenNurFuerDokumente) {
     EXPECT_EQ(geoeffnet[0], QUrl::fromLocalFile(p("brief.pdf")));
 }
 
+// The desktop's launchers and packages count as programs whatever their
+// bytes say: a harmless-looking file of such a type is never handed over.
+TEST_F(ShellTest, StarterUndPaketeWerdenNieGeoeffnet) {
+    std::vector<QUrl> geoeffnet;
+    setzeOeffner([&](const QUrl& u) {
+        geoeffnet.push_back(u);
+        return true;
+    });
+    for (const char* endung : {"jnlp", "deb", "rpm", "url", "desktop", "php", "pyc", "jar", "AppImage", "sh",
+                               "py", "vbs", "PS1", "exe"}) {
+        const QString name = QStringLiteral("harmlos.") + QLatin1String(endung);
+        datei(name, "nur Text\n");
+        EXPECT_TRUE(istAusfuehrbar(p(name))) << endung;
+        EXPECT_TRUE(istNieZuOeffnen(QString::fromLatin1(endung).toUpper())) << endung;
+        EXPECT_FALSE(oeffnen(p(name))) << endung;
+    }
+    EXPECT_TRUE(geoeffnet.empty());
+    for (const char* endung : {"PDF", "TXT", "JPG", "DOC"}) EXPECT_FALSE(istNieZuOeffnen(endung)) << endung;
+}
+
 TEST_F(ShellTest, AufrufeMitArgumentvektor) {
     std::vector<QStringList> aufrufe;
     setzeStarter([&](const QString& prog, const QStringList& args, const QString&) {
