@@ -15,8 +15,10 @@
 #include <cerrno>
 #include <cmath>
 #include <dirent.h>
+#include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/Einstellungen.h"
 #include "platform/dao/Dao.h"
@@ -121,6 +123,42 @@ QByteArray fDateiLesen(const QString& pfad) {
     if (f.error() != QFileDevice::NoError)
         throw Error(57, QStringLiteral("Fehler beim Lesen der Datei"));
     return inhalt;
+}
+
+QString fDateiNeuSchreiben(const QString& ziel, const QByteArray& inhalt) {
+    const QFileInfo i(ziel);
+    const QString stamm = i.absolutePath() + QLatin1Char('/') + i.completeBaseName();
+    const QString endung = i.suffix().isEmpty() ? QString() : QLatin1Char('.') + i.suffix();
+    for (int n = 0; n < 100000; ++n) {
+        const QString name = n == 0 ? ziel : stamm + QLatin1Char('-') + QString::number(n) + endung;
+        const QByteArray pfad = QFile::encodeName(name);
+        // O_EXCL: a file that appears meanwhile is never opened either.
+        const int fd = ::open(pfad.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            throw platform::dateifehler(errno);
+        }
+        const char* p = inhalt.constData();
+        qsizetype rest = inhalt.size();
+        int fehler = 0;
+        while (rest > 0) {
+            const ssize_t n = ::write(fd, p, static_cast<size_t>(rest));
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                fehler = errno;
+                break;
+            }
+            p += n;
+            rest -= n;
+        }
+        if (::close(fd) != 0 && fehler == 0) fehler = errno;
+        if (fehler != 0) {
+            ::unlink(pfad.constData());
+            throw platform::dateifehler(fehler);
+        }
+        return name;
+    }
+    throw platform::dateifehler(EEXIST);
 }
 
 void Form_zentrieren(QWidget& eltern, QWidget& kind) {

@@ -28,6 +28,12 @@ qint64 fDateiGroesse(const QString& pfad);
 // The whole file, byte for byte. A missing file is an error (53) to the
 // caller and nothing is created.
 QByteArray fDateiLesen(const QString& pfad);
+// Writes `inhalt` into a new file: `ziel`, or when that name is taken the
+// name with "-1", "-2" ... before its extension, as files arrive in the
+// inbox. An existing file is never replaced or written into. Returns the
+// path written; a failure (by its cause: 61 disk full, 70 no permission ...)
+// leaves no part of the file behind.
+QString fDateiNeuSchreiben(const QString& ziel, const QByteArray& inhalt);
 
 // Centres `kind` over `eltern` (the main window), leaving room for its docked
 // hit list `Picture2` when that is visible, and 950 twips above the middle.

@@ -603,15 +603,17 @@ void MailViewer::anzeigen(const QString& name, const QByteArray& inhalt) {
 bool MailViewer::speichernUnter(const QString& name, const QByteArray& inhalt) {
     const QString pfad = core::clsFileOperations().ShowSave(this, Anlagenname(name), QString(), QString(), false, true);
     if (pfad.isEmpty()) return false;
+    QString geschrieben;
     try {
-        schreibeBytes(pfad, inhalt);
+        // A file of that name stays: the attachment gets a counter.
+        geschrieben = core::fDateiNeuSchreiben(pfad, inhalt);
     } catch (const Error& e) {
         MsgBox(QStringLiteral("Es ist folgender Fehler aufgetreten: ") + QString::number(e.number()) +
                    QStringLiteral(" - ") + e.description(),
                vbExclamation, QStringLiteral("Fehler"));
         return false;
     }
-    MsgBox(QStringLiteral("Die Anlage wurde unter ") + pfad + QStringLiteral(" gespeichert.  "), vbInformation,
+    MsgBox(QStringLiteral("Die Anlage wurde unter ") + geschrieben + QStringLiteral(" gespeichert.  "), vbInformation,
            QStringLiteral("Hinweis"));
     return true;
 }
@@ -648,9 +650,9 @@ void MailViewer::xpButton6_Click() {
     try {
         for (long r = 1; r <= Grid1->Rows(); ++r) {
             Grid1->setRow(r);
-            // An existing file is replaced: of two of one name the later row's remains.
-            schreibeBytes(ordner + QLatin1Char('/') + Anlagenname(rs.value(QStringLiteral("AName")).toString()),
-                          alsBytes(rs.value(QStringLiteral("AInhalt"))));
+            // Neither a file in the folder nor an earlier attachment of the same name is replaced.
+            core::fDateiNeuSchreiben(ordner + QLatin1Char('/') + Anlagenname(rs.value(QStringLiteral("AName")).toString()),
+                                     alsBytes(rs.value(QStringLiteral("AInhalt"))));
         }
     } catch (const Error& e) {
         MsgBox(QStringLiteral("Es ist folgender Fehler aufgetreten: ") + QString::number(e.number()) +

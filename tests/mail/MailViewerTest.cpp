@@ -283,17 +283,21 @@ TEST_P(MailViewerAnlagenTest, AnzeigenUndSpeichern) {
         klicke(v, QStringLiteral("xpButton3"));
         EXPECT_EQ(u.geoeffnet.size(), 2);
 
+        // A file of the user's under the chosen name stays; the attachment gets a counter.
         const QString eine = ziel + QStringLiteral("/eine.bin");
+        testhilfe::schreibe(eine, "meins");
         v->Grid1->setRow(zeileMit(v->Grid1, QStringLiteral("daten.bin")));
         ui.datei({eine});
-        ui.meldung(QStringLiteral("Die Anlage wurde unter ") + eine + QStringLiteral(" gespeichert.  "), 0,
+        ui.meldung(QStringLiteral("Die Anlage wurde unter ") + ziel + QStringLiteral("/eine-1.bin gespeichert.  "), 0,
                    QStringLiteral("Hinweis"), vbInformation);
         klicke(v, QStringLiteral("xpButton4"));
-        EXPECT_EQ(lies(eine), alleBytes());
+        EXPECT_EQ(lies(eine), QByteArray("meins"));
+        EXPECT_EQ(lies(ziel + QStringLiteral("/eine-1.bin")), alleBytes());
         EXPECT_EQ(ui.dateiDialoge().back().dateiname, QStringLiteral("daten.bin"));
 
         const QString alle = ziel + QStringLiteral("/alle");
         ASSERT_TRUE(QDir().mkpath(alle));
+        testhilfe::schreibe(alle + QStringLiteral("/daten.bin"), "meins");
         ui.datei({alle});
         ui.meldung(QStringLiteral("Alle Anlagen wurden im Verzeichnis ") + alle + QStringLiteral(" gespeichert.  "), 0,
                    QStringLiteral("Hinweis"), vbInformation);
@@ -301,10 +305,13 @@ TEST_P(MailViewerAnlagenTest, AnzeigenUndSpeichern) {
         EXPECT_EQ(ui.dateiDialoge().back().titel, QStringLiteral("Verzeichnis zur Speicherung auswählen"));
         QStringList namen = QDir(alle).entryList(QDir::Files);
         namen.sort();
-        EXPECT_EQ(namen, (QStringList{QStringLiteral("Prüfbericht Ä.txt"), "a.dll", "daten.bin", "rechnung.pdf",
-                                      "x.sh"}));
-        // Of two of one name the later row's remains: the rows stand last attachment first.
-        EXPECT_EQ(lies(alle + QStringLiteral("/rechnung.pdf")), QByteArray("%PDF-1.4 erste"));
+        EXPECT_EQ(namen, (QStringList{QStringLiteral("Prüfbericht Ä.txt"), "a.dll", "daten-1.bin", "daten.bin",
+                                      "rechnung-1.pdf", "rechnung.pdf", "x.sh"}));
+        EXPECT_EQ(lies(alle + QStringLiteral("/daten.bin")), QByteArray("meins"));
+        EXPECT_EQ(lies(alle + QStringLiteral("/daten-1.bin")), alleBytes());
+        // Two attachments of one name both arrive whole: the rows stand last attachment first.
+        EXPECT_EQ(lies(alle + QStringLiteral("/rechnung.pdf")), QByteArray("%PDF-1.4 zweite"));
+        EXPECT_EQ(lies(alle + QStringLiteral("/rechnung-1.pdf")), QByteArray("%PDF-1.4 erste"));
         EXPECT_EQ(lies(alle + QStringLiteral("/x.sh")), QByteArray("#!/bin/sh\necho boom\n"));
         EXPECT_FALSE(QFileInfo::exists(u.datei(QStringLiteral("x.sh"))));
     } else {
@@ -347,7 +354,7 @@ TEST_P(MailViewerAnlagenTest, AnzeigenUndSpeichern) {
     EXPECT_FALSE(QFileInfo::exists(kopie));
     // Every display copy of the window goes with it, not only the last one.
     EXPECT_FALSE(QFileInfo::exists(QFileInfo(kopie).path()));
-    EXPECT_EQ(lies(ziel + (extern_ ? QStringLiteral("/aus-zip.bin") : QStringLiteral("/eine.bin"))), alleBytes());
+    EXPECT_EQ(lies(ziel + (extern_ ? QStringLiteral("/aus-zip.bin") : QStringLiteral("/eine-1.bin"))), alleBytes());
 }
 
 INSTANTIATE_TEST_SUITE_P(MailArten, MailViewerAnlagenTest, ::testing::Values(false, true));

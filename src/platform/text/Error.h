@@ -30,10 +30,17 @@ constexpr long Overflow = 6;
 constexpr long TypeMismatch = 13;
 constexpr long BadFileNameOrNumber = 52;
 constexpr long FileNotFound = 53;
+constexpr long DiskFull = 61;
 constexpr long PermissionDenied = 70;
+constexpr long FileAccess = 75;
 constexpr long PathNotFound = 76;
 constexpr long InvalidProcedureCall = 5;
 }  // namespace err
+
+// A failed file call by its cause (errno): 61 "Datenträger voll" for a full
+// disk or quota, 70 "Zugriff verweigert", 57 for an I/O error, 76 for a
+// missing folder, else 75.
+Error dateifehler(int fehlernummer);
 
 // "Es ist folgender Fehler aufgetreten: " & number & " - " & description
 QString fehlerText(long number, const QString& description);
