@@ -22,6 +22,7 @@
 #include "archives/IconExtract.h"
 #include "archives/Formate.h"
 #include "archives/Registrierung.h"
+#include "archives/frmFormVerw.h"
 #include "core/Einstellungen.h"
 #include "core/Fenster.h"
 #include "core/Globals.h"
@@ -33,6 +34,7 @@
 #include "core/Prozeduren.h"
 #include "core/Session.h"
 #include "core/Tempdatei.h"
+#include "core/User.h"
 #include "core/frmLogin.h"
 #include "mainwindow/Einstellungsdialog.h"
 #include "mainwindow/Menuebilder.h"
@@ -85,6 +87,19 @@ void still(F&& schritt) {
 bool istMail(const QString& typ) { return typ == QLatin1String("Mail") || typ == QLatin1String("MailExtern"); }
 
 void zeigerNormal() { mauszeigerZuruecksetzen(); }
+
+// A window that a later part of the program registers: until it is there,
+// the command says so instead of doing nothing.
+bool verfuegbar(const QString& name) {
+    if (core::Fenster_registriert(name)) return true;
+    MsgBox(QStringLiteral("Diese Funktion steht in dieser Version noch nicht zur Verfügung."), vbInformation,
+           QStringLiteral("Hinweis"));
+    return false;
+}
+
+void spaeteresFenster(const QString& name) {
+    if (verfuegbar(name)) core::Fenster_oeffnen(name);
+}
 
 }  // namespace
 
@@ -196,20 +211,18 @@ frmMDI::frmMDI(QWidget* parent) : QMainWindow(parent) {
     findChild<QAction*>(QStringLiteral("Leiste(1)"))->setChecked(true);
 
     QMenu* administration = top(QStringLiteral("mnuAdmin"), QStringLiteral("Administration"));
-    aktion(administration, QStringLiteral("admin(0)"), QStringLiteral("Benutzer verwalten"));
-    connect(aktion(administration, QStringLiteral("admin(1)"), QStringLiteral("Benutzerwechsel")),
-            &QAction::triggered, this, [this] { admin_Click(1); });
-    aktion(administration, QStringLiteral("admin(3)"), QStringLiteral("Datenbank Wartungs-Assistent"));
-    aktion(administration, QStringLiteral("admin(5)"), QStringLiteral("Datenbankaufbau ändern"));
-    aktion(administration, QStringLiteral("admin(6)"), QStringLiteral("Vellura Datenbank registrieren"));
-    aktion(administration, QStringLiteral("admin(7)"), QStringLiteral("Datenbank auf CD brennen"));
-    connect(aktion(administration, QStringLiteral("admin(8)"), QStringLiteral("Datenbank exportieren")),
-            &QAction::triggered, this, [this] { Archivbefehl_ausfuehren(Archivbefehl::Export); });
-    aktion(administration, QStringLiteral("admin(9)"), QStringLiteral("Feldreihenfolge ändern"));
-    aktion(administration, QStringLiteral("admin(10)"), QStringLiteral("Dateiformate (Endungen) verwalten"));
+    for (const auto& [i, text] :
+         {std::pair{0, "Benutzer verwalten"}, {1, "Benutzerwechsel"}, {3, "Datenbank Wartungs-Assistent"},
+          {5, "Datenbankaufbau ändern"}, {6, "Vellura Datenbank registrieren"}, {7, "Datenbank auf CD brennen"},
+          {8, "Datenbank exportieren"}, {9, "Feldreihenfolge ändern"}, {10, "Dateiformate (Endungen) verwalten"}}) {
+        if (i == 3) administration->addSeparator()->setObjectName(QStringLiteral("admin(2)"));
+        connect(aktion(administration, QStringLiteral("admin(%1)").arg(i), QString::fromUtf8(text)),
+                &QAction::triggered, this, [this, i = i] { admin_Click(i); });
+    }
 
     QMenu* hilfsmittel = top(QStringLiteral("mnuHilfsmittel"), QStringLiteral("Hilfsmittel"));
-    aktion(hilfsmittel, QStringLiteral("statistik(1)"), QStringLiteral("Statistik"));
+    connect(aktion(hilfsmittel, QStringLiteral("statistik(1)"), QStringLiteral("Statistik")), &QAction::triggered,
+            this, [] { spaeteresFenster(QStringLiteral("StatistikForm")); });
     connect(aktion(hilfsmittel, QStringLiteral("statistik(2)"), QStringLiteral("Datenbank Einträge ändern")),
             &QAction::triggered, this, [this] { Archivbefehl_ausfuehren(Archivbefehl::Aendern); });
     aktion(hilfsmittel, QStringLiteral("statistik(3)"), QStringLiteral("Text Schnellerfassung"));
@@ -217,7 +230,11 @@ frmMDI::frmMDI(QWidget* parent) : QMainWindow(parent) {
             this, [this] { Einstellungen_zeigen(this); });
 
     zusatz_ = top(QStringLiteral("mnuZusatz"), QStringLiteral("Zusatzprogramme"));
-    aktion(zusatz_, QStringLiteral("Zusatz(1)"), QStringLiteral("Zusatzprogramme einbinden"));
+    connect(aktion(zusatz_, QStringLiteral("Zusatz(1)"), QStringLiteral("Zusatzprogramme einbinden")),
+            &QAction::triggered, this, [] {
+                if (core::Recht_pruefen(core::globRechtAdministrator))
+                    spaeteresFenster(QStringLiteral("Zusatzmodule"));
+            });
 
     QMenu* fenster = top(QStringLiteral("mnuFenster"), QStringLiteral("Fenster"));
     aktion(fenster, QStringLiteral("uberlappen(1)"), QStringLiteral("Fenster überlappen"));
@@ -736,11 +753,51 @@ void frmMDI::resizeEvent(QResizeEvent* e) {
 }
 
 void frmMDI::admin_Click(int index) {
-    switch (index) {
-    case 1:  // Benutzerwechsel: every user may
-        core::frmLogin_zeigen(this);
-        break;
-    default: break;
+    try {
+        // Every item but the user change is the administrators'.
+        if (index != 1 && !core::Recht_pruefen(core::globRechtAdministrator)) return;
+        switch (index) {
+        case 0: core::User_zeigen(); break;
+        case 1: core::frmLogin_zeigen(this); break;
+        case 3: spaeteresFenster(QStringLiteral("Wartung")); break;
+        case 5: spaeteresFenster(QStringLiteral("frmDBChange")); break;
+        case 6: {
+            // Only for registering and removing: the user leaves with "Abbruch".
+            archives::DBAuswahl dlg(nullptr, archives::DBAuswahl::Zweck::Registrieren);
+            zeigeModal(dlg);
+            zeigerNormal();
+            break;
+        }
+        case 7: {
+            // The burn sequence tests the chooser's cancel flag itself.
+            if (!verfuegbar(QStringLiteral("Brennen"))) break;
+            {
+                archives::DBAuswahl dlg(nullptr, archives::DBAuswahl::Zweck::Brennen);
+                zeigeModal(dlg);
+            }
+            core::Fenster_oeffnen(QStringLiteral("Brennen"));
+            break;
+        }
+        case 8:
+            if (verfuegbar(QStringLiteral("frmExport"))) Archivbefehl_ausfuehren(Archivbefehl::Export);
+            break;
+        case 9: spaeteresFenster(QStringLiteral("frmDBChange2")); break;
+        case 10: {
+            archives::frmFormVerw dlg;
+            zeigeModal(dlg);
+            break;
+        }
+        default: break;
+        }
+    } catch (const platform::Error& e) {
+        core::Fenster_oeffnen(QStringLiteral("Brennhinweis_entladen"));
+        zeigerNormal();
+        if (e.number() == 75) {
+            MsgBox(QStringLiteral("Die Daten sind bereits zum Brennen vorgemerkt."), vbInformation);
+        } else {
+            MsgBox(QStringLiteral("Es ist folgender Fehler aufgetreten: \r\n%1  %2").arg(e.number()).arg(e.description()),
+                   vbExclamation, QStringLiteral("Fehler"));
+        }
     }
 }
 

@@ -643,6 +643,8 @@ TEST_F(Hauptfensterbefehle, WerkzeugleisteUndMenue) {
         int icon;
     };
     const int kAus = vbExclamation, kInfo = vbInformation;
+    // The export runs its guard once its window is there.
+    core::Fenster_registrieren(QStringLiteral("frmExport"), [] { return true; });
     const Fall faelle[] = {
         {"xpButton2", false, false, "POST", "Normal", false, true, kRecht, kUser, kInfo},
         {"xpButton2", true, false, "POST", "Normal", true, true, {}, {}, 0},

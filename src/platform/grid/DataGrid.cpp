@@ -74,7 +74,10 @@ public:
     }
     QVariant headerData(int section, Qt::Orientation o, int role) const override {
         if (role != Qt::DisplayRole) return {};
-        if (o == Qt::Horizontal) return section < namen.size() ? namen[section] : QVariant();
+        if (o == Qt::Horizontal) {
+            if (const auto it = beschriftung.constFind(section); it != beschriftung.constEnd()) return *it;
+            return section < namen.size() ? namen[section] : QVariant();
+        }
         return section + 1;
     }
     Qt::ItemFlags flags(const QModelIndex& i) const override {
@@ -164,6 +167,7 @@ public:
     long position(long row) const { return ordnung.empty() ? row - 1 : ordnung[static_cast<size_t>(row - 1)]; }
 
     QStringList namen;
+    QHash<int, QString> beschriftung;  // header texts other than the field name
     long anzahl = 0;
     std::vector<long> ordnung;  // recordset position of each shown row, once sorted
     dao::Recordset rs;
@@ -279,6 +283,11 @@ int DataGrid::columnWidth(int col) const {
 void DataGrid::setColumnWidth(int col, int twips) {
     if (col < 1 || col > Cols()) return;
     view_->setColumnWidth(col - 1, twips / kTwips);
+}
+
+void DataGrid::setColumnCaption(int col, const QString& caption) {
+    model_->beschriftung.insert(col - 1, caption);
+    emit model_->headerDataChanged(Qt::Horizontal, col - 1, col - 1);
 }
 
 QString DataGrid::columnCaption(int col) const { return model_->headerData(col - 1, Qt::Horizontal, Qt::DisplayRole).toString(); }

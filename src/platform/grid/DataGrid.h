@@ -44,6 +44,8 @@ public:
     int columnWidth(int col) const;  // twips
     void setColumnWidth(int col, int twips);
     QString columnCaption(int col) const;
+    // Shows this header text instead of the field's name.
+    void setColumnCaption(int col, const QString& caption);
     // The shown text of a cell (row and column from 1).
     QString text(long row, int col) const;
 
