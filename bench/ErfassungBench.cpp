@@ -1,11 +1,13 @@
 // Filing inbox documents: 200 inbox containers of 5 pages of about 300 KB
 // each are filed as records through the capture save (container read, one
-// transaction over the archive database and DATEN.DAT, inbox file deleted),
-// beside plain file copies of the same containers and plain SQLCipher calls
-// doing the same database work with the same key and page size (open, key,
-// attach, record row, five page rows, commit, close per record). Prints the
-// time per record of each and the ratio of the save to the plain SQLite
-// figure; the save should stay within 2 times of it.
+// transaction over the archive database and DATEN.DAT, inbox file deleted)
+// into an archive that already holds 50,000 records. Beside it: plain file
+// copies of the same containers, and plain SQLCipher calls doing the same
+// database work with the same key and page size, once opening, keying and
+// attaching per record (what every save paid before windows kept their
+// connection) and once on a connection opened before (the floor). Prints the
+// time per record of each and the ratio of the save to the floor; the save
+// should stay within 2 times of it.
 #include <sqlcipher/sqlite3.h>
 
 #include <QByteArray>
@@ -18,6 +20,7 @@
 #include <random>
 
 #include "archives/Archivformat.h"
+#include "archives/Archivverbindung.h"
 #include "capture/Erfassung.h"
 #include "intake/Stapeldatei.h"
 #include "platform/dao/Dao.h"
@@ -30,6 +33,7 @@ const QString kKey = QStringLiteral("Bench-Kennwort");
 constexpr int kDokumente = 200;
 constexpr int kSeiten = 5;
 constexpr int kSeitenBytes = 300 * 1024;
+constexpr int kVorhanden = 50000;
 
 using Uhr = std::chrono::steady_clock;
 
@@ -73,8 +77,9 @@ void pruefe(int rc, sqlite3* db) {
     }
 }
 
-// The same record and pages through SQLCipher's own calls.
-void plainSpeichern(const QString& ordner, const QList<QByteArray>& seiten) {
+// Opened and keyed with the password, DATEN.DAT attached, as SQLCipher's
+// own calls do it.
+sqlite3* plainOeffnen(const QString& ordner) {
     sqlite3* db = nullptr;
     pruefe(sqlite3_open(QFile::encodeName(ordner + "/BENCH.mdb").constData(), &db), db);
     const QByteArray k = kKey.toUtf8();
@@ -88,6 +93,12 @@ void plainSpeichern(const QString& ordner, const QList<QByteArray>& seiten) {
     pruefe(sqlite3_step(st), db);
     sqlite3_finalize(st);
     pruefe(sqlite3_exec(db, "PRAGMA daten.cipher_page_size = 16384", nullptr, nullptr, nullptr), db);
+    return db;
+}
+
+// The same record and pages through SQLCipher's own calls.
+void plainSpeichern(sqlite3* db, const QList<QByteArray>& seiten) {
+    sqlite3_stmt* st = nullptr;
     pruefe(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db);
     pruefe(sqlite3_prepare_v2(db,
                               "INSERT INTO Archivdaten (Firma, Belegdatum, Betrag, Notizen, Blattzahl, DocTyp, "
@@ -109,7 +120,18 @@ void plainSpeichern(const QString& ordner, const QList<QByteArray>& seiten) {
     }
     sqlite3_finalize(st);
     pruefe(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
-    sqlite3_close(db);
+}
+
+// Records without pages, as an archive in use holds them.
+void vorfuellen(const QString& ordner) {
+    dao::Database db = dao::openDatabase(ordner + "/BENCH.mdb", kKey);
+    db.beginTrans();
+    for (int i = 0; i < kVorhanden; ++i)
+        db.execute(QStringLiteral("INSERT INTO Archivdaten (Firma, Belegdatum, Betrag, Notizen, Blattzahl, DocTyp, "
+                                  "Zeitstempel, Benutzer) VALUES (?, #12-13-2025#, 0, '', 1, 'PDF', "
+                                  "'13.12.2025 10:00:00', 'Bench')"),
+                   {QStringLiteral("Vorhanden %1").arg(i)});
+    db.commitTrans();
 }
 
 }  // namespace
@@ -146,21 +168,35 @@ int main() {
     const double kopie = sekunden(t0) / kDokumente;
     QDir(kopien).removeRecursively();
 
-    // Plain SQLite: read the container, write record and pages.
+    // Plain SQLite: read the container, write record and pages; opening,
+    // keying and attaching per record, then on one connection.
     const QString plain = dir.filePath("Plain");
     archivBauen(plain);
+    vorfuellen(plain);
+    // (A fifth of the documents: the key derivation dominates anyway.)
     t0 = Uhr::now();
-    for (const QString& d : dateien) plainSpeichern(plain, capture::Dokumentinhalt(d, true));
-    const double sqlite = sekunden(t0) / kDokumente;
+    for (int i = 0; i < kDokumente / 5; ++i) {
+        sqlite3* db = plainOeffnen(plain);
+        plainSpeichern(db, capture::Dokumentinhalt(dateien[i], true));
+        sqlite3_close(db);
+    }
+    const double sqliteJeSatz = sekunden(t0) / (kDokumente / 5);
+    sqlite3* offen = plainOeffnen(plain);
+    t0 = Uhr::now();
+    for (const QString& d : dateien) plainSpeichern(offen, capture::Dokumentinhalt(d, true));
+    const double boden = sekunden(t0) / kDokumente;
+    sqlite3_close(offen);
     QDir(plain).removeRecursively();
 
-    // The capture save.
+    // The capture save, on the connection the form keeps.
     const QString archiv = dir.filePath("BENCH");
     archivBauen(archiv);
+    vorfuellen(archiv);
     archives::Archivort ort;
     ort.dbDatei = archiv + "/BENCH.mdb";
     ort.dbName = "BENCH";
     ort.datenbanktyp = "Normal";
+    archives::Archivverbindung verbindung;
     t0 = Uhr::now();
     for (const QString& d : dateien) {
         archives::Datensatz satz;
@@ -171,15 +207,17 @@ int main() {
         satz.zeitstempel = "13.12.2026 22:38:35";
         satz.benutzer = "Bench";
         satz.blattzahl = kSeiten;
-        capture::Erfassung_speichern(ort, kKey, satz, capture::Dokumentinhalt(d, true));
+        capture::Erfassung_speichern(verbindung, ort, kKey, satz, capture::Dokumentinhalt(d, true));
         QFile::remove(d);
     }
     const double speichern = sekunden(t0) / kDokumente;
 
-    std::printf("%d records of %d pages of about %d KB\n", kDokumente, kSeiten, kSeitenBytes / 1024);
-    std::printf("capture save   %8.2f ms per record\n", speichern * 1000);
-    std::printf("plain SQLite   %8.2f ms per record\n", sqlite * 1000);
-    std::printf("file copy      %8.2f ms per record\n", kopie * 1000);
-    std::printf("save / plain SQLite: %.2f (should stay within 2)\n", speichern / sqlite);
+    std::printf("%d records of %d pages of about %d KB, into an archive of %d records\n", kDokumente, kSeiten,
+                kSeitenBytes / 1024, kVorhanden);
+    std::printf("capture save                 %8.2f ms per record\n", speichern * 1000);
+    std::printf("plain SQLite, open per save  %8.2f ms per record\n", sqliteJeSatz * 1000);
+    std::printf("plain SQLite, open once      %8.2f ms per record (floor)\n", boden * 1000);
+    std::printf("file copy                    %8.2f ms per record\n", kopie * 1000);
+    std::printf("save / floor: %.2f (should stay within 2)\n", speichern / boden);
     return 0;
 }

@@ -1,9 +1,14 @@
 // Searching an archive of 100,000 records: a word in the full text and a
 // field value, timed from the start of the search to the first shown page
-// of the floating hit list, beside the same query run by the sqlcipher
-// shell (same key and page size, all rows written to /dev/null). Prints
-// both figures and their ratio, and the process's resident memory after
-// each list: it must not grow with the number of hits.
+// of the floating hit list, beside the same query on a connection opened
+// before (SQLCipher's own calls, same key and page size, every column of
+// every row read; the list should stay within 2 times of it) and run by the
+// sqlcipher shell (which pays opening and keying each time, all rows
+// written to /dev/null). Prints the figures and the ratio to the open
+// connection, and the process's resident memory after each list: it must
+// not grow with the number of hits.
+#include <sqlcipher/sqlite3.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -67,6 +72,19 @@ double shell(const QString& datei, const QString& kennwort, const QString& sql) 
                 .toUtf8());
     p.closeWriteChannel();
     p.waitForFinished(-1);
+    return jetzt() - t0;
+}
+
+// The query on a keyed connection opened before, every column of every row read.
+double offen(sqlite3* db, const QString& sql) {
+    const double t0 = jetzt();
+    sqlite3_stmt* st = nullptr;
+    const QByteArray q = sql.toUtf8();
+    if (sqlite3_prepare_v2(db, q.constData(), -1, &st, nullptr) != SQLITE_OK) return -1;
+    const int n = sqlite3_column_count(st);
+    while (sqlite3_step(st) == SQLITE_ROW)
+        for (int i = 0; i < n; ++i) sqlite3_column_text(st, i);
+    sqlite3_finalize(st);
     return jetzt() - t0;
 }
 
@@ -134,8 +152,16 @@ int main(int argc, char** argv) {
         {"Volltext '' (100.000 Treffer)", search::Volltextabfrage(QString()),
          "SELECT * FROM Archivdaten WHERE Volltext LIKE '%'"},
     };
+    sqlite3* plain = nullptr;
+    sqlite3_open_v2(QFile::encodeName(datei).constData(), &plain, SQLITE_OPEN_READONLY, nullptr);
+    const QByteArray k = kennwort.toUtf8();
+    sqlite3_key(plain, k.constData(), static_cast<int>(k.size()));
+    sqlite3_exec(plain, "PRAGMA cipher_page_size = 16384", nullptr, nullptr, nullptr);
+    sqlite3_exec(plain, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
+
     const long rss0 = rssKb();
-    std::printf("%-40s %10s %10s %7s %8s %12s\n", "Suche", "Liste s", "Shell s", "Faktor", "Treffer", "RSS +kB");
+    std::printf("%-40s %10s %10s %10s %7s %8s %12s\n", "Suche", "Liste s", "Offen s", "Shell s", "Faktor", "Treffer",
+                "RSS +kB");
     for (const Fall& f : faelle) {
         double beste = 1e9;
         long treffer = 0, rss = 0;
@@ -151,10 +177,13 @@ int main(int argc, char** argv) {
             search::Trefferliste_schliessen();
             QApplication::processEvents();
         }
-        double shellBeste = 1e9;
+        double offenBeste = 1e9, shellBeste = 1e9;
+        for (int lauf = 0; lauf < 3; ++lauf) offenBeste = std::min(offenBeste, offen(plain, f.shellSql));
         for (int lauf = 0; lauf < 3; ++lauf) shellBeste = std::min(shellBeste, shell(datei, kennwort, f.shellSql));
-        std::printf("%-40s %10.3f %10.3f %7.2f %8ld %12ld\n", f.was, beste, shellBeste, beste / shellBeste, treffer, rss);
+        std::printf("%-40s %10.3f %10.3f %10.3f %7.2f %8ld %12ld\n", f.was, beste, offenBeste, shellBeste,
+                    beste / offenBeste, treffer, rss);
     }
+    sqlite3_close(plain);
     core::globUebergabeNr = 9;
     mainwindow::frmMDI_entladen();
     return 0;

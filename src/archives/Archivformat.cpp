@@ -1,5 +1,6 @@
 #include "archives/Archivformat.h"
 
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,6 +9,7 @@
 #include <QTemporaryDir>
 #include <cmath>
 
+#include "archives/Archivverbindung.h"
 #include "archives/Registrierung.h"
 #include "platform/dao/Dao.h"
 #include "platform/shell/Shell.h"
@@ -262,7 +264,12 @@ void Archiv_anlegen(const Archivanlage& a, const QString& kennwort, const QStrin
 }
 
 QList<Benutzerfeld> Benutzerfelder_lesen(const Archivort& ort, const QString& kennwort) {
-    dao::Database db = oeffne(ort, kennwort);
+    Archivverbindung v;
+    return Benutzerfelder_lesen(v, ort, kennwort);
+}
+
+QList<Benutzerfeld> Benutzerfelder_lesen(Archivverbindung& v, const Archivort& ort, const QString& kennwort) {
+    dao::Database& db = v.datenbank(ort, kennwort);
     const dao::Fields fs = db.tableDefs()[QStringLiteral("Archivdaten")].fields();
     QList<Benutzerfeld> r;
     for (int i = 0; i < fs.count(); ++i) {
@@ -282,27 +289,53 @@ long MaximalSize_lesen(const Archivort& ort, const QString& kennwort) {
 
 namespace {
 
-long speichern(const Archivort& ort, const QString& kennwort, const Datensatz& d, const QStringList& dateien,
-               const QList<QByteArray>* seiten, const Speicherzusatz& zusatz);
+long speichern(Archivverbindung& v, const Archivort& ort, const QString& kennwort, const Datensatz& d,
+               const QStringList& dateien, const QList<QByteArray>* seiten, const Speicherzusatz& zusatz);
 
 }  // namespace
 
 long Datensatz_speichern(const Archivort& ort, const QString& kennwort, const Datensatz& d,
                          const QStringList& dateien) {
-    return speichern(ort, kennwort, d, dateien, nullptr, {});
+    Archivverbindung v;
+    return speichern(v, ort, kennwort, d, dateien, nullptr, {});
+}
+
+long Datensatz_speichern(Archivverbindung& v, const Archivort& ort, const QString& kennwort, const Datensatz& d,
+                         const QStringList& dateien) {
+    return speichern(v, ort, kennwort, d, dateien, nullptr, {});
 }
 
 long Datensatz_speichern(const Archivort& ort, const QString& kennwort, const Datensatz& d,
                          const QList<QByteArray>& seiten, const Speicherzusatz& zusatz) {
+    Archivverbindung v;
+    return Datensatz_speichern(v, ort, kennwort, d, seiten, zusatz);
+}
+
+long Datensatz_speichern(Archivverbindung& v, const Archivort& ort, const QString& kennwort, const Datensatz& d,
+                         const QList<QByteArray>& seiten, const Speicherzusatz& zusatz) {
     if (ort.datenbanktyp == QLatin1String("Extern"))
         throw Error(dao::err::InvalidArgument, dao::beschreibung(dao::err::InvalidArgument));
-    return speichern(ort, kennwort, d, {}, &seiten, zusatz);
+    return speichern(v, ort, kennwort, d, {}, &seiten, zusatz);
 }
 
 namespace {
 
-long speichern(const Archivort& ort, const QString& kennwort, const Datensatz& d, const QStringList& dateien,
-               const QList<QByteArray>* seiten, const Speicherzusatz& zusatz) {
+// Detaches what one save attached, however the save ends.
+struct Anhaenge {
+    dao::Database& db;
+    QStringList aliase;
+    ~Anhaenge() {
+        for (const QString& a : aliase) {
+            try {
+                db.detach(a);
+            } catch (...) {
+            }
+        }
+    }
+};
+
+long speichern(Archivverbindung& v, const Archivort& ort, const QString& kennwort, const Datensatz& d,
+               const QStringList& dateien, const QList<QByteArray>* seiten, const Speicherzusatz& zusatz) {
     if (ort.schreibgeschuetzt) throw Error(dao::err::ReadOnly, dao::beschreibung(dao::err::ReadOnly));
     const QString typ = docTypOderStp(d.docTyp);
     if (!fDocTypSicher(typ)) throw Error(dao::err::InvalidArgument, dao::beschreibung(dao::err::InvalidArgument));
@@ -319,13 +352,18 @@ long speichern(const Archivort& ort, const QString& kennwort, const Datensatz& d
         for (const QString& datei : dateien)
             if (!QFileInfo(datei).isFile()) throw Error(53, QStringLiteral("Datei nicht gefunden"));
 
-    dao::Database db = oeffne(ort, kennwort);
-    db.attach(datenDatZu(ort.dbDatei), QStringLiteral("daten"));
-    for (const auto& [pfad, alias] : zusatz.anhaengen) db.attach(pfad, alias);
+    dao::Database& db = v.mitDokumenten(ort, kennwort);
+    Anhaenge anhaenge{db, {}};
+    for (const auto& [pfad, alias] : zusatz.anhaengen) {
+        db.attach(pfad, alias);
+        anhaenge.aliase.append(alias);
+    }
     QStringList kopiert;
     db.beginTrans();
     try {
-        dao::Recordset rs = db.openRecordset(QStringLiteral("Archivdaten"), dao::dbOpenTable);
+        // An empty view of the table takes the new row: a table-type
+        // recordset would read every key of the archive first.
+        dao::Recordset rs = db.openRecordset(QStringLiteral("SELECT * FROM Archivdaten WHERE False"), dao::dbOpenDynaset);
         const int notizen = rs.fields()[QStringLiteral("Notizen")].ordinalPosition();
         if (d.werte.size() > notizen)
             throw Error(dao::err::ItemNotFound, dao::beschreibung(dao::err::ItemNotFound));

@@ -18,6 +18,8 @@ class TableDef;
 
 namespace archives {
 
+class Archivverbindung;
+
 // A new field of a table definition: `leerErlaubt` allows the empty text,
 // `attribute` are the field's attribute bits.
 platform::dao::Field Feld_anlegen(const platform::dao::TableDef& td, const QString& name, int typ, long size = 0,
@@ -99,6 +101,7 @@ struct Benutzerfeld {
 };
 // The user fields of Archivdaten in table order.
 QList<Benutzerfeld> Benutzerfelder_lesen(const Archivort& ort, const QString& kennwort);
+QList<Benutzerfeld> Benutzerfelder_lesen(Archivverbindung& v, const Archivort& ort, const QString& kennwort);
 // MaximalSize of the first Verwaltung row (0 when there is none).
 long MaximalSize_lesen(const Archivort& ort, const QString& kennwort);
 
@@ -120,6 +123,9 @@ struct Datensatz {
 // commit fails. Returns the new DocID, taken from the insert itself.
 long Datensatz_speichern(const Archivort& ort, const QString& kennwort, const Datensatz& d,
                          const QStringList& dateien);
+// The same on a window's connection (see Archivverbindung).
+long Datensatz_speichern(Archivverbindung& v, const Archivort& ort, const QString& kennwort, const Datensatz& d,
+                         const QStringList& dateien);
 
 // What a caller adds to one save: further database files attached (path,
 // alias) before the transaction begins, and work done inside it after the
@@ -130,8 +136,11 @@ struct Speicherzusatz {
     std::function<void(platform::dao::Database& db, long docId)> danach;
     std::function<void(int schritt)> pruefpunkt;
 };
-// The same for kind "Normal" from the page bytes in memory.
+// The same for kind "Normal" from the page bytes in memory. The files of
+// `zusatz.anhaengen` are detached again when the save ends.
 long Datensatz_speichern(const Archivort& ort, const QString& kennwort, const Datensatz& d,
+                         const QList<QByteArray>& seiten, const Speicherzusatz& zusatz);
+long Datensatz_speichern(Archivverbindung& v, const Archivort& ort, const QString& kennwort, const Datensatz& d,
                          const QList<QByteArray>& seiten, const Speicherzusatz& zusatz);
 
 struct Dokumentzeile {

@@ -878,14 +878,15 @@ void Bildanzeige::Postkorbdatei_anzeigen() {
 // --- Entry fields -----------------------------------------------------------
 
 void Bildanzeige::Erfassungsfelder_aufbauen(const QString& dbPfad, const QString& tabelle) {
-    const Archivfelder a =
-        Erfassungsfelder_lesen(dbPfad, tabelle, core::archivkennwort(), core::globSchreibgeschuetzt);
+    archives::Archivort ort;
+    ort.dbDatei = dbPfad;
+    ort.dbName = core::globDBName;
+    ort.datenbanktyp = core::globDatenbanktyp;
+    ort.ablageLaufwerk = core::globAblageLaufwerk;
+    ort.schreibgeschuetzt = core::globSchreibgeschuetzt;
+    const Archivfelder a = Erfassungsfelder_lesen(verbindung_, ort, tabelle, core::archivkennwort());
     core::globMaximalSize = a.maximalSize;
-    archiv_.dbDatei = dbPfad;
-    archiv_.dbName = core::globDBName;
-    archiv_.datenbanktyp = core::globDatenbanktyp;
-    archiv_.ablageLaufwerk = core::globAblageLaufwerk;
-    archiv_.schreibgeschuetzt = core::globSchreibgeschuetzt;
+    archiv_ = ort;
     archivMaximalSize_ = a.maximalSize;
     if (core::globFeldtypen.isEmpty()) core::globFeldtypen.append(QString());
     int i = 0;
@@ -1077,7 +1078,7 @@ bool Bildanzeige::speichern() {
     }
 
     const long docId =
-        Erfassung_speichern(archiv_, core::archivkennwort(), d, seiten, wv, globSpeicherpruefpunkt);
+        Erfassung_speichern(verbindung_, archiv_, core::archivkennwort(), d, seiten, wv, globSpeicherpruefpunkt);
     if (stapel) progressBar1_->setValue(int(seiten.size()));
     frame1_->hide();
 

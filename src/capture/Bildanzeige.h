@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "archives/Archivformat.h"
+#include "archives/Archivverbindung.h"
 #include "platform/dao/Dao.h"
 
 class QCalendarWidget;
@@ -164,6 +165,8 @@ private:
     // may choose another current archive while the form is open.
     archives::Archivort archiv_;
     long archivMaximalSize_ = 0;
+    // The connection every save of this form goes through.
+    archives::Archivverbindung verbindung_{this};
 };
 
 // Creates, loads and shows the form in the main window; false when it did

@@ -23,22 +23,29 @@ namespace {
 
 Archivfelder Erfassungsfelder_lesen(const QString& dbPfad, const QString& tabelle, const QString& kennwort,
                                     bool schreibgeschuetzt) {
+    archives::Archivort ort;
+    ort.dbDatei = dbPfad;
+    ort.schreibgeschuetzt = schreibgeschuetzt;
+    archives::Archivverbindung v;
+    return Erfassungsfelder_lesen(v, ort, tabelle, kennwort);
+}
+
+Archivfelder Erfassungsfelder_lesen(archives::Archivverbindung& v, const archives::Archivort& ort,
+                                    const QString& tabelle, const QString& kennwort) {
     // The table name goes into SQL: a plain name only.
     static const QRegularExpression name(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
     if (!name.match(tabelle).hasMatch()) dao::fehler(dao::err::InvalidName, tabelle);
-    dao::OpenOptions o;
-    o.exclusive = schreibgeschuetzt;
-    o.readOnly = schreibgeschuetzt;
-    dao::Database db = dao::openDatabase(dbPfad, kennwort, o);
+    dao::Database& db = v.datenbank(ort, kennwort);
     Archivfelder r;
     {
-        dao::Recordset v = db.openRecordset(QStringLiteral("Verwaltung"), dao::dbOpenTable);
-        if (v.eof()) dao::fehler(dao::err::NoCurrent);
-        r.maximalSize = static_cast<long>(v.value(QStringLiteral("MaximalSize")).toLongLong());
-        v.close();
+        dao::Recordset verw = db.openRecordset(QStringLiteral("Verwaltung"), dao::dbOpenTable);
+        if (verw.eof()) dao::fehler(dao::err::NoCurrent);
+        r.maximalSize = static_cast<long>(verw.value(QStringLiteral("MaximalSize")).toLongLong());
+        verw.close();
     }
+    // Only the columns are wanted, not the rows.
     dao::Recordset rs =
-        db.openRecordset(QStringLiteral("SELECT * FROM [%1]").arg(tabelle), dao::dbOpenSnapshot);
+        db.openRecordset(QStringLiteral("SELECT * FROM [%1] WHERE False").arg(tabelle), dao::dbOpenSnapshot);
     static const QStringList uebergehen = {QStringLiteral("Volltext"),  QStringLiteral("Benutzer"),
                                            QStringLiteral("Zeitstempel"), QStringLiteral("DocTyp"),
                                            QStringLiteral("Bild"),      QStringLiteral("Blattzahl"),
@@ -83,7 +90,6 @@ Archivfelder Erfassungsfelder_lesen(const QString& dbPfad, const QString& tabell
         r.felder.append(e);
     }
     rs.close();
-    db.close();
     return r;
 }
 
@@ -130,6 +136,14 @@ long Erfassung_speichern(const archives::Archivort& ort, const QString& kennwort
                          const QList<QByteArray>& seiten,
                          const std::optional<core::Wiedervorlageeintrag>& wiedervorlage,
                          const std::function<void(int)>& pruefpunkt) {
+    archives::Archivverbindung v;
+    return Erfassung_speichern(v, ort, kennwort, d, seiten, wiedervorlage, pruefpunkt);
+}
+
+long Erfassung_speichern(archives::Archivverbindung& v, const archives::Archivort& ort, const QString& kennwort,
+                         const archives::Datensatz& d, const QList<QByteArray>& seiten,
+                         const std::optional<core::Wiedervorlageeintrag>& wiedervorlage,
+                         const std::function<void(int)>& pruefpunkt) {
     archives::Speicherzusatz z;
     z.pruefpunkt = pruefpunkt;
     if (wiedervorlage) {
@@ -143,7 +157,7 @@ long Erfassung_speichern(const archives::Archivort& ort, const QString& kennwort
             core::Wiedervorlage_anhaengen(db, mit, QStringLiteral("wv"));
         };
     }
-    return archives::Datensatz_speichern(ort, kennwort, d, seiten, z);
+    return archives::Datensatz_speichern(v, ort, kennwort, d, seiten, z);
 }
 
 QList<QByteArray> Dokumentinhalt(const QString& datei, bool stapeldatei) {

@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "archives/Archivformat.h"
+#include "archives/Archivverbindung.h"
 #include "core/Wiedervorlage.h"
 
 namespace capture {
@@ -49,6 +50,9 @@ struct Archivfelder {
 // platform::Error (missing file, wrong password, no such table ...).
 Archivfelder Erfassungsfelder_lesen(const QString& dbPfad, const QString& tabelle, const QString& kennwort,
                                     bool schreibgeschuetzt);
+// The same on a window's connection to `ort`.
+Archivfelder Erfassungsfelder_lesen(archives::Archivverbindung& v, const archives::Archivort& ort,
+                                    const QString& tabelle, const QString& kennwort);
 
 // The box text as it is filed: "0" for an empty number or amount, today
 // for an empty date, a valid date in its short form. nullopt: no valid date.
@@ -67,6 +71,11 @@ bool fSpeicherendeErreicht(const QString& datenDat, long maximalSize);
 // after the page rows (2). Returns the new DocID.
 long Erfassung_speichern(const archives::Archivort& ort, const QString& kennwort, const archives::Datensatz& d,
                          const QList<QByteArray>& seiten,
+                         const std::optional<core::Wiedervorlageeintrag>& wiedervorlage = std::nullopt,
+                         const std::function<void(int)>& pruefpunkt = {});
+// The same on the capture form's connection.
+long Erfassung_speichern(archives::Archivverbindung& v, const archives::Archivort& ort, const QString& kennwort,
+                         const archives::Datensatz& d, const QList<QByteArray>& seiten,
                          const std::optional<core::Wiedervorlageeintrag>& wiedervorlage = std::nullopt,
                          const std::function<void(int)>& pruefpunkt = {});
 

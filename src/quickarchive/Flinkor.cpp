@@ -202,8 +202,18 @@ void Flinkor::bereichAnpassen() {
     inhalt_->resize(std::max(1, scroller1_->viewport()->width()), unten + px(200));
 }
 
+archives::Archivort Flinkor::archivort(const QString& dbPfad) const {
+    archives::Archivort ort;
+    ort.dbDatei = dbPfad;
+    ort.dbName = dbName;
+    ort.datenbanktyp = globAblageLaufwerk.isEmpty() ? QStringLiteral("Normal") : QStringLiteral("Extern");
+    ort.ablageLaufwerk = globAblageLaufwerk;
+    return ort;
+}
+
 void Erfassungsfelder_aufbauen(const QString& dbPfad, const QString& tabelle, Flinkor& f) {
-    const QList<Erfassungsfeld> felder = Erfassungsfelder_lesen(dbPfad, tabelle, core::archivkennwort());
+    const QList<Erfassungsfeld> felder =
+        Erfassungsfelder_lesen(f.verbindung_.datenbank(f.archivort(dbPfad), core::archivkennwort()), tabelle);
     QLineEdit* vorlage = f.text1_[0];
     QLabel* lvorlage = f.label1_[0];
     for (const Erfassungsfeld& feld : felder) {
@@ -321,12 +331,8 @@ void Flinkor::xpButton4_Click() {
         {
             ui::Sanduhr sanduhr;
             const QString kennwort = core::archivkennwort();
-            archives::Archivort ort;
-            ort.dbDatei = dbFilename;
-            ort.dbName = dbName;
-            ort.datenbanktyp = globAblageLaufwerk.isEmpty() ? QStringLiteral("Normal") : QStringLiteral("Extern");
-            ort.ablageLaufwerk = globAblageLaufwerk;
-            const QList<archives::Benutzerfeld> felder = archives::Benutzerfelder_lesen(ort, kennwort);
+            const archives::Archivort ort = archivort(dbFilename);
+            const QList<archives::Benutzerfeld> felder = archives::Benutzerfelder_lesen(verbindung_, ort, kennwort);
             archives::Datensatz d;
             for (int i = 1; i < text1_.size(); ++i) {
                 if (i - 1 >= felder.size()) throw Error(3265, QStringLiteral("Element in dieser Auflistung nicht gefunden."));
@@ -343,7 +349,7 @@ void Flinkor::xpButton4_Click() {
             d.zeitstempel = platform::text::datumText(jetzt.date()) + QLatin1Char(' ') +
                             platform::text::zeitText(jetzt.time());
             // One transaction; a missing document is refused before anything is written.
-            docId = archives::Datensatz_speichern(ort, kennwort, d, {globArchivDoc});
+            docId = archives::Datensatz_speichern(verbindung_, ort, kennwort, d, {globArchivDoc});
         }
         Q_UNUSED(docId);
         ui::MsgBox(QStringLiteral("Das Dokument wurde erfolgreich archiviert."), ui::vbInformation,

@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include "archives/Archivverbindung.h"
+
 class QCalendarWidget;
 class QComboBox;
 class QLabel;
@@ -69,6 +71,9 @@ private:
     QPushButton* xpButton3_ = nullptr;
     QPushButton* xpButton4_ = nullptr;
     bool beendet_ = false;
+    // The chosen archive, opened once for the boxes and the filing.
+    archives::Archivverbindung verbindung_{this};
+    archives::Archivort archivort(const QString& dbPfad) const;
 };
 
 void Erfassungsfelder_aufbauen(const QString& dbPfad, const QString& tabelle, Flinkor& fenster);

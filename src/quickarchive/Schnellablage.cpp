@@ -41,11 +41,15 @@ void LetzteDB_laden(QString& pfad) {
 
 QList<Erfassungsfeld> Erfassungsfelder_lesen(const QString& dbPfad, const QString& tabelle,
                                              const QString& kennwort) {
+    dao::Database db = dao::openDatabase(dbPfad, kennwort);
+    return Erfassungsfelder_lesen(db, tabelle);
+}
+
+QList<Erfassungsfeld> Erfassungsfelder_lesen(dao::Database& db, const QString& tabelle) {
     static const QStringList uebersprungen = {
         QStringLiteral("Volltext"), QStringLiteral("Benutzer"), QStringLiteral("Zeitstempel"),
         QStringLiteral("DocTyp"),   QStringLiteral("Bild"),     QStringLiteral("Blattzahl"),
         QStringLiteral("DocID")};
-    dao::Database db = dao::openDatabase(dbPfad, kennwort);
     const dao::Fields fs = db.tableDefs()[tabelle].fields();
     QList<Erfassungsfeld> r;
     for (int i = 0; i < fs.count(); ++i) {

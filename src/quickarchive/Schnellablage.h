@@ -8,6 +8,10 @@
 #include <array>
 #include <cstdint>
 
+namespace platform::dao {
+class Database;
+}
+
 namespace quickarchive {
 
 // Type name of entry box i ("Integer", "Long", "Currency", "Datum", "Text");
@@ -34,6 +38,7 @@ struct Erfassungsfeld {
 // The fields of `tabelle` that get a box or the notes box, in table order.
 QList<Erfassungsfeld> Erfassungsfelder_lesen(const QString& dbPfad, const QString& tabelle,
                                              const QString& kennwort);
+QList<Erfassungsfeld> Erfassungsfelder_lesen(platform::dao::Database& db, const QString& tabelle);
 
 // The box text as it is filed: "0" for an empty number, today for an empty
 // date, a date in its short form. Throws 13 for a text the type refuses.

@@ -494,7 +494,8 @@ void Suchfelder_aufbauen(const QString& dbDatei, const QString& tabelle, Suchen&
     dao::Recordset v = db.openRecordset(QStringLiteral("Verwaltung"));
     if (!v.eof()) core::globMaximalSize = v.value(QStringLiteral("MaximalSize")).toLongLong();
     v.close();
-    dao::Recordset rs = db.openRecordset(QStringLiteral("SELECT * FROM ") + tabelle);
+    // Only the columns are wanted, not the rows.
+    dao::Recordset rs = db.openRecordset(QStringLiteral("SELECT * FROM ") + tabelle + QStringLiteral(" WHERE False"));
     static const QStringList ausgelassen{QStringLiteral("Volltext"),  QStringLiteral("Benutzer"),
                                          QStringLiteral("Zeitstempel"), QStringLiteral("DocTyp"),
                                          QStringLiteral("Bild"),       QStringLiteral("Blattzahl"),

@@ -40,10 +40,10 @@ void fensterSchliessen(QWidget& w) {
 void panelFuellen(Spaltenregel regel) {
     Trefferpanel* panel = Trefferpanel_instanz();
     panel->freigeben();
-    dao::Database db = Archiv_oeffnen(panel);
+    dao::Database db = panel->archiv();
     dao::Database lese;
     dao::Recordset rs = Suche_oeffnen(db, globSuchSQL, core::globDBDatei, core::archivkennwort(), &lese);
-    panel->binden(db, lese, rs, regel);
+    panel->binden(lese, rs, regel);
 }
 
 // Where the hits of a search go: the floating list, or the panel when it

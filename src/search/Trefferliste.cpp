@@ -314,10 +314,10 @@ void Trefferliste::Andocken() {
         lese_.close();
         db_.close();
         panel->freigeben();
-        dao::Database db = Archiv_oeffnen(panel);
+        dao::Database db = panel->archiv();
         dao::Database lese;
         dao::Recordset rs = Suche_oeffnen(db, globSuchSQL, core::globDBDatei, core::archivkennwort(), &lese);
-        panel->binden(db, lese, rs, Spaltenregel::Andocken);
+        panel->binden(lese, rs, Spaltenregel::Andocken);
         const bool mail = istMailarchiv(core::globDatenbanktyp);
         if (zeilen) panel->grid()->setRow(1);
         panel->knoepfeSetzen(zeilen, mail);

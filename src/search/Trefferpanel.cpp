@@ -118,12 +118,10 @@ QPushButton* Trefferpanel::knopf(const char* name, const QString& text, int l, i
     return k;
 }
 
-void Trefferpanel::binden(const dao::Database& db, const dao::Database& lese, const dao::Recordset& rs,
-                          Spaltenregel regel) {
+void Trefferpanel::binden(const dao::Database& lese, const dao::Recordset& rs, Spaltenregel regel) {
     grid1_->SetRedraw(true);
     grid1_->setRecordset(rs);
     rs_ = rs;
-    db_ = db;
     lese_ = lese;
     grid1_->LoadLayout(QStringLiteral("Belegarium"), QStringLiteral("DataGrid3") + core::globDBName,
                        QStringLiteral("GridWidth"));
@@ -160,7 +158,13 @@ void Trefferpanel::freigeben() {
     grid1_->setRecordset(dao::Recordset());
     rs_ = {};
     lese_.close();
-    db_.close();
+}
+
+dao::Database Trefferpanel::archiv() {
+    archives::Archivort ort;
+    ort.dbDatei = core::globDBDatei;
+    ort.schreibgeschuetzt = core::globSchreibgeschuetzt;
+    return verbindung_.datenbank(ort, core::archivkennwort());
 }
 
 void Trefferpanel::notizKnopf(bool an) { picture6_->findChild<QPushButton*>(QStringLiteral("xpButton9"))->setEnabled(an); }

@@ -4,6 +4,7 @@
 // `Picture6`.
 #include <QWidget>
 
+#include "archives/Archivverbindung.h"
 #include "platform/dao/Dao.h"
 
 class QPushButton;
@@ -26,12 +27,15 @@ public:
     QWidget* picture2() const { return parentWidget(); }
     QWidget* picture6() const { return picture6_; }
 
-    // Binds a result (the panel keeps the connection it was opened on).
-    void binden(const platform::dao::Database& db, const platform::dao::Database& lese,
-                const platform::dao::Recordset& rs, Spaltenregel regel);
-    // Lets go of the shown result (an exclusive archive can then be opened
-    // again); the grid is left empty.
+    // Binds a result opened on archiv() (and on `lese`, the read-only
+    // connection of a typed query, which the panel keeps with it).
+    void binden(const platform::dao::Database& lese, const platform::dao::Recordset& rs, Spaltenregel regel);
+    // Lets go of the shown result; the grid is left empty. The connection
+    // to the archive stays for the next search.
     void freigeben();
+    // The current archive on the panel's own connection, opened once and
+    // kept across searches while the archive stays the same.
+    platform::dao::Database archiv();
     // "Notiz", "Drucken", "Zeitstempel" and the six other commands.
     void knoepfeSetzen(bool zeilen, bool mail);
     void notizKnopf(bool an);
@@ -54,7 +58,8 @@ private:
 
     platform::grid::DataGrid* grid1_;
     QWidget* picture6_;
-    platform::dao::Database db_, lese_;
+    archives::Archivverbindung verbindung_{this};
+    platform::dao::Database lese_;
     platform::dao::Recordset rs_;
     int ausrichtung_ = 1;  // 1 left, 2 right, 3 bottom, as placed last
 };

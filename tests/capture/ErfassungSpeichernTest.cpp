@@ -8,6 +8,7 @@
 #include "Erfassungsumgebung.h"
 #include "core/Programmordner.h"
 #include "core/Wiedervorlage.h"
+#include "platform/dao/detail/Impl.h"
 #include "platform/imaging/BildControl.h"
 #include "platform/profile/Profile.h"
 #include "platform/text/Error.h"
@@ -360,6 +361,34 @@ TEST_F(ErfassungSpeichern, WiedervorlageMitDemDatensatz) {
     tippe(form, "Text1(1)", "ohne");
     ui.meldung(kEnde, vbNo);
     klicke(form, "xpButton2");
+    EXPECT_EQ(datensaetze(), 2);
+    EXPECT_EQ(zeilen(core::wiedervorlageMdb(), "SELECT COUNT(*) FROM Wiedervorlage"), 1);
+}
+
+TEST_F(ErfassungSpeichern, DieFormOeffnetIhrArchivEinmalUndGibtEsBeimSchliessenFrei) {
+    testhilfe::UiScript ui;
+    auto* form = oeffnen();
+    ASSERT_NE(form, nullptr);
+    const QString archiv = core::globDBDatei, daten = ordner + "/DATEN.DAT";
+    const long archiv0 = dao::detail::opensOf(archiv), daten0 = dao::detail::opensOf(daten);
+    tippe(form, "Text1(1)", "erster");
+    finde<QCheckBox>(form, "sevCheck5")->setChecked(true);
+    klicke(form, "xpButton2");
+    tippe(form, "Text1(1)", "zweiter");
+    ui.meldung(kEnde, vbNo);
+    klicke(form, "xpButton2");
+    EXPECT_FALSE(ui.offen());
+    // Opened when the boxes were built; the store once, at the first save.
+    EXPECT_EQ(dao::detail::opensOf(archiv) - archiv0, 0);
+    EXPECT_EQ(dao::detail::opensOf(daten) - daten0, 1);
+    EXPECT_TRUE(dao::isOpenElsewhere(archiv, nullptr));
+    EXPECT_FALSE(dao::isOpenElsewhere(core::wiedervorlageMdb(), nullptr));
+
+    klicke(form, "xpButton7");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(capture::Bildanzeige::instanz(), nullptr);
+    EXPECT_FALSE(dao::isOpenElsewhere(archiv, nullptr));
+    EXPECT_FALSE(dao::isOpenElsewhere(daten, nullptr));
     EXPECT_EQ(datensaetze(), 2);
     EXPECT_EQ(zeilen(core::wiedervorlageMdb(), "SELECT COUNT(*) FROM Wiedervorlage"), 1);
 }

@@ -9,6 +9,7 @@
 #include "archives/Testarchiv.h"
 #include "core/Einstellungen.h"
 #include "platform/dao/Dao.h"
+#include "platform/dao/detail/Impl.h"
 #include "platform/profile/Profile.h"
 #include "platform/text/Datum.h"
 #include "platform/ui/Ui.h"
@@ -196,6 +197,7 @@ TEST_F(FlinkorTest, ArchivierenSchreibtSatzUndDokumentUndLoeschtDanach) {
         SCOPED_TRACE(ort.dbName.toStdString());
         core::LetzteDB_speichern(ort.dbDatei);
         dokumentAnlegen();
+        const long geoeffnet = dao::detail::opensOf(ort.dbDatei);
         Flinkor f;
         f.show();
         box(f, 1)->setText(QStringLiteral("Müller"));
@@ -206,6 +208,8 @@ TEST_F(FlinkorTest, ArchivierenSchreibtSatzUndDokumentUndLoeschtDanach) {
                       ui::vbInformation);
             testhilfe::klicke(&f, QStringLiteral("xpButton4"));
         }
+        // The boxes and the filing on one connection.
+        EXPECT_EQ(dao::detail::opensOf(ort.dbDatei) - geoeffnet, 1);
         EXPECT_FALSE(f.isVisible());
         EXPECT_EQ(box(f, 2)->text(), QStringLiteral("0"));
         EXPECT_EQ(box(f, 3)->text(), QStringLiteral("04.03.2026"));

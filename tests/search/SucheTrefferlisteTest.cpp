@@ -9,6 +9,7 @@
 #include <QHeaderView>
 
 #include "Suchfixture.h"
+#include "platform/dao/detail/Impl.h"
 #include "search/Suchen.h"
 #include "search/Treffer.h"
 #include "search/frmVolltext.h"
@@ -415,6 +416,27 @@ TEST_F(SuchePanel, SchwebendeListeSpringtBeimVergroessernAufZeile1) {
     EXPECT_EQ(g->Row(), 5);
     emit g->HeaderClick(search::Spalte(*g, "Name"));
     EXPECT_EQ(spalte(*g, "Name").first(), "O'Brien");
+}
+
+TEST_F(SuchePanel, BehaeltSeineVerbindungBisEinAnderesArchivGewaehltWird) {
+    const auto suchen = [](const QString& name) {
+        ASSERT_TRUE(core::Fenster_oeffnen("Suchen"));
+        if (!name.isEmpty()) QTest::keyClicks(search::Suchen_offen()->Text1(1), name);
+        testhilfe::klicke(search::Suchen_offen(), "xpButton4");
+        ASSERT_EQ(search::Suchen_offen(), nullptr);
+    };
+    const long vorher = dao::detail::opensOf(belegDatei);
+    suchen({});
+    suchen("mai");
+    EXPECT_EQ(spalte(*search::Trefferpanel_instanz()->grid(), "Name"), (QStringList{"Maier", "Mai-Schulz"}));
+    // Each mask reads the fields once; the panel opened the archive for the first search only.
+    EXPECT_EQ(dao::detail::opensOf(belegDatei) - vorher, 3);
+    EXPECT_TRUE(dao::isOpenElsewhere(belegDatei, nullptr));
+
+    postWaehlen();
+    suchen({});
+    EXPECT_EQ(search::Trefferpanel_instanz()->grid()->Rows(), 4);
+    EXPECT_FALSE(dao::isOpenElsewhere(belegDatei, nullptr));
 }
 
 TEST_F(SuchePanel, SchreibgeschuetztesArchivWirdExklusivGeoeffnet) {

@@ -19,14 +19,25 @@ namespace {
 
 std::atomic<int> busyTimeoutMs{3000};
 
+struct Registry;
+Registry& registry();
+
 struct Registry {
     std::mutex mutex;
     std::vector<std::weak_ptr<DatabaseImpl>> databases;
     std::vector<std::weak_ptr<RecordsetImpl>> recordsets;
+    QHash<QString, long> opens;  // canonical path -> opened or attached so often
 };
+
 Registry& registry() {
     static Registry r;
     return r;
+}
+
+void countOpen(const QString& canonical) {
+    auto& r = registry();
+    std::lock_guard lock(r.mutex);
+    ++r.opens[canonical];
 }
 
 template <class T>
@@ -167,6 +178,7 @@ std::shared_ptr<DatabaseImpl> openImpl(const QString& path, const QString& passw
     impl->canonical = canonicalPath(abs);
     impl->noteSchema();
     registerObject(impl);
+    countOpen(impl->canonical);
     return impl;
 }
 
@@ -449,6 +461,7 @@ void Database::attach(const QString& path, const QString& alias) {
     impl_->schemas << alias;
     impl_->attachedFiles.insert(alias.toLower(), canonicalPath(path));
     impl_->noteSchema();
+    countOpen(canonicalPath(path));
 }
 
 void Database::detach(const QString& alias) {
@@ -594,6 +607,16 @@ int openObjectCount(Owner owner) {
         if (auto p = w.lock(); p && p->db && p->owner == owner) ++n;
     return n;
 }
+
+namespace detail {
+
+long opensOf(const QString& path) {
+    auto& r = registry();
+    std::lock_guard lock(r.mutex);
+    return r.opens.value(canonicalPath(path));
+}
+
+}  // namespace detail
 
 bool isOpenElsewhere(const QString& path, Owner except) {
     const QString c = canonicalPath(path);

@@ -251,5 +251,7 @@ std::shared_ptr<DatabaseImpl> openImpl(const QString& path, const QString& passw
 // Registry of open objects.
 void registerObject(const std::shared_ptr<DatabaseImpl>& db);
 void registerObject(const std::shared_ptr<RecordsetImpl>& rs);
+// How often this process opened or attached the file (tests).
+long opensOf(const QString& path);
 
 }  // namespace platform::dao::detail

@@ -1,0 +1,51 @@
+#include "archives/Archivverbindung.h"
+
+#include <sys/stat.h>
+
+#include <QFile>
+
+namespace archives {
+
+namespace dao = platform::dao;
+
+Archivverbindung::Kennung Archivverbindung::kennung(const QString& pfad) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(pfad).constData(), &st) != 0) return {};
+    return {static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)};
+}
+
+void Archivverbindung::schliessen() {
+    db_.close();
+    db_ = {};
+    datei_.clear();
+    daten_.clear();
+}
+
+dao::Database& Archivverbindung::datenbank(const Archivort& ort, const QString& kennwort) {
+    const bool gleich = db_.isOpen() && datei_ == ort.dbDatei && schreibgeschuetzt_ == ort.schreibgeschuetzt &&
+                        kennung(datei_) == kennung_ && (daten_.isEmpty() || kennung(daten_) == datenKennung_);
+    if (gleich) return db_;
+    schliessen();
+    dao::OpenOptions o;
+    o.exclusive = ort.schreibgeschuetzt;
+    o.readOnly = ort.schreibgeschuetzt;
+    o.owner = owner_;
+    db_ = dao::openDatabase(ort.dbDatei, kennwort, o);
+    datei_ = ort.dbDatei;
+    schreibgeschuetzt_ = ort.schreibgeschuetzt;
+    kennung_ = kennung(datei_);
+    return db_;
+}
+
+dao::Database& Archivverbindung::mitDokumenten(const Archivort& ort, const QString& kennwort) {
+    dao::Database& db = datenbank(ort, kennwort);
+    if (daten_.isEmpty()) {
+        const QString pfad = datenDatZu(ort.dbDatei);
+        db.attach(pfad, QStringLiteral("daten"));
+        daten_ = pfad;
+        datenKennung_ = kennung(pfad);
+    }
+    return db;
+}
+
+}  // namespace archives

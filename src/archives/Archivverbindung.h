@@ -1,0 +1,53 @@
+#pragma once
+// A window's own connection to its archive. Opening a keyed file costs the
+// key setup and a schema read; a window that files or searches again and
+// again opens its archive once and keeps the connection while it lives
+// (the connection carries the window as its owner, so closing the window's
+// database objects closes it too). A save is one transaction on it.
+//
+// The archive file is released when the last window holding it closes;
+// whoever needs a file to itself (compaction, structure changes) asks
+// platform::dao::isOpenElsewhere first and refuses while another window
+// holds it.
+#include <QString>
+
+#include "archives/Archivformat.h"
+#include "platform/dao/Dao.h"
+
+namespace archives {
+
+class Archivverbindung {
+public:
+    explicit Archivverbindung(platform::dao::Owner owner = nullptr) : owner_(owner) {}
+    ~Archivverbindung() { schliessen(); }
+    Archivverbindung(const Archivverbindung&) = delete;
+    Archivverbindung& operator=(const Archivverbindung&) = delete;
+
+    // The archive database of `ort` (read-only and exclusive for a
+    // write-protected archive), opened on first use. Opened anew only for another file or mode,
+    // once it was closed, or when the file at the path is no longer the one
+    // held open (replaced by a compaction elsewhere). Throws platform::Error.
+    platform::dao::Database& datenbank(const Archivort& ort, const QString& kennwort);
+    // The same with the archive's DATEN.DAT attached as "daten".
+    platform::dao::Database& mitDokumenten(const Archivort& ort, const QString& kennwort);
+
+    bool offen() const { return db_.isOpen(); }
+    void schliessen();
+
+private:
+    struct Kennung {
+        unsigned long long geraet = 0, knoten = 0;
+        bool operator==(const Kennung&) const = default;
+    };
+    static Kennung kennung(const QString& pfad);
+
+    platform::dao::Owner owner_;
+    platform::dao::Database db_;
+    QString datei_;
+    bool schreibgeschuetzt_ = false;
+    Kennung kennung_;
+    QString daten_;  // the attached DATEN.DAT, empty before
+    Kennung datenKennung_;
+};
+
+}  // namespace archives
