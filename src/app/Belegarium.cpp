@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "core/Installation.h"
 #include "core/Programmstart.h"
 #include "core/Sprache.h"
 #include "mainwindow/frmMDI.h"
@@ -32,39 +33,6 @@
 #define HAT_MAIL 1
 #endif
 
-namespace {
-
-// BELEGARIUM_MELDUNGSPROTOKOLL=<file>: message boxes are not shown but
-// appended to the file (title, TAB, text) and answered with their default
-// button, so a start can be checked without anyone at the screen. Dialogs
-// are shown as usual.
-class Meldungsprotokoll final : public platform::ui::Backend {
-public:
-    Meldungsprotokoll(platform::ui::Backend& qt, int fd) : qt_(qt), fd_(fd) {}
-    int messageBox(const platform::ui::Meldung& m) override {
-        const QByteArray zeile = (m.titel + QLatin1Char('\t') + m.text).toUtf8()
-                                     .replace("\r\n", "\\r\\n") + '\n';
-        if (::write(fd_, zeile.constData(), static_cast<size_t>(zeile.size())) < 0) {
-            // Nothing to do: the answer is the default either way.
-        }
-        return m.standardAntwort();
-    }
-    std::optional<QString> inputBox(const QString& p, const QString& t, const QString& v) override {
-        return qt_.inputBox(p, t, v);
-    }
-    platform::ui::DateiDialogErgebnis dateiDialog(const platform::ui::DateiDialog& d) override {
-        return qt_.dateiDialog(d);
-    }
-    std::optional<QColor> farbDialog(const QColor& s) override { return qt_.farbDialog(s); }
-    int showModal(QDialog& d) override { return qt_.showModal(d); }
-
-private:
-    platform::ui::Backend& qt_;
-    int fd_;
-};
-
-}  // namespace
-
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Belegarium"));
@@ -72,12 +40,17 @@ int main(int argc, char** argv) {
     // The login hides itself before the main window appears: do not quit in between.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    std::unique_ptr<Meldungsprotokoll> protokoll;
+    // No core file of this process holds a key or a decrypted page.
+    core::Speicherabbild_verhindern();
+
+    // BELEGARIUM_MELDUNGSPROTOKOLL=<file>: message boxes are not shown but
+    // appended to the file and answered with their default button.
+    std::unique_ptr<platform::ui::Protokoll> protokoll;
     const QByteArray protokollDatei = qgetenv("BELEGARIUM_MELDUNGSPROTOKOLL");
     if (!protokollDatei.isEmpty()) {
         const int fd = ::open(protokollDatei.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
         if (fd >= 0) {
-            protokoll = std::make_unique<Meldungsprotokoll>(platform::ui::backend(), fd);
+            protokoll = std::make_unique<platform::ui::Protokoll>(platform::ui::backend(), fd);
             platform::ui::setBackend(protokoll.get());
         }
     }

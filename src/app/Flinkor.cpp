@@ -1,11 +1,14 @@
 // Flinkor: files one prepared document into an archive, without a login.
 #include <QApplication>
 
+#include "core/Installation.h"
 #include "core/Sprache.h"
 #include "quickarchive/Flinkor.h"
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
+    // No core file of this process holds the archive key.
+    core::Speicherabbild_verhindern();
     QApplication::setApplicationName(QStringLiteral("Flinkor"));
     QApplication::setApplicationVersion(QStringLiteral(BELEGARIUM_VERSION));
     core::Deutsch_einrichten();

@@ -4,6 +4,7 @@
 #include <QRandomGenerator>
 
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -56,6 +57,8 @@ bool schreibeInstallation(const Installation& inst, const QString& datei) {
     ok = QFile::setPermissions(datei, QFile::ReadOwner | QFile::WriteOwner) && ok;
     return ok;
 }
+
+void Speicherabbild_verhindern() { ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0); }
 
 QString zufallsKennwort(int laenge) {
     static const char zeichen[] = "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789";

@@ -23,6 +23,10 @@ QString archivkennwort();
 // Returns false when it cannot be written.
 bool schreibeInstallation(const Installation& inst, const QString& datei = installationIni());
 
+// Marks the process non-dumpable: no core file, no reading of its memory by
+// another process of the user. Called first thing by both programs.
+void Speicherabbild_verhindern();
+
 // A random password of `laenge` letters and digits from the system's
 // cryptographic source (no look-alikes such as 0/O, 1/l).
 QString zufallsKennwort(int laenge);

@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QDir>
 
+#include "core/Tempdatei.h"
+
 namespace core {
 
 QString programmordner() {
@@ -17,8 +19,8 @@ QString archivIni() { return imProgrammordner(QStringLiteral("Archiv.ini")); }
 QString verwaltungMdb() { return imProgrammordner(QStringLiteral("Verwaltung.mdb")); }
 
 QString tempOrdner() {
-    const QString t = imProgrammordner(QStringLiteral("TEMP"));
-    QDir().mkpath(t);
+    const QString t = fTempordner();
+    Tempordner_sichern(t);
     return t;
 }
 

@@ -23,8 +23,21 @@ inline int16_t globAnzahlFremdformate = 0;
 // Running number of the non-image temporary files of this run.
 inline long globDateiZaehler = 0;
 
-// The work folder (an existing "Temp" is used as it is spelled).
+// The work folder (an existing "Temp" is used as it is spelled). Documents
+// lie there decrypted: the folder is kept at mode 0700 and every file
+// written into it gets 0600.
 QString fTempordner();
+// A folder in or under TEMP, created (with its parents) at mode 0700;
+// an existing one of ours is set to 0700. False when that fails.
+bool Tempordner_sichern(const QString& ordner);
+// Writes a file in TEMP, replacing one of that name, mode 0600. Failures by
+// their cause (61 disk full, 70 no permission ...); a half file is removed.
+void Tempdatei_anlegen(const QString& pfad, const QByteArray& inhalt);
+// Makes a copy in TEMP (replacing one of that name), mode 0600.
+void Tempkopie_anlegen(const QString& quelle, const QString& ziel);
+// Removes everything in TEMP, subfolders included: leftovers of a run that
+// ended without emptying it (a crash, a kill).
+void Tempordner_leeren();
 // Letters and digits only: anything else never becomes part of a file name.
 bool fDokumenttypZulaessig(const QString& typ);
 // The file the current document is written to: "Bild." & type for images,

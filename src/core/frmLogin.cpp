@@ -230,7 +230,7 @@ void frmLogin::hilfe() {
                QStringLiteral("Kennwort       :   ") + kennwort + crlf + crlf +
                QStringLiteral("Die Kennwortänderung wird nun automatisch aktiviert.  ") + crlf +
                QStringLiteral("Vergessen Sie nicht, das Kennwort zu ändern!"),
-           vbInformation, QStringLiteral("Hilfe für den Erstzugang"));
+           vbInformation, QStringLiteral("Hilfe für den Erstzugang"), {kennwort});
     check1_->setChecked(true);
     text1_->setFocus();
 }

@@ -1,6 +1,7 @@
 #include "intake/Stapeldatei.h"
 
 #include "core/Programmordner.h"
+#include "core/Tempdatei.h"
 #include "platform/documents/Pdf.h"
 #include "platform/text/Ansi.h"
 #include "platform/text/Datum.h"
@@ -208,9 +209,11 @@ QByteArray Stapeldatei_Seite(const QString& pfad, int seite) {
 
 QString Stapeldatei_Seite_ausgeben(const QString& pfad, int seite, const QString& ziel) {
     const QByteArray b = Stapeldatei_Seite(pfad, seite);
-    QFile f(ziel);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(b) != b.size() || !f.flush())
+    try {
+        core::Tempdatei_anlegen(ziel, b);
+    } catch (const platform::Error&) {
         fehler(kDateizugriff, QStringLiteral("Die Datei %1 kann nicht geschrieben werden.").arg(ziel));
+    }
     return ziel;
 }
 
@@ -224,7 +227,8 @@ PdfStapel::PdfStapel(const QString& postkorb, const QDateTime& zeit)
     : ziel_(QDir(postkorb).filePath(platform::text::zeitstempelName(zeit) + QStringLiteral(".PDF"))) {
     ordnerPruefen(postkorb);
     liste_.setFileName(QDir(core::tempOrdner()).filePath(QStringLiteral("Stapel.txt")));
-    if (!liste_.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!liste_.open(QIODevice::WriteOnly | QIODevice::Truncate, QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+        !liste_.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         fehler(kDateizugriff, QStringLiteral("Die Datei %1 kann nicht angelegt werden.").arg(liste_.fileName()));
 }
 
@@ -236,6 +240,8 @@ QString PdfStapel::naechsteSeite(int& Speicherzaehler) {
 }
 
 void PdfStapel::seiteEintragen(const QString& seitendatei) {
+    // The page was written by the image layer, readable for others.
+    QFile::setPermissions(seitendatei, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     const QByteArray z = platform::text::toAnsi(QDir::toNativeSeparators(seitendatei)) + "\r\n";
     if (!liste_.isOpen() || liste_.write(z) != z.size())
         fehler(kDatentraegerVoll, QStringLiteral("Die Datei %1 kann nicht geschrieben werden.").arg(liste_.fileName()));

@@ -28,6 +28,7 @@
 #include "core/Programmordner.h"
 #include "core/Prozeduren.h"
 #include "core/Session.h"
+#include "core/Tempdatei.h"
 #include "core/Texterfassung.h"
 #include "core/Wiedervorlage.h"
 #include "core/clsFileOperations.h"
@@ -69,12 +70,6 @@ void still(F&& f) {
 QString text(const QVariantMap& z, const QString& feld) {
     const QVariant v = z.value(feld);
     return v.isValid() && !v.isNull() ? v.toString() : QString();
-}
-
-void schreibeBytes(const QString& pfad, const QByteArray& inhalt) {
-    QFile f(pfad);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(inhalt) != inhalt.size() || !f.flush())
-        throw Error(75, QStringLiteral("Fehler beim Zugriff auf Pfad/Datei"));
 }
 
 QByteArray alsBytes(const QVariant& v) {
@@ -397,7 +392,7 @@ void MailViewer::fuellen(const QVariantMap& z) {
         WebBrowser1->setVisible(HTMLModus);
         Text5->setVisible(!HTMLModus);
         if (HTMLModus) {
-            still([&] { schreibeBytes(bodyDatei(), platform::text::toAnsi(inhalt + vbCrLf)); });
+            still([&] { core::Tempdatei_anlegen(bodyDatei(), platform::text::toAnsi(inhalt + vbCrLf)); });
             // No base: relative references of the mail lead nowhere.
             WebBrowser1->zeigeHtml(inhalt);
         } else {
@@ -579,9 +574,9 @@ void MailViewer::anzeigen(const QString& name, const QByteArray& inhalt) {
         // The copies of this window lie in a folder of its own, under the
         // attachment's safe name, so the application sees the right type.
         const QString ordner = anlagenOrdner();
-        if (!QDir().mkpath(ordner)) throw Error(76, QStringLiteral("Pfad nicht gefunden"));
+        if (!core::Tempordner_sichern(ordner)) throw Error(76, QStringLiteral("Pfad nicht gefunden"));
         const QString kopie = ordner + QLatin1Char('/') + Anlagenname(name);
-        schreibeBytes(kopie, inhalt);
+        core::Tempdatei_anlegen(kopie, inhalt);
         Anlagenkopie = kopie;
         if (platform::shell::istAusfuehrbar(kopie)) {
             QFile::remove(kopie);

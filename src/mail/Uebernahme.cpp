@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "archives/Archivformat.h"
+#include "core/Tempdatei.h"
 #include "mail/Mailarchiv.h"
 #include "platform/dao/Dao.h"
 #include "platform/mailstore/MailStore.h"
@@ -228,7 +229,7 @@ void mailSchreiben(dao::Database& db, const ms::MailItem& m, const Uebernahmezie
                 if (QFileInfo::exists(pfad) && !QFile::remove(pfad))
                     throw Error(75, QStringLiteral("Fehler beim Zugriff auf Pfad/Datei"));
                 zip = pfad;
-                if (!QDir().mkpath(a.tempOrdner)) throw Error(76, QStringLiteral("Pfad nicht gefunden"));
+                if (!core::Tempordner_sichern(a.tempOrdner)) throw Error(76, QStringLiteral("Pfad nicht gefunden"));
             }
         }
         QStringList namen;  // AName of the rows written so far
@@ -239,6 +240,7 @@ void mailSchreiben(dao::Database& db, const ms::MailItem& m, const Uebernahmezie
                 const QString name = eintragsname(an.FileName);
                 const QString kopie = a.tempOrdner + QLatin1Char('/') + name;
                 an.SaveAsFile(kopie);
+                QFile::setPermissions(kopie, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
                 // The copy is only the zip's source: gone once zipped, so nothing
                 // of the mail stays outside the archive.
                 QString eintrag;

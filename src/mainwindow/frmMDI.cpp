@@ -470,7 +470,11 @@ void frmMDI::Form_Load() {
     panels_[3]->setText(core::globBenutzerID);
     panels_[4]->hide();
     panels_[5]->hide();
-    still([] { core::tempOrdner(); });
+    // What a run that did not end cleanly left in TEMP goes first.
+    still([] {
+        core::Tempordner_leeren();
+        core::tempOrdner();
+    });
 
     if (!core::fVerzeichnisVorhanden(core::globPostkorb)) {
         if (MsgBox(QStringLiteral("Es wurde kein Postkorb gefunden!\rSoll ein Postkorb ausgewählt werden?"),

@@ -395,13 +395,10 @@ void BildViewer::fehlerMelden(long nummer, const QString& text) {
 
 QString BildViewer::schreibeTemp(const QString& name, const QByteArray& inhalt) {
     const QString ordner = core::fTempordner();
-    if (!QFileInfo(ordner).isDir() && !QDir().mkpath(ordner))
+    if (!core::Tempordner_sichern(ordner))
         throw Error(platform::err::PathNotFound, QStringLiteral("Pfad nicht gefunden"));
     const QString pfad = ordner + QLatin1Char('/') + name;
-    QFile f(pfad);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw Error(75, QStringLiteral("Fehler beim Zugriff auf Pfad/Datei"));
-    if (f.write(inhalt) != inhalt.size() || !f.flush()) throw Error(61, QStringLiteral("Datenträger voll"));
+    core::Tempdatei_anlegen(pfad, inhalt);
     if (!eigeneDateien_.contains(pfad)) eigeneDateien_.append(pfad);
     return pfad;
 }
@@ -546,8 +543,7 @@ bool BildViewer::laden() {
                 DateiMehrseitig = true;
                 DateiSeite = 1;
                 const QString kopie = core::fTempordner() + QStringLiteral("/V%1Datei.%2").arg(nummer_).arg(DokTyp);
-                QFile::remove(kopie);
-                if (!QFile::copy(DokDatei, kopie)) throw Error(75, QStringLiteral("Fehler beim Zugriff auf Pfad/Datei"));
+                core::Tempkopie_anlegen(DokDatei, kopie);
                 eigeneDateien_.append(kopie);
                 DokDatei = kopie;
             }
@@ -618,8 +614,7 @@ bool BildViewer::laden() {
                 DokDatei = schreibeTemp(QStringLiteral("%1Datei.%2").arg(core::globDateiZaehler).arg(DokTyp), DokInhalt);
             }
             const QString kopie = core::fTempordner() + QStringLiteral("/%1Datei2.%2").arg(nummer_).arg(DokTyp);
-            QFile::remove(kopie);
-            if (!QFile::copy(DokDatei, kopie)) throw Error(75, QStringLiteral("Fehler beim Zugriff auf Pfad/Datei"));
+            core::Tempkopie_anlegen(DokDatei, kopie);
             eigeneDateien_.append(kopie);
             Form_Resize();
             WebBrowser1_->Navigate(DokDatei);

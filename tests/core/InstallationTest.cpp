@@ -1,6 +1,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 
 #include "core/Installation.h"
@@ -47,4 +48,11 @@ TEST(Installation, ZufallsKennwort) {
     EXPECT_TRUE(erlaubt.match(a).hasMatch()) << a.toStdString();
     EXPECT_NE(a, b);
     EXPECT_EQ(core::zufallsKennwort(12).size(), 12);
+}
+
+// A core file of the program would hold the archive key in the clear.
+TEST(Installation, ProzessOhneSpeicherabbild) {
+    ASSERT_EQ(::prctl(PR_SET_DUMPABLE, 1, 0, 0, 0), 0);
+    core::Speicherabbild_verhindern();
+    EXPECT_EQ(::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0), 0);
 }

@@ -302,7 +302,11 @@ TEST_F(Login, HilfeZeigtStartkennwortNurSolangeEsGilt) {
                 ui.meldung(hilfeText(inst.startkennwort), 0, QStringLiteral("Hilfe für den Erstzugang"),
                            vbInformation);
         }));
-        for (const auto& m : ui.meldungen()) EXPECT_EQ(m.text, hilfeText(inst.startkennwort));
+        for (const auto& m : ui.meldungen()) {
+            EXPECT_EQ(m.text, hilfeText(inst.startkennwort));
+            // Shown, but marked so that no message log receives it.
+            EXPECT_EQ(m.geheim, QStringList{inst.startkennwort});
+        }
     }
     // Once the initial password is replaced it is no longer shown.
     core::VerwaltungDB::oeffnen()->kennwortSetzen(inst.standardbenutzer.toUpper(),

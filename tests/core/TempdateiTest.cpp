@@ -1,6 +1,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "core/Programmordner.h"
 #include "core/Tempdatei.h"
@@ -120,4 +121,40 @@ TEST_F(TempdateiTest, TypenDieKeinDateinameSindWerdenAbgewiesen) {
     globIstBild = true;
     EXPECT_THROW(Tempdatei_schreiben("x", "../a"), platform::Error);
     EXPECT_TRUE(QDir(ordner.pfad()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+}
+
+// Decrypted documents lie here: nobody but the user reads the folder or its
+// files, whatever the umask and however an earlier run left the folder.
+TEST_F(TempdateiTest, OrdnerNurFuerDenBenutzer) {
+    const mode_t vorher = ::umask(022);
+    const QString ordnerTemp = ordner.pfad() + "/TEMP";
+    ASSERT_TRUE(QDir().mkpath(ordnerTemp));
+    ASSERT_EQ(::chmod(QFile::encodeName(ordnerTemp).constData(), 0755), 0);
+    testhilfe::schreibe(temp("Bild.JPG"), "alt");
+    ASSERT_EQ(testhilfe::modus(temp("Bild.JPG")), 0644);
+
+    EXPECT_EQ(testhilfe::modus(schreibe("JPG", "neu")), 0600);
+    EXPECT_EQ(testhilfe::modus(ordnerTemp), 0700);
+    EXPECT_EQ(testhilfe::modus(schreibe("PDF", "x")), 0600);
+    // A copy of a stored file that others may read where it lies.
+    const QString quelle = ordner.pfad() + "/quelle.pdf";
+    testhilfe::schreibe(quelle, "%PDF");
+    Tempkopie_anlegen(quelle, temp("kopie.pdf"));
+    EXPECT_EQ(testhilfe::modus(temp("kopie.pdf")), 0600);
+    EXPECT_EQ(lies(temp("kopie.pdf")), "%PDF");
+    // A window's own folder beneath it.
+    ASSERT_TRUE(Tempordner_sichern(temp("Mail1-Anlagen")));
+    EXPECT_EQ(testhilfe::modus(temp("Mail1-Anlagen")), 0700);
+    ::umask(vorher);
+}
+
+TEST_F(TempdateiTest, ResteEinesAbgebrochenenLaufsGehen) {
+    const QString ordnerTemp = ordner.pfad() + "/TEMP";
+    ASSERT_TRUE(QDir().mkpath(ordnerTemp + "/Mail3-Anlagen"));
+    testhilfe::schreibe(temp("Bild7.JPG"), "seite");
+    testhilfe::schreibe(temp(".versteckt"), "x");
+    testhilfe::schreibe(temp("Mail3-Anlagen/rechnung.pdf"), "%PDF");
+    Tempordner_leeren();
+    EXPECT_TRUE(QFileInfo(ordnerTemp).isDir());
+    EXPECT_TRUE(QDir(ordnerTemp).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
 }

@@ -276,6 +276,8 @@ TEST_P(MailViewerAnlagenTest, AnzeigenUndSpeichern) {
         EXPECT_EQ(lies(u.geoeffnet[0]), alleBytes());
         EXPECT_EQ(v->Anlagenkopie, u.geoeffnet[0]);
         EXPECT_TRUE(u.geoeffnet[0].startsWith(core::tempOrdner() + QLatin1Char('/')));
+        EXPECT_EQ(testhilfe::modus(u.geoeffnet[0]), 0600);
+        EXPECT_EQ(testhilfe::modus(QFileInfo(u.geoeffnet[0]).path()), 0700);
 
         // A script is not handed to the desktop.
         v->Grid1->setRow(zeileMit(v->Grid1, QStringLiteral("../../x.sh")));

@@ -303,6 +303,19 @@ TEST_F(Hauptfensterstart, PostkorbAbfrageEineMeldungZurZeit) {
     EXPECT_EQ(ui.meldungen().size(), 1u);
 }
 
+// What a crashed run left in TEMP (pages, a mail viewer's copies) is gone
+// once the main window has started.
+TEST_F(Hauptfensterstart, StartRaeumtResteImTempAuf) {
+    ASSERT_TRUE(QDir().mkpath(ordner.datei(QStringLiteral("Postkorb"))));
+    const QString temp = ordner.datei(QStringLiteral("TEMP"));
+    ASSERT_TRUE(QDir().mkpath(temp + QStringLiteral("/Mail2-Anlagen")));
+    testhilfe::schreibe(temp + QStringLiteral("/Bild1.JPG"), "seite");
+    testhilfe::schreibe(temp + QStringLiteral("/Mail2-Anlagen/vertrag.pdf"), "%PDF");
+    laden();
+    EXPECT_TRUE(QDir(temp).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+    EXPECT_EQ(testhilfe::modus(temp), 0700);
+}
+
 TEST_F(Hauptfensterstart, Programmende) {
     ASSERT_TRUE(QDir().mkpath(ordner.datei(QStringLiteral("Postkorb"))));
     auto* mdi = laden();

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QPointer>
 #include <QTimer>
+#include <sys/stat.h>
 
 namespace testhilfe {
 
@@ -171,6 +172,12 @@ long fehlerVon(const std::function<void()>& f) {
 QByteArray lies(const QString& pfad) {
     QFile f(pfad);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+int modus(const QString& pfad) {
+    struct stat st {};
+    if (::lstat(QFile::encodeName(pfad).constData(), &st) != 0) return -1;
+    return static_cast<int>(st.st_mode & 07777);
 }
 
 void schreibe(const QString& pfad, const QByteArray& inhalt) {

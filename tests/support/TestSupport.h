@@ -102,5 +102,7 @@ long fehlerVon(const std::function<void()>& f);
 // Reads a whole file (empty when missing).
 QByteArray lies(const QString& pfad);
 void schreibe(const QString& pfad, const QByteArray& inhalt);
+// The permission bits of a file or folder (0755 ...), -1 when missing.
+int modus(const QString& pfad);
 
 }  // namespace testhilfe

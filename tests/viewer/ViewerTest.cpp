@@ -182,6 +182,10 @@ TEST_F(ViewerOeffnen, DreiseitigeTiffInEinerZeile) {
     EXPECT_FALSE(testhilfe::finde<QWidget>(v, QStringLiteral("xpButton7"))->isVisible());
     EXPECT_EQ(QFileInfo(v->DokDatei).fileName(), QStringLiteral("V%1Datei.TIF").arg(v->nummer()));
     EXPECT_EQ(testhilfe::lies(v->DokDatei), tif);
+    // The decrypted page and the window's copy are the user's alone.
+    EXPECT_EQ(testhilfe::modus(v->DokDatei), 0600);
+    EXPECT_EQ(testhilfe::modus(core::fTempordner() + QStringLiteral("/Bild%1.TIF").arg(v->nummer())), 0600);
+    EXPECT_EQ(testhilfe::modus(core::fTempordner()), 0700);
     EXPECT_EQ(panel(v, 4), QStringLiteral("3"));
 }
 

@@ -7,6 +7,7 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <unistd.h>
 
 namespace platform::ui {
 namespace {
@@ -128,6 +129,25 @@ Backend& backend() { return current ? *current : qtBackend; }
 int MsgBox(const QString& prompt, int style, const QString& title) {
     mauszeigerZuruecksetzen();
     return backend().messageBox(meldungAus(prompt, style, title));
+}
+
+int MsgBox(const QString& prompt, int style, const QString& title, const QStringList& geheim) {
+    mauszeigerZuruecksetzen();
+    Meldung m = meldungAus(prompt, style, title);
+    for (const QString& g : geheim)
+        if (!g.isEmpty()) m.geheim << g;
+    return backend().messageBox(m);
+}
+
+int Protokoll::messageBox(const Meldung& m) {
+    QString text = m.text;
+    for (const QString& g : m.geheim)
+        if (!g.isEmpty()) text.replace(g, QStringLiteral("********"));
+    const QByteArray zeile = (m.titel + QLatin1Char('\t') + text).toUtf8().replace("\r\n", "\\r\\n") + '\n';
+    if (::write(fd_, zeile.constData(), static_cast<size_t>(zeile.size())) < 0) {
+        // Nothing to do: the answer is the default either way.
+    }
+    return m.standardAntwort();
 }
 
 std::optional<QString> InputBox(const QString& prompt, const QString& title, const QString& vorgabe) {

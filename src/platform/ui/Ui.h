@@ -37,6 +37,9 @@ struct Meldung {
     int buttons = vbOKOnly;  // style & 7
     int icon = 0;            // style & 0x70
     int standardKnopf = 0;   // 0, 1, 2: the button that Enter presses
+    // Parts of the text that are shown but never written anywhere else (an
+    // initial password in the login help).
+    QStringList geheim;
     // The answer the default button gives (what Enter or a closed box returns).
     int standardAntwort() const;
 };
@@ -73,6 +76,26 @@ public:
     virtual int showModal(QDialog& dialog) = 0;
 };
 
+// Message boxes appended to an open file, one line each (title, TAB, text,
+// CR LF written as "\r\n"), and answered with their default button, so a
+// start can be checked without anyone at the screen; a secret part of a
+// text is written as "********". Other dialogs go to `weiter`.
+class Protokoll final : public Backend {
+public:
+    Protokoll(Backend& weiter, int fd) : weiter_(weiter), fd_(fd) {}
+    int messageBox(const Meldung& m) override;
+    std::optional<QString> inputBox(const QString& p, const QString& t, const QString& v) override {
+        return weiter_.inputBox(p, t, v);
+    }
+    DateiDialogErgebnis dateiDialog(const DateiDialog& d) override { return weiter_.dateiDialog(d); }
+    std::optional<QColor> farbDialog(const QColor& s) override { return weiter_.farbDialog(s); }
+    int showModal(QDialog& d) override { return weiter_.showModal(d); }
+
+private:
+    Backend& weiter_;
+    int fd_;
+};
+
 // nullptr restores the Qt backend.
 void setBackend(Backend* backend);
 Backend& backend();
@@ -80,6 +103,8 @@ Backend& backend();
 // MsgBox(prompt, buttons + icon + default, title): the title defaults to "Belegarium".
 // The hourglass is reset first.
 int MsgBox(const QString& prompt, int style = vbOKOnly, const QString& title = QString());
+// The same with parts of the prompt that must not be written anywhere (see Meldung::geheim).
+int MsgBox(const QString& prompt, int style, const QString& title, const QStringList& geheim);
 // The typed text, or nullopt when cancelled (the program's logic mostly reads
 // that as "").
 std::optional<QString> InputBox(const QString& prompt, const QString& title = QString(),

@@ -1,10 +1,14 @@
 #include <QApplication>
 #include <QDialog>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 #include <gtest/gtest-spi.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "platform/ui/Ui.h"
 #include "support/TestSupport.h"
@@ -114,3 +118,26 @@ TEST(Ui, Twips) {
     EXPECT_EQ(twipsZuPixel(1500), 100);
     EXPECT_EQ(pixelZuTwips(100), 1500);
 }
+
+// The message log writes every box as one line and answers it with its
+// default button; a secret part of a text never reaches the file.
+TEST(Ui, ProtokollSchreibtGeheimesNicht) {
+    QTemporaryDir dir;
+    const QString datei = dir.filePath(QStringLiteral("meldungen.txt"));
+    const int fd = ::open(QFile::encodeName(datei).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    testhilfe::UiScript weiter;
+    Protokoll protokoll(weiter, fd);
+    setBackend(&protokoll);
+    EXPECT_EQ(MsgBox(QStringLiteral("Benutzername:   admin\r\nKennwort       :   Geh3im!"), vbInformation,
+                     QStringLiteral("Hilfe"), {QStringLiteral("Geh3im!")}),
+              vbOK);
+    EXPECT_EQ(MsgBox(QStringLiteral("Weiter?"), vbYesNo | vbDefaultButton2, QStringLiteral("Frage")), vbNo);
+    setBackend(&weiter);
+    ::close(fd);
+    const QByteArray inhalt = testhilfe::lies(datei);
+    EXPECT_EQ(inhalt, QByteArray("Hilfe\tBenutzername:   admin\\r\\nKennwort       :   ********\n"
+                                 "Frage\tWeiter?\n"));
+    EXPECT_FALSE(inhalt.contains("Geh3im"));
+}
+
