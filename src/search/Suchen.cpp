@@ -21,6 +21,7 @@
 #include "core/Einstellungen.h"
 #include "core/Globals.h"
 #include "core/Installation.h"
+#include "core/MinMax.h"
 #include "core/Prozeduren.h"
 #include "core/Texterfassung.h"
 #include "mainwindow/frmMDI.h"
@@ -201,6 +202,9 @@ Suchen::~Suchen() = default;
 void Suchen::laden() {
     try {
         core::Fensterposition_laden(*this);
+        int maxB = 0, maxH = 0;
+        core::Bildschirm_in_Twips(*this, maxB, maxH);
+        core::MinMax_setzen(*this, 380, 180, maxB, maxH, false, false, false, false);
         setWindowTitle(QStringLiteral("Daten suchen..."));
         kalender_->setSelectedDate(platform::text::heute());
         check1_->setChecked(core::globSQLWildcards == 1);
@@ -234,6 +238,7 @@ void Suchen::entladen() {
 void Suchen::closeEvent(QCloseEvent* e) {
     if (g_offen == this) g_offen = nullptr;
     core::Fensterposition_speichern(*this);
+    core::MinMax_freigeben(*this);
     e->accept();
 }
 

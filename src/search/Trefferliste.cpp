@@ -14,6 +14,7 @@
 #include "core/Fenster.h"
 #include "core/Globals.h"
 #include "core/Installation.h"
+#include "core/MinMax.h"
 #include "core/Prozeduren.h"
 #include "mainwindow/frmMDI.h"
 #include "platform/grid/DataGrid.h"
@@ -121,6 +122,11 @@ void Trefferliste::laden() {
                    (core::globMaxTreffer <= 0 ? QStringLiteral("(alle Treffer anzeigen)")
                                               : QStringLiteral("(max.  %1 Treffer anzeigen)").arg(core::globMaxTreffer)));
     core::Fensterposition_laden(*this);
+    {
+        int maxB = 0, maxH = 0;
+        core::Bildschirm_in_Twips(*this, maxB, maxH);
+        core::MinMax_setzen(*this, 410, 240, maxB, maxH, false, false, false, false);
+    }
     mainwindow::frmMDI* mdi = mainwindow::frmMDI_instanz();
     if (!(windowState() & Qt::WindowMaximized)) {
         try {
@@ -299,6 +305,7 @@ void Trefferliste::closeEvent(QCloseEvent* e) {
         core::globNotizOffen = false;
         archives::globAenderungsmodus = false;
         core::Fensterposition_speichern(*this);
+        core::MinMax_freigeben(*this);
     }
     e->accept();
 }
