@@ -282,9 +282,23 @@ void Maileinstellungen_speichern(const QDate& maildatum, bool beachten) {
 }
 
 void Maileinstellungen_laden(QDate& maildatum, bool& beachten) {
-    if (const auto text = lesen(QStringLiteral("StartBrevio"), QStringLiteral("Maildatum")))
-        if (const auto d = platform::text::datumAusText(*text)) maildatum = *d;
-    beachten = zahl(QStringLiteral("StartBrevio"), QStringLiteral("Beachten")) == 1;
+    // A hand-edited value is not passed over: the dialog reports it.
+    if (const auto text = lesen(QStringLiteral("StartBrevio"), QStringLiteral("Maildatum"))) {
+        const QString t = text->trimmed();
+        // The zero date is written as nothing or as midnight alone.
+        if (t.isEmpty() || t == QLatin1String("00:00:00")) {
+            maildatum = QDate();
+        } else {
+            const auto d = platform::text::datumAusText(t);
+            if (!d) throw platform::Error(13, QStringLiteral("Typen unverträglich"));
+            maildatum = *d;
+        }
+    } else {
+        maildatum = QDate();
+    }
+    const double b = zahl(QStringLiteral("StartBrevio"), QStringLiteral("Beachten"));
+    if (std::nearbyint(b) < 0 || std::nearbyint(b) > 255) throw platform::Error(6, QStringLiteral("Überlauf"));
+    beachten = std::nearbyint(b) != 0;
 }
 
 QString Mailspeicher_laden() {
@@ -295,6 +309,16 @@ QString Mailspeicher_laden() {
 
 void Mailspeicher_speichern(const QString& wurzel) {
     schreiben(QStringLiteral("Mailspeicher"), QStringLiteral("Pfad"), wurzel);
+}
+
+QString Mailspeicher_Gesendet_laden() {
+    const auto text = lesen(QStringLiteral("Mailspeicher"), QStringLiteral("Gesendet"));
+    if (!text || text->trimmed().isEmpty()) return QStringLiteral(".Sent");
+    return text->trimmed();
+}
+
+void Mailspeicher_Gesendet_speichern(const QString& ordner) {
+    schreiben(QStringLiteral("Mailspeicher"), QStringLiteral("Gesendet"), ordner);
 }
 
 }  // namespace core

@@ -67,6 +67,8 @@ void Proxyeinstellungen_laden(QString& proxyname, QString& port);
 void LetzteDB_speichern(const QString& pfad);
 
 // [StartBrevio]: from which date mails are taken, and whether that date counts.
+// Reading throws platform::Error 13 for a Maildatum that is no date and 6 for
+// a Beachten outside 0 to 255; a missing key gives none and false.
 void Maileinstellungen_speichern(const QDate& maildatum, bool beachten);
 void Maileinstellungen_laden(QDate& maildatum, bool& beachten);
 
@@ -74,5 +76,9 @@ void Maileinstellungen_laden(QDate& maildatum, bool& beachten);
 // Outlook stood; missing or empty: the user's ~/Maildir.
 QString Mailspeicher_laden();
 void Mailspeicher_speichern(const QString& wurzel);
+// [Mailspeicher] Gesendet: the sent folder below that root; missing or
+// empty: ".Sent".
+QString Mailspeicher_Gesendet_laden();
+void Mailspeicher_Gesendet_speichern(const QString& ordner);
 
 }  // namespace core

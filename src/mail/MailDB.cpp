@@ -122,16 +122,16 @@ MailDB::MailDB(QWidget* owner) : QDialog(owner) {
     auto* frameExtern = new QGroupBox(QStringLiteral("Externer Speicher"), this);
     Check1 = new QCheckBox(QStringLiteral("Externen Speicher verwenden"), frameExtern);
     Check1->setObjectName(QStringLiteral("Check1"));
-    // A store root is a folder here: the mounted volumes are offered, any
-    // folder may be typed.
+    // A store root is a folder here: a folder of the program folder first
+    // (the root of its volume is seldom writable), then the mounted
+    // volumes; any folder may be typed.
     Drive1 = new QComboBox(frameExtern);
     Drive1->setObjectName(QStringLiteral("Drive1"));
     Drive1->setEditable(true);
-    const QString eigenes = QStorageInfo(core::programmordner()).rootPath();
+    Drive1->addItem(standardwurzel());
     for (const QStorageInfo& v : QStorageInfo::mountedVolumes())
         if (v.isValid() && v.isReady() && Drive1->findText(v.rootPath()) < 0) Drive1->addItem(v.rootPath());
-    if (Drive1->findText(eigenes) < 0) Drive1->insertItem(0, eigenes);
-    Drive1->setCurrentIndex(Drive1->findText(eigenes));
+    Drive1->setCurrentIndex(0);
     Drive1->setVisible(false);
     auto* externLayout = new QVBoxLayout(frameExtern);
     externLayout->addWidget(Check1);
@@ -201,6 +201,8 @@ bool MailDB::eventFilter(QObject* obj, QEvent* ev) {
     return QDialog::eventFilter(obj, ev);
 }
 
+QString MailDB::standardwurzel() { return core::programmordner() + QStringLiteral("/Mailablage/"); }
+
 QString MailDB::speicherwurzel() const {
     QString w = QDir::cleanPath(Drive1->currentText().trimmed());
     if (w.isEmpty()) return w;
@@ -231,10 +233,16 @@ void MailDB::anlegen() {
     a.maximalSize = Groesse_berechnen(option, Text3->text());
     a.externerSpeicher = Check1->isChecked();
     a.laufwerk = a.externerSpeicher ? speicherwurzel() : QString();
+    // The proposed folder is made when it is used; it goes again when the
+    // archive could not be created.
+    const bool neueWurzel = a.externerSpeicher && QDir::cleanPath(a.laufwerk) == QDir::cleanPath(standardwurzel()) &&
+                            !QFileInfo::exists(a.laufwerk);
     try {
         Sanduhr s;
+        if (neueWurzel && !QDir().mkpath(a.laufwerk)) throw platform::Error(76, QStringLiteral("Pfad nicht gefunden"));
         Mailarchiv_anlegen(a, core::archivkennwort(), core::verwaltungMdb());
     } catch (const platform::Error& e) {
+        if (neueWurzel) QDir().rmdir(a.laufwerk);
         mauszeigerZuruecksetzen();
         MsgBox(QStringLiteral("Beim Anlegen der Datenbank ist ein Fehler aufgetreten.") + vbCrLf +
                    QStringLiteral("Bitte legen Sie die Datenbank erneut an."),

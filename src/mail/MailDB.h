@@ -50,6 +50,7 @@ private:
     void neuesVerzeichnis();
     void anlegen();
     QString speicherwurzel() const;
+    static QString standardwurzel();
 
     QFileSystemModel* modell_;
 };

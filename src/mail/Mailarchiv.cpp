@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryFile>
 
 #include "archives/Archivformat.h"
 #include "archives/Registrierung.h"
@@ -40,6 +41,12 @@ QString Anlagenname(const QString& aname) { return platform::text::sichererDatei
 
 namespace {
 
+// Tried rather than judged from the mode bits: the superuser writes past
+// them, and a read-only medium refuses whatever they say.
+bool fOrdnerBeschreibbar(const QString& ordner) {
+    QTemporaryFile probe(QDir(ordner).filePath(QStringLiteral(".schreibprobe-XXXXXX")));
+    return probe.open();
+}
 
 void maildatenAnlegen(dao::Database& db, long maximalSize) {
     dao::TableDef td = db.createTableDef(QStringLiteral("Archivdaten"));
@@ -104,6 +111,9 @@ void Mailarchiv_anlegen(const Mailanlage& a, const QString& kennwort, const QStr
     // The store root must be there: the takeover never makes it.
     if (a.externerSpeicher && !(QFileInfo(a.laufwerk).isAbsolute() && QFileInfo(a.laufwerk).isDir()))
         throw Error(76, QStringLiteral("Pfad nicht gefunden"));
+    // Every mail's zip file is written there.
+    if (a.externerSpeicher && !fOrdnerBeschreibbar(a.laufwerk))
+        throw Error(70, QStringLiteral("Der Speicherort ist nicht beschreibbar"));
     // MAILDB.TXT keeps it as one ANSI line that readers trim: a root that
     // would not come back the same is refused, not stored half.
     if (a.externerSpeicher &&
@@ -150,6 +160,11 @@ long MaximalSize_lesen(const QString& dbDatei, const QString& kennwort, bool sch
     dao::Recordset rs = db.openRecordset(QStringLiteral("Verwaltung"), dao::dbOpenTable);
     if (rs.eof()) dao::fehler(dao::err::NoCurrent);
     return static_cast<long>(rs.value(QStringLiteral("MaximalSize")).toLongLong());
+}
+
+void Anhangdatei_pruefen(const QString& dbDatei, const QString& kennwort, bool schreibgeschuetzt) {
+    dao::Database db = oeffne(anhangdatei(dbDatei), kennwort, schreibgeschuetzt);
+    db.openRecordset(QStringLiteral("Anhang"), dao::dbOpenTable).close();
 }
 
 QVariantMap Mail_lesen(const QString& dbDatei, const QString& kennwort, long id, bool schreibgeschuetzt) {

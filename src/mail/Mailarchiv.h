@@ -44,6 +44,10 @@ void Mailarchiv_anlegen(const Mailanlage& a, const QString& kennwort, const QStr
 // MaximalSize of the first Verwaltung row (0 when there is none).
 long MaximalSize_lesen(const QString& dbDatei, const QString& kennwort, bool schreibgeschuetzt);
 
+// Opens the attachment database beside `dbDatei` and its table Anhang, as
+// the archiving dialog binds it; throws platform::Error (3024 when missing).
+void Anhangdatei_pruefen(const QString& dbDatei, const QString& kennwort, bool schreibgeschuetzt);
+
 // One Archivdaten row by its ID, field name to value; empty when there is
 // no such row. Throws platform::Error when the database cannot be read.
 QVariantMap Mail_lesen(const QString& dbDatei, const QString& kennwort, long id, bool schreibgeschuetzt);

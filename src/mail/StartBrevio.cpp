@@ -167,6 +167,7 @@ void StartBrevio::Form_Load() {
     bool beachten = false;
     try {
         MaxGesamtSize = MaximalSize_lesen(dbDatei_, core::archivkennwort(), false);
+        Anhangdatei_pruefen(dbDatei_, core::archivkennwort(), false);
         xpCombo1->addItem(kGesendet);
         xpCombo1->addItem(kPosteingang);
         xpCombo1->setCurrentText(kPosteingang);
@@ -280,7 +281,8 @@ void StartBrevio::lauf(bool nurUngelesen) {
 
     Uebernahmeergebnis e;
     try {
-        const ms::MailStore store(core::Mailspeicher_laden());
+        ms::MailStore store(core::Mailspeicher_laden());
+        store.setGesendetOrdner(core::Mailspeicher_Gesendet_laden());
         int nummer = 0;
         if (xpCombo1->currentText() == kGesendet) nummer = ms::olFolderSentMail;
         else if (xpCombo1->currentText() == kPosteingang) nummer = ms::olFolderInbox;

@@ -225,8 +225,9 @@ TEST(MailDBTest, PfadeDesArchivs) {
     EXPECT_EQ(mail::anhangdatei(QStringLiteral("/p/post/POST.mdb")), QStringLiteral("/p/post/POST.DAT"));
 }
 
-// An external store root that is not there, or that MAILDB.TXT could not
-// give back the same, is refused: nothing created, nothing registered.
+// An external store root that is not there, cannot be written, or that
+// MAILDB.TXT could not give back the same, is refused: nothing created,
+// nothing registered.
 TEST(MailDBTest, SpeicherwurzelMussDaSein) {
     testarchiv::Installation inst;
     const QString fremd = inst.datei(QStringLiteral("Ablage \u65E5\u672C"));
@@ -237,6 +238,8 @@ TEST(MailDBTest, SpeicherwurzelMussDaSein) {
     const Fall faelle[] = {
         {inst.datei(QStringLiteral("fehlt")), QStringLiteral("Fehler: Pfad nicht gefunden")},
         {fremd, QStringLiteral("Fehler: Der Speicherort kann nicht im Mailarchiv vermerkt werden")},
+        // A folder that takes no file, whoever runs the program.
+        {QStringLiteral("/proc"), QStringLiteral("Fehler: Der Speicherort ist nicht beschreibbar")},
     };
     for (const Fall& f : faelle) {
         testhilfe::UiScript ui;
@@ -253,4 +256,23 @@ TEST(MailDBTest, SpeicherwurzelMussDaSein) {
     EXPECT_FALSE(QFileInfo::exists(inst.datei(QStringLiteral("Post"))));
     EXPECT_FALSE(QFileInfo::exists(inst.datei(QStringLiteral("fehlt"))));
     EXPECT_TRUE(testarchiv::registry().isEmpty());
+}
+
+// The proposed store root is a folder of the program folder, made when the
+// archive is created with it.
+TEST(MailDBTest, VorgeschlageneSpeicherwurzel) {
+    testarchiv::Installation inst;
+    const QString wurzel = core::programmordner() + QStringLiteral("/Mailablage/");
+    testhilfe::UiScript ui;
+    ui.meldung(erfolg(QStringLiteral("POST")), 0, QStringLiteral("Erfolgsmeldung"));
+    mail::MailDB dlg;
+    dlg.show();
+    EXPECT_EQ(finde<QComboBox>(&dlg, QStringLiteral("Drive1"))->currentText(), wurzel);
+    tippe(&dlg, QStringLiteral("Text1"), QStringLiteral("Post"));
+    klicke(&dlg, QStringLiteral("Check1"));
+    klicke(&dlg, QStringLiteral("xpButton1"));
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_TRUE(QFileInfo(wurzel).isDir());
+    EXPECT_TRUE(lies(inst.datei(QStringLiteral("Post/MAILDB.TXT"))).startsWith((wurzel + QStringLiteral("\r\n")).toUtf8()));
+    EXPECT_EQ(testarchiv::registry(), QStringList{inst.datei(QStringLiteral("Post")) + QStringLiteral("|POST|MailExtern")});
 }

@@ -586,22 +586,87 @@ TEST(MailUebernahmeTest2, DuplikatAusDemAnderenOrdner) {
     EXPECT_EQ(u.mails().size(), 5);
 }
 
-// An empty folder (here the sent folder, never made by the mail client):
-// nothing is read, the protocol says 0 and 0, the run ends as usual.
-TEST(MailUebernahmeTest2, LeererOrdner) {
+// An empty folder: nothing is read, the protocol says 0 and 0, the run ends
+// as usual. A sent folder that is not there is no empty folder: the run
+// says so. Its name below the store root is a setting.
+TEST(MailUebernahmeTest2, LeererUndFehlenderOrdner) {
     mailtest::Umgebung u;
     u.archiv(false);
-    ASSERT_TRUE(QDir(u.wurzel + QStringLiteral("/.Sent")).removeRecursively());
-    testhilfe::UiScript ui;
-    ui.meldung(QStringLiteral("Die Mails wurden erfolgreich archiviert."), 0, QStringLiteral("Fertig"));
-    mail::StartBrevio d;
-    d.show();
-    auto* combo = finde<QComboBox>(&d, QStringLiteral("xpCombo1"));
-    combo->setCurrentIndex(combo->findText(QStringLiteral("Gesendete Objekte")));
-    emit combo->textActivated(combo->currentText());
-    klicke(&d, QStringLiteral("xpButton2"));
-    EXPECT_FALSE(ui.offen());
-    EXPECT_EQ(text1(d), protokoll(0, 0, QStringLiteral("Gesendete Objekte")));
+    const QString gesendet = u.wurzel + QStringLiteral("/.Sent");
+    const QString mail = QStringLiteral("/cur/1107269110.M5P1.fixture:2,S");
+    const auto lauf = [&](const QString& meldung, const QString& titel, const QString& protokollText) {
+        testhilfe::UiScript ui;
+        ui.meldung(meldung, 0, titel);
+        mail::StartBrevio d;
+        d.show();
+        finde<QPlainTextEdit>(&d, QStringLiteral("Text1"))->setPlainText(QStringLiteral("alt"));
+        auto* combo = finde<QComboBox>(&d, QStringLiteral("xpCombo1"));
+        combo->setCurrentIndex(combo->findText(QStringLiteral("Gesendete Objekte")));
+        emit combo->textActivated(combo->currentText());
+        klicke(&d, QStringLiteral("xpButton2"));
+        EXPECT_FALSE(ui.offen());
+        EXPECT_EQ(text1(d), protokollText);
+        EXPECT_TRUE(finde<QPushButton>(&d, QStringLiteral("xpButton1"))->isEnabled());
+    };
+    const QString fertig = QStringLiteral("Die Mails wurden erfolgreich archiviert.");
+    const QString fehlt = QStringLiteral("Bei der Archivierung ist ein Fehler aufgetreten.\r\n76 Der Ordner der "
+                                         "gesendeten Mails wurde nicht gefunden");
+
+    ASSERT_TRUE(QFile::rename(gesendet + mail, u.datei(QStringLiteral("Antwort.eml"))));
+    lauf(fertig, QStringLiteral("Fertig"), protokoll(0, 0, QStringLiteral("Gesendete Objekte")));
+    ASSERT_TRUE(QDir(gesendet).removeRecursively());
+    lauf(fehlt, QStringLiteral("Fehler"), QStringLiteral("alt"));
     EXPECT_TRUE(u.mails().isEmpty());
-    EXPECT_TRUE(finde<QPushButton>(&d, QStringLiteral("xpButton1"))->isEnabled());
+
+    // The mail program keeps its sent mails in "Gesendet".
+    const QString eigener = u.wurzel + QStringLiteral("/Gesendet");
+    ASSERT_TRUE(QDir().mkpath(eigener + QStringLiteral("/cur")));
+    ASSERT_TRUE(QFile::rename(u.datei(QStringLiteral("Antwort.eml")), eigener + mail));
+    core::Mailspeicher_Gesendet_speichern(QStringLiteral("Gesendet"));
+    lauf(fertig, QStringLiteral("Fertig"), protokoll(1, 1, QStringLiteral("Gesendete Objekte")));
+    EXPECT_EQ(u.mails().value(0).value(QStringLiteral("Betreff")).toString(), QStringLiteral("Antwort"));
+}
+
+// The load reports a missing attachment database and a hand-edited
+// setting, and opens as far as it got.
+TEST(MailUebernahmeTest2, LadefehlerDerAnhangdateiUndDerEinstellungen) {
+    struct Fall {
+        const char* was;
+        QString maildatum, beachten;
+        bool ohneDat;
+        QString meldung;
+        int ordner;  // entries in the folder list
+    };
+    const Fall faelle[] = {
+        {"ohne NAME.DAT", {}, {}, true, QStringLiteral("Es ist ein Fehler aufgetreten.\r\n3024 "), 0},
+        {"Maildatum kein Datum", QStringLiteral("Weihnachten"), QStringLiteral("1"), false,
+         QStringLiteral("Es ist ein Fehler aufgetreten.\r\n13 "), 2},
+        {"Beachten zu groß", QStringLiteral("15.03.2005"), QStringLiteral("300"), false,
+         QStringLiteral("Es ist ein Fehler aufgetreten.\r\n6 "), 2},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.was);
+        mailtest::Umgebung u;
+        u.archiv(false);
+        if (f.ohneDat) {
+            ASSERT_TRUE(QFile::remove(mail::anhangdatei(core::globDBDatei)));
+        }
+        const QString ini = core::archivIni();
+        if (!f.maildatum.isEmpty())
+            platform::profile::WritePrivateProfileString(QStringLiteral("StartBrevio"), QStringLiteral("Maildatum"),
+                                                         f.maildatum, ini);
+        if (!f.beachten.isEmpty())
+            platform::profile::WritePrivateProfileString(QStringLiteral("StartBrevio"), QStringLiteral("Beachten"),
+                                                         f.beachten, ini);
+        mail::globMaildatum = QDate();
+        mail::globBeachten = 0;
+        testhilfe::UiScript ui;
+        ui.meldung(f.meldung, 0, kStandardTitel);
+        mail::StartBrevio d;
+        d.show();
+        EXPECT_FALSE(ui.offen());
+        EXPECT_EQ(finde<QComboBox>(&d, QStringLiteral("xpCombo1"))->count(), f.ordner);
+        EXPECT_EQ(finde<QLineEdit>(&d, QStringLiteral("Text2"))->text(), QString());
+        EXPECT_TRUE(finde<QRadioButton>(&d, QStringLiteral("sevOption1"))->isChecked());
+    }
 }

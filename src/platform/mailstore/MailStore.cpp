@@ -54,14 +54,20 @@ MailStore::MailStore(const QString& wurzel, QString kontakteOrdner)
     if (kontakte_.isEmpty()) kontakte_ = standardKontakteOrdner(wurzel_);
 }
 
+void MailStore::setGesendetOrdner(const QString& name) {
+    gesendet_ = name.trimmed().isEmpty() ? standardGesendetOrdner() : name.trimmed();
+}
+
 MailFolder MailStore::GetDefaultFolder(int nummer) const {
     MailFolder f;
     if (nummer == olFolderInbox) {
         f.name_ = QStringLiteral("INBOX");
         f.ordner_ = wurzel_;
     } else if (nummer == olFolderSentMail) {
-        f.name_ = QStringLiteral(".Sent");
-        f.ordner_ = wurzel_ + QStringLiteral("/.Sent");
+        f.name_ = gesendet_;
+        f.ordner_ = QDir::cleanPath(QDir(wurzel_).filePath(gesendet_));
+        if (!QFileInfo(f.ordner_).isDir())
+            fehler(err::PathNotFound, QStringLiteral("Der Ordner der gesendeten Mails wurde nicht gefunden"), f.ordner_);
     } else {
         fehler(err::InvalidProcedureCall, QStringLiteral("Ungültiger Prozeduraufruf oder ungültiges Argument"));
     }

@@ -1,7 +1,8 @@
 #pragma once
 // The local mail store that stands where the program drove Outlook: a Maildir
-// (the inbox in the root's cur/ and new/, sent items in ".Sent", the layout of
-// Dovecot, Courier and mutt) and a folder of vCard files for the contacts.
+// (the inbox in the root's cur/ and new/, sent items in a folder below it,
+// ".Sent" in the layout of Dovecot, Courier and mutt) and a folder of vCard
+// files for the contacts.
 // Reading never moves, renames or flags a file; only alsGelesenMarkieren does.
 // Failures throw platform::Error: 76 store or folder missing, 5 an unknown
 // folder number, 9 an index out of range, 53 a mail file gone, 75 a mail
@@ -94,7 +95,13 @@ public:
     // Throws 76 when the root is not there.
     explicit MailStore(const QString& wurzel, QString kontakteOrdner = {});
 
-    // olFolderInbox or olFolderSentMail. A sent folder not yet made is empty.
+    // The sent folder below the root (a path relative to it, or absolute);
+    // ".Sent" unless set.
+    void setGesendetOrdner(const QString& name);
+    static QString standardGesendetOrdner() { return QStringLiteral(".Sent"); }
+
+    // olFolderInbox or olFolderSentMail. A sent folder that is not there
+    // throws 76: it is not read as empty.
     MailFolder GetDefaultFolder(int nummer) const;
     // Every vCard of the contacts folder, by last name (German order, case
     // ignored); no folder: none.
@@ -103,6 +110,7 @@ public:
 private:
     QString wurzel_;
     QString kontakte_;
+    QString gesendet_ = standardGesendetOrdner();
 };
 
 }  // namespace platform::mailstore

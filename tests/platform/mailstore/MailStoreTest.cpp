@@ -373,9 +373,13 @@ TEST_F(MailStoreTest, Fehler) {
     EXPECT_TRUE(MailStore::vorhanden(wurzel));
     EXPECT_FALSE(MailStore::vorhanden(dir.filePath(QStringLiteral("nix"))));
     EXPECT_FALSE(MailStore::vorhanden(QString()));
-    // A store without a sent folder yet: an empty one.
-    QDir(wurzel + QStringLiteral("/.Sent")).removeRecursively();
-    EXPECT_EQ(store.GetDefaultFolder(olFolderSentMail).Count(), 0);
+    // A sent folder that is not there is not read as empty; another name
+    // below the root can stand for it.
+    ASSERT_TRUE(QDir(wurzel).rename(QStringLiteral(".Sent"), QStringLiteral("Gesendet")));
+    EXPECT_EQ(fehlernummer([&] { store.GetDefaultFolder(olFolderSentMail); }), 76);
+    MailStore eigener(wurzel);
+    eigener.setGesendetOrdner(QStringLiteral("Gesendet"));
+    EXPECT_GT(eigener.GetDefaultFolder(olFolderSentMail).Count(), 0);
 }
 
 TEST_F(MailStoreTest, KontakteAusVCards) {
