@@ -30,6 +30,26 @@ QDate datumVon(const QString& text, const char* ersatz) {
 
 QString jetDatum(const QDate& d) { return d.toString(QStringLiteral("M-d-yyyy")); }
 
+// An amount as typed: German form ("1.234,50", "12,5"), or a point as the
+// decimal sign when it cannot be a thousands point ("12.5").
+platform::text::Currency betragVon(const QString& text) {
+    auto c = platform::text::waehrungAusText(text);
+    if (!c && !text.contains(QLatin1Char(',')) && text.count(QLatin1Char('.')) == 1)
+        c = platform::text::waehrungAusText(QString(text).replace(QLatin1Char('.'), QLatin1Char(',')));
+    if (!c) throw platform::Error(13, QStringLiteral("Typen unverträglich"));
+    return *c;
+}
+
+// The amount as a Jet number literal: "12.5", "-1234", "0.99".
+QString jetZahl(platform::text::Currency c) {
+    const qint64 z = c.zehntausendstel < 0 ? -c.zehntausendstel : c.zehntausendstel;
+    QString t = QString::number(z / 10000);
+    QString rest = QStringLiteral("%1").arg(z % 10000, 4, 10, QLatin1Char('0'));
+    while (rest.endsWith(QLatin1Char('0'))) rest.chop(1);
+    if (!rest.isEmpty()) t += QLatin1Char('.') + rest;
+    return c.zehntausendstel < 0 ? QLatin1Char('-') + t : t;
+}
+
 bool alleLeer(const Sucheingabe& e) {
     for (const Suchzeile& z : e.zeilen)
         if (!z.text.isEmpty()) return false;
@@ -46,6 +66,13 @@ struct Bau {
         jet += name(f) + QStringLiteral(" like '") + core::fApostrophVerdoppeln(wert) + QLatin1Char('\'');
         gebunden += QLatin1Char('[') + f + QStringLiteral("] like ?");
         werte << wert;
+    }
+    // An amount is compared as a number: the field holds 12,50 whether
+    // 12,5 or 12,50 was typed.
+    void gleich(const QString& f, platform::text::Currency betrag) {
+        jet += name(f) + QStringLiteral(" = ") + jetZahl(betrag);
+        gebunden += QLatin1Char('[') + f + QStringLiteral("] = ?");
+        werte << QVariant::fromValue(betrag);
     }
     void bereich(const QString& f, const QDate& von, const QDate& bis) {
         jet += name(f) + QStringLiteral(" between #") + jetDatum(von) + QStringLiteral("# AND #") + jetDatum(bis) +
@@ -80,6 +107,7 @@ Bau bauen(const Sucheingabe& e, bool vorschau) {
             b.text(QStringLiteral(" and "));
         }
         if (datum) b.bereich(z.feld, von, bis);
+        else if (z.typ == QLatin1String("Currency") && !z.text.isEmpty()) b.gleich(z.feld, betragVon(z.text));
         else b.like(z.feld, wert(i, z));
     }
     QString memo = e.memo.isEmpty() ? QStringLiteral("*")
@@ -133,9 +161,18 @@ void Suchauftrag_setzen(const Abfrage& a) {
 }
 
 void Mailordnung_anhaengen() {
+    if (globSuchSQL.endsWith(kMailOrdnung)) return;
+    // A query the mask built never orders, whatever its values say.
+    if (!globSuchauftrag.getippt && !globSuchauftrag.jet.isEmpty() && globSuchSQL == globSuchauftrag.jet) {
+        globSuchSQL += kMailOrdnung;
+        return;
+    }
+    // A typed one keeps its own order; words inside its texts, names and
+    // dates are no order.
+    static const QRegularExpression literal(QStringLiteral("'(?:[^']|'')*'?|\"(?:[^\"]|\"\")*\"?|\\[[^\\]]*\\]?|#[^#]*#?"));
     static const QRegularExpression ordnet(QStringLiteral("\\border\\s+by\\b"),
                                            QRegularExpression::CaseInsensitiveOption);
-    if (ordnet.match(globSuchSQL).hasMatch()) return;
+    if (ordnet.match(QString(globSuchSQL).replace(literal, QStringLiteral(" "))).hasMatch()) return;
     globSuchSQL += kMailOrdnung;
 }
 

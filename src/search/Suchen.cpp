@@ -195,6 +195,7 @@ Suchen::Suchen(QWidget* parent) : QWidget(parent) {
         entladen();
     });
     kalender_->installEventFilter(this);
+    for (QWidget* w : kalender_->findChildren<QWidget*>()) w->installEventFilter(this);
 }
 
 Suchen::~Suchen() = default;
@@ -399,15 +400,34 @@ bool Suchen::eventFilter(QObject* o, QEvent* e) {
         }
         return false;
     }
-    if ((o == picture2_ || o == kalender_) &&
-        (e->type() == QEvent::MouseMove || e->type() == QEvent::MouseButtonPress)) {
+    if (o == picture2_ && (e->type() == QEvent::MouseMove || e->type() == QEvent::MouseButtonPress)) {
+        // The handle moves the panel by the mouse's way, in pixels.
         auto* m = static_cast<QMouseEvent*>(e);
-        QWidget* ziel = o == picture2_ ? static_cast<QWidget*>(frame1_) : static_cast<QWidget*>(kalender_);
-        const QPointF p = m->position();
         const int knopf = e->type() == QEvent::MouseMove && (m->buttons() & Qt::LeftButton) ? 1 : 0;
-        core::Objekt_verschieben(*ziel, knopf, 0, ui::pixelZuTwips(static_cast<int>(p.x())),
-                                 ui::pixelZuTwips(static_cast<int>(p.y())));
+        core::Objekt_verschieben(*frame1_, knopf, 0, m->position().x(), m->position().y());
         return false;
+    }
+    auto* w = qobject_cast<QWidget*>(o);
+    if (w && (w == kalender_ || kalender_->isAncestorOf(w)) &&
+        (e->type() == QEvent::MouseMove || e->type() == QEvent::MouseButtonPress ||
+         e->type() == QEvent::MouseButtonRelease)) {
+        // Dragging inside the calendar moves it; a drag picks no date.
+        auto* m = static_cast<QMouseEvent*>(e);
+        const QPointF p = w->mapTo(kalender_, m->position().toPoint());
+        if (e->type() == QEvent::MouseButtonPress) {
+            kalenderGezogen_ = false;
+            core::Objekt_verschieben(*kalender_, 0, 0, p.x(), p.y());
+            return false;
+        }
+        if (e->type() == QEvent::MouseButtonRelease) {
+            const bool gezogen = kalenderGezogen_;
+            kalenderGezogen_ = false;
+            return gezogen;
+        }
+        if (!(m->buttons() & Qt::LeftButton)) return false;
+        core::Objekt_verschieben(*kalender_, 1, 0, p.x(), p.y());
+        kalenderGezogen_ = true;
+        return true;
     }
     return false;
 }
@@ -546,6 +566,10 @@ bool Suchen_oeffnen() {
     s->laden();
     sub->showNormal();
     s->show();
+    // Every activation starts in the first row, not where the focus was left.
+    QObject::connect(mdi->mdiArea(), &QMdiArea::subWindowActivated, s, [s, sub](QMdiSubWindow* aktiv) {
+        if (aktiv == sub) s->aktivieren();
+    });
     mdi->mdiArea()->setActiveSubWindow(sub);
     return true;
 }

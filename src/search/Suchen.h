@@ -43,6 +43,8 @@ public:
     QString getippteAbfrage() const;
     void setzeGetippteAbfrage(const QString& text);
     void zeigeSqlPanel();
+    // The focus to the first row's box (the "von" box for a date row).
+    void aktivieren();
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override;
@@ -58,7 +60,6 @@ private:
     void zeileDoppelklick(int i);
     void memoDoppelklick();
     void kalenderGeklickt();
-    void aktivieren();
     QWidget* naechstesFeld(QWidget* von) const;
 
     QWidget* shape1_;
@@ -84,6 +85,7 @@ private:
     QPushButton* xpButton3_;
     QPushButton* xpButton4_;
     int datumszeile_ = 0;
+    bool kalenderGezogen_ = false;
 };
 
 // Builds the rows of `form` from the archive's record table; failures go

@@ -43,11 +43,20 @@ void Funktionstasten2_zeigen(QWidget* besitzer) {
 void Haftnotiz_zeigen(const QString& notizen) {
     core::Haftnotiz_entladen();
     auto* n = new core::Haftnotiz(core::fHauptfenster());
-    n->setWindowTitle(QStringLiteral("Notiz"));
+    n->setWindowTitle(QStringLiteral(" Haftnotiz"));
     auto* l = new QVBoxLayout(n);
     l->setContentsMargins(0, 0, 0, 0);
     auto* text = new QPlainTextEdit(n);
     text->setObjectName(QStringLiteral("Text1"));
+    // Shown, not edited: nothing typed here would be stored.
+    text->setReadOnly(true);
+    text->setFrameShape(QFrame::NoFrame);
+    QPalette p = text->palette();
+    p.setColor(QPalette::Base, QColor(0xFF, 0xFF, 0x93));
+    text->setPalette(p);
+    QFont f = text->font();
+    f.setPointSize(12);
+    text->setFont(f);
     text->setPlainText(notizen);
     l->addWidget(text);
     n->resize(300, 200);

@@ -59,10 +59,10 @@ TEST(SucheAbfrage, FeldsucheUndVorschauTexte) {
          "Notizen like '*Mahnung*'",
          "Select  * from Archivdaten where Name like '*' and Belegdatum between #1-1-2020# AND #12-31-2020# and Notizen "
          "like '*Mahnung*'"},
-        {"Betrag in Zeile 2 mit Wildcards", maske({"", "12,5"}, true),
-         "Select  * from Archivdaten where [Name] like '*' and [Betrag] like '12,5' and " + kBereich +
+        {"Betrag in Zeile 2 mit Wildcards: als Zahl", maske({"", "1.234,50"}, true),
+         "Select  * from Archivdaten where [Name] like '*' and [Betrag] = 1234.5 and " + kBereich +
              " and Notizen like '*'",
-         "Select  * from Archivdaten where Name like '*' and Betrag like '*12,5*' and Belegdatum between #10-1-1001# AND "
+         "Select  * from Archivdaten where Name like '*' and Betrag = 1234.5 and Belegdatum between #10-1-1001# AND "
          "#12-31-2220# and Notizen like '*'"},
     };
     for (const Fall& f : faelle) {
@@ -103,14 +103,36 @@ TEST(SucheAbfrage, VolltextUndFalscheGrenze) {
     EXPECT_NE(testhilfe::fehlerVon([] { search::Vorschauabfrage(maske({}, false, 0, {}, {}, "Mai")); }), 0);
 }
 
+// Newest first once: a built query always gets the order, whatever its
+// values say; a typed one only when it has none of its own outside its
+// texts, names and dates.
 TEST(SucheAbfrage, MailordnungNurEinmal) {
-    search::globSuchSQL = "SELECT  * from Archivdaten";
-    search::Mailordnung_anhaengen();
-    search::Mailordnung_anhaengen();
-    EXPECT_EQ(search::globSuchSQL, "SELECT  * from Archivdaten Order by Datum DESC, Uhrzeit DESC");
-    search::globSuchSQL = "select * from Archivdaten ORDER  BY Betreff";
-    search::Mailordnung_anhaengen();
-    EXPECT_EQ(search::globSuchSQL, "select * from Archivdaten ORDER  BY Betreff");
+    const QString ordnung = search::kMailOrdnung;
+    Sucheingabe betreff;
+    betreff.zeilen = {{"Betreff", "Text", "order by preis"}};
+    betreff.memo = "Bitte Order By Datum";
+    betreff.mail = true;
+    const search::Abfrage gebaut = search::Feldabfrage(betreff);
+    struct Fall {
+        search::Abfrage a;
+        QString erwartet;
+    };
+    const std::vector<Fall> faelle{
+        {search::Getippte_abfrage("SELECT  * from Archivdaten"), "SELECT  * from Archivdaten" + ordnung},
+        {search::Getippte_abfrage("select * from Archivdaten ORDER  BY Betreff"),
+         "select * from Archivdaten ORDER  BY Betreff"},
+        {search::Getippte_abfrage("select * from Archivdaten where Betreff like '*order by*'"),
+         "select * from Archivdaten where Betreff like '*order by*'" + ordnung},
+        {search::Getippte_abfrage("select [order by] from Archivdaten where Betreff = 'it''s order by'"),
+         "select [order by] from Archivdaten where Betreff = 'it''s order by'" + ordnung},
+        {gebaut, gebaut.jet + ordnung},
+    };
+    for (const Fall& f : faelle) {
+        search::Suchauftrag_setzen(f.a);
+        search::Mailordnung_anhaengen();
+        search::Mailordnung_anhaengen();
+        EXPECT_EQ(search::globSuchSQL, f.erwartet);
+    }
 }
 
 }  // namespace

@@ -4,7 +4,10 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPlainTextEdit>
+#include <QTableView>
 
 #include "Suchfixture.h"
 #include "core/Programmordner.h"
@@ -140,6 +143,70 @@ TEST_F(SucheMaske, DatumsfelderKalenderUndEnter) {
     EXPECT_TRUE(kal->isHidden());
     EXPECT_EQ(von->text(), "05.01.2024");
     platform::text::setzeUhr(nullptr);
+}
+
+// Moves the mouse over `w` from `von` to `nach` with the left button down.
+void ziehen(QWidget* w, QPoint von, QPoint nach) {
+    const auto senden = [w](QEvent::Type typ, QPoint p, Qt::MouseButtons knoepfe) {
+        QMouseEvent e(typ, p, w->mapToGlobal(p), typ == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, knoepfe,
+                      Qt::NoModifier);
+        QApplication::sendEvent(w, &e);
+    };
+    senden(QEvent::MouseButtonPress, von, Qt::LeftButton);
+    senden(QEvent::MouseMove, nach, Qt::LeftButton);
+    senden(QEvent::MouseButtonRelease, nach, Qt::NoButton);
+}
+
+// The SQL panel follows its handle and the calendar follows a drag inside
+// it, by the mouse's way in pixels; a drag in the calendar picks no date,
+// a click still does.
+TEST_F(SucheMaske, SqlPanelUndKalenderZiehen) {
+    search::Suchen* s = oeffnen();
+    s->show();
+    testhilfe::klicke(s, "xpButton5");
+    auto* frame = finde<QWidget>(s, "Frame1");
+    const QPoint panelVorher = frame->pos();
+    ziehen(finde<QWidget>(frame, "Picture2"), {5, 5}, {25, 15});
+    EXPECT_EQ(frame->pos(), panelVorher + QPoint(20, 10));
+
+    auto* von = finde<QLineEdit>(s, "Text3");
+    QTest::keyClicks(von, "y");
+    auto* kal = finde<QCalendarWidget>(s, "Kalender");
+    ASSERT_FALSE(kal->isHidden());
+    auto* tage = kal->findChild<QTableView*>();
+    ASSERT_NE(tage, nullptr);
+    const QPoint kalVorher = kal->pos();
+    const QDate gewaehlt = kal->selectedDate();
+    const QPoint zelle = tage->visualRect(tage->model()->index(3, 3)).center();
+    ziehen(tage->viewport(), zelle, zelle + QPoint(30, 20));
+    EXPECT_EQ(kal->pos(), kalVorher + QPoint(30, 20));
+    EXPECT_FALSE(kal->isHidden());
+    EXPECT_EQ(kal->selectedDate(), gewaehlt);
+    EXPECT_EQ(von->text(), QString());
+    QTest::mouseClick(tage->viewport(), Qt::LeftButton, {}, zelle);
+    EXPECT_TRUE(kal->isHidden());
+    EXPECT_FALSE(von->text().isEmpty());
+}
+
+// Each time the mask becomes the active window the focus is in the first row.
+TEST_F(SucheMaske, FokusBeiJederAktivierungInDerErstenZeile) {
+    mdi->show();
+    QApplication::setActiveWindow(mdi);
+    search::Suchen* s = oeffnen();
+    QApplication::processEvents();
+    auto* maske = qobject_cast<QMdiSubWindow*>(s->parentWidget());
+    ASSERT_NE(maske, nullptr);
+    EXPECT_TRUE(s->Text1(1)->hasFocus());
+    s->Text1(2)->setFocus();
+    auto* andere = mdi->mdiArea()->addSubWindow(new QLineEdit);
+    andere->show();
+    mdi->mdiArea()->setActiveSubWindow(andere);
+    QApplication::processEvents();
+    ASSERT_FALSE(s->Text1(2)->hasFocus());
+    mdi->mdiArea()->setActiveSubWindow(maske);
+    QApplication::processEvents();
+    EXPECT_TRUE(s->Text1(1)->hasFocus());
+    andere->close();
 }
 
 TEST_F(SucheMaske, WildcardsWerdenSofortGespeichert) {

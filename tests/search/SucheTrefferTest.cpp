@@ -66,7 +66,35 @@ TEST_F(SucheTreffer, BetragUndGrenze) {
     Sucheingabe e = maske({}, false);
     e.maxTreffer = 2;
     EXPECT_EQ(namen(search::Feldabfrage(e)), (QStringList{"Maier", "O'Brien"}));
-    EXPECT_EQ(namen(search::Feldabfrage(maske({"", "12,5"}, false))), QStringList{"Maier"});
+}
+
+// Amounts are compared as numbers, in every form the box takes or leaves:
+// 12,5 and 12,50 (the box's own form on leaving it) both find 12,50.
+TEST_F(SucheTreffer, BetraegeInIhrenGetipptenFormen) {
+    struct Fall {
+        QString betrag;
+        QStringList treffer;
+    };
+    const std::vector<Fall> faelle{
+        {"12,5", {"Maier"}},        {"12,50", {"Maier"}},       {"12.5", {"Maier"}},
+        {"1.234,50", {"O'Brien"}},  {"1234,5", {"O'Brien"}},    {"0,99", {"Mai-Schulz"}},
+        {",99", {"Mai-Schulz"}},    {"50", {"Ämter"}},          {"50,00", {"Ämter"}},
+        {"12", {}},                 {"-12,50", {}},             {"1,25", {}},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.betrag.toStdString());
+        for (const bool wildcards : {false, true}) {
+            EXPECT_EQ(namen(search::Feldabfrage(maske({"", f.betrag}, wildcards))), f.treffer) << wildcards;
+        }
+        // The amount in the first row, where wildcards wrap other values.
+        Sucheingabe erste = maske({}, true);
+        erste.zeilen.swapItemsAt(0, 1);
+        erste.zeilen[0].text = f.betrag;
+        EXPECT_EQ(namen(search::Feldabfrage(erste)), f.treffer);
+        // The SQL panel's text, started as typed, finds the same.
+        EXPECT_EQ(namen(search::Getippte_abfrage(search::Vorschauabfrage(maske({"", f.betrag}, false)))), f.treffer);
+    }
+    EXPECT_EQ(testhilfe::fehlerVon([&] { search::Feldabfrage(maske({"", "1-2"}, false)); }), 13);
 }
 
 TEST_F(SucheTreffer, Volltext) {

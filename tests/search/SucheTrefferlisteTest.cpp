@@ -148,6 +148,16 @@ TEST_F(SucheTrefferliste, MailNeuesteZuerstUndAndockenBehaeltDieReihenfolge) {
     EXPECT_EQ(spalte(*p->grid(), "Betreff"), (QStringList{"Angebot", "Frage", "Termin", "Rechnung"}));
 }
 
+// A typed value with the words "order by" in it (here in a pattern that
+// matches every sender) leaves the mail list newest first.
+TEST_F(SucheTrefferliste, MailNeuesteZuerstAuchMitOrderByImWert) {
+    postWaehlen();
+    suchen("[!order by]");
+    search::Trefferliste* t = search::Trefferliste_offen();
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(spalte(*t->grid(), "Betreff"), (QStringList{"Termin", "Angebot", "Rechnung", "Frage"}));
+}
+
 TEST_F(SucheTrefferliste, AndockenEinerLeerenListeUndPositionsknoepfe) {
     suchen("Niemand");
     testhilfe::klicke(search::Trefferliste_offen(), "xpButton7");

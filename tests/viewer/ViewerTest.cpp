@@ -391,8 +391,13 @@ TEST_F(ViewerOeffnen, FunktionstastenNurImBildmodus) {
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->objectName() == QLatin1String("Haftnotiz") && w->isVisible()) notiz = w;
     ASSERT_NE(notiz, nullptr);
-    EXPECT_EQ(testhilfe::finde<QPlainTextEdit>(notiz, QStringLiteral("Text1"))->toPlainText(),
-              QStringLiteral("Die Notiz"));
+    EXPECT_EQ(notiz->windowTitle(), QStringLiteral(" Haftnotiz"));
+    auto* notiztext = testhilfe::finde<QPlainTextEdit>(notiz, QStringLiteral("Text1"));
+    EXPECT_EQ(notiztext->toPlainText(), QStringLiteral("Die Notiz"));
+    // Read only: nothing typed there could be kept.
+    QTest::keyClicks(notiztext, QStringLiteral("xy"));
+    QTest::keyClick(notiztext, Qt::Key_Backspace);
+    EXPECT_EQ(notiztext->toPlainText(), QStringLiteral("Die Notiz"));
 
     // Cursor keys and Delete are swallowed before the jump box; digits arrive.
     auto* sprung = testhilfe::finde<QLineEdit>(v, QStringLiteral("Text7"));
