@@ -212,9 +212,11 @@ void DBAuswahl::ok() {
     }
 }
 
-void DBAuswahl::abbruch() {
+void DBAuswahl::abbruch() { reject(); }
+
+void DBAuswahl::reject() {
     core::globAuswahlAbgebrochen = true;
-    reject();
+    QDialog::reject();
 }
 
 void DBAuswahl::registrieren() {

@@ -56,6 +56,9 @@ public:
     explicit DBAuswahl(QWidget* hauptfenster = nullptr, Zweck zweck = Zweck::Auswahl);
     ~DBAuswahl() override;
 
+    // Esc and closing the window are "Abbruch".
+    void reject() override;
+
 private:
     void ok();
     void abbruch();

@@ -222,10 +222,9 @@ void ErstellenBasis::setzeStandard(QPushButton* k) {
 bool ErstellenBasis::eventFilter(QObject* obj, QEvent* ev) {
     if (ev->type() != QEvent::KeyPress || (obj != Text4 && obj != Text5))
         return QDialog::eventFilter(obj, ev);
-    auto* k = static_cast<QKeyEvent*>(ev);
-    const QString t = k->text();
-    if (t.isEmpty()) return false;  // cursor and control keys
-    const QChar c = t.at(0);
+    const std::optional<QChar> taste = KeyAscii(*static_cast<QKeyEvent*>(ev));
+    if (!taste) return false;  // focus, cursor and editing keys
+    const QChar c = *taste;
     const bool ziffer = c >= QLatin1Char('0') && c <= QLatin1Char('9');
     if (obj == Text5) return !(ziffer || c == QChar(8));
     if (ziffer || c == QChar(8)) return false;

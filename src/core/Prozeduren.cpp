@@ -45,6 +45,17 @@ std::optional<bool> istDatei(const QString& pfad, bool& istOrdner) {
 
 bool versteckt(const QString& name) { return name.startsWith(QLatin1Char('.')); }
 
+// The path as it stands on disk, each part found without regard to case
+// (an exact match first); empty when a part is missing.
+QString ohneGross(const QString& pfad) {
+    const QFileInfo fi(pfad);
+    if (fi.exists() || fi.isSymLink()) return pfad;
+    const QString eltern = fi.path();
+    if (eltern == pfad || fi.fileName().isEmpty()) return {};
+    const QString e = ohneGross(eltern);
+    return e.isEmpty() ? QString() : platform::shell::findeOhneGross(e, fi.fileName());
+}
+
 
 const char* const kDomains =
     "com,net,edu,arpa,org,gov,museum,biz,info,pro,name,aero,coop,mil,ac,ad,ae,af,ag,ai,al,am,an,ao,aq,"
@@ -68,13 +79,28 @@ void Datei_vorhanden(const QString& pfad, int& ergebnis) {
         const QString name = fi.fileName();
         if (!name.contains(QLatin1Char('*')) && !name.contains(QLatin1Char('?'))) {
             bool ordner = false;
-            const auto da = istDatei(pfad, ordner);
+            auto da = istDatei(pfad, ordner);
             if (!da) return;  // e.g. a medium that is not ready
+            if (!*da) {
+                // Windows finds a file whatever the case of its name.
+                const QString echt = ohneGross(pfad);
+                if (!echt.isEmpty()) da = istDatei(echt, ordner);
+                if (!da) return;
+            }
             ergebnis = *da && !ordner && !versteckt(name) ? 1 : 0;
             return;
         }
-        const QString ordnerPfad = fi.path();
+        QString ordnerPfad = fi.path();
         DIR* d = ::opendir(QFile::encodeName(ordnerPfad).constData());
+        if (!d && errno == ENOENT) {
+            const QString echt = ohneGross(ordnerPfad);
+            if (!echt.isEmpty()) {
+                ordnerPfad = echt;
+                d = ::opendir(QFile::encodeName(ordnerPfad).constData());
+            } else {
+                errno = ENOENT;
+            }
+        }
         if (!d) {
             if (errno == ENOENT || errno == ENOTDIR) ergebnis = 0;
             return;

@@ -68,9 +68,35 @@ void zeileSchreiben(dao::Recordset& rs, const Benutzerkonto& k) {
     rs.setValue(QStringLiteral("DBs"), k.dbs);
 }
 
+// The pair import stores whatever a file holds as the favourite value.
+constexpr long kFavoritBreite = 255;
+
 const QString kBenutzerAbfrage = QStringLiteral("SELECT * FROM [User] WHERE [UserID] = ?");
 
 }  // namespace
+
+void Verwaltung_aktualisieren(dao::Database& db) {
+    dao::TableDef td = db.tableDefs()[QStringLiteral("Texterfassung")];
+    dao::Field text = td.fields()[QStringLiteral("Texteintrag")];
+    if (!text.allowZeroLength()) text.setAllowZeroLength(true);
+    if (td.fields()[QStringLiteral("Favorit")].size() >= kFavoritBreite) return;
+    // A text field keeps its size: the values move into a wider one.
+    const int position = td.fields()[QStringLiteral("Favorit")].ordinalPosition();
+    db.beginTrans();
+    try {
+        dao::Field neu = td.createField(QStringLiteral("FavoritNeu"), dao::dbText, kFavoritBreite);
+        neu.setAllowZeroLength(true);
+        td.fields().append(neu);
+        db.execute(QStringLiteral("UPDATE Texterfassung SET FavoritNeu = Favorit"));
+        td.fields().remove(QStringLiteral("Favorit"));
+        td.fields()[QStringLiteral("FavoritNeu")].setName(QStringLiteral("Favorit"));
+        td.fields()[QStringLiteral("Favorit")].setOrdinalPosition(position);
+        db.commitTrans();
+    } catch (...) {
+        if (db.transactionLevel() > 0) db.rollback();
+        throw;
+    }
+}
 
 struct VerwaltungDB::Impl {
     dao::Database db;
@@ -99,8 +125,8 @@ void Verwaltung_erstellen(const QString& datei, const Installation& inst) {
                     {"Datenbanktyp", dao::dbText, 10}});
     tabelleAnlegen(db, QStringLiteral("Texterfassung"),
                    {{"Nummer", dao::dbLong, 0, dao::dbAutoIncrField},
-                    {"Texteintrag", dao::dbText, 100},
-                    {"Favorit", dao::dbText, 1}});
+                    {"Texteintrag", dao::dbText, 100, 0, true},
+                    {"Favorit", dao::dbText, kFavoritBreite, 0, true}});
     tabelleAnlegen(db, QStringLiteral("Zusatzmodule"),
                    {{"Bezeichnung", dao::dbText, 50}, {"Programm", dao::dbText, 255}});
     tabelleAnlegen(db, QStringLiteral("Bildanzeige"),

@@ -7,6 +7,10 @@
 
 #include "core/Installation.h"
 
+namespace platform::dao {
+class Database;
+}
+
 namespace core {
 
 // One row of table User.
@@ -27,6 +31,12 @@ struct Benutzerkonto {
 // password, holding the default administrator account and the one row of
 // Bildanzeige. Throws platform::Error; an existing file is refused (3204).
 void Verwaltung_erstellen(const QString& datei, const Installation& inst);
+
+// Brings an older file up to the layout Verwaltung_erstellen makes: the
+// quick-text table takes an empty text and a favourite value of up to 255
+// characters, as the pair import stores them. Rows stay; a file already up
+// to date is not touched. Throws platform::Error.
+void Verwaltung_aktualisieren(platform::dao::Database& db);
 
 // One connection to Verwaltung.mdb, shared, writable.
 class VerwaltungDB {

@@ -593,9 +593,9 @@ bool frmTwainScan::eventFilter(QObject* o, QEvent* e) {
         return true;
     }
     if (o == Text1 && e->type() == QEvent::KeyPress) {
-        const QString t = static_cast<QKeyEvent*>(e)->text();
-        if (t.isEmpty()) return false;  // arrows, Delete ... carry no character
-        const char16_t c = t.at(0).unicode();
+        const std::optional<QChar> taste = KeyAscii(*static_cast<QKeyEvent*>(e));
+        if (!taste) return false;  // focus, cursor and editing keys
+        const char16_t c = taste->unicode();
         if ((c >= u'0' && c <= u'9') || c == 8 || c == 10 || c == 13) return false;
         MsgBox(QStringLiteral("Bitte nur Ziffern eingeben!  "), vbInformation, QStringLiteral(" Numerisches Feld! "));
         return true;

@@ -19,6 +19,14 @@ namespace mainwindow {
 
 using namespace platform::ui;
 
+bool Postkorb_vorhanden(const QString& pfad) {
+    try {
+        return !pfad.isEmpty() && core::fVerzeichnisVorhanden(pfad);
+    } catch (...) {
+        return false;
+    }
+}
+
 Postkorb::Postkorb(QWidget* owner, QLabel* panel2) : QDialog(owner), panel2_(panel2) {
     setObjectName(QStringLiteral("Postkorb"));
     setWindowTitle(QStringLiteral("Postkorb auswählen"));
@@ -56,7 +64,7 @@ Postkorb::Postkorb(QWidget* owner, QLabel* panel2) : QDialog(owner), panel2_(pan
 
     // Each opening starts from the current inbox, or the program folder.
     const QString& pk = core::globPostkorb;
-    setSelectedPath(!pk.isEmpty() && core::fVerzeichnisVorhanden(pk) ? pk : core::programmordner());
+    setSelectedPath(Postkorb_vorhanden(pk) ? pk : core::programmordner());
 }
 
 QString Postkorb::selectedPath() const {
@@ -73,7 +81,7 @@ void Postkorb::setSelectedPath(const QString& pfad) {
 
 void Postkorb::ok() {
     const QString pfad = selectedPath();
-    if (pfad.isEmpty() || !core::fVerzeichnisVorhanden(pfad)) {
+    if (!Postkorb_vorhanden(pfad)) {
         MsgBox(QStringLiteral("Der ausgewählte Postkorb >") + pfad +
                    QStringLiteral("< ist kein gültiges Verzeichnis!\r\n") +
                    QStringLiteral("Es handelt sich eventuell nur um eine Verknüpfung zu einem Verzeichnis.\r\n") +
@@ -97,15 +105,13 @@ void Postkorb::ok() {
 }
 
 void Postkorb::neuerPostkorb() {
-    // The folder dialog names and creates the new folder; it becomes the
-    // inbox in the tree and the panel, OK stores it.
+    // The folder dialog names and creates the new folder; it is selected in
+    // the tree, and OK makes it the inbox. "Abbruch" keeps the stored one.
     core::globUebergabe.clear();
     core::clsFileOperations f;
     const QString neu = f.SelectFolder(this, core::programmordner(), QStringLiteral("Verzeichnis auswählen"));
-    if (neu.isEmpty() || !core::fVerzeichnisVorhanden(neu)) return;
-    core::globPostkorb = QDir::toNativeSeparators(neu);
+    if (!Postkorb_vorhanden(neu)) return;
     setSelectedPath(neu);
-    if (panel2_) panel2_->setText(core::globPostkorb + QStringLiteral("   "));
 }
 
 }  // namespace mainwindow

@@ -11,6 +11,10 @@ class QTreeView;
 
 namespace mainwindow {
 
+// True when the folder exists; a path that cannot be checked (no permission,
+// a dead mount, a symlink loop) counts as missing.
+bool Postkorb_vorhanden(const QString& pfad);
+
 class Postkorb : public QDialog {
     Q_OBJECT
 public:

@@ -35,6 +35,7 @@
 #include "core/Session.h"
 #include "core/Tempdatei.h"
 #include "core/User.h"
+#include "core/Verwaltung.h"
 #include "core/frmLogin.h"
 #include "mainwindow/Einstellungsdialog.h"
 #include "mainwindow/Menuebilder.h"
@@ -438,6 +439,8 @@ void frmMDI::Form_Load() {
     globTrefferAngedockt = false;
     still([&] {
         platform::dao::Database db = platform::dao::openDatabase(core::verwaltungMdb(), core::archivkennwort());
+        // A file from an older setup: its quick-text table takes every pair.
+        still([&] { core::Verwaltung_aktualisieren(db); });
         still([&] {
             platform::dao::Recordset rs = db.openRecordset(QStringLiteral("Bildanzeige"));
             if (rs.recordCount() > 0) globTrefferAngedockt = rs.value(QStringLiteral("Trefferdocking")).toBool();
@@ -476,7 +479,7 @@ void frmMDI::Form_Load() {
         core::tempOrdner();
     });
 
-    if (!core::fVerzeichnisVorhanden(core::globPostkorb)) {
+    if (!Postkorb_vorhanden(core::globPostkorb)) {
         if (MsgBox(QStringLiteral("Es wurde kein Postkorb gefunden!\rSoll ein Postkorb ausgewählt werden?"),
                    vbExclamation | vbYesNo, QStringLiteral("Kein Postkorb")) == vbYes) {
             Postkorb dlg(this, panels_[1]);
@@ -661,22 +664,28 @@ bool frmMDI::Archivbefehl_pruefen(Archivbefehl befehl) {
         showMaximized();
         core::fAlleFensterSchliessen();
         return true;
-    case Archivbefehl::Aendern:
+    case Archivbefehl::Aendern: {
         if (!core::Recht_pruefen(core::globRechtAdministrator)) return false;
+        // Change mode lasts only for the window it opens: a cancel or a
+        // refusal leaves the next hit list an ordinary one.
         archives::globAenderungsmodus = true;
-        suchenSchliessen();
-        if (!waehlen() || !liste()) return false;
-        trefferlisteVerbergen();
-        if (!datei()) return false;
-        if (archives::globAenderungsmodus && core::globSchreibgeschuetzt)
-            return melden(QStringLiteral("Bei schreibgeschützten Archiven (CD/DVD) können Datensätze nicht geändert "
-                                         "werden. "),
-                          QStringLiteral("Abbruch"));
-        if (istMail(core::globDatenbanktyp)) {
-            archives::globAenderungsmodus = false;
-            return melden(QStringLiteral("Mailarchive können nicht mehr geändert werden. "), QStringLiteral("Abbruch"));
-        }
-        return true;
+        const bool offen = [&] {
+            suchenSchliessen();
+            if (!waehlen() || !liste()) return false;
+            trefferlisteVerbergen();
+            if (!datei()) return false;
+            if (archives::globAenderungsmodus && core::globSchreibgeschuetzt)
+                return melden(QStringLiteral("Bei schreibgeschützten Archiven (CD/DVD) können Datensätze nicht "
+                                             "geändert werden. "),
+                              QStringLiteral("Abbruch"));
+            if (istMail(core::globDatenbanktyp))
+                return melden(QStringLiteral("Mailarchive können nicht mehr geändert werden. "),
+                              QStringLiteral("Abbruch"));
+            return true;
+        }();
+        if (!offen) archives::globAenderungsmodus = false;
+        return offen;
+    }
     case Archivbefehl::Export:
         if (!core::Recht_pruefen(core::globRechtAdministrator)) return false;
         if (!waehlen() || !liste() || !datei()) return false;

@@ -302,4 +302,37 @@ TEST(DBname, InfoPanelKlapptAufUndZu) {
     EXPECT_EQ(pixelZuTwips(d.height()), zu);
 }
 
+// The number boxes filter characters only: the keys that move the focus or
+// edit the text pass without the digits message.
+TEST_F(ErstellenTest, ZahlenfelderLassenBearbeitungstastenDurch) {
+    Erstellen dlg;
+    dlg.show();
+    klicke(&dlg, QStringLiteral("xpButton3"));  // the editor with the length box
+    auto* t4 = finde<QLineEdit>(&dlg, QStringLiteral("Text4"));
+    auto* t5 = finde<QLineEdit>(&dlg, QStringLiteral("Text5"));
+    testhilfe::UiScript ui;  // no message expected
+    for (QLineEdit* box : {t4, t5}) {
+        SCOPED_TRACE(box->objectName().toStdString());
+        box->setFocus();
+        box->setText(QStringLiteral("123"));
+        box->setCursorPosition(0);
+        QTest::keyClick(box, Qt::Key_Delete);
+        EXPECT_EQ(box->text(), QStringLiteral("23"));
+        QTest::keyClick(box, Qt::Key_End);
+        QTest::keyClick(box, Qt::Key_Backspace);
+        EXPECT_EQ(box->text(), QStringLiteral("2"));
+        for (Qt::Key k : {Qt::Key_Left, Qt::Key_Home, Qt::Key_Right}) QTest::keyClick(box, k);
+        QTest::keyClick(box, Qt::Key_Tab);
+        EXPECT_FALSE(box->hasFocus());
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Backtab);
+        EXPECT_FALSE(box->hasFocus());
+    }
+    // Esc leaves the box too: it closes the window as "Abbruch" does.
+    t5->setFocus();
+    QTest::keyClick(t5, Qt::Key_Escape);
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_TRUE(ui.meldungen().empty());
+}
+
 }  // namespace

@@ -33,6 +33,9 @@ protected:
         QDir().mkpath(p("Ordner.x"));
         QDir().mkpath(p("nurVersteckt/Unter"));
         schreibe(p("nurVersteckt/.profil"), "x");
+        QDir().mkpath(p("ohneEndung/Unter"));
+        schreibe(p("ohneEndung/LIESMICH"), "x");
+        schreibe(p("ohneEndung/Unter/Bild.Tif"), "x");
     }
     QString p(const QString& name) const { return dir.path() + "/" + name; }
     QTemporaryDir dir;
@@ -49,7 +52,13 @@ TEST_F(DateiTest, DateiVorhanden) {
                   {p("?.txt"), 1},         {p("b[1].txt"), 1},      {p("leer.dat"), 1},
                   {p(".versteckt"), 0},    {p("Ordner.x"), 0},      {p("fehlt.txt"), 0},
                   {p("fehlt/*.txt"), 0},   {p("a.txt/b"), 0},       {p("nurVersteckt/*.*"), 0},
-                  {p("nurVersteckt/*"), 0}, {zuLang, 7}};
+                  {p("nurVersteckt/*"), 0}, {zuLang, 7},
+                  // "*.*" takes names without an extension, as Windows does.
+                  {p("ohneEndung/*.*"), 1}, {p("ohneEndung/LIESMICH.*"), 1}, {p("ohneEndung/*.txt"), 0},
+                  {p("ohneEndung/L*.?"), 0},
+                  // Plain paths are found without regard to case, like patterns.
+                  {p("A.TXT"), 1}, {p("OHNEENDUNG/unter/BILD.TIF"), 1}, {p("ohneendung/Unter/*.tif"), 1},
+                  {p("ORDNER.X"), 0}, {p("ohneEndung/liesmich/x"), 0}};
     for (const auto& f : faelle) {
         int ergebnis = 7;
         Datei_vorhanden(f.pfad, ergebnis);

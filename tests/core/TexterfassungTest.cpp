@@ -9,6 +9,7 @@
 #include "core/Installation.h"
 #include "core/Programmordner.h"
 #include "core/Texterfassung.h"
+#include "core/Verwaltung.h"
 #include "platform/dao/Dao.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/ui/Ui.h"
@@ -248,6 +249,69 @@ TEST_F(Schnelltext, ImportSplitsAtCommaAndReportsIncompletePair) {
     ui.meldung("Beim Import ist ein Fehler aufgetreten", 0, QStringLiteral("53"));
     klicke(&d, "xpButton5");
     EXPECT_FALSE(ui.offen());
+}
+
+// The pair import stores what the file holds: an empty text stays empty, and
+// a text with a comma shifts the pairing of everything after it.
+TEST_F(Schnelltext, PaarimportNimmtLeereTexteUndVerschobenePaare) {
+    const QString datei = ordner.datei("paare.txt");
+    struct Fall {
+        const char* was;
+        const char* inhalt;
+        QStringList tabelle;
+        bool meldung;  // the odd item at the end
+    };
+    const Fall faelle[] = {
+        {"leerer Text", "\r\n1\r\nBirne\r\n0\r\n", {"=1", "Birne=0"}, false},
+        {"verschoben", "Apfel, rot\r\n1\r\nBirne\r\n0\r\n", {"1=Birne", "Apfel=rot"}, true},
+        {"langer Wert", "Eins\r\nein Wert, der kein Favorit ist\r\n", {"Eins=ein Wert"}, true},
+        {"Wert ohne Komma", "Zwei\r\nkein Favorit\r\n", {"Zwei=kein Favorit"}, false},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.was);
+        db.execute(QStringLiteral("DELETE FROM Texterfassung"));
+        schreibe(datei, f.inhalt);
+        UiScript ui;
+        core::Texterfassung d({});
+        d.show();
+        ui.datei({datei});
+        if (f.meldung) ui.meldung("Beim Import ist ein Fehler aufgetreten", 0, QStringLiteral("62"), ui::vbExclamation);
+        klicke(&d, "xpButton8");
+        EXPECT_FALSE(ui.offen());
+        EXPECT_EQ(tabelle(), f.tabelle);
+    }
+}
+
+// A Verwaltung.mdb made before the quick-text table took every pair is widened
+// in place; its texts stay.
+TEST_F(Schnelltext, AlteSchnelltexttabelleWirdErweitert) {
+    db.close();
+    {
+        dao::Database alt = dao::openDatabase(core::verwaltungMdb(), core::archivkennwort());
+        alt.tableDefs().remove(QStringLiteral("Texterfassung"));
+        dao::TableDef td = alt.createTableDef(QStringLiteral("Texterfassung"));
+        dao::Field n = td.createField(QStringLiteral("Nummer"), dao::dbLong);
+        n.setAttributes(dao::dbAutoIncrField);
+        td.fields().append(n);
+        td.fields().append(td.createField(QStringLiteral("Texteintrag"), dao::dbText, 100));
+        td.fields().append(td.createField(QStringLiteral("Favorit"), dao::dbText, 1));
+        alt.tableDefs().append(td);
+        alt.execute(QStringLiteral("INSERT INTO Texterfassung (Texteintrag, Favorit) VALUES ('Apfel', '1')"));
+        alt.close();
+    }
+    {
+        dao::Database v = dao::openDatabase(core::verwaltungMdb(), core::archivkennwort());
+        core::Verwaltung_aktualisieren(v);
+        core::Verwaltung_aktualisieren(v);  // a second run changes nothing
+        v.close();
+    }
+    db = dao::openDatabase(core::verwaltungMdb(), core::archivkennwort());
+    const dao::Fields fs = db.tableDefs()[QStringLiteral("Texterfassung")].fields();
+    EXPECT_EQ(fs.names(), QStringList({"Nummer", "Texteintrag", "Favorit"}));
+    EXPECT_TRUE(fs[QStringLiteral("Texteintrag")].allowZeroLength());
+    EXPECT_EQ(fs[QStringLiteral("Favorit")].size(), 255);
+    eintrag("", "verschoben");
+    EXPECT_EQ(tabelle(), QStringList({"=verschoben", "Apfel=1"}));
 }
 
 }  // namespace

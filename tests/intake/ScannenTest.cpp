@@ -650,4 +650,28 @@ TEST(ScannenNamen, SheetAndMultiPageNames) {
     EXPECT_EQ(Mehrseiten_Name(QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)), "TIF"), "02012026030405.TIF");
 }
 
+// The quality box filters characters only: editing and focus keys pass
+// without the digits message.
+TEST_F(ScannenEinstellungen, QualitaetsfeldLaesstBearbeitungstastenDurch) {
+    frmTwainScan d;
+    d.show();
+    klicke(&d, "xpButton8");
+    auto* text = finde<QLineEdit>(&d, "Text1");
+    UiScript skript;  // no message expected
+    text->setFocus();
+    text->setText(QStringLiteral("123"));
+    text->setCursorPosition(0);
+    QTest::keyClick(text, Qt::Key_Delete);
+    EXPECT_EQ(text->text(), "23");
+    for (Qt::Key k : {Qt::Key_End, Qt::Key_Left, Qt::Key_Home}) QTest::keyClick(text, k);
+    QTest::keyClick(text, Qt::Key_Tab);
+    EXPECT_FALSE(text->hasFocus());
+    text->setFocus();
+    QTest::keyClick(text, Qt::Key_Backtab);
+    EXPECT_FALSE(text->hasFocus());
+    text->setFocus();
+    QTest::keyClick(text, Qt::Key_Escape);
+    EXPECT_TRUE(skript.meldungen().empty());
+}
+
 }  // namespace

@@ -161,11 +161,15 @@ QString execArgument(const QString& a) {
 // Only * and ? are wildcards, as for the Windows shell; case does not count.
 QRegularExpression dateimuster(const QString& name) {
     QString re;
-    for (QChar c : name) {
+    // A pattern ending in ".*" also takes names without an extension ("*.*"
+    // is every file), as the Windows file search does.
+    const bool endungFrei = name.endsWith(QLatin1String(".*"));
+    for (QChar c : endungFrei ? name.chopped(2) : name) {
         if (c == QLatin1Char('*')) re += QStringLiteral(".*");
         else if (c == QLatin1Char('?')) re += QLatin1Char('.');
         else re += QRegularExpression::escape(QString(c));
     }
+    if (endungFrei) re += QStringLiteral("(\\..*)?");
     return QRegularExpression(QRegularExpression::anchoredPattern(re),
                               QRegularExpression::CaseInsensitiveOption);
 }

@@ -14,7 +14,8 @@ namespace platform::shell {
 // Windows finds "MAILDB.TXT" as "MailDB.TXT": the entry of `ordner` whose
 // name equals `name` without regard to case (an exact match first), or an
 // empty text when there is none.
-// A Windows file pattern (only * and ? are wildcards) matched without regard to case.
+// A Windows file pattern (only * and ? are wildcards) matched without regard
+// to case; a trailing ".*" also matches names without an extension.
 QRegularExpression dateimuster(const QString& name);
 
 QString findeOhneGross(const QString& ordner, const QString& name);

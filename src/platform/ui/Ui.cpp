@@ -4,6 +4,7 @@
 #include <QColorDialog>
 #include <QDialog>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -163,6 +164,20 @@ DateiDialogErgebnis zeigeDateiDialog(const DateiDialog& d) {
 std::optional<QColor> zeigeFarbDialog(const QColor& start) { return backend().farbDialog(start); }
 
 int zeigeModal(QDialog& dialog) { return backend().showModal(dialog); }
+
+std::optional<QChar> KeyAscii(const QKeyEvent& e) {
+    switch (e.key()) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Escape:
+    case Qt::Key_Delete:
+        return std::nullopt;
+    default:
+        break;
+    }
+    if (e.text().isEmpty()) return std::nullopt;
+    return e.text().at(0);
+}
 
 void sanduhr(bool an) {
     if (!qApp) return;

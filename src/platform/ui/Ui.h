@@ -7,6 +7,7 @@
 #include <optional>
 
 class QDialog;
+class QKeyEvent;
 class QWidget;
 
 namespace platform::ui {
@@ -112,6 +113,12 @@ std::optional<QString> InputBox(const QString& prompt, const QString& title = QS
 DateiDialogErgebnis zeigeDateiDialog(const DateiDialog& d);
 std::optional<QColor> zeigeFarbDialog(const QColor& start = Qt::white);
 int zeigeModal(QDialog& dialog);
+
+// The character a key press hands to an entry box's key filter, as the
+// original's KeyPress saw it: none for the keys that move the focus or edit
+// without typing (Tab, Backtab, Esc, Delete, cursor keys), so a filter lets
+// them pass. Backspace, Enter and Ctrl+letter give their control codes.
+std::optional<QChar> KeyAscii(const QKeyEvent& e);
 
 // The hourglass while database work runs.
 void sanduhr(bool an);
