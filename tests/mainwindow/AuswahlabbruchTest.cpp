@@ -48,6 +48,11 @@ protected:
                 geoeffnet << QString::fromLatin1(n);
                 return true;
             });
+        // The burn sequence reads the chooser's cancel flag itself.
+        core::Fenster_registrieren(QStringLiteral("Brennen"), [this] {
+            if (!core::globAuswahlAbgebrochen) geoeffnet << QStringLiteral("Brennen");
+            return true;
+        });
     }
     void TearDown() override {
         mainwindow::globOutlookVorhanden = false;
@@ -76,7 +81,8 @@ TEST_F(Auswahlabbruch, EscUndSchliessenBeendenJedenBefehlStill) {
     };
     const Befehl befehle[] = {{"xpButton2", "Normal"}, {"xpButton21", "Normal"},   {"xpButton3", "Normal"},
                               {"mnuFile(1)", "Normal"}, {"mnuFile(3)", "Normal"}, {"statistik(2)", "Normal"},
-                              {"admin(8)", "Normal"},  {"Brevio(2)", "Mail"}};
+                              {"admin(6)", "Normal"},  {"admin(7)", "Normal"},   {"admin(8)", "Normal"},
+                              {"Brevio(2)", "Mail"}};
     enum class Weg { Esc, Schliessen };
     for (const Befehl& b : befehle) {
         for (Weg weg : {Weg::Esc, Weg::Schliessen}) {
