@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
+#include <QSet>
 #include <QTemporaryDir>
 #include <cmath>
 
@@ -160,6 +161,20 @@ void verwaltungAnlegen(dao::Database& db) {
     db.tableDefs().append(a);
 }
 
+// A record's pages are found by SuchID: without an index every opening
+// reads the whole document store.
+void suchIdIndexAnlegen(dao::Database& db) {
+    dao::TableDef td = db.tableDefs()[QStringLiteral("Dokumente")];
+    for (const dao::IndexDef& i : td.indexes())
+        if (i.fields.size() == 1 && i.fields[0].compare(QLatin1String("SuchID"), Qt::CaseInsensitive) == 0) return;
+    td.appendIndex({QStringLiteral("SuchID"), {QStringLiteral("SuchID")}, false, false});
+}
+
+bool klartextDatei(const QString& pfad) {
+    QFile f(pfad);
+    return f.open(QIODevice::ReadOnly) && f.read(16) == QByteArray("SQLite format 3\0", 16);
+}
+
 void dokumenteAnlegen(dao::Database& db) {
     dao::TableDef d = db.createTableDef(QStringLiteral("Dokumente"));
     d.fields().append(Feld_anlegen(d, QStringLiteral("SuchID"), dao::dbLong));
@@ -169,6 +184,7 @@ void dokumenteAnlegen(dao::Database& db) {
     d.fields().append(Feld_anlegen(d, QStringLiteral("Dateiname"), dao::dbText, 200, true));
     d.fields().append(Feld_anlegen(d, QStringLiteral("VolID"), dao::dbText, 30, true));
     db.tableDefs().append(d);
+    suchIdIndexAnlegen(db);
 }
 
 void schreibeDatei(const QString& pfad, const QByteArray& inhalt) {
@@ -417,11 +433,39 @@ long speichern(Archivverbindung& v, const Archivort& ort, const QString& kennwor
 
 }  // namespace
 
+void Dokumentspeicher_pruefen(const Archivort& ort, const QString& kennwort) {
+    const QString datenDat = datenDatZu(ort.dbDatei);
+    if (!kennwort.isEmpty() && klartextDatei(datenDat) && QFileInfo(ort.dbDatei).isFile() &&
+        !klartextDatei(ort.dbDatei))
+        throw Error(dao::err::UnrecognizedFormat,
+                    QStringLiteral("Die Dokumentdatenbank %1 ist nicht verschlüsselt, das Archiv aber schon. Sie "
+                                   "wurde ersetzt oder verändert und wird nicht verwendet.")
+                        .arg(QDir::toNativeSeparators(datenDat)));
+}
+
+void Suchindex_sichern(dao::Database& db, const QString& datenDat, const QString& schema) {
+    if (db.readOnly()) return;
+    // Once per file and run; a file that cannot take the index now (locked,
+    // full) is still read, only slower.
+    static QSet<QString> geprueft;
+    const QString schluessel = QFileInfo(datenDat).canonicalFilePath();
+    if (schluessel.isEmpty() || geprueft.contains(schluessel)) return;
+    try {
+        db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS [%1].[Dokumente#SuchID] ON [Dokumente] ([SuchID])")
+                       .arg(schema));
+        geprueft.insert(schluessel);
+    } catch (const Error&) {
+    }
+}
+
 QList<Dokumentzeile> Dokumente_lesen(const Archivort& ort, const QString& kennwort, long docId) {
+    Dokumentspeicher_pruefen(ort, kennwort);
     dao::OpenOptions o;
     o.exclusive = ort.schreibgeschuetzt;
     o.readOnly = ort.schreibgeschuetzt;
-    dao::Database db = dao::openDatabase(datenDatZu(ort.dbDatei), kennwort, o);
+    const QString datenDat = datenDatZu(ort.dbDatei);
+    dao::Database db = dao::openDatabase(datenDat, kennwort, o);
+    Suchindex_sichern(db, datenDat);
     dao::Recordset rs = db.openRecordset(QStringLiteral("SELECT * FROM Dokumente WHERE SuchID = ?"),
                                          dao::dbOpenSnapshot, {static_cast<qlonglong>(docId)});
     QList<Dokumentzeile> r;

@@ -143,6 +143,16 @@ long Datensatz_speichern(const Archivort& ort, const QString& kennwort, const Da
 long Datensatz_speichern(Archivverbindung& v, const Archivort& ort, const QString& kennwort, const Datensatz& d,
                          const QList<QByteArray>& seiten, const Speicherzusatz& zusatz);
 
+// Before DATEN.DAT is opened or attached: refuses (3343) a DATEN.DAT that
+// opens without a key beside a keyed archive database (it was replaced or
+// tampered with).
+void Dokumentspeicher_pruefen(const Archivort& ort, const QString& kennwort);
+// On a writable connection to DATEN.DAT (`schema` "main", or the alias it is
+// attached under): gives the Dokumente table of an older archive its index
+// on SuchID, once per file and run.
+void Suchindex_sichern(platform::dao::Database& db, const QString& datenDat,
+                       const QString& schema = QStringLiteral("main"));
+
 struct Dokumentzeile {
     QByteArray bilder;   // the stored file (kind "Normal")
     QString dateiname;   // the file in the external store (kind "Extern")

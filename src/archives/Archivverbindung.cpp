@@ -41,7 +41,9 @@ dao::Database& Archivverbindung::mitDokumenten(const Archivort& ort, const QStri
     dao::Database& db = datenbank(ort, kennwort);
     if (daten_.isEmpty()) {
         const QString pfad = datenDatZu(ort.dbDatei);
+        Dokumentspeicher_pruefen(ort, kennwort);
         db.attach(pfad, QStringLiteral("daten"));
+        Suchindex_sichern(db, pfad, QStringLiteral("daten"));
         daten_ = pfad;
         datenKennung_ = kennung(pfad);
     }

@@ -321,6 +321,79 @@ TEST_F(ArchivformatTest, SchreibgeschuetztesArchivWirdGelesenAberNichtGeaendert)
     }
 }
 
+// A document store as earlier versions (or another program) wrote it: the
+// table without index, one row for `docId`; no password makes a plain file.
+void dokumentspeicherErsetzen(const QString& datenDat, const QString& kennwort, long docId, const QByteArray& bilder) {
+    const QString neu = datenDat + QStringLiteral(".neu");
+    {
+        dao::Database db = dao::createDatabase(neu, kennwort);
+        dao::TableDef td = db.createTableDef(QStringLiteral("Dokumente"));
+        td.fields().append(Feld_anlegen(td, QStringLiteral("SuchID"), dao::dbLong));
+        td.fields().append(Feld_anlegen(td, QStringLiteral("Bilder"), dao::dbMemo, 0, true));
+        td.fields().append(Feld_anlegen(td, QStringLiteral("Dateiname"), dao::dbText, 200, true));
+        db.tableDefs().append(td);
+        db.execute(QStringLiteral("INSERT INTO Dokumente (SuchID, Bilder) VALUES (?, ?)"),
+                   {static_cast<qlonglong>(docId), bilder});
+    }
+    ASSERT_TRUE(QFile::remove(datenDat));
+    ASSERT_TRUE(QFile::rename(neu, datenDat));
+}
+
+bool suchIdIndiziert(const QString& datenDat) {
+    dao::Database db = dao::openDatabase(datenDat, kKennwort);
+    for (const dao::IndexDef& i : db.tableDefs()[QStringLiteral("Dokumente")].indexes())
+        if (i.fields == QStringList{QStringLiteral("SuchID")}) return true;
+    return false;
+}
+
+// Opening a record must not read the whole document store: a new archive
+// has an index on SuchID, an older one gets it the first time its
+// documents are read (not on a write-protected medium).
+TEST_F(ArchivformatTest, DokumenteSindNachSuchIDIndiziert) {
+    EXPECT_TRUE(suchIdIndiziert(datenDatZu(anlegen(QStringLiteral("Neu")).dbDatei)));
+
+    Archivort alt = anlegen(QStringLiteral("Alt"));
+    const QString datenDat = datenDatZu(alt.dbDatei);
+    dokumentspeicherErsetzen(datenDat, kKennwort, 7, "%PDF sieben");
+    ASSERT_FALSE(suchIdIndiziert(datenDat));
+    alt.schreibgeschuetzt = true;
+    ASSERT_EQ(Dokumente_lesen(alt, kKennwort, 7).size(), 1);
+    EXPECT_FALSE(suchIdIndiziert(datenDat));
+    alt.schreibgeschuetzt = false;
+    const QList<Dokumentzeile> z = Dokumente_lesen(alt, kKennwort, 7);
+    ASSERT_EQ(z.size(), 1);
+    EXPECT_EQ(z[0].bilder, QByteArray("%PDF sieben"));
+    EXPECT_TRUE(suchIdIndiziert(datenDat));
+}
+
+// A DATEN.DAT that opens without a key beside a keyed archive database was
+// replaced or tampered with: it is neither read nor written to.
+TEST_F(ArchivformatTest, UnverschluesselteDokumentdateiNebenVerschluesseltemArchiv) {
+    const Archivort a = anlegen(QStringLiteral("Getauscht"));
+    Datensatz d;
+    d.werte = {QStringLiteral("Kunde A")};
+    d.docTyp = QStringLiteral("PDF");
+    const long id = Datensatz_speichern(a, kKennwort, d, {datei(QStringLiteral("echt.pdf"), "%PDF echt")});
+    const QString datenDat = datenDatZu(a.dbDatei);
+    dokumentspeicherErsetzen(datenDat, QString(), id, "%PDF untergeschoben");
+    const QByteArray vorher = testhilfe::lies(datenDat);
+
+    try {
+        Dokumente_lesen(a, kKennwort, id);
+        ADD_FAILURE() << "gelesen";
+    } catch (const platform::Error& e) {
+        EXPECT_EQ(e.number(), dao::err::UnrecognizedFormat);
+        EXPECT_TRUE(e.description().contains(QStringLiteral("nicht verschlüsselt"))) << e.description().toStdString();
+    }
+    EXPECT_EQ(testhilfe::fehlerVon([&] {
+                  Datensatz_speichern(a, kKennwort, d, {datei(QStringLiteral("zwei.pdf"), "%PDF zwei")});
+              }),
+              dao::err::UnrecognizedFormat);
+    EXPECT_EQ(testhilfe::lies(datenDat), vorher);
+    dao::Database db = dao::openDatabase(a.dbDatei, kKennwort);
+    EXPECT_EQ(db.openRecordset(QStringLiteral("SELECT * FROM Archivdaten"), dao::dbOpenSnapshot).recordCount(), 1);
+}
+
 TEST(Demoarchiv, HatFelderUndDatensaetzeMitSeiten) {
     testarchiv::Installation inst(false);
     const QString ordner = inst.datei(QStringLiteral("Demo-Archiv"));
