@@ -8,6 +8,7 @@
 #include "core/Installation.h"
 #include "core/Programmstart.h"
 #include "core/Sprache.h"
+#include "mainwindow/Funktionstasten.h"
 #include "mainwindow/frmMDI.h"
 #include "platform/ui/Ui.h"
 
@@ -56,6 +57,7 @@ int main(int argc, char** argv) {
     }
 
     mainwindow::Hauptfenster_anmelden();
+    mainwindow::Fenster_anmelden();
 #ifdef HAT_INTAKE
     intake::Fenster_anmelden();
 #endif

@@ -246,7 +246,15 @@ frmMDI::frmMDI(QWidget* parent) : QMainWindow(parent) {
 
     QMenu* hilfe = top(QStringLiteral("mnuHelpTop"), QStringLiteral("&Hilfe"));
     connect(aktion(hilfe, QStringLiteral("mnuHelp(0)"), QStringLiteral("&Hilfe")), &QAction::triggered, this,
-            [this] { hilfe_Click(); });
+            [this] {
+                // While the capture form is open its keys are the help.
+                for (QMdiSubWindow* w : mdi_->subWindowList())
+                    if (w->widget() && w->widget()->objectName() == QLatin1String("Bildanzeige")) {
+                        core::Fenster_oeffnen(QStringLiteral("Funktionstasten"));
+                        return;
+                    }
+                hilfe_Click();
+            });
     connect(aktion(hilfe, QStringLiteral("mnuHelp(1)"), QStringLiteral("&Programm Info")), &QAction::triggered, this,
             [this] { core::Info_zeigen(this, false); });
     connect(aktion(hilfe, QStringLiteral("mnuHelp(3)"), QStringLiteral("Tipps anzeigen")), &QAction::triggered, this,

@@ -1049,7 +1049,7 @@ bool BildViewer::tasteGedrueckt(int code) {
             if (!bild) return code == 122;
             zoomen(false);
             return true;
-        case 112: Funktionstasten2_zeigen(core::fHauptfenster()); return true;
+        case 112: core::Fenster_oeffnen(QStringLiteral("Funktionstasten2")); return true;
         case 113:
             if (bild) {
                 LEAD1_->Invert();

@@ -191,9 +191,6 @@ private:
 // current record and shows it. False when it closed itself while loading.
 bool BildViewer_oeffnen();
 
-// The function-key overview of the viewers.
-void Funktionstasten2_zeigen(QWidget* besitzer);
-
 // The sticky note with the record's notes in its text box `Text1`.
 void Haftnotiz_zeigen(const QString& notizen);
 

@@ -1,9 +1,5 @@
-// The small windows of the viewer: the function-key overview and the sticky note.
-#include <QDialog>
-#include <QDialogButtonBox>
-#include <QLabel>
+// The viewer's sticky note and the windows it registers by name.
 #include <QPlainTextEdit>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "core/Einstellungen.h"
@@ -15,30 +11,6 @@
 #include "viewer/frmVorschau.h"
 
 namespace viewer {
-
-void Funktionstasten2_zeigen(QWidget* besitzer) {
-    QDialog d(besitzer);
-    d.setObjectName(QStringLiteral("Funktionstasten2"));
-    d.setWindowTitle(QStringLiteral("Funktionstasten"));
-    auto* l = new QVBoxLayout(&d);
-    auto* text = new QLabel(QStringLiteral("Esc\tAnzeige schließen\n"
-                                           "F1\tDiese Übersicht\n"
-                                           "F2\tBild invertieren\n"
-                                           "F3\tNotiz anzeigen\n"
-                                           "F7\tGanze Seite anzeigen\n"
-                                           "F8\tBild um 90 Grad drehen\n"
-                                           "F9\tBild kippen\n"
-                                           "F11 / -\tBild verkleinern\n"
-                                           "F12 / +\tBild vergrößern"),
-                            &d);
-    text->setObjectName(QStringLiteral("Label1"));
-    l->addWidget(text);
-    auto* knoepfe = new QDialogButtonBox(QDialogButtonBox::Ok, &d);
-    knoepfe->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("cmdOK"));
-    QObject::connect(knoepfe, &QDialogButtonBox::accepted, &d, &QDialog::accept);
-    l->addWidget(knoepfe);
-    platform::ui::zeigeModal(d);
-}
 
 void Haftnotiz_zeigen(const QString& notizen) {
     core::Haftnotiz_entladen();

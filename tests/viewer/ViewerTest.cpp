@@ -14,6 +14,7 @@
 #include <QUrl>
 
 #include "intake/Stapeldatei.h"
+#include "mainwindow/Funktionstasten.h"
 #include "platform/documents/Dokumentansicht.h"
 #include "platform/documents/Pdf.h"
 #include "platform/imaging/BildControl.h"
@@ -375,6 +376,7 @@ TEST_F(ViewerOeffnen, FunktionstastenNurImBildmodus) {
     BildViewer* v = oeffnen(bild, 1, QStringLiteral("PNG"), QStringLiteral("Die Notiz"));
     ASSERT_NE(v, nullptr);
     auto* lead = testhilfe::finde<BildControl>(v, QStringLiteral("LEAD1"));
+    mainwindow::Fenster_anmelden();
     ui.dialog(QStringLiteral("Funktionstasten2"), [](QDialog& d) { d.accept(); });
     QTest::keyClick(lead, Qt::Key_F1);
     EXPECT_FALSE(ui.offen());
