@@ -42,6 +42,8 @@ Installation ladeInstallation(const QString& datei) {
     i.archivkennwort = lies(QStringLiteral("Archivkennwort"), datei);
     i.standardbenutzer = lies(QStringLiteral("Standardbenutzer"), datei);
     i.startkennwort = lies(QStringLiteral("Startkennwort"), datei);
+    i.updateserver = lies(QStringLiteral("Updateserver"), datei);
+    i.updateschluessel = lies(QStringLiteral("Updateschluessel"), datei);
     return i;
 }
 
@@ -53,6 +55,10 @@ bool schreibeInstallation(const Installation& inst, const QString& datei) {
     bool ok = WritePrivateProfileString(kSektion, QStringLiteral("Archivkennwort"), inst.archivkennwort, datei) &&
               WritePrivateProfileString(kSektion, QStringLiteral("Standardbenutzer"), inst.standardbenutzer, datei) &&
               WritePrivateProfileString(kSektion, QStringLiteral("Startkennwort"), inst.startkennwort, datei);
+    if (!inst.updateserver.isEmpty())
+        ok = WritePrivateProfileString(kSektion, QStringLiteral("Updateserver"), inst.updateserver, datei) && ok;
+    if (!inst.updateschluessel.isEmpty())
+        ok = WritePrivateProfileString(kSektion, QStringLiteral("Updateschluessel"), inst.updateschluessel, datei) && ok;
     // The profile layer replaces the file atomically; keep the mode whatever it did.
     ok = QFile::setPermissions(datei, QFile::ReadOwner | QFile::WriteOwner) && ok;
     return ok;

@@ -10,6 +10,10 @@ struct Installation {
     QString archivkennwort;    // key of Verwaltung.mdb and of every archive
     QString standardbenutzer;  // user ID of the default administrator account
     QString startkennwort;     // that account's initial password
+    // The online update: the server ("http://host[:port]") and the Ed25519
+    // public key (base64 of its 32 bytes) that every update is signed for.
+    QString updateserver;
+    QString updateschluessel;
 };
 
 QString installationIni();  // program folder & "/Installation.ini"
@@ -19,7 +23,7 @@ Installation ladeInstallation(const QString& datei = installationIni());
 // The database password of this installation.
 QString archivkennwort();
 
-// Writes the three keys; the file is created with mode 0600 and kept so.
+// Writes the keys (the update's only when set); the file is created with mode 0600 and kept so.
 // Returns false when it cannot be written.
 bool schreibeInstallation(const Installation& inst, const QString& datei = installationIni());
 

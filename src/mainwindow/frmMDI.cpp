@@ -40,6 +40,7 @@
 #include "mainwindow/Einstellungsdialog.h"
 #include "mainwindow/Menuebilder.h"
 #include "mainwindow/Postkorb.h"
+#include "mainwindow/frmUpdater.h"
 #include "mainwindow/Tipps.h"
 #include "mainwindow/Werkzeugbilder.h"
 #include "platform/dao/Dao.h"
@@ -263,7 +264,8 @@ frmMDI::frmMDI(QWidget* parent) : QMainWindow(parent) {
                 t.TipFile = programmDatei(QStringLiteral("tips.tip"));
                 t.ShowTips(this);
             });
-    aktion(hilfe, QStringLiteral("mnuHelp(5)"), QStringLiteral("Im Internet nach neuer Version suchen"));
+    connect(aktion(hilfe, QStringLiteral("mnuHelp(5)"), QStringLiteral("Im Internet nach neuer Version suchen")),
+            &QAction::triggered, this, [this] { Updater_zeigen(this); });
 
     // Status bar: labels in 1, 3, 5; inbox, user and current file in 2, 4, 6.
     stat_ = new QStatusBar(this);

@@ -1,0 +1,70 @@
+#pragma once
+// One HTTP download of one URL into one local file, reported through the
+// events Start, Progress and Finished, as the update window expects of it.
+// Qt Network does the protocol; a proxy, when given, is an HTTP proxy.
+#include <QObject>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QString>
+#include <optional>
+
+class QNetworkAccessManager;
+
+namespace platform::net {
+
+struct Proxy {
+    QString host;
+    quint16 port = 80;
+};
+
+class clsDownload : public QObject {
+    Q_OBJECT
+public:
+    explicit clsDownload(QObject* parent = nullptr);
+    ~clsDownload() override;
+
+    // Deletes the target, then starts the request; the transfer runs through
+    // the event loop. False when it could not start: fehlerNummer() and
+    // fehlerText() say why.
+    bool DoDownload(const QString& url, const QString& lokaleDatei, const std::optional<Proxy>& proxy = {});
+    // Stops the transfer; no further event is raised.
+    void AbortDownload();
+
+    bool laeuft() const { return reply_ != nullptr; }
+    // After Finished: the HTTP status (0 when no answer came), the length the
+    // server announced (-1 when it announced none), the body bytes written,
+    // and a transport failure (empty when the transfer itself went through).
+    int status() const { return status_; }
+    qint64 angekuendigt() const { return angekuendigt_; }
+    qint64 geladen() const { return geladen_; }
+    QString transportfehler() const { return transportfehler_; }
+    long fehlerNummer() const { return fehlerNummer_; }
+    QString fehlerText() const { return fehlerText_; }
+
+    // Seconds without data after which a transfer gives up.
+    static constexpr int kZeitlimit = 30;
+
+signals:
+    void Start();
+    void Progress(qint32 BytesLoaded, qint32 FileSize);
+    void Finished();
+
+private:
+    void datenDa();
+    void fertig();
+
+    QNetworkAccessManager* netz_;
+    QPointer<QNetworkReply> reply_;
+    QString datei_;
+    bool gestartet_ = false;
+    bool beendet_ = false;
+    int status_ = 0;
+    qint64 angekuendigt_ = -1;
+    qint64 geladen_ = 0;
+    QString transportfehler_;
+    long fehlerNummer_ = 0;
+    QString fehlerText_;
+    bool schreibfehler_ = false;
+};
+
+}  // namespace platform::net

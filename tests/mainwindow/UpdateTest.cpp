@@ -1,0 +1,393 @@
+#include <QAction>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <gtest/gtest.h>
+#include <memory>
+#include <openssl/evp.h>
+
+#include "core/Einrichtung.h"
+#include "core/Einstellungen.h"
+#include "core/Globals.h"
+#include "core/Installation.h"
+#include "core/Programmordner.h"
+#include "core/Session.h"
+#include "mainwindow/frmMDI.h"
+#include "mainwindow/frmUpdater.h"
+#include "platform/profile/Profile.h"
+#include "support/TestSupport.h"
+
+using namespace platform::ui;
+using testhilfe::finde;
+using testhilfe::klicke;
+
+namespace {
+
+// --- Versions -----------------------------------------------------------------
+
+TEST(Versionstest, TeilFuerTeil) {
+    struct Fall {
+        const char* datei;
+        QList<int> installiert;
+        bool neuer;
+    };
+    const Fall faelle[] = {
+        {"2.1.8", {2, 1, 7}, true},
+        {"2.2.0\r\nHinweise", {2, 1, 7}, true},
+        // Part by part: 2.10 is the tenth minor version, newer than 2.1.7.
+        {"2.10", {2, 1, 7}, true},
+        {"218", {2, 1, 7}, true},
+        {"2.1.7", {2, 1, 7}, false},
+        {"2.1.7,2.1.9", {2, 1, 7}, false},
+        {"2.1", {2, 1, 7}, false},
+        {"2.1.7.1", {2, 1, 7}, true},
+        {"1.9.99", {2, 1, 7}, false},
+        {"x1", {0, 0, 1}, false},
+        {"1.0.1b", {1, 0, 0}, true},
+        {"70000.0", {2, 1, 7}, true},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.datei);
+        const auto teile = mainwindow::Versionsteile(QByteArray(f.datei));
+        ASSERT_TRUE(teile.has_value());
+        EXPECT_EQ(mainwindow::fNeuereVersion(*teile, f.installiert), f.neuer);
+    }
+    for (const char* leer : {"", "\r\n", "  ,2.0"}) EXPECT_FALSE(mainwindow::Versionsteile(QByteArray(leer))) << leer;
+}
+
+// The bar: clamped value, rounded percentage, 100 % without a maximum.
+TEST(Versionstest, Fortschrittsbalken) {
+    mainwindow::Fortschrittsbalken b;
+    struct Fall {
+        qint64 wert, max;
+        int prozent;
+    };
+    for (const Fall& f : {Fall{0, 200, 0}, Fall{1, 200, 1}, Fall{101, 200, 51}, Fall{500, 200, 100},
+                          Fall{-5, 200, 0}, Fall{17, 0, 100}}) {
+        b.zeichnen(f.wert, 0, f.max, true);
+        EXPECT_EQ(b.prozent(), f.prozent) << f.wert << "/" << f.max;
+    }
+}
+
+// --- Servers --------------------------------------------------------------------
+
+// A small HTTP server in the test's own event loop: answers by request
+// target and records every request it gets. It also serves as the proxy,
+// where the target is the whole URL.
+class Kleinserver : public QTcpServer {
+public:
+    struct Antwort {
+        int status = 200;
+        QByteArray body;
+        qint64 laenge = -1;  // announced length; -1: the body's
+    };
+    Kleinserver() {
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* s = nextPendingConnection()) {
+                connect(s, &QTcpSocket::readyRead, s, [this, s] {
+                    puffer_[s] += s->readAll();
+                    const qsizetype ende = puffer_[s].indexOf("\r\n\r\n");
+                    if (ende < 0) return;
+                    const QByteArray kopf = puffer_[s].left(ende);
+                    anfragen << QString::fromLatin1(kopf);
+                    const QByteArray ziel = kopf.split(' ').value(1);
+                    // A direct request names the path, one through a proxy the whole URL.
+                    QString schluessel = QString::fromLatin1(ziel);
+                    if (schluessel.startsWith(QLatin1Char('/'))) schluessel.prepend(basis());
+                    const Antwort a = antworten.value(schluessel, Antwort{404, "fehlt", -1});
+                    QByteArray r = "HTTP/1.1 " + QByteArray::number(a.status) + " X\r\nContent-Length: " +
+                                   QByteArray::number(a.laenge >= 0 ? a.laenge : a.body.size()) +
+                                   "\r\nConnection: close\r\n\r\n" + a.body;
+                    s->write(r);
+                    s->disconnectFromHost();
+                });
+                connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+            }
+        });
+        listen(QHostAddress::LocalHost, 0);
+    }
+    QString basis() const { return QStringLiteral("http://127.0.0.1:%1").arg(serverPort()); }
+    QHash<QString, Antwort> antworten;
+    QStringList anfragen;
+
+private:
+    QHash<QTcpSocket*, QByteArray> puffer_;
+};
+
+// Python's own server over a folder, for the road as it runs against a
+// real web server.
+class Pythonserver {
+public:
+    explicit Pythonserver(const QString& ordner) {
+        p_.setProgram(QStringLiteral("/usr/bin/python3"));
+        p_.setArguments({QStringLiteral("-u"), QStringLiteral("-m"), QStringLiteral("http.server"), QStringLiteral("0"),
+                         QStringLiteral("--bind"), QStringLiteral("127.0.0.1"), QStringLiteral("--directory"), ordner});
+        p_.setProcessChannelMode(QProcess::MergedChannels);
+        p_.start();
+        QByteArray aus;
+        const QRegularExpression re(QStringLiteral("port (\\d+)"));
+        (void)QTest::qWaitFor(
+            [&] {
+                p_.waitForReadyRead(50);
+                aus += p_.readAll();
+                const auto m = re.match(QString::fromLatin1(aus));
+                if (m.hasMatch()) port_ = m.captured(1).toInt();
+                return port_ != 0;
+            },
+            10000);
+    }
+    ~Pythonserver() {
+        p_.kill();
+        p_.waitForFinished();
+    }
+    QString basis() const { return QStringLiteral("http://127.0.0.1:%1").arg(port_); }
+    int port() const { return port_; }
+
+private:
+    QProcess p_;
+    int port_ = 0;
+};
+
+// --- Keys -----------------------------------------------------------------------
+
+struct Schluessel {
+    Schluessel() : key(EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519"), EVP_PKEY_free) {}
+    QByteArray oeffentlich() const {
+        unsigned char b[32];
+        size_t n = sizeof b;
+        EVP_PKEY_get_raw_public_key(key.get(), b, &n);
+        return QByteArray(reinterpret_cast<char*>(b), static_cast<qsizetype>(n));
+    }
+    QByteArray signieren(const QByteArray& daten) const {
+        std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+        EVP_DigestSignInit(ctx.get(), nullptr, nullptr, nullptr, key.get());
+        unsigned char sig[64];
+        size_t n = sizeof sig;
+        EVP_DigestSign(ctx.get(), sig, &n, reinterpret_cast<const unsigned char*>(daten.constData()),
+                       static_cast<size_t>(daten.size()));
+        return QByteArray(reinterpret_cast<char*>(sig), static_cast<qsizetype>(n));
+    }
+    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key;
+};
+
+// --- The window -----------------------------------------------------------------
+
+const QString kNeuer = QStringLiteral("Eine neuere Version von Vellura ist vorhanden.");
+const QString kNichtInstalliert = QStringLiteral("Das Update wurde nicht installiert.");
+const QByteArray kProgramm = QByteArray("Neue Version von Belegarium\n").repeated(2000);
+
+class Update : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(core::Programmordner_einrichten(ordner.pfad()).ergebnis, core::Einrichtungsergebnis::Eingerichtet);
+        core::globUebergabeNr = 0;
+        // The installer records its arguments.
+        const QString skript = ordner.datei(QStringLiteral("Installer.exe"));
+        testhilfe::schreibe(skript, QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1.tmp' && mv '%1.tmp' '%1'\n")
+                                        .arg(protokoll())
+                                        .toUtf8());
+        QFile::setPermissions(skript, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    void TearDown() override { core::globUebergabeNr = 0; }
+    QString protokoll() const { return ordner.datei(QStringLiteral("installer-argumente.txt")); }
+    void einrichten(const QString& server, const QByteArray& oeffentlich) {
+        using platform::profile::WritePrivateProfileString;
+        WritePrivateProfileString(QStringLiteral("Installation"), QStringLiteral("Updateserver"), server,
+                                  core::installationIni());
+        WritePrivateProfileString(QStringLiteral("Installation"), QStringLiteral("Updateschluessel"),
+                                  QString::fromLatin1(oeffentlich.toBase64()), core::installationIni());
+    }
+    // Clicks "Neue Version suchen" and lets the downloads run until the
+    // window rests again.
+    void suchen(mainwindow::frmUpdater& u, testhilfe::UiScript& ui) {
+        klicke(&u, QStringLiteral("cmdStart"));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !u.laeuft() && !ui.offen(); }, 20000));
+    }
+    QHash<QString, Kleinserver::Antwort> dateien(const QString& basis, const QByteArray& version,
+                                                  const QByteArray& programm, const QByteArray& sig) {
+        return {{basis + QStringLiteral("/software/version.txt"), {200, version}},
+                {basis + QStringLiteral("/software/Belegarium.exe"), {200, programm}},
+                {basis + QStringLiteral("/software/Belegarium.exe.sig"), {200, sig}}};
+    }
+
+    testhilfe::Programmordner ordner;
+    Schluessel schluessel;
+};
+
+// The whole road against a real web server: a newer version, found, loaded,
+// its signature checked, handed to the installer; the main window goes
+// without its question.
+TEST_F(Update, NeuereVersionErreichtDenInstaller) {
+    QTemporaryDir web;
+    ASSERT_TRUE(QDir(web.path()).mkdir(QStringLiteral("software")));
+    testhilfe::schreibe(web.filePath(QStringLiteral("software/version.txt")), "1.0.1,Neu\r\n");
+    testhilfe::schreibe(web.filePath(QStringLiteral("software/Belegarium.exe")), kProgramm);
+    testhilfe::schreibe(web.filePath(QStringLiteral("software/Belegarium.exe.sig")), schluessel.signieren(kProgramm));
+    Pythonserver server(web.path());
+    ASSERT_NE(server.port(), 0);
+    einrichten(server.basis(), schluessel.oeffentlich());
+
+    ASSERT_TRUE(QDir(ordner.pfad()).mkdir(QStringLiteral("Postkorb")));
+    core::globBenutzerID = QStringLiteral("Admin");
+    auto* mdi = mainwindow::frmMDI_instanz();
+    mdi->zeigen();
+    testhilfe::UiScript ui;
+    ui.dialog(QStringLiteral("frmUpdater"), [&](QDialog& d) {
+        auto& u = static_cast<mainwindow::frmUpdater&>(d);
+        EXPECT_EQ(finde<QLineEdit>(&d, QStringLiteral("txtURL"))->text(),
+                  server.basis() + QStringLiteral("/software/Belegarium.exe"));
+        EXPECT_FALSE(finde<QLineEdit>(&d, QStringLiteral("txtProxy"))->isVisible());
+        klicke(&d, QStringLiteral("cmdStart"));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !u.isVisible(); }, 20000));
+    });
+    ui.meldung(QStringLiteral("Neue Version:         1.0.1\r\n"), vbYes, QStringLiteral("Neue Version gefunden"),
+               vbQuestion);
+    ui.meldung(QStringLiteral("Um die neue Version zu installieren, muss Vellura nun beendet werden."), 0,
+               QStringLiteral("Update installieren..."), vbInformation);
+    finde<QAction>(mdi, QStringLiteral("mnuHelp(5)"))->trigger();
+    EXPECT_FALSE(ui.offen());
+    EXPECT_EQ(ui.meldungen().front().text,
+              QStringLiteral("Eine neuere Version von Vellura ist vorhanden.\r\nInstallierte Version: 1.0.0\r\n"
+                             "Neue Version:         1.0.1\r\n"
+                             "Soll die neue Version heruntergeladen und installiert werden? "));
+    EXPECT_EQ(core::globUebergabeNr, 9);
+    EXPECT_FALSE(mdi->isVisible());
+    EXPECT_EQ(testhilfe::lies(ordner.datei(QStringLiteral("Update.exe"))), kProgramm);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(protokoll()); }, 10000));
+    EXPECT_EQ(testhilfe::lies(protokoll()), (ordner.datei(QStringLiteral("Update.exe")) + QLatin1Char('\n')).toUtf8());
+    mainwindow::frmMDI_entladen();
+}
+
+// Every way the program file can be wrong: it is deleted, the installer
+// does not run, the program goes on.
+TEST_F(Update, FehlerhafterDownloadWirdVerworfen) {
+    Schluessel fremd;
+    struct Fall {
+        const char* name;
+        std::function<void(QHash<QString, Kleinserver::Antwort>&, const QString&)> verderben;
+        const char* grund;
+    };
+    const QString exe = QStringLiteral("/software/Belegarium.exe");
+    const Fall faelle[] = {
+        {"falsche Signatur",
+         [&](auto& a, const QString& b) { a[b + exe + QStringLiteral(".sig")].body = fremd.signieren(kProgramm); },
+         "Die Signatur der heruntergeladenen Datei ist ungültig."},
+        {"andere Datei",
+         [&](auto& a, const QString& b) { a[b + exe].body = kProgramm + "x"; },
+         "Die Signatur der heruntergeladenen Datei ist ungültig."},
+        {"abgeschnitten", [&](auto& a, const QString& b) { a[b + exe].laenge = kProgramm.size() + 100; }, ""},
+        {"HTTP-Fehler", [&](auto& a, const QString& b) { a[b + exe].status = 500; },
+         "Der Server antwortete mit dem Status 500."},
+        {"keine Signatur", [&](auto& a, const QString& b) { a.remove(b + exe + QStringLiteral(".sig")); },
+         "Die Signatur der neuen Version konnte nicht geladen werden."},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        Kleinserver server;
+        server.antworten = dateien(server.basis(), "1.2", kProgramm, schluessel.signieren(kProgramm));
+        f.verderben(server.antworten, server.basis());
+        einrichten(server.basis(), schluessel.oeffentlich());
+        testhilfe::UiScript ui;
+        mainwindow::frmUpdater u;
+        u.show();
+        ui.meldung(kNeuer, vbYes);
+        ui.meldung(kNichtInstalliert + QStringLiteral("\r\n") + QString::fromUtf8(f.grund), 0,
+                   QStringLiteral("Update nicht installiert"), vbExclamation);
+        suchen(u, ui);
+        EXPECT_FALSE(QFile::exists(ordner.datei(QStringLiteral("Update.exe"))));
+        EXPECT_EQ(core::globUebergabeNr, 0);
+        EXPECT_TRUE(finde<QPushButton>(&u, QStringLiteral("cmdStart"))->isVisible());
+        EXPECT_TRUE(u.isVisible());
+    }
+    QTest::qWait(300);
+    EXPECT_FALSE(QFile::exists(protokoll()));
+}
+
+// An older or equal version, and a version file the server does not have,
+// end with a message; nothing further is asked of the server.
+TEST_F(Update, KeineNeuereVersion) {
+    struct Fall {
+        int status;
+        QByteArray version;
+        const char* text;
+        const char* titel;
+    };
+    const Fall faelle[] = {
+        {200, "0.9.9", "Es ist keine neuere Version verfügbar. \r\nDie Software ist auf dem aktuellen Stand.",
+         "Kein Update verfügbar"},
+        {200, "1.0.0", "Es ist keine neuere Version verfügbar. ", "Kein Update verfügbar"},
+        {404, "1.9", "Der Server antwortete mit dem Status 404.", "Kein Update verfügbar"},
+        {200, "", "keine Versionsangabe", "Kein Update verfügbar"},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.text);
+        Kleinserver server;
+        server.antworten = dateien(server.basis(), f.version, kProgramm, schluessel.signieren(kProgramm));
+        server.antworten[server.basis() + QStringLiteral("/software/version.txt")].status = f.status;
+        einrichten(server.basis(), schluessel.oeffentlich());
+        testhilfe::UiScript ui;
+        mainwindow::frmUpdater u;
+        u.show();
+        ui.meldung(QString::fromUtf8(f.text), 0, QString::fromUtf8(f.titel));
+        suchen(u, ui);
+        ASSERT_EQ(server.anfragen.size(), 1);
+        EXPECT_TRUE(server.anfragen[0].startsWith(QStringLiteral("GET /software/version.txt HTTP/1.1\r\n")))
+            << server.anfragen[0].toStdString();
+        EXPECT_FALSE(QFile::exists(ordner.datei(QStringLiteral("Update.exe"))));
+        EXPECT_TRUE(u.isVisible());
+    }
+}
+
+// A ticked proxy carries every request: the update server's name need not
+// resolve, the proxy sees the whole URL and the server's host. The proxy
+// settings are stored; leaving the window keeps them for the next opening.
+TEST_F(Update, UeberDenProxy) {
+    Kleinserver proxy;
+    const QString server = QStringLiteral("http://aktualisierung.invalid");
+    proxy.antworten = dateien(server, "1.0.1", kProgramm, schluessel.signieren(kProgramm));
+    einrichten(server, schluessel.oeffentlich());
+    testhilfe::UiScript ui;
+    {
+        mainwindow::frmUpdater u;
+        u.show();
+        EXPECT_EQ(finde<QLineEdit>(&u, QStringLiteral("txtPort"))->text(), QStringLiteral("80"));
+        finde<QCheckBox>(&u, QStringLiteral("Check1"))->click();
+        EXPECT_TRUE(finde<QLineEdit>(&u, QStringLiteral("txtProxy"))->isVisible());
+        testhilfe::tippe(&u, QStringLiteral("txtProxy"), QStringLiteral("127.0.0.1"));
+        testhilfe::tippe(&u, QStringLiteral("txtPort"), QString::number(proxy.serverPort()));
+        // Declined: only the version file went through the proxy.
+        ui.meldung(kNeuer, vbNo);
+        suchen(u, ui);
+        ASSERT_EQ(proxy.anfragen.size(), 1);
+        EXPECT_TRUE(proxy.anfragen[0].startsWith(
+            QStringLiteral("GET http://aktualisierung.invalid/software/version.txt HTTP/1.1\r\n")))
+            << proxy.anfragen[0].toStdString();
+        EXPECT_TRUE(proxy.anfragen[0].contains(QStringLiteral("\r\nHost: aktualisierung.invalid")));
+        QString host, port;
+        core::Proxyeinstellungen_laden(host, port);
+        EXPECT_EQ(host, QStringLiteral("127.0.0.1"));
+        EXPECT_EQ(port, QString::number(proxy.serverPort()));
+
+        // An unusable port is refused before anything is sent.
+        testhilfe::tippe(&u, QStringLiteral("txtPort"), QStringLiteral("acht"));
+        ui.meldung(QStringLiteral("einen Port von 1 bis 65535"));
+        suchen(u, ui);
+        EXPECT_EQ(proxy.anfragen.size(), 1);
+        klicke(&u, QStringLiteral("xpButton1"));
+        EXPECT_FALSE(u.isVisible());
+    }
+    // Stored as typed, shown as 80 next time.
+    mainwindow::frmUpdater wieder;
+    EXPECT_EQ(finde<QLineEdit>(&wieder, QStringLiteral("txtProxy"))->text(), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(finde<QLineEdit>(&wieder, QStringLiteral("txtPort"))->text(), QStringLiteral("80"));
+    EXPECT_FALSE(finde<QCheckBox>(&wieder, QStringLiteral("Check1"))->isChecked());
+}
+
+}  // namespace
