@@ -217,6 +217,8 @@ void Bildanzeige::aufbauen() {
         zeile->addWidget(b);
         buttons_.append(b);
     }
+    // "Audio Mixer aufrufen": the mixer window, where one is registered.
+    connect(buttons_[24], &QToolButton::clicked, this, [] { core::Fenster_oeffnen(QStringLiteral("FrmMxr")); });
     {
         // The drop-down menu of "PDF-Funktionen" with its texts.
         auto* m = new QMenu(buttons_[23]);

@@ -6,6 +6,7 @@
 #include <QScreen>
 
 #include "core/Fenster.h"
+#include "core/FrmMxr.h"
 #include "core/Programmordner.h"
 #include "core/Prozeduren.h"
 #include "platform/shell/Shell.h"
@@ -111,6 +112,8 @@ void Fenster_anmelden() {
         Funktionstasten_zeigen(true);
         return true;
     });
+    // The audio mixer of the capture form's and the viewer's tool bars.
+    core::Fenster_registrieren(QStringLiteral("FrmMxr"), [] { return core::StartMixer(); });
 }
 
 }  // namespace mainwindow

@@ -18,7 +18,8 @@ private:
 // Shows the window modally, owned by the main window.
 void Funktionstasten_zeigen(bool viewer);
 
-// Registers the windows of this subsystem that later ones open by name.
+// Registers the windows that later subsystems open by name: the two
+// function-key windows and the audio mixer.
 void Fenster_anmelden();
 
 }  // namespace mainwindow
