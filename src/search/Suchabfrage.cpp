@@ -1,10 +1,18 @@
 #include "search/Suchabfrage.h"
 
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QVBoxLayout>
+#include <memory>
 
 #include "core/Prozeduren.h"
 #include "platform/text/Datum.h"
 #include "platform/text/Error.h"
+#include "platform/ui/Ui.h"
 
 namespace search {
 
@@ -122,6 +130,45 @@ Bau bauen(const Sucheingabe& e, bool vorschau) {
     return b;
 }
 
+// The wait window of a typed query: it appears when the query runs longer
+// than a moment, and its "Abbruch" stops the query. While it is shown the
+// other windows take no input.
+class Abfragewarten {
+public:
+    Abfragewarten() { uhr_.start(); }
+    bool abgebrochen() {
+        if (uhr_.elapsed() - zuletzt_ < 50) return abgebrochen_;
+        zuletzt_ = uhr_.elapsed();
+        if (!fenster_ && zuletzt_ >= 300) zeigen();
+        QCoreApplication::processEvents();
+        return abgebrochen_;
+    }
+
+private:
+    void zeigen() {
+        fenster_ = std::make_unique<QDialog>(QApplication::activeWindow(), Qt::Dialog | Qt::CustomizeWindowHint |
+                                                                               Qt::WindowTitleHint);
+        fenster_->setObjectName(QStringLiteral("Abfragewarten"));
+        fenster_->setWindowTitle(QStringLiteral("Suche"));
+        fenster_->setWindowModality(Qt::ApplicationModal);
+        auto* l = new QVBoxLayout(fenster_.get());
+        auto* text = new QLabel(QStringLiteral("Die Abfrage läuft ...   bitte warten ..."), fenster_.get());
+        text->setObjectName(QStringLiteral("Label1"));
+        l->addWidget(text);
+        auto* abbruch = new QPushButton(QStringLiteral("Abbruch"), fenster_.get());
+        abbruch->setObjectName(QStringLiteral("xpButton1"));
+        l->addWidget(abbruch, 0, Qt::AlignHCenter);
+        QObject::connect(abbruch, &QPushButton::clicked, [this] { abgebrochen_ = true; });
+        platform::ui::mauszeigerZuruecksetzen();
+        fenster_->show();
+    }
+
+    QElapsedTimer uhr_;
+    qint64 zuletzt_ = 0;
+    bool abgebrochen_ = false;
+    std::unique_ptr<QDialog> fenster_;
+};
+
 }  // namespace
 
 Abfrage Feldabfrage(const Sucheingabe& e) {
@@ -192,7 +239,9 @@ dao::Recordset Suche_oeffnen(dao::Database& db, const QString& suchSql, const QS
     o.owner = db.owner();
     dao::Database lese = dao::openDatabase(dbDatei, kennwort, o);
     const QStringList tabellen = lese.tableDefs().names();
-    dao::Recordset rs = lese.openGuardedQuery(suchSql, tabellen);
+    Abfragewarten warten;
+    dao::Recordset rs =
+        lese.openGuardedQuery(suchSql, tabellen, [&warten] { return warten.abgebrochen(); }, kAbfrageSpeicher);
     if (leseverbindung) *leseverbindung = lese;
     return rs;
 }

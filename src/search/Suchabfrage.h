@@ -18,6 +18,8 @@ inline QString globSuchSQL;
 inline const QString kOhneSuchbegriff = QStringLiteral("- Suchbegriff hier eingeben -");
 inline const QString kMailOrdnung = QStringLiteral(" Order by Datum DESC, Uhrzeit DESC");
 inline const QString kSqlFehler = QStringLiteral("Der eingegebene SQL-Befehl führt zu einem Fehler!");
+// What a typed query may hold in memory (its rows and the engine's work).
+constexpr qint64 kAbfrageSpeicher = 256LL << 20;
 
 bool istMailarchiv(const QString& datenbanktyp);
 

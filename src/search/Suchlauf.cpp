@@ -103,6 +103,8 @@ void Suchen_Click(Suchen& maske, bool getippt) {
     } catch (const platform::Error& e) {
         ui::mauszeigerZuruecksetzen();
         archives::globAenderungsmodus = aenderung;
+        // Stopped by the user with "Abbruch": nothing to report.
+        if (e.number() == dao::err::Cancelled) return;
         if (getippt) ui::MsgBox(kSqlFehler, ui::vbExclamation, QStringLiteral("Fehler"));
         else fehlerMelden(e);
         return;

@@ -3,6 +3,8 @@
 // of the change mode, quick texts and Enter, failures that must say so, and
 // the road from the main window's tool bar through the archive chooser.
 #include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,6 +14,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "Suchfixture.h"
 #include "archives/Registrierung.h"
@@ -472,6 +475,50 @@ TEST_F(SuchePruefung, DatumAlsErstesFeld) {
               "Select  * from Archivdaten where [Termin] between #1-1-2020# AND #12-31-2020# and Notizen like '*'");
     ASSERT_NE(search::Trefferliste_offen(), nullptr);
     EXPECT_EQ(search::Trefferliste_offen()->grid()->Rows(), 0);
+}
+
+// A typed query that runs away: with "Abbruch" of its wait window it ends
+// quietly, left alone it ends at the memory limit with the SQL message; the
+// mask stays open with the text either way, and no list opens.
+TEST_F(SuchePruefung, AusufernderGetippterBefehlIstAbbrechbarUndBegrenzt) {
+    const QString endlos = QStringLiteral(
+        "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n) SELECT x, 'Zeile' FROM n, Archivdaten");
+    for (const bool abbrechen : {true, false}) {
+        SCOPED_TRACE(abbrechen ? "Abbruch" : "Speichergrenze");
+        search::Suchen* s = maske();
+        ASSERT_NE(s, nullptr);
+        klicke(s, "xpButton5");
+        finde<QPlainTextEdit>(s, "Text5")->setPlainText(endlos);
+        testhilfe::UiScript ui;
+        bool gesehen = false;
+        QTimer warte;
+        if (abbrechen) {
+            QObject::connect(&warte, &QTimer::timeout, [&] {
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (w->objectName() == QLatin1String("Abfragewarten") && w->isVisible()) {
+                        gesehen = true;
+                        klicke(w, "xpButton1");
+                    }
+            });
+            warte.start(100);
+        } else {
+            ui.meldung(search::kSqlFehler, 0, QStringLiteral("Fehler"), platform::ui::vbExclamation);
+        }
+        QElapsedTimer uhr;
+        uhr.start();
+        klicke(s, "xpButton2");
+        warte.stop();
+        EXPECT_LT(uhr.elapsed(), 60000);
+        EXPECT_EQ(gesehen, abbrechen);
+        EXPECT_FALSE(ui.offen());
+        EXPECT_EQ(ui.meldungen().size(), abbrechen ? 0u : 1u);
+        EXPECT_EQ(search::Suchen_offen(), s);
+        EXPECT_EQ(search::Trefferliste_offen(), nullptr);
+        EXPECT_EQ(finde<QPlainTextEdit>(s, "Text5")->toPlainText(), endlos);
+        s->entladen();
+    }
+    // Whatever ran out, the process did not take gigabytes for it.
+    EXPECT_LT(testhilfe::spitzenspeicherKb(), 1500L * 1024);
 }
 
 // A search that cannot run says so, and the searching window stays open.

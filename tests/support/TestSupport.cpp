@@ -174,6 +174,14 @@ QByteArray lies(const QString& pfad) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+long spitzenspeicherKb() {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& z : f.readAll().split('\n'))
+        if (z.startsWith("VmHWM:")) return z.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
 int modus(const QString& pfad) {
     struct stat st {};
     if (::lstat(QFile::encodeName(pfad).constData(), &st) != 0) return -1;

@@ -102,6 +102,8 @@ long fehlerVon(const std::function<void()>& f);
 // Reads a whole file (empty when missing).
 QByteArray lies(const QString& pfad);
 void schreibe(const QString& pfad, const QByteArray& inhalt);
+// The process's peak resident memory so far (VmHWM), in kB.
+long spitzenspeicherKb();
 // The permission bits of a file or folder (0755 ...), -1 when missing.
 int modus(const QString& pfad);
 

@@ -225,9 +225,11 @@ public:
     // For typed SQL (open the database read-only for it): one SELECT that
     // reads only the listed tables; anything else fails with 3129, a read
     // of another table with 3112, before it runs. `cancelled` is asked
-    // while it runs (3059).
+    // while it runs (3059). With `memoryLimit` (bytes) a query whose rows
+    // or whose work in the engine (sorting, grouping) need more ends with
+    // 3035 instead of taking the machine's memory.
     Recordset openGuardedQuery(const QString& jetSql, const QStringList& tables,
-                               std::function<bool()> cancelled = {}) const;
+                               std::function<bool()> cancelled = {}, qint64 memoryLimit = 0) const;
 
     // Another database file with this one's key, under `alias`; a
     // transaction then spans both files.

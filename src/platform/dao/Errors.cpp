@@ -24,6 +24,7 @@ QString beschreibung(long number, const QString& name) {
         return QStringLiteral(
             "Sie haben versucht, eine Transaktion zu bestätigen oder zurückzusetzen, "
             "ohne sie zuvor zu beginnen.");
+    case OutOfMemory: return QStringLiteral("Systemressourcen überschritten: nicht genügend Arbeitsspeicher.");
     case InvalidPath: return QStringLiteral("'%1' ist kein zulässiger Pfad.").arg(name);
     case FileInUse:
         return QStringLiteral("'%1' konnte nicht verwendet werden; Datei wird bereits verwendet.")

@@ -20,6 +20,7 @@ constexpr long DiskFull = 3026;
 constexpr long ReadOnly = 3027;
 constexpr long NotValidPassword = 3031;
 constexpr long NoTransaction = 3034;
+constexpr long OutOfMemory = 3035;   // system resources exceeded
 constexpr long InvalidPath = 3044;
 constexpr long FileInUse = 3045;
 constexpr long Corrupt = 3049;

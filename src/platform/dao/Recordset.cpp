@@ -205,6 +205,12 @@ void RecordsetImpl::load() {
         qint64 budget = kPrefetchBytes;
         while (st.step()) {
             keys.push_back(sqlite3_column_int64(st.get(), 0));
+            if (memoryLimit > 0 && static_cast<qint64>(keys.size()) * 64 > memoryLimit) {
+                keys.clear();
+                keys.shrink_to_fit();
+                rows.clear();
+                fehler(err::OutOfMemory);
+            }
             std::vector<Value> row;
             if (prefetch && budget > 0) {
                 row.reserve(static_cast<size_t>(n));
@@ -217,11 +223,20 @@ void RecordsetImpl::load() {
             if (!nurSchluessel) rows.push_back(std::move(row));
         }
     } else {
+        qint64 used = 0;
         while (st.step()) {
             std::vector<Value> row;
             row.reserve(static_cast<size_t>(n));
-            for (int i = 0; i < n; ++i) row.push_back(readColumn(st.get(), i, cols[static_cast<size_t>(i)].def->type));
+            for (int i = 0; i < n; ++i) {
+                row.push_back(readColumn(st.get(), i, cols[static_cast<size_t>(i)].def->type));
+                used += valueBytes(row.back()) + static_cast<qint64>(sizeof(Value));
+            }
             rows.push_back(std::move(row));
+            if (memoryLimit > 0 && used > memoryLimit) {
+                rows.clear();
+                rows.shrink_to_fit();
+                fehler(err::OutOfMemory);
+            }
         }
         // Expressions take the type of what they delivered.
         for (int i = 0; i < n; ++i) {
@@ -407,7 +422,7 @@ Recordset Database::openRecordset(const QString& source, int type, const QVarian
 }
 
 Recordset Database::openGuardedQuery(const QString& jetSql, const QStringList& tables,
-                                     std::function<bool()> cancelled) const {
+                                     std::function<bool()> cancelled, qint64 memoryLimit) const {
     if (!impl_) fehler(err::ObjectInvalid);
     impl_->check();
     impl_->checkSchema();
@@ -421,9 +436,15 @@ Recordset Database::openGuardedQuery(const QString& jetSql, const QStringList& t
     impl_->refused.clear();
     impl_->refusedRead = false;
     impl_->cancelled = std::move(cancelled);
+    rs->memoryLimit = memoryLimit;
     sqlite3_progress_handler(impl_->db, 1000, progress, impl_.get());
+    // The engine's own memory (sorter, temporary b-trees) is bounded for the
+    // query's run: what the process uses now plus the limit.
+    const sqlite3_int64 heapBefore = sqlite3_hard_heap_limit64(-1);
+    if (memoryLimit > 0) sqlite3_hard_heap_limit64(sqlite3_memory_used() + memoryLimit);
     auto uninstall = [&] {
         sqlite3_progress_handler(impl_->db, 0, nullptr, nullptr);
+        if (memoryLimit > 0) sqlite3_hard_heap_limit64(heapBefore);
         impl_->allowedTables = nullptr;
         impl_->cancelled = nullptr;
     };

@@ -3,6 +3,7 @@
 
 #include "DaoFixture.h"
 #include "platform/dao/DataControl.h"
+#include "platform/dao/detail/Impl.h"
 
 using namespace platform::dao;
 using daotest::fehlerNummer;
@@ -82,6 +83,18 @@ TEST_F(DaoObjects, GuardedQueryOnlyReadsTheListedTables) {
                                       erlaubt, [&] { return ++asked > 3; });
               }),
               err::Cancelled);
+    // A query that runs away with memory ends at its limit, whether the rows
+    // pile up in the recordset or in the engine's sorter.
+    for (const char* sql : {"WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n) SELECT x, 'Zeile' "
+                            "FROM n, Datenbanken",
+                            "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n) SELECT x FROM n "
+                            "ORDER BY x DESC"}) {
+        SCOPED_TRACE(sql);
+        EXPECT_EQ(fehlerNummer([&] { db.openGuardedQuery(QString::fromUtf8(sql), erlaubt, {}, 16 << 20); }),
+                  err::OutOfMemory);
+    }
+    EXPECT_EQ(sqlite3_hard_heap_limit64(-1), 0);
+    EXPECT_EQ(db.openGuardedQuery(QStringLiteral("SELECT * FROM Datenbanken"), erlaubt, {}, 16 << 20).recordCount(), 1);
     db.close();
     EXPECT_EQ(daotest::hashOf(path_), before);
 }

@@ -176,6 +176,7 @@ struct RecordsetImpl : std::enable_shared_from_this<RecordsetImpl> {
     std::vector<qint64> keys;
     std::vector<std::vector<Value>> rows;  // values where known
     bool nurSchluessel = false;            // read no values along with the keys
+    qint64 memoryLimit = 0;                // bytes of rows a load may keep, 0: no limit
 
     enum class Pos { Bof, Row, Eof } pos = Pos::Bof;
     long index = 0;

@@ -424,6 +424,7 @@ void raise(sqlite3* db, int rc, const QString& name) {
     case SQLITE_CORRUPT: fehler(err::Corrupt, name);
     case SQLITE_FULL: fehler(err::DiskFull);
     case SQLITE_INTERRUPT: fehler(err::Cancelled);
+    case SQLITE_NOMEM: fehler(err::OutOfMemory);
     case SQLITE_AUTH: fehler(err::InvalidStatement);
     case SQLITE_CANTOPEN: fehler(err::CannotOpen, name);
     case SQLITE_PERM: fehler(err::CannotOpen, name);
