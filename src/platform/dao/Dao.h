@@ -39,11 +39,16 @@ public:
     bool isValid() const { return def_ != nullptr; }
 
     QString name() const;
-    void setName(const QString& name);  // renames the column of an appended field
+    // Renames the column of an appended field; indexes, triggers and views
+    // that name it are rewritten with it.
+    void setName(const QString& name);
     int type() const;
     void setType(int type);  // before append only
     long size() const;
-    void setSize(long size);  // before append only
+    // Before append any field; once appended a Text field only (3219 else):
+    // the table is rebuilt, and a stored value longer than the new size
+    // refuses the change (3163) - nothing is cut.
+    void setSize(long size);
     long attributes() const;
     void setAttributes(long attributes);  // before append only
     bool allowZeroLength() const;
@@ -53,7 +58,8 @@ public:
     // Writing it moves the column: columns stand in the order of their
     // positions; among equal ones the moved field goes first when it moved
     // forward, last when backward. Once columns moved, all positions are
-    // renumbered 0..n-1.
+    // renumbered 0..n-1. Set before append, it places the new field there
+    // (in front of one at the same position).
     int ordinalPosition() const;
     void setOrdinalPosition(int position);
     QString sourceTable() const;
@@ -83,6 +89,10 @@ public:
     QStringList names() const;
     // Table definitions: add a field made by createField (3191 for a name
     // that is taken) and Fields.Delete (3265, 3280 for an indexed field).
+    // A change of an appended table's columns rebuilds it in one
+    // transaction: rows, row ids and the counter seed stay, and so does what
+    // hangs on it (indexes, triggers, views, full-text tables); a change that
+    // would leave a trigger or view naming a missing column is refused.
     void append(const Field& field);
     void remove(const QString& name);
 

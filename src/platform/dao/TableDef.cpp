@@ -84,9 +84,34 @@ void atomically(DatabaseImpl& db, F work) {
     }
 }
 
+Umbaupruefpunkt& pruefpunktFn() {
+    static Umbaupruefpunkt p;
+    return p;
+}
+
+void pruefpunkt(int schritt) {
+    if (pruefpunktFn()) pruefpunktFn()(schritt);
+}
+
+// An index or trigger of a table as sqlite_schema holds it.
+struct SchemaObject {
+    QString type, name, sql;
+    bool layer = false;  // an index this layer made (table#name)
+};
+
+void prepareOrRaise(DatabaseImpl& d, const QString& sql) {
+    const QByteArray s = sql.toUtf8();
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(d.db, s.constData(), static_cast<int>(s.size()), &st, nullptr);
+    sqlite3_finalize(st);
+    if (rc != SQLITE_OK) raise(d.db, rc);
+}
+
 }  // namespace
 
 namespace detail {
+
+void setUmbaupruefpunkt(Umbaupruefpunkt p) { pruefpunktFn() = std::move(p); }
 
 QByteArray TableDefImpl::qualified() const {
     return (jet::quoteIdent(schema) + QLatin1Char('.') + jet::quoteIdent(name)).toUtf8();
@@ -216,7 +241,52 @@ void TableDefImpl::rebuild(std::vector<FieldDef> newFields, const std::vector<QS
         dest.prepend(QStringLiteral("rowid"));
         src.prepend(QStringLiteral("rowid"));
     }
+    // The indexes and triggers on the table, read from the file itself.
+    auto objectsOn = [&](DatabaseImpl& db) {
+        std::vector<SchemaObject> out;
+        Stmt st(db, "SELECT type, name, sql FROM " + qs.toUtf8() +
+                        ".sqlite_schema WHERE tbl_name = ? COLLATE NOCASE AND type IN ('index', 'trigger') "
+                        "AND sql IS NOT NULL ORDER BY rowid");
+        const QByteArray n = name.toUtf8();
+        sqlite3_bind_text(st.get(), 1, n.constData(), static_cast<int>(n.size()), SQLITE_TRANSIENT);
+        while (st.step()) {
+            SchemaObject o;
+            o.type = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0)));
+            o.name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 1)));
+            o.sql = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 2)));
+            if (o.type == QLatin1String("index"))
+                for (const auto& idx : indexes)
+                    o.layer |= o.name.compare(name + QLatin1Char('#') + idx.name, Qt::CaseInsensitive) == 0;
+            out.push_back(o);
+        }
+        return out;
+    };
+    auto layerIndex = [&](const std::vector<SchemaObject>& objs, const IndexDef& idx) {
+        for (const SchemaObject& o : objs)
+            if (o.layer && o.name.compare(name + QLatin1Char('#') + idx.name, Qt::CaseInsensitive) == 0) return true;
+        return false;
+    };
+    auto checkUsable = [&](DatabaseImpl& db, const std::vector<FieldDef>& cols) {
+        QStringList sets;
+        for (const auto& f : cols) sets << jet::quoteIdent(f.name) + QStringLiteral(" = ") + jet::quoteIdent(f.name);
+        prepareOrRaise(db, QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(qt));
+        prepareOrRaise(db, QStringLiteral("UPDATE %1 SET %2 WHERE 0").arg(qt, sets.join(QStringLiteral(", "))));
+        prepareOrRaise(db, QStringLiteral("DELETE FROM %1 WHERE 0").arg(qt));
+        QStringList views;
+        {
+            Stmt st(db, "SELECT name FROM " + qs.toUtf8() + ".sqlite_schema WHERE type = 'view'");
+            while (st.step()) views << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0)));
+        }
+        for (const QString& v : views)
+            prepareOrRaise(db, QStringLiteral("SELECT * FROM %1.%2").arg(qs, jet::quoteIdent(v)));
+    };
     atomically(*d, [&] {
+        // Whatever hangs on the table goes with the old one and is made again
+        // on the new one: indexes of this layer from their definitions (they
+        // follow renamed columns), every other index and every trigger as it
+        // was written. Views and virtual tables (a full-text index) stay;
+        // row ids are kept, so what they hold still fits.
+        const std::vector<SchemaObject> hanging = objectsOn(*d);
         d->exec(createSql(schema, tmp, newFields));
         d->exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4 ORDER BY rowid")
                     .arg(qtmp, dest.join(QStringLiteral(", ")), src.join(QStringLiteral(", ")), qt));
@@ -231,9 +301,28 @@ void TableDefImpl::rebuild(std::vector<FieldDef> newFields, const std::vector<QS
             d->exec(QStringLiteral("UPDATE %1 SET seq = max(seq, %2) WHERE name = %3")
                         .arg(seq, oldSeq, jet::quoteString(tmp)));
         }
+        pruefpunkt(1);
         d->exec(QStringLiteral("DROP TABLE %1").arg(qt));
-        d->exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(qtmp, jet::quoteIdent(name)));
-        for (const auto& idx : newIndexes) d->exec(indexSql(schema, name, idx));
+        pruefpunkt(2);
+        // Views that read the table would refuse the rename while it is gone;
+        // the legacy rename leaves them alone, and they read the new table.
+        d->exec(QStringLiteral("PRAGMA legacy_alter_table = ON"));
+        try {
+            d->exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(qtmp, jet::quoteIdent(name)));
+        } catch (...) {
+            sqlite3_exec(d->db, "PRAGMA legacy_alter_table = OFF", nullptr, nullptr, nullptr);
+            throw;
+        }
+        d->exec(QStringLiteral("PRAGMA legacy_alter_table = OFF"));
+        pruefpunkt(3);
+        for (const auto& idx : newIndexes)
+            if (layerIndex(hanging, idx)) d->exec(indexSql(schema, name, idx));
+        for (const SchemaObject& o : hanging)
+            if (!o.layer) d->exec(o.sql);  // as stored: no schema named, the main file
+        pruefpunkt(4);
+        // A trigger or view that names a column no longer there would fail
+        // only when it runs: compiling what fires them finds it now.
+        checkUsable(*d, newFields);
     });
     auto self = shared_from_this();
     std::vector<std::shared_ptr<FieldDef>> result;
@@ -410,21 +499,37 @@ void Fields::append(const Field& field) {
     if (table_->find(field.def_->name) >= 0) fehler(err::FieldDefinedTwice, field.def_->name);
     int next = 0;
     for (const auto& f : table_->fields) next = std::max(next, f->ordinal + 1);
+    // An OrdinalPosition given before the append places the field there.
+    const bool placed = field.def_->ordinalSet;
     if (!table_->attached) {
-        field.def_->ordinal = next;
+        if (!placed) field.def_->ordinal = next;
         field.def_->table = table_;
         table_->fields.push_back(field.def_);
         return;
     }
-    auto v = fieldValues(table_->fields);
-    auto src = fieldNames(table_->fields);
-    auto objects = table_->fields;
-    FieldDef added = *field.def_;
-    added.ordinal = next;
-    v.push_back(added);
-    src.emplace_back();
+    std::vector<std::shared_ptr<FieldDef>> objects = table_->fields;
     objects.push_back(field.def_);
-    table_->rebuild(std::move(v), src, std::move(objects));
+    FieldDef added = *field.def_;
+    added.ordinal = placed ? field.def_->ordinal : next;
+    // By position; the new field goes in front of one at the same position.
+    std::vector<size_t> order(objects.size());
+    std::iota(order.begin(), order.end(), 0);
+    const size_t neu = objects.size() - 1;
+    auto key = [&](size_t i) {
+        return std::tuple(i == neu ? added.ordinal : objects[i]->ordinal, i == neu ? 0 : 1, i);
+    };
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return key(a) < key(b); });
+    std::vector<FieldDef> v;
+    std::vector<QString> src;
+    std::vector<std::shared_ptr<FieldDef>> sorted;
+    for (size_t i : order) {
+        v.push_back(i == neu ? added : *objects[i]);
+        if (placed) v.back().ordinal = static_cast<int>(v.size() - 1);
+        v.back().ordinalSet = false;
+        src.push_back(i == neu ? QString() : objects[i]->name);
+        sorted.push_back(objects[i]);
+    }
+    table_->rebuild(std::move(v), src, std::move(sorted));
 }
 
 void Fields::remove(const QString& name) {
@@ -479,7 +584,20 @@ void Field::setName(const QString& name) {
     }
     int other = t->find(name);
     if (other >= 0 && t->fields[static_cast<size_t>(other)] != def_) fehler(err::FieldDefinedTwice, name);
-    changeField(t, def_, [&](FieldDef& f) { f.name = name; });
+    if (def_->name == name) return;
+    // The engine's own rename: indexes, triggers and views that name the
+    // column are rewritten with it.
+    auto d = t->database();
+    d->tableInUse(*t);
+    d->exec(QStringLiteral("ALTER TABLE %1 RENAME COLUMN %2 TO %3")
+                .arg(QString::fromUtf8(t->qualified()), jet::quoteIdent(def_->name), jet::quoteIdent(name)));
+    for (auto& idx : t->indexes)
+        for (QString& f : idx.fields)
+            if (f.compare(def_->name, Qt::CaseInsensitive) == 0) f = name;
+    def_->name = name;
+    def_->sourceField = name;
+    t->forgetSql();
+    d->noteSchema();
 }
 
 int Field::type() const { return def_ ? (def_->type ? def_->type : dbText) : 0; }
@@ -492,9 +610,16 @@ void Field::setType(int type) {
 long Field::size() const { return def_ ? def_->effectiveSize() : 0; }
 
 void Field::setSize(long size) {
-    if (attachedTable(def_, rs_)) fehler(err::InvalidOperation);
+    auto t = attachedTable(def_, rs_);
     if (def_->type == dbText && (size < 1 || size > 255)) fehler(err::InvalidArgument);
-    def_->size = size;
+    if (!t) {
+        def_->size = size;
+        return;
+    }
+    // Only a text field's size can change once it is in the table; a value
+    // longer than the new size refuses the change (3163), nothing is cut.
+    if (def_->type != dbText) fehler(err::InvalidOperation);
+    if (def_->effectiveSize() != size) changeField(t, def_, [&](FieldDef& f) { f.size = size; });
 }
 
 long Field::attributes() const { return def_ ? def_->attributes() : 0; }
@@ -538,6 +663,7 @@ void Field::setOrdinalPosition(int position) {
     auto t = attachedTable(def_, rs_);
     if (!t) {
         def_->ordinal = position;
+        def_->ordinalSet = true;
         return;
     }
     // Columns stand in the order of their positions; among equal positions

@@ -28,6 +28,7 @@ struct FieldDef {
     bool allowZeroLength = false;
     bool required = false;
     int ordinal = 0;
+    bool ordinalSet = false;  // OrdinalPosition given before append
     QString sourceTable;
     QString sourceField;
     std::weak_ptr<TableDefImpl> table;  // once appended
@@ -248,6 +249,12 @@ struct DatabaseImpl : std::enable_shared_from_this<DatabaseImpl> {
 std::shared_ptr<DatabaseImpl> openImpl(const QString& path, const QString& password,
                                        bool create, bool exclusive, bool readOnly,
                                        Owner owner);
+
+// Tests: called at each step of a table rebuild, inside its transaction
+// (1 new table filled, 2 old one dropped, 3 renamed, 4 indexes and
+// triggers back); a throw there must leave the file as it was.
+using Umbaupruefpunkt = std::function<void(int schritt)>;
+void setUmbaupruefpunkt(Umbaupruefpunkt p);
 
 // Registry of open objects.
 void registerObject(const std::shared_ptr<DatabaseImpl>& db);
