@@ -40,6 +40,7 @@
 #include "core/Fenster.h"
 #include "core/Globals.h"
 #include "core/Installation.h"
+#include "intake/BrowsePostkorb.h"
 #include "core/Programmordner.h"
 #include "core/Prozeduren.h"
 #include "core/Session.h"
@@ -219,6 +220,19 @@ void Bildanzeige::aufbauen() {
     }
     // "Audio Mixer aufrufen": the mixer window, where one is registered.
     connect(buttons_[24], &QToolButton::clicked, this, [] { core::Fenster_oeffnen(QStringLiteral("FrmMxr")); });
+    // "Postkorb Inhalt zeigen": the browser may delete or rename what is shown, so capture starts over.
+    connect(buttons_[13], &QToolButton::clicked, this, [this] {
+        intake::BrowsePostkorb_zeigen(nullptr, true);
+        xpButton8_Click();
+        if (file1_->count() > 0) return;
+        mauszeigerZuruecksetzen();
+        if (MsgBox(QStringLiteral("Es ist kein weiteres Dokument im Postkorb.\rSoll die Erfassung beendet werden?"),
+                   vbYesNo | vbExclamation, QStringLiteral("Erfassung beenden?")) == vbYes) {
+            Dateien_schliessen();
+            hauptfenster()->Erfassen_einfaerben();
+            erfassungBeenden();
+        }
+    });
     {
         // The drop-down menu of "PDF-Funktionen" with its texts.
         auto* m = new QMenu(buttons_[23]);

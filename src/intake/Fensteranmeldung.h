@@ -3,7 +3,8 @@
 
 namespace intake {
 
-// "frmTwainScan": the scan form, modal.
+// "frmTwainScan": the scan form, modal. "BrowsePostkorb": the inbox browser,
+// modeless, owned by the main window.
 void Fenster_anmelden();
 
 }  // namespace intake

@@ -193,7 +193,8 @@ frmMDI::frmMDI(QWidget* parent) : QMainWindow(parent) {
     scan->addSeparator();
     connect(aktion(scan, QStringLiteral("mnuEdit(2)"), QStringLiteral("Postkorb wählen")), &QAction::triggered, this,
             [this] { postkorb_Click(); });
-    aktion(scan, QStringLiteral("mnuEdit(3)"), QStringLiteral("Postkorb Inhalt zeigen"));
+    connect(aktion(scan, QStringLiteral("mnuEdit(3)"), QStringLiteral("Postkorb Inhalt zeigen")),
+            &QAction::triggered, this, [] { spaeteresFenster(QStringLiteral("BrowsePostkorb")); });
     scan->addSeparator();
     connect(aktion(scan, QStringLiteral("mnuEdit(5)"), QStringLiteral("Twain-Quelle auswählen")),
             &QAction::triggered, this, [this] { twain_Click(); });

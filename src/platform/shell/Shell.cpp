@@ -98,6 +98,20 @@ QString heimPapierkorb() {
            QStringLiteral("/Trash");
 }
 
+// Qt falls back to the working folder ("files/", "info/" there) when it
+// can make no trash at all: the user's own trash must stand before a move.
+bool heimPapierkorbBereit() {
+    const QString korb = heimPapierkorb();
+    if (korb == QLatin1String("/Trash")) return false;  // no data folder known
+    for (const char* teil : {"/files", "/info"}) {
+        const QString ordner = korb + QLatin1String(teil);
+        if (QFileInfo(ordner).isDir()) continue;
+        if (!QDir().mkpath(ordner)) return false;
+        QFile::setPermissions(korb, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    return QFileInfo(korb + QStringLiteral("/files")).isWritable() && QFileInfo(korb + QStringLiteral("/info")).isWritable();
+}
+
 // The trash folders that may hold files of a volume (freedesktop trash).
 QStringList papierkoerbe(const QString& laufwerk) {
     const QString heim = heimPapierkorb();
@@ -220,10 +234,17 @@ bool inPapierkorb(const QStringList& dateien) {
     bool warMuster = false;
     QStringList alle;
     for (const QString& d : dateien) alle << expandiere(d, warMuster);
-    if (alle.isEmpty()) return false;
+    if (alle.isEmpty() || !heimPapierkorbBereit()) return false;
     bool ok = true;
     for (const QString& d : alle) ok = QFile::moveToTrash(d) && ok;
     return ok;
+}
+
+bool dateiInPapierkorb(const QString& datei) {
+    const QFileInfo fi(datei);
+    if (!fi.exists() && !fi.isSymLink()) return false;
+    if (fi.isDir() && !fi.isSymLink()) return false;
+    return heimPapierkorbBereit() && QFile::moveToTrash(datei);
 }
 
 bool papierkorbLeeren(const QString& laufwerk) {

@@ -30,6 +30,9 @@ bool verschieben(const QStringList& quellen, const QString& ziel);
 bool umbenennen(const QString& quelle, const QString& ziel);
 bool loeschen(const QStringList& dateien);       // for good
 bool inPapierkorb(const QStringList& dateien);   // freedesktop trash
+// One file into the trash, its name taken as it stands (a "*" in it is no
+// pattern). A folder is refused.
+bool dateiInPapierkorb(const QString& datei);
 // Empties the trash that holds files of `laufwerk` (empty: the user's own).
 bool papierkorbLeeren(const QString& laufwerk);
 

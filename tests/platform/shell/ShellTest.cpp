@@ -115,6 +115,28 @@ TEST_F(ShellTest, LoeschenPapierkorbUndLeeren) {
     EXPECT_TRUE(papierkorbLeeren({}));
     EXPECT_TRUE(QDir(files).isEmpty());
     EXPECT_TRUE(QDir(heim() + "/.local/share/Trash/info").isEmpty());
+
+    // One file by its literal name: "*" in it matches nothing else, a folder stays.
+    datei("a*.txt", "Stern");
+    datei("ab.txt", "B");
+    datei("bleibt/x.txt");
+    EXPECT_TRUE(dateiInPapierkorb(p("a*.txt")));
+    EXPECT_EQ(lies(files + "/a*.txt"), "Stern");
+    EXPECT_TRUE(QFileInfo::exists(heim() + "/.local/share/Trash/info/a*.txt.trashinfo"));
+    EXPECT_EQ(lies(p("ab.txt")), "B");
+    EXPECT_FALSE(dateiInPapierkorb(p("bleibt")));
+    EXPECT_FALSE(dateiInPapierkorb(p("fehlt.txt")));
+    EXPECT_TRUE(QFileInfo::exists(p("bleibt/x.txt")));
+
+    // No trash can be made: the file stays where it is, and nothing lands in
+    // the working folder.
+    datei("keinOrdner");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(p("keinOrdner")));
+    datei("bleib.txt", "da");
+    EXPECT_FALSE(dateiInPapierkorb(p("bleib.txt")));
+    EXPECT_FALSE(inPapierkorb({p("bleib.txt")}));
+    EXPECT_EQ(lies(p("bleib.txt")), "da");
+    EXPECT_FALSE(QFileInfo::exists(QDir::current().filePath("files/bleib.txt")));
 }
 
 TEST_F(ShellTest, Spezialordner) {
