@@ -98,7 +98,9 @@ public:
     // The record shown in a row (0-based); empty when it cannot be read.
     const QList<QVariant>& werte(int row) const {
         static const QList<QVariant> leer;
-        if (row < 0 || row >= anzahl || !rs.isOpen()) return leer;
+        if (row < 0 || row >= anzahl) return leer;
+        if (ungebunden) return zeilen[static_cast<size_t>(position(row + 1))];
+        if (!rs.isOpen()) return leer;
         const long pos = position(row + 1);
         auto it = cache.find(pos);
         if (it != cache.end()) return *it;
@@ -116,12 +118,48 @@ public:
         return *cache.insert(pos, std::move(z));
     }
 
+    // Unbound mode.
+    void leeren(bool spaltenAuch) {
+        beginResetModel();
+        rs = dao::Recordset();
+        ungebunden = true;
+        zeilen.clear();
+        ordnung.clear();
+        anzahl = 0;
+        cache.clear();
+        alter.clear();
+        if (spaltenAuch) namen.clear();
+        endResetModel();
+    }
+    int spalteAnhaengen(const QString& caption) {
+        const int spalte = static_cast<int>(namen.size());
+        beginInsertColumns(QModelIndex(), spalte, spalte);
+        namen << caption;
+        endInsertColumns();
+        return spalte;
+    }
+    void zeileAnhaengen(QList<QVariant> zellen) {
+        const int r = static_cast<int>(zeilen.size());
+        beginInsertRows(QModelIndex(), r, r);
+        zeilen.push_back(std::move(zellen));
+        anzahl = static_cast<long>(zeilen.size());
+        if (!ordnung.empty()) ordnung.push_back(r);
+        endInsertRows();
+    }
+
     void vergessen(long pos) {
         if (cache.remove(pos) > 0) alter.erase(std::find(alter.begin(), alter.end(), pos));
     }
 
     void lesen() {
         beginResetModel();
+        if (ungebunden) {
+            // Rows added as text stay; a sort is undone.
+            ordnung.clear();
+            anzahl = static_cast<long>(zeilen.size());
+            endResetModel();
+            return;
+        }
         ordnung.clear();
         ordnung.shrink_to_fit();
         anzahl = 0;
@@ -143,7 +181,7 @@ public:
             const long pos = position(r);
             QVariant v;
             try {
-                v = rs.valuesAt(pos).value(spalte);
+                v = ungebunden ? zeilen[static_cast<size_t>(pos)].value(spalte) : rs.valuesAt(pos).value(spalte);
             } catch (const platform::Error&) {
             }
             schluessel.emplace_back(std::move(v), pos);
@@ -169,6 +207,8 @@ public:
     QStringList namen;
     QHash<int, QString> beschriftung;  // header texts other than the field name
     long anzahl = 0;
+    bool ungebunden = false;
+    std::vector<QList<QVariant>> zeilen;  // unbound rows
     std::vector<long> ordnung;  // recordset position of each shown row, once sorted
     dao::Recordset rs;
     DataGrid::Editor editor;
@@ -225,6 +265,8 @@ void DataGrid::setCaption(const QString& c) {
 QString DataGrid::caption() const { return caption_->text(); }
 
 void DataGrid::setRecordset(const dao::Recordset& rs) {
+    model_->ungebunden = false;
+    model_->zeilen.clear();
     model_->rs = rs;
     sortSpalte_ = 0;
     model_->lesen();
@@ -315,6 +357,28 @@ void DataGrid::setAutoWidth(bool on) {
     view_->horizontalHeader()->setStretchLastSection(on);
 }
 
+void DataGrid::Clear(bool spaltenAuch) {
+    sortSpalte_ = 0;
+    model_->leeren(spaltenAuch);
+}
+
+void DataGrid::AddColumn(const QString& key, const QString& caption, int twips) {
+    Q_UNUSED(key);
+    if (!model_->ungebunden) Clear(true);
+    const int spalte = model_->spalteAnhaengen(caption);
+    // Set by the program, not by the user: no layout notice.
+    layoutWirdGeladen_ = true;
+    view_->setColumnWidth(spalte, layoutBreiten_.value(spalte, twips) / kTwips);
+    layoutWirdGeladen_ = false;
+}
+
+void DataGrid::AddRow(const QString& zeile) {
+    if (!model_->ungebunden) Clear(false);
+    QList<QVariant> zellen;
+    for (const QString& z : zeile.split(QLatin1Char('\t'))) zellen << z;
+    model_->zeileAnhaengen(std::move(zellen));
+}
+
 void DataGrid::SetRedraw(bool suspend) { view_->setUpdatesEnabled(!suspend); }
 
 // The layout: the columns in shown order, each "column:width" (column from
@@ -334,6 +398,7 @@ void DataGrid::SaveLayout(const QString& app, const QString& section, const QStr
 void DataGrid::LoadLayout(const QString& app, const QString& section, const QString& key) {
     QSettings ini(QSettings::IniFormat, QSettings::UserScope, app, app);
     const QString text = ini.value(section + QLatin1Char('/') + key).toString();
+    layoutBreiten_.clear();
     if (text.isEmpty()) return;
     layoutWirdGeladen_ = true;
     QHeaderView* kopf = view_->horizontalHeader();
@@ -343,6 +408,7 @@ void DataGrid::LoadLayout(const QString& app, const QString& section, const QStr
         bool ok1 = false, ok2 = false;
         const int spalte = p.value(0).toInt(&ok1) - 1;
         const int twips = p.value(1).toInt(&ok2);
+        if (ok1 && ok2 && spalte >= 0 && twips > 0) layoutBreiten_.insert(spalte, twips);
         if (!ok1 || !ok2 || spalte < 0 || spalte >= kopf->count()) continue;
         kopf->moveSection(kopf->visualIndex(spalte), std::min(ziel++, kopf->count() - 1));
         if (twips > 0) kopf->resizeSection(spalte, twips / kTwips);

@@ -3,6 +3,7 @@
 // recordset, columns counted from 1, rows from 1 with 0 for none. Column
 // layouts are kept per user under an application name, section and key
 // (QSettings, INI format), not in Archiv.ini.
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -71,6 +72,14 @@ public:
     bool autoWidth() const { return autoWidth_; }
     void setAutoWidth(bool on);
 
+    // Unbound mode: rows added as text. Clear drops the recordset and the
+    // rows (and the columns when asked); AddColumn appends a column, with the
+    // width of the layout loaded last when that names it; AddRow appends a
+    // row whose cells are separated by tabs.
+    void Clear(bool spaltenAuch = false);
+    void AddColumn(const QString& key, const QString& caption, int twips);
+    void AddRow(const QString& zeile);
+
     // True suspends drawing, false resumes it.
     void SetRedraw(bool suspend);
     void LoadLayout(const QString& app, const QString& section, const QString& key);
@@ -108,6 +117,7 @@ private:
     int sortSpalte_ = 0;
     bool sortAbsteigend_ = false;
     bool layoutWirdGeladen_ = false;
+    QHash<int, int> layoutBreiten_;  // column from 0 -> twips, of the layout loaded last
 };
 
 }  // namespace platform::grid

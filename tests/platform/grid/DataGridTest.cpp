@@ -159,4 +159,47 @@ TEST_F(DataGridTest, MeldetKopfklickDoppelklickUndBreitenaenderung) {
     EXPECT_EQ(breite.at(0).at(0).toInt(), 1);
 }
 
+TEST_F(DataGridTest, UngebundenZeilenAlsTextMitGespeichertenBreiten) {
+    {
+        DataGrid g;
+        g.Clear(true);
+        g.AddColumn(QStringLiteral("fName"), QStringLiteral("Name"), 2500);
+        g.AddColumn(QStringLiteral("fMail"), QStringLiteral("eMail Adresse"), 3500);
+        g.setColumnWidth(2, 4200);
+        g.SaveLayout(QStringLiteral("Belegarium"), QStringLiteral("DataGrid5"), QStringLiteral("GridWidth"));
+    }
+    DataGrid g;
+    g.setRecordset(rs_);
+    QSignalSpy breite(&g, &DataGrid::ColumnResized);
+    // The layout is loaded before the columns exist; it applies once they are added.
+    g.Clear(true);
+    EXPECT_EQ(g.Cols(), 0);
+    EXPECT_EQ(g.Rows(), 0);
+    g.LoadLayout(QStringLiteral("Belegarium"), QStringLiteral("DataGrid5"), QStringLiteral("GridWidth"));
+    g.AddColumn(QStringLiteral("fName"), QStringLiteral("Name"), 2500);
+    g.AddColumn(QStringLiteral("fMail"), QStringLiteral("eMail Adresse"), 3500);
+    EXPECT_EQ(breite.count(), 0) << "von Programm gesetzte Breiten sind keine Änderung des Benutzers";
+    EXPECT_EQ(g.columnWidth(1), 2500 / 15 * 15);  // whole pixels
+    EXPECT_EQ(g.columnWidth(2), 4200);
+    EXPECT_EQ(g.columnCaption(2), QStringLiteral("eMail Adresse"));
+    for (const char* z : {"Zander, Uwe\tuz@example.org", "Abel, Ida\t", "Mann, Teil\tB\tc@example.org"})
+        g.AddRow(QString::fromUtf8(z));
+    ASSERT_EQ(g.Rows(), 3);
+    EXPECT_EQ(spalte(g, 1), (QStringList{"Zander, Uwe", "Abel, Ida", "Mann, Teil"}));
+    EXPECT_EQ(spalte(g, 2), (QStringList{"uz@example.org", "", "B"}));
+    g.setRow(2);
+    EXPECT_EQ(g.Row(), 2);
+    g.SortByColumn(1);
+    EXPECT_EQ(spalte(g, 1), (QStringList{"Abel, Ida", "Mann, Teil", "Zander, Uwe"}));
+    g.Refresh();
+    EXPECT_EQ(g.Rows(), 3);
+    g.Clear(false);
+    EXPECT_EQ(g.Rows(), 0);
+    EXPECT_EQ(g.Cols(), 2);
+    // Bound again, the recordset's rows and columns are back.
+    g.setRecordset(rs_);
+    EXPECT_EQ(g.Rows(), 3);
+    EXPECT_EQ(spalte(g, 2), (QStringList{"BETA", "alpha", "Gamma"}));
+}
+
 }  // namespace
