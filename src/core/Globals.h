@@ -33,5 +33,7 @@ inline QString globUebergabe;
 inline long globUebergabeNr = 0;
 inline QString globSchnelltext;
 inline QString globKalenderDatum;
+// The file the mailing dialog attaches: set by a viewer's mail command.
+inline QString globMailAnlage;
 
 }  // namespace core

@@ -6,6 +6,7 @@
 #include "core/Fenster.h"
 #include "mail/MailDB.h"
 #include "mail/MailViewer.h"
+#include "mail/Mailversand.h"
 #include "mail/StartBrevio.h"
 #include "mainwindow/frmMDI.h"
 #include "platform/ui/Ui.h"
@@ -24,6 +25,11 @@ void Fenster_anmelden() {
         return true;
     });
     core::Fenster_registrieren(QStringLiteral("MailViewer"), [] { return MailViewer_oeffnen() != nullptr; });
+    core::Fenster_registrieren(QStringLiteral("Mailversand"), [] { return Mailversand_zeigen() != nullptr; });
+    core::Fenster_registrieren(QStringLiteral("Mailversand2"), [] {
+        Mailversand2_zeigen();
+        return true;
+    });
 }
 
 }  // namespace mail

@@ -508,6 +508,7 @@ void MailViewer::xpButton9_Click() {
     globMailIstHTML = HTMLModus;
     globMailViewerNummer = nummer_;
     globMailBetreff = QStringLiteral("WG: ") + Text4->toPlainText();
+    globMailOrt = {dbDatei_, dbName_, datenbanktyp_, ablageLaufwerk_, schreibgeschuetzt_};
     core::Fenster_oeffnen(QStringLiteral("Mailversand2"));
 }
 

@@ -20,6 +20,12 @@ inline int globBeachten = 0;
 inline bool globMailIstHTML = false;
 inline long globMailViewerNummer = 0;
 inline QString globMailBetreff;  // the subject as the viewer shows it
+// The archive of that mail, as its viewer keeps it.
+struct Mailort {
+    QString dbDatei, dbName, datenbanktyp, ablageLaufwerk;
+    bool schreibgeschuetzt = false;
+};
+inline Mailort globMailOrt;
 
 struct Mailanlage {
     QString ort;                // the chosen place (folder)

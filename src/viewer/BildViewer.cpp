@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
+#include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -32,14 +33,17 @@
 #include "core/Globals.h"
 #include "core/Installation.h"
 #include "core/Prozeduren.h"
+#include "core/Session.h"
 #include "core/Tempdatei.h"
 #include "mainwindow/frmMDI.h"
 #include "platform/dao/Errors.h"
 #include "platform/documents/Dokumentansicht.h"
 #include "platform/imaging/BildControl.h"
+#include "platform/imaging/Bilddatei.h"
 #include "platform/imaging/Bildoperationen.h"
 #include "platform/media/Mci.h"
 #include "platform/shell/Shell.h"
+#include "platform/text/Datum.h"
 #include "platform/text/Error.h"
 #include "platform/ui/Ui.h"
 #include "viewer/Bildmaus.h"
@@ -101,15 +105,36 @@ const Knopfdaten kKnoepfe[33] = {
     {"Dokument auf Wiedervorlage legen", "☑"},
 };
 
-QIcon glyphenbild(const QString& g) {
+QIcon glyphenbild(const QString& g, const QColor& farbe = Qt::black, bool gestrichen = false) {
     QPixmap p(20, 20);
     p.fill(Qt::transparent);
     QPainter m(&p);
     QFont f = m.font();
     f.setPixelSize(g.size() > 1 ? 10 : 15);
     m.setFont(f);
+    m.setPen(farbe);
     m.drawText(p.rect(), Qt::AlignCenter, g);
+    if (gestrichen) {
+        m.setRenderHint(QPainter::Antialiasing);
+        m.setPen(QPen(QColor(200, 0, 0), 2));
+        m.drawLine(4, 16, 16, 4);
+    }
     return QIcon(p);
+}
+
+// The media pictures of the image list by number: Stop, Start idle and
+// playing, Pause normal and paused, sound on and off, full screen.
+QIcon medienbild(int nummer) {
+    switch (nummer) {
+    case 19: return glyphenbild(QStringLiteral("■"));
+    case 20: return glyphenbild(QStringLiteral("▶"));
+    case 21: return glyphenbild(QStringLiteral("▶"), QColor(0, 140, 0));
+    case 22: return glyphenbild(QStringLiteral("||"));
+    case 23: return glyphenbild(QStringLiteral("||"), QColor(220, 120, 0));
+    case 24: return glyphenbild(QStringLiteral("♪"));
+    case 25: return glyphenbild(QStringLiteral("♪"), Qt::black, true);
+    default: return glyphenbild(QStringLiteral("▣"));
+    }
 }
 
 QString str(long long n) { return n < 0 ? QString::number(n) : QLatin1Char(' ') + QString::number(n); }
@@ -185,6 +210,36 @@ Anzeigemodus anzeigemodus(bool fremdformat, bool bild, const QString& typ, const
 
 int gerundet(double wert) { return static_cast<int>(std::nearbyint(wert)); }
 
+QString postkorbName(const QDateTime& zeit, const QString& typ) {
+    return platform::text::zeitstempelName(zeit) + QLatin1Char('.') + typ;
+}
+
+QString inPostkorbKopieren(const QString& quelle, const QString& postkorb, const QString& name) {
+    if (postkorb.isEmpty() || !QFileInfo(postkorb).isDir())
+        throw Error(platform::err::PathNotFound, QStringLiteral("Pfad nicht gefunden"));
+    const QString temp = postkorb + QStringLiteral("/.") + name + QStringLiteral(".tmp");
+    QFile::remove(temp);
+    if (!QFile::copy(quelle, temp)) throw Error(75, QStringLiteral("Fehler beim Zugriff auf Pfad/Datei"));
+    const QFileInfo i(name);
+    const QString endung = i.suffix().isEmpty() ? QString() : QLatin1Char('.') + i.suffix();
+    for (int n = 0; n < 10000; ++n) {
+        const QString ziel = postkorb + QLatin1Char('/') +
+                             (n == 0 ? name : i.completeBaseName() + QLatin1Char('-') + QString::number(n) + endung);
+        // QFile::rename never replaces an existing file.
+        if (QFile::rename(temp, ziel)) return ziel;
+        if (!QFileInfo::exists(ziel)) break;
+    }
+    QFile::remove(temp);
+    throw Error(75, QStringLiteral("Fehler beim Zugriff auf Pfad/Datei"));
+}
+
+QString bildtypVon(const QString& datei) {
+    const QByteArray f = QImageReader::imageFormat(datei).toUpper();
+    if (f == "JPEG") return QStringLiteral("JPG");
+    if (f == "TIFF") return QStringLiteral("TIF");
+    return QString::fromLatin1(f);
+}
+
 // ---------------------------------------------------------------------------
 
 BildViewer::BildViewer(QWidget* parent) : QWidget(parent) {
@@ -222,6 +277,9 @@ void BildViewer::aufbauen() {
         a->setVisible(!(i >= 20 && i <= 31));
         knoepfe_.append(a);
     }
+    // The media buttons' pictures change with the playback state.
+    for (const auto& [knopf, bild] : {std::pair{21, 19}, {22, 21}, {23, 22}, {24, 24}, {25, 26}})
+        knopfbildSetzen(knopf, bild);
     // The drop-down menus; their commands belong to the annotation and PDF tools.
     auto* menu16 = new QMenu(this);
     menu16->addAction(QStringLiteral("Alle Annotationen anzeigen"));
@@ -385,6 +443,18 @@ QAction* BildViewer::knopf(int index) const {
 }
 
 void BildViewer::ausblenden(int panel, bool sichtbar) { panels_[panel - 1]->setVisible(sichtbar); }
+
+void BildViewer::knopfbildSetzen(int index, int bild) {
+    QAction* a = knopf(index);
+    if (!a) return;
+    a->setProperty("Bild", bild);
+    a->setIcon(medienbild(bild));
+}
+
+int BildViewer::knopfbild(int index) const {
+    const QAction* a = knopf(index);
+    return a ? a->property("Bild").toInt() : 0;
+}
 
 void BildViewer::fehlerMelden(long nummer, const QString& text) {
     ui::mauszeigerZuruecksetzen();
@@ -573,6 +643,7 @@ bool BildViewer::laden() {
                 ++core::globDateiZaehler;
                 medium = schreibeTemp(QStringLiteral("%1Datei.%2").arg(core::globDateiZaehler).arg(DokTyp), DokInhalt);
             }
+            mediendatei_ = medium;
             DokDatei.clear();
             WebBrowser1_->hide();
             LEAD1_->hide();
@@ -616,6 +687,7 @@ bool BildViewer::laden() {
             const QString kopie = core::fTempordner() + QStringLiteral("/%1Datei2.%2").arg(nummer_).arg(DokTyp);
             core::Tempkopie_anlegen(DokDatei, kopie);
             eigeneDateien_.append(kopie);
+            uebergabeDatei_ = kopie;
             Form_Resize();
             WebBrowser1_->Navigate(DokDatei);
             if (!pdf) WebBrowser1_->show();
@@ -894,14 +966,86 @@ void BildViewer::Toolbar1_ButtonClick(int index) {
             Frame1_->show();
             Frame1_->raise();
             break;
+        case 13:
+            if (!IstBildModus) break;
+            ui::sanduhr(true);
+            LEAD1_->CopyToClipboard(11);
+            break;
+        case 14:
+            if (!IstBildModus) break;
+            if (LEAD1_->PasteFromClipboard(BildControl::PasteTest) != 0) {
+                LEAD1_->PasteFromClipboard(0);
+            } else {
+                ui::MsgBox(QStringLiteral("Datenimport aus Zwischenablage ist nicht möglich!"), ui::vbOKOnly,
+                           ui::kStandardTitel);
+            }
+            break;
         case 15: notizZeigen(); break;
+        case 17:
+            if (!core::globRechtMail) {
+                ui::MsgBox(QStringLiteral("Sie haben nicht genügend Benutzerprivilegien für diese Funktion."),
+                           ui::vbInformation, QStringLiteral("User-Status"));
+                return;
+            }
+            mailen();
+            break;
+        case 19:
+            if (modus_ != Anzeigemodus::Browser && modus_ != Anzeigemodus::BrowserPdf) break;
+            anApplikation();
+            // A spreadsheet's window is gone by now.
+            if (DokTyp == QLatin1String("XLS")) return;
+            break;
+        case 21:
+            if (!IstMedienModus) break;
+            core::MMStop();
+            Pausiert = false;
+            knopfbildSetzen(22, 20);
+            FlatScrollbar1_->setValue(0);
+            panels_[3]->setText(QStringLiteral("00:00"));
+            Timer1_->stop();
+            break;
+        case 22:
+            if (!IstMedienModus) break;
+            if (Pausiert) {
+                core::MMResume();
+                Pausiert = false;
+            } else {
+                core::MMPlay(0);
+            }
+            knopfbildSetzen(22, 21);
+            knopfbildSetzen(23, 22);
+            Timer1_->start(100);
+            break;
+        case 25:
+            if (IstMedienModus) core::MMPlayFullscreen(true);
+            break;
+        case 32: inPostkorb(); break;
         case 31:
             // The audio mixer window, where one is registered.
             core::Fenster_oeffnen(QStringLiteral("FrmMxr"));
             break;
         case 23:
-        case 24:
             // Pause and Mute keep the pointer and the navigator as they are.
+            if (!IstMedienModus) return;
+            if (Pausiert) {
+                Pausiert = false;
+                core::MMResume();
+                knopfbildSetzen(23, 22);
+                knopfbildSetzen(22, 21);
+                Timer1_->start(100);
+            } else {
+                Pausiert = true;
+                core::MMPause();
+                knopfbildSetzen(23, 23);
+                knopfbildSetzen(22, 20);
+                Timer1_->stop();
+            }
+            return;
+        case 24:
+            if (!IstMedienModus) return;
+            core::MMMute(!Stumm);
+            Stumm = !Stumm;
+            knopfbildSetzen(24, Stumm ? 25 : 24);
             return;
         case 33:
             if (Picture1_->isVisible()) {
@@ -928,6 +1072,64 @@ void BildViewer::Toolbar1_ButtonClick(int index) {
         ui::MsgBox(platform::fehlerText(platform::err::InvalidProcedureCall, QString::fromLocal8Bit(e.what())),
                    ui::vbCritical, QStringLiteral("Fehler"));
     }
+}
+
+void BildViewer::mailen() {
+    core::globBlattzahl = DokBlattzahl;
+    core::globDocTyp = DokTyp;
+    core::globIstMultimedia = IstMedienModus;
+    const QString temp = core::fTempordner();
+    if (!QFileInfo(temp).isDir() && !QDir().mkpath(temp))
+        throw Error(platform::err::PathNotFound, QStringLiteral("Pfad nicht gefunden"));
+    QString anlage;
+    if (IstBildModus) {
+        // The page as it is shown, with the changes made here.
+        anlage = temp + QStringLiteral("/Anhang.jpg");
+        LEAD1_->Save(anlage, platform::imaging::code::Jpeg, 24, 70, 0);
+    } else {
+        // Any other document goes as it is stored, never an older page image.
+        const QString quelle = IstMedienModus ? mediendatei_ : uebergabeDatei_;
+        if (quelle.isEmpty() || !QFileInfo(quelle).isFile())
+            throw Error(platform::err::FileNotFound, QStringLiteral("Datei nicht gefunden"));
+        anlage = temp + QStringLiteral("/Anhang.") + DokTyp;
+        QFile::remove(anlage);
+        if (!QFile::copy(quelle, anlage)) throw Error(75, QStringLiteral("Fehler beim Zugriff auf Pfad/Datei"));
+    }
+    core::globMailAnlage = anlage;
+    core::Fenster_oeffnen(QStringLiteral("Mailversand"));
+}
+
+void BildViewer::anApplikation() {
+    const QString datei = uebergabeDatei_;
+    if (istAusfuehrbarerTyp(DokTyp) || platform::shell::istAusfuehrbar(datei)) {
+        ui::MsgBox(QStringLiteral("Dokumente dieses Typs werden aus Sicherheitsgründen nicht geöffnet."),
+                   ui::vbOKOnly | ui::vbExclamation, QStringLiteral("Hinweis"));
+        return;
+    }
+    if (!QFileInfo(datei).isFile()) throw Error(platform::err::FileNotFound, QStringLiteral("Datei nicht gefunden"));
+    if (DokTyp == QLatin1String("XLS")) {
+        // The copy outlives the window that made it.
+        eigeneDateien_.removeAll(datei);
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) sub->close();
+        else close();
+    }
+    platform::shell::oeffnen(datei);
+}
+
+void BildViewer::inPostkorb() {
+    const QString quelle = IstBildModus ? DokDatei : IstMedienModus ? mediendatei_ : uebergabeDatei_;
+    if (quelle.isEmpty() || !QFileInfo(quelle).isFile())
+        throw Error(platform::err::FileNotFound, QStringLiteral("Datei nicht gefunden"));
+    QString typ = DokTyp;
+    // A page of a record filed from a container is a single image: it goes
+    // in under its own type, or the inbox would read it as a container.
+    if (IstBildModus && typ == QLatin1String("STP")) {
+        const QString echt = bildtypVon(quelle);
+        if (!echt.isEmpty()) typ = echt;
+    }
+    inPostkorbKopieren(quelle, core::globPostkorb, postkorbName(QDateTime::currentDateTime(), typ));
+    ui::MsgBox(QStringLiteral("Die Datei wurde im aktuellen Postkorb gespeichert. "), ui::vbInformation,
+               QStringLiteral("Hinweis"));
 }
 
 void BildViewer::notizZeigen() {
@@ -990,6 +1192,7 @@ void BildViewer::Balken_loslassen() {
         core::MMPlay(FlatScrollbar1_->value());
         FlatScrollbar1_->setValue(static_cast<int>(core::MMGetPosition()));
         Timer1_->start(100);
+        knopfbildSetzen(22, 21);
         MMFenster_->setFocus();
         return;
     }

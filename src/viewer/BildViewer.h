@@ -5,6 +5,7 @@
 // browsed document, or hands them to their own application. The window's
 // temporary files carry its number and are removed when it closes.
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -55,6 +56,16 @@ Anzeigemodus anzeigemodus(bool fremdformat, bool bild, const QString& typ, const
 
 // Rounding to the nearest whole number, halves to the even neighbour.
 int gerundet(double wert);
+
+// The inbox copy's name: "ddmmyyyyhhnnss." & type.
+QString postkorbName(const QDateTime& zeit, const QString& typ);
+// Copies the file into the inbox under a hidden temporary name and renames
+// it when complete; an existing file is never replaced (a counter is added).
+// Returns the path written; throws platform::Error.
+QString inPostkorbKopieren(const QString& quelle, const QString& postkorb, const QString& name);
+// The type of an image file by its bytes ("TIF", "JPG", "PNG" …), empty
+// when it is no image.
+QString bildtypVon(const QString& datei);
 
 class BildViewer : public QWidget {
     Q_OBJECT
@@ -117,6 +128,11 @@ public:
     bool Pausiert = false;
     bool Stumm = false;
     Anzeigemodus modus() const { return modus_; }
+    // The browser document's hand-over copy and the medium played, as the load wrote them.
+    const QString& uebergabeDatei() const { return uebergabeDatei_; }
+    const QString& mediendatei() const { return mediendatei_; }
+    // The picture a tool-bar button shows (its number in the image list).
+    int knopfbild(int index) const;
 
 protected:
     void closeEvent(QCloseEvent* e) override;
@@ -151,6 +167,10 @@ private:
     void Balken_klick(int wert);
     void Timer1_Timer();
     void ausblenden(int panel, bool sichtbar);
+    void knopfbildSetzen(int index, int bild);
+    void mailen();
+    void anApplikation();
+    void inPostkorb();
     int fensterHoeheTwips() const;
     int fensterBreiteTwips() const;
 
@@ -162,6 +182,8 @@ private:
     Anzeigemodus modus_ = Anzeigemodus::Bild;
     QStringList eigeneDateien_;
     QString fremdDatei_;
+    QString uebergabeDatei_;
+    QString mediendatei_;
     bool entladen_ = false;
 
     QToolBar* Toolbar1_ = nullptr;

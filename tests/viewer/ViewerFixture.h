@@ -39,6 +39,18 @@ inline QByteArray pngBytes(const QImage& b) {
     return out;
 }
 
+// Silence as an 8 kHz mono 8-bit WAV file (0.5 s unless said otherwise).
+inline QByteArray wavBytes(quint32 daten = 4000) {
+    QByteArray w;
+    auto u32 = [&w](quint32 v) { for (int i = 0; i < 4; ++i) w.append(char((v >> (8 * i)) & 0xFF)); };
+    auto u16 = [&w](quint16 v) { w.append(char(v & 0xFF)); w.append(char(v >> 8)); };
+    w.append("RIFF"); u32(36 + daten); w.append("WAVE");
+    w.append("fmt "); u32(16); u16(1); u16(1); u32(8000); u32(8000); u16(1); u16(8);
+    w.append("data"); u32(daten);
+    w.append(QByteArray(int(daten), char(0x80)));
+    return w;
+}
+
 class Archiv : public ::testing::Test {
 protected:
     testarchiv::Installation inst;

@@ -43,19 +43,6 @@ bool gleich(const QImage& a, const QImage& b) {
     return true;
 }
 
-QByteArray wavBytes() {
-    // 0.5 s of 8 kHz mono 8-bit silence.
-    const quint32 daten = 4000;
-    QByteArray w;
-    auto u32 = [&w](quint32 v) { for (int i = 0; i < 4; ++i) w.append(char((v >> (8 * i)) & 0xFF)); };
-    auto u16 = [&w](quint16 v) { w.append(char(v & 0xFF)); w.append(char(v >> 8)); };
-    w.append("RIFF"); u32(36 + daten); w.append("WAVE");
-    w.append("fmt "); u32(16); u16(1); u16(1); u32(8000); u32(8000); u16(1); u16(8);
-    w.append("data"); u32(daten);
-    w.append(QByteArray(int(daten), char(0x80)));
-    return w;
-}
-
 QByteArray tiffMehrseitig(const QString& pfad, int seiten) {
     QFile::remove(pfad);
     for (int i = 0; i < seiten; ++i)
