@@ -1101,7 +1101,7 @@ void BildViewer::mailen() {
 
 void BildViewer::anApplikation() {
     const QString datei = uebergabeDatei_;
-    if (istAusfuehrbarerTyp(DokTyp) || platform::shell::istAusfuehrbar(datei)) {
+    if (platform::shell::istNieZuOeffnen(DokTyp) || platform::shell::istAusfuehrbar(datei)) {
         ui::MsgBox(QStringLiteral("Dokumente dieses Typs werden aus Sicherheitsgründen nicht geöffnet."),
                    ui::vbOKOnly | ui::vbExclamation, QStringLiteral("Hinweis"));
         return;
