@@ -1062,6 +1062,8 @@ bool Bildanzeige::speichern() {
     const QString name = aktuelleDatei();
     const QString pfad = core::globPostkorb + QLatin1Char('/') + name;
     const bool stapel = name.startsWith(QLatin1Char('@'));
+    // The file as it is read: only this one is deleted after the commit.
+    const core::Dateikennung kennung = core::fDateikennung(pfad);
     QList<QByteArray> seiten;
     if (stapel) {
         frame1_->move((width() - frame1_->width()) / 2, (height() - frame1_->height()) / 2);
@@ -1100,9 +1102,8 @@ bool Bildanzeige::speichern() {
 
     // Committed: only now the inbox file goes.
     if (!stapel && !core::globIstBild && !core::globIstFremdformat && !core::globIstMultimedia) browserEntladen();
-    QFile f(pfad);
-    f.setPermissions(f.permissions() | QFileDevice::WriteOwner | QFileDevice::WriteUser);
-    const bool geloescht = f.remove();
+    const core::Loeschergebnis loeschung = core::fDateiLoeschenWennGleich(pfad, kennung);
+    const bool geloescht = loeschung != core::Loeschergebnis::Fehlgeschlagen;
 
     core::globDocID = docId;
     if (wv) sevCheck5_->setChecked(false);
@@ -1117,6 +1118,13 @@ bool Bildanzeige::speichern() {
     text5_->setText(QStringLiteral("1"));
     lead1_->FreeBitmap();
     lead1_->Repaint();
+    if (loeschung == core::Loeschergebnis::Ersetzt) {
+        mauszeigerZuruecksetzen();
+        MsgBox(QStringLiteral("Der Datensatz wurde gespeichert. Die Datei %1 wurde während der Archivierung ersetzt "
+                              "und bleibt im Postkorb.")
+                   .arg(name),
+               vbInformation, QStringLiteral("Hinweis"));
+    }
     // The record stands: say so, so that the file is not filed a second time.
     if (!geloescht)
         throw Error(75, QStringLiteral("Der Datensatz wurde gespeichert, die Datei %1 kann aber nicht aus dem "

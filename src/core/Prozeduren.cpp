@@ -151,6 +151,29 @@ QByteArray fDateiLesen(const QString& pfad) {
     return inhalt;
 }
 
+Dateikennung fDateikennung(const QString& pfad) {
+    struct stat st {};
+    Dateikennung k;
+    if (::lstat(QFile::encodeName(pfad).constData(), &st) != 0) return k;
+    k.geraet = static_cast<quint64>(st.st_dev);
+    k.knoten = static_cast<quint64>(st.st_ino);
+    k.groesse = static_cast<qint64>(st.st_size);
+    k.geaendertNs = static_cast<qint64>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+    k.regulaer = S_ISREG(st.st_mode);
+    k.besitzer = static_cast<uint>(st.st_uid);
+    return k;
+}
+
+bool fEigeneDatei(const Dateikennung& k) { return k.gueltig() && k.regulaer && k.besitzer == ::geteuid(); }
+
+Loeschergebnis fDateiLoeschenWennGleich(const QString& pfad, const Dateikennung& k) {
+    const Dateikennung jetzt = fDateikennung(pfad);
+    if (!jetzt.gueltig()) return Loeschergebnis::Geloescht;
+    if (!jetzt.gleich(k)) return Loeschergebnis::Ersetzt;
+    if (::unlink(QFile::encodeName(pfad).constData()) == 0 || errno == ENOENT) return Loeschergebnis::Geloescht;
+    return Loeschergebnis::Fehlgeschlagen;
+}
+
 QString fDateiNeuSchreiben(const QString& ziel, const QByteArray& inhalt) {
     const QFileInfo i(ziel);
     const QString stamm = i.absolutePath() + QLatin1Char('/') + i.completeBaseName();

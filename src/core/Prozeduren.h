@@ -28,6 +28,29 @@ qint64 fDateiGroesse(const QString& pfad);
 // The whole file, byte for byte. A missing file is an error (53) to the
 // caller and nothing is created.
 QByteArray fDateiLesen(const QString& pfad);
+// What tells one file from another at a path: device, inode, size and
+// modification time, taken without following a link; also whether it is a
+// regular file and who owns it. Not gueltig() when nothing is there.
+struct Dateikennung {
+    quint64 geraet = 0, knoten = 0;
+    qint64 groesse = -1, geaendertNs = 0;
+    bool regulaer = false;
+    uint besitzer = 0;
+    bool gueltig() const { return groesse >= 0; }
+    bool gleich(const Dateikennung& a) const {
+        return gueltig() && geraet == a.geraet && knoten == a.knoten && groesse == a.groesse &&
+               geaendertNs == a.geaendertNs;
+    }
+};
+Dateikennung fDateikennung(const QString& pfad);
+// A regular file (not a link, device or folder) of the user who runs the program.
+bool fEigeneDatei(const Dateikennung& k);
+enum class Loeschergebnis { Geloescht, Ersetzt, Fehlgeschlagen };
+// Deletes the file at `pfad` only while it is still the file `k` describes,
+// taken when it was read: a file that came under that name meanwhile stays
+// (Ersetzt). A file already gone counts as deleted.
+Loeschergebnis fDateiLoeschenWennGleich(const QString& pfad, const Dateikennung& k);
+
 // Writes `inhalt` into a new file: `ziel`, or when that name is taken the
 // name with "-1", "-2" ... before its extension, as files arrive in the
 // inbox. An existing file is never replaced or written into. Returns the

@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -62,6 +63,15 @@ bool dateiDa(const QString& pfad) {
     int r = 0;
     core::Datei_vorhanden(pfad, r);
     return r == 1;
+}
+
+// A key that does not open a file is said; every other failure of the
+// start and of a choice passes silently, as the window's description wants.
+void kennwortfehlerMelden(const Error& e, const QString& datei) {
+    if (e.number() != dao::err::NotValidPassword) return;
+    ui::MsgBox(QStringLiteral("Die Datei ") + QDir::toNativeSeparators(datei) +
+                   QStringLiteral(" kann mit dem Archivkennwort dieser Installation nicht geöffnet werden."),
+               ui::vbExclamation, QStringLiteral("Fehler"));
 }
 
 }  // namespace
@@ -152,6 +162,7 @@ void Flinkor::Form_Load() {
     globAblageLaufwerk.clear();
 
     // Any failure ends the start where it happens; the window opens as far as it got.
+    QString geoeffnet = core::verwaltungMdb();
     try {
         dao::Database db = dao::openDatabase(core::verwaltungMdb(), core::archivkennwort());
         dao::Recordset rs = db.openRecordset(QStringLiteral("Datenbanken"), dao::dbOpenTable);
@@ -168,6 +179,7 @@ void Flinkor::Form_Load() {
         LetzteDB_laden(dbFilename);
         dbTable = QStringLiteral("Archivdaten");
         if (!dbFilename.isEmpty()) {
+            geoeffnet = dbFilename;
             felderAufbauen();
             dbAuswahl = true;
             dbName = QFileInfo(dbFilename).fileName();
@@ -178,6 +190,8 @@ void Flinkor::Form_Load() {
             const QString extern_ = markerDatei(ordner, QStringLiteral("Extern.txt"));
             if (dateiDa(extern_)) globAblageLaufwerk = archives::ersteZeile(extern_);
         }
+    } catch (const Error& e) {
+        kennwortfehlerMelden(e, geoeffnet);
     } catch (...) {
     }
     globDBName = dbName;
@@ -277,6 +291,8 @@ void Flinkor::Combo1_Click(int k) {
     try {
         felderAufbauen();
         dbAuswahl = true;
+    } catch (const Error& e) {
+        kennwortfehlerMelden(e, dbFilename);
     } catch (...) {
     }
 }
@@ -305,7 +321,9 @@ void Flinkor::resizeEvent(QResizeEvent* e) {
 }
 
 void Flinkor::xpButton3_Click() {
-    QFile::remove(globArchivDoc);
+    // Only the user's own regular file: never what a link points at.
+    const core::Dateikennung k = core::fDateikennung(globArchivDoc);
+    if (core::fEigeneDatei(k)) core::fDateiLoeschenWennGleich(globArchivDoc, k);
     close();
 }
 
@@ -324,6 +342,16 @@ void Flinkor::xpButton4_Click() {
     if (!dbAuswahl) {
         ui::MsgBox(QStringLiteral("Bitte erst eine Datenbank auswählen und Indexbegriffe eingeben!"),
                    ui::vbExclamation, QStringLiteral("Fehler"));
+        return;
+    }
+    // The setting may name any path: only a regular file of the user who
+    // runs Flinkor is filed and deleted, not a link, a device or another's file.
+    const core::Dateikennung kennung = core::fDateikennung(globArchivDoc);
+    if (kennung.gueltig() && !core::fEigeneDatei(kennung)) {
+        ui::MsgBox(QStringLiteral("Die Datei ") + QDir::toNativeSeparators(globArchivDoc) +
+                       QStringLiteral(" ist keine gewöhnliche Datei des angemeldeten Benutzers.") + kCrLf +
+                       QStringLiteral("Das Dokument wird weder archiviert noch gelöscht."),
+                   ui::vbCritical, QStringLiteral("Fehler"));
         return;
     }
     try {
@@ -354,10 +382,19 @@ void Flinkor::xpButton4_Click() {
         Q_UNUSED(docId);
         ui::MsgBox(QStringLiteral("Das Dokument wurde erfolgreich archiviert."), ui::vbInformation,
                    QStringLiteral("Erfolgsmeldung"));
-        if (!QFile::remove(globArchivDoc) && QFileInfo::exists(globArchivDoc))
+        switch (core::fDateiLoeschenWennGleich(globArchivDoc, kennung)) {
+        case core::Loeschergebnis::Geloescht: break;
+        case core::Loeschergebnis::Ersetzt:
+            ui::MsgBox(QStringLiteral("Die Datei ") + globArchivDoc +
+                           QStringLiteral(" wurde während der Archivierung ersetzt und bleibt erhalten."),
+                       ui::vbInformation, QStringLiteral("Hinweis"));
+            break;
+        case core::Loeschergebnis::Fehlgeschlagen:
             ui::MsgBox(QStringLiteral("Die Datei ") + globArchivDoc +
                            QStringLiteral(" konnte nicht gelöscht werden. Bitte nicht erneut archivieren."),
                        ui::vbExclamation, QStringLiteral("Hinweis"));
+            break;
+        }
         try {
             core::Fensterposition_speichern(*this);
         } catch (...) {

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QToolButton>
+#include <cstdio>
 
 #include "Erfassungsumgebung.h"
 #include "core/Programmordner.h"
@@ -17,6 +18,7 @@ using namespace erfassungstest;
 using platform::imaging::BildControl;
 using platform::ui::vbCritical;
 using platform::ui::vbExclamation;
+using platform::ui::vbInformation;
 using platform::ui::vbNo;
 using platform::ui::vbYes;
 using testhilfe::finde;
@@ -294,6 +296,30 @@ TEST_F(ErfassungSpeichern, FehlerImSpeichernLaesstAllesWieEsWar) {
     EXPECT_EQ(seitenzeilen(), 3);
     EXPECT_EQ(zeilen(core::wiedervorlageMdb(), "SELECT COUNT(*) FROM Wiedervorlage"), 1);
     EXPECT_FALSE(QFile::exists(imPostkorb(kStapel)));
+}
+
+// A document that arrives under the name of the one being filed, after it
+// was read, is not the filed one: it stays in the inbox and is shown next.
+TEST_F(ErfassungSpeichern, ErsetzteDateiBleibtImPostkorb) {
+    const QList<QByteArray> neue = {zweifarbig(12, 12)};
+    capture::globSpeicherpruefpunkt = [&](int s) {
+        if (s != 2) return;
+        const QString zwischen = imPostkorb(".neu");
+        testhilfe::schreibe(zwischen, container(neue));
+        ASSERT_EQ(::rename(QFile::encodeName(zwischen).constData(), QFile::encodeName(imPostkorb(kStapel)).constData()),
+                  0);
+    };
+    testhilfe::UiScript ui;
+    auto* form = oeffnen();
+    tippe(form, "Text1(1)", "zuerst gelesen");
+    ui.meldung("wurde während der Archivierung ersetzt und bleibt im Postkorb", 0, QString("Hinweis"), vbInformation);
+    klicke(form, "xpButton2");
+    capture::globSpeicherpruefpunkt = {};
+    EXPECT_FALSE(ui.offen());
+    EXPECT_EQ(datensatz(static_cast<long>(core::globDocID)).seiten, seiten);
+    EXPECT_EQ(testhilfe::lies(imPostkorb(kStapel)), container(neue));
+    EXPECT_EQ(capture::globPostkorbdatei, kStapel);
+    EXPECT_EQ(finde<QLineEdit>(form, "Text5")->text(), "1");
 }
 
 TEST_F(ErfassungSpeichern, FremdesEinfuegenAendertDieDocIDNicht) {
@@ -721,7 +747,8 @@ TEST_F(ErfassungSpeichern, NichtLoeschbareDateiNachDemSpeichernWirdGemeldet) {
     testhilfe::UiScript ui;
     auto* form = oeffnen();
     ASSERT_NE(form, nullptr);
-    // Inside the transaction the container becomes a folder: it cannot be deleted after the commit.
+    // Inside the transaction the container becomes a folder: not the filed
+    // file, so it is not deleted after the commit, and the user is told.
     capture::globSpeicherpruefpunkt = [this](int s) {
         if (s != 2) return;
         QFile::remove(imPostkorb(kStapel));
@@ -730,9 +757,9 @@ TEST_F(ErfassungSpeichern, NichtLoeschbareDateiNachDemSpeichernWirdGemeldet) {
     tippe(form, "Text1(1)", "einmal");
     auto* wv = finde<QCheckBox>(form, "sevCheck5");
     wv->setChecked(true);
-    ui.meldung("Es ist folgender Fehler aufgetreten: 75 - Der Datensatz wurde gespeichert, die Datei " + kStapel +
-                   " kann aber nicht aus dem Postkorb gelöscht werden.",
-               0, QString("Fehler"), vbExclamation);
+    ui.meldung("Der Datensatz wurde gespeichert. Die Datei " + kStapel +
+                   " wurde während der Archivierung ersetzt und bleibt im Postkorb.",
+               0, QString("Hinweis"), vbInformation);
     klicke(form, "xpButton2");
     EXPECT_FALSE(ui.offen());
     capture::globSpeicherpruefpunkt = {};
@@ -740,8 +767,9 @@ TEST_F(ErfassungSpeichern, NichtLoeschbareDateiNachDemSpeichernWirdGemeldet) {
     EXPECT_EQ(seitenzeilen(), 3);
     EXPECT_FALSE(wv->isChecked());
     EXPECT_EQ(datensatz(static_cast<long>(core::globDocID)).felder.value("Name").toString(), "einmal");
-    // A second press files nothing twice.
-    ui.meldung("Es ist kein Dokument für die Archivierung vorhanden!", 0, QString("Fehler"), vbExclamation);
+    // The form moved on to the next file, with empty boxes: a second press files nothing twice.
+    EXPECT_EQ(capture::globPostkorbdatei, imPostkorb("a_bild.jpg"));
+    ui.meldung(kLeer, 0, QString("Fehler"), vbExclamation);
     klicke(form, "xpButton2");
     EXPECT_FALSE(ui.offen());
     EXPECT_EQ(datensaetze(), 1);

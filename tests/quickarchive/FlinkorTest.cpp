@@ -4,10 +4,16 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <gtest/gtest.h>
+#include <unistd.h>
+#include <cstdio>
+#include <functional>
 
 #include "archives/Archivformat.h"
+#include "archives/Registrierung.h"
 #include "archives/Testarchiv.h"
 #include "core/Einstellungen.h"
+#include "core/Installation.h"
+#include "core/Verwaltung.h"
 #include "platform/dao/Dao.h"
 #include "platform/dao/detail/Impl.h"
 #include "platform/profile/Profile.h"
@@ -286,6 +292,125 @@ TEST_F(FlinkorTest, AbbruchLoeschtDokumentSchliessfeldNicht) {
     f.show();
     testhilfe::klicke(&f, QStringLiteral("xpButton3"));  // no document: no message
     EXPECT_FALSE(f.isVisible());
+}
+
+// The setting may name any path: only a regular file of the user who runs
+// Flinkor is filed or deleted; a link (to a file that is the user's, even)
+// and another user's file stay as they are, and nothing is written.
+TEST_F(FlinkorTest, NurEineGewoehnlicheEigeneDateiWirdArchiviertOderGeloescht) {
+    const Archivort ort = anlegen(QStringLiteral("Rechnung"));
+    core::LetzteDB_speichern(ort.dbDatei);
+    const QString ziel = inst_.datei(QStringLiteral("wichtig.txt"));
+    struct Fall {
+        const char* name;
+        std::function<void()> vorbereiten;
+    };
+    std::vector<Fall> faelle = {{"Verknüpfung", [&] {
+                                     testhilfe::schreibe(ziel, "nicht meins zu archivieren");
+                                     QDir().mkpath(inst_.datei(QStringLiteral("temp")));
+                                     ASSERT_TRUE(QFile::link(ziel, dokument()));
+                                 }}};
+    // Another user's file can only be made by root.
+    if (::geteuid() == 0)
+        faelle.push_back({"fremder Besitzer", [&] {
+                              dokumentAnlegen("fremd");
+                              ASSERT_EQ(::chown(QFile::encodeName(dokument()).constData(), 65534, 65534), 0);
+                          }});
+    for (const Fall& fall : faelle) {
+        SCOPED_TRACE(fall.name);
+        fall.vorbereiten();
+        const QByteArray vorher = testhilfe::lies(dokument());
+        Flinkor f;
+        f.show();
+        box(f, 1)->setText(QStringLiteral("Müller"));
+        {
+            testhilfe::UiScript s;
+            s.meldung(QStringLiteral("ist keine gewöhnliche Datei"), 0, QStringLiteral("Fehler"));
+            testhilfe::klicke(&f, QStringLiteral("xpButton4"));
+            EXPECT_FALSE(s.offen());
+            testhilfe::klicke(&f, QStringLiteral("xpButton3"));
+        }
+        EXPECT_TRUE(zeilen(ort).isEmpty());
+        EXPECT_TRUE(QFileInfo(dokument()).isSymLink() || QFileInfo(dokument()).isFile());
+        EXPECT_EQ(testhilfe::lies(dokument()), vorher);
+        QFile::remove(dokument());
+    }
+    EXPECT_EQ(testhilfe::lies(ziel), QByteArray("nicht meins zu archivieren"));
+}
+
+// A document that comes under the prepared name while the first is filed is
+// not the filed one: it stays for the next run.
+TEST_F(FlinkorTest, ErsetztesDokumentBleibt) {
+    struct MitAktion : testhilfe::UiScript {
+        std::function<void()> vorher;
+        int messageBox(const ui::Meldung& m) override {
+            if (vorher) std::exchange(vorher, {})();
+            return UiScript::messageBox(m);
+        }
+    };
+    const Archivort ort = anlegen(QStringLiteral("Rechnung"));
+    core::LetzteDB_speichern(ort.dbDatei);
+    dokumentAnlegen("das erste");
+    Flinkor f;
+    f.show();
+    box(f, 1)->setText(QStringLiteral("Müller"));
+    MitAktion s;
+    s.vorher = [&] {
+        const QString neu = dokument() + QStringLiteral(".neu");
+        testhilfe::schreibe(neu, "das zweite");
+        ASSERT_EQ(::rename(QFile::encodeName(neu).constData(), QFile::encodeName(dokument()).constData()), 0);
+    };
+    s.meldung(QStringLiteral("Das Dokument wurde erfolgreich archiviert."), 0, QStringLiteral("Erfolgsmeldung"));
+    s.meldung(QStringLiteral("wurde während der Archivierung ersetzt und bleibt erhalten"), 0,
+              QStringLiteral("Hinweis"));
+    testhilfe::klicke(&f, QStringLiteral("xpButton4"));
+    EXPECT_FALSE(s.offen());
+    const QStringList z = zeilen(ort);
+    ASSERT_EQ(z.size(), 1);
+    const long docId = z[0].section(QLatin1Char('|'), -1).toLong();
+    EXPECT_EQ(Dokumente_lesen(ort, kKennwort, docId).value(0).bilder, QByteArray("das erste"));
+    EXPECT_EQ(testhilfe::lies(dokument()), QByteArray("das zweite"));
+}
+
+// A key that does not open the files is said, not passed over in silence.
+TEST_F(FlinkorTest, FalschesArchivkennwortMeldetSich) {
+    const Archivort ort = anlegen(QStringLiteral("Rechnung"));
+    // An archive of another installation, with a key of its own.
+    Archivanlage a;
+    a.ort = inst_.datei(QStringLiteral("Archive"));
+    a.name = QStringLiteral("Fremd");
+    a.felder = {{QStringLiteral("Kunde"), QStringLiteral("Text"), 30}};
+    {
+        testhilfe::Programmordner anderes;
+        core::Installation i;
+        i.archivkennwort = QStringLiteral("ein anderes Kennwort");
+        i.standardbenutzer = QStringLiteral("ADMIN");
+        ASSERT_TRUE(core::schreibeInstallation(i));
+        core::Verwaltung_erstellen(core::verwaltungMdb(), i);
+        Archiv_anlegen(a, i.archivkennwort, core::verwaltungMdb());
+    }
+    Registrierung_anfuegen(core::verwaltungMdb(), kKennwort, archivOrdner(a.ort, a.name), QStringLiteral("FREMD"),
+                           QStringLiteral("Normal"));
+    core::LetzteDB_speichern(ort.dbDatei);
+    {
+        Flinkor f;
+        testhilfe::UiScript s;
+        s.meldung(QStringLiteral("kann mit dem Archivkennwort dieser Installation nicht geöffnet werden"), 0,
+                  QStringLiteral("Fehler"));
+        waehle(f, QStringLiteral("FREMD"));
+        EXPECT_FALSE(s.offen());
+        EXPECT_EQ(f.anzahlText1(), 1);
+    }
+    // The installation's own key is wrong: the registry itself does not open.
+    core::Installation falsch = core::ladeInstallation();
+    falsch.archivkennwort = QStringLiteral("falsch");
+    ASSERT_TRUE(core::schreibeInstallation(falsch));
+    testhilfe::UiScript s;
+    s.meldung(QStringLiteral("Verwaltung.mdb kann mit dem Archivkennwort dieser Installation nicht geöffnet werden"),
+              0, QStringLiteral("Fehler"));
+    Flinkor f;
+    EXPECT_FALSE(s.offen());
+    EXPECT_EQ(finde<QComboBox>(&f, QStringLiteral("Combo1"))->count(), 0);
 }
 
 TEST_F(FlinkorTest, EingabefilterNachFeldtyp) {
