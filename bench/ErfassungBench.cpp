@@ -196,7 +196,9 @@ int main() {
     ort.dbDatei = archiv + "/BENCH.mdb";
     ort.dbName = "BENCH";
     ort.datenbanktyp = "Normal";
+    // Opened (and given its full-text index) when the form builds its boxes.
     archives::Archivverbindung verbindung;
+    verbindung.datenbank(ort, kKey);
     t0 = Uhr::now();
     for (const QString& d : dateien) {
         archives::Datensatz satz;

@@ -12,13 +12,17 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 
 #include "archives/Archivformat.h"
+#include "archives/Archivverbindung.h"
+#include "archives/Volltextindex.h"
 #include "core/Einstellungen.h"
 #include "core/Globals.h"
 #include "core/Installation.h"
@@ -73,6 +77,79 @@ double shell(const QString& datei, const QString& kennwort, const QString& sql) 
     p.closeWriteChannel();
     p.waitForFinished(-1);
     return jetzt() - t0;
+}
+
+// A full-text word over an archive of 1,000,000 records (BENCH_SAETZE sets
+// another number): the search as it runs, narrowed by the full-text index,
+// against the same query as a LIKE scan over every record; both through the
+// database layer, timed to all hits known and the first page read. The hits
+// must be the same, in the same order; the index should take under a tenth
+// of the scan's time.
+void millionen(const QString& ordner, const QString& kennwort) {
+    const int saetze = qEnvironmentVariableIsSet("BENCH_SAETZE") ? qEnvironmentVariableIntValue("BENCH_SAETZE")
+                                                                 : 1000000;
+    archives::Archivanlage a;
+    a.ort = ordner;
+    a.name = QStringLiteral("Million");
+    a.felder = {{QStringLiteral("Name"), QStringLiteral("Text"), 60}};
+    archives::Archiv_anlegen(a, kennwort, core::verwaltungMdb());
+    const QString datei = archives::archivDatei(archives::archivOrdner(a.ort, a.name), a.name);
+    dao::Database db = dao::openDatabase(datei, kennwort);
+    // Written as an archive from before the index, which then gets it as
+    // on its first open.
+    for (const char* t : {"TRIGGER Volltextindex_neu", "TRIGGER Volltextindex_weg", "TRIGGER Volltextindex_aenderung",
+                          "TABLE Volltextindex", "TABLE Notizindex"})
+        db.execute(QStringLiteral("DROP ") + QLatin1String(t));
+    double t0 = jetzt();
+    db.beginTrans();
+    for (int i = 0; i < saetze; ++i) {
+        QString text = volltext(i);
+        // A rare word: a hundred records in a million.
+        if (i % 10000 == 4711) text += QStringLiteral(" Zahnarztpraxis");
+        db.execute(QStringLiteral("INSERT INTO Archivdaten (Name, Notizen, Blattzahl, DocTyp, Zeitstempel, "
+                                  "Benutzer, Volltext) VALUES (?, '', 1, 'TXT', '01.01.2024 10:00:00', 'ADMIN', ?)"),
+                   {QStringLiteral("Kunde %1").arg(i), text});
+    }
+    db.commitTrans();
+    const double schreiben = jetzt() - t0;
+    const qint64 ohne = QFileInfo(datei).size();
+    t0 = jetzt();
+    archives::Archiv_aktualisieren(db);
+    if (!archives::Volltextindex_bereit(db)) {
+        std::printf("no full-text index\n");
+        std::exit(1);
+    }
+    std::printf("\n%d records written in %.1f s (%lld MB); the index made on first open in %.1f s (+%lld MB)\n",
+                saetze, schreiben, ohne / 1000000, jetzt() - t0, (QFileInfo(datei).size() - ohne) / 1000000);
+    std::printf("%-40s %10s %10s %7s %8s\n", "Volltext", "Index s", "Scan s", "Anteil", "Treffer");
+    for (const char* wort : {"Zahnarztpraxis", "Antwort"}) {
+        QList<qlonglong> treffer[2];
+        double beste[2] = {1e9, 1e9};
+        for (int art = 0; art < 2; ++art) {
+            search::Abfrage abfrage = search::Volltextabfrage(QString::fromUtf8(wort));
+            if (art == 1) abfrage.eingrenzbar.clear();
+            for (int lauf = 0; lauf < 3; ++lauf) {
+                search::Suchauftrag_setzen(abfrage);
+                const double t1 = jetzt();
+                dao::Recordset rs = search::Suche_oeffnen(db, search::globSuchSQL, datei, kennwort);
+                const long n = rs.recordCount();
+                for (long z = 0; z < std::min(n, 40L); ++z) rs.valuesAt(z);
+                beste[art] = std::min(beste[art], jetzt() - t1);
+                const int docId = rs.fields()[QStringLiteral("DocID")].ordinalPosition();
+                if (lauf == 0)
+                    for (long z = 0; z < n; ++z) treffer[art] << rs.valuesAt(z).value(docId).toLongLong();
+            }
+        }
+        if (treffer[0] != treffer[1]) {
+            std::printf("'%s': the index gives other hits than the scan (%lld against %lld)\n", wort,
+                        static_cast<long long>(treffer[0].size()), static_cast<long long>(treffer[1].size()));
+            std::exit(1);
+        }
+        const QByteArray name = "'" + QByteArray(wort) + "'";
+        std::printf("%-40s %10.4f %10.4f %7.3f %8lld\n", name.constData(), beste[0], beste[1], beste[0] / beste[1],
+                    static_cast<long long>(treffer[0].size()));
+    }
+    std::printf("(the index should take under a tenth of the scan for a rare word)\n");
 }
 
 // The query on a keyed connection opened before, every column of every row read.
@@ -184,6 +261,7 @@ int main(int argc, char** argv) {
                     beste / offenBeste, treffer, rss);
     }
     sqlite3_close(plain);
+    millionen(ordner.path(), kennwort);
     core::globUebergabeNr = 9;
     mainwindow::frmMDI_entladen();
     return 0;

@@ -12,6 +12,7 @@
 
 #include "archives/Archivverbindung.h"
 #include "archives/Registrierung.h"
+#include "archives/Volltextindex.h"
 #include "platform/dao/Dao.h"
 #include "platform/shell/Shell.h"
 #include "platform/text/Ansi.h"
@@ -203,6 +204,7 @@ void archivdateienAnlegen(const QString& ordner, const QString& name, const Arch
         {
             dao::Database db = dao::createDatabase(archivDatei(ordner, name), kennwort);
             archivdatenAnlegen(db, a.felder);
+            Volltextindex_anlegen(db);
             verwaltungAnlegen(db);
             dao::Recordset rs = db.openRecordset(QStringLiteral("Verwaltung"), dao::dbOpenTable);
             rs.addNew();

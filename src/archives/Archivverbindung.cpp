@@ -4,6 +4,9 @@
 
 #include <QFile>
 
+#include "archives/Volltextindex.h"
+#include "platform/text/Error.h"
+
 namespace archives {
 
 namespace dao = platform::dao;
@@ -34,6 +37,7 @@ dao::Database& Archivverbindung::datenbank(const Archivort& ort, const QString& 
     datei_ = ort.dbDatei;
     schreibgeschuetzt_ = ort.schreibgeschuetzt;
     kennung_ = kennung(datei_);
+    Archiv_aktualisieren(db_);
     return db_;
 }
 
@@ -48,6 +52,15 @@ dao::Database& Archivverbindung::mitDokumenten(const Archivort& ort, const QStri
         datenKennung_ = kennung(pfad);
     }
     return db;
+}
+
+void Archiv_aktualisieren(dao::Database& db) {
+    if (db.readOnly()) return;
+    try {
+        Volltextindex_anlegen(db);
+    } catch (const platform::Error&) {
+        // Searched without it until the next open manages.
+    }
 }
 
 }  // namespace archives

@@ -24,7 +24,8 @@ public:
     Archivverbindung& operator=(const Archivverbindung&) = delete;
 
     // The archive database of `ort` (read-only and exclusive for a
-    // write-protected archive), opened on first use. Opened anew only for another file or mode,
+    // write-protected archive), opened on first use and brought up to date
+    // (Archiv_aktualisieren). Opened anew only for another file or mode,
     // once it was closed, or when the file at the path is no longer the one
     // held open (replaced by a compaction elsewhere). Throws platform::Error.
     platform::dao::Database& datenbank(const Archivort& ort, const QString& kennwort);
@@ -49,5 +50,12 @@ private:
     QString daten_;  // the attached DATEN.DAT, empty before
     Kennung datenKennung_;
 };
+
+// Brings an archive database opened for writing up to what this program
+// expects: the one place for such upgrades, run on every open for work.
+// Every step checks before it changes anything; a read-only connection is
+// left as it is, and a step that fails (a busy or full file) is tried again
+// on the next open - readers cope with what is missing.
+void Archiv_aktualisieren(platform::dao::Database& db);
 
 }  // namespace archives

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 #include <memory>
 
+#include "archives/Volltextindex.h"
 #include "core/Prozeduren.h"
 #include "platform/text/Datum.h"
 #include "platform/text/Error.h"
@@ -181,6 +182,7 @@ Abfrage Feldabfrage(const Sucheingabe& e) {
     a.jet = b.jet;
     a.gebunden = b.gebunden;
     a.werte = b.werte;
+    if (!e.mail) a.eingrenzbar = {{QStringLiteral("Notizen"), b.werte.last().toString()}};
     return a;
 }
 
@@ -192,6 +194,7 @@ Abfrage Volltextabfrage(const QString& begriff) {
             QStringLiteral("*'");
     a.gebunden = QStringLiteral("Select * from Archivdaten where Volltext like ?");
     a.werte << QLatin1Char('*') + begriff + QLatin1Char('*');
+    a.eingrenzbar = {{QStringLiteral("Volltext"), a.werte.last().toString()}};
     return a;
 }
 
@@ -230,8 +233,16 @@ dao::Recordset Suche_oeffnen(dao::Database& db, const QString& suchSql, const QS
     const Abfrage& a = globSuchauftrag;
     if (!a.getippt && !a.jet.isEmpty() && suchSql.startsWith(a.jet)) {
         const QString rest = suchSql.mid(a.jet.size());
-        if (rest.isEmpty() || rest == kMailOrdnung)
-            return db.openRecordset(a.gebunden + rest, dao::dbOpenDynaset, a.werte);
+        if (rest.isEmpty() || rest == kMailOrdnung) {
+            QString sql = a.gebunden;
+            QVariantList werte = a.werte;
+            for (const auto& [spalte, muster] : a.eingrenzbar)
+                if (const auto b = archives::Indexbedingung_fuer(db, spalte, muster)) {
+                    sql += QStringLiteral(" and ") + b->sql;
+                    werte << b->wert;
+                }
+            return db.openRecordset(sql + rest, dao::dbOpenDynaset, werte);
+        }
     }
     // Typed text: its own read-only connection, reading this archive's tables only.
     dao::OpenOptions o;

@@ -45,6 +45,9 @@ struct Abfrage {
     QString gebunden;
     QVariantList werte;
     bool getippt = false;  // typed by the user: run guarded
+    // LIKE conditions of `gebunden` (column, pattern) that the archive's
+    // full-text index may narrow when it runs.
+    QList<QPair<QString, QString>> eingrenzbar;
 };
 
 // Throws platform::Error 13 when a range bound is no date.

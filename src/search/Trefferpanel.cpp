@@ -45,7 +45,9 @@ dao::Database Archiv_oeffnen(dao::Owner owner) {
     dao::OpenOptions o;
     o.exclusive = o.readOnly = core::globSchreibgeschuetzt;
     o.owner = owner;
-    return dao::openDatabase(core::globDBDatei, core::archivkennwort(), o);
+    dao::Database db = dao::openDatabase(core::globDBDatei, core::archivkennwort(), o);
+    archives::Archiv_aktualisieren(db);
+    return db;
 }
 
 Trefferpanel::Trefferpanel(QWidget* picture2) : QWidget(picture2) {

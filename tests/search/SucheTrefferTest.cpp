@@ -2,6 +2,7 @@
 // hits, and typed queries that would change anything refused with the
 // archive files left byte for byte as they were.
 #include "Suchfixture.h"
+#include "archives/Volltextindex.h"
 #include "search/Suchen.h"
 #include "search/Suchlauf.h"
 #include "support/TestSupport.h"
@@ -102,6 +103,47 @@ TEST_F(SucheTreffer, Volltext) {
     EXPECT_EQ(namen(search::Volltextabfrage("x' OR '1'='1")), QStringList{});
     // The empty term finds every record with a full text.
     EXPECT_EQ(namen(search::Volltextabfrage("")), (QStringList{"Maier", "Mai-Schulz", "Huber", "Ämter"}));
+}
+
+TEST_F(SucheTreffer, VolltextUeberDenIndexFindetWasDieSuchschleifeFindet) {
+    const auto ohneIndex = [this](const QString& begriff) {
+        dao::Database db = dao::openDatabase(belegDatei, core::archivkennwort());
+        dao::Recordset rs = db.openRecordset("Select * from Archivdaten where Volltext like ?", dao::dbOpenDynaset,
+                                             {"*" + begriff + "*"});
+        QStringList r;
+        for (; !rs.eof(); rs.moveNext()) r << rs.value("Name").toString();
+        return r;
+    };
+    struct Fall {
+        const char* begriff;
+        bool index;
+    };
+    const std::vector<Fall> faelle{{"heiz", true},  {"HEIZÖL", true}, {"rechnung", true}, {"eizu", true},
+                                   {"r*ung", true},  {"e?z", false},   {"öl", false}, {"zahnarzt", true}};
+    const int eigner = 0;  // namen() closes this test's own objects
+    dao::Database db = search::Archiv_oeffnen(&eigner);
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.begriff);
+        const QString b = QString::fromUtf8(f.begriff);
+        EXPECT_EQ(archives::Indexbedingung_fuer(db, "Volltext", "*" + b + "*").has_value(), f.index);
+        EXPECT_EQ(namen(search::Volltextabfrage(b)), ohneIndex(b));
+    }
+    EXPECT_EQ(namen(search::Volltextabfrage("heizöl")), QStringList{"Mai-Schulz"});
+
+    // Filed, changed and deleted elsewhere: the next search knows it at once.
+    archives::Archivort ort{belegDatei, "Belege", "Normal", {}, false};
+    archives::Datensatz d;
+    d.werte = {"Neu"};
+    d.docTyp = "TXT";
+    d.volltext = "Zahnarztpraxis";
+    const qlonglong id = archives::Datensatz_speichern(ort, core::archivkennwort(), d, QList<QByteArray>{"x"}, {});
+    EXPECT_EQ(namen(search::Volltextabfrage("zahnarzt")), QStringList{"Neu"});
+    dao::Database anderes = dao::openDatabase(belegDatei, core::archivkennwort());
+    anderes.execute("UPDATE Archivdaten SET Volltext = 'Tierarztpraxis' WHERE DocID = ?", {id});
+    EXPECT_EQ(namen(search::Volltextabfrage("zahnarzt")), QStringList{});
+    EXPECT_EQ(namen(search::Volltextabfrage("tierarzt")), QStringList{"Neu"});
+    anderes.execute("DELETE FROM Archivdaten WHERE DocID = ?", {id});
+    EXPECT_EQ(namen(search::Volltextabfrage("tierarzt")), QStringList{});
 }
 
 TEST_F(SucheTreffer, GetippteAbfrageLiestNur) {

@@ -86,7 +86,7 @@ protected:
     // Kept beside the test binary for the next test processes (ctest runs
     // each test in its own); bump the number when the fixture changes.
     static void SetUpTestSuite() {
-        vorlage = QStringLiteral(BELEGARIUM_TEST_BIN "/suchvorlage-3");
+        vorlage = QStringLiteral(BELEGARIUM_TEST_BIN "/suchvorlage-4");
         if (QFile::exists(vorlage + QStringLiteral("/fertig"))) return;
         testarchiv::Installation bau;
         vorlageBauen(bau.pfad());

@@ -319,8 +319,12 @@ std::shared_ptr<TableDefImpl> DatabaseImpl::findTable(const QString& name) {
 QStringList DatabaseImpl::tableNames(const QString& schema) {
     check();
     QStringList names;
-    Stmt st(*this, "SELECT name FROM " + jet::quoteIdent(schema).toUtf8() +
-                       ".sqlite_schema WHERE type = 'table' ORDER BY name COLLATE JETNOCASE");
+    // Jet knows no virtual tables: they and their shadow tables (a
+    // full-text index) are not among the table definitions.
+    Stmt st(*this, "SELECT name FROM pragma_table_list WHERE schema = ? AND type = 'table' "
+                   "ORDER BY name COLLATE JETNOCASE");
+    const QByteArray sn = schema.toUtf8();
+    sqlite3_bind_text(st.get(), 1, sn.constData(), static_cast<int>(sn.size()), SQLITE_TRANSIENT);
     while (st.step()) {
         QString n = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0)));
         if (!n.startsWith(QLatin1String("sqlite_")) && !n.startsWith(QLatin1String("__umbau")))

@@ -345,6 +345,63 @@ bool LikePattern::matchesUtf8(const char* s, int n) const {
 
 bool like(const QString& text, const QString& pattern) { return LikePattern(pattern).matches(text); }
 
+namespace {
+
+bool scalar(char32_t c) { return c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF); }
+
+void appendUtf8(QByteArray& out, char32_t c) {
+    if (!scalar(c)) c = 0xFFFD;
+    if (c < 0x80) {
+        out.append(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out.append(static_cast<char>(0xC0 | (c >> 6)));
+        out.append(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.append(static_cast<char>(0xE0 | (c >> 12)));
+        out.append(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.append(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out.append(static_cast<char>(0xF0 | (c >> 18)));
+        out.append(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        out.append(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.append(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+}  // namespace
+
+QByteArray foldedUtf8(const char* s, int n) {
+    QByteArray out;
+    out.reserve(n);
+    const auto* p = reinterpret_cast<const unsigned char*>(s);
+    const auto* e = p + n;
+    while (p < e) {
+        if (*p < 0x80) {
+            const unsigned char b = *p++;
+            out.append(static_cast<char>(b >= 'A' && b <= 'Z' ? b + 32 : b));
+        } else {
+            appendUtf8(out, fold(decode(p, e)));
+        }
+    }
+    return out;
+}
+
+std::optional<std::u32string> folded(const QString& text) {
+    std::u32string out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        char32_t u = c.unicode();
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            u = QChar::surrogateToUcs4(c, text.at(++i));
+        else if (c.isSurrogate())
+            return std::nullopt;
+        const char32_t f = fold(u);
+        if (!scalar(f)) return std::nullopt;
+        out.push_back(f);
+    }
+    return out;
+}
+
 QString likeLiteral(const QString& text) {
     QString out;
     out.reserve(text.size());

@@ -3,7 +3,9 @@
 // included (Ä = ä), accents do (a ≠ ä); in sorting ä stands beside a and
 // ß beside ss. And Jet's LIKE patterns: * any run, ? one character,
 // # one digit, [abc] / [a-z] one of, [!..] none of.
+#include <QByteArray>
 #include <QString>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,6 +48,15 @@ private:
 };
 
 bool like(const QString& text, const QString& pattern);
+
+// A text as LIKE compares it: every character folded, as UTF-8 (the bytes
+// read as LIKE reads them); what is no Unicode scalar value becomes U+FFFD.
+// A literal that LIKE finds in a text is found in the folded text as the
+// folded literal: an index over folded texts narrows LIKE exactly.
+QByteArray foldedUtf8(const char* s, int n);
+// The folded characters of a text; nullopt when it holds one that is no
+// scalar value (then the folded form stands for more than it).
+std::optional<std::u32string> folded(const QString& text);
 
 // The pattern that matches `text` literally (wildcard characters bracketed),
 // for a typed prefix followed by "*".

@@ -472,6 +472,20 @@ void likeFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
     sqlite3_result_int(ctx, hit ? 1 : 0);
 }
 
+// The value as like() reads it, folded (see jet::foldedUtf8): what a
+// full-text index stores so that it narrows LIKE exactly.
+void foldFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return;
+    QByteArray f;
+    if (sqlite3_value_type(argv[0]) == SQLITE_FLOAT) {
+        const QByteArray s = german().toString(sqlite3_value_double(argv[0]), 'g', 15).toUtf8();
+        f = jet::foldedUtf8(s.constData(), static_cast<int>(s.size()));
+    } else {
+        f = jet::foldedUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])), sqlite3_value_bytes(argv[0]));
+    }
+    sqlite3_result_text(ctx, f.constData(), static_cast<int>(f.size()), SQLITE_TRANSIENT);
+}
+
 int collate(void*, int na, const void* a, int nb, const void* b) {
     return jet::compareText(static_cast<const char*>(a), na, static_cast<const char*>(b), nb);
 }
@@ -482,6 +496,9 @@ void registerFunctions(sqlite3* db) {
     sqlite3_create_function_v2(db, "like", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                likeFunction, nullptr, nullptr, nullptr);
     sqlite3_create_collation_v2(db, "JETNOCASE", SQLITE_UTF8, nullptr, collate, nullptr);
+    // Innocuous: triggers in the file may call it.
+    sqlite3_create_function_v2(db, "jet_fold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
+                               foldFunction, nullptr, nullptr, nullptr);
 }
 
 // --- statements -------------------------------------------------------------
