@@ -6,6 +6,7 @@
 #include "Testarchiv.h"
 #include "archives/Archivformat.h"
 #include "archives/Registrierung.h"
+#include "archives/Volltextindex.h"
 #include "platform/text/Error.h"
 
 namespace dao = platform::dao;
@@ -99,6 +100,8 @@ TEST_F(ArchivformatTest, NeuesArchivHatOrdnerDateienTabellenUndRegistrierung) {
                    {"Benutzer", dao::dbText, 50, true, 0},
                    {"Volltext", dao::dbMemo, 0, true, 0}});
     EXPECT_GE(db.tableDefs()[QStringLiteral("Archivdaten")].fields()[QStringLiteral("DocTyp")].size(), 10);
+    // Searched through its full-text index from the first record on.
+    EXPECT_TRUE(Volltextindex_bereit(db));
     pruefeSpalten(db.tableDefs()[QStringLiteral("Verwaltung")],
                   {{"MaximalSize", dao::dbLong, 0, false, 0},
                    {"ActualSize", dao::dbLong, 0, false, 0},
