@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """A local SMTP server for the tests (aiosmtpd): every message it takes is
 written to the folder as NNN.eml (the bytes received) with NNN.json (the
-envelope). Prints "PORT n" once it listens.
+envelope). A recipient whose local part is "abgelehnt" is refused with 550.
+Prints "PORT n" once it listens.
 
 smtp_sammler.py ORDNER [--starttls CERT KEY] [--smtps CERT KEY] [--auth USER:PASS]"""
 import argparse
@@ -20,6 +21,12 @@ class Sammler:
         self.ordner = ordner
         self.n = 0
         self.sperre = threading.Lock()
+
+    async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
+        if address.split("@")[0] == "abgelehnt":
+            return "550 5.1.1 Mailbox unavailable"
+        envelope.rcpt_tos.append(address)
+        return "250 OK"
 
     async def handle_DATA(self, server, session, envelope):
         with self.sperre:

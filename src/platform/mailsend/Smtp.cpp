@@ -68,8 +68,6 @@ void smtpSenden(const Postausgang& p, const QStringList& empfaenger, const QByte
     const bool tls = p.verschluesselung == Verschluesselung::Tls;
     const QByteArray url = (tls ? "smtps://" : "smtp://") + p.server.toUtf8() + ":" +
                            QByteArray::number(p.portOderStandard());
-    char fehler[CURL_ERROR_SIZE] = {};
-    curl_easy_setopt(c.p, CURLOPT_ERRORBUFFER, fehler);
     curl_easy_setopt(c.p, CURLOPT_URL, url.constData());
     curl_easy_setopt(c.p, CURLOPT_PROTOCOLS_STR, tls ? "smtps" : "smtp");
     // SMTP goes straight to the server, whatever proxy the environment names.
@@ -99,13 +97,17 @@ void smtpSenden(const Postausgang& p, const QStringList& empfaenger, const QByte
 
     const CURLcode r = curl_easy_perform(c.p);
     if (r == CURLE_OK) return;
-    const QString grund = QString::fromUtf8(fehler[0] ? fehler : curl_easy_strerror(r)).trimmed();
+    // The library's own texts are English: the user reads what happened in
+    // German, with the server's reply code where it answered.
+    long antwort = 0;
+    curl_easy_getinfo(c.p, CURLINFO_RESPONSE_CODE, &antwort);
     switch (r) {
     case CURLE_COULDNT_RESOLVE_HOST:
+        throw Error(err::Fehlschlag, QStringLiteral("Der Postausgangsserver %1 wurde nicht gefunden").arg(wo));
     case CURLE_COULDNT_CONNECT:
+        throw Error(err::Fehlschlag, QStringLiteral("Der Postausgangsserver %1 ist nicht erreichbar").arg(wo));
     case CURLE_OPERATION_TIMEDOUT:
-        throw Error(err::Fehlschlag,
-                    QStringLiteral("Der Postausgangsserver %1 ist nicht erreichbar (%2)").arg(wo, grund));
+        throw Error(err::Fehlschlag, QStringLiteral("Der Postausgangsserver %1 antwortet nicht").arg(wo));
     case CURLE_LOGIN_DENIED:
         throw Error(err::Anmeldung, QStringLiteral("Der Postausgangsserver %1 hat die Anmeldung als %2 abgelehnt")
                                         .arg(wo, p.benutzer));
@@ -113,14 +115,23 @@ void smtpSenden(const Postausgang& p, const QStringList& empfaenger, const QByte
         throw Error(err::Fehlschlag,
                     QStringLiteral("Der Postausgangsserver %1 bietet keine verschlüsselte Verbindung (STARTTLS) an")
                         .arg(wo));
-    case CURLE_SSL_CONNECT_ERROR:
     case CURLE_PEER_FAILED_VERIFICATION:
+        throw Error(err::Fehlschlag,
+                    QStringLiteral("Das Zertifikat des Postausgangsservers %1 ist nicht vertrauenswürdig").arg(wo));
     case CURLE_SSL_CACERT_BADFILE:
         throw Error(err::Fehlschlag,
-                    QStringLiteral("Die verschlüsselte Verbindung zu %1 ist fehlgeschlagen (%2)").arg(wo, grund));
+                    QStringLiteral("Die Zertifikatsdatei %1 kann nicht gelesen werden").arg(p.zertifikat));
+    case CURLE_SSL_CONNECT_ERROR:
+        throw Error(err::Fehlschlag, QStringLiteral("Die verschlüsselte Verbindung zu %1 ist fehlgeschlagen").arg(wo));
     default:
+        if (antwort >= 400)
+            throw Error(err::Fehlschlag, QStringLiteral("Der Postausgangsserver %1 hat die Mail nicht angenommen (Antwort %2)")
+                                             .arg(wo)
+                                             .arg(antwort));
         throw Error(err::Fehlschlag,
-                    QStringLiteral("Der Postausgangsserver %1 hat die Mail nicht angenommen (%2)").arg(wo, grund));
+                    QStringLiteral("Die Verbindung zum Postausgangsserver %1 ist abgebrochen (Fehler %2)")
+                        .arg(wo)
+                        .arg(static_cast<int>(r)));
     }
 }
 

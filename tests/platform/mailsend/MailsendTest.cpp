@@ -247,17 +247,30 @@ TEST(MailsendTest, FehlerVorDemServerUndOhneSitzung) {
     EXPECT_EQ(server.anzahl(), 0);
 }
 
-TEST(MailsendTest, UnerreichbarerServerSagtWelcher) {
-    const int port = freierPort();
-    Versand v(ausgang(port));
-    try {
-        v.senden(QStringLiteral("a@example.org"), QStringLiteral("x"), QStringLiteral("y"));
-        ADD_FAILURE() << "zugestellt";
-    } catch (const platform::Error& e) {
-        EXPECT_EQ(e.number(), ms::err::Fehlschlag);
-        EXPECT_TRUE(e.description().contains(QStringLiteral("127.0.0.1:%1").arg(port))) << e.description().toStdString();
-        EXPECT_TRUE(e.description().contains(QLatin1String("nicht erreichbar"))) << e.description().toStdString();
+TEST(MailsendTest, NichtZugestelltSagtWelcherServerUndWarum) {
+    Smtpsammler server;
+    const int frei = freierPort();
+    struct Fall {
+        int port;
+        const char* an;
+        QString meldung;  // German only; the dialog adds ":  " and the number
+    } faelle[] = {
+        {frei, "a@example.org", QStringLiteral("Der Postausgangsserver 127.0.0.1:%1 ist nicht erreichbar").arg(frei)},
+        {server.port(), "abgelehnt@example.org",
+         QStringLiteral("Der Postausgangsserver 127.0.0.1:%1 hat die Mail nicht angenommen (Antwort 550)")
+             .arg(server.port())},
+    };
+    for (const Fall& f : faelle) {
+        Versand v(ausgang(f.port));
+        try {
+            v.senden(QString::fromUtf8(f.an), QStringLiteral("x"), QStringLiteral("y"));
+            ADD_FAILURE() << "zugestellt an " << f.an;
+        } catch (const platform::Error& e) {
+            EXPECT_EQ(e.number(), ms::err::Fehlschlag);
+            EXPECT_EQ(e.description(), f.meldung);
+        }
     }
+    EXPECT_EQ(server.anzahl(), 0);
 }
 
 TEST(MailsendTest, VerschluesselungUndAnmeldungWieEingestellt) {
@@ -306,8 +319,15 @@ TEST(MailsendTest, VerschluesselungUndAnmeldungWieEingestellt) {
     o.starttls = zert.path();
     Smtpsammler server(o);
     Versand v(ausgang(server.port(), ms::Verschluesselung::StartTls));
-    EXPECT_EQ(testhilfe::fehlerVon([&] { v.senden(QStringLiteral("a@example.org"), QStringLiteral("x"), QStringLiteral("y")); }),
-              ms::err::Fehlschlag);
+    try {
+        v.senden(QStringLiteral("a@example.org"), QStringLiteral("x"), QStringLiteral("y"));
+        ADD_FAILURE() << "einem fremden Zertifikat vertraut";
+    } catch (const platform::Error& e) {
+        EXPECT_EQ(e.number(), ms::err::Fehlschlag);
+        EXPECT_EQ(e.description(),
+                  QStringLiteral("Das Zertifikat des Postausgangsservers 127.0.0.1:%1 ist nicht vertrauenswürdig")
+                      .arg(server.port()));
+    }
     EXPECT_EQ(server.anzahl(), 0);
 }
 
