@@ -34,8 +34,11 @@ constexpr Feld kFelder[] = {
     {"Blattzahl", dao::dbInteger, 0, false},
     {"Erweiterung", dao::dbText, 10, false},
     {"Datenbanktyp", dao::dbText, 20, false},
-    {"Ablagelaufwerk", dao::dbText, 5, false},
+    // A store root is an absolute folder here, as long as Verwaltung.Laufwerk.
+    {"Ablagelaufwerk", dao::dbText, 255, false},
 };
+
+constexpr long kAblageGroesse = 255;
 
 }  // namespace
 
@@ -49,11 +52,51 @@ QString ablagelaufwerkAusEintrag(const QString& gespeichert) {
     return gespeichert == QLatin1String(" ") ? QString() : gespeichert;
 }
 
+void Wiedervorlage_erweitern(dao::Database& db) {
+    if (!db.tableDefs().contains(QStringLiteral("Wiedervorlage"))) return;
+    dao::TableDef td = db.tableDefs()[QStringLiteral("Wiedervorlage")];
+    if (!td.fields().contains(QStringLiteral("Ablagelaufwerk"))) return;
+    const dao::Field alt = td.fields()[QStringLiteral("Ablagelaufwerk")];
+    if (alt.type() != dao::dbText || alt.size() >= kAblageGroesse) return;
+    // A field's size cannot change in place: a new field takes the values,
+    // the old one goes and the new one takes its name and place (the last).
+    const QString neu = QStringLiteral("Ablagelaufwerk_neu");
+    db.beginTrans();
+    try {
+        if (td.fields().contains(neu)) td.fields().remove(neu);
+        dao::Field f = td.createField(neu, dao::dbText, kAblageGroesse);
+        f.setAllowZeroLength(alt.allowZeroLength());
+        td.fields().append(f);
+        db.execute(QStringLiteral("UPDATE Wiedervorlage SET [Ablagelaufwerk_neu] = [Ablagelaufwerk]"));
+        td.fields().remove(QStringLiteral("Ablagelaufwerk"));
+        td.fields()[neu].setName(QStringLiteral("Ablagelaufwerk"));
+        db.commitTrans();
+    } catch (...) {
+        db.rollback();
+        throw;
+    }
+}
+
+dao::Database Wiedervorlage_oeffnen() {
+    dao::Database db = dao::openDatabase(wiedervorlageMdb());
+    try {
+        Wiedervorlage_erweitern(db);
+    } catch (...) {
+        db.close();
+        throw;
+    }
+    return db;
+}
+
 void Wiedervorlage_anlegen() {
     const QString pfad = wiedervorlageMdb();
     int da = 0;
     Datei_vorhanden(pfad, da);
-    if (da == 1) return;
+    if (da == 1) {
+        // An older file gets its wider field before anything is written.
+        Wiedervorlage_oeffnen().close();
+        return;
+    }
     dao::Database db = dao::createDatabase(pfad);
     try {
         dao::TableDef td = db.createTableDef(QStringLiteral("Wiedervorlage"));
@@ -120,7 +163,7 @@ void Wiedervorlage_eintragen() {
     try {
         Wiedervorlage_anlegen();
         const Wiedervorlageeintrag e = Wiedervorlage_ausGlobals();
-        dao::Database db = dao::openDatabase(wiedervorlageMdb());
+        dao::Database db = Wiedervorlage_oeffnen();
         try {
             Wiedervorlage_anhaengen(db, e);
         } catch (...) {

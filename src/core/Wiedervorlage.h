@@ -39,10 +39,18 @@ QString wiedervorlageMdb();
 QString ablagelaufwerkFuerEintrag(const QString& ablageLaufwerk);
 QString ablagelaufwerkAusEintrag(const QString& gespeichert);
 
-// Creates the file with its table when it is missing. A file whose table
-// could not be made is removed again, so the next write starts afresh.
-// Failures throw platform::Error.
+// Creates the file with its table when it is missing, and widens an older
+// file (see Wiedervorlage_oeffnen). A file whose table could not be made is
+// removed again, so the next write starts afresh. Failures throw
+// platform::Error.
 void Wiedervorlage_anlegen();
+
+// Opens the file shared and writable, without password. An older file whose
+// Ablagelaufwerk holds only five characters (a drive root) gets the field
+// widened to 255 first, its rows and their order kept; a failure changes
+// nothing. 3024 when the file is missing.
+platform::dao::Database Wiedervorlage_oeffnen();
+void Wiedervorlage_erweitern(platform::dao::Database& db);
 
 // Appends one row to the table in `db`; `schema` names the alias under which
 // the follow-up file is attached (empty: the table is in `db` itself). Runs

@@ -719,11 +719,8 @@ void MailViewer::Kalender_DateClick(const QDate& tag) {
         e.blattzahl = 1;
         e.erweiterung = QStringLiteral("MAIL");
         e.datenbanktyp = datenbanktyp_;
-        // The field holds a drive root ("E:\\", five characters); a store root
-        // that is a longer folder is left out and read again from MAILDB.TXT
-        // when the entry opens the mail.
-        e.ablagelaufwerk = core::ablagelaufwerkFuerEintrag(ablageLaufwerk_.size() <= 5 ? ablageLaufwerk_ : QString());
-        dao::Database db = dao::openDatabase(core::wiedervorlageMdb());
+        e.ablagelaufwerk = core::ablagelaufwerkFuerEintrag(ablageLaufwerk_);
+        dao::Database db = core::Wiedervorlage_oeffnen();
         core::Wiedervorlage_anhaengen(db, e);
         db.close();
     } catch (const Error& f) {

@@ -90,7 +90,7 @@ TEST_F(Wiedervorlage, ErsterEintragLegtDatenbankMitTabelleAn) {
         {"DBDatei", dao::dbText, 200, false},    {"DBName", dao::dbText, 100, false},
         {"DocID", dao::dbLong, 0, false},        {"Notizen", dao::dbMemo, 0, true},
         {"Blattzahl", dao::dbInteger, 0, false}, {"Erweiterung", dao::dbText, 10, false},
-        {"Datenbanktyp", dao::dbText, 20, false}, {"Ablagelaufwerk", dao::dbText, 5, false},
+        {"Datenbanktyp", dao::dbText, 20, false}, {"Ablagelaufwerk", dao::dbText, 255, false},
     };
     ASSERT_EQ(f.count(), 10);
     for (int i = 0; i < 10; ++i) {
@@ -128,6 +128,8 @@ TEST_F(Wiedervorlage, ArchivartenUndStoreWurzel) {
         {"Extern", "E:\\", "PDF", "", 1, "E:\\"},
         {"Mail", "", "MAIL", "", 1, " "},
         {"MailExtern", "e:\\", "MAIL", "", 1, "e:\\"},
+        // A store root is a folder, longer than a drive root.
+        {"Extern", "/srv/ablage/belege-2024/", "TIF", "", 3, "/srv/ablage/belege-2024/"},
     };
     for (const Fall& f : faelle) {
         Aktuell a = normal();
@@ -150,7 +152,62 @@ TEST_F(Wiedervorlage, ArchivartenUndStoreWurzel) {
         EXPECT_EQ(core::ablagelaufwerkAusEintrag(z.back().ablage), f.ablage);
     }
     // Each call adds its own row, the same record too.
-    EXPECT_EQ(zeilen().size(), 4u);
+    EXPECT_EQ(zeilen().size(), 5u);
+}
+
+// A file of the earlier layout: the store root held five characters.
+TEST_F(Wiedervorlage, AlteDateiWirdVerbreitertOhneZeilenZuVerlieren) {
+    {
+        dao::Database db = dao::createDatabase(core::wiedervorlageMdb());
+        dao::TableDef td = db.createTableDef("Wiedervorlage");
+        const struct {
+            const char* n;
+            int t;
+            long g;
+            bool leer;
+        } alt[] = {{"Vorlagedatum", dao::dbDate, 0, false}, {"Stichwort", dao::dbText, 100, true},
+                   {"DBDatei", dao::dbText, 200, false},    {"DBName", dao::dbText, 100, false},
+                   {"DocID", dao::dbLong, 0, false},        {"Notizen", dao::dbMemo, 0, true},
+                   {"Blattzahl", dao::dbInteger, 0, false}, {"Erweiterung", dao::dbText, 10, false},
+                   {"Datenbanktyp", dao::dbText, 20, false}, {"Ablagelaufwerk", dao::dbText, 5, false}};
+        for (const auto& f : alt) {
+            dao::Field fld = td.createField(f.n, f.t, f.g);
+            fld.setAllowZeroLength(f.leer);
+            td.fields().append(fld);
+        }
+        db.tableDefs().append(td);
+        const char* wurzeln[] = {"E:\\", " ", "e:\\", " "};
+        for (int i = 0; i < 4; ++i)
+            db.execute("INSERT INTO Wiedervorlage VALUES (?, ?, '/a/A.mdb', 'A', ?, 'n', 1, 'TIF', 'Extern', ?)",
+                       {QDate(2020, 1, 4 - i), QStringLiteral("alt %1").arg(i), 10 + i, wurzeln[i]});
+        db.close();
+    }
+    Aktuell a = normal();
+    a.datenbanktyp = "Extern";
+    a.ablage = "/srv/ablage/";
+    a.setzen();
+    testhilfe::UiScript ui;  // no message
+    core::Wiedervorlage_eintragen();
+
+    const auto z = zeilen();
+    ASSERT_EQ(z.size(), 5u);
+    const QString erwartet[] = {"E:\\", " ", "e:\\", " "};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(z[i].stichwort, QStringLiteral("alt %1").arg(i));
+        EXPECT_EQ(z[i].datum, QDate(2020, 1, 4 - i));
+        EXPECT_EQ(z[i].docID, 10 + i);
+        EXPECT_EQ(z[i].ablage, erwartet[i]);
+    }
+    EXPECT_EQ(z[4].ablage, "/srv/ablage/");
+
+    dao::Database db = dao::openDatabase(core::wiedervorlageMdb());
+    const dao::Fields f = db.tableDefs()["Wiedervorlage"].fields();
+    ASSERT_EQ(f.count(), 10);
+    EXPECT_EQ(f[9].name(), "Ablagelaufwerk");
+    EXPECT_EQ(f[9].size(), 255);
+    EXPECT_FALSE(f[9].allowZeroLength());
+    db.close();
 }
 
 TEST_F(Wiedervorlage, OhneDatumklickGiltDasNulldatum) {
@@ -180,7 +237,7 @@ TEST_F(Wiedervorlage, AbgewieseneWerteMeldenUndSchreibenNichts) {
         {"Typ leer", [](Aktuell& a) { a.docTyp.clear(); },
          dao::beschreibung(dao::err::ZeroLengthNotAllowed, "Wiedervorlage.Erweiterung")},
         {"Archivart zu lang", [](Aktuell& a) { a.datenbanktyp = QString(21, 'x'); }, zuKlein},
-        {"Wurzel zu lang", [](Aktuell& a) { a.ablage = "/mnt/x"; }, zuKlein},
+        {"Wurzel zu lang", [](Aktuell& a) { a.ablage = "/" + QString(255, 'w'); }, zuKlein},
         {"Seitenzahl zu gross", [](Aktuell& a) { a.blattzahl = 40000; }, ueberlauf},
         {"Nummer zu gross", [](Aktuell& a) { a.docID = 3e9; }, ueberlauf},
     };

@@ -415,22 +415,22 @@ TEST_P(MailViewerWiedervorlageTest, EigenesArchivUndEintrag) {
                       QLatin1Char('|') + f.join(QLatin1Char('|'));
         rs.moveNext();
     }
-    // The store root is a folder here, longer than the field's drive root.
+    // The store root is a folder here, and stored whole.
     if (extern_) {
         ASSERT_GT(wurzel.size(), 5);
     }
     const QString rest = QLatin1Char('|') + dbDatei + QStringLiteral("|POST|2||1|MAIL|") +
-                         (extern_ ? QStringLiteral("MailExtern| ") : QStringLiteral("Mail| "));
+                         (extern_ ? QStringLiteral("MailExtern|") + wurzel : QStringLiteral("Mail| "));
     EXPECT_EQ(zeilen, (QStringList{QStringLiteral("02.01.2004|Rückruf") + rest, QStringLiteral("06.05.2031|") + rest}));
     // The process-wide root stays as the chooser left it.
     EXPECT_EQ(core::globAblageLaufwerk, QStringLiteral("/nirgends/"));
 
-    // The follow-up list opens the entry again: the root comes from the marker.
+    // The follow-up list opens the entry again with the stored root.
     core::globUebergabe = QStringLiteral("Wiedervorlage");
     core::globDBDatei = dbDatei;
     core::globDBName = QStringLiteral("POST");
     core::globDatenbanktyp = extern_ ? QStringLiteral("MailExtern") : QStringLiteral("Mail");
-    core::globAblageLaufwerk = core::ablagelaufwerkAusEintrag(QStringLiteral(" "));
+    core::globAblageLaufwerk = core::ablagelaufwerkAusEintrag(extern_ ? wurzel : QStringLiteral(" "));
     core::globDocID = 2;
     ASSERT_TRUE(core::Fenster_oeffnen(QStringLiteral("MailViewer")));
     auto* w = qobject_cast<mail::MailViewer*>(
