@@ -7,12 +7,14 @@
 #include "search/Trefferliste.h"
 #include "search/Trefferpanel.h"
 #include "search/frmVolltext.h"
+#include "search/frmWiedervorlage.h"
 
 namespace search {
 
 void Fenster_anmelden() {
     core::Fenster_registrieren(QStringLiteral("Suchen"), [] { return Suchen_oeffnen(); });
     core::Fenster_registrieren(QStringLiteral("frmVolltext"), [] { return frmVolltext_oeffnen(); });
+    core::Fenster_registrieren(QStringLiteral("frmWiedervorlage"), [] { return frmWiedervorlage_zeigen(); });
     core::Trefferzeile_registrieren(QString(), []() -> QVariantMap {
         Trefferliste* t = Trefferliste_offen();
         return t ? Aktuelle_zeile(*t->grid()) : QVariantMap();

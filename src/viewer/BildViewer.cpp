@@ -388,27 +388,8 @@ void BildViewer::aufbauen() {
     Timer1_->setObjectName(QStringLiteral("Timer1"));
     connect(Timer1_, &QTimer::timeout, this, &BildViewer::Timer1_Timer);
 
-    // Follow-up panel: keyword and due date.
-    Picture1_ = new QFrame(this);
-    Picture1_->setObjectName(QStringLiteral("Picture1"));
-    Picture1_->setFrameShape(QFrame::Box);
-    Picture1_->setAutoFillBackground(true);
-    Picture1_->setGeometry(px(1000), px(600), 260, 240);
-    Text1_ = new QLineEdit(Picture1_);
-    Text1_->setObjectName(QStringLiteral("Text1"));
-    Text1_->setGeometry(8, 8, 244, 22);
-    Kalender_ = new QCalendarWidget(Picture1_);
-    Kalender_->setObjectName(QStringLiteral("Kalender"));
-    Kalender_->setGeometry(8, 36, 244, 196);
-    Picture1_->hide();
-
-    // Image settings panel.
-    Frame1_ = new QFrame(this);
-    Frame1_->setObjectName(QStringLiteral("Frame1"));
-    Frame1_->setFrameShape(QFrame::Box);
-    Frame1_->setAutoFillBackground(true);
-    Frame1_->resize(220, 120);
-    Frame1_->hide();
+    // Follow-up and image-settings panels.
+    panelsAufbauen();
 
     // Jump frame "Springe zu Seite".
     Frame4_ = new QFrame(this);
@@ -1291,6 +1272,7 @@ bool BildViewer::tasteGedrueckt(int code) {
 }
 
 bool BildViewer::eventFilter(QObject* o, QEvent* e) {
+    if (panelEreignis(o, e)) return true;
     // The jump box takes digits and Backspace only.
     if (o == Text7_ && e->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(e);

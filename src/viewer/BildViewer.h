@@ -104,6 +104,14 @@ public:
     // Moves the glass (twips of LEAD1's client area); the control's code.
     int16_t Lupe_bewegen(float& x, float& y);
 
+    // The follow-up panel's calendar: writes the record's entry with this
+    // due date and the keyword, then hides the panel.
+    void Kalender_DateClick(const QDate& tag);
+    void Text1_DblClick();
+    // Image settings: one brightness or contrast step of the page shown.
+    void Slider2_Change();
+    void Slider3_Click();
+
     // Files this window wrote into TEMP.
     const QStringList& eigeneDateien() const { return eigeneDateien_; }
     int nummer() const { return nummer_; }
@@ -142,6 +150,8 @@ protected:
 
 private:
     void aufbauen();
+    void panelsAufbauen();
+    bool panelEreignis(QObject* o, QEvent* e);
     void Form_Resize();
     void Form_Unload();
     void eigenesFreigeben();
@@ -203,6 +213,10 @@ private:
     QCalendarWidget* Kalender_ = nullptr;
     QLineEdit* Text1_ = nullptr;
     QFrame* Frame1_ = nullptr;
+    QSlider* Slider2_ = nullptr;
+    QSlider* Slider3_ = nullptr;
+    QLabel* Picture2_ = nullptr;  // grip of Frame1
+    QLabel* Picture3_ = nullptr;  // grip of Picture1
     QFrame* Frame4_ = nullptr;
     QLineEdit* Text7_ = nullptr;
     QPushButton* xpButton9_ = nullptr;

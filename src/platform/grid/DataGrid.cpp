@@ -68,6 +68,10 @@ public:
         return p.isValid() ? 0 : static_cast<int>(namen.size());
     }
     QVariant data(const QModelIndex& i, int role) const override {
+        if (i.isValid() && role == Qt::BackgroundRole && zeilenfarbe) {
+            const QColor c = zeilenfarbe(werte(i.row()));
+            return c.isValid() ? QVariant(c) : QVariant();
+        }
         if (!i.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole)) return {};
         const QList<QVariant>& z = werte(i.row());
         return i.column() < z.size() ? anzeige(z[i.column()]) : QString();
@@ -212,6 +216,7 @@ public:
     std::vector<long> ordnung;  // recordset position of each shown row, once sorted
     dao::Recordset rs;
     DataGrid::Editor editor;
+    DataGrid::Zeilenfarbe zeilenfarbe;
     int behalten() const { return static_cast<int>(cache.size()); }
 
 private:
@@ -453,6 +458,38 @@ void DataGrid::Refresh() {
     if (neu >= 0) setRow(neu + 1);
     else if (model_->anzahl > 0) setRow(std::min<long>(std::max<long>(r, 1), Rows()));
     else setRow(0);
+    view_->viewport()->update();
+}
+
+void DataGrid::RefreshRows() {
+    const long r = Row();
+    dao::Recordset& rs = model_->rs;
+    std::optional<dao::Bookmark> b;
+    if (r > 0 && rs.isOpen()) {
+        try {
+            rs.setAbsolutePosition(model_->position(r));
+            b = rs.bookmark();
+        } catch (const platform::Error&) {
+        }
+    }
+    model_->lesen();
+    if (sortSpalte_ > 0) model_->sortieren(sortSpalte_ - 1, sortAbsteigend_);
+    int neu = -1;
+    if (b && rs.isOpen()) {
+        try {
+            rs.setBookmark(*b);
+            neu = model_->zeileVon(rs.absolutePosition());
+        } catch (const platform::Error&) {
+        }
+    }
+    if (neu >= 0) setRow(neu + 1);
+    else if (model_->anzahl > 0 && r > 0) setRow(std::min<long>(r, Rows()));
+    else setRow(0);
+    view_->viewport()->update();
+}
+
+void DataGrid::setRowPaint(Zeilenfarbe farbe) {
+    model_->zeilenfarbe = std::move(farbe);
     view_->viewport()->update();
 }
 

@@ -3,6 +3,7 @@
 // recordset, columns counted from 1, rows from 1 with 0 for none. Column
 // layouts are kept per user under an application name, section and key
 // (QSettings, INI format), not in Archiv.ini.
+#include <QColor>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -88,6 +89,15 @@ public:
     void SortByColumn(int col);
     // Reads the recordset's rows again, keeping the current record when it is still there.
     void Refresh();
+    // Shows the bound recordset's rows as they stand, without running its
+    // query again: changed rows show their new values, deleted ones go, and
+    // a row whose values no longer fit the query stays where it was.
+    void RefreshRows();
+
+    // RowPaint: a row's back colour from its record's values; an invalid
+    // colour leaves the row its usual one.
+    using Zeilenfarbe = std::function<QColor(const QList<QVariant>& werte)>;
+    void setRowPaint(Zeilenfarbe farbe);
 
     QTableView* view() const { return view_; }
 
