@@ -58,18 +58,10 @@ void Wiedervorlage_erweitern(dao::Database& db) {
     if (!td.fields().contains(QStringLiteral("Ablagelaufwerk"))) return;
     const dao::Field alt = td.fields()[QStringLiteral("Ablagelaufwerk")];
     if (alt.type() != dao::dbText || alt.size() >= kAblageGroesse) return;
-    // A field's size cannot change in place: a new field takes the values,
-    // the old one goes and the new one takes its name and place (the last).
-    const QString neu = QStringLiteral("Ablagelaufwerk_neu");
+    // The table is rebuilt with the wider field; every row stays as it is.
     db.beginTrans();
     try {
-        if (td.fields().contains(neu)) td.fields().remove(neu);
-        dao::Field f = td.createField(neu, dao::dbText, kAblageGroesse);
-        f.setAllowZeroLength(alt.allowZeroLength());
-        td.fields().append(f);
-        db.execute(QStringLiteral("UPDATE Wiedervorlage SET [Ablagelaufwerk_neu] = [Ablagelaufwerk]"));
-        td.fields().remove(QStringLiteral("Ablagelaufwerk"));
-        td.fields()[neu].setName(QStringLiteral("Ablagelaufwerk"));
+        td.fields()[QStringLiteral("Ablagelaufwerk")].setSize(kAblageGroesse);
         db.commitTrans();
     } catch (...) {
         db.rollback();
