@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QStatusBar>
 #include <QTimer>
@@ -35,6 +36,7 @@
 
 #include "archives/Archivformat.h"
 #include "capture/Erfassung.h"
+#include "capture/Leistenbilder.h"
 #include "core/MMedia.h"
 #include "core/Einstellungen.h"
 #include "core/Fenster.h"
@@ -75,6 +77,13 @@ double tw(int pixel) { return pixel * 15.0; }
 // The stored splitter position is a 16-bit whole number: a wide screen must
 // not wrap it round to a negative position.
 int16_t splitterWert(double twips) { return static_cast<int16_t>(std::clamp(std::lround(twips), 0L, 32767L)); }
+
+// The splitter without a stored position: three quarters of the width, but
+// never less than half, and the entry side keeps room for its captions and
+// boxes (6000 twips) where the width allows.
+double splitterVorgabe(double breite) {
+    return std::round(std::max(breite / 2, std::min(breite * 0.75, breite - 6000)));
+}
 
 void setzeLinks(QWidget* w, double t) { w->move(px(t), w->y()); }
 void setzeOben(QWidget* w, double t) { w->move(w->x(), px(t)); }
@@ -213,6 +222,8 @@ void Bildanzeige::aufbauen() {
     for (int i = 1; i <= 24; ++i) {
         auto* b = neu<QToolButton>(toolbar1_, QStringLiteral("Buttons(%1)").arg(i));
         b->setToolTip(QString::fromUtf8(kTooltips[i]));
+        b->setIcon(Leistenbild(i));
+        b->setIconSize(QSize(24, 24));
         b->setAutoRaise(true);
         b->setFixedSize(px(540), px(540));
         zeile->addWidget(b);
@@ -339,7 +350,8 @@ void Bildanzeige::aufbauen() {
 
     // Entry side.
     scroller1_ = neu<QScrollArea>(this, QStringLiteral("Scroller1"));
-    scroller1_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // The bar always stands: the boxes keep one width whether it is needed or not.
+    scroller1_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     scroller1_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     inhalt_ = new QWidget;
     inhalt_->setAutoFillBackground(true);
@@ -357,15 +369,18 @@ void Bildanzeige::aufbauen() {
         p.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
         shape1_->setPalette(p);
     }
-    shape1_->setGeometry(0, 0, px(6000), px(120));
+    // The header band is as high as its text needs.
+    const int kopf = std::max(px(120), fontMetrics().height() + 6);
+    shape1_->setGeometry(0, 0, px(6000), kopf);
     auto* label3 = neu<QLabel>(inhalt_, QStringLiteral("Label3"));
     label3->setText(QStringLiteral("Datenbank:"));
-    label3->setGeometry(px(120), 0, px(1000), px(120));
+    label3->setGeometry(px(120), 0, std::max(px(1000), label3->fontMetrics().horizontalAdvance(label3->text()) + 4),
+                        kopf);
     label4_ = neu<QLabel>(inhalt_, QStringLiteral("Label4"));
     QFont fett = label4_->font();
     fett.setBold(true);
     label4_->setFont(fett);
-    label4_->setGeometry(px(1200), 0, px(4000), px(120));
+    label4_->setGeometry(std::max(px(1200), label3->geometry().right() + 4), 0, px(4000), kopf);
     label1_.append(neu<QLabel>(inhalt_, QStringLiteral("Label1(0)")));
     label1_[0]->setGeometry(px(120), px(195), px(2200), px(255));
     label1_[0]->hide();
@@ -493,8 +508,12 @@ void Bildanzeige::Form_Load() {
         sevCheck4_->setChecked(core::globNotizAutoText == 1);
     });
     still([&] {
-        if (core::globErfassSplitter == 0) core::globErfassSplitter = splitterWert(tw(width()) * 0.75);
-        setzeLinks(imgSplitter_, core::globErfassSplitter);
+        // Without a stored position the splitter stands at three quarters of
+        // the width the form ends up with, not of its size while it opens.
+        splitterVorgabe_ = core::globErfassSplitter == 0;
+        if (splitterVorgabe_) core::globErfassSplitter = splitterWert(splitterVorgabe(tw(width())));
+        splitterSoll_ = core::globErfassSplitter;
+        setzeLinks(imgSplitter_, splitterSoll_);
     });
     still([&] {
         if (core::globVolltexterkennung == 1) {
@@ -586,7 +605,13 @@ void Bildanzeige::Form_Resize() {
         }
     });
     still([&] {
-        double x = tw(imgSplitter_->x());
+        // The wanted position, clamped for this width only: a pass through a
+        // narrow size while the window opens must not move it for good.
+        if (splitterVorgabe_) {
+            splitterSoll_ = splitterVorgabe(tw(width()));
+            core::globErfassSplitter = splitterWert(splitterSoll_);
+        }
+        double x = splitterSoll_;
         SizeControls(x);
     });
     still([&] {
@@ -614,20 +639,27 @@ void Bildanzeige::SizeControls(double& x) {
     still([&] { setzeOben(scroller1_, kTB + 50); });
     still([&] { setzeBreite(scroller1_, W - x - 150); });
     const double sw = tw(scroller1_->width());
+    // What the entry side shows beside its scroll bar; a box ends inside it.
+    const int sichtbar = scroller1_->width() - 2 * scroller1_->frameWidth() -
+                         scroller1_->verticalScrollBar()->sizeHint().width();
+    auto boxBreite = [&](QWidget* box) {
+        box->resize(std::max(0, std::min(px(sw - 2600), sichtbar - box->x() - 4)), box->height());
+    };
     still([&] {
-        for (int i = 1; i < text1_.size(); ++i) setzeBreite(text1_[i], sw - 2600);
-        setzeBreite(text2_, sw - 2600);
+        for (int i = 1; i < text1_.size(); ++i) boxBreite(text1_[i]);
+        boxBreite(text2_);
     });
     still([&] {
         if (!text3_->isHidden()) {
             setzeOben(text3_, tw(text2_->y()) + tw(text2_->height()) + 100);
-            setzeBreite(text3_, sw - 2600);
+            boxBreite(text3_);
             setzeOben(label13_, tw(text3_->y()) + 50);
         }
     });
     still([&] { setzeBreite(shape1_, sw); });
     still([&] {
-        inhalt_->resize(std::max(1, px(sw - 300)), std::max(inhalt_->height(), px(9000)));
+        // The boxes end inside the visible part of the entry side.
+        inhalt_->resize(std::max(1, std::max(px(sw - 300), sichtbar)), std::max(inhalt_->height(), px(9000)));
         picture3_->move(scroller1_->x(), px(tw(scroller1_->height()) + 700));
         setzeBreite(picture3_, sw - 130);
         picture3_->show();
@@ -710,7 +742,8 @@ void Bildanzeige::File1_lesen() {
     file1_->clear();
     const QString& pk = core::globPostkorb;
     if (pk.isEmpty() || !QDir(pk).exists()) return;
-    file1_->addItems(QDir(pk).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase));
+    for (const QString& n : QDir(pk).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase))
+        if (!nichtGeloescht_.contains(n)) file1_->addItem(n);
 }
 
 platform::documents::Dokumentansicht* Bildanzeige::browser() const {
@@ -1102,8 +1135,11 @@ bool Bildanzeige::speichern() {
 
     // Committed: only now the inbox file goes.
     if (!stapel && !core::globIstBild && !core::globIstFremdformat && !core::globIstMultimedia) browserEntladen();
-    const core::Loeschergebnis loeschung = core::fDateiLoeschenWennGleich(pfad, kennung);
+    const core::Loeschergebnis loeschung =
+        globPostkorbLoeschen ? globPostkorbLoeschen(pfad, kennung) : core::fDateiLoeschenWennGleich(pfad, kennung);
     const bool geloescht = loeschung != core::Loeschergebnis::Fehlgeschlagen;
+    // Filed but left in the inbox: never offered again while the form is open.
+    if (!geloescht) nichtGeloescht_ << name;
 
     core::globDocID = docId;
     if (wv) sevCheck5_->setChecked(false);
@@ -1125,11 +1161,14 @@ bool Bildanzeige::speichern() {
                    .arg(name),
                vbInformation, QStringLiteral("Hinweis"));
     }
-    // The record stands: say so, so that the file is not filed a second time.
-    if (!geloescht)
-        throw Error(75, QStringLiteral("Der Datensatz wurde gespeichert, die Datei %1 kann aber nicht aus dem "
-                                       "Postkorb gelöscht werden.")
-                            .arg(name));
+    // The record stands: say so, and go on with the next document.
+    if (!geloescht) {
+        mauszeigerZuruecksetzen();
+        MsgBox(platform::fehlerText(Error(75, QStringLiteral("Der Datensatz wurde gespeichert, die Datei %1 kann aber "
+                                                             "nicht aus dem Postkorb gelöscht werden.")
+                                                  .arg(name))),
+               vbExclamation, QStringLiteral("Fehler"));
+    }
     return true;
 }
 
@@ -1463,6 +1502,8 @@ void Bildanzeige::splitterMaus(QEvent* e) {
             SizeControls(x);
             picSplitter_->hide();
             bSplitterZiehen = false;
+            splitterVorgabe_ = false;
+            splitterSoll_ = tw(imgSplitter_->x());
             core::globErfassSplitter = splitterWert(tw(imgSplitter_->x()));
             still([] { core::Einstellungen_speichern(*hauptfenster()); });
         }

@@ -9,6 +9,7 @@
 
 #include "archives/Archivformat.h"
 #include "archives/Archivverbindung.h"
+#include "core/Prozeduren.h"
 #include "platform/dao/Dao.h"
 
 class QCalendarWidget;
@@ -40,6 +41,8 @@ namespace capture {
 // Tests: called inside the save's transaction after the record row (1) and
 // after the page rows (2).
 inline std::function<void(int)> globSpeicherpruefpunkt;
+// Tests: deletes the filed inbox file in place of core::fDateiLoeschenWennGleich.
+inline std::function<core::Loeschergebnis(const QString&, const core::Dateikennung&)> globPostkorbLoeschen;
 
 class Bildanzeige : public QWidget {
     Q_OBJECT
@@ -164,6 +167,12 @@ private:
     // The archive the boxes were built for, with its limit: another window
     // may choose another current archive while the form is open.
     archives::Archivort archiv_;
+    // Where the splitter should stand (twips) whatever the width allows now;
+    // while it is the default it follows three quarters of the width.
+    double splitterSoll_ = 0;
+    // Inbox files filed whose deletion failed: left out of the list.
+    QStringList nichtGeloescht_;
+    bool splitterVorgabe_ = false;
     long archivMaximalSize_ = 0;
     // The connection every save of this form goes through.
     archives::Archivverbindung verbindung_{this};

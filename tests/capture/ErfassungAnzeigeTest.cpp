@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QSlider>
 #include <QToolButton>
 
@@ -185,10 +186,15 @@ TEST_F(ErfassungAnzeige, SplitterUndVolltextfeld) {
     EXPECT_EQ(platform::profile::GetPrivateProfileString("frmMDI", "ErfassSplitter", "Nix", core::archivIni()),
               QString::number(splitter->x() * 15));
     EXPECT_NEAR(finde<QWidget>(form, "Scroller1")->x() * 15, splitter->x() * 15 + 40, 15);
-    // The boxes follow the entry side's width.
-    const int seite = finde<QWidget>(form, "Scroller1")->width() * 15;
-    EXPECT_NEAR(finde<QWidget>(form, "Text1(1)")->width() * 15, seite - 2600, 15);
-    EXPECT_NEAR(finde<QWidget>(form, "Text2")->width() * 15, seite - 2600, 15);
+    // The boxes follow the entry side's width, ending inside its visible
+    // part beside the scroll bar.
+    auto* scroller = finde<QScrollArea>(form, "Scroller1");
+    const int seite = scroller->width() * 15;
+    for (const char* box : {"Text1(1)", "Text2"}) {
+        QWidget* b = finde<QWidget>(form, box);
+        EXPECT_NEAR(b->width() * 15, seite - 2600, 300) << box;
+        EXPECT_LE(b->x() + b->width(), scroller->viewport()->width()) << box;
+    }
 
     // The form exists once: opening it again brings the same window forward.
     EXPECT_TRUE(core::Fenster_oeffnen("Bildanzeige"));

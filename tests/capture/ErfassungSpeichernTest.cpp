@@ -2,6 +2,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QToolButton>
 #include <cstdio>
@@ -743,7 +744,7 @@ TEST_F(ErfassungSpeichern, AndereArchivwahlLenktDasSpeichernNichtUm) {
     EXPECT_EQ(platform::profile::GetPrivateProfileString("Datenbank", "LastDB", "Nix", core::archivIni()), eigenes);
 }
 
-TEST_F(ErfassungSpeichern, NichtLoeschbareDateiNachDemSpeichernWirdGemeldet) {
+TEST_F(ErfassungSpeichern, ErsetzteDateiNachDemSpeichernWirdGemeldet) {
     testhilfe::UiScript ui;
     auto* form = oeffnen();
     ASSERT_NE(form, nullptr);
@@ -775,6 +776,48 @@ TEST_F(ErfassungSpeichern, NichtLoeschbareDateiNachDemSpeichernWirdGemeldet) {
     EXPECT_EQ(datensaetze(), 1);
     EXPECT_EQ(zeilen(core::wiedervorlageMdb(), "SELECT COUNT(*) FROM Wiedervorlage"), 1);
     QDir(imPostkorb(kStapel)).removeRecursively();
+}
+
+TEST_F(ErfassungSpeichern, NichtLoeschbareDateiNachDemSpeichernWirdGemeldet) {
+    const QByteArray jpeg = testhilfe::lies(imPostkorb("a_bild.jpg"));
+    testhilfe::UiScript ui;
+    auto* form = oeffnen();
+    ASSERT_NE(form, nullptr);
+    // The filed container cannot be deleted after the commit (as root no
+    // permission keeps a file, so the deletion itself fails here).
+    capture::globPostkorbLoeschen = [](const QString&, const core::Dateikennung&) {
+        return core::Loeschergebnis::Fehlgeschlagen;
+    };
+    tippe(form, "Text1(1)", "einmal");
+    auto* wv = finde<QCheckBox>(form, "sevCheck5");
+    wv->setChecked(true);
+    ui.meldung("Es ist folgender Fehler aufgetreten: 75 - Der Datensatz wurde gespeichert, die Datei " + kStapel +
+                   " kann aber nicht aus dem Postkorb gelöscht werden.",
+               0, QString("Fehler"), vbExclamation);
+    klicke(form, "xpButton2");
+    EXPECT_FALSE(ui.offen());
+    capture::globPostkorbLoeschen = {};
+    EXPECT_TRUE(QFile::exists(imPostkorb(kStapel)));
+    EXPECT_EQ(datensaetze(), 1);
+    EXPECT_EQ(seitenzeilen(), 3);
+    EXPECT_FALSE(wv->isChecked());
+    EXPECT_EQ(datensatz(static_cast<long>(core::globDocID)).felder.value("Name").toString(), "einmal");
+    // The form moved on: the next document with empty boxes, the filed one no longer offered.
+    EXPECT_TRUE(mainwindow::globDokumentGeladen);
+    EXPECT_EQ(capture::globPostkorbdatei, imPostkorb("a_bild.jpg"));
+    EXPECT_EQ(finde<QLineEdit>(form, "Text1(1)")->text(), "");
+    auto* liste = finde<QListWidget>(form, "File1");
+    ASSERT_EQ(liste->count(), 1);
+    EXPECT_EQ(liste->item(0)->text(), "a_bild.jpg");
+    // The next save files the next document, not the first a second time.
+    tippe(form, "Text1(1)", "zweites");
+    ui.meldung("Es ist kein weiteres Dokument im Postkorb.", vbNo, QString("Erfassung beenden?"));
+    klicke(form, "xpButton2");
+    EXPECT_FALSE(ui.offen());
+    EXPECT_EQ(datensaetze(), 2);
+    EXPECT_EQ(seitenzeilen(), 4);
+    EXPECT_EQ(datensatz(static_cast<long>(core::globDocID)).seiten, QList<QByteArray>{jpeg});
+    EXPECT_EQ(zeilen(core::wiedervorlageMdb(), "SELECT COUNT(*) FROM Wiedervorlage"), 1);
 }
 
 }  // namespace
