@@ -407,8 +407,12 @@ long speichern(Archivverbindung& v, const Archivort& ort, const QString& kennwor
                 const QString name = ablageDateiname(docId, typ, seitenweise ? i + 1 : 0);
                 if (!QDir().mkpath(ziel)) throw Error(76, QStringLiteral("Pfad nicht gefunden"));
                 const QString pfad = ziel + QLatin1Char('/') + name;
-                // Never over a file of another record.
-                if (QFileInfo::exists(pfad) || !QFile::copy(dateien[i], pfad))
+                // The DocID is new, so no committed record owns a file of this
+                // name: one found there is left over and is replaced.
+                const QFileInfo alt(pfad);
+                if ((alt.isFile() || alt.isSymLink()) && !QFile::remove(pfad))
+                    throw Error(75, QStringLiteral("Fehler beim Zugriff auf Pfad/Datei"));
+                if (!QFile::copy(dateien[i], pfad))
                     throw Error(75, QStringLiteral("Fehler beim Zugriff auf Pfad/Datei"));
                 kopiert.append(pfad);
                 db.execute(QStringLiteral("INSERT INTO daten.Dokumente (SuchID, Dateiname) VALUES (?, ?)"),

@@ -74,6 +74,14 @@ void kennwortfehlerMelden(const Error& e, const QString& datei) {
                ui::vbExclamation, QStringLiteral("Fehler"));
 }
 
+bool istMailarchiv(const QString& ordner) { return dateiDa(markerDatei(ordner, QStringLiteral("MAILDB.TXT"))); }
+
+void mailarchivMelden() {
+    ui::MsgBox(QStringLiteral("Bei der ausgewählten Datenbank handelt es sich um ein Mailarchiv.") + kCrLf +
+                   QStringLiteral("Bei Mailarchiven können keine Daten erfasst werden."),
+               ui::vbExclamation, QStringLiteral("Hinweis"));
+}
+
 }  // namespace
 
 Flinkor::Flinkor(QWidget* parent) : QWidget(parent) {
@@ -153,6 +161,8 @@ void Flinkor::Form_Load() {
         core::Fensterposition_laden(*this);
     } catch (...) {
     }
+    // VB's Width and Height are the outer size; the frame is taken off once shown.
+    if (!(windowState() & (Qt::WindowMaximized | Qt::WindowMinimized))) aussenGroesse_ = size();
     globArchivDoc = archivDokument();
     dbAuswahl = false;
     setzeTop(text1_[0], kVorlageTop);
@@ -178,6 +188,12 @@ void Flinkor::Form_Load() {
         dbFilename.clear();
         LetzteDB_laden(dbFilename);
         dbTable = QStringLiteral("Archivdaten");
+        // The main program may have left a mail archive there: it is refused
+        // as a chosen one is, and nothing is restored.
+        if (!dbFilename.isEmpty() && istMailarchiv(QFileInfo(dbFilename).absolutePath())) {
+            dbFilename.clear();
+            mailarchivMelden();
+        }
         if (!dbFilename.isEmpty()) {
             geoeffnet = dbFilename;
             felderAufbauen();
@@ -200,6 +216,7 @@ void Flinkor::Form_Load() {
 void Flinkor::felderEntfernen() {
     while (text1_.size() > 1) delete text1_.takeLast();
     while (label1_.size() > 1) delete label1_.takeLast();
+    felder_.resize(1);
     text2_->clear();
 }
 
@@ -258,6 +275,7 @@ void Erfassungsfelder_aufbauen(const QString& dbPfad, const QString& tabelle, Fl
         setzeTwips(t, tw(vorlage->x()), top + 105, tw(vorlage->width()), heightTwips(vorlage));
         t->installEventFilter(&f);
         f.text1_.append(t);
+        f.felder_.append(feld);
         f.label1_.append(l);
         t->show();
         l->show();
@@ -269,10 +287,8 @@ void Flinkor::Combo1_Click(int k) {
     try {
         // A name from the registry becomes part of a path.
         if (!archives::fNameSicher(dbNamen[k])) return;
-        if (dateiDa(markerDatei(dbPfade[k], QStringLiteral("MAILDB.TXT")))) {
-            ui::MsgBox(QStringLiteral("Bei der ausgewählten Datenbank handelt es sich um ein Mailarchiv.") + kCrLf +
-                           QStringLiteral("Bei Mailarchiven können keine Daten erfasst werden."),
-                       ui::vbExclamation, QStringLiteral("Hinweis"));
+        if (istMailarchiv(dbPfade[k])) {
+            mailarchivMelden();
             combo1_->setEditText(altText);
             return;
         }
@@ -297,8 +313,24 @@ void Flinkor::Combo1_Click(int k) {
     }
 }
 
+void Flinkor::rahmenAbziehen() {
+    if (!aussenGroesse_.isValid() || !isVisible() || (windowState() & (Qt::WindowMaximized | Qt::WindowMinimized)))
+        return;
+    const QSize rahmen = frameGeometry().size() - size();
+    if (rahmen.width() <= 0 && rahmen.height() <= 0) return;
+    const QSize innen = aussenGroesse_ - rahmen;
+    aussenGroesse_ = QSize();
+    resize(innen);
+}
+
+void Flinkor::moveEvent(QMoveEvent* e) {
+    QWidget::moveEvent(e);
+    rahmenAbziehen();
+}
+
 void Flinkor::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
+    rahmenAbziehen();
     const int breite = tw(width());
     const int hoehe = tw(height());
     if (hoehe < 2550) {
@@ -360,14 +392,18 @@ void Flinkor::xpButton4_Click() {
             ui::Sanduhr sanduhr;
             const QString kennwort = core::archivkennwort();
             const archives::Archivort ort = archivort(dbFilename);
-            const QList<archives::Benutzerfeld> felder = archives::Benutzerfelder_lesen(verbindung_, ort, kennwort);
+            // Each box goes into the column it was built for; the table is
+            // read again in case it changed since.
+            const QList<Erfassungsfeld> felder =
+                Erfassungsfelder_lesen(verbindung_.datenbank(ort, kennwort), dbTable);
             archives::Datensatz d;
             for (int i = 1; i < text1_.size(); ++i) {
-                if (i - 1 >= felder.size()) throw Error(3265, QStringLiteral("Element in dieser Auflistung nicht gefunden."));
-                const int typ = felder[i - 1].typ;
+                const Erfassungsfeld& feld = felder_.value(i);
+                if (!felder.contains(feld)) throw Error(3265, QStringLiteral("Element in dieser Auflistung nicht gefunden."));
                 QLineEdit* b = text1_[i];
-                b->setText(Feldtext_ergaenzen(typ, b->text()));
-                d.werte.append(Feldwert(typ, b->text()));
+                b->setText(Feldtext_ergaenzen(feld.daoTyp, b->text()));
+                while (d.werte.size() <= feld.position) d.werte.append(QVariant());
+                d.werte[feld.position] = Feldwert(feld.daoTyp, b->text());
             }
             d.notizen = text2_->toPlainText();
             d.docTyp = QStringLiteral("DOC");
@@ -420,6 +456,7 @@ void Flinkor::xpButton4_Click() {
 
 void Flinkor::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
+    rahmenAbziehen();
     Form_Activate();
 }
 
@@ -450,12 +487,17 @@ bool Flinkor::eventFilter(QObject* o, QEvent* e) {
         QChar c;
         if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) c = QChar(13);
         else if (k->key() == Qt::Key_Backspace) c = QChar(8);
-        else if (!k->text().isEmpty()) c = k->text().at(0);
-        else return false;  // no character: cursor keys and the like
+        else if (const auto a = ui::KeyAscii(*k)) c = *a;
+        else return false;  // no character: Tab, Delete, cursor keys and the like
         const bool steuerung = (k->modifiers() & Qt::ControlModifier) && c.unicode() >= 32;
         return !Text1_KeyPress(i, c, steuerung);
     }
-    if (e->type() == QEvent::FocusOut) Text1_LostFocus(i);
+    // A message box, a menu or another application takes the focus only for
+    // a while: the box is left when the focus moves to another control.
+    if (e->type() == QEvent::FocusOut) {
+        const Qt::FocusReason grund = static_cast<QFocusEvent*>(e)->reason();
+        if (grund != Qt::ActiveWindowFocusReason && grund != Qt::PopupFocusReason) Text1_LostFocus(i);
+    }
     return QWidget::eventFilter(o, e);
 }
 

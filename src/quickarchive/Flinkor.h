@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "archives/Archivverbindung.h"
+#include "quickarchive/Schnellablage.h"
 
 class QCalendarWidget;
 class QComboBox;
@@ -44,6 +45,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
+    void moveEvent(QMoveEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void showEvent(QShowEvent* e) override;
     bool eventFilter(QObject* o, QEvent* e) override;
@@ -59,6 +61,7 @@ private:
     void Text1_DblClick(int index);
     void Text2_DblClick();
     int indexVon(QObject* o) const;
+    void rahmenAbziehen();
 
     QLabel* label2_ = nullptr;
     QComboBox* combo1_ = nullptr;
@@ -66,11 +69,15 @@ private:
     QWidget* inhalt_ = nullptr;
     QList<QLineEdit*> text1_;
     QList<QLabel*> label1_;
+    // The field each box was built for, by box index (0: the template).
+    QList<Erfassungsfeld> felder_{Erfassungsfeld{}};
     QPlainTextEdit* text2_ = nullptr;
     QCalendarWidget* kalender_ = nullptr;
     QPushButton* xpButton3_ = nullptr;
     QPushButton* xpButton4_ = nullptr;
     bool beendet_ = false;
+    // The stored outer size, until the window's frame is known.
+    QSize aussenGroesse_;
     // The chosen archive, opened once for the boxes and the filing.
     archives::Archivverbindung verbindung_{this};
     archives::Archivort archivort(const QString& dbPfad) const;

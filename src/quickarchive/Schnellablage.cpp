@@ -55,13 +55,14 @@ QList<Erfassungsfeld> Erfassungsfelder_lesen(dao::Database& db, const QString& t
     for (int i = 0; i < fs.count(); ++i) {
         const dao::Field f = fs[i];
         if (uebersprungen.contains(f.name(), Qt::CaseSensitive)) continue;
-        switch (f.type()) {
-        case dao::dbInteger: r.append({f.name(), QStringLiteral("Integer"), 5}); break;
-        case dao::dbLong: r.append({f.name(), QStringLiteral("Long"), 16}); break;
-        case dao::dbCurrency: r.append({f.name(), QStringLiteral("Currency"), 16}); break;
-        case dao::dbDate: r.append({f.name(), QStringLiteral("Datum"), 10}); break;
-        case dao::dbText: r.append({f.name(), QStringLiteral("Text"), static_cast<int>(f.size())}); break;
-        case dao::dbMemo: r.append({f.name(), QString(), 0}); break;
+        const int t = f.type();
+        switch (t) {
+        case dao::dbInteger: r.append({f.name(), QStringLiteral("Integer"), 5, i, t}); break;
+        case dao::dbLong: r.append({f.name(), QStringLiteral("Long"), 16, i, t}); break;
+        case dao::dbCurrency: r.append({f.name(), QStringLiteral("Currency"), 16, i, t}); break;
+        case dao::dbDate: r.append({f.name(), QStringLiteral("Datum"), 10, i, t}); break;
+        case dao::dbText: r.append({f.name(), QStringLiteral("Text"), static_cast<int>(f.size()), i, t}); break;
+        case dao::dbMemo: r.append({f.name(), QString(), 0, i, t}); break;
         default: break;
         }
     }

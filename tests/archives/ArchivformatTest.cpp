@@ -226,22 +226,26 @@ TEST_F(ArchivformatTest, ExternesArchivLegtDateienJeTausendDatensaetzeAb) {
 TEST_F(ArchivformatTest, GescheiterteAblageHinterlaesstWederZeilenNochDateien) {
     const Archivort a = anlegen(QStringLiteral("Ablage-Y"), true);
     const QString fach = speicher() + QStringLiteral("ABLAGE-Y/1");
-    ASSERT_TRUE(QDir().mkpath(fach));
-    testhilfe::schreibe(fach + QStringLiteral("/1-2.STP"), "fremd");
+    // A folder under the second page's name: its copy fails.
+    ASSERT_TRUE(QDir().mkpath(fach + QStringLiteral("/1-2.STP")));
     Datensatz mappe;
     mappe.blattzahl = 2;
     const QStringList seiten = {datei(QStringLiteral("p1"), "P1"), datei(QStringLiteral("p2"), "P2")};
     EXPECT_THROW(Datensatz_speichern(a, kKennwort, mappe, seiten), platform::Error);
-    EXPECT_EQ(QDir(fach).entryList(QDir::Files), QStringList({"1-2.STP"}));
-    EXPECT_EQ(testhilfe::lies(fach + QStringLiteral("/1-2.STP")), QByteArray("fremd"));
+    EXPECT_EQ(QDir(fach).entryList(QDir::Files), QStringList());
+    EXPECT_TRUE(QFileInfo(fach + QStringLiteral("/1-2.STP")).isDir());
     {
         dao::Database db = dao::openDatabase(a.dbDatei, kKennwort);
         EXPECT_EQ(db.tableDefs()[QStringLiteral("Archivdaten")].recordCount(), 0);
         dao::Database daten = dao::openDatabase(datenDatZu(a.dbDatei), kKennwort);
         EXPECT_EQ(daten.tableDefs()[QStringLiteral("Dokumente")].recordCount(), 0);
     }
-    QFile::remove(fach + QStringLiteral("/1-2.STP"));
+    ASSERT_TRUE(QDir(fach).rmdir(QStringLiteral("1-2.STP")));
+    // A file left over at a new record's name belongs to no record: it is replaced.
+    testhilfe::schreibe(fach + QStringLiteral("/1-1.STP"), "alt");
     const long id = Datensatz_speichern(a, kKennwort, mappe, seiten);
+    EXPECT_EQ(id, 1);
+    EXPECT_EQ(testhilfe::lies(fach + QStringLiteral("/1-1.STP")), QByteArray("P1"));
     EXPECT_EQ(Dokumente_lesen(a, kKennwort, id).size(), 2);
 }
 

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <cstdio>
@@ -93,6 +94,59 @@ protected:
         ASSERT_GE(k, 0);
         c->setCurrentIndex(k);
         emit c->activated(k);
+    }
+    struct Feld {
+        QString name;
+        int typ;
+        long size = 0;
+    };
+    // An archive laid out as the archive creation lays it out, with any field types.
+    QString archivMitFeldern(const QString& name, const QList<Feld>& felder) {
+        const QString ordner = inst_.datei(QStringLiteral("Archive/") + name);
+        EXPECT_TRUE(QDir().mkpath(ordner));
+        const QString datei = archivDatei(ordner, name);
+        {
+            dao::Database db = dao::createDatabase(datei, kKennwort);
+            dao::TableDef td = db.createTableDef(QStringLiteral("Archivdaten"));
+            auto feld = [&td](const QString& n, int t, long s = 0, long attr = 0) {
+                td.fields().append(Feld_anlegen(td, n, t, s, t == dao::dbText || t == dao::dbMemo, attr));
+            };
+            for (const Feld& f : felder) feld(f.name, f.typ, f.size);
+            feld(QStringLiteral("Notizen"), dao::dbMemo);
+            feld(QStringLiteral("DocID"), dao::dbLong, 0, dao::dbAutoIncrField);
+            feld(QStringLiteral("Blattzahl"), dao::dbInteger);
+            feld(QStringLiteral("DocTyp"), dao::dbText, 10);
+            feld(QStringLiteral("Zeitstempel"), dao::dbText, 20);
+            feld(QStringLiteral("Benutzer"), dao::dbText, 50);
+            feld(QStringLiteral("Volltext"), dao::dbMemo);
+            db.tableDefs().append(td);
+        }
+        dao::Database d = dao::createDatabase(ordner + QStringLiteral("/DATEN.DAT"), kKennwort);
+        dao::TableDef td = d.createTableDef(QStringLiteral("Dokumente"));
+        td.fields().append(Feld_anlegen(td, QStringLiteral("SuchID"), dao::dbLong));
+        td.fields().append(Feld_anlegen(td, QStringLiteral("Bilder"), dao::dbMemo, 0, true));
+        td.fields().append(Feld_anlegen(td, QStringLiteral("Dateiname"), dao::dbText, 200, true));
+        d.tableDefs().append(td);
+        return datei;
+    }
+    // The columns of every record as the sqlcipher shell prints them (quote()).
+    static QStringList spalten(const QString& datei, const QStringList& namen) {
+        QStringList q;
+        for (const QString& n : namen) q << QStringLiteral("quote([%1])").arg(n);
+        QString kennwort = kKennwort;
+        kennwort.replace(QLatin1Char('\''), QStringLiteral("''"));
+        QProcess p;
+        p.start(QStringLiteral("sqlcipher"), {QStringLiteral("-batch"), QStringLiteral("-noheader"),
+                                              QStringLiteral("-separator"), QStringLiteral("|"), datei});
+        EXPECT_TRUE(p.waitForStarted());
+        p.write((QStringLiteral("PRAGMA key = '") + kennwort + QStringLiteral("';\nPRAGMA cipher_page_size = 16384;\n") +
+                 QStringLiteral("SELECT ") + q.join(QStringLiteral(", ")) + QStringLiteral(" FROM Archivdaten;\n"))
+                    .toUtf8());
+        p.closeWriteChannel();
+        EXPECT_TRUE(p.waitForFinished(30000));
+        QStringList r = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        r.removeAll(QStringLiteral("ok"));
+        return r;
     }
     static QLineEdit* box(Flinkor& f, int i) { return finde<QLineEdit>(&f, QStringLiteral("Text1(%1)").arg(i)); }
     static QString comboText(Flinkor& f) { return finde<QComboBox>(&f, QStringLiteral("Combo1"))->currentText(); }
@@ -483,6 +537,161 @@ TEST_F(FlinkorTest, Mindestgroesse) {
     f.resize(566, 452);
     QApplication::processEvents();
     EXPECT_EQ(finde<QWidget>(&f, QStringLiteral("Scroller1"))->size(), QSize(557, 332));
+}
+
+TEST_F(FlinkorTest, JedeBoxGehtInIhreSpalte) {
+    struct Fall {
+        const char* name;
+        QList<Feld> felder;
+        QStringList boxen;     // captions of the entry boxes
+        QStringList eingaben;  // typed into them
+        QString spalten;       // every field's column, as the sqlcipher shell prints it
+    };
+    const Fall faelle[] = {
+        {"BildVorn",
+         {{QStringLiteral("Bild"), dao::dbLongBinary}, {QStringLiteral("Kunde"), dao::dbText, 30},
+          {QStringLiteral("Betrag"), dao::dbCurrency}},
+         {QStringLiteral("Kunde"), QStringLiteral("Betrag")},
+         {QStringLiteral("Müller"), QStringLiteral("12,5")},
+         QStringLiteral("NULL|'Müller'|125000")},
+        {"KleinesBild",
+         {{QStringLiteral("Kunde"), dao::dbText, 30}, {QStringLiteral("bild"), dao::dbText, 20},
+          {QStringLiteral("Menge"), dao::dbLong}},
+         {QStringLiteral("Kunde"), QStringLiteral("bild"), QStringLiteral("Menge")},
+         {QStringLiteral("Müller"), QStringLiteral("Foto"), QStringLiteral("7")},
+         QStringLiteral("'Müller'|'Foto'|7")},
+        {"Zwischenfelder",
+         {{QStringLiteral("Kunde"), dao::dbText, 30}, {QStringLiteral("Erledigt"), dao::dbBoolean},
+          {QStringLiteral("Stueck"), dao::dbByte}, {QStringLiteral("Gewicht"), dao::dbSingle},
+          {QStringLiteral("Preis"), dao::dbDouble}, {QStringLiteral("Ort"), dao::dbText, 20},
+          {QStringLiteral("Belegdatum"), dao::dbDate}, {QStringLiteral("Anzahl"), dao::dbInteger}},
+         {QStringLiteral("Kunde"), QStringLiteral("Ort"), QStringLiteral("Belegdatum"), QStringLiteral("Anzahl")},
+         {QStringLiteral("Müller"), QStringLiteral("Bonn"), QStringLiteral("1.2.2007"), QString()},
+         QStringLiteral("'Müller'|NULL|NULL|NULL|NULL|'Bonn'|'2007-02-01'|0")},
+    };
+    for (const Fall& fall : faelle) {
+        SCOPED_TRACE(fall.name);
+        const QString datei = archivMitFeldern(QString::fromLatin1(fall.name).toUpper(), fall.felder);
+        core::LetzteDB_speichern(datei);
+        dokumentAnlegen();
+        Flinkor f;
+        f.show();
+        ASSERT_EQ(f.anzahlText1(), fall.boxen.size() + 1);
+        for (int i = 1; i <= fall.boxen.size(); ++i) {
+            EXPECT_EQ(finde<QLabel>(&f, QStringLiteral("Label1(%1)").arg(i))->text(), fall.boxen[i - 1]);
+            box(f, i)->setText(fall.eingaben[i - 1]);
+        }
+        {
+            testhilfe::UiScript s;
+            s.meldung(QStringLiteral("Das Dokument wurde erfolgreich archiviert."));
+            testhilfe::klicke(&f, QStringLiteral("xpButton4"));
+        }
+        QStringList namen;
+        for (const Feld& feld : fall.felder) namen << feld.name;
+        EXPECT_EQ(spalten(datei, namen).join(QLatin1Char('\n')).toStdString(), fall.spalten.toStdString());
+    }
+}
+
+TEST_F(FlinkorTest, BearbeitungstastenOhneMeldung) {
+    const QString datei = archivMitFeldern(
+        QStringLiteral("TASTEN"), {{QStringLiteral("I"), dao::dbInteger}, {QStringLiteral("L"), dao::dbLong},
+                                   {QStringLiteral("W"), dao::dbCurrency}, {QStringLiteral("D"), dao::dbDate},
+                                   {QStringLiteral("T"), dao::dbText, 10}});
+    core::LetzteDB_speichern(datei);
+    Flinkor f;
+    f.show();
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    testhilfe::UiScript s;  // no message may come
+    for (int i = 1; i <= 4; ++i) {
+        SCOPED_TRACE(quickarchive::globFeldtypen[static_cast<size_t>(i)].toStdString());
+        QLineEdit* b = box(f, i);
+        b->setFocus();
+        b->setText(QStringLiteral("12"));
+        b->setCursorPosition(0);
+        QTest::keyClick(b, Qt::Key_Delete);
+        EXPECT_EQ(b->text(), QStringLiteral("2"));
+        QTest::keyClick(b, Qt::Key_End);
+        QTest::keyClick(b, Qt::Key_Backspace);
+        EXPECT_EQ(b->text(), QString());
+        QTest::keyClick(b, Qt::Key_Tab);
+        EXPECT_TRUE(box(f, i + 1)->hasFocus());
+        QTest::keyClick(box(f, i + 1), Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_TRUE(b->hasFocus());
+    }
+
+    // A currency box is formatted when the user leaves it, by Tab or by a
+    // click, not while another window has the focus.
+    QLineEdit* w = box(f, 3);
+    w->setFocus();
+    QTest::keyClicks(w, QStringLiteral("1234,5"));
+    QWidget anderes;
+    anderes.show();
+    anderes.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&anderes));
+    EXPECT_EQ(w->text(), QStringLiteral("1234,5"));
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    EXPECT_TRUE(w->hasFocus());
+    QTest::keyClick(w, Qt::Key_Tab);
+    EXPECT_EQ(w->text(), QStringLiteral("1.234,50"));
+    w->setFocus();
+    w->setText(QStringLiteral("5,5"));
+    QTest::mouseClick(box(f, 5), Qt::LeftButton);
+    EXPECT_TRUE(box(f, 5)->hasFocus());
+    EXPECT_EQ(w->text(), QStringLiteral("5,50"));
+    EXPECT_TRUE(s.meldungen().empty());
+}
+
+TEST_F(FlinkorTest, PlatzUndGroesseBleibenUeberDreiStarts) {
+    const QStringList schluessel = {QStringLiteral("WS"), QStringLiteral("Left"), QStringLiteral("Top"),
+                                    QStringLiteral("Width"), QStringLiteral("Height")};
+    const QStringList werte = {QStringLiteral(" 0"), QStringLiteral(" 1500"), QStringLiteral(" 1200"),
+                               QStringLiteral(" 9000"), QStringLiteral(" 7500")};
+    for (int i = 0; i < schluessel.size(); ++i)
+        platform::profile::WritePrivateProfileString(QStringLiteral("Flinkor"), schluessel[i], werte[i],
+                                                     core::archivIni());
+    for (int start = 1; start <= 3; ++start) {
+        SCOPED_TRACE(start);
+        Flinkor f;
+        f.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+        EXPECT_EQ(f.frameGeometry(), QRect(100, 80, 600, 500));
+        f.close();
+        for (int i = 0; i < schluessel.size(); ++i)
+            EXPECT_EQ(platform::profile::GetPrivateProfileString(QStringLiteral("Flinkor"), schluessel[i],
+                                                                 QStringLiteral("Nix"), core::archivIni()),
+                      werte[i].trimmed())
+                << schluessel[i].toStdString();
+    }
+}
+
+TEST_F(FlinkorTest, WiederhergestelltesMailarchivWirdAbgelehnt) {
+    const Archivort post = anlegen(QStringLiteral("Post"), false, true);
+    core::LetzteDB_speichern(post.dbDatei);
+    dokumentAnlegen();
+    {
+        testhilfe::UiScript s;
+        s.meldung(QStringLiteral("Bei der ausgewählten Datenbank handelt es sich um ein Mailarchiv.\r\n"
+                                 "Bei Mailarchiven können keine Daten erfasst werden."),
+                  0, QStringLiteral("Hinweis"), ui::vbExclamation);
+        s.meldung(QStringLiteral("Bitte erst eine Datenbank auswählen und Indexbegriffe eingeben!"), 0,
+                  QStringLiteral("Fehler"));
+        Flinkor f;
+        f.show();
+        EXPECT_FALSE(f.dbAuswahl);
+        EXPECT_EQ(f.anzahlText1(), 1);
+        EXPECT_EQ(comboText(f), QStringLiteral("Bitte Datenbank auswählen"));
+        testhilfe::klicke(&f, QStringLiteral("xpButton4"));
+        EXPECT_FALSE(s.offen());
+        f.close();
+    }
+    EXPECT_TRUE(zeilen(post).isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(dokument()));
+    // Nothing was restored, so the next start asks for an archive again.
+    QString letzte = QStringLiteral("unverändert");
+    quickarchive::LetzteDB_laden(letzte);
+    EXPECT_EQ(letzte, QString());
 }
 
 }  // namespace
