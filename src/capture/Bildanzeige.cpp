@@ -307,6 +307,7 @@ void Bildanzeige::aufbauen() {
 
     // Document area.
     lead1_ = neu<BildControl>(this, QStringLiteral("LEAD1"));
+    lead1_->setAnzeigegrenze(BildControl::anzeigegrenzeVorgabe());
     lead1_->hide();
     frame2_ = neu<QGroupBox>(lead1_, QStringLiteral("Frame2"));
     frame2_->setTitle(QStringLiteral("Bildeinstellungen"));

@@ -301,6 +301,11 @@ void Maileinstellungen_laden(QDate& maildatum, bool& beachten) {
     beachten = std::nearbyint(b) != 0;
 }
 
+qint64 Bildspeichergrenze_laden() {
+    const double mb = zahl(QStringLiteral("Bilder"), QStringLiteral("Speichergrenze"));
+    return mb >= 1 && mb < 1e7 ? qint64(mb) : 0;
+}
+
 QString Mailspeicher_laden() {
     const auto text = lesen(QStringLiteral("Mailspeicher"), QStringLiteral("Pfad"));
     if (!text || text->trimmed().isEmpty()) return QDir::home().filePath(QStringLiteral("Maildir"));

@@ -74,6 +74,10 @@ void Maileinstellungen_laden(QDate& maildatum, bool& beachten);
 
 // [Mailspeicher] Pfad: the root of the local mail store that stands where
 // Outlook stood; missing or empty: the user's ~/Maildir.
+// [Bilder] Speichergrenze: the megabytes one page may take decoded; 0 when
+// not set (the image layer's default then holds).
+qint64 Bildspeichergrenze_laden();
+
 QString Mailspeicher_laden();
 void Mailspeicher_speichern(const QString& wurzel);
 // [Mailspeicher] Gesendet: the sent folder below that root; missing or

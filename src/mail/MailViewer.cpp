@@ -14,6 +14,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
@@ -96,11 +98,92 @@ QLabel* beschriftung(QWidget* eltern, const char* name, const QString& text, int
     return l;
 }
 
+enum class Knopfbild { Drucken, Weiterleiten, Wiedervorlage, Anlagen };
+
+// The header buttons' pictures, drawn on a 32 x 32 grid.
+QPixmap knopfbild(Knopfbild art, int groesse) {
+    QPixmap pm(groesse, groesse);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(groesse / 32.0, groesse / 32.0);
+    const QColor umriss(0x30, 0x3A, 0x48);
+    p.setPen(QPen(umriss, 1.3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    switch (art) {
+    case Knopfbild::Drucken:
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(9, 3, 14, 10));  // the sheet going in
+        p.setBrush(QColor(0x56, 0x7E, 0xB4));
+        p.drawRoundedRect(QRectF(3, 12, 26, 12), 2, 2);
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(8, 20, 16, 9));  // the printed sheet
+        p.drawLine(QPointF(11, 24), QPointF(21, 24));
+        p.drawLine(QPointF(11, 26.5), QPointF(18, 26.5));
+        p.setBrush(QColor(0x3C, 0xB0, 0x4A));
+        p.drawEllipse(QRectF(24, 15, 3, 3));
+        break;
+    case Knopfbild::Weiterleiten: {
+        p.setBrush(QColor(0xFF, 0xF4, 0xD6));
+        p.drawRect(QRectF(2, 8, 21, 15));
+        p.drawPolyline(QPolygonF({QPointF(2, 8), QPointF(12.5, 17), QPointF(23, 8)}));
+        QPainterPath pfeil;
+        pfeil.moveTo(15, 20);
+        pfeil.lineTo(23, 20);
+        pfeil.lineTo(23, 15);
+        pfeil.lineTo(31, 23);
+        pfeil.lineTo(23, 31);
+        pfeil.lineTo(23, 26);
+        pfeil.lineTo(15, 26);
+        pfeil.closeSubpath();
+        p.setBrush(QColor(0x2E, 0x9E, 0x3E));
+        p.drawPath(pfeil);
+        break;
+    }
+    case Knopfbild::Wiedervorlage:
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(3, 5, 24, 23));
+        p.setBrush(QColor(0xD2, 0x3C, 0x32));
+        p.drawRect(QRectF(3, 5, 24, 6));
+        p.setBrush(Qt::NoBrush);
+        p.drawLine(QPointF(9, 2.5), QPointF(9, 7.5));
+        p.drawLine(QPointF(21, 2.5), QPointF(21, 7.5));
+        p.setBrush(QColor(0xFF, 0xF4, 0xD6));
+        p.drawEllipse(QRectF(15, 15, 15, 15));  // the clock of the due date
+        p.drawLine(QPointF(22.5, 22.5), QPointF(22.5, 17.5));
+        p.drawLine(QPointF(22.5, 22.5), QPointF(26, 24));
+        break;
+    case Knopfbild::Anlagen: {
+        // A paper clip: three straight runs joined by half turns.
+        QPainterPath klammer;
+        klammer.moveTo(13, 10);
+        klammer.lineTo(13, 23);
+        klammer.arcTo(QRectF(13, 19, 8, 8), 180, 180);
+        klammer.lineTo(21, 6);
+        klammer.arcTo(QRectF(8, 1, 13, 10), 0, 180);
+        klammer.lineTo(8, 25);
+        klammer.arcTo(QRectF(8, 20, 17, 11), 180, 180);
+        klammer.lineTo(25, 9);
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(QColor(0x2F, 0x6D, 0xC0), 2.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPath(klammer);
+        break;
+    }
+    }
+    return pm;
+}
+
 QPushButton* kopfknopf(QWidget* eltern, const char* name, const char* label, const QString& text, int links,
-                       int oben) {
+                       int oben, Knopfbild art) {
     auto* b = new QPushButton(eltern);
     b->setObjectName(QLatin1String(name));
     b->setGeometry(px(links), px(oben), px(750), px(750));
+    // The picture above the caption.
+    auto* bild = new QLabel(b);
+    bild->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    const int seite = std::max(16, b->height() - 22);
+    bild->setPixmap(knopfbild(art, seite));
+    bild->setGeometry(0, 3, b->width(), seite);
+    bild->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto* l = new QLabel(text, b);
     l->setObjectName(QLatin1String(label));
     l->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
@@ -132,10 +215,10 @@ MailViewer::MailViewer(QWidget* parent) : QWidget(parent) {
     kopf.setColor(QPalette::Window, QColor(0xA5, 0xC4, 0xF1));
     Picture2->setPalette(kopf);
     Picture2->setGeometry(0, 0, px(13785), px(kHeaderTwips));
-    xpButton1 = kopfknopf(Picture2, "xpButton1", "Label13", QStringLiteral("Drucken"), 120, 60);
-    xpButton9 = kopfknopf(Picture2, "xpButton9", "Label12", QStringLiteral("Weiterleiten"), 1125, 60);
-    xpButton10 = kopfknopf(Picture2, "xpButton10", "Label14", QStringLiteral("Wiedervorlage"), 120, 1080);
-    xpButton2 = kopfknopf(Picture2, "xpButton2", "Label15", QStringLiteral("Anlagen"), 1125, 1095);
+    xpButton1 = kopfknopf(Picture2, "xpButton1", "Label13", QStringLiteral("Drucken"), 120, 60, Knopfbild::Drucken);
+    xpButton9 = kopfknopf(Picture2, "xpButton9", "Label12", QStringLiteral("Weiterleiten"), 1125, 60, Knopfbild::Weiterleiten);
+    xpButton10 = kopfknopf(Picture2, "xpButton10", "Label14", QStringLiteral("Wiedervorlage"), 120, 1080, Knopfbild::Wiedervorlage);
+    xpButton2 = kopfknopf(Picture2, "xpButton2", "Label15", QStringLiteral("Anlagen"), 1125, 1095, Knopfbild::Anlagen);
     Label15 = xpButton2->findChild<QLabel*>(QStringLiteral("Label15"));
     xpButton2->setVisible(false);
     Label15->setVisible(false);

@@ -43,6 +43,7 @@
 #include "mainwindow/frmUpdater.h"
 #include "mainwindow/Tipps.h"
 #include "mainwindow/Werkzeugbilder.h"
+#include "platform/imaging/Bilddatei.h"
 #include "platform/dao/Dao.h"
 #include "platform/mailstore/MailStore.h"
 #include "platform/scan/RasterTwain.h"
@@ -420,6 +421,7 @@ void frmMDI::Form_Load() {
     WebReportImBrowser = true;
     TwainSitzungAktiv = false;
     still([&] { core::Einstellungen_laden(*this); });
+    still([] { platform::imaging::setzeSpeichergrenze(core::Bildspeichergrenze_laden() << 20); });
     still([&] { core::Einstellungen_Vorgaben(*this); });
     findChild<QAction*>(QStringLiteral("Leiste(4)"))->setChecked(core::globVorschau == 1);
     setWindowTitle(QStringLiteral("Vellura - Ordivento - Version %1.%2.%3")

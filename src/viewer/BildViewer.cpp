@@ -354,6 +354,7 @@ void BildViewer::aufbauen() {
     });
 
     LEAD1_ = new BildControl(this);
+    LEAD1_->setAnzeigegrenze(BildControl::anzeigegrenzeVorgabe());
     LEAD1_->setObjectName(QStringLiteral("LEAD1"));
     connect(LEAD1_, &BildControl::MouseDown, this,
             [this](int b, int, double x, double y) { Lupe_druecken(b, x, y); });

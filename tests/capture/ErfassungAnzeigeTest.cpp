@@ -8,11 +8,13 @@
 #include <QScrollArea>
 #include <QSlider>
 #include <QToolButton>
+#include <functional>
 
 #include "Erfassungsumgebung.h"
 #include "platform/documents/Dokumentansicht.h"
 #include "platform/imaging/BildControl.h"
 #include "platform/profile/Profile.h"
+#include "support/Grossbild.h"
 
 using namespace erfassungstest;
 using platform::documents::Dokumentansicht;
@@ -467,6 +469,66 @@ TEST_F(ErfassungAnzeige, UnlesbareDateienMeldenFehler) {
         klicke(form, "xpButton7");
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_EQ(capture::Bildanzeige::instanz(), nullptr);
+        QFile::remove(imPostkorb(f.datei));
+    }
+}
+
+// A large honest scan (10,000 x 14,000 in colour, 560 MB decoded) is shown,
+// fitted, from a copy reduced for the screen: memory stays near what is
+// shown. Zoom and coordinates stay those of the file's page.
+TEST_F(ErfassungAnzeige, GrossesBildWirdVerkleinertGezeigt) {
+    ASSERT_TRUE(testhilfe::grossesTiff(imPostkorb("a_scan.tif"), 10000, 14000));
+    ASSERT_TRUE(testhilfe::spitzenspeicherZuruecksetzen());
+    testhilfe::UiScript ui;
+    auto* form = oeffnen();
+    ASSERT_NE(form, nullptr);
+    EXPECT_FALSE(ui.offen());
+    auto* lead = finde<BildControl>(form, "LEAD1");
+    ASSERT_TRUE(lead->hatBitmap());
+    EXPECT_LT(testhilfe::spitzenspeicherMB(), 400);
+    EXPECT_EQ(lead->BitmapWidth(), 10000);
+    EXPECT_EQ(lead->BitmapHeight(), 14000);
+    EXPECT_LE(lead->bild().height(), 4096);
+    EXPECT_LE(lead->bildRechteck().width(), lead->viewport()->width() + 1);
+    EXPECT_LT(lead->ZoomFactor(), 10);
+    // The bands of the page are where they are in the file.
+    const QColor oben = lead->bild().pixelColor(5, 5), unten = lead->bild().pixelColor(5, lead->bild().height() - 5);
+    EXPECT_NEAR(oben.red(), 40, 3);
+    EXPECT_NEAR(oben.green(), 200, 3);
+    EXPECT_NEAR(unten.red(), 40 + 13 * 14, 3);
+}
+
+// A crafted file of a few bytes claiming 100,000 x 100,000 pixels is refused
+// from its header with a message that names it, before anything large is
+// allocated, and stays in the inbox as it was.
+TEST_F(ErfassungAnzeige, BildbombeWirdAbgewiesen) {
+    struct Fall {
+        const char* datei;
+        std::function<bool(const QString&)> schreiben;
+    };
+    const Fall faelle[] = {
+        {"bombe.tif", [](const QString& p) { return testhilfe::tiffBombe(p, 100000, 100000); }},
+        {"bombe.png", [](const QString& p) {
+             testhilfe::schreibe(p, testhilfe::pngBombe(100000, 100000));
+             return true;
+         }},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.datei);
+        ASSERT_TRUE(f.schreiben(imPostkorb(f.datei)));
+        const QByteArray vorher = testhilfe::lies(imPostkorb(f.datei));
+        ASSERT_TRUE(testhilfe::spitzenspeicherZuruecksetzen());
+        testhilfe::UiScript ui;
+        ui.meldung(QString(f.datei) + " ist mit 100000 × 100000 Bildpunkten zu groß und wird nicht geöffnet.", 0,
+                   QString("Fehler"), platform::ui::vbCritical);
+        auto* form = oeffnen();
+        ASSERT_NE(form, nullptr);
+        EXPECT_FALSE(ui.offen());
+        EXPECT_LT(testhilfe::spitzenspeicherMB(), 400);
+        EXPECT_FALSE(finde<BildControl>(form, "LEAD1")->hatBitmap());
+        EXPECT_EQ(testhilfe::lies(imPostkorb(f.datei)), vorher);
+        klicke(form, "xpButton7");
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QFile::remove(imPostkorb(f.datei));
     }
 }

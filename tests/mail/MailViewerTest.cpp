@@ -241,6 +241,30 @@ TEST(MailViewerTest, HtmlOhneSkriptUndOhneFernladen) {
     EXPECT_EQ(log.count(QStringLiteral("GET ")), 1) << log.toStdString();
 }
 
+// Each header button carries a picture above its caption: the upper part of
+// its grab holds the outlines and colours of a drawing, not only the
+// button's own grey face.
+TEST(MailViewerTest, KopfknoepfeZeigenBilder) {
+    Viewerumgebung u(false);
+    mail::MailViewer* v = u.oeffnen(QStringLiteral("MDI"), u.zeile(QStringLiteral("Unterlagen")));
+    ASSERT_NE(v, nullptr);
+    const QImage fenster = v->grab().toImage();
+    fenster.save(QStringLiteral("/tmp/mailviewer-knoepfe.png"));
+    for (const char* name : {"xpButton1", "xpButton9", "xpButton10", "xpButton2"}) {
+        SCOPED_TRACE(name);
+        auto* b = finde<QPushButton>(v, QLatin1String(name));
+        ASSERT_TRUE(b->isVisible());
+        const QImage bild = b->grab().toImage();
+        int gezeichnet = 0;
+        for (int y = 4; y < bild.height() * 6 / 10; ++y)
+            for (int x = 4; x < bild.width() - 4; ++x) {
+                const QColor c = bild.pixelColor(x, y);
+                if (c.lightness() < 90 || (c.hsvSaturation() > 80 && c.value() > 60)) ++gezeichnet;
+            }
+        EXPECT_GT(gezeichnet, 40);
+    }
+}
+
 class MailViewerAnlagenTest : public ::testing::TestWithParam<bool> {};
 
 TEST_P(MailViewerAnlagenTest, AnzeigenUndSpeichern) {

@@ -21,6 +21,7 @@
 #include "platform/shell/Shell.h"
 #include "platform/ui/Ui.h"
 #include "viewer/ViewerFixture.h"
+#include "support/Grossbild.h"
 #include "core/MMedia.h"
 
 using namespace viewertest;
@@ -175,6 +176,26 @@ TEST_F(ViewerOeffnen, DreiseitigeTiffInEinerZeile) {
     EXPECT_EQ(testhilfe::modus(core::fTempordner() + QStringLiteral("/Bild%1.TIF").arg(v->nummer())), 0600);
     EXPECT_EQ(testhilfe::modus(core::fTempordner()), 0700);
     EXPECT_EQ(panel(v, 4), QStringLiteral("3"));
+}
+
+// A filed scan of 10,000 x 14,000 in colour is shown fitted to the width
+// from a reduced copy; memory stays near what is shown.
+TEST_F(ViewerOeffnen, GrossesBildVerkleinertGezeigt) {
+    const QString quelle = inst.datei(QStringLiteral("scan.tif"));
+    ASSERT_TRUE(testhilfe::grossesTiff(quelle, 10000, 14000));
+    const long id = speichern(QStringLiteral("TIF"), {testhilfe::lies(quelle)}, 1);
+    QFile::remove(quelle);
+    ASSERT_TRUE(testhilfe::spitzenspeicherZuruecksetzen());
+    testhilfe::UiScript ui;
+    BildViewer* v = oeffnen(id, 1, QStringLiteral("TIF"));
+    ASSERT_NE(v, nullptr);
+    EXPECT_FALSE(ui.offen());
+    auto* lead = testhilfe::finde<BildControl>(v, QStringLiteral("LEAD1"));
+    ASSERT_TRUE(lead->hatBitmap());
+    EXPECT_LT(testhilfe::spitzenspeicherMB(), 400);
+    EXPECT_EQ(lead->BitmapWidth(), 10000);
+    EXPECT_LE(lead->bild().height(), 4096);
+    EXPECT_LE(lead->bildRechteck().width(), lead->viewport()->width() + 1);
 }
 
 TEST_F(ViewerOeffnen, BrowserUndMedienZeigenIhreKnoepfe) {

@@ -33,7 +33,7 @@ public:
 protected:
     QRectF seitenRechteck() const {
         if (!ansicht_ || !ansicht_->hatBitmap()) return {};
-        const QSizeF s = QSizeF(ansicht_->bild().size()).scaled(QSizeF(size()), Qt::KeepAspectRatio);
+        const QSizeF s = ansicht_->bildGroesse().scaled(QSizeF(size()), Qt::KeepAspectRatio);
         return QRectF(QPointF((width() - s.width()) / 2, (height() - s.height()) / 2), s);
     }
 
@@ -44,7 +44,7 @@ protected:
         if (seite.isEmpty()) return;
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         p.drawImage(seite, ansicht_->bild());
-        const double m = seite.width() / ansicht_->bild().width();
+        const double m = seite.width() / ansicht_->bildGroesse().width();
         const QRectF teil = ansicht_->sichtbarerTeil();
         p.setPen(QPen(farbeAusBgr(ansicht_->PanWindowRectColor), 1));
         p.setBrush(Qt::NoBrush);
@@ -65,7 +65,7 @@ private:
     void hinfuehren(const QPointF& p) {
         const QRectF seite = seitenRechteck();
         if (seite.isEmpty()) return;
-        const double m = seite.width() / ansicht_->bild().width();
+        const double m = seite.width() / ansicht_->bildGroesse().width();
         ansicht_->zentriereAuf((p - seite.topLeft()) / m);
     }
 
@@ -108,7 +108,20 @@ const QImage& BildControl::bild() const { return seiten_.isEmpty() ? einzel_ : s
 
 QImage& BildControl::bildRef() { return seiten_.isEmpty() ? einzel_ : seiten_[index_]; }
 
+void BildControl::bearbeiten(std::function<QImage(const QImage&)> aenderung) {
+    if (!hatBitmap()) return;
+    const QSize vorher = bild().size();
+    bildRef() = aenderung(bild());
+    if (!verkleinert()) return bildGeaendert();
+    // A quarter turn turns the scales with the page.
+    if (bild().size() == vorher.transposed() && vorher.width() != vorher.height()) massstab_.transpose();
+    aenderungen_.push_back(std::move(aenderung));
+    bildGeaendert();
+}
+
 void BildControl::setBild(const QImage& b) {
+    massstab_ = QSizeF(1, 1);
+    aenderungen_.clear();
     if (b.isNull()) {
         einzel_ = QImage();
         seiten_.clear();
@@ -124,9 +137,18 @@ int BildControl::BitsPerPixel() const { return bitsProPixel(bild()); }
 
 void BildControl::Load(const QString& datei, int bits, int seite, int seiten) {
     Q_UNUSED(seiten);
-    QImage neu = ladeSeite(datei, seite, bits);
+    const QSize masse = anzeigegrenze_.isValid() ? seitenmasse(datei, seite) : QSize();
+    QImage neu = anzeigegrenze_.isValid() ? ladeSeiteVerkleinert(datei, seite, bits, anzeigegrenze_)
+                                          : ladeSeite(datei, seite, bits);
     seiten_.clear();
     index_ = 0;
+    massstab_ = QSizeF(1, 1);
+    if (masse.isValid() && !neu.isNull() && neu.size() != masse)
+        massstab_ = QSizeF(double(masse.width()) / neu.width(), double(masse.height()) / neu.height());
+    quelle_ = datei;
+    quellSeite_ = seite;
+    quellBits_ = bits;
+    aenderungen_.clear();
     einzel_ = std::move(neu);
     bildGeaendert();
 }
@@ -138,7 +160,13 @@ void BildControl::GetFileInfo(const QString& datei, int seite, int flags) {
 }
 
 void BildControl::Save(const QString& datei, int formatCode, int bits, int qualitaet, int modus) const {
-    speichern(bild(), datei, formatCode, bits, qualitaet, modus);
+    if (!verkleinert()) {
+        speichern(bild(), datei, formatCode, bits, qualitaet, modus);
+        return;
+    }
+    QImage ganz = ladeSeite(quelle_, quellSeite_, quellBits_);
+    for (const auto& a : aenderungen_) ganz = a(ganz);
+    speichern(ganz, datei, formatCode, bits, qualitaet, modus);
 }
 
 void BildControl::setBitmapListIndex(int index) {
@@ -152,6 +180,8 @@ void BildControl::BitmapListClear() {
     seiten_.clear();
     index_ = 0;
     einzel_ = QImage();
+    massstab_ = QSizeF(1, 1);
+    aenderungen_.clear();
     bildGeaendert();
 }
 
@@ -162,39 +192,17 @@ void BildControl::InsertBitmap(int index, const QImage& b) {
 }
 
 void BildControl::Rotate(int hundertstel, int flags, const QColor& fuell) {
-    if (!hatBitmap()) return;
-    bildRef() = drehen(bild(), hundertstel, flags & 1, fuell);
-    bildGeaendert();
+    bearbeiten([=](const QImage& b) { return drehen(b, hundertstel, flags & 1, fuell); });
 }
 
-void BildControl::Flip() {
-    if (!hatBitmap()) return;
-    bildRef() = kippen(bild());
-    bildGeaendert();
-}
-
-void BildControl::Reverse() {
-    if (!hatBitmap()) return;
-    bildRef() = spiegeln(bild());
-    bildGeaendert();
-}
-
-void BildControl::Invert() {
-    if (!hatBitmap()) return;
-    bildRef() = invertieren(bild());
-    bildGeaendert();
-}
-
+void BildControl::Flip() { bearbeiten(kippen); }
+void BildControl::Reverse() { bearbeiten(spiegeln); }
+void BildControl::Invert() { bearbeiten(invertieren); }
 void BildControl::ChangeBrightness(int betrag) {
-    if (!hatBitmap()) return;
-    bildRef() = helligkeit(bild(), betrag);
-    bildGeaendert();
+    bearbeiten([=](const QImage& b) { return helligkeit(b, betrag); });
 }
-
 void BildControl::ChangeContrast(int betrag) {
-    if (!hatBitmap()) return;
-    bildRef() = kontrast(bild(), betrag);
-    bildGeaendert();
+    bearbeiten([=](const QImage& b) { return kontrast(b, betrag); });
 }
 
 void BildControl::setFitMode(int modus) {
@@ -345,6 +353,8 @@ int BildControl::PasteFromClipboard(int flags) {
     QImage neu = qvariant_cast<QImage>(daten->imageData());
     seiten_.clear();
     index_ = 0;
+    massstab_ = QSizeF(1, 1);
+    aenderungen_.clear();
     einzel_ = mitTiefe(neu, neu.depth() == 1 ? 1 : neu.allGray() ? 8 : 24);
     bildGeaendert();
     return 0;
@@ -360,7 +370,7 @@ void BildControl::Render(QPainter& maler, const QRectF& ziel) const {
 
 QPointF BildControl::ursprung() const {
     const QSize vp = viewport()->size();
-    const double w = bild().width() * faktor(), h = bild().height() * faktor();
+    const double w = bildGroesse().width() * faktor(), h = bildGroesse().height() * faktor();
     const double x = w < vp.width() ? (vp.width() - w) / 2 : -horizontalScrollBar()->value();
     const double y = h < vp.height() ? (vp.height() - h) / 2 : -verticalScrollBar()->value();
     return {x, y};
@@ -368,7 +378,7 @@ QPointF BildControl::ursprung() const {
 
 QRectF BildControl::bildRechteck() const {
     if (!hatBitmap()) return {};
-    return QRectF(ursprung(), QSizeF(bild().size()) * faktor());
+    return QRectF(ursprung(), bildGroesse() * faktor());
 }
 
 QRectF BildControl::sichtbarerTeil() const {
@@ -405,7 +415,7 @@ void BildControl::anordnen() {
     }
     const QSize voll = maximumViewportSize();
     const int leiste = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
-    const double iw = bild().width(), ih = bild().height();
+    const double iw = bildGroesse().width(), ih = bildGroesse().height();
     if (fitMode_ == FitBreite) {
         double f = voll.width() / iw;
         if (ih * f > voll.height()) f = qMax(1, voll.width() - leiste) / iw;
@@ -454,7 +464,10 @@ void BildControl::zeichneGlas(QPainter& p) const {
     p.setClipPath(form);
     p.fillRect(glas, lupeHintergrund_);
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    p.drawImage(glas, bild(), quelle);
+    const QSizeF m = massstab();
+    p.drawImage(glas, bild(),
+                QRectF(quelle.x() / m.width(), quelle.y() / m.height(), quelle.width() / m.width(),
+                       quelle.height() / m.height()));
     if (lupeKreuz_ != 0) {
         p.setPen(QPen(lupeStift_, 1));
         p.drawLine(QPointF(glas.left(), glas.center().y()), QPointF(glas.right(), glas.center().y()));

@@ -14,6 +14,8 @@
 #include <QImage>
 #include <QList>
 #include <QPointer>
+#include <functional>
+#include <vector>
 
 class QRubberBand;
 
@@ -39,15 +41,27 @@ public:
     const QImage& bild() const;
     void setBild(const QImage& bild);
     void FreeBitmap() { setBild(QImage()); }
-    int BitmapWidth() const { return bild().width(); }
-    int BitmapHeight() const { return bild().height(); }
+    // In pixels of the file's page, also when it is shown reduced.
+    int BitmapWidth() const { return qRound(bildGroesse().width()); }
+    int BitmapHeight() const { return qRound(bildGroesse().height()); }
     int BitsPerPixel() const;
 
     // Files. Load replaces the page list with one page (1-based; 0 = first).
     void Load(const QString& datei, int bits = 0, int seite = 0, int seiten = 1);
     void GetFileInfo(const QString& datei, int seite = 0, int flags = 0);
     int FilePageCount() const { return filePageCount_; }
+    // A page shown reduced is saved from the file's whole page, with the
+    // edits made since it was loaded.
     void Save(const QString& datei, int formatCode, int bits, int qualitaet, int modus) const;
+    // With a valid size Load reads a page larger than it reduced to fit it
+    // (for showing only: zoom, fit and coordinates stay those of the file's
+    // page). Invalid (the default): every page whole.
+    void setAnzeigegrenze(const QSize& s) { anzeigegrenze_ = s; }
+    // The bound of the forms that show documents: enough for a fitted page
+    // and a closer look on any screen.
+    static QSize anzeigegrenzeVorgabe() { return {4096, 4096}; }
+    // True while the page shown is a reduced copy of the file's page.
+    bool verkleinert() const { return massstab() != QSizeF(1, 1); }
 
     // Page list of the scan form; while it holds pages the one at
     // BitmapListIndex is the picture shown.
@@ -141,6 +155,12 @@ protected:
 
 private:
     QImage& bildRef();
+    void bearbeiten(std::function<QImage(const QImage&)> aenderung);
+    // File pixels per shown pixel, across and down.
+    QSizeF massstab() const { return seiten_.isEmpty() ? massstab_ : QSizeF(1, 1); }
+    QSizeF bildGroesse() const {
+        return {bild().width() * massstab().width(), bild().height() * massstab().height()};
+    }
     void bildGeaendert();
     void anordnen();
     void neuZeichnen();
@@ -152,6 +172,12 @@ private:
     void zeichneGlas(QPainter& p) const;
 
     QImage einzel_;
+    QSize anzeigegrenze_;
+    QSizeF massstab_{1, 1};
+    // Where a reduced page came from, and what was done to it since.
+    QString quelle_;
+    int quellSeite_ = 0, quellBits_ = 0;
+    std::vector<std::function<QImage(const QImage&)>> aenderungen_;
     QList<QImage> seiten_;
     int index_ = 0;
     int filePageCount_ = 0;

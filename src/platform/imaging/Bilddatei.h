@@ -10,6 +10,7 @@
 namespace platform::imaging {
 
 namespace err {
+constexpr long KeinSpeicher = 20001;      // not enough memory for the page
 constexpr long KeinBild = 20002;          // no bitmap
 constexpr long Schreibfehler = 20005;     // file write
 constexpr long Lesefehler = 20007;        // file read
@@ -43,9 +44,24 @@ Dateiformat formatErkennen(const QByteArray& anfang);
 // Number of pages: TIFF directories, PDF pages, 1 for other pictures.
 int seitenzahl(const QString& pfad);
 
+// The bytes a page may take decoded (four a pixel), a setting of the
+// machine; default 1 GB. A page beyond it is refused from its header, before
+// anything is decoded (a crafted file claiming huge dimensions).
+qint64 speichergrenze();
+void setzeSpeichergrenze(qint64 bytes);  // 0 or less: the default
+
+// Width and height of page `seite` as the file's header gives them, without
+// decoding the page; invalid when the format does not tell.
+QSize seitenmasse(const QString& pfad, int seite = 0);
+
 // Loads page `seite` (1-based; 0 means the first). `bits` 0 keeps the file's
 // depth, otherwise the page is converted to 1, 8 (grey) or 24 bits.
 QImage ladeSeite(const QString& pfad, int seite = 0, int bits = 0);
+// The same for showing: a page larger than `hoechstens` is decoded reduced to
+// fit it, with its aspect ratio (a TIFF strip by strip, a JPEG at a scale of
+// its coding), so that memory stays near the size shown. Its resolution
+// tells the reduced pixels, so the page keeps its size on paper.
+QImage ladeSeiteVerkleinert(const QString& pfad, int seite, int bits, const QSize& hoechstens);
 
 // Save modes: 0 writes a one-page file replacing an existing one; 1 appends
 // a page (TIFF codes only) and creates the file when missing. `qualitaet` is

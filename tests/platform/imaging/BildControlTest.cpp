@@ -117,6 +117,43 @@ TEST(BildControl, SeitenLadenSpeichernUndBearbeiten) {
     EXPECT_THROW(c.Load(dir.filePath("fehlt.tif")), platform::Error);
 }
 
+// With a bound a large page is shown from a reduced copy, but fit, zoom and
+// size are those of the file's page, and saving writes the whole page with
+// the edits made since.
+TEST(BildControl, VerkleinertGezeigtGanzGespeichert) {
+    QTemporaryDir dir;
+    const QString tif = dir.filePath("gross.tif");
+    platform::imaging::speichern(zweiHaelften().scaled(1000, 600), tif, code::TiffLzw, 24, 50, 0);
+    Ansicht a(250, 150);
+    a.c.setAnzeigegrenze(QSize(200, 200));
+    a.c.Load(tif, 0, 0, 1);
+    EXPECT_TRUE(a.c.verkleinert());
+    EXPECT_EQ(a.c.bild().size(), QSize(200, 120));
+    EXPECT_EQ(a.c.BitmapWidth(), 1000);
+    EXPECT_EQ(a.c.BitmapHeight(), 600);
+    a.c.setFitMode(BildControl::FitSeite);
+    EXPECT_DOUBLE_EQ(a.c.ZoomFactor(), 25.0);
+    EXPECT_EQ(a.c.bildRechteck().size(), QSizeF(250, 150));
+    EXPECT_EQ(a.pixel({10, 75}), QColor(Qt::red));
+    EXPECT_EQ(a.pixel({240, 75}), QColor(Qt::blue));
+
+    a.c.Rotate(9000, 1, Qt::white);
+    EXPECT_EQ(a.c.BitmapWidth(), 600);
+    EXPECT_EQ(a.c.BitmapHeight(), 1000);
+    a.c.Save(dir.filePath("gedreht.tif"), code::TiffLzw, 24, 50, 0);
+    const QImage gespeichert = platform::imaging::ladeSeite(dir.filePath("gedreht.tif"));
+    ASSERT_EQ(gespeichert.size(), QSize(600, 1000));
+    // Turned clockwise: the red left half is on top.
+    EXPECT_EQ(gespeichert.pixelColor(300, 100), QColor(Qt::red));
+    EXPECT_EQ(gespeichert.pixelColor(300, 900), QColor(Qt::blue));
+
+    // A page within the bound, or without one, comes whole.
+    a.c.setAnzeigegrenze(QSize());
+    a.c.Load(tif, 0, 0, 1);
+    EXPECT_FALSE(a.c.verkleinert());
+    EXPECT_EQ(a.c.bild().size(), QSize(1000, 600));
+}
+
 TEST(BildControl, GummibandZoomtAufDasRechteck) {
     struct Fall {
         int scaleMode;

@@ -247,3 +247,89 @@ TEST(Miniaturen, LaufLiefertJedeDateiInNamensfolge) {
     EXPECT_EQ(miniaturenDurchsuchen(dir.filePath("fehlt"), "*.*", QSize(50, 50), [](auto&&...) { return true; }),
               err::DateiFehlt);
 }
+
+// A page larger than the bound shown is read reduced to fit it in every
+// format, its content where it was and its resolution telling the reduced
+// pixels; a page within the bound comes whole.
+TEST(Bilddatei, VerkleinertGeladenInJedemFormat) {
+    QTemporaryDir dir;
+    QImage gross = quadranten().scaled(1200, 900);
+    gross.setDotsPerMeterX(11811);  // 300 dpi
+    gross.setDotsPerMeterY(11811);
+    struct Fall {
+        const char* datei;
+        int code;
+        int bits;
+        bool farbig;
+    };
+    const Fall faelle[] = {
+        {"lzw.tif", code::TiffLzw, 24, true},  {"jpeg.tif", code::TiffJpeg, 24, true},
+        {"grau.tif", code::TiffPackBits, 8, false}, {"sw.tif", code::TiffG4, 1, false},
+        {"bild.jpg", code::Jpeg, 24, true},    {"bild.bmp", code::Bmp, 24, true},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.datei);
+        const QString pfad = dir.filePath(f.datei);
+        speichern(gross, pfad, f.code, f.bits, 20, 0);
+        EXPECT_EQ(seitenmasse(pfad), QSize(1200, 900));
+        const QImage b = ladeSeiteVerkleinert(pfad, 1, 0, QSize(300, 300));
+        ASSERT_EQ(b.size(), QSize(300, 225));
+        EXPECT_NEAR(b.dotsPerMeterX(), 11811 / 4, 3);
+        const QColor links = b.pixelColor(60, 50), rechts = b.pixelColor(240, 170);
+        if (f.farbig) {
+            EXPECT_GT(links.red(), 200);
+            EXPECT_LT(links.green(), 60);
+        }
+        EXPECT_GT(rechts.lightness(), 200);  // the white quadrant
+        EXPECT_EQ(ladeSeiteVerkleinert(pfad, 1, 0, QSize(2000, 2000)).size(), QSize(1200, 900));
+    }
+    QPdfWriter w(dir.filePath("seite.pdf"));
+    w.setPageSize(QPageSize(QPageSize::A4));
+    {
+        QPainter p(&w);
+        p.fillRect(0, 0, w.width() / 2, w.height() / 2, Qt::red);
+    }
+    const QSize a4 = seitenmasse(dir.filePath("seite.pdf"));
+    EXPECT_NEAR(a4.width(), 1240, 2);  // 150 dpi
+    const QImage pdf = ladeSeiteVerkleinert(dir.filePath("seite.pdf"), 1, 0, QSize(310, 310));
+    EXPECT_EQ(pdf.height(), 310);
+    EXPECT_GT(pdf.pixelColor(20, 20).red(), 200);
+    EXPECT_LT(pdf.pixelColor(20, 20).green(), 60);
+}
+
+// Qt's readers alone refuse an honest picture over 128 MB decoded (with an
+// English text); the layer reads it within its own limit, and refuses by
+// that limit, in German, naming the file, before decoding.
+TEST(Bilddatei, SpeichergrenzeStattDerGrenzeDerLeser) {
+    QTemporaryDir dir;
+    {
+        QImage b(6000, 6000, QImage::Format_RGB32);  // 144 MB
+        b.fill(Qt::darkCyan);
+        ASSERT_TRUE(b.save(dir.filePath("gross.png"), "PNG"));
+    }
+    EXPECT_EQ(ladeSeite(dir.filePath("gross.png")).size(), QSize(6000, 6000));
+    const QImage klein = ladeSeiteVerkleinert(dir.filePath("gross.png"), 1, 0, QSize(600, 600));
+    EXPECT_EQ(klein.size(), QSize(600, 600));
+    EXPECT_EQ(klein.pixelColor(3, 3), QColor(Qt::darkCyan));
+
+    setzeSpeichergrenze(100 << 20);
+    try {
+        ladeSeite(dir.filePath("gross.png"));
+        ADD_FAILURE() << "nicht abgewiesen";
+    } catch (const platform::Error& e) {
+        EXPECT_EQ(e.number(), err::KeinSpeicher);
+        EXPECT_EQ(e.description(), "Das Bild gross.png ist mit 6000 × 6000 Bildpunkten zu groß und wird nicht geöffnet.");
+    }
+    setzeSpeichergrenze(0);
+    EXPECT_EQ(speichergrenze(), qint64(1) << 30);
+
+    // A damaged picture is said in German; the reader's text is not the message.
+    testhilfe::schreibe(dir.filePath("kaputt.jpg"), QByteArray("\xFF\xD8\xFF\xE0", 4) + QByteArray(64, '\x11'));
+    try {
+        ladeSeite(dir.filePath("kaputt.jpg"));
+        ADD_FAILURE() << "nicht abgewiesen";
+    } catch (const platform::Error& e) {
+        EXPECT_EQ(e.number(), err::Dateiformat);
+        EXPECT_EQ(e.description(), "Das Bild kaputt.jpg ist beschädigt oder kann nicht gelesen werden.");
+    }
+}
