@@ -625,12 +625,14 @@ void MailViewer::xpButton2_Click() {
             Form_Resize();
             return;
         }
-        dao::OpenOptions o;
-        o.exclusive = schreibgeschuetzt_;
-        o.readOnly = schreibgeschuetzt_;
         Grid1->setRecordset(dao::Recordset());
-        anhangDb_.close();
-        anhangDb_ = dao::openDatabase(anhangdatei(dbDatei_), core::archivkennwort(), o);
+        // Opened on the first look at the attachments, kept while the window lives.
+        if (!anhangDb_.isOpen()) {
+            dao::OpenOptions o;
+            o.exclusive = schreibgeschuetzt_;
+            o.readOnly = schreibgeschuetzt_;
+            anhangDb_ = dao::openDatabase(anhangdatei(dbDatei_), core::archivkennwort(), o);
+        }
         dao::Recordset rs = anhangDb_.openRecordset(QStringLiteral("SELECT * FROM Anhang WHERE AID = ?"),
                                                     dao::dbOpenSnapshot, {static_cast<qlonglong>(MailID)});
         if (rs.eof()) {

@@ -26,6 +26,7 @@
 #include "mail/MailViewer.h"
 #include "mail/Uebernahme.h"
 #include "mainwindow/frmMDI.h"
+#include "platform/dao/detail/Impl.h"
 #include "platform/documents/HtmlAnsicht.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/mailstore/MailStore.h"
@@ -291,6 +292,11 @@ TEST_P(MailViewerAnlagenTest, AnzeigenUndSpeichern) {
         EXPECT_FALSE(v->Grid1->columnVisible(1));
         EXPECT_FALSE(v->Grid1->columnVisible(3));
         EXPECT_EQ(v->Grid1->text(1, 2), QStringLiteral("C:\\Windows\\a.dll"));
+        // Shown again, the attachments come from the connection the window holds.
+        const long geoeffnet = dao::detail::opensOf(mail::anhangdatei(core::globDBDatei));
+        klicke(v, QStringLiteral("xpButton2"));
+        ASSERT_EQ(v->Grid1->Rows(), 6);
+        EXPECT_EQ(dao::detail::opensOf(mail::anhangdatei(core::globDBDatei)), geoeffnet);
 
         v->Grid1->setRow(zeileMit(v->Grid1, QStringLiteral("daten.bin")));
         klicke(v, QStringLiteral("xpButton3"));
