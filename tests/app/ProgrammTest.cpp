@@ -1,15 +1,18 @@
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
 #include <sys/stat.h>
 
 #include "core/Installation.h"
 #include "platform/dao/Dao.h"
+#include "platform/profile/Profile.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -142,6 +145,70 @@ TEST_F(Programm, EinrichtungBringtFormatlistenUndDemoarchivMit) {
     EXPECT_EQ(rc, 0);
     EXPECT_EQ(testhilfe::lies(ordner + QStringLiteral("/Formate.txt")), QByteArray("PDF\r\n"));
     EXPECT_FALSE(testhilfe::lies(ordner + QStringLiteral("/MMFormate.txt")).isEmpty());
+}
+
+// The archive password and the keys derived from it live only in the
+// installation file and in memory: not in the command line or environment
+// of a program that holds an archive open, and in no other file of the
+// program folder, its TEMP or the message log, even after a kill.
+TEST_F(Programm, KennwortUndSchluesselNurInDerInstallation) {
+    const QString ini = home.filePath(QStringLiteral("Installation.ini"));
+    const core::Installation inst = core::ladeInstallation(ini);
+    const QString demo = QFileInfo(home.filePath(QStringLiteral("Demo-Archiv/DEMO-ARCHIV.mdb"))).canonicalFilePath();
+    ASSERT_FALSE(demo.isEmpty());
+    // Flinkor opens the archive it filed into last at its start, and keeps it.
+    ASSERT_TRUE(platform::profile::WritePrivateProfileString(QStringLiteral("Datenbank"), QStringLiteral("LastDB"), demo,
+                                                             home.filePath(QStringLiteral("Archiv.ini"))));
+    QProcess flinkor;
+    flinkor.setProcessEnvironment(env);
+    flinkor.start(QStringLiteral(FLINKOR_EXE), {});
+    ASSERT_TRUE(flinkor.waitForStarted(10000));
+    const QString proc = QStringLiteral("/proc/%1/").arg(flinkor.processId());
+    bool offen = false;
+    QElapsedTimer t;
+    t.start();
+    while (!offen && t.elapsed() < 20000 && flinkor.state() == QProcess::Running) {
+        for (const QFileInfo& fd : QDir(proc + QStringLiteral("fd")).entryInfoList(QDir::Files | QDir::System))
+            offen |= fd.symLinkTarget() == demo;
+        if (!offen) QThread::msleep(50);
+    }
+    ASSERT_TRUE(offen);
+    const QByteArray aufruf = testhilfe::lies(proc + QStringLiteral("cmdline"));
+    const QByteArray umgebung = testhilfe::lies(proc + QStringLiteral("environ"));
+    ASSERT_FALSE(umgebung.isEmpty());
+    flinkor.kill();
+    ASSERT_TRUE(flinkor.waitForFinished(10000));
+
+    QStringList dateien;
+    for (const QString& wurzel : {home.path(), laufzeit.path()}) {
+        QDirIterator it(wurzel, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        while (it.hasNext()) dateien << it.next();
+    }
+    dateien.removeAll(ini);
+    const QByteArray pw = inst.archivkennwort.toUtf8();
+    QList<QByteArray> geheim{pw, inst.startkennwort.toUtf8(),
+                             QByteArray(reinterpret_cast<const char*>(inst.archivkennwort.utf16()),
+                                        inst.archivkennwort.size() * 2)};
+    int verschluesselt = 0;
+    for (const QString& d : dateien) {
+        const QByteArray kopf = testhilfe::lies(d).left(16);
+        if (kopf.size() < 16 || kopf.startsWith("SQLite format 3") || d.endsWith(QLatin1String("-journal"))) continue;
+        if (!d.endsWith(QLatin1String(".mdb"), Qt::CaseInsensitive) && !d.endsWith(QLatin1String(".dat"), Qt::CaseInsensitive))
+            continue;
+        // SQLCipher's key of the file: the password through PBKDF2 with the file's salt.
+        QByteArray key(32, '\0');
+        ASSERT_EQ(PKCS5_PBKDF2_HMAC(pw.constData(), int(pw.size()), reinterpret_cast<const unsigned char*>(kopf.constData()),
+                                    16, 256000, EVP_sha512(), 32, reinterpret_cast<unsigned char*>(key.data())),
+                  1);
+        geheim << key << key.toHex() << key.toHex().toUpper();
+        ++verschluesselt;
+    }
+    EXPECT_GE(verschluesselt, 3);  // the administration, the demo archive and its DATEN.DAT
+    for (const QByteArray& g : geheim) {
+        EXPECT_FALSE(aufruf.contains(g));
+        EXPECT_FALSE(umgebung.contains(g));
+        for (const QString& d : dateien) EXPECT_FALSE(testhilfe::lies(d).contains(g)) << d.toStdString();
+    }
 }
 
 }  // namespace
