@@ -4,7 +4,10 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QJsonDocument>
 #include <QPointer>
+#include <QProcess>
+#include <QPrinter>
 #include <QTimer>
 #include <sys/stat.h>
 
@@ -65,6 +68,18 @@ UiScript& UiScript::dialog(const QString& objectName, std::function<void(QDialog
     Erwartung e{Art::Dialog, objectName};
     e.handler = std::move(handler);
     erwartet_.push_back(std::move(e));
+    return *this;
+}
+
+UiScript& UiScript::druckdialog(const QString& pdfDatei) {
+    Erwartung e{Art::Druck, QStringLiteral("Druckdialog")};
+    e.eingabe = pdfDatei;
+    erwartet_.push_back(std::move(e));
+    return *this;
+}
+
+UiScript& UiScript::druckdialogAbbrechen() {
+    erwartet_.push_back(Erwartung{Art::Druck, QStringLiteral("Druckdialog")});
     return *this;
 }
 
@@ -132,6 +147,15 @@ int UiScript::showModal(QDialog& dialog) {
     return dialog.exec();
 }
 
+bool UiScript::druckDialog(QPrinter& drucker, const DruckDialog& d) {
+    druckDialoge_.push_back(d);
+    auto e = naechste(Art::Druck, QStringLiteral("Druckdialog"));
+    if (!e || !e->eingabe) return false;
+    drucker.setOutputFormat(QPrinter::PdfFormat);
+    drucker.setOutputFileName(*e->eingabe);
+    return true;
+}
+
 Programmordner::Programmordner() {
     vorher_ = qgetenv("BELEGARIUM_HOME");
     qputenv("BELEGARIUM_HOME", QFile::encodeName(dir_.path()));
@@ -167,6 +191,22 @@ long fehlerVon(const std::function<void()>& f) {
         return e.number();
     }
     return 0;
+}
+
+QJsonObject liesExport(const QString& art, const QString& datei, const QString& trenner) {
+    QProcess py;
+    py.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(BELEGARIUM_TEST_SUPPORT "/lies_export.py"), art, datei, trenner});
+    if (!py.waitForFinished(60000)) {
+        ADD_FAILURE() << "Leser hängt: " << art.toStdString();
+        py.kill();
+        py.waitForFinished();
+        return {};
+    }
+    EXPECT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
+    QJsonParseError fehler;
+    const QJsonDocument d = QJsonDocument::fromJson(py.readAllStandardOutput(), &fehler);
+    EXPECT_EQ(fehler.error, QJsonParseError::NoError) << fehler.errorString().toStdString();
+    return d.object();
 }
 
 QByteArray lies(const QString& pfad) {

@@ -3,6 +3,7 @@
 // order and records them, a fresh program folder, and finding controls by name.
 #include <QAbstractButton>
 #include <QDialog>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -37,9 +38,14 @@ public:
     // A modal form with this objectName: the handler runs once it is shown and
     // drives it through its controls; the form must be closed afterwards.
     UiScript& dialog(const QString& objectName, std::function<void(QDialog&)> handler);
+    // The printer dialog (with printers installed): answered by printing
+    // into this PDF file, or cancelled.
+    UiScript& druckdialog(const QString& pdfDatei);
+    UiScript& druckdialogAbbrechen();
 
     const std::vector<platform::ui::Meldung>& meldungen() const { return meldungen_; }
     const std::vector<platform::ui::DateiDialog>& dateiDialoge() const { return dateiDialoge_; }
+    const std::vector<platform::ui::DruckDialog>& druckDialoge() const { return druckDialoge_; }
     bool offen() const { return !erwartet_.empty(); }
 
     int messageBox(const platform::ui::Meldung& m) override;
@@ -48,9 +54,10 @@ public:
     platform::ui::DateiDialogErgebnis dateiDialog(const platform::ui::DateiDialog& d) override;
     std::optional<QColor> farbDialog(const QColor& start) override;
     int showModal(QDialog& dialog) override;
+    bool druckDialog(QPrinter& drucker, const platform::ui::DruckDialog& d) override;
 
 private:
-    enum class Art { Meldung, Eingabe, Datei, Farbe, Dialog };
+    enum class Art { Meldung, Eingabe, Datei, Farbe, Dialog, Druck };
     struct Erwartung {
         Art art;
         QString text;
@@ -67,6 +74,7 @@ private:
     std::deque<Erwartung> erwartet_;
     std::vector<platform::ui::Meldung> meldungen_;
     std::vector<platform::ui::DateiDialog> dateiDialoge_;
+    std::vector<platform::ui::DruckDialog> druckDialoge_;
     platform::ui::Backend* vorher_ = nullptr;
 };
 
@@ -98,6 +106,11 @@ void tippe(QObject* wurzel, const QString& name, const QString& text);
 QByteArray alleBytes();
 // The error number that f throws as platform::Error, 0 when it throws none.
 long fehlerVon(const std::function<void()>& f);
+
+// An export read back by Python's own readers (tests/support/lies_export.py):
+// art "text" (csv module), "tabelle" (openpyxl), "html" (html.parser).
+// Fails the test when the reader fails.
+QJsonObject liesExport(const QString& art, const QString& datei, const QString& trenner = QStringLiteral("|"));
 
 // Reads a whole file (empty when missing).
 QByteArray lies(const QString& pfad);

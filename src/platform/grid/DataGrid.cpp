@@ -21,11 +21,7 @@ namespace platform::grid {
 
 namespace dao = platform::dao;
 
-namespace {
-
-constexpr int kTwips = 15;
-
-QString anzeige(const QVariant& v) {
+QString anzeigetext(const QVariant& v) {
     if (v.isNull()) return {};
     if (dao::isCurrency(v)) return text::waehrungText(v.value<dao::Currency>());
     switch (v.metaType().id()) {
@@ -41,6 +37,12 @@ QString anzeige(const QVariant& v) {
     default: return v.toString();
     }
 }
+
+namespace {
+
+constexpr int kTwips = 15;
+
+QString anzeige(const QVariant& v) { return anzeigetext(v); }
 
 // Orders values of one column: Null first, numbers and dates by value,
 // text without regard to case.

@@ -101,6 +101,31 @@ public:
 
     QTableView* view() const { return view_; }
 
+    // Exports of every row in shown order, with the visible columns in
+    // shown order, the captions first. Text: the columns separated by
+    // `trenner`, a value holding it, a quote or a line break in quotes (a
+    // quote doubled), Windows-1252, CR LF after each row. Spreadsheet: a
+    // workbook (Office Open XML, whatever the name says) with numbers,
+    // amounts and dates as such. A file is written under a temporary name
+    // and takes the target's place only when complete: True then; a
+    // failure (ExportError) or a cancel leaves the target as it was.
+    enum Exportformat { ExportText = 0, ExportTabelle = 2 };
+    bool ExportToFile(const QString& datei, int format, const QString& trenner = QStringLiteral("|"));
+
+    // The HTML report of the same rows and columns (Windows-1252, every
+    // value escaped, characters outside 1252 as references).
+    QString ReportTitle;
+    QString ReportSubtitle;
+    bool ReportSwitch1 = false;  // the captions as the table's head
+    bool ReportSwitch2 = false;  // rows shaded in turn
+    int ReportViewValue = 100;   // zoom of the grid's own display, percent
+    bool CreateReport(const QString& datei);
+    // The report last written: in the desktop's browser (`browser` true),
+    // or in the grid's own display.
+    void ShowReport(int art, bool browser);
+    void ShowReport();
+    QWidget* reportAnzeige() const;
+
 signals:
     void DblClick();
     // After the editor took a cell's new text.
@@ -110,12 +135,22 @@ signals:
     void ColumnMoved(int col);
     void MouseDown(int button);
     void RowChange();
+    // Raised per exported row (value: rows done); setting *abbrechen ends
+    // the work there.
+    void ExportProgress(long wert, bool* abbrechen);
+    void ReportProgress(long wert, bool* abbrechen);
+    void ExportError(long row, int col, const QString& text);
+    void ReportError(long code);
 
 protected:
     bool eventFilter(QObject* obj, QEvent* ev) override;
 
 private:
     void folgeZeile();
+    // Logical columns (0-based) that are visible, in shown order.
+    QList<int> exportSpalten() const;
+    bool textExport(const QString& datei, const QString& trenner);
+    bool tabellenExport(const QString& datei);
 
     QLabel* caption_;
     QTableView* view_;
@@ -128,6 +163,11 @@ private:
     bool sortAbsteigend_ = false;
     bool layoutWirdGeladen_ = false;
     QHash<int, int> layoutBreiten_;  // column from 0 -> twips, of the layout loaded last
+    QString report_;
+    QWidget* reportAnzeige_ = nullptr;
 };
+
+// A value as the grid shows it (dates German, amounts "1.234,56", Null empty).
+QString anzeigetext(const QVariant& wert);
 
 }  // namespace platform::grid

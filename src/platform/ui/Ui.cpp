@@ -4,10 +4,15 @@
 #include <QColorDialog>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <unistd.h>
 
 namespace platform::ui {
@@ -102,10 +107,20 @@ public:
     }
 
     int showModal(QDialog& dialog) override { return dialog.exec(); }
+
+    bool druckDialog(QPrinter& drucker, const DruckDialog& d) override {
+        QPrintDialog dlg(&drucker, QApplication::activeWindow());
+        if (!d.titel.isEmpty()) dlg.setWindowTitle(d.titel);
+        return dlg.exec() == QDialog::Accepted;
+    }
 };
 
 QtBackend qtBackend;
 Backend* current = nullptr;
+std::optional<bool> druckerErzwungen;
+// The program's printer, once a dialog made its choice the standard one.
+QString standardDrucker;
+QString standardPdfOrdner;
 
 }  // namespace
 
@@ -177,6 +192,40 @@ std::optional<QChar> KeyAscii(const QKeyEvent& e) {
     }
     if (e.text().isEmpty()) return std::nullopt;
     return e.text().at(0);
+}
+
+bool druckerVorhanden() {
+    if (druckerErzwungen) return *druckerErzwungen;
+    return !QPrinterInfo::availablePrinterNames().isEmpty();
+}
+
+void setzeDruckerVorhanden(std::optional<bool> vorhanden) { druckerErzwungen = vorhanden; }
+
+bool zeigeDruckDialog(QPrinter& drucker, const DruckDialog& d) {
+    mauszeigerZuruecksetzen();
+    if (druckerVorhanden()) {
+        if (!standardDrucker.isEmpty()) drucker.setPrinterName(standardDrucker);
+        if (!backend().druckDialog(drucker, d)) return false;
+        if (d.alsStandard && drucker.outputFormat() == QPrinter::NativeFormat)
+            standardDrucker = drucker.printerName();
+        return true;
+    }
+    DateiDialog f;
+    f.art = DateiDialogArt::Speichern;
+    f.titel = QStringLiteral("Kein Drucker eingerichtet - Ausdruck als PDF-Datei speichern");
+    f.verzeichnis = !standardPdfOrdner.isEmpty()
+                        ? standardPdfOrdner
+                        : QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    f.dateiname = QStringLiteral("Ausdruck.pdf");
+    f.filter = {QStringLiteral("PDF-Dateien (*.pdf)")};
+    const DateiDialogErgebnis r = zeigeDateiDialog(f);
+    if (!r.ok || r.dateien.isEmpty()) return false;
+    QString datei = r.dateien.first();
+    if (!datei.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) datei += QStringLiteral(".pdf");
+    drucker.setOutputFormat(QPrinter::PdfFormat);
+    drucker.setOutputFileName(datei);
+    if (d.alsStandard) standardPdfOrdner = QFileInfo(datei).absolutePath();
+    return true;
 }
 
 void sanduhr(bool an) {

@@ -8,6 +8,7 @@
 
 class QDialog;
 class QKeyEvent;
+class QPrinter;
 class QWidget;
 
 namespace platform::ui {
@@ -64,6 +65,12 @@ struct DateiDialogErgebnis {
     int filterIndex = 0;
 };
 
+struct DruckDialog {
+    QString titel;
+    // The choice becomes the program's printer for later prints as well.
+    bool alsStandard = false;
+};
+
 // The UI's answers. The program uses the Qt one; tests install a script.
 class Backend {
 public:
@@ -75,6 +82,8 @@ public:
     virtual std::optional<QColor> farbDialog(const QColor& start) = 0;
     // Shows the form modally and returns its result code.
     virtual int showModal(QDialog& dialog) = 0;
+    // The printer dialog over `drucker`; false when cancelled.
+    virtual bool druckDialog(QPrinter& drucker, const DruckDialog& d) = 0;
 };
 
 // Message boxes appended to an open file, one line each (title, TAB, text,
@@ -91,6 +100,7 @@ public:
     DateiDialogErgebnis dateiDialog(const DateiDialog& d) override { return weiter_.dateiDialog(d); }
     std::optional<QColor> farbDialog(const QColor& s) override { return weiter_.farbDialog(s); }
     int showModal(QDialog& d) override { return weiter_.showModal(d); }
+    bool druckDialog(QPrinter& p, const DruckDialog& d) override { return weiter_.druckDialog(p, d); }
 
 private:
     Backend& weiter_;
@@ -113,6 +123,12 @@ std::optional<QString> InputBox(const QString& prompt, const QString& title = QS
 DateiDialogErgebnis zeigeDateiDialog(const DateiDialog& d);
 std::optional<QColor> zeigeFarbDialog(const QColor& start = Qt::white);
 int zeigeModal(QDialog& dialog);
+// Lets the user choose the printer. With no printer installed the print
+// goes into a PDF file, which the save dialog names. False when cancelled.
+bool zeigeDruckDialog(QPrinter& drucker, const DruckDialog& d = {});
+bool druckerVorhanden();
+// Tests: as if printers were (not) installed; nullopt asks the system again.
+void setzeDruckerVorhanden(std::optional<bool> vorhanden);
 
 // The character a key press hands to an entry box's key filter, as the
 // original's KeyPress saw it: none for the keys that move the focus or edit

@@ -1,0 +1,327 @@
+// The grid's exports: a separated text file, a workbook and an HTML report
+// of the rows it holds, as shown.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QSaveFile>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <cstdio>
+#include <xlsxwriter.h>
+
+#include "platform/dao/Types.h"
+#include "platform/documents/HtmlAnsicht.h"
+#include "platform/grid/DataGrid.h"
+#include "platform/shell/Shell.h"
+#include "platform/text/Ansi.h"
+#include "platform/text/Error.h"
+
+namespace platform::grid {
+
+namespace dao = platform::dao;
+
+namespace {
+
+// Excel keeps at most this many bytes of text in a cell.
+constexpr qsizetype kZelleMax = 32767;
+
+QString feldText(const QString& wert, const QString& trenner) {
+    const bool quoten = wert.contains(trenner) || wert.contains(QLatin1Char('"')) ||
+                        wert.contains(QLatin1Char('\r')) || wert.contains(QLatin1Char('\n'));
+    if (!quoten) return wert;
+    return QLatin1Char('"') + QString(wert).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+}
+
+QByteArray textzeile(const QStringList& werte, const QString& trenner) {
+    QStringList teile;
+    for (const QString& w : werte) teile << feldText(w, trenner);
+    return text::toAnsi(teile.join(trenner)) + "\r\n";
+}
+
+// HTML text in Windows-1252: markup escaped, a CR kept as a reference, and
+// characters that 1252 lacks as references too.
+QByteArray htmlText(const QString& wert) {
+    QByteArray r;
+    for (qsizetype i = 0; i < wert.size(); ++i) {
+        const QChar c = wert[i];
+        uint code = c.unicode();
+        if (c.isHighSurrogate() && i + 1 < wert.size() && wert[i + 1].isLowSurrogate()) {
+            code = QChar::surrogateToUcs4(c, wert[i + 1]);
+            ++i;
+        }
+        switch (code) {
+        case '&': r += "&amp;"; continue;
+        case '<': r += "&lt;"; continue;
+        case '>': r += "&gt;"; continue;
+        case '"': r += "&quot;"; continue;
+        case '\r': r += "&#13;"; continue;
+        default: break;
+        }
+        const QString zeichen = code > 0xFFFF ? QString::fromUcs4(reinterpret_cast<const char32_t*>(&code), 1)
+                                              : QString(c);
+        if (code >= 0x80 && !text::isAnsi(zeichen)) r += "&#" + QByteArray::number(code) + ';';
+        else r += text::toAnsi(zeichen);
+    }
+    return r;
+}
+
+// A cell's line break is LF alone (a CR would be stored as an escape).
+QString zellText(QString wert) {
+    return wert.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+}
+
+QByteArray bisZelleMax(QByteArray utf8) {
+    if (utf8.size() <= kZelleMax) return utf8;
+    qsizetype n = kZelleMax;
+    // Never in the middle of a character.
+    while (n > 0 && (static_cast<unsigned char>(utf8[n]) & 0xC0) == 0x80) --n;
+    utf8.truncate(n);
+    return utf8;
+}
+
+}  // namespace
+
+QList<int> DataGrid::exportSpalten() const {
+    QList<int> r;
+    const QHeaderView* kopf = view_->horizontalHeader();
+    for (int v = 0; v < kopf->count(); ++v) {
+        const int s = kopf->logicalIndex(v);
+        if (!view_->isColumnHidden(s)) r.append(s);
+    }
+    return r;
+}
+
+bool DataGrid::ExportToFile(const QString& datei, int format, const QString& trenner) {
+    return format == ExportTabelle ? tabellenExport(datei) : textExport(datei, trenner.isEmpty() ? QStringLiteral("|") : trenner);
+}
+
+bool DataGrid::textExport(const QString& datei, const QString& trenner) {
+    const QList<int> spalten = exportSpalten();
+    QSaveFile f(datei);
+    if (!f.open(QIODevice::WriteOnly)) {
+        emit ExportError(0, 0, QStringLiteral("Fehler beim Zugriff auf Pfad/Datei: ") + datei);
+        return false;
+    }
+    QStringList kopf;
+    for (int s : spalten) kopf << columnCaption(s + 1);
+    bool ok = f.write(textzeile(kopf, trenner)) >= 0;
+    const long n = Rows();
+    for (long r = 1; ok && r <= n; ++r) {
+        const QList<QVariant> werte = rowValues(r);
+        QStringList zeile;
+        for (int s : spalten) zeile << anzeigetext(werte.value(s));
+        if (f.write(textzeile(zeile, trenner)) < 0) {
+            emit ExportError(r, 0, f.errorString());
+            f.cancelWriting();
+            return false;
+        }
+        bool abbrechen = false;
+        emit ExportProgress(r, &abbrechen);
+        if (abbrechen) {
+            f.cancelWriting();
+            return false;
+        }
+    }
+    if (!ok || !f.commit()) {
+        emit ExportError(n, 0, QStringLiteral("Die Datei konnte nicht geschrieben werden: ") + datei);
+        return false;
+    }
+    return true;
+}
+
+bool DataGrid::tabellenExport(const QString& datei) {
+    const QList<int> spalten = exportSpalten();
+    // Beside the target, so that the rename at the end replaces it at once.
+    const QString tmp = datei + QStringLiteral(".~schreiben");
+    QFile::remove(tmp);
+    const QByteArray tmpName = QFile::encodeName(tmp);
+    lxw_workbook_options optionen{};
+    optionen.constant_memory = LXW_TRUE;
+    lxw_workbook* buch = workbook_new_opt(tmpName.constData(), &optionen);
+    if (!buch) {
+        emit ExportError(0, 0, QStringLiteral("Fehler beim Zugriff auf Pfad/Datei: ") + datei);
+        return false;
+    }
+    lxw_worksheet* blatt = workbook_add_worksheet(buch, "Trefferliste");
+    lxw_format* fett = workbook_add_format(buch);
+    format_set_bold(fett);
+    lxw_format* betrag = workbook_add_format(buch);
+    format_set_num_format(betrag, "#,##0.00");
+    lxw_format* datum = workbook_add_format(buch);
+    format_set_num_format(datum, "dd.mm.yyyy");
+    lxw_format* datumZeit = workbook_add_format(buch);
+    format_set_num_format(datumZeit, "dd.mm.yyyy hh:mm:ss");
+    lxw_format* umbruch = workbook_add_format(buch);
+    format_set_text_wrap(umbruch);
+    format_set_align(umbruch, LXW_ALIGN_VERTICAL_TOP);
+
+    bool ok = blatt != nullptr;
+    const auto pruefe = [&ok](lxw_error e) {
+        if (e != LXW_NO_ERROR) ok = false;
+    };
+    for (int i = 0; ok && i < spalten.size(); ++i) {
+        // The grid's width in characters of about seven pixels.
+        const double breite = std::clamp(view_->columnWidth(spalten[i]) / 7.0, 4.0, 80.0);
+        pruefe(worksheet_set_column(blatt, static_cast<lxw_col_t>(i), static_cast<lxw_col_t>(i), breite, nullptr));
+    }
+    for (int i = 0; ok && i < spalten.size(); ++i)
+        pruefe(worksheet_write_string(blatt, 0, static_cast<lxw_col_t>(i),
+                                      bisZelleMax(columnCaption(spalten[i] + 1).toUtf8()).constData(), fett));
+    const long n = Rows();
+    bool abgebrochen = false;
+    long fehlerzeile = 0;
+    for (long r = 1; ok && r <= n; ++r) {
+        const QList<QVariant> werte = rowValues(r);
+        const auto zeile = static_cast<lxw_row_t>(r);
+        for (int i = 0; ok && i < spalten.size(); ++i) {
+            const QVariant v = werte.value(spalten[i]);
+            const auto spalte = static_cast<lxw_col_t>(i);
+            if (v.isNull()) continue;
+            if (dao::isCurrency(v)) {
+                pruefe(worksheet_write_number(blatt, zeile, spalte, v.value<dao::Currency>().toDouble(), betrag));
+                continue;
+            }
+            switch (v.metaType().id()) {
+            case QMetaType::Int:
+            case QMetaType::UInt:
+            case QMetaType::LongLong:
+            case QMetaType::ULongLong:
+            case QMetaType::Short:
+            case QMetaType::UShort:
+            case QMetaType::Double:
+            case QMetaType::Float:
+                pruefe(worksheet_write_number(blatt, zeile, spalte, v.toDouble(), nullptr));
+                break;
+            case QMetaType::Bool: pruefe(worksheet_write_boolean(blatt, zeile, spalte, v.toBool(), nullptr)); break;
+            case QMetaType::QDate:
+            case QMetaType::QDateTime: {
+                const QDateTime dt = v.toDateTime();
+                lxw_datetime d{dt.date().year(), static_cast<uint8_t>(dt.date().month()),
+                               static_cast<uint8_t>(dt.date().day()), static_cast<uint8_t>(dt.time().hour()),
+                               static_cast<uint8_t>(dt.time().minute()),
+                               dt.time().second() + dt.time().msec() / 1000.0};
+                pruefe(worksheet_write_datetime(blatt, zeile, spalte, &d,
+                                                dt.time() == QTime(0, 0) ? datum : datumZeit));
+                break;
+            }
+            default: {
+                const QString t = zellText(anzeigetext(v));
+                pruefe(worksheet_write_string(blatt, zeile, spalte, bisZelleMax(t.toUtf8()).constData(),
+                                              t.contains(QLatin1Char('\n')) ? umbruch : nullptr));
+                break;
+            }
+            }
+        }
+        if (!ok) {
+            fehlerzeile = r;
+            break;
+        }
+        bool abbrechen = false;
+        emit ExportProgress(r, &abbrechen);
+        if (abbrechen) {
+            abgebrochen = true;
+            break;
+        }
+    }
+    const lxw_error ende = workbook_close(buch);
+    if (abgebrochen || !ok || ende != LXW_NO_ERROR) {
+        QFile::remove(tmp);
+        if (!abgebrochen)
+            emit ExportError(fehlerzeile, 0,
+                             QString::fromUtf8(lxw_strerror(ende != LXW_NO_ERROR ? ende : LXW_ERROR_CREATING_XLSX_FILE)));
+        return false;
+    }
+    if (std::rename(tmpName.constData(), QFile::encodeName(datei).constData()) != 0) {
+        QFile::remove(tmp);
+        emit ExportError(n, 0, QStringLiteral("Fehler beim Zugriff auf Pfad/Datei: ") + datei);
+        return false;
+    }
+    return true;
+}
+
+bool DataGrid::CreateReport(const QString& datei) {
+    const QList<int> spalten = exportSpalten();
+    QSaveFile f(datei);
+    if (!f.open(QIODevice::WriteOnly)) {
+        emit ReportError(75);
+        return false;
+    }
+    QByteArray html =
+        "<!DOCTYPE html>\r\n<html>\r\n<head>\r\n<meta charset=\"windows-1252\">\r\n<title>" + htmlText(ReportTitle) +
+        "</title>\r\n<style>\r\nbody { font-family: Arial, sans-serif; }\r\n"
+        "table { border-collapse: collapse; }\r\n"
+        "th, td { border: 1px solid #808080; padding: 2px 6px; vertical-align: top; white-space: pre-wrap; }\r\n"
+        "th { background: #d0d0d0; }\r\ntr.zweite td { background: #f0f0f0; }\r\n</style>\r\n</head>\r\n<body>\r\n"
+        "<h1>" + htmlText(ReportTitle) + "</h1>\r\n<h2>" + htmlText(ReportSubtitle) + "</h2>\r\n"
+        "<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\">\r\n";
+    if (ReportSwitch1) {
+        html += "<thead><tr>";
+        for (int s : spalten) html += "<th>" + htmlText(columnCaption(s + 1)) + "</th>";
+        html += "</tr></thead>\r\n";
+    }
+    html += "<tbody>\r\n";
+    const long n = Rows();
+    for (long r = 1; r <= n; ++r) {
+        const QList<QVariant> werte = rowValues(r);
+        html += ReportSwitch2 && r % 2 == 0 ? "<tr class=\"zweite\">" : "<tr>";
+        for (int s : spalten) html += "<td>" + htmlText(anzeigetext(werte.value(s))) + "</td>";
+        html += "</tr>\r\n";
+        bool abbrechen = false;
+        emit ReportProgress(r, &abbrechen);
+        if (abbrechen) {
+            f.cancelWriting();
+            return false;
+        }
+    }
+    html += "</tbody>\r\n</table>\r\n</body>\r\n</html>\r\n";
+    if (f.write(html) != html.size() || !f.commit()) {
+        emit ReportError(61);
+        return false;
+    }
+    report_ = QFileInfo(datei).absoluteFilePath();
+    return true;
+}
+
+void DataGrid::ShowReport(int, bool browser) {
+    if (!browser) {
+        ShowReport();
+        return;
+    }
+    if (!report_.isEmpty()) platform::shell::oeffnen(report_);
+}
+
+void DataGrid::ShowReport() {
+    if (report_.isEmpty()) return;
+    QFile f(report_);
+    if (!f.open(QIODevice::ReadOnly)) return;
+    const QString html = text::fromAnsi(f.readAll());
+    auto* fenster = reportAnzeige_;
+    documents::HtmlAnsicht* ansicht = nullptr;
+    if (!fenster) {
+        fenster = new QWidget(window(), Qt::Window);
+        fenster->setObjectName(QStringLiteral("Reportanzeige"));
+        fenster->setAttribute(Qt::WA_DeleteOnClose);
+        auto* l = new QVBoxLayout(fenster);
+        l->setContentsMargins(0, 0, 0, 0);
+        ansicht = new documents::HtmlAnsicht(fenster);
+        ansicht->setObjectName(QStringLiteral("Report"));
+        l->addWidget(ansicht);
+        fenster->resize(900, 600);
+        reportAnzeige_ = fenster;
+        connect(fenster, &QObject::destroyed, this, [this] { reportAnzeige_ = nullptr; });
+    } else {
+        ansicht = fenster->findChild<documents::HtmlAnsicht*>(QStringLiteral("Report"));
+    }
+    fenster->setWindowTitle(ReportTitle.isEmpty() ? QStringLiteral("Report") : ReportTitle);
+    QFont schrift = ansicht->font();
+    schrift.setPointSizeF(9.0 * std::clamp(ReportViewValue, 25, 400) / 100.0);
+    ansicht->document()->setDefaultFont(schrift);
+    ansicht->zeigeHtml(html, QUrl::fromLocalFile(report_));
+    fenster->show();
+    fenster->raise();
+}
+
+QWidget* DataGrid::reportAnzeige() const { return reportAnzeige_; }
+
+}  // namespace platform::grid
