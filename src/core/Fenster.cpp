@@ -8,6 +8,10 @@ QHash<QString, Fensteroeffner>& oeffner() {
     static QHash<QString, Fensteroeffner> h;
     return h;
 }
+QHash<QString, Fensteroeffner_mit_Wert>& oeffnerMitWert() {
+    static QHash<QString, Fensteroeffner_mit_Wert> h;
+    return h;
+}
 QHash<QString, Zeilenquelle>& quellen() {
     static QHash<QString, Zeilenquelle> h;
     return h;
@@ -26,6 +30,17 @@ bool Fenster_oeffnen(const QString& name) {
     return f();
 }
 
+void Fenster_registrieren_mit_Wert(const QString& name, Fensteroeffner_mit_Wert f) {
+    oeffnerMitWert().insert(name, std::move(f));
+}
+
+bool Fenster_oeffnen(const QString& name, const QVariant& wert) {
+    auto it = oeffnerMitWert().constFind(name);
+    if (it == oeffnerMitWert().constEnd() || !*it) return false;
+    Fensteroeffner_mit_Wert f = *it;
+    return f(wert);
+}
+
 void Trefferzeile_registrieren(const QString& host, Zeilenquelle q) { quellen().insert(host, std::move(q)); }
 
 QVariantMap Trefferzeile(const QString& host) {
@@ -36,6 +51,7 @@ QVariantMap Trefferzeile(const QString& host) {
 
 void Fenster_abmelden() {
     oeffner().clear();
+    oeffnerMitWert().clear();
     quellen().clear();
 }
 

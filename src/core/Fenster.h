@@ -17,6 +17,10 @@ void Fenster_registrieren(const QString& name, Fensteroeffner oeffner);
 bool Fenster_registriert(const QString& name);
 // False when nothing is registered under the name or the opener failed.
 bool Fenster_oeffnen(const QString& name);
+// Openers that take one value (the text a window shows, say).
+using Fensteroeffner_mit_Wert = std::function<bool(const QVariant&)>;
+void Fenster_registrieren_mit_Wert(const QString& name, Fensteroeffner_mit_Wert oeffner);
+bool Fenster_oeffnen(const QString& name, const QVariant& wert);
 
 // The current row of a hit-list host, field name to value (a Null field is
 // an invalid QVariant). Hosts: "MDI" for the docked panel, "" for the

@@ -211,6 +211,11 @@ frmMDI::frmMDI(QWidget* parent) : QMainWindow(parent) {
                                   {2, "Trefferliste immer angedockt"}, {3, "Startfenster anzeigen"},
                                   {4, "Vorschau"}})
         aktion(ansicht, QStringLiteral("Leiste(%1)").arg(i), QString::fromUtf8(text))->setCheckable(true);
+    connect(findChild<QAction*>(QStringLiteral("Leiste(4)")), &QAction::triggered, this, [this](bool an) {
+        core::globVorschau = an ? 1 : 0;
+        still([&] { core::Einstellungen_speichern(*this); });
+        VorschauPruefer();
+    });
     // "Funktionsleiste eingeschaltet" is ticked at design: the tool bar is on.
     findChild<QAction*>(QStringLiteral("Leiste(1)"))->setChecked(true);
 
@@ -509,6 +514,15 @@ void frmMDI::Form_Load() {
     Tipps tipps;
     tipps.TipFile = programmDatei(QStringLiteral("tips.tip"));
     if (tipps.ShowAtStartup()) tipps.ShowTips(this);
+}
+
+void frmMDI::VorschauPruefer() {
+    still([&] {
+        const auto* box = findChild<QWidget*>(QStringLiteral("Picture2"), Qt::FindDirectChildrenOnly);
+        if (!box || box->isHidden()) return;
+        if (core::globVorschau != 1) core::Fenster_oeffnen(QStringLiteral("frmVorschau_entladen"));
+        else if (!istMail(core::globDatenbanktyp)) core::Fenster_oeffnen(QStringLiteral("frmVorschau"));
+    });
 }
 
 bool frmMDI::Erfassen_einfaerben() {

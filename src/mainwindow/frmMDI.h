@@ -65,6 +65,10 @@ public:
     // the folder cannot be listed (the colour stays).
     bool Erfassen_einfaerben();
 
+    // After the preview option changed: shows or closes the preview window
+    // while the docked hit list is shown.
+    void VorschauPruefer();
+
     // The guard of an archive command; true when its window may open.
     bool Archivbefehl_pruefen(Archivbefehl befehl);
     // The guard, then the command's window (registered by its subsystem

@@ -61,6 +61,21 @@ void Treffer_anzeigen(platform::grid::DataGrid& grid, bool angedockt) {
     if (!core::Fenster_oeffnen(QStringLiteral("BildViewer"))) ui::mauszeigerZuruecksetzen();
 }
 
+void Treffer_vorschauen(platform::grid::DataGrid& grid) {
+    if (core::globNotizOffen) {
+        if (!core::Fenster_oeffnen(QStringLiteral("Haftnotiz_entladen"))) core::Haftnotiz_entladen();
+        core::globNotizOffen = false;
+    }
+    ui::sanduhr(true);
+    const QVariantMap z = Aktuelle_zeile(grid);
+    if (!z.isEmpty()) {
+        Aktuellen_satz_setzen(z);
+        core::Fenster_oeffnen(QStringLiteral("Vorschau_anzeigen"));
+        grid.setFocus();
+    }
+    ui::mauszeigerZuruecksetzen();
+}
+
 void Aktuellen_satz_setzen(const QVariantMap& z) {
     // A Null field counts as empty.
     core::globDocID = z.value(QStringLiteral("DocID")).toDouble();

@@ -23,6 +23,10 @@ bool Notiz_vorhanden(const platform::grid::DataGrid& grid, bool* lesbar = nullpt
 // "Anzeigen" of a host: `angedockt` true for the panel docked in the main
 // window, false for the floating list.
 void Treffer_anzeigen(platform::grid::DataGrid& grid, bool angedockt);
+// The preview of a host's current row: the sticky note closes, the row
+// becomes the current record and the preview window shows it; the focus
+// goes back to the grid.
+void Treffer_vorschauen(platform::grid::DataGrid& grid);
 // The current-record values of a hit row, and the two format tests on its type.
 void Aktuellen_satz_setzen(const QVariantMap& zeile);
 

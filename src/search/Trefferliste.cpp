@@ -22,6 +22,8 @@
 #include "platform/ui/Ui.h"
 #include "search/Suchabfrage.h"
 #include "search/Treffer.h"
+#include "search/Trefferbefehle.h"
+#include "search/Trefferexport.h"
 #include "search/Trefferpanel.h"
 
 namespace search {
@@ -99,6 +101,8 @@ Trefferliste::Trefferliste(QWidget* parent) : QWidget(parent) {
         if (!aenderung_) Treffer_anzeigen(*grid1_, false);
     });
     grid1_->setEditor([this](long row, int col, const QString& text) { return zelleSpeichern(row, col, text); });
+    new Trefferexport(Trefferhost::Liste, this, this, grid1_);
+    Trefferbefehle_verbinden(*this);
 }
 
 Trefferliste::~Trefferliste() {
@@ -134,6 +138,8 @@ void Trefferliste::laden() {
         } catch (const std::exception&) {
         }
     }
+    ort_ = {core::globDBDatei, core::globDBName, core::globDatenbanktyp, core::globAblageLaufwerk,
+            core::globSchreibgeschuetzt};
     db_ = Archiv_oeffnen(this);
     if (istMailarchiv(core::globDatenbanktyp)) Mailordnung_anhaengen();
     abfrage_ = globSuchSQL;
@@ -180,6 +186,8 @@ void Trefferliste::aenderungsmodusEinschalten() {
 
 void Trefferliste::zeileGewechselt() {
     if (istMailarchiv(core::globDatenbanktyp)) return;
+    // The preview follows this list's current hit as well as the docked one's.
+    if (core::globVorschau == 1 && !aenderung_) Treffer_vorschauen(*grid1_);
     bool lesbar = false;
     const bool notiz = Notiz_vorhanden(*grid1_, &lesbar);
     findChild<QPushButton*>(QStringLiteral("xpButton5"))->setEnabled(!lesbar || notiz);

@@ -3,6 +3,7 @@
 // its own connection to the current archive when it loads.
 #include <QWidget>
 
+#include "archives/Archivformat.h"
 #include "platform/dao/Dao.h"
 
 class QLabel;
@@ -32,6 +33,9 @@ public:
 
     // "Andocken": moves the result into the main window's panel.
     void Andocken();
+    // "Alles" and, in change mode, "! Satz löschen !".
+    void Alles();
+    void Satz_loeschen();
 
 protected:
     void closeEvent(QCloseEvent* e) override;
@@ -50,6 +54,7 @@ private:
     platform::dao::Database lese_;
     platform::dao::Recordset rs_;
     QString abfrage_;
+    archives::Archivort ort_;  // the archive the list was loaded from
     bool aenderung_ = false;
     bool geschlossen_ = false;
 };

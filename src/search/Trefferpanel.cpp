@@ -17,6 +17,8 @@
 #include "search/Suchabfrage.h"
 #include "search/Suchen.h"
 #include "search/Treffer.h"
+#include "search/Trefferbefehle.h"
+#include "search/Trefferexport.h"
 
 namespace search {
 
@@ -105,6 +107,8 @@ Trefferpanel::Trefferpanel(QWidget* picture2) : QWidget(picture2) {
     if (QWidget* mdi = picture2->parentWidget()) mdi->installEventFilter(this);
     // Shown or hidden by anyone, the box takes its room from the MDI area.
     picture2->installEventFilter(this);
+    new Trefferexport(Trefferhost::Panel, picture2, picture6_, grid1_);
+    Trefferbefehle_verbinden(*this);
     knoepfeSetzen(false, false);
 }
 
@@ -251,20 +255,7 @@ void Trefferpanel::Ausblenden() {
     core::Fenster_oeffnen(QStringLiteral("frmVorschau_entladen"));
 }
 
-void Trefferpanel::vorschau() {
-    if (core::globNotizOffen) {
-        if (!core::Fenster_oeffnen(QStringLiteral("Haftnotiz_entladen"))) core::Haftnotiz_entladen();
-        core::globNotizOffen = false;
-    }
-    ui::sanduhr(true);
-    const QVariantMap z = Aktuelle_zeile(*grid1_);
-    if (z.isEmpty()) {
-        ui::mauszeigerZuruecksetzen();
-        return;
-    }
-    Aktuellen_satz_setzen(z);
-    if (!core::Fenster_oeffnen(QStringLiteral("Vorschau_anzeigen"))) ui::mauszeigerZuruecksetzen();
-}
+void Trefferpanel::vorschau() { Treffer_vorschauen(*grid1_); }
 
 void Trefferpanel::mausKnopf() {
     if (core::globVorschau == 1 && !istMailarchiv(core::globDatenbanktyp)) vorschau();

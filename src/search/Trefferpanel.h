@@ -44,6 +44,8 @@ public:
     void platzieren(int position);
     void einblenden();
     void Ausblenden();
+    // "Alles anzeigen".
+    void Alles_anzeigen();
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override;

@@ -47,7 +47,12 @@ void Fenster_anmelden() {
         core::globNotizOffen = false;
         return true;
     });
+    core::Fenster_registrieren_mit_Wert(QStringLiteral("Haftnotiz"), [](const QVariant& notizen) {
+        Haftnotiz_zeigen(notizen.toString());
+        return true;
+    });
     core::Fenster_registrieren(QStringLiteral("frmVorschau"), [] { return frmVorschau_zeigen() != nullptr; });
+    core::Fenster_registrieren(QStringLiteral("Vorschau_anzeigen"), [] { return Vorschau_anzeigen(); });
     core::Fenster_registrieren(QStringLiteral("frmVorschau_entladen"), [] {
         frmVorschau_entladen();
         return true;

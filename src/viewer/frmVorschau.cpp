@@ -4,8 +4,20 @@
 #include <QCloseEvent>
 #include <QPointer>
 
+#include <QFile>
+#include <QFileInfo>
+#include <cmath>
+
+#include "archives/Archivformat.h"
 #include "core/Einstellungen.h"
+#include "core/Globals.h"
+#include "core/Installation.h"
+#include "core/MMedia.h"
 #include "core/Prozeduren.h"
+#include "core/Tempdatei.h"
+#include "platform/shell/Shell.h"
+#include "platform/text/Error.h"
+#include "viewer/BildViewer.h"
 #include "platform/documents/Dokumentansicht.h"
 #include "platform/imaging/BildControl.h"
 #include "platform/imaging/Bildoperationen.h"
@@ -40,6 +52,8 @@ frmVorschau::frmVorschau(QWidget* besitzer) : QWidget(besitzer, Qt::Tool) {
     LEAD1_->setObjectName(QStringLiteral("LEAD1"));
     WebBrowser1_ = new platform::documents::Dokumentansicht(this);
     WebBrowser1_->setObjectName(QStringLiteral("WebBrowser1"));
+    // Empty until the first preview: the image element shows nothing.
+    WebBrowser1_->hide();
     MMFenster_ = new QWidget(this);
     MMFenster_->setObjectName(QStringLiteral("MMFenster"));
     MMFenster_->hide();
@@ -84,9 +98,139 @@ void frmVorschau::closeEvent(QCloseEvent* e) {
     } catch (...) {
     }
     LEAD1_->ShowPanWindow(false);
+    medienBeenden();
     WebBrowser1_->Unload();
+    if (!eigeneDatei_.isEmpty()) QFile::remove(eigeneDatei_);
+    eigeneDatei_.clear();
+    daten_.close();
     if (instanz == this) instanz = nullptr;
     e->accept();
+}
+
+void frmVorschau::medienBeenden() {
+    if (!medium_) return;
+    medium_ = false;
+    // A viewer that plays a medium of its own took the one device over.
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        const auto* v = qobject_cast<const BildViewer*>(w);
+        if (!v) v = w->findChild<const BildViewer*>();
+        if (v && v->IstMedienModus) return;
+    }
+    core::MMStop();
+    core::MMClose();
+}
+
+void frmVorschau::leeren() {
+    LEAD1_->FreeBitmap();
+    WebBrowser1_->Unload();
+    WebBrowser1_->hide();
+    MMFenster_->hide();
+    LEAD1_->show();
+    datei_.clear();
+}
+
+// The first row's file: in the external store as it lies, else its bytes
+// written into TEMP. Throws when there is none.
+QString frmVorschau::ersteSeite(long docId) {
+    const archives::Archivort ort{core::globDBDatei, core::globDBName, core::globDatenbanktyp,
+                                  core::globAblageLaufwerk, core::globSchreibgeschuetzt};
+    const QString pfad = archives::datenDatZu(ort.dbDatei);
+    if (!daten_.isOpen() || pfad != datenPfad_ || ort.schreibgeschuetzt != datenNurLesen_) {
+        daten_.close();
+        platform::dao::OpenOptions o;
+        o.exclusive = o.readOnly = ort.schreibgeschuetzt;
+        o.owner = this;
+        daten_ = platform::dao::openDatabase(pfad, core::archivkennwort(), o);
+        datenPfad_ = pfad;
+        datenNurLesen_ = ort.schreibgeschuetzt;
+    }
+    // Only the first row is read: a long list is followed quickly.
+    platform::dao::NurSchluessel nurSchluessel;
+    platform::dao::Recordset rs = daten_.openRecordset(QStringLiteral("SELECT * FROM Dokumente WHERE SuchID = ?"),
+                                                       platform::dao::dbOpenSnapshot, {static_cast<qlonglong>(docId)});
+    if (rs.eof()) throw platform::Error(platform::dao::err::NoCurrent, platform::dao::beschreibung(platform::dao::err::NoCurrent));
+    const QVariant name = rs.value(QStringLiteral("Dateiname"));
+    if (ort.datenbanktyp == QLatin1String("Extern")) {
+        const QString n = name.isNull() ? QString() : name.toString();
+        if (!archives::fNameSicher(n)) throw platform::Error(52, QStringLiteral("Dateiname oder -nummer falsch"));
+        const QString datei = archives::ablageOrdner(ort.ablageLaufwerk, ort.dbName, docId) + QLatin1Char('/') + n;
+        if (!QFileInfo(datei).isFile()) throw platform::Error(53, QStringLiteral("Datei nicht gefunden"));
+        return datei;
+    }
+    const QVariant bilder = rs.value(QStringLiteral("Bilder"));
+    const QByteArray bytes = bilder.metaType().id() == QMetaType::QByteArray ? bilder.toByteArray()
+                                                                             : bilder.toString().toLatin1();
+    if (bytes.isEmpty()) throw platform::Error(platform::dao::err::NoCurrent, QStringLiteral("Kein Dokument gespeichert"));
+    if (!eigeneDatei_.isEmpty()) QFile::remove(eigeneDatei_);
+    eigeneDatei_ = core::Tempdatei_schreiben(bytes, QStringLiteral("Vorschau"));
+    return eigeneDatei_;
+}
+
+void frmVorschau::anzeigen() {
+    medienBeenden();
+    if (core::globDocTyp.isEmpty()) {
+        core::globDocTyp = QStringLiteral("STP");
+        core::globIstBild = true;
+    }
+    const QString typ = core::globDocTyp;
+    const Anzeigemodus modus = anzeigemodus(core::globIstFremdformat, core::globIstBild, typ,
+                                            core::globMMFormate.mid(0, core::globAnzahlMMFormate));
+    // A document for its own application is not shown here.
+    if (modus == Anzeigemodus::Fremd || platform::shell::istNieZuOeffnen(typ) || !core::fDokumenttypZulaessig(typ)) {
+        leeren();
+        return;
+    }
+    QString datei;
+    try {
+        datei = ersteSeite(static_cast<long>(std::llround(core::globDocID)));
+    } catch (const std::exception&) {
+        leeren();
+        return;
+    }
+    datei_ = datei;
+    switch (modus) {
+    case Anzeigemodus::Bild:
+        WebBrowser1_->Unload();
+        WebBrowser1_->hide();
+        MMFenster_->hide();
+        LEAD1_->show();
+        LEAD1_->setFitMode(BildControl::FitBreite);
+        try {
+            LEAD1_->Load(datei, 0, 0, 1);
+        } catch (const std::exception&) {
+            LEAD1_->FreeBitmap();
+        }
+        LEAD1_->setFitMode(BildControl::FitBreite);
+        break;
+    case Anzeigemodus::Medien:
+        WebBrowser1_->Unload();
+        WebBrowser1_->hide();
+        LEAD1_->FreeBitmap();
+        LEAD1_->hide();
+        MMFenster_->show();
+        core::MMOpen(datei, MMFenster_);
+        core::MMPlay(0);
+        medium_ = true;
+        break;
+    default:
+        LEAD1_->FreeBitmap();
+        LEAD1_->hide();
+        MMFenster_->hide();
+        WebBrowser1_->show();
+        try {
+            WebBrowser1_->Navigate(datei);
+        } catch (const std::exception&) {
+            WebBrowser1_->Unload();
+        }
+        break;
+    }
+}
+
+bool Vorschau_anzeigen() {
+    frmVorschau* v = core::globVorschau == 1 ? frmVorschau_zeigen() : frmVorschau_offen();
+    if (!v) return false;
+    v->anzeigen();
+    return true;
 }
 
 frmVorschau* frmVorschau_offen() { return instanz.data(); }

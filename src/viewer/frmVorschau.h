@@ -1,8 +1,9 @@
 #pragma once
-// The preview window of the docked hit list: one for the program, with one
-// display element per kind of document. The hit list's preview fills the
-// elements (found by their names) and chooses which one is visible.
+// The preview window of the hit lists: one for the program, with one
+// display element per kind of document, of which it shows one.
 #include <QWidget>
+
+#include "platform/dao/Dao.h"
 
 namespace platform::imaging {
 class BildControl;
@@ -25,17 +26,42 @@ public:
     // Stored placement, raised to at least 1800 x 2500 twips.
     void Form_Load();
 
+    // Shows the first page or file of the current record (globDocID and
+    // globDocTyp of the current archive, with the format tests' flags):
+    // a pixel image in LEAD1, a medium playing in MMFenster, any other
+    // type in WebBrowser1. A foreign-format record, or one without stored
+    // bytes, leaves the window empty rather than showing the last one.
+    void anzeigen();
+    // Stops and closes the medium this window started, if it still plays here.
+    void medienBeenden();
+    // The file shown last (empty when nothing is shown).
+    QString datei() const { return datei_; }
+
 protected:
     void resizeEvent(QResizeEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 
 private:
     void Form_Resize();
+    void leeren();
+    QString ersteSeite(long docId);
 
     platform::imaging::BildControl* LEAD1_;
     platform::documents::Dokumentansicht* WebBrowser1_;
     QWidget* MMFenster_;
+    // DATEN.DAT of the last previewed record, open until the next preview
+    // needs another one or the window closes.
+    platform::dao::Database daten_;
+    QString datenPfad_;
+    bool datenNurLesen_ = false;
+    QString datei_;
+    QString eigeneDatei_;  // a TEMP file written for the preview
+    bool medium_ = false;
 };
+
+// "Vorschau_anzeigen": with the preview option on, shows the window (loaded
+// on first use) and fills it; an open window is filled in any case.
+bool Vorschau_anzeigen();
 
 // The open preview window, or null.
 frmVorschau* frmVorschau_offen();

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QSettings>
 #include <gtest/gtest.h>
 
 #include "archives/Archivformat.h"
@@ -126,6 +127,8 @@ protected:
         core::Fenster_abmelden();
         search::Fenster_anmelden();
         const QString ort = inst.pfad();
+        // Grid layouts a test stores stay in its own folder.
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, ort + QStringLiteral("/einst"));
         kopieren(vorlage, ort);
         belegDatei = archives::archivDatei(archives::archivOrdner(ort, QStringLiteral("Belege")), QStringLiteral("Belege"));
         mailDatei = ort + QStringLiteral("/Post/Post.mdb");

@@ -39,6 +39,14 @@ inline QByteArray pngBytes(const QImage& b) {
     return out;
 }
 
+inline bool gleich(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) return false;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y)) return false;
+    return true;
+}
+
 // Silence as an 8 kHz mono 8-bit WAV file (0.5 s unless said otherwise).
 inline QByteArray wavBytes(quint32 daten = 4000) {
     QByteArray w;

@@ -36,14 +36,6 @@ QList<int> bereich(int von, int bis) {
     return r;
 }
 
-bool gleich(const QImage& a, const QImage& b) {
-    if (a.size() != b.size()) return false;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x)
-            if (a.pixel(x, y) != b.pixel(x, y)) return false;
-    return true;
-}
-
 QByteArray tiffMehrseitig(const QString& pfad, int seiten) {
     QFile::remove(pfad);
     for (int i = 0; i < seiten; ++i)

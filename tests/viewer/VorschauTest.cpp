@@ -1,8 +1,24 @@
-// The preview window: placement with its minimum size, layout, mouse tools.
+// The preview window: placement with its minimum size, layout, mouse tools,
+// and how it follows the current hit of both hit lists.
+#include <QAction>
 #include <QApplication>
 #include <QMouseEvent>
+#include <QSettings>
 
+#include "ViewerFixture.h"
 #include "core/Fenster.h"
+#include "archives/DBAuswahl.h"
+#include "core/Einstellungen.h"
+#include "core/MMedia.h"
+#include "mainwindow/frmMDI.h"
+#include "platform/documents/Dokumentansicht.h"
+#include "platform/documents/Pdf.h"
+#include "platform/grid/DataGrid.h"
+#include "platform/media/Mci.h"
+#include "search/Fensteranmeldung.h"
+#include "search/Suchabfrage.h"
+#include "search/Trefferliste.h"
+#include "search/Trefferpanel.h"
 #include "core/Programmordner.h"
 #include "platform/imaging/BildControl.h"
 #include "platform/profile/Profile.h"
@@ -81,3 +97,149 @@ TEST_F(ViewerVorschau, GummibandZoomtUndRechtsklickBeendetDieLupe) {
     QTest::mousePress(lead->viewport(), Qt::RightButton, {}, QPoint(10, 10));
     EXPECT_EQ(viewer::globLupeAktiv, 0);
 }
+
+// ---------------------------------------------------------------------------
+// The preview following the current hit of both hit lists.
+
+namespace {
+
+using platform::documents::Dokumentansicht;
+
+class VorschauTreffer : public viewertest::Archiv {
+protected:
+    void SetUp() override {
+        Archiv::SetUp();
+        search::Fenster_anmelden();
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, inst.datei(QStringLiteral("einst")));
+        core::globVorschau = 0;
+        core::globMaxTreffer = 0;
+        archives::globAenderungsmodus = false;
+        core::globAndockPosition = 1;
+    }
+    void TearDown() override {
+        search::Trefferliste_schliessen();
+        core::Fenster_oeffnen(QStringLiteral("frmVorschau_entladen"));
+        core::MMStop();
+        core::MMClose();
+        core::globVorschau = 0;
+        Archiv::TearDown();
+        core::globUebergabeNr = 9;
+        mainwindow::frmMDI_entladen();
+        core::globUebergabeNr = 0;
+    }
+    // Every record of the current archive in the floating list, or docked.
+    platform::grid::DataGrid* liste(bool angedockt) {
+        const QString sql = QStringLiteral("SELECT * FROM Archivdaten");
+        search::Suchauftrag_setzen({sql, sql, {}, false});
+        search::Trefferliste* t = search::Trefferliste_laden();
+        search::Trefferliste_zeigen(*t);
+        if (!angedockt) return t->grid();
+        t->Andocken();
+        return search::Trefferpanel_instanz()->grid();
+    }
+    static QString mciModus() {
+        QString antwort;
+        platform::media::mciSendString(QStringLiteral("status TempMCI mode"), &antwort);
+        return antwort;
+    }
+    // Which element shows what: "bild", "pdf", "medium", or "leer".
+    static QString zeigt(viewer::frmVorschau* v) {
+        if (!v->MMFenster()->isHidden()) return QStringLiteral("medium");
+        if (!v->WebBrowser1()->isHidden())
+            return v->WebBrowser1()->art() == Dokumentansicht::Art::Pdf ? QStringLiteral("pdf") : QStringLiteral("browser");
+        return v->LEAD1()->bild().isNull() ? QStringLiteral("leer") : QStringLiteral("bild");
+    }
+};
+
+TEST_F(VorschauTreffer, FolgtDerAktuellenZeileBeiderListen) {
+    anlegen(false);
+    const QImage bild = viewertest::musterbild(6, 4, 1), seite1 = viewertest::musterbild(5, 5, 2);
+    const QString png = inst.datei(QStringLiteral("p.png"));
+    bild.save(png);
+    const QString pdf = inst.datei(QStringLiteral("p.pdf"));
+    platform::documents::pdfAusBildern({png}, pdf);
+    speichern(QStringLiteral("PNG"), {viewertest::pngBytes(bild)}, 1);
+    speichern(QStringLiteral("PDF"), {testhilfe::lies(pdf)}, 1);
+    speichern(QStringLiteral("WAV"), {viewertest::wavBytes()}, 1);
+    speichern(QStringLiteral("ODT"), {QByteArray("fremd")}, 1);
+    speichern(QStringLiteral("STP"), {viewertest::pngBytes(seite1), viewertest::pngBytes(bild)}, 2);
+
+    for (bool angedockt : {false, true}) {
+        SCOPED_TRACE(angedockt ? "angedockt" : "schwebend");
+        core::globVorschau = 1;
+        platform::grid::DataGrid* g = liste(angedockt);
+        ASSERT_NE(g, nullptr);
+        // "Andocken" shows the window; a row change fills it.
+        g->setRow(1);
+        viewer::frmVorschau* v = viewer::frmVorschau_offen();
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(zeigt(v), QStringLiteral("bild"));
+        EXPECT_TRUE(viewertest::gleich(v->LEAD1()->bild(), bild));
+        g->setRow(2);
+        EXPECT_EQ(zeigt(v), QStringLiteral("pdf"));
+        g->setRow(3);
+        EXPECT_EQ(zeigt(v), QStringLiteral("medium"));
+        EXPECT_EQ(mciModus(), QStringLiteral("playing"));
+        // A foreign document: nothing of the last one stays, and its medium stops.
+        g->setRow(4);
+        EXPECT_EQ(zeigt(v), QStringLiteral("leer"));
+        EXPECT_NE(mciModus(), QStringLiteral("playing"));
+        // A container shows its first page.
+        g->setRow(5);
+        EXPECT_TRUE(viewertest::gleich(v->LEAD1()->bild(), seite1));
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        search::Trefferliste_schliessen();
+        core::Fenster_oeffnen(QStringLiteral("frmVorschau_entladen"));
+    }
+    // With the option off a row change leaves the window closed.
+    core::globVorschau = 0;
+    platform::grid::DataGrid* g = liste(true);
+    g->setRow(2);
+    EXPECT_EQ(viewer::frmVorschau_offen(), nullptr);
+}
+
+TEST_F(VorschauTreffer, ExterneAblageUndFehlendeDateiZeigenNichtsAltes) {
+    anlegen(true);
+    const QImage bild = viewertest::musterbild(4, 4, 3);
+    speichern(QStringLiteral("PNG"), {viewertest::pngBytes(bild)}, 1);
+    const long zweiter = speichern(QStringLiteral("PNG"), {viewertest::pngBytes(viewertest::musterbild(3, 3))}, 1);
+    QFile::remove(archives::ablageOrdner(ablage, ort.dbName, zweiter) + QLatin1Char('/') +
+                  archives::ablageDateiname(zweiter, QStringLiteral("PNG")));
+    core::globVorschau = 1;
+    platform::grid::DataGrid* g = liste(true);
+    g->setRow(1);
+    viewer::frmVorschau* v = viewer::frmVorschau_offen();
+    ASSERT_NE(v, nullptr);
+    EXPECT_TRUE(viewertest::gleich(v->LEAD1()->bild(), bild));
+    // The store's own file, not a copy.
+    EXPECT_TRUE(v->datei().startsWith(ablage));
+    g->setRow(2);
+    EXPECT_EQ(zeigt(v), QStringLiteral("leer"));
+}
+
+TEST_F(VorschauTreffer, MenuepunktVorschauZeigtOderSchliesstDasFenster) {
+    anlegen(false);
+    speichern(QStringLiteral("PNG"), {viewertest::pngBytes(viewertest::musterbild(2, 2))}, 1);
+    mainwindow::frmMDI* mdi = mainwindow::frmMDI_instanz();
+    QAction* vorschau = mdi->findChild<QAction*>(QStringLiteral("Leiste(4)"));
+    ASSERT_NE(vorschau, nullptr);
+    // The panel hidden: the option changes, the window does not open.
+    vorschau->trigger();
+    EXPECT_EQ(core::globVorschau, 1);
+    EXPECT_EQ(viewer::frmVorschau_offen(), nullptr);
+    vorschau->trigger();
+    EXPECT_EQ(core::globVorschau, 0);
+    // Docked: on opens the (empty) window, off closes it.
+    liste(true);
+    vorschau->trigger();
+    ASSERT_NE(viewer::frmVorschau_offen(), nullptr);
+    EXPECT_EQ(zeigt(viewer::frmVorschau_offen()), QStringLiteral("leer"));
+    vorschau->trigger();
+    EXPECT_EQ(viewer::frmVorschau_offen(), nullptr);
+    // A mail archive has no preview.
+    core::globDatenbanktyp = QStringLiteral("Mail");
+    vorschau->trigger();
+    EXPECT_EQ(viewer::frmVorschau_offen(), nullptr);
+}
+
+}  // namespace

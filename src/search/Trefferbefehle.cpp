@@ -1,0 +1,334 @@
+#include "search/Trefferbefehle.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPrinter>
+#include <QPushButton>
+#include <QRegularExpression>
+
+#include "core/Einstellungen.h"
+#include "core/Fenster.h"
+#include "core/Globals.h"
+#include "core/Installation.h"
+#include "core/Session.h"
+#include "core/Wiedervorlage.h"
+#include "platform/grid/DataGrid.h"
+#include "platform/text/Datum.h"
+#include "platform/ui/Ui.h"
+#include "search/Suchabfrage.h"
+#include "search/Treffer.h"
+#include "search/Trefferliste.h"
+#include "search/Trefferpanel.h"
+#include "search/Zeitstempel.h"
+
+namespace search {
+
+namespace dao = platform::dao;
+namespace ui = platform::ui;
+using platform::Error;
+using platform::grid::DataGrid;
+
+namespace {
+
+void fehlerMelden(const Error& e) {
+    ui::MsgBox(QStringLiteral("Es ist folgender Fehler aufgetreten: %1 - %2").arg(e.number()).arg(e.description()),
+               ui::vbExclamation, QStringLiteral("Fehler"));
+}
+
+QPushButton* knopf(QWidget& wurzel, const char* name) {
+    auto* k = wurzel.findChild<QPushButton*>(QLatin1String(name));
+    Q_ASSERT(k);
+    return k;
+}
+
+// The system columns of a document archive, shown by "Alles" only while
+// the host's "Versteckte Felder mit ausgeben" is ticked.
+void allesSpalten(DataGrid& grid, Trefferhost host, bool versteckte) {
+    if (!istMailarchiv(core::globDatenbanktyp)) {
+        for (const QString& f : archives::systemfelder()) Spalte_zeigen(grid, f, versteckte);
+        return;
+    }
+    Spalte_zeigen(grid, QStringLiteral("Mailinhalt"), false);
+    const QStringList sichtbar = host == Trefferhost::Liste ? QStringList{"Datum", "Uhrzeit", "Gesendet"}
+                                                            : QStringList{"MailTyp", "Datum", "Uhrzeit"};
+    for (const QString& f : sichtbar) Spalte_zeigen(grid, f, true);
+}
+
+bool versteckteFelder(QObject& wurzel) {
+    const auto* e = wurzel.findChild<Trefferexport*>(QString(), Qt::FindDirectChildrenOnly);
+    return e && e->versteckteFelder();
+}
+
+}  // namespace
+
+QString Allesabfrage(const QString& datenbanktyp) {
+    return istMailarchiv(datenbanktyp) ? QStringLiteral("SELECT * from Archivdaten Order by Datum DESC, Uhrzeit DESC")
+                                       : QStringLiteral("SELECT * from Archivdaten");
+}
+
+// ---------------------------------------------------------------------------
+// All records
+
+void Trefferliste::Alles() {
+    try {
+        const QString sql = Allesabfrage(core::globDatenbanktyp);
+        abfrage_ = sql;
+        // A text of the program's own: it runs on this list's connection.
+        Suchauftrag_setzen({sql, sql, {}, false});
+        rs_ = {};
+        lese_.close();
+        rs_ = Suche_oeffnen(db_, globSuchSQL, core::globDBDatei, core::archivkennwort(), &lese_);
+        grid1_->setRecordset({});
+        grid1_->SetRedraw(true);
+        grid1_->setRecordset(rs_);
+        grid1_->LoadLayout(QStringLiteral("Belegarium"), QStringLiteral("DataGrid2") + core::globDBName,
+                           QStringLiteral("GridWidth"));
+        allesSpalten(*grid1_, Trefferhost::Liste, versteckteFelder(*this));
+        grid1_->SetRedraw(false);
+        grid1_->Refresh();
+        if (grid1_->Rows() > 0) grid1_->setRow(1);
+    } catch (const std::exception&) {
+        // The grid may be left empty.
+        grid1_->SetRedraw(false);
+    }
+}
+
+void Trefferpanel::Alles_anzeigen() {
+    try {
+        const QString sql = Allesabfrage(core::globDatenbanktyp);
+        Suchauftrag_setzen({sql, sql, {}, false});
+        freigeben();
+        // The panel's own connection, kept while the archive stays the same.
+        dao::Database db = archiv();
+        rs_ = Suche_oeffnen(db, globSuchSQL, core::globDBDatei, core::archivkennwort(), &lese_);
+        grid1_->SetRedraw(true);
+        grid1_->setRecordset(rs_);
+        grid1_->LoadLayout(QStringLiteral("Belegarium"), QStringLiteral("DataGrid3") + core::globDBName,
+                           QStringLiteral("GridWidth"));
+        allesSpalten(*grid1_, Trefferhost::Panel, versteckteFelder(*picture2()));
+        grid1_->SetRedraw(false);
+        grid1_->Refresh();
+    } catch (const std::exception&) {
+        grid1_->SetRedraw(false);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Note and time stamp
+
+void Notiz_zeigen(const DataGrid& grid) {
+    if (istMailarchiv(core::globDatenbanktyp)) {
+        ui::MsgBox(QStringLiteral("Bei Mail-Archiven gibt es keine Notizen."), ui::vbInformation, QStringLiteral("Hinweis"));
+        return;
+    }
+    ui::Sanduhr sanduhr;
+    const QVariantMap z = Aktuelle_zeile(grid);
+    // No current row: there is no note to show.
+    if (z.isEmpty()) return;
+    core::Fenster_oeffnen(QStringLiteral("Haftnotiz"), z.value(QStringLiteral("Notizen")).toString());
+}
+
+void Zeitstempel_zeigen(const DataGrid& grid, Trefferhost host) {
+    if (host == Trefferhost::Liste && istMailarchiv(core::globDatenbanktyp)) {
+        ui::MsgBox(QStringLiteral("Bei Mail-Archiven gibt es keinen Zeitstempel."), ui::vbInformation,
+                   QStringLiteral("Hinweis"));
+        return;
+    }
+    const QVariantMap z = Aktuelle_zeile(grid);
+    Zeitstempel d(host == Trefferhost::Liste ? QStringLiteral("Zeitstempel") : QStringLiteral("Zeitstempel2"),
+                  z.value(QStringLiteral("Zeitstempel")).toString(), z.value(QStringLiteral("Benutzer")).toString(),
+                  grid.window());
+    ui::zeigeModal(d);
+}
+
+// ---------------------------------------------------------------------------
+// Deleting a record
+
+void Datensatz_loeschen(dao::Database& db, const archives::Archivort& ort, long docId, const QString& wiedervorlageMdb) {
+    if (ort.schreibgeschuetzt) throw Error(dao::err::ReadOnly, dao::beschreibung(dao::err::ReadOnly));
+    const QString alias = QStringLiteral("loeschdaten");
+    db.attach(archives::datenDatZu(ort.dbDatei), alias);
+    struct Abhaengen {
+        dao::Database& db;
+        QString alias;
+        ~Abhaengen() {
+            try {
+                if (db.transactionLevel() > 0) db.rollback();
+                db.detach(alias);
+            } catch (const std::exception&) {
+            }
+        }
+    } abhaengen{db, alias};
+    const qlonglong id = docId;
+
+    // The record's files in the external store.
+    QStringList dateien;
+    if (ort.datenbanktyp == QLatin1String("Extern")) {
+        dao::Recordset rs = db.openRecordset(
+            QStringLiteral("SELECT Dateiname FROM %1.Dokumente WHERE SuchID = ?").arg(alias), dao::dbOpenSnapshot, {id});
+        for (; !rs.eof(); rs.moveNext()) {
+            const QString name = rs.value(0).toString();
+            if (name.isEmpty()) continue;
+            if (!archives::fNameSicher(name)) throw Error(52, QStringLiteral("Dateiname oder -nummer falsch"));
+            dateien << archives::ablageOrdner(ort.ablageLaufwerk, ort.dbName, docId) + QLatin1Char('/') + name;
+        }
+    }
+
+    // Follow-up entries: deleted now, committed only after the archive's commit.
+    dao::Database wv;
+    if (QFileInfo::exists(wiedervorlageMdb)) {
+        dao::OpenOptions o;
+        o.owner = db.owner();
+        wv = dao::openDatabase(wiedervorlageMdb, QString(), o);
+        wv.beginTrans();
+    }
+    QStringList beiseite;
+    const auto zurueck = [&] {
+        for (const QString& d : beiseite) QFile::rename(d + QStringLiteral(".geloescht"), d);
+        if (wv.isOpen() && wv.transactionLevel() > 0) wv.rollback();
+    };
+    try {
+        if (wv.isOpen())
+            wv.execute(QStringLiteral("DELETE FROM Wiedervorlage WHERE DocID = ? AND DBDatei = ?"), {id, ort.dbDatei});
+        // Files are only moved aside until the rows are gone for good.
+        for (const QString& d : dateien) {
+            if (!QFileInfo::exists(d)) continue;
+            const QString neben = d + QStringLiteral(".geloescht");
+            QFile::remove(neben);
+            if (!QFile::rename(d, neben)) throw Error(75, QStringLiteral("Fehler beim Zugriff auf Pfad/Datei"));
+            beiseite << d;
+        }
+        db.beginTrans();
+        db.execute(QStringLiteral("DELETE FROM Archivdaten WHERE DocID = ?"), {id});
+        db.execute(QStringLiteral("DELETE FROM %1.Dokumente WHERE SuchID = ?").arg(alias), {id});
+        if (db.tableDefs().contains(QStringLiteral("Annotationen")))
+            db.execute(QStringLiteral("DELETE FROM Annotationen WHERE NoteID = ?"), {id});
+        db.commitTrans();
+    } catch (...) {
+        if (db.transactionLevel() > 0) db.rollback();
+        zurueck();
+        throw;
+    }
+    for (const QString& d : beiseite) QFile::remove(d + QStringLiteral(".geloescht"));
+    if (wv.isOpen()) {
+        try {
+            wv.commitTrans();
+        } catch (const Error& e) {
+            throw Error(e.number(), QStringLiteral("Der Datensatz wurde gelöscht, seine Wiedervorlage-Einträge nicht: ") +
+                                        e.description());
+        }
+    }
+}
+
+void Trefferliste::Satz_loeschen() {
+    grid1_->setAllowDelete(true);
+    if (ui::MsgBox(QStringLiteral("Soll der markierte Datensatz wirklich unwideruflich gelöscht werden? "),
+                   ui::vbYesNo | ui::vbQuestion | ui::vbDefaultButton2, QStringLiteral("Warnung")) == ui::vbYes) {
+        const QVariant docId = Aktuelle_zeile(*grid1_).value(QStringLiteral("DocID"));
+        if (!docId.isNull()) {
+            try {
+                Datensatz_loeschen(db_, ort_, static_cast<long>(docId.toLongLong()), core::wiedervorlageMdb());
+            } catch (const Error& e) {
+                // Whatever failed, the list says so: a record that stays would look deleted otherwise.
+                fehlerMelden(e);
+            }
+        }
+    }
+    grid1_->setAllowDelete(false);
+    grid1_->Refresh();
+    if (grid1_->Rows() > 0) grid1_->setRow(1);
+}
+
+// ---------------------------------------------------------------------------
+// Printing
+
+QStringList Druckzeilen(const QString& dbName, const QDate& heute, const QStringList& felder,
+                        const QList<QVariant>& werte) {
+    QStringList z{QString(), QStringLiteral("Archivausdruck: ") + dbName + QStringLiteral("  vom ") +
+                                 platform::text::datumText(heute),
+                  QString(), QString(), QStringLiteral("Indexdaten:")};
+    int notiz = -1;
+    for (int i = 0; i < felder.size(); ++i)
+        if (felder[i].compare(QStringLiteral("Notizen"), Qt::CaseInsensitive) == 0) {
+            notiz = i;
+            break;
+        }
+    const int anzahl = notiz < 0 ? static_cast<int>(felder.size()) : notiz;
+    // Each value beside its own field's name, wherever its column was moved.
+    for (int i = 0; i < anzahl; ++i)
+        z << felder[i] + QStringLiteral(": ") + platform::grid::anzeigetext(werte.value(i));
+    z << QString() << QStringLiteral("Notiz:");
+    const QString text = notiz < 0 ? QString() : werte.value(notiz).toString();
+    static const QRegularExpression umbruch(QStringLiteral("\r\n|\r|\n"));
+    z << text.split(umbruch);
+    return z;
+}
+
+bool Zeilen_drucken(QPrinter& drucker, const QStringList& zeilen) {
+    QPainter p;
+    if (!p.begin(&drucker)) return false;
+    const QFont schrift(QStringLiteral("Arial"), 12);
+    p.setFont(schrift);
+    const QFontMetrics fm(schrift, &drucker);
+    const int hoehe = drucker.pageLayout().paintRectPixels(drucker.resolution()).height();
+    int y = 0;
+    for (const QString& zeile : zeilen) {
+        if (y > 0 && y + fm.height() > hoehe) {
+            if (!drucker.newPage()) return false;
+            y = 0;
+        }
+        // Long lines are not broken: the page cuts them off.
+        p.drawText(0, y + fm.ascent(), zeile);
+        y += fm.lineSpacing();
+    }
+    return p.end();
+}
+
+void Treffer_drucken(const DataGrid& grid) {
+    if (!core::globRechtDrucken) {
+        ui::MsgBox(QStringLiteral("Sie haben nicht genügend Benutzerprivilegien für diese Funktion."), ui::vbInformation,
+                   QStringLiteral("User-Status"));
+        return;
+    }
+    if (istMailarchiv(core::globDatenbanktyp)) {
+        ui::MsgBox(QStringLiteral("Bei Mail-Archiven gibt es keine Notizen, die gedruckt werden können."),
+                   ui::vbInformation, QStringLiteral("Hinweis"));
+        return;
+    }
+    QPrinter drucker(QPrinter::HighResolution);
+    ui::DruckDialog d;
+    d.alsStandard = true;
+    if (!ui::zeigeDruckDialog(drucker, d)) return;
+    const long r = grid.Row();
+    // Without a current record nothing is printed.
+    if (r < 1) return;
+    QStringList felder;
+    for (int c = 1; c <= grid.Cols(); ++c) felder << grid.columnCaption(c);
+    Zeilen_drucken(drucker, Druckzeilen(core::globDBName, platform::text::heute(), felder, grid.rowValues(r)));
+}
+
+// ---------------------------------------------------------------------------
+
+void Trefferbefehle_verbinden(Trefferliste& liste) {
+    DataGrid* g = liste.grid();
+    QObject::connect(knopf(liste, "xpButton4"), &QPushButton::clicked, &liste, [&liste] { liste.Alles(); });
+    QObject::connect(knopf(liste, "xpButton5"), &QPushButton::clicked, &liste, [g] { Notiz_zeigen(*g); });
+    QObject::connect(knopf(liste, "xpButton6"), &QPushButton::clicked, &liste,
+                     [g] { Zeitstempel_zeigen(*g, Trefferhost::Liste); });
+    QObject::connect(knopf(liste, "xpButton13"), &QPushButton::clicked, &liste, [g] { Treffer_drucken(*g); });
+    QObject::connect(knopf(liste, "xpButton14"), &QPushButton::clicked, &liste, [&liste] { liste.Satz_loeschen(); });
+}
+
+void Trefferbefehle_verbinden(Trefferpanel& panel) {
+    DataGrid* g = panel.grid();
+    QWidget& block = *panel.picture6();
+    QObject::connect(knopf(block, "xpButton10"), &QPushButton::clicked, &panel, [&panel] { panel.Alles_anzeigen(); });
+    QObject::connect(knopf(block, "xpButton9"), &QPushButton::clicked, &panel, [g] { Notiz_zeigen(*g); });
+    QObject::connect(knopf(block, "xpButton20"), &QPushButton::clicked, &panel,
+                     [g] { Zeitstempel_zeigen(*g, Trefferhost::Panel); });
+    QObject::connect(knopf(block, "xpButton19"), &QPushButton::clicked, &panel, [g] { Treffer_drucken(*g); });
+}
+
+}  // namespace search

@@ -1,0 +1,301 @@
+#include "search/Trefferexport.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QFrame>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QStyle>
+#include <QPushButton>
+
+#include "core/Globals.h"
+#include "core/Programmordner.h"
+#include "core/Prozeduren.h"
+#include "platform/grid/DataGrid.h"
+#include "platform/shell/Shell.h"
+#include "platform/ui/Ui.h"
+#include "search/Suchabfrage.h"
+#include "search/Treffer.h"
+
+namespace search {
+
+namespace ui = platform::ui;
+using platform::grid::DataGrid;
+using ui::twipsZuPixel;
+
+namespace {
+
+const QString kCheck1 = QStringLiteral("WEB-Report im Standard-Browser (z.B. Internet Explorer) darstellen");
+const QString kCheck2 = QStringLiteral("Versteckte Felder mit ausgeben");
+
+QColor bgr(unsigned farbe) { return QColor(farbe & 0xFF, (farbe >> 8) & 0xFF, (farbe >> 16) & 0xFF); }
+
+void einfaerben(QWidget* w, const QColor& c) {
+    w->setAutoFillBackground(true);
+    QPalette p = w->palette();
+    p.setColor(QPalette::Window, c);
+    w->setPalette(p);
+}
+
+}  // namespace
+
+QStringList Exportspalten(Trefferhost host, Exportart art, bool mail) {
+    QStringList sechs{"Notizen", "DocID", "Blattzahl", "DocTyp", "Zeitstempel", "Benutzer"};
+    if (host == Trefferhost::Liste) {
+        if (mail) return {QStringLiteral("Mailinhalt")};
+        sechs << QStringLiteral("Volltext");
+        return sechs;
+    }
+    if (mail) return art == Exportart::Text ? QStringList{QStringLiteral("Mailinhalt")} : QStringList();
+    return sechs;
+}
+
+Trefferexport::Trefferexport(Trefferhost host, QWidget* fenster, QWidget* block, DataGrid* grid)
+    : QObject(fenster), host_(host), fenster_(fenster), block_(block), grid_(grid) {
+    setObjectName(QStringLiteral("Trefferexport"));
+    einstellungenBauen();
+    fortschrittBauen();
+    const bool liste = host_ == Trefferhost::Liste;
+    const auto knopf = [this](const char* name) {
+        auto* k = block_->findChild<QPushButton*>(QLatin1String(name));
+        Q_ASSERT(k);
+        return k;
+    };
+    connect(knopf(liste ? "xpButton11" : "xpButton13"), &QPushButton::clicked, this, [this] { Einstellungen_zeigen(); });
+    connect(knopf(liste ? "xpButton12" : "xpButton18"), &QPushButton::clicked, this, [this] { ASCII_Export(); });
+    connect(knopf(liste ? "xpButton8" : "xpButton14"), &QPushButton::clicked, this, [this] { Excel_Export(); });
+    connect(knopf(liste ? "xpButton3" : "xpButton11"), &QPushButton::clicked, this, [this] { WEB_Report(); });
+
+    connect(grid_, &DataGrid::ExportProgress, this, &Trefferexport::fortschreiten);
+    connect(grid_, &DataGrid::ReportProgress, this, &Trefferexport::fortschreiten);
+    connect(grid_, &DataGrid::ExportError, this, [](long row, int col, const QString& text) {
+        ui::MsgBox(QStringLiteral("Fehler beim Exportieren der Daten!\r\nRow=%1\r\n%2, %3").arg(row).arg(col).arg(text));
+    });
+    connect(grid_, &DataGrid::ReportError, this, [](long code) {
+        ui::MsgBox(QStringLiteral("Fehler beim Erstellen des WEB-Reports!\r\n%1").arg(code));
+    });
+}
+
+void Trefferexport::einstellungenBauen() {
+    const bool liste = host_ == Trefferhost::Liste;
+    auto* panel = new QFrame(fenster_);
+    panel_ = panel;
+    panel->setObjectName(liste ? QStringLiteral("Picture2") : QStringLiteral("Picture3"));
+    panel->setFrameShape(QFrame::Box);
+    einfaerben(panel, bgr(liste ? 0x00E0E0E0 : 0x00F1C4A5));
+    // The docked panel is as narrow as the main window's box.
+    const int breite = liste ? 470 : twipsZuPixel(4650);
+    panel->resize(breite, liste ? 118 : 132);
+    auto* kopf = new QLabel(liste ? QStringLiteral("Einstellungen") : QStringLiteral("Einstellungen vornehmen "), panel);
+    kopf->setObjectName(liste ? QStringLiteral("Label4") : QStringLiteral("Label2"));
+    QFont f = kopf->font();
+    f.setBold(true);
+    kopf->setFont(f);
+    kopf->move(8, 6);
+    kopf->adjustSize();
+    // A check box wraps a caption too long for its panel, as the original did.
+    check1_ = new QCheckBox(liste ? kCheck1 : QStringLiteral("WEB-Report im Standard-Browser\n(z.B. Internet Explorer) darstellen"),
+                            panel);
+    check1_->setObjectName(QStringLiteral("Check1"));
+    check1_->setChecked(true);
+    check1_->move(8, 28);
+    check1_->adjustSize();
+    check2_ = new QCheckBox(kCheck2, panel);
+    check2_->setObjectName(QStringLiteral("Check2"));
+    check2_->move(8, check1_->geometry().bottom() + 6);
+    check2_->adjustSize();
+    auto* aus = new QPushButton(liste ? QStringLiteral("Ausblenden  ") : QStringLiteral("Ausblenden"), panel);
+    aus->setObjectName(liste ? QStringLiteral("xpButton10") : QStringLiteral("xpButton12"));
+    aus->resize(100, 26);
+    aus->move(panel->width() - aus->width() - 8, panel->height() - aus->height() - 8);
+    auto* griff = new QLabel(panel);
+    griff_ = griff;
+    griff->setObjectName(liste ? QStringLiteral("Picture3") : QStringLiteral("Picture4"));
+    griff->setPixmap(panel->style()->standardIcon(QStyle::SP_TitleBarNormalButton).pixmap(16, 16));
+    griff->setCursor(Qt::SizeAllCursor);
+    griff->setToolTip(QStringLiteral("Verschieben"));
+    griff->setGeometry(panel->width() - 24, 6, 16, 16);
+    griff->installEventFilter(this);
+    panel->hide();
+
+    connect(check1_, &QCheckBox::clicked, this, [this] { bReportInBrowser = check1_->isChecked(); });
+    connect(aus, &QPushButton::clicked, panel, &QWidget::hide);
+}
+
+void Trefferexport::fortschrittBauen() {
+    if (host_ == Trefferhost::Panel) {
+        balken_ = new QProgressBar(block_);
+        balken_->setObjectName(QStringLiteral("ProgressBar1"));
+        balken_->setGeometry(twipsZuPixel(75), twipsZuPixel(2160), twipsZuPixel(4695), twipsZuPixel(255));
+        balken_->setTextVisible(false);
+        balken_->hide();
+        return;
+    }
+    auto* s = new QFrame(fenster_);
+    scroller_ = s;
+    s->setObjectName(QStringLiteral("Scroller1"));
+    s->setFrameShape(QFrame::Box);
+    einfaerben(s, bgr(0x00C0C0FF));
+    s->resize(360, 110);
+    label1_ = new QLabel(QStringLiteral("WEB - Report wird erstellt..."), s);
+    label1_->setObjectName(QStringLiteral("Label1"));
+    QFont f = label1_->font();
+    f.setBold(true);
+    label1_->setFont(f);
+    label1_->setGeometry(12, 10, 336, 22);
+    balken_ = new QProgressBar(s);
+    balken_->setObjectName(QStringLiteral("ProgressBar1"));
+    balken_->setGeometry(12, 38, 336, 20);
+    balken_->setTextVisible(false);
+    auto* abbruch = new QPushButton(QStringLiteral("Abbruch"), s);
+    abbruch->setObjectName(QStringLiteral("xpButton9"));
+    abbruch->setGeometry(130, 70, 100, 28);
+    connect(abbruch, &QPushButton::clicked, this, [this] { Abbruch(); });
+    s->hide();
+}
+
+bool Trefferexport::versteckteFelder() const { return check2_->isChecked(); }
+
+void Trefferexport::Einstellungen_zeigen() {
+    if (host_ == Trefferhost::Liste) panel_->move(twipsZuPixel(500), twipsZuPixel(500));
+    else panel_->move(twipsZuPixel(100), twipsZuPixel(680));
+    panel_->show();
+    panel_->raise();
+}
+
+bool Trefferexport::eventFilter(QObject* o, QEvent* e) {
+    if (o == griff_ && (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseMove)) {
+        const auto* m = static_cast<QMouseEvent*>(e);
+        const int knopf = e->type() == QEvent::MouseMove && (m->buttons() & Qt::LeftButton) ? 1 : 0;
+        const QPointF p = m->position();
+        core::Objekt_verschieben(*panel_, knopf, 0, p.x(), p.y());
+    }
+    return QObject::eventFilter(o, e);
+}
+
+void Trefferexport::fortschrittZeigen(const QString& text) {
+    if (scroller_) {
+        label1_->setText(text);
+        const QWidget* g = grid_;
+        scroller_->move(g->x() + (g->width() - scroller_->width()) / 2, g->y() + (g->height() - scroller_->height()) / 2);
+        scroller_->show();
+        scroller_->raise();
+    } else {
+        balken_->show();
+    }
+}
+
+void Trefferexport::fortschrittAus() {
+    if (scroller_) scroller_->hide();
+    else balken_->hide();
+}
+
+void Trefferexport::bereich() {
+    balken_->setRange(0, static_cast<int>(std::max<long>(grid_->Rows(), 1)));
+    balken_->setValue(0);
+}
+
+void Trefferexport::fortschreiten(long wert, bool* abbrechen) {
+    balken_->setValue(static_cast<int>(std::min<long>(wert, balken_->maximum())));
+    QCoreApplication::processEvents();
+    if (bExportAbort) *abbrechen = true;
+}
+
+void Trefferexport::Abbruch() {
+    if (ui::MsgBox(QStringLiteral("Exportvorgang abbrechen?"), ui::vbYesNo) == ui::vbYes) bExportAbort = true;
+}
+
+// Shows or hides the system columns for an export, then refreshes; the
+// floating list makes its first row current.
+void Trefferexport::spaltenZeigen(Exportart art, bool sichtbar) {
+    for (const QString& feld : Exportspalten(host_, art, istMailarchiv(core::globDatenbanktyp)))
+        Spalte_zeigen(*grid_, feld, sichtbar);
+    grid_->Refresh();
+    const bool ersteZeile = host_ == Trefferhost::Liste && (!sichtbar || art != Exportart::Text);
+    if (ersteZeile && grid_->Rows() > 0) grid_->setRow(1);
+}
+
+void Trefferexport::ASCII_Export() {
+    if (laeuft_) return;
+    const bool liste = host_ == Trefferhost::Liste;
+    if (!liste && grid_->Rows() < 1) return;
+    ui::DateiDialog d;
+    d.art = ui::DateiDialogArt::Speichern;
+    d.verzeichnis = core::programmordner();
+    d.filter = {QStringLiteral("Alle Dateien (*.*)"), QStringLiteral(" Textdateien (*.txt)")};
+    d.filterIndex = 1;
+    const ui::DateiDialogErgebnis r = ui::zeigeDateiDialog(d);
+    if (!r.ok || r.dateien.isEmpty()) return;
+    // The extension goes on whatever was chosen ("x.txt" becomes "x.txt.txt").
+    const QString ziel = r.dateien.first() + QStringLiteral(".txt");
+    // The dialog asked about the name chosen, not about this one.
+    if (QFileInfo::exists(ziel) &&
+        ui::MsgBox(QStringLiteral("Die Datei ") + QDir::toNativeSeparators(ziel) +
+                       QStringLiteral(" ist bereits vorhanden.\r\nSoll sie ersetzt werden?"),
+                   ui::vbYesNo | ui::vbQuestion | ui::vbDefaultButton2, QStringLiteral("Datei vorhanden")) != ui::vbYes)
+        return;
+    laeuft_ = true;
+    const bool spalten = versteckteFelder();
+    if (spalten) spaltenZeigen(Exportart::Text, true);
+    fortschrittZeigen(QStringLiteral("ASCII-Export wird erstellt..."));
+    if (liste) bExportAbort = false;
+    bereich();
+    const bool ok = grid_->ExportToFile(ziel, DataGrid::ExportText, QStringLiteral("|"));
+    if (spalten) spaltenZeigen(Exportart::Text, false);
+    fortschrittAus();
+    laeuft_ = false;
+    if (ok)
+        ui::MsgBox(QStringLiteral("Der Export wurden in die Datei ") + QDir::toNativeSeparators(ziel) +
+                       QStringLiteral(" geschrieben."),
+                   ui::vbInformation);
+}
+
+void Trefferexport::Excel_Export() {
+    if (laeuft_) return;
+    laeuft_ = true;
+    fortschrittZeigen(QStringLiteral("Excel - Export wird erstellt..."));
+    const bool spalten = versteckteFelder();
+    if (spalten) spaltenZeigen(Exportart::Tabelle, true);
+    if (host_ == Trefferhost::Liste || grid_->Rows() > 0) {
+        bereich();
+        bExportAbort = false;
+        const QString ziel = core::imProgrammordner(QStringLiteral("Daten.xls"));
+        if (grid_->ExportToFile(ziel, DataGrid::ExportTabelle)) platform::shell::oeffnen(ziel);
+    }
+    fortschrittAus();
+    if (spalten) spaltenZeigen(Exportart::Tabelle, false);
+    laeuft_ = false;
+}
+
+void Trefferexport::WEB_Report() {
+    if (laeuft_) return;
+    laeuft_ = true;
+    const bool liste = host_ == Trefferhost::Liste;
+    fortschrittZeigen(QStringLiteral("WEB - Report wird erstellt..."));
+    const bool spalten = versteckteFelder();
+    if (spalten) spaltenZeigen(Exportart::Report, true);
+    if (liste) fenster_->repaint();
+    if (liste || grid_->Rows() > 0) {
+        grid_->ReportTitle = QStringLiteral("Belegarium WebReport");
+        grid_->ReportSubtitle = core::globDBName;
+        if (!check1_->isChecked()) grid_->ReportViewValue = 150;
+        grid_->ReportSwitch2 = false;
+        grid_->ReportSwitch1 = true;
+        // An existing folder is simply used.
+        QDir().mkpath(core::imProgrammordner(QStringLiteral("report")));
+        bereich();
+        if (liste) bExportAbort = false;
+        if (grid_->CreateReport(core::imProgrammordner(QStringLiteral("report")) + QStringLiteral("/report.htm"))) {
+            if (bReportInBrowser) grid_->ShowReport(1, true);
+            else grid_->ShowReport();
+        }
+    }
+    fortschrittAus();
+    if (spalten) spaltenZeigen(Exportart::Report, false);
+    laeuft_ = false;
+}
+
+}  // namespace search

@@ -1,0 +1,75 @@
+#pragma once
+// The exports of a hit-list host: the settings panel with its two options,
+// the progress display, and the text, spreadsheet and web-report commands.
+// Both hosts run the same commands; what differs between the floating list
+// and the docked panel is decided by the host kind.
+#include <QObject>
+#include <QStringList>
+
+class QCheckBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QWidget;
+
+namespace platform::grid {
+class DataGrid;
+}
+
+namespace search {
+
+enum class Trefferhost { Liste, Panel };
+enum class Exportart { Text, Tabelle, Report };
+
+// The system columns an export makes visible while "Versteckte Felder mit
+// ausgeben" is ticked, by host, export and archive kind.
+QStringList Exportspalten(Trefferhost host, Exportart art, bool mail);
+
+class Trefferexport : public QObject {
+    Q_OBJECT
+public:
+    // `fenster` holds the settings panel (the floating list, or the main
+    // window's `Picture2`); `block` holds the export buttons and, docked,
+    // the progress bar (the floating list itself, or `Picture6`).
+    Trefferexport(Trefferhost host, QWidget* fenster, QWidget* block, platform::grid::DataGrid* grid);
+
+    // "Versteckte Felder mit ausgeben".
+    bool versteckteFelder() const;
+    QWidget* einstellungen() const { return panel_; }
+
+    bool bReportInBrowser = true;
+    bool bExportAbort = false;
+
+    void ASCII_Export();
+    void Excel_Export();
+    void WEB_Report();
+    void Einstellungen_zeigen();
+    void Abbruch();
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+    void einstellungenBauen();
+    void fortschrittBauen();
+    void fortschrittZeigen(const QString& text);
+    void fortschrittAus();
+    void spaltenZeigen(Exportart art, bool sichtbar);
+    void bereich();
+    void fortschreiten(long wert, bool* abbrechen);
+
+    Trefferhost host_;
+    QWidget* fenster_;
+    QWidget* block_;
+    platform::grid::DataGrid* grid_;
+    QWidget* panel_ = nullptr;
+    QWidget* griff_ = nullptr;
+    QCheckBox* check1_ = nullptr;
+    QCheckBox* check2_ = nullptr;
+    QWidget* scroller_ = nullptr;  // floating list only
+    QLabel* label1_ = nullptr;
+    QProgressBar* balken_ = nullptr;
+    bool laeuft_ = false;
+};
+
+}  // namespace search

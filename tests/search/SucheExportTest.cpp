@@ -1,0 +1,264 @@
+// The exports of both hit lists: what each host asks, which columns go out,
+// the file opened afterwards, progress and cancel.
+#include <QCheckBox>
+#include <QJsonArray>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+
+#include "Suchfixture.h"
+#include "platform/shell/Shell.h"
+#include "search/Suchen.h"
+#include "search/Treffer.h"
+#include "search/Trefferexport.h"
+#include "support/TestSupport.h"
+
+// Readable texts in failure messages.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace suchtest {
+namespace {
+
+using testhilfe::finde;
+using testhilfe::klicke;
+namespace ui = platform::ui;
+
+class SucheExport : public Archivtest {
+protected:
+    void SetUp() override {
+        Archivtest::SetUp();
+        core::globSQLWildcards = 1;
+        platform::shell::setzeOeffner([this](const QUrl& u) {
+            geoeffnet << u.toLocalFile();
+            return true;
+        });
+    }
+    void TearDown() override {
+        platform::shell::setzeOeffner(nullptr);
+        Archivtest::TearDown();
+    }
+    platform::grid::DataGrid* liste(bool angedockt, const QString& name = {}) {
+        mainwindow::globTrefferAngedockt = angedockt;
+        if (!angedockt) search::Trefferpanel_instanz()->Ausblenden();
+        if (!core::Fenster_oeffnen("Suchen")) return nullptr;
+        search::Suchen* s = search::Suchen_offen();
+        if (!name.isEmpty()) QTest::keyClicks(s->Text1(1), name);
+        klicke(s, "xpButton4");
+        if (angedockt) return search::Trefferpanel_instanz()->grid();
+        search::Trefferliste* t = search::Trefferliste_offen();
+        return t ? t->grid() : nullptr;
+    }
+    QWidget* knoepfe(bool angedockt) {
+        return angedockt ? search::Trefferpanel_instanz()->picture6() : static_cast<QWidget*>(search::Trefferliste_offen());
+    }
+    QWidget* host(bool angedockt) {
+        return angedockt ? search::Picture2() : static_cast<QWidget*>(search::Trefferliste_offen());
+    }
+    // Button names of the three exports per host.
+    static const char* text(bool angedockt) { return angedockt ? "xpButton18" : "xpButton12"; }
+    static const char* tabelle(bool angedockt) { return angedockt ? "xpButton14" : "xpButton8"; }
+    static const char* report(bool angedockt) { return angedockt ? "xpButton11" : "xpButton3"; }
+    static QStringList kopf(const QJsonObject& o) {
+        QStringList r;
+        for (const QJsonValue& v : o["zeilen"].toArray().first().toArray())
+            r << (v.isArray() ? v.toArray().first().toString() : v.toString());
+        return r;
+    }
+    QString daten() const { return inst.datei("Daten.xls"); }
+    QStringList geoeffnet;
+};
+
+TEST_F(SucheExport, TextexportHaengtTxtAnUndMeldetDieDatei) {
+    platform::grid::DataGrid* g = liste(false, "mai");
+    ASSERT_NE(g, nullptr);
+    struct Fall {
+        QString gewaehlt, geschrieben;
+    };
+    const Fall faelle[] = {{inst.datei("liste"), inst.datei("liste.txt")},
+                           {inst.datei("liste.txt"), inst.datei("liste.txt.txt")}};
+    for (const Fall& f : faelle) {
+        testhilfe::UiScript ui;
+        ui.datei({f.gewaehlt});
+        ui.meldung("Der Export wurden in die Datei " + f.geschrieben + " geschrieben.", 0, ui::kStandardTitel,
+                   ui::vbInformation);
+        klicke(search::Trefferliste_offen(), "xpButton12");
+        ASSERT_EQ(ui.dateiDialoge().size(), 1u);
+        const ui::DateiDialog& d = ui.dateiDialoge()[0];
+        EXPECT_EQ(d.verzeichnis, inst.pfad());
+        EXPECT_EQ(d.filter, (QStringList{"Alle Dateien (*.*)", " Textdateien (*.txt)"}));
+        EXPECT_EQ(d.filterIndex, 1);
+        const QJsonObject o = testhilfe::liesExport("text", f.geschrieben);
+        EXPECT_EQ(o["zeilen"].toArray().size(), 3);
+        EXPECT_EQ(kopf(o), (QStringList{"Name", "Betrag", "Belegdatum", "Nummer"}));
+    }
+    // The file "liste.txt" is there now: choosing "liste" again asks first.
+    testhilfe::UiScript ui;
+    ui.datei({inst.datei("liste")});
+    ui.meldung("ist bereits vorhanden", ui::vbNo, QStringLiteral("Datei vorhanden"));
+    klicke(search::Trefferliste_offen(), "xpButton12");
+    // Cancelling the dialog writes and shows nothing.
+    testhilfe::UiScript abbrechen;
+    abbrechen.dateiAbbrechen();
+    klicke(search::Trefferliste_offen(), "xpButton12");
+    EXPECT_TRUE(finde<QWidget>(search::Trefferliste_offen(), "Scroller1")->isHidden());
+}
+
+TEST_F(SucheExport, VersteckteFelderJeHostExportUndArchivart) {
+    struct Fall {
+        const char* was;
+        bool angedockt, mail;
+        int art;  // 0 text, 1 spreadsheet, 2 report
+        QStringList dabei, nicht;
+    };
+    const std::vector<Fall> faelle{
+        {"schwebend, Text", false, false, 0, {"Notizen", "Benutzer", "Volltext"}, {}},
+        {"angedockt, Text", true, false, 0, {"Notizen", "Benutzer"}, {"Volltext"}},
+        {"angedockt, Report", true, false, 2, {"DocID", "Zeitstempel"}, {"Volltext"}},
+        {"schwebend, Mail, Tabelle", false, true, 1, {"Mailinhalt"}, {}},
+        {"angedockt, Mail, Tabelle", true, true, 1, {}, {"Mailinhalt"}},
+        {"angedockt, Mail, Text", true, true, 0, {"Mailinhalt"}, {}},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.was);
+        if (f.mail) postWaehlen();
+        else belegeWaehlen();
+        platform::grid::DataGrid* g = liste(f.angedockt);
+        ASSERT_NE(g, nullptr);
+        finde<QCheckBox>(host(f.angedockt), "Check2")->setChecked(true);
+        // Visible before the export, hidden again after it all the same.
+        const QString vorher = f.dabei.value(0);
+        if (!vorher.isEmpty()) search::Spalte_zeigen(*g, vorher, true);
+        g->setRow(2);
+        const QString ziel = f.art == 0 ? inst.datei("x.txt") : f.art == 1 ? daten() : inst.datei("report/report.htm");
+        testhilfe::UiScript ui;
+        if (f.art == 0) {
+            ui.datei({inst.datei("x")});
+            ui.meldung("Der Export wurden in die Datei ");
+        }
+        QFile::remove(ziel);
+        klicke(knoepfe(f.angedockt), f.art == 0 ? text(f.angedockt) : f.art == 1 ? tabelle(f.angedockt) : report(f.angedockt));
+        const QStringList spalten = kopf(testhilfe::liesExport(f.art == 0 ? "text" : f.art == 1 ? "tabelle" : "html", ziel));
+        for (const QString& s : f.dabei) EXPECT_TRUE(spalten.contains(s)) << s.toStdString();
+        for (const QString& s : f.nicht) EXPECT_FALSE(spalten.contains(s)) << s.toStdString();
+        if (!vorher.isEmpty()) {
+            EXPECT_FALSE(sichtbareSpalten(*g).contains(vorher));
+        }
+        // The floating list makes its first row current; the docked one stays.
+        EXPECT_EQ(g->Row(), f.angedockt ? 2 : 1);
+        search::Trefferliste_schliessen();
+    }
+}
+
+TEST_F(SucheExport, TabelleWirdGeoeffnetReportImBrowserOderInDerEigenenAnzeige) {
+    platform::grid::DataGrid* g = liste(false, "mai");
+    ASSERT_NE(g, nullptr);
+    QWidget* t = search::Trefferliste_offen();
+    klicke(t, "xpButton8");
+    EXPECT_EQ(geoeffnet, QStringList{daten()});
+    EXPECT_TRUE(testhilfe::lies(daten()).startsWith("PK"));
+
+    // Check1 ticked (as loaded): the desktop's browser.
+    klicke(t, "xpButton3");
+    const QString report = inst.datei("report/report.htm");
+    EXPECT_EQ(geoeffnet.value(1), report);
+    const QJsonObject o = testhilfe::liesExport("html", report);
+    EXPECT_EQ(o["ueberschriften"].toArray(), QJsonArray({"Belegarium WebReport", "Belege"}));
+    EXPECT_EQ(g->ReportViewValue, 100);
+    // Unticked: the grid's own display at 150 percent; the folder is reused.
+    klicke(t, "xpButton11");
+    klicke(finde<QWidget>(t, "Picture2"), "Check1");
+    klicke(t, "xpButton3");
+    EXPECT_EQ(geoeffnet.size(), 2);
+    EXPECT_EQ(g->ReportViewValue, 150);
+    ASSERT_NE(g->reportAnzeige(), nullptr);
+    EXPECT_FALSE(g->reportAnzeige()->isHidden());
+    g->reportAnzeige()->close();
+
+    // A spreadsheet that cannot be written: the message, nothing opened.
+    QFile::remove(daten());
+    QDir().mkpath(daten());
+    testhilfe::UiScript ui;
+    ui.meldung("Fehler beim Exportieren der Daten!\r\nRow=", 0, ui::kStandardTitel, 0);
+    klicke(t, "xpButton8");
+    EXPECT_EQ(geoeffnet.size(), 2);
+}
+
+TEST_F(SucheExport, AbbruchStopptDenExportNeinLaesstIhnDurchlaufen) {
+    platform::grid::DataGrid* g = liste(false);
+    ASSERT_NE(g, nullptr);
+    QWidget* t = search::Trefferliste_offen();
+    QList<bool> panelSichtbar;
+    QObject::connect(g, &platform::grid::DataGrid::ExportProgress,
+                     [&] { panelSichtbar << !finde<QWidget>(t, "Scroller1")->isHidden(); });
+    for (int antwort : {int(ui::vbYes), int(ui::vbNo), 0}) {
+        SCOPED_TRACE(antwort);
+        QFile::remove(daten());
+        geoeffnet.clear();
+        testhilfe::UiScript ui;
+        if (antwort) {
+            ui.meldung("Exportvorgang abbrechen?", antwort, ui::kStandardTitel, 0);
+            // "Abbruch" clicked while the export runs.
+            QTimer::singleShot(0, t, [t] { klicke(t, "xpButton9"); });
+        }
+        klicke(t, "xpButton8");
+        const bool fertig = antwort != ui::vbYes;
+        EXPECT_EQ(QFileInfo::exists(daten()), fertig);
+        EXPECT_EQ(geoeffnet.size(), fertig ? 1 : 0);
+        EXPECT_TRUE(finde<QWidget>(t, "Scroller1")->isHidden());
+        if (antwort) {
+            EXPECT_EQ(ui.meldungen()[0].standardAntwort(), ui::vbYes);
+        }
+    }
+    EXPECT_TRUE(panelSichtbar.first());
+    EXPECT_EQ(finde<QLabel>(t, "Label1")->text(), "Excel - Export wird erstellt...");
+}
+
+TEST_F(SucheExport, LeereAngedockteListeSchreibtNichts) {
+    platform::grid::DataGrid* g = liste(true, "Niemand");
+    ASSERT_NE(g, nullptr);
+    ASSERT_EQ(g->Rows(), 0);
+    QWidget* block = knoepfe(true);
+    auto* balken = finde<QProgressBar>(block, "ProgressBar1");
+    int gezeigt = 0;
+    QObject::connect(g, &platform::grid::DataGrid::ExportProgress, [&] { ++gezeigt; });
+    testhilfe::UiScript ui;  // no dialog, no message
+    // The buttons are disabled for an empty list; the commands guard themselves too.
+    auto* e = search::Picture2()->findChild<search::Trefferexport*>();
+    ASSERT_NE(e, nullptr);
+    e->ASCII_Export();
+    e->Excel_Export();
+    e->WEB_Report();
+    EXPECT_TRUE(balken->isHidden());
+    EXPECT_EQ(gezeigt, 0);
+    EXPECT_FALSE(QFileInfo::exists(daten()));
+    EXPECT_FALSE(QFileInfo::exists(inst.datei("report/report.htm")));
+    EXPECT_TRUE(geoeffnet.isEmpty());
+}
+
+TEST_F(SucheExport, EinstellungenAnIhremPlatzUndVerschiebbar) {
+    for (bool angedockt : {false, true}) {
+        SCOPED_TRACE(angedockt);
+        ASSERT_NE(liste(angedockt, "mai"), nullptr);
+        QWidget* panel = finde<QWidget>(host(angedockt), angedockt ? "Picture3" : "Picture2");
+        EXPECT_TRUE(panel->isHidden());
+        klicke(knoepfe(angedockt), angedockt ? "xpButton13" : "xpButton11");
+        EXPECT_FALSE(panel->isHidden());
+        EXPECT_EQ(panel->pos(), angedockt ? QPoint(100 / 15, 680 / 15) : QPoint(500 / 15, 500 / 15));
+        EXPECT_TRUE(finde<QCheckBox>(panel, "Check1")->isChecked());
+        EXPECT_FALSE(finde<QCheckBox>(panel, "Check2")->isChecked());
+        QWidget* griff = finde<QWidget>(panel, angedockt ? "Picture4" : "Picture3");
+        const QPoint start = panel->pos();
+        QTest::mousePress(griff, Qt::LeftButton, {}, QPoint(2, 2));
+        QMouseEvent zug(QEvent::MouseMove, QPointF(12, 7), griff->mapToGlobal(QPointF(12, 7)), Qt::NoButton,
+                        Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(griff, &zug);
+        EXPECT_EQ(panel->pos(), start + QPoint(10, 5));
+        klicke(panel, angedockt ? "xpButton12" : "xpButton10");
+        EXPECT_TRUE(panel->isHidden());
+        search::Trefferliste_schliessen();
+    }
+}
+
+}  // namespace
+}  // namespace suchtest
