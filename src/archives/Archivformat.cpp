@@ -1,6 +1,8 @@
 #include "archives/Archivformat.h"
 
 
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -352,6 +354,17 @@ struct Anhaenge {
     }
 };
 
+void herkunftSchreiben(dao::Database& db, long docId, const Postkorbherkunft& h) {
+    db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS [Postkorbherkunft] ([DocID] INTEGER NOT NULL, "
+                              "[Dateiname] TEXT NOT NULL, [Groesse] INTEGER NOT NULL, [Geaendert] INTEGER NOT NULL, "
+                              "[Hash] TEXT NOT NULL)"));
+    db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS [Postkorbherkunft#Datei] ON [Postkorbherkunft] "
+                              "([Dateiname], [Groesse])"));
+    db.execute(QStringLiteral("INSERT INTO [Postkorbherkunft] ([DocID], [Dateiname], [Groesse], [Geaendert], [Hash]) "
+                              "VALUES (?, ?, ?, ?, ?)"),
+               {static_cast<qlonglong>(docId), h.dateiname, h.groesse, h.geaendertMs, QString::fromLatin1(h.hash.toHex())});
+}
+
 long speichern(Archivverbindung& v, const Archivort& ort, const QString& kennwort, const Datensatz& d,
                const QStringList& dateien, const QList<QByteArray>* seiten, const Speicherzusatz& zusatz) {
     if (ort.schreibgeschuetzt) throw Error(dao::err::ReadOnly, dao::beschreibung(dao::err::ReadOnly));
@@ -428,6 +441,7 @@ long speichern(Archivverbindung& v, const Archivort& ort, const QString& kennwor
         }
         if (zusatz.pruefpunkt) zusatz.pruefpunkt(2);
         if (zusatz.danach) zusatz.danach(db, docId);
+        if (zusatz.herkunft) herkunftSchreiben(db, docId, *zusatz.herkunft);
         db.commitTrans();
         return docId;
     } catch (...) {
@@ -438,6 +452,47 @@ long speichern(Archivverbindung& v, const Archivort& ort, const QString& kennwor
 }
 
 }  // namespace
+
+Postkorbherkunft Postkorbherkunft_von(const QString& pfad) {
+    Postkorbherkunft h;
+    const QFileInfo info(pfad);
+    QFile f(pfad);
+    if (!info.isFile() || !f.open(QIODevice::ReadOnly)) return h;
+    QCryptographicHash sha(QCryptographicHash::Sha256);
+    if (!sha.addData(&f)) return h;
+    h.dateiname = info.fileName();
+    h.groesse = info.size();
+    h.geaendertMs = info.lastModified().toMSecsSinceEpoch();
+    h.hash = sha.result();
+    return h;
+}
+
+long Postkorbherkunft_finden(Archivverbindung& v, const Archivort& ort, const QString& kennwort, const QString& pfad) {
+    const QFileInfo info(pfad);
+    if (!info.isFile()) return 0;
+    QList<long> kandidaten;
+    QStringList hashes;
+    try {
+        dao::Database& db = v.datenbank(ort, kennwort);
+        dao::Recordset rs = db.openRecordset(
+            QStringLiteral("SELECT h.DocID, h.Hash FROM Postkorbherkunft AS h INNER JOIN Archivdaten AS a ON "
+                           "a.DocID = h.DocID WHERE h.Dateiname = ? AND h.Groesse = ? AND h.Geaendert = ?"),
+            dao::dbOpenSnapshot,
+            {info.fileName(), info.size(), info.lastModified().toMSecsSinceEpoch()});
+        for (; !rs.eof(); rs.moveNext()) {
+            kandidaten << static_cast<long>(rs.value(0).toLongLong());
+            hashes << rs.value(1).toString();
+        }
+    } catch (const Error&) {
+        return 0;  // an archive that has never recorded an inbox file
+    }
+    if (kandidaten.isEmpty()) return 0;
+    const Postkorbherkunft h = Postkorbherkunft_von(pfad);
+    const QString hash = QString::fromLatin1(h.hash.toHex());
+    for (int i = 0; i < kandidaten.size(); ++i)
+        if (h.groesse >= 0 && hashes[i] == hash) return kandidaten[i];
+    return 0;
+}
 
 void Dokumentspeicher_pruefen(const Archivort& ort, const QString& kennwort) {
     const QString datenDat = datenDatZu(ort.dbDatei);

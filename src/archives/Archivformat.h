@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <functional>
+#include <optional>
 
 namespace platform::dao {
 class Database;
@@ -131,11 +132,30 @@ long Datensatz_speichern(Archivverbindung& v, const Archivort& ort, const QStrin
 // alias) before the transaction begins, and work done inside it after the
 // page rows, before the commit (the follow-up row). `pruefpunkt` (tests) is
 // called after the record row (1) and after the page rows (2).
+// The inbox file a record was filed from, as taken before it was read: name,
+// size, modification time (ms) and the SHA-256 of its bytes.
+struct Postkorbherkunft {
+    QString dateiname;
+    qint64 groesse = -1;
+    qint64 geaendertMs = 0;
+    QByteArray hash;
+};
+// Taken from the file at `pfad`; groesse -1 when it cannot be read.
+Postkorbherkunft Postkorbherkunft_von(const QString& pfad);
+
 struct Speicherzusatz {
     QList<QPair<QString, QString>> anhaengen;
     std::function<void(platform::dao::Database& db, long docId)> danach;
     std::function<void(int schritt)> pruefpunkt;
+    // Written in the save's transaction (table Postkorbherkunft, made on
+    // first use), so that a file whose record is committed is known again.
+    std::optional<Postkorbherkunft> herkunft;
 };
+// The DocID of a record of the archive filed from just this file (name,
+// size, time and bytes), 0 when there is none (or the archive has no such
+// table yet). A record deleted since does not count.
+long Postkorbherkunft_finden(Archivverbindung& v, const Archivort& ort, const QString& kennwort,
+                             const QString& pfad);
 // The same for kind "Normal" from the page bytes in memory. The files of
 // `zusatz.anhaengen` are detached again when the save ends.
 long Datensatz_speichern(const Archivort& ort, const QString& kennwort, const Datensatz& d,

@@ -771,9 +771,30 @@ void Bildanzeige::knoepfe(int von, int bis, bool sichtbar) {
     for (int i = von; i <= bis; ++i) buttons_[i]->setVisible(sichtbar);
 }
 
+// A file whose record the archive already holds (the program ended between
+// the commit and the delete) is removed from the inbox with a note instead
+// of being offered again.
+void Bildanzeige::Archivierte_entfernen() {
+    while (file1_->count() > globDokumentIndex && !archiv_.dbDatei.isEmpty()) {
+        const QString name = aktuelleDatei();
+        const QString pfad = core::globPostkorb + QLatin1Char('/') + name;
+        const core::Dateikennung kennung = core::fDateikennung(pfad);
+        const long docId = archives::Postkorbherkunft_finden(verbindung_, archiv_, core::archivkennwort(), pfad);
+        if (docId == 0 || core::fDateiLoeschenWennGleich(pfad, kennung) != core::Loeschergebnis::Geloescht) return;
+        File1_lesen();
+        mauszeigerZuruecksetzen();
+        MsgBox(QStringLiteral("Die Datei %1 ist bereits als Datensatz %2 archiviert und wurde aus dem Postkorb "
+                              "entfernt.")
+                   .arg(name)
+                   .arg(docId),
+               vbInformation, QStringLiteral("Hinweis"));
+    }
+}
+
 void Bildanzeige::Postkorbdatei_anzeigen() {
     using core::globDocTyp;
     try {
+        Archivierte_entfernen();
         sevCheck1_->setChecked(false);
         sevCheck1_->hide();
         sevCheck2_->hide();
@@ -1096,8 +1117,12 @@ bool Bildanzeige::speichern() {
     const QString name = aktuelleDatei();
     const QString pfad = core::globPostkorb + QLatin1Char('/') + name;
     const bool stapel = name.startsWith(QLatin1Char('@'));
-    // The file as it is read: only this one is deleted after the commit.
+    // The file as it is read: only this one is deleted after the commit, and
+    // the record remembers it, so that after a crash before the delete it is
+    // not filed a second time.
     const core::Dateikennung kennung = core::fDateikennung(pfad);
+    std::optional<archives::Postkorbherkunft> herkunft = archives::Postkorbherkunft_von(pfad);
+    if (herkunft->groesse < 0) herkunft.reset();
     QList<QByteArray> seiten;
     if (stapel) {
         frame1_->move((width() - frame1_->width()) / 2, (height() - frame1_->height()) / 2);
@@ -1130,7 +1155,7 @@ bool Bildanzeige::speichern() {
     }
 
     const long docId =
-        Erfassung_speichern(verbindung_, archiv_, core::archivkennwort(), d, seiten, wv, globSpeicherpruefpunkt);
+        Erfassung_speichern(verbindung_, archiv_, core::archivkennwort(), d, seiten, wv, globSpeicherpruefpunkt, herkunft);
     if (stapel) progressBar1_->setValue(int(seiten.size()));
     frame1_->hide();
 

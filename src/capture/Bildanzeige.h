@@ -59,6 +59,7 @@ public:
     // Lays the form out with the splitter at x (twips); x is left clamped.
     void SizeControls(double& x);
 
+    void Archivierte_entfernen();
     void Postkorbdatei_anzeigen();
     void Erfassungsfelder_aufbauen(const QString& dbPfad, const QString& tabelle);
 

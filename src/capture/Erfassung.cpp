@@ -143,9 +143,11 @@ long Erfassung_speichern(const archives::Archivort& ort, const QString& kennwort
 long Erfassung_speichern(archives::Archivverbindung& v, const archives::Archivort& ort, const QString& kennwort,
                          const archives::Datensatz& d, const QList<QByteArray>& seiten,
                          const std::optional<core::Wiedervorlageeintrag>& wiedervorlage,
-                         const std::function<void(int)>& pruefpunkt) {
+                         const std::function<void(int)>& pruefpunkt,
+                         const std::optional<archives::Postkorbherkunft>& herkunft) {
     archives::Speicherzusatz z;
     z.pruefpunkt = pruefpunkt;
+    z.herkunft = herkunft;
     if (wiedervorlage) {
         // File and table exist before the transaction; the row is written in it.
         core::Wiedervorlage_anlegen();

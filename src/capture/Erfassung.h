@@ -73,11 +73,13 @@ long Erfassung_speichern(const archives::Archivort& ort, const QString& kennwort
                          const QList<QByteArray>& seiten,
                          const std::optional<core::Wiedervorlageeintrag>& wiedervorlage = std::nullopt,
                          const std::function<void(int)>& pruefpunkt = {});
-// The same on the capture form's connection.
+// The same on the capture form's connection; `herkunft`, the inbox file the
+// record comes from, is recorded in the same transaction.
 long Erfassung_speichern(archives::Archivverbindung& v, const archives::Archivort& ort, const QString& kennwort,
                          const archives::Datensatz& d, const QList<QByteArray>& seiten,
                          const std::optional<core::Wiedervorlageeintrag>& wiedervorlage = std::nullopt,
-                         const std::function<void(int)>& pruefpunkt = {});
+                         const std::function<void(int)>& pruefpunkt = {},
+                         const std::optional<archives::Postkorbherkunft>& herkunft = std::nullopt);
 
 // The bytes to file: every page of a container, else the whole file.
 QList<QByteArray> Dokumentinhalt(const QString& datei, bool stapeldatei);

@@ -1,6 +1,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QGroupBox>
+#include <QDateTime>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -321,6 +322,68 @@ TEST_F(ErfassungSpeichern, ErsetzteDateiBleibtImPostkorb) {
     EXPECT_EQ(testhilfe::lies(imPostkorb(kStapel)), container(neue));
     EXPECT_EQ(capture::globPostkorbdatei, kStapel);
     EXPECT_EQ(finde<QLineEdit>(form, "Text5")->text(), "1");
+}
+
+// The program ended between the commit and the delete: the filed file is
+// in the inbox again. The record remembers it, so the next look at the inbox
+// removes it with a note instead of filing it twice. A file of that name,
+// size and time with other bytes, or one whose record was deleted since, is
+// offered as any other.
+TEST_F(ErfassungSpeichern, NachAbbruchWiederAngeboteneDateiWirdEntfernt) {
+    const QByteArray inhalt = testhilfe::lies(imPostkorb(kStapel));
+    QByteArray anders = inhalt;
+    anders[anders.indexOf("\r\n\r\n") - 1] ^= 1;  // a byte of the text page
+    struct Fall {
+        const char* name;
+        QByteArray zurueck;
+        bool datensatzLoeschen;
+        bool entfernt;
+    };
+    const Fall faelle[] = {
+        {"dieselbe Datei", inhalt, false, true},
+        {"andere Bytes", anders, false, false},
+        {"Datensatz gelöscht", inhalt, true, false},
+    };
+    qint64 sekunde = 1765000000;
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        // Each case files a file of its own time; the earlier records stay.
+        const QDateTime zeit = QDateTime::fromSecsSinceEpoch(++sekunde);
+        auto legen = [&](const QByteArray& b) {
+            testhilfe::schreibe(imPostkorb(kStapel), b);
+            QFile d(imPostkorb(kStapel));
+            ASSERT_TRUE(d.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(d.setFileTime(zeit, QFileDevice::FileModificationTime));
+        };
+        legen(inhalt);
+        testhilfe::UiScript ui;
+        auto* form = oeffnen();
+        ASSERT_NE(form, nullptr);
+        klicke(form, "xpButton8");  // the inbox read anew
+        ASSERT_EQ(capture::globPostkorbdatei, kStapel);
+        tippe(form, "Text1(1)", "wieder");
+        klicke(form, "xpButton2");
+        const long docId = static_cast<long>(core::globDocID);
+        const long vorher = datensaetze();
+        ASSERT_FALSE(QFile::exists(imPostkorb(kStapel)));
+        if (f.datensatzLoeschen) {
+            dao::Database db = dao::openDatabase(core::globDBDatei, kKennwort);
+            db.execute("DELETE FROM Archivdaten WHERE DocID = ?", {static_cast<qlonglong>(docId)});
+        }
+        legen(f.zurueck);
+        if (f.entfernt)
+            ui.meldung(QString("Die Datei %1 ist bereits als Datensatz %2 archiviert und wurde aus dem Postkorb "
+                               "entfernt.")
+                           .arg(kStapel)
+                           .arg(docId),
+                       0, QString("Hinweis"), vbInformation);
+        klicke(form, "xpButton8");
+        EXPECT_FALSE(ui.offen());
+        EXPECT_EQ(QFile::exists(imPostkorb(kStapel)), !f.entfernt);
+        EXPECT_EQ(capture::globPostkorbdatei, f.entfernt ? imPostkorb("a_bild.jpg") : kStapel);
+        EXPECT_EQ(datensaetze(), vorher - (f.datensatzLoeschen ? 1 : 0));
+        QFile::remove(imPostkorb(kStapel));
+    }
 }
 
 TEST_F(ErfassungSpeichern, FremdesEinfuegenAendertDieDocIDNicht) {
