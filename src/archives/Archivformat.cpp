@@ -10,7 +10,10 @@
 #include <QPainter>
 #include <QSet>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <cmath>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "archives/Archivverbindung.h"
 #include "archives/Registrierung.h"
@@ -354,6 +357,43 @@ struct Anhaenge {
     }
 };
 
+// A page into the external store, failing by its cause (a full disk, no
+// permission); a partial copy is removed.
+void ablageKopieren(const QString& quelle, const QString& ziel) {
+    const int q = ::open(QFile::encodeName(quelle).constData(), O_RDONLY | O_CLOEXEC);
+    if (q < 0) throw platform::dateifehler(errno);
+    const int z = ::open(QFile::encodeName(ziel).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (z < 0) {
+        const int e = errno;
+        ::close(q);
+        throw platform::dateifehler(e);
+    }
+    char puffer[1 << 16];
+    int fehler = 0;
+    for (;;) {
+        const ssize_t n = ::read(q, puffer, sizeof puffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n < 0) fehler = errno;
+            break;
+        }
+        for (ssize_t weg = 0; weg < n && fehler == 0;) {
+            const ssize_t w = ::write(z, puffer + weg, size_t(n - weg));
+            if (w < 0 && errno == EINTR) continue;
+            if (w < 0) fehler = errno;
+            else weg += w;
+        }
+        if (fehler) break;
+    }
+    if (fehler == 0 && ::fsync(z) != 0) fehler = errno;
+    if (::close(z) != 0 && fehler == 0) fehler = errno;
+    ::close(q);
+    if (fehler) {
+        ::unlink(QFile::encodeName(ziel).constData());
+        throw platform::dateifehler(fehler);
+    }
+}
+
 void herkunftSchreiben(dao::Database& db, long docId, const Postkorbherkunft& h) {
     db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS [Postkorbherkunft] ([DocID] INTEGER NOT NULL, "
                               "[Dateiname] TEXT NOT NULL, [Groesse] INTEGER NOT NULL, [Geaendert] INTEGER NOT NULL, "
@@ -425,8 +465,7 @@ long speichern(Archivverbindung& v, const Archivort& ort, const QString& kennwor
                 const QFileInfo alt(pfad);
                 if ((alt.isFile() || alt.isSymLink()) && !QFile::remove(pfad))
                     throw Error(75, QStringLiteral("Fehler beim Zugriff auf Pfad/Datei"));
-                if (!QFile::copy(dateien[i], pfad))
-                    throw Error(75, QStringLiteral("Fehler beim Zugriff auf Pfad/Datei"));
+                ablageKopieren(dateien[i], pfad);
                 kopiert.append(pfad);
                 db.execute(QStringLiteral("INSERT INTO daten.Dokumente (SuchID, Dateiname) VALUES (?, ?)"),
                            {static_cast<qlonglong>(docId), name});
@@ -445,7 +484,11 @@ long speichern(Archivverbindung& v, const Archivort& ort, const QString& kennwor
         db.commitTrans();
         return docId;
     } catch (...) {
-        if (db.transactionLevel() > 0) db.rollback();
+        // The cause is what the user learns, not a failing rollback.
+        try {
+            if (db.transactionLevel() > 0) db.rollback();
+        } catch (...) {
+        }
         for (const QString& k : kopiert) QFile::remove(k);
         throw;
     }

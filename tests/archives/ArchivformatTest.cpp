@@ -2,6 +2,7 @@
 #include <QFile>
 #include <QImage>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 
 #include "Testarchiv.h"
 #include "archives/Archivformat.h"
@@ -247,6 +248,69 @@ TEST_F(ArchivformatTest, GescheiterteAblageHinterlaesstWederZeilenNochDateien) {
     EXPECT_EQ(id, 1);
     EXPECT_EQ(testhilfe::lies(fach + QStringLiteral("/1-1.STP")), QByteArray("P1"));
     EXPECT_EQ(Dokumente_lesen(a, kKennwort, id).size(), 2);
+}
+
+// A full disk during a save, on a small file system of its own: the save
+// fails by its cause (not by a rollback that cannot be done), leaves neither
+// rows nor store files, and once space is freed the next save succeeds.
+TEST_F(ArchivformatTest, VollerDatentraegerBeimSpeichern) {
+    const QString voll = inst_.datei(QStringLiteral("Voll"));
+    ASSERT_TRUE(QDir().mkpath(voll));
+    if (::mount("tmpfs", QFile::encodeName(voll).constData(), "tmpfs", 0, "size=2m") != 0)
+        GTEST_SKIP() << "Hier kann kein Dateisystem eingehängt werden.";
+    struct Aushaengen {
+        QString p;
+        ~Aushaengen() { ::umount2(QFile::encodeName(p).constData(), MNT_DETACH); }
+    } aushaengen{voll};
+    struct Fall {
+        const char* name;
+        bool extern_;
+        long nummer;
+    };
+    const Fall faelle[] = {{"Archiv auf dem vollen Datenträger", false, dao::err::DiskFull},
+                           {"Ablage auf dem vollen Datenträger", true, 61}};
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        Archivanlage an = anlage(f.extern_ ? QStringLiteral("Ablage-V") : QStringLiteral("Voll-N"), f.extern_);
+        if (f.extern_) an.laufwerk = voll + QLatin1Char('/');
+        else an.ort = voll;
+        Archiv_anlegen(an, kKennwort, core::verwaltungMdb());
+        const Archivort a{archivDatei(archivOrdner(an.ort, an.name), an.name), an.name.toUpper(),
+                          f.extern_ ? QStringLiteral("Extern") : QStringLiteral("Normal"),
+                          f.extern_ ? an.laufwerk : QString(), false};
+        // The rest of the file system taken by a filler.
+        const QString fueller = voll + QStringLiteral("/fueller");
+        {
+            QFile fu(fueller);
+            ASSERT_TRUE(fu.open(QIODevice::WriteOnly));
+            const QByteArray block(4096, 'x');
+            while (fu.write(block) == block.size() && fu.flush()) {
+            }
+        }
+        Datensatz d;
+        d.docTyp = QStringLiteral("PDF");
+        const QString seite = datei(QStringLiteral("seite.pdf"), "%PDF" + QByteArray(300000, 'p'));
+        try {
+            Datensatz_speichern(a, kKennwort, d, {seite});
+            ADD_FAILURE() << "gespeichert";
+        } catch (const platform::Error& e) {
+            EXPECT_EQ(e.number(), f.nummer) << e.description().toStdString();
+        }
+        {
+            dao::Database db = dao::openDatabase(a.dbDatei, kKennwort);
+            EXPECT_EQ(db.tableDefs()[QStringLiteral("Archivdaten")].recordCount(), 0);
+            dao::Database daten = dao::openDatabase(datenDatZu(a.dbDatei), kKennwort);
+            EXPECT_EQ(daten.tableDefs()[QStringLiteral("Dokumente")].recordCount(), 0);
+        }
+        if (f.extern_) {
+            EXPECT_EQ(QDir(an.laufwerk + a.dbName + QStringLiteral("/1")).entryList(QDir::Files), QStringList());
+        }
+        ASSERT_TRUE(QFile::remove(fueller));
+        EXPECT_EQ(Datensatz_speichern(a, kKennwort, d, {seite}), 1);
+        EXPECT_EQ(Seite_lesen(a, Dokumente_lesen(a, kKennwort, 1).value(0), 1).size(), 300004);
+        QDir(archivOrdner(an.ort, an.name)).removeRecursively();
+        if (f.extern_) QDir(an.laufwerk + a.dbName).removeRecursively();
+    }
 }
 
 TEST_F(ArchivformatTest, GescheiterteAnlageRaeumtAufUndDerNameBleibtFrei) {

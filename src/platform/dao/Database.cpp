@@ -502,7 +502,10 @@ void Database::rollback() {
     if (impl_->transactions == 0) fehler(err::NoTransaction);
     int level = impl_->transactions - 1;
     impl_->transactions = level;
-    if (level == 0) impl_->exec(QStringLiteral("ROLLBACK"));
+    // After a full disk or an I/O error the engine has rolled the whole
+    // transaction back itself: a second ROLLBACK would fail and hide the cause.
+    if (sqlite3_get_autocommit(impl_->db)) impl_->transactions = 0;
+    else if (level == 0) impl_->exec(QStringLiteral("ROLLBACK"));
     else impl_->exec(QStringLiteral("ROLLBACK TO t%1; RELEASE t%1").arg(level));
     impl_->forgetRows();
     impl_->checkSchema();
