@@ -275,6 +275,10 @@ QByteArray alsBytes(const QVariant& v) {
 
 void Archiv_anlegen(const Archivanlage& a, const QString& kennwort, const QString& verwaltungMdb) {
     pruefeAnlage(a);
+    // Two registrations of one name could not be told apart by the users'
+    // archive lists.
+    if (Datenbankname_registriert(verwaltungMdb, kennwort, a.name))
+        throw platform::Error(58, QStringLiteral("Eine Datenbank mit diesem Namen ist bereits registriert."));
     const QString ordner = archivOrdner(a.ort, a.name);
     archivdateienAnlegen(ordner, a.name, a, kennwort);
     try {

@@ -7,7 +7,11 @@
 
 #include "archives/Erstellen.h"
 #include "archives/ErstellenWIZ.h"
+#include "archives/Registrierung.h"
+#include "core/Installation.h"
+#include "core/Programmordner.h"
 #include "core/Prozeduren.h"
+#include "platform/text/Error.h"
 #include "platform/text/Texte.h"
 #include "platform/text/Vb.h"
 #include "platform/ui/Ui.h"
@@ -73,6 +77,19 @@ void DBname::infoUmschalten() {
 void DBname::ok() {
     if (Text1->text().isEmpty()) {
         MsgBox(LoadResString(152), vbExclamation, LoadResString(153));
+        return;
+    }
+    // A name already registered is refused here, before anything is asked.
+    bool vergeben = false;
+    try {
+        vergeben = Datenbankname_registriert(core::verwaltungMdb(), core::archivkennwort(), Text1->text());
+    } catch (const platform::Error&) {
+        // The save step tests again and reports what fails.
+    }
+    if (vergeben) {
+        MsgBox(LoadResString(172) + vbCrLf + LoadResString(173), vbExclamation, LoadResString(174));
+        Text1->setFocus();
+        Text1->selectAll();
         return;
     }
     hide();

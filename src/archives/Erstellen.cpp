@@ -25,9 +25,13 @@
 #include <QVBoxLayout>
 
 #include "archives/DBname.h"
+#include "archives/Registrierung.h"
 #include "core/Installation.h"
 #include "core/Programmordner.h"
 #include "core/Prozeduren.h"
+#include "core/Session.h"
+#include "core/User.h"
+#include "core/Verwaltung.h"
 #include "platform/text/Error.h"
 #include "platform/text/Texte.h"
 #include "platform/text/Vb.h"
@@ -422,6 +426,19 @@ Archivanlage ErstellenBasis::anlage() const {
     return a;
 }
 
+void Ersteller_freigeben(const QString& datenbankname) {
+    if (core::globBenutzerID.isEmpty()) return;
+    try {
+        core::VerwaltungDB::oeffnen()->archivFreigeben(UCase(core::globBenutzerID), datenbankname);
+        core::Sitzung_auffrischen();
+    } catch (const platform::Error& e) {
+        MsgBox(QStringLiteral("Der Zugriff auf die neue Datenbank konnte Ihnen nicht eingetragen werden:") + vbCrLf +
+                   e.description() + vbCrLf +
+                   QStringLiteral("Bitte legen Sie ihn in der Benutzerverwaltung fest."),
+               vbExclamation, QStringLiteral("Hinweis"));
+    }
+}
+
 void ErstellenBasis::speichern() {
     if (ListView1->topLevelItemCount() == 0) {
         MsgBox(LoadResString(170), vbExclamation, LoadResString(171));
@@ -458,7 +475,8 @@ void ErstellenBasis::speichern() {
         return;
     }
     try {
-        if (core::fVerzeichnisVorhanden(archivOrdner(a.ort, a.name))) {
+        if (Datenbankname_registriert(core::verwaltungMdb(), core::archivkennwort(), a.name) ||
+            core::fVerzeichnisVorhanden(archivOrdner(a.ort, a.name))) {
             MsgBox(LoadResString(172) + vbCrLf + LoadResString(173), vbExclamation, LoadResString(174));
             Text1->setFocus();
             Text1->selectAll();
@@ -474,6 +492,7 @@ void ErstellenBasis::speichern() {
         return;
     }
     MsgBox(LoadResString(175) + UCase(a.name) + LoadResString(176), vbExclamation, LoadResString(177));
+    Ersteller_freigeben(UCase(a.name));
     accept();
 }
 

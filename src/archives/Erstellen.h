@@ -34,6 +34,11 @@ class QTreeWidgetItem;
 
 namespace archives {
 
+// The logged-in user who created an archive may open it at once: its name
+// joins that user's allowed archives, in table User and in the Session.
+// A failure says so; the archive stays.
+void Ersteller_freigeben(const QString& datenbankname);
+
 class ErstellenBasis : public QDialog {
     Q_OBJECT
 public:

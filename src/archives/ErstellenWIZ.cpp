@@ -75,7 +75,7 @@ ErstellenWIZ::ErstellenWIZ(QWidget* owner) : ErstellenBasis(owner) {
                                              "noch mit \"Datenbank speichern\" gespeichert werden.\n\nWichtig:\n"
                                              "Bitte nicht vergessen, dass für jede neu angelegte Datenbank die "
                                              "Zugriffsrechte für die jeweiligen Benutzer erst festgelegt werden "
-                                             "müssen!"));
+                                             "müssen!\nSie selbst erhalten den Zugriff beim Speichern."));
     fertig->setWordWrap(true);
     neueSeite(SSTab1, 6, QStringLiteral("Datenbankerstellung abschließen"), QString(), fertig);
 

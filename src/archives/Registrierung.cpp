@@ -69,6 +69,18 @@ void Registrierung_anfuegen(const QString& verwaltungMdb, const QString& kennwor
     db.close();
 }
 
+bool Datenbankname_registriert(const QString& verwaltungMdb, const QString& kennwort, const QString& name) {
+    const QString gross = platform::text::UCase(name);
+    dao::Database db = dao::openDatabase(verwaltungMdb, kennwort);
+    dao::Recordset rs = db.openRecordset(QStringLiteral("SELECT Datenbankname FROM Datenbanken"), dao::dbOpenSnapshot);
+    bool gefunden = false;
+    for (; !rs.eof() && !gefunden; rs.moveNext())
+        gefunden = platform::text::UCase(rs.value(0).toString()) == gross;
+    rs.close();
+    db.close();
+    return gefunden;
+}
+
 bool istArchivdatenbank(const QString& datei, const QString& kennwort) {
     dao::OpenOptions o;
     o.readOnly = o.exclusive = fSchreibgeschuetzt(datei);

@@ -25,6 +25,10 @@ Dateiteile Pfad_zerlegen(const QString& pfad);
 void Registrierung_anfuegen(const QString& verwaltungMdb, const QString& kennwort, const QString& suchpfad,
                             const QString& datenbankname, const QString& datenbanktyp);
 
+// Whether a registry row carries this archive name (names are stored in
+// upper case, so the name is compared so). Throws platform::Error.
+bool Datenbankname_registriert(const QString& verwaltungMdb, const QString& kennwort, const QString& name);
+
 // Whether the file is a document archive database: it holds the tables
 // Archivdaten and Verwaltung. Throws platform::Error when it cannot be opened.
 bool istArchivdatenbank(const QString& datei, const QString& kennwort);

@@ -793,6 +793,9 @@ void Bildanzeige::Archivierte_entfernen() {
 
 void Bildanzeige::Postkorbdatei_anzeigen() {
     using core::globDocTyp;
+    angezeigt_ = false;
+    unlesbar_.clear();
+    QString name;
     try {
         Archivierte_entfernen();
         sevCheck1_->setChecked(false);
@@ -814,7 +817,7 @@ void Bildanzeige::Postkorbdatei_anzeigen() {
             mauszeigerZuruecksetzen();
             return;
         }
-        const QString name = aktuelleDatei();
+        name = aktuelleDatei();
         const QString pfad = core::globPostkorb + QLatin1Char('/') + name;
         if (name.startsWith(QLatin1Char('@'))) {
             knoepfe(1, 16, true);
@@ -940,10 +943,31 @@ void Bildanzeige::Postkorbdatei_anzeigen() {
         hf->panel(5)->show();
         hf->panel(6)->show();
         hf->panel(6)->setText(globPostkorbdatei + QStringLiteral("  "));
+        angezeigt_ = true;
         mauszeigerZuruecksetzen();
     } catch (...) {
         fehlerMelden(vbCritical);
+        if (!name.isEmpty()) unlesbareDatei(name);
     }
+}
+
+void Bildanzeige::unlesbareDatei(const QString& name) {
+    unlesbar_ = name;
+    still([&] {
+        auto* hf = hauptfenster();
+        hf->panel(5)->show();
+        hf->panel(6)->show();
+        hf->panel(6)->setText(core::globPostkorb + QLatin1Char('/') + name + QStringLiteral("  "));
+    });
+    const long weitere = file1_->count() - globDokumentIndex - 1;
+    if (weitere < 1) return;
+    mauszeigerZuruecksetzen();
+    if (MsgBox(QStringLiteral("Die Datei \"%1\" kann nicht angezeigt werden und wird nicht archiviert.\r\n"
+                              "Im Postkorb %2.\r\nSoll sie übersprungen werden?")
+                   .arg(name, weitere == 1 ? QStringLiteral("wartet noch ein weiteres Dokument")
+                                           : QStringLiteral("warten noch %1 weitere Dokumente").arg(weitere)),
+               vbYesNo | vbQuestion, QStringLiteral("Datei nicht lesbar")) == vbYes)
+        xpButton3_Click();
 }
 
 // --- Entry fields -----------------------------------------------------------
@@ -1062,6 +1086,20 @@ void Bildanzeige::xpButton2_Click() {
 
 bool Bildanzeige::speichern() {
     nSeite = 1;
+    if (!unlesbar_.isEmpty()) {
+        mauszeigerZuruecksetzen();
+        MsgBox(QStringLiteral("Die Datei \"%1\" konnte nicht gelesen werden und wird nicht archiviert.\r\n"
+                              "Bitte überspringen Sie sie.")
+                   .arg(unlesbar_),
+               vbExclamation, QStringLiteral("Fehler"));
+        return false;
+    }
+    if (!angezeigt_) {
+        mauszeigerZuruecksetzen();
+        MsgBox(QStringLiteral("Es ist kein Dokument für die Archivierung vorhanden!"), vbExclamation,
+               QStringLiteral("Fehler"));
+        return false;
+    }
     if (core::globBlattzahl <= 0) {
         mauszeigerZuruecksetzen();
         MsgBox(QStringLiteral("Es ist kein Dokument für die Archivierung vorhanden!"), vbExclamation,

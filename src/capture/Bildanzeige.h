@@ -113,6 +113,14 @@ private:
     QString aktuelleDatei() const;
     QString stapelPfad() const;
     bool speichern();
+    // After a file that could not be shown: says which, and offers to skip
+    // it while other files wait.
+    void unlesbareDatei(const QString& name);
+
+    // Whether the current inbox file is on display; a file that could not be
+    // read is never filed. unlesbar_ names the file that failed.
+    bool angezeigt_ = false;
+    QString unlesbar_;
 
     QWidget* toolbar1_;
     QList<QToolButton*> buttons_;  // 1-based: buttons_[0] is null

@@ -197,4 +197,19 @@ void VerwaltungDB::benutzerHinzufuegen(const Benutzerkonto& k) {
     rs.close();
 }
 
+bool VerwaltungDB::archivFreigeben(const QString& userIdGross, const QString& datenbankname) {
+    dao::Recordset rs = impl_->db.openRecordset(kBenutzerAbfrage, dao::dbOpenDynaset, {userIdGross});
+    if (rs.eof()) return false;
+    const QString crlf = QStringLiteral("\r\n");
+    QString dbs = rs.value(QStringLiteral("DBs")).toString();
+    if (dbs.split(crlf).contains(datenbankname)) return true;
+    // A list cut off without its last CR LF keeps its last entry whole.
+    if (!dbs.isEmpty() && !dbs.endsWith(crlf)) dbs += crlf;
+    rs.edit();
+    rs.setValue(QStringLiteral("DBs"), dbs + datenbankname + crlf);
+    rs.update();
+    rs.close();
+    return true;
+}
+
 }  // namespace core

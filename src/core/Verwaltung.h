@@ -56,6 +56,9 @@ public:
     void kennwortSetzen(const QString& userIdGross, const QString& digest);
     // Adds a row (UserID as given; the unique index refuses a second one, 3022).
     void benutzerHinzufuegen(const Benutzerkonto& konto);
+    // Adds the archive name to the allowed archives of that row, unless it
+    // is one of its entries already. False when there is no such row.
+    bool archivFreigeben(const QString& userIdGross, const QString& datenbankname);
 
     struct Impl;
 

@@ -610,6 +610,10 @@ void frmMDI::Archivbefehl_ausfuehren(Archivbefehl befehl) {
     case Archivbefehl::Erfassen:
         if (!core::Fenster_oeffnen(QStringLiteral("Bildanzeige"))) return;
         if (globDokumentGeladen) return;
+        // A file that could not be shown is no empty inbox: the form has said so.
+        if (!core::globPostkorb.isEmpty() &&
+            !QDir(core::globPostkorb).entryList(QDir::Files | QDir::NoDotAndDotDot).isEmpty())
+            return;
         zeigerNormal();
         if (MsgBox(QStringLiteral("Es befindet sich kein weiteres Dokument im Postkorb.\rSoll die Erfassung beendet "
                                   "werden?"),

@@ -297,7 +297,9 @@ void Trefferliste::resizeEvent(QResizeEvent* e) {
     auto* andocken = findChild<QPushButton*>(QStringLiteral("xpButton7"));
     andocken->move(twipsZuPixel(W / 2 - ui::pixelZuTwips(andocken->width()) / 2 - 50), andocken->y());
     grid1_->resize(std::max(1, twipsZuPixel(W - 600)), std::max(1, twipsZuPixel(H - 2100)));
-    if (grid1_->Rows() > 0) grid1_->setRow(1);
+    // The chosen hit stays chosen: a viewer that closes or maximises resizes
+    // this window, and "Anzeigen" must still open the row the user chose.
+    if (grid1_->Rows() > 0 && grid1_->Row() < 1) grid1_->setRow(1);
 }
 
 void Trefferliste::entladen() {

@@ -16,11 +16,17 @@
 #include "archives/DBname.h"
 #include "archives/Erstellen.h"
 #include "archives/ErstellenWIZ.h"
+#include "archives/Registrierung.h"
+#include "core/Session.h"
+#include "core/Verwaltung.h"
+#include "platform/text/Error.h"
+#include "platform/text/Texte.h"
 #include "platform/ui/Ui.h"
 
 namespace dao = platform::dao;
 using namespace archives;
 using namespace platform::ui;
+using platform::text::LoadResString;
 using testarchiv::kKennwort;
 using testhilfe::finde;
 using testhilfe::klicke;
@@ -336,3 +342,85 @@ TEST_F(ErstellenTest, ZahlenfelderLassenBearbeitungstastenDurch) {
 }
 
 }  // namespace
+
+// A name the registry holds already, in any letter case, is refused before
+// any folder or file is written, also when its folder lies elsewhere.
+TEST_F(ErstellenTest, RegistrierterNameWirdVorDemSchreibenAbgelehnt) {
+    Registrierung_anfuegen(core::verwaltungMdb(), kKennwort, inst_.datei(QStringLiteral("anderswo/Neu")),
+                           QStringLiteral("NEU"), QStringLiteral("Normal"));
+    struct Fall {
+        const char* name;
+        bool abgelehnt;
+    };
+    const Fall faelle[] = {{"Neu", true}, {"neu", true}, {"NEU", true}, {"Neu2", false}, {"Ne", false}};
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        const QString name = QString::fromUtf8(f.name);
+        EXPECT_EQ(Datenbankname_registriert(core::verwaltungMdb(), kKennwort, name), f.abgelehnt);
+        Archivanlage a;
+        a.ort = ort();
+        a.name = name;
+        a.felder = {{QStringLiteral("Betreff"), QStringLiteral("Text"), 30}};
+        a.maximalSize = 0;
+        if (f.abgelehnt) {
+            EXPECT_THROW(Archiv_anlegen(a, kKennwort, core::verwaltungMdb()), platform::Error);
+            EXPECT_FALSE(QFileInfo::exists(ort() + QLatin1Char('/') + name));
+        } else {
+            Archiv_anlegen(a, kKennwort, core::verwaltungMdb());
+            EXPECT_TRUE(QFileInfo::exists(ort() + QLatin1Char('/') + name));
+        }
+    }
+    EXPECT_EQ(testarchiv::registry().size(), 3);
+
+    // Through the windows: the name dialog refuses it and stays open, and a
+    // name changed in the wizard to a registered one is refused at the save.
+    const QString vorhanden = LoadResString(172) + QStringLiteral("\r\n") + LoadResString(173);
+    testhilfe::UiScript ui;
+    ui.dialog(QStringLiteral("DBname"), [&](QDialog& d) {
+          tippe(&d, QStringLiteral("Text1"), QStringLiteral("neu"));
+          klicke(&d, QStringLiteral("xpButton1"));
+          EXPECT_TRUE(d.isVisible());
+          EXPECT_EQ(finde<QLineEdit>(&d, QStringLiteral("Text1"))->selectedText(), QStringLiteral("neu"));
+          klicke(&d, QStringLiteral("xpButton2"));
+      })
+        .meldung(vorhanden, 0, LoadResString(174), vbExclamation);
+    DBname name;
+    zeigeModal(name);
+
+    Erstellen dlg;
+    dlg.show();
+    waehleOrdner(&dlg, ort());
+    feld(&dlg, QStringLiteral("Betreff"), 0);
+    tippe(&dlg, QStringLiteral("Text1"), QStringLiteral("Neu"));
+    ui.meldung(vorhanden, 0, LoadResString(174), vbExclamation);
+    klicke(&dlg, QStringLiteral("xpButton2"));
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_FALSE(QFileInfo::exists(ort() + QStringLiteral("/Neu")));
+    EXPECT_EQ(testarchiv::registry().size(), 3);
+}
+
+// The administrator who creates an archive may open it at once: the name
+// joins that user's allowed archives in table User and in the Session.
+TEST_F(ErstellenTest, ErstellerDarfDasNeueArchivSofortOeffnen) {
+    core::globBenutzerID = QStringLiteral("admin");
+    core::globBenutzerDBs = QStringLiteral("DEMO-ARCHIV\r\n");
+    Erstellen dlg;
+    dlg.show();
+    waehleOrdner(&dlg, ort());
+    feld(&dlg, QStringLiteral("Betreff"), 0);
+    tippe(&dlg, QStringLiteral("Text1"), QStringLiteral("Ablage-2007"));
+    testhilfe::UiScript ui;
+    ui.meldung(erfolg(QStringLiteral("ABLAGE-2007")), 0, QStringLiteral("Erfolgsmeldung"));
+    klicke(&dlg, QStringLiteral("xpButton2"));
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_TRUE(core::fZugriffErlaubt(QStringLiteral("ABLAGE-2007")));
+    EXPECT_TRUE(core::fZugriffErlaubt(QStringLiteral("DEMO-ARCHIV")));
+    const auto konto = core::VerwaltungDB::oeffnen()->benutzer(QStringLiteral("ADMIN"));
+    ASSERT_TRUE(konto.has_value());
+    EXPECT_EQ(konto->dbs, QStringLiteral("DEMO-ARCHIV\r\nABLAGE-2007\r\n"));
+    // A second grant of the same name adds no second entry.
+    EXPECT_TRUE(core::VerwaltungDB::oeffnen()->archivFreigeben(QStringLiteral("ADMIN"), QStringLiteral("ABLAGE-2007")));
+    EXPECT_EQ(core::VerwaltungDB::oeffnen()->benutzer(QStringLiteral("ADMIN"))->dbs, konto->dbs);
+    core::globBenutzerID.clear();
+    core::globBenutzerDBs.clear();
+}

@@ -115,4 +115,44 @@ TEST_F(ErfassungHauptfenster, AbgebrochenerAuswahldialogOeffnetNichts) {
     EXPECT_EQ(core::globDBName, "ALT");
 }
 
+// An unreadable file first in the inbox: its error, no claim of an empty
+// inbox, the offer to skip it while another file waits; it is never filed,
+// and the status bar names the file on display.
+TEST_F(ErfassungHauptfenster, UnlesbareDateiVornWirdGemeldetUndNieAbgelegt) {
+    testhilfe::schreibe(imPostkorb("a_kaputt.jpg"), "kein JPEG");
+    jpegSchreiben(imPostkorb("b_bild.jpg"), 64, 48);
+    const QString frage = "Die Datei \"a_kaputt.jpg\" kann nicht angezeigt werden und wird nicht archiviert.\r\n"
+                          "Im Postkorb wartet noch ein weiteres Dokument.\r\nSoll sie übersprungen werden?";
+    auto* hf = mainwindow::frmMDI_instanz();
+    for (const int antwort : {vbNo, vbYes}) {
+        SCOPED_TRACE(antwort);
+        testhilfe::UiScript ui;
+        waehleTestarchiv(ui);
+        ui.meldung("Es ist folgender Fehler aufgetreten: ", 0, QString("Fehler"), platform::ui::vbCritical)
+            .meldung(frage, antwort, QString("Datei nicht lesbar"), platform::ui::vbQuestion);
+        QTest::mouseClick(erfassen(), Qt::LeftButton);
+        EXPECT_FALSE(ui.offen());
+        auto* form = capture::Bildanzeige::instanz();
+        ASSERT_NE(form, nullptr);
+        if (antwort == vbNo) {
+            EXPECT_EQ(hf->panel(6)->text(), imPostkorb("a_kaputt.jpg") + "  ");
+            tippe(form, "Text1(1)", "Lieferung");
+            ui.meldung("Die Datei \"a_kaputt.jpg\" konnte nicht gelesen werden und wird nicht archiviert.", 0,
+                       QString("Fehler"), vbExclamation);
+            klicke(form, "xpButton2");
+            EXPECT_FALSE(ui.offen());
+            EXPECT_EQ(datensaetze(), 0);
+            EXPECT_TRUE(QFile::exists(imPostkorb("a_kaputt.jpg")));
+            klicke(form, "xpButton3");  // skipped by hand
+        }
+        EXPECT_EQ(hf->panel(6)->text(), imPostkorb("b_bild.jpg") + "  ");
+        EXPECT_EQ(capture::globPostkorbdatei, imPostkorb("b_bild.jpg"));
+        klicke(form, "xpButton7");
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_EQ(capture::Bildanzeige::instanz(), nullptr);
+    }
+    EXPECT_EQ(datensaetze(), 0);
+    EXPECT_TRUE(QFile::exists(imPostkorb("b_bild.jpg")));
+}
+
 }  // namespace

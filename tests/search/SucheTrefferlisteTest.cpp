@@ -405,7 +405,7 @@ TEST_F(SuchePanel, NotizFolgtDerZeileUndDoppelklickNachVorschau) {
     EXPECT_EQ(search::Suchen_offen(), nullptr);
 }
 
-TEST_F(SuchePanel, SchwebendeListeSpringtBeimVergroessernAufZeile1) {
+TEST_F(SuchePanel, SchwebendeListeBehaeltBeimVergroessernDieGewaehlteZeile) {
     mainwindow::globTrefferAngedockt = false;
     ASSERT_TRUE(core::Fenster_oeffnen("Suchen"));
     testhilfe::klicke(search::Suchen_offen(), "xpButton4");
@@ -415,7 +415,12 @@ TEST_F(SuchePanel, SchwebendeListeSpringtBeimVergroessernAufZeile1) {
     QApplication::processEvents();
     t->grid()->setRow(5);
     t->parentWidget()->resize(t->parentWidget()->width() + 40, t->parentWidget()->height() + 30);
-    EXPECT_EQ(t->grid()->Row(), 1);
+    EXPECT_EQ(t->grid()->Row(), 5);
+    t->parentWidget()->showMaximized();
+    QApplication::processEvents();
+    EXPECT_EQ(t->grid()->Row(), 5);
+    t->parentWidget()->showNormal();
+    QApplication::processEvents();
     EXPECT_EQ(t->grid()->height(), (platform::ui::pixelZuTwips(t->height()) + 400 - 2100) / 15);
     // A header click sorts; the current hit stays the same record.
     platform::grid::DataGrid* g = t->grid();
