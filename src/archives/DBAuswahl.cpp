@@ -4,7 +4,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QPushButton>
+#include <QTableView>
 #include <QVBoxLayout>
 
 #include "archives/Archivformat.h"
@@ -145,6 +147,8 @@ DBAuswahl::DBAuswahl(QWidget* hauptfenster, Zweck zweck) : QDialog(hauptfenster)
     Grid1->setColumnVisible(1, false);
     Grid1->SetRedraw(false);
     Grid1->Refresh();
+    ganzZeigen(2);
+    ganzZeigen(3);
 
     connect(Grid1, &platform::grid::DataGrid::ColumnResized, this, [this] { layoutSpeichern(); });
     connect(Grid1, &platform::grid::DataGrid::ColumnMoved, this, [this] { layoutSpeichern(); });
@@ -158,6 +162,7 @@ DBAuswahl::DBAuswahl(QWidget* hauptfenster, Zweck zweck) : QDialog(hauptfenster)
     connect(Check1, &QCheckBox::toggled, this, [this](bool an) {
         Grid1->setColumnVisible(1, an);
         Grid1->setAutoWidth(an);
+        if (an) ganzZeigen(1);
     });
     connect(xpButton2, &QPushButton::clicked, this, [this] { ok(); });
     connect(xpButton1, &QPushButton::clicked, this, [this] { abbruch(); });
@@ -168,6 +173,18 @@ DBAuswahl::DBAuswahl(QWidget* hauptfenster, Zweck zweck) : QDialog(hauptfenster)
 DBAuswahl::~DBAuswahl() { verwaltung_.close(); }
 
 void DBAuswahl::layoutSpeichern() { Grid1->SaveLayout(kApp, kSection, kKey); }
+
+void DBAuswahl::ganzZeigen(int spalte) {
+    // Whole names and paths, within the grid's width; a narrower stored
+    // width is widened, a wider one stays.
+    QTableView* v = Grid1->view();
+    QHeaderView* kopf = v->horizontalHeader();
+    const int c = spalte - 1;
+    const int vorher = kopf->sectionSize(c);
+    v->resizeColumnToContents(c);
+    const int noetig = std::min(kopf->sectionSize(c), std::max(60, width() - 60));
+    kopf->resizeSection(c, std::max(vorher, noetig));
+}
 
 void DBAuswahl::ok() {
     if (Grid1->Row() < 1) {

@@ -65,6 +65,8 @@ private:
     void registrieren();
     void entfernen();
     void layoutSpeichern();
+    // Widens a column (1-based) to show its texts whole.
+    void ganzZeigen(int spalte);
 
     platform::dao::Database verwaltung_;
     platform::grid::DataGrid* Grid1;

@@ -20,6 +20,8 @@
 #include <cmath>
 
 #include "archives/Archivformat.h"
+#include "archives/Erstellen.h"
+#include "archives/Registrierung.h"
 #include "core/Installation.h"
 #include "core/Programmordner.h"
 #include "core/Prozeduren.h"
@@ -225,6 +227,20 @@ void MailDB::anlegen() {
                vbExclamation, QStringLiteral("Fehler"));
         return;
     }
+    bool vergeben = false;
+    try {
+        vergeben = archives::Datenbankname_registriert(core::verwaltungMdb(), core::archivkennwort(), a.name);
+    } catch (const platform::Error&) {
+        // The creation reports what fails.
+    }
+    if (vergeben) {
+        MsgBox(QStringLiteral("Eine Datenbank mit diesem Namen ist bereits vorhanden.") + vbCrLf +
+                   QStringLiteral("Bitte geben Sie einen anderen Datenbanknamen ein."),
+               vbExclamation, QStringLiteral("Datenbankname bereits vorhanden"));
+        Text1->setFocus();
+        Text1->selectAll();
+        return;
+    }
     int option = 0;
     if (Option5->isChecked()) option = 1;
     else if (Option6->isChecked()) option = 2;
@@ -252,6 +268,7 @@ void MailDB::anlegen() {
     MsgBox(QStringLiteral("Die Datenbank > ") + UCase(a.name) +
                QStringLiteral(" < wurde erfolgreich angelegt und im System registriert."),
            vbExclamation, QStringLiteral("Erfolgsmeldung"));
+    archives::Ersteller_freigeben(UCase(a.name));
     accept();
 }
 

@@ -121,6 +121,8 @@ void Mailarchiv_anlegen(const Mailanlage& a, const QString& kennwort, const QStr
          a.laufwerk.contains(QLatin1Char('\r')) ||
          platform::text::fromAnsi(platform::text::toAnsi(a.laufwerk)) != a.laufwerk))
         throw Error(76, QStringLiteral("Der Speicherort kann nicht im Mailarchiv vermerkt werden"));
+    if (archives::Datenbankname_registriert(verwaltungMdb, kennwort, a.name))
+        throw Error(58, QStringLiteral("Eine Datenbank mit diesem Namen ist bereits registriert."));
     const QString ordner = archives::archivOrdner(a.ort, a.name);
     // An existing folder is someone else's: refused, and never removed.
     if (QFileInfo::exists(ordner)) throw Error(75, QStringLiteral("Fehler beim Zugriff auf Pfad/Datei"));

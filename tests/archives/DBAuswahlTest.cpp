@@ -321,4 +321,21 @@ TEST(Registrierung, DemoarchivWirdAuchOhneOrdnerEingetragen) {
     Demoarchiv_registrieren();  // passes over the failure
 }
 
+// Long names and paths are shown whole, and each cell names its text as
+// its tool tip.
+TEST_F(DBAuswahlTest, LangeNamenUndPfadeStehenGanz) {
+    const QString ordner = archiv(QStringLiteral("Ablage-Steuerberatung-Jahresabschluss"));
+    const QString name = QStringLiteral("ABLAGE-STEUERBERATUNG-JAHRESABSCHLUSS");
+    testhilfe::UiScript ui;
+    zeige(ui, [&](QDialog& d, DataGrid& g) {
+        const QFontMetrics fm(g.view()->font());
+        EXPECT_GE(g.view()->horizontalHeader()->sectionSize(1), fm.horizontalAdvance(name));
+        const QModelIndex zelle = g.view()->model()->index(0, 1);
+        EXPECT_EQ(zelle.data(Qt::ToolTipRole).toString(), name);
+        testhilfe::klicke(&d, QStringLiteral("Check1"));
+        EXPECT_GE(g.view()->horizontalHeader()->sectionSize(0),
+                  std::min(fm.horizontalAdvance(ordner), d.width() - 60));
+    });
+}
+
 }  // namespace

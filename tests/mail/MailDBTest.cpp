@@ -8,6 +8,8 @@
 #include "../archives/Testarchiv.h"
 #include "archives/Registrierung.h"
 #include "core/Programmordner.h"
+#include "core/Session.h"
+#include "core/Verwaltung.h"
 #include "mail/MailDB.h"
 #include "mail/Mailarchiv.h"
 #include "platform/dao/Dao.h"
@@ -275,4 +277,38 @@ TEST(MailDBTest, VorgeschlageneSpeicherwurzel) {
     EXPECT_TRUE(QFileInfo(wurzel).isDir());
     EXPECT_TRUE(lies(inst.datei(QStringLiteral("Post/MAILDB.TXT"))).startsWith((wurzel + QStringLiteral("\r\n")).toUtf8()));
     EXPECT_EQ(testarchiv::registry(), QStringList{inst.datei(QStringLiteral("Post")) + QStringLiteral("|POST|MailExtern")});
+}
+
+// A name the registry holds is refused before anything is written; the
+// creator may open the new mail archive at once.
+TEST(MailDBTest, RegistrierterNameUndZugriffDesErstellers) {
+    testarchiv::Installation inst;
+    const QString ort = inst.datei(QStringLiteral("Archive"));
+    ASSERT_TRUE(QDir().mkpath(ort));
+    archives::Registrierung_anfuegen(core::verwaltungMdb(), kKennwort, inst.datei(QStringLiteral("alt/Post")),
+                                     QStringLiteral("POST"), QStringLiteral("Normal"));
+    core::globBenutzerID = QStringLiteral("Admin");
+    core::globBenutzerDBs.clear();
+    mail::MailDB dlg;
+    dlg.show();
+    dlg.setSelectedPath(ort);
+    testhilfe::UiScript ui;
+    ui.meldung(QStringLiteral("Eine Datenbank mit diesem Namen ist bereits vorhanden."), 0,
+               QStringLiteral("Datenbankname bereits vorhanden"), vbExclamation);
+    tippe(&dlg, QStringLiteral("Text1"), QStringLiteral("post"));
+    klicke(&dlg, QStringLiteral("xpButton1"));
+    EXPECT_FALSE(ui.offen());
+    EXPECT_FALSE(QFileInfo::exists(ort + QStringLiteral("/post")));
+    EXPECT_EQ(testarchiv::registry().size(), 1);
+
+    ui.meldung(erfolg(QStringLiteral("EINGANG")), 0, QStringLiteral("Erfolgsmeldung"));
+    tippe(&dlg, QStringLiteral("Text1"), QStringLiteral("Eingang"));
+    klicke(&dlg, QStringLiteral("xpButton1"));
+    EXPECT_FALSE(ui.offen());
+    EXPECT_EQ(testarchiv::registry().size(), 2);
+    EXPECT_TRUE(core::fZugriffErlaubt(QStringLiteral("EINGANG")));
+    EXPECT_EQ(core::VerwaltungDB::oeffnen()->benutzer(QStringLiteral("ADMIN"))->dbs,
+              QStringLiteral("DEMO-ARCHIV\r\nEINGANG\r\n"));
+    core::globBenutzerID.clear();
+    core::globBenutzerDBs.clear();
 }

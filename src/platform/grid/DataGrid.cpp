@@ -74,6 +74,8 @@ public:
             const QColor c = zeilenfarbe(werte(i.row()));
             return c.isValid() ? QVariant(c) : QVariant();
         }
+        // A cell too narrow for its text shows it whole as its tool tip.
+        if (role == Qt::ToolTipRole) role = Qt::DisplayRole;
         if (!i.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole)) return {};
         const QList<QVariant>& z = werte(i.row());
         return i.column() < z.size() ? anzeige(z[i.column()]) : QString();
