@@ -117,6 +117,10 @@ QWidget& platzierung(QWidget& w) {
 }
 
 int twips(int pixel) { return platform::ui::pixelZuTwips(pixel); }
+
+// The least inner size a stored placement may give a window without a
+// minimum of its own.
+const QSize kMindestInnen(160, 100);
 int pixel(double twips) { return static_cast<int>(std::lround(twips / platform::ui::kTwipsProPixel)); }
 
 }  // namespace
@@ -174,6 +178,14 @@ void Fensterposition_laden(QWidget& fenster) {
     // Without a stored size the window keeps its designed place.
     if (!(width > 0 && height > 0)) return;
     const QSize rahmen = w.frameGeometry().size() - w.size();
+    // An MDI child stored below its minimum (saved as a bare title bar, say)
+    // would open unusable: its designed size stays.
+    if (&w != &fenster) {
+        const QSize mindest = w.minimumSize()
+                                  .expandedTo(fenster.minimumSize() + (w.size() - w.contentsRect().size()))
+                                  .expandedTo(kMindestInnen + rahmen);
+        if (pixel(width) < mindest.width() || pixel(height) < mindest.height()) return;
+    }
     w.move(pixel(left), pixel(top));
     w.resize(std::max(1, pixel(width) - rahmen.width()), std::max(1, pixel(height) - rahmen.height()));
 }

@@ -1417,6 +1417,9 @@ bool BildViewer_oeffnen() {
     auto* v = new BildViewer;
     QMdiSubWindow* sub = mdi->mdiArea()->addSubWindow(v);
     sub->setAttribute(Qt::WA_DeleteOnClose);
+    // The designed size until a stored placement says otherwise: the frame
+    // alone would open as a bare title bar.
+    sub->resize(v->size() + (sub->size() - sub->contentsRect().size()));
     QPointer<BildViewer> p(v);
     if (!v->laden()) {
         ui::mauszeigerZuruecksetzen();

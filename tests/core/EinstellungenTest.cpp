@@ -283,3 +283,41 @@ TEST_F(EinstellungenTest, FensterpositionMitRahmenUndImMdiBereich) {
     Fensterposition_laden(*neu);
     EXPECT_EQ(sub2->geometry(), QRect(30, 40, 300, 200));
 }
+
+// A stored placement below the window's minimum (its own, or the least
+// usable size for a window without one) is passed over: the window keeps
+// its designed size. One at or above it is taken.
+TEST_F(EinstellungenTest, ZuKleinePlatzierungWirdUebergangen) {
+    struct Fall {
+        const char* was;
+        QSize minimum;       // of the inner window
+        int breite, hoehe;   // stored, in pixels
+        bool genommen;
+    };
+    const Fall faelle[] = {
+        {"brauchbar", {}, 450, 300, true},
+        {"nur Titelleiste", {}, 450, 30, false},
+        {"schmaler Streifen", {}, 40, 300, false},
+        {"unter dem eigenen Minimum", {300, 200}, 320, 180, false},
+        {"am eigenen Minimum", {300, 200}, 340, 260, true},
+    };
+    QMdiArea bereich;
+    bereich.resize(900, 700);
+    bereich.show();
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.was);
+        schreibe(archivIni(), QStringLiteral("[BildViewer]\r\nWS= 0\r\nLeft= 150\r\nTop= 150\r\nWidth= %1\r\nHeight= %2\r\n")
+                                  .arg(f.breite * 15)
+                                  .arg(f.hoehe * 15)
+                                  .toLatin1());
+        auto* viewer = new QWidget;
+        viewer->setObjectName("BildViewer");
+        viewer->setMinimumSize(f.minimum);
+        QMdiSubWindow* sub = bereich.addSubWindow(viewer);
+        sub->setGeometry(30, 40, 500, 400);
+        sub->show();
+        Fensterposition_laden(*viewer);
+        EXPECT_EQ(sub->geometry(), f.genommen ? QRect(10, 10, f.breite, f.hoehe) : QRect(30, 40, 500, 400));
+        delete sub;
+    }
+}

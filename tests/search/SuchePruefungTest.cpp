@@ -732,5 +732,45 @@ TEST_F(SuchePruefung, VomWerkzeugknopfUeberDieAuswahl) {
     core::globBenutzerDBs.clear();
 }
 
+// Typed queries of the usual forms run as typed and give their rows in the
+// order they ask for.
+TEST_F(SuchePruefung, GetippteAbfragenMitBedingungUndOrdnung) {
+    struct Fall {
+        const char* sql;
+        QStringList namen;
+    };
+    const Fall faelle[] = {
+        {"select * from Archivdaten where Betrag > 10", {"Maier", "O'Brien", "Ämter"}},
+        {"select * from Archivdaten order by Nummer", {"Ämter", "Mai-Schulz", "Maier", "O'Brien", "Huber"}},
+        {"select * from Archivdaten where Betrag > 10 order by Betrag", {"Maier", "Ämter", "O'Brien"}},
+        {"SELECT * FROM Archivdaten WHERE Betrag > 10 ORDER BY Betrag DESC", {"O'Brien", "Ämter", "Maier"}},
+        {"select * from Archivdaten\r\nwhere Nummer < 100\r\norder by Nummer desc", {"Maier", "Mai-Schulz", "Ämter"}},
+        {"select * from Archivdaten where Name like 'Mai*' order by Nummer", {"Mai-Schulz", "Maier"}},
+        {"select * from Archivdaten where [Name] like '*er' and Nummer > 10", {"Maier", "Huber"}},
+        {"select * from Archivdaten where Belegdatum > #1-1-2020# order by Belegdatum",
+         {"Maier", "Mai-Schulz", "O'Brien"}},
+        {"select * from Archivdaten where Belegdatum between #1-1-2020# and #12-31-2020#", {"Maier", "Mai-Schulz"}},
+        {"select Name, Nummer from Archivdaten where Notizen like '*Mahnung*' order by Name", {"Ämter", "Mai-Schulz"}},
+        {"select * from Archivdaten where Nummer in (5, 7) order by Nummer", {"Ämter", "Mai-Schulz"}},
+        {"select * from Archivdaten where Name = 'O''Brien'", {"O'Brien"}},
+        {"select * from Archivdaten where (Betrag between 1 and 100) order by Betrag desc", {"Ämter", "Maier"}},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.sql);
+        search::Trefferliste_schliessen();
+        search::Suchen* s = maske();
+        ASSERT_NE(s, nullptr);
+        klicke(s, "xpButton5");
+        testhilfe::UiScript ui;  // no message
+        finde<QPlainTextEdit>(s, "Text5")->setPlainText(QString::fromUtf8(f.sql));
+        klicke(s, "xpButton2");
+        EXPECT_EQ(search::Suchen_offen(), nullptr);
+        search::Trefferliste* t = search::Trefferliste_offen();
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(spalte(*t->grid(), "Name"), f.namen);
+        if (search::Suchen_offen()) klicke(search::Suchen_offen(), "xpButton3");
+    }
+}
+
 }  // namespace
 }  // namespace suchtest

@@ -736,3 +736,19 @@ TEST_F(ViewerOeffnen, SchreibgeschuetztesArchivZeigtSeineSeiten) {
     EXPECT_TRUE(gleich(lead->bild(), musterbild(6, 3, 3)));
     core::globSchreibgeschuetzt = false;
 }
+
+// The viewer opens at a usable size: its designed size the first time, and
+// also over a placement that was stored as a bare title bar.
+TEST_F(ViewerOeffnen, OeffnetInBrauchbarerGroesse) {
+    const long id = speichern(QStringLiteral("PNG"), {pngBytes(musterbild(3, 2))}, 1);
+    testhilfe::UiScript ui;
+    for (const char* stand : {"", "[BildViewer]\r\nWS= 0\r\nLeft= 300\r\nTop= 300\r\nWidth= 9000\r\nHeight= 450\r\n"}) {
+        SCOPED_TRACE(stand);
+        testhilfe::schreibe(core::archivIni(), stand);
+        BildViewer* v = oeffnen(id, 1, QStringLiteral("PNG"));
+        ASSERT_NE(v, nullptr);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(v->size(), QSize(760, 560));
+        schliessen(v);
+    }
+}

@@ -515,11 +515,26 @@ Tokens currency(const Tokens& t, const ColumnLookup& lookup) {
         default: break;
         }
     }
+    // Every parenthesis its own token: what reads the clauses of the result
+    // (an ORDER BY after a scaled WHERE) counts their depth.
     Tokens out;
+    auto einfuegen = [&out](const QString& text) {
+        QString stueck;
+        for (const QChar c : text) {
+            if (c != QLatin1Char('(') && c != QLatin1Char(')')) {
+                stueck += c;
+                continue;
+            }
+            if (!stueck.isEmpty()) out.push_back({Token::Op, stueck});
+            stueck.clear();
+            out.push_back({Token::Op, QString(c)});
+        }
+        if (!stueck.isEmpty()) out.push_back({Token::Op, stueck});
+    };
     for (size_t i = 0; i < t.size(); ++i) {
-        if (!before[i].isEmpty()) out.push_back({Token::Op, before[i]});
+        einfuegen(before[i]);
         out.push_back(t[i]);
-        if (!after[i].isEmpty()) out.push_back({Token::Op, after[i]});
+        einfuegen(after[i]);
     }
     return out;
 }
