@@ -75,5 +75,7 @@ int main(int argc, char** argv) {
 #endif
     if (!core::Programmstart()) return 0;
     QApplication::setQuitOnLastWindowClosed(true);
-    return QApplication::exec();
+    const int ergebnis = QApplication::exec();
+    core::Instanz_freigeben();
+    return ergebnis;
 }

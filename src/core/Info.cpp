@@ -135,6 +135,12 @@ Info::Info(QWidget* owner, int haupt, int neben, int revision) : QDialog(owner) 
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName(QStringLiteral("xpButton1"));
     ok->setDefault(true);
+    {
+        // The window's white button text is for the links, not for OK.
+        QPalette p = ok->palette();
+        p.setColor(QPalette::ButtonText, Qt::black);
+        ok->setPalette(p);
+    }
     ok->setGeometry(twips(8400, 4920, 1440, 420));
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
 

@@ -21,6 +21,7 @@ namespace {
 Hauptfenster* hauptfenster_ = nullptr;
 std::function<void()> ende_;
 int sperrDatei = -1;
+QByteArray sperrPfad;
 
 // A folder only this user may enter: ours, a real folder, no access for others.
 bool sichererOrdner(const QByteArray& pfad) {
@@ -45,14 +46,25 @@ QString laufzeitOrdner() {
 bool Instanz_sperren(const QString& ordner) {
     if (sperrDatei >= 0) return true;
     if (ordner.isEmpty()) return true;  // no safe place for a lock: do not block the start
-    const QByteArray pfad = QFile::encodeName(ordner + QStringLiteral("/Belegarium.lock"));
-    // O_CLOEXEC: programs started from here must not inherit the lock.
-    const int fd = ::open(pfad.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return true;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const bool belegt = errno == EWOULDBLOCK;
+    sperrPfad = QFile::encodeName(ordner + QStringLiteral("/Belegarium.lock"));
+    int fd = -1;
+    for (int versuch = 0;; ++versuch) {
+        // O_CLOEXEC: programs started from here must not inherit the lock.
+        fd = ::open(sperrPfad.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0) return true;
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const bool belegt = errno == EWOULDBLOCK;
+            ::close(fd);
+            return !belegt;
+        }
+        // The holder before removes the file when it ends: a lock on a file
+        // no longer at its path holds nothing.
+        struct stat offen {}, amOrt {};
+        if (::fstat(fd, &offen) == 0 && ::stat(sperrPfad.constData(), &amOrt) == 0 && offen.st_ino == amOrt.st_ino &&
+            offen.st_dev == amOrt.st_dev)
+            break;
         ::close(fd);
-        return !belegt;
+        if (versuch >= 100) return true;
     }
     // The holder's process ID, for whoever wonders which process it is.
     const QByteArray pid = QByteArray::number(static_cast<qint64>(::getpid())) + '\n';
@@ -65,6 +77,7 @@ bool Instanz_sperren(const QString& ordner) {
 
 void Instanz_freigeben() {
     if (sperrDatei < 0) return;
+    ::unlink(sperrPfad.constData());
     ::close(sperrDatei);
     sperrDatei = -1;
 }

@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFontMetrics>
+#include <QHeaderView>
+#include <QTableView>
 #include <QTextDocument>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -279,6 +281,8 @@ MailViewer::MailViewer(QWidget* parent) : QWidget(parent) {
     Grid1 = new platform::grid::DataGrid(Picture1);
     Grid1->setObjectName(QStringLiteral("Grid1"));
     Grid1->setGeometry(px(135), px(405), px(4965), px(2760));
+    // The attachment names alone: no header with the table's field name.
+    Grid1->view()->horizontalHeader()->hide();
     sevFrame1 = new QGroupBox(Picture1);
     sevFrame1->setObjectName(QStringLiteral("sevFrame1"));
     sevFrame1->setGeometry(px(90), px(3180), px(2835), px(1845));

@@ -336,6 +336,8 @@ void StartBrevio::lauf(bool nurUngelesen) {
         if (e.fehlgeschlagen > 0)
             MsgBox(fehlzeile + vbCrLf + QStringLiteral("Ein neuer Lauf versucht sie noch einmal."), vbExclamation,
                    QStringLiteral("Fertig"));
+        else if (e.archiviert == 0)
+            MsgBox(QStringLiteral("Es wurden keine neuen Mails archiviert."), vbInformation, QStringLiteral("Fertig"));
         else
             MsgBox(QStringLiteral("Die Mails wurden erfolgreich archiviert."), vbInformation, QStringLiteral("Fertig"));
     }

@@ -218,6 +218,9 @@ frmMDI::frmMDI(QWidget* parent) : QMainWindow(parent) {
     });
     // "Funktionsleiste eingeschaltet" is ticked at design: the tool bar is on.
     findChild<QAction*>(QStringLiteral("Leiste(1)"))->setChecked(true);
+    for (int i = 1; i <= 4; ++i)
+        connect(findChild<QAction*>(QStringLiteral("Leiste(%1)").arg(i)), &QAction::triggered, this,
+                [this, i] { Leiste_Click(i); });
 
     QMenu* administration = top(QStringLiteral("mnuAdmin"), QStringLiteral("Administration"));
     for (const auto& [i, text] :
@@ -549,6 +552,37 @@ void frmMDI::Timer1_Timer() {
     pollMeldungOffen_ = false;
 }
 
+void frmMDI::Leiste_Click(int i) {
+    auto* item = findChild<QAction*>(QStringLiteral("Leiste(%1)").arg(i));
+    still([&] {
+        switch (i) {
+        case 1: {
+            auto* leiste = qobject_cast<QToolBar*>(picture1_->parentWidget());
+            const bool sichtbar = !picture1_->isHidden() && !(leiste && leiste->isHidden());
+            if (leiste) leiste->setVisible(!sichtbar);
+            picture1_->setVisible(!sichtbar);
+            item->setChecked(!sichtbar);
+            break;
+        }
+        case 2:
+            globTrefferAngedockt = !globTrefferAngedockt;
+            item->setChecked(globTrefferAngedockt);
+            // An open floating list moves into the panel at once.
+            if (globTrefferAngedockt) core::Fenster_oeffnen(QStringLiteral("Trefferliste_andocken"));
+            break;
+        case 3:
+            core::globStartfenster = item->isChecked();
+            core::Startfenster_speichern(*this);
+            break;
+        case 4:
+            core::globVorschau = item->isChecked() ? 1 : 0;
+            core::Einstellungen_speichern(*this);
+            if (core::globVorschau == 0) core::Fenster_oeffnen(QStringLiteral("frmVorschau_entladen"));
+            break;
+        }
+    });
+}
+
 void frmMDI::postkorb_Click() {
     Postkorb dlg(this, panels_[1]);
     zeigeModal(dlg);
@@ -581,8 +615,20 @@ void frmMDI::neueDB_Click() {
     zeigeModal(dlg);
 }
 
+namespace {
+
+// The mail store may be made or mounted after the start: one not found then
+// is looked for again whenever a mail command starts.
+void mailspeicherSuchen() {
+    if (globOutlookVorhanden) return;
+    still([] { globOutlookVorhanden = platform::mailstore::MailStore::vorhanden(core::Mailspeicher_laden()); });
+}
+
+}  // namespace
+
 void frmMDI::neueMailDB_Click() {
     if (!core::Recht_pruefen(core::globRechtErstellen)) return;
+    mailspeicherSuchen();
     if (!globOutlookVorhanden) {
         MsgBox(QStringLiteral("Outlook wurde nicht gefunden. Mailarchivierung ist nicht möglich!"), vbExclamation,
                QStringLiteral("Abbruch"));
@@ -723,6 +769,7 @@ bool frmMDI::Archivbefehl_pruefen(Archivbefehl befehl) {
         zeigerNormal();
         return true;
     case Archivbefehl::Outlook:
+        mailspeicherSuchen();
         if (!globOutlookVorhanden)
             return melden(QStringLiteral("Outlook wurde nicht gefunden. Mailarchivierung ist nicht möglich!"),
                           QStringLiteral("Abbruch"));

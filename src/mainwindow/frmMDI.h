@@ -89,6 +89,8 @@ private:
     void Lade_Texte();
     // Places the tool-bar buttons and separators; captions that grew widen their buttons.
     void Leiste_anordnen();
+    // The four items of the "Ansicht" menu.
+    void Leiste_Click(int i);
     void Form_Load();
     bool MDIForm_Unload();
     void Datenbankobjekte_schliessen();

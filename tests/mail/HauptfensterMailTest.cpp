@@ -70,6 +70,17 @@ TEST(MailHauptfensterTest, MailspeicherStehtFuerOutlook) {
                        QStringLiteral("Abbruch"));
         finde<QToolButton>(mainwindow::frmMDI_instanz(), QStringLiteral("xpButton17"))->click();
         EXPECT_EQ(gezeigt, vorhanden);
+        if (!vorhanden) {
+            // A store made after the start is found when the command starts.
+            ASSERT_TRUE(QDir().mkpath(ordner.datei(QStringLiteral("Maildir/cur"))));
+            ui.dialog(QStringLiteral("MailDB"), [&](QDialog& d) {
+                gezeigt = true;
+                d.reject();
+            });
+            finde<QToolButton>(mainwindow::frmMDI_instanz(), QStringLiteral("xpButton17"))->click();
+            EXPECT_TRUE(gezeigt);
+            EXPECT_FALSE(ui.offen());
+        }
         core::globRechtErstellen = false;
         mainwindow::frmMDI_entladen();
         core::Fenster_abmelden();

@@ -1,3 +1,5 @@
+#include <QHeaderView>
+#include <QTableView>
 #include <QCalendarWidget>
 #include <QElapsedTimer>
 #include <QGroupBox>
@@ -291,6 +293,8 @@ TEST_P(MailViewerAnlagenTest, AnzeigenUndSpeichern) {
         EXPECT_EQ(v->Grid1->Row(), 1);
         EXPECT_FALSE(v->Grid1->columnVisible(1));
         EXPECT_FALSE(v->Grid1->columnVisible(3));
+        // The names alone, without a header naming the table's field.
+        EXPECT_FALSE(v->Grid1->view()->horizontalHeader()->isVisible());
         EXPECT_EQ(v->Grid1->text(1, 2), QStringLiteral("C:\\Windows\\a.dll"));
         // Shown again, the attachments come from the connection the window holds.
         const long geoeffnet = dao::detail::opensOf(mail::anhangdatei(core::globDBDatei));

@@ -58,11 +58,14 @@ QStringList anhaenge(long id) {
     return r;
 }
 
+const QString kFertig = QStringLiteral("Die Mails wurden erfolgreich archiviert.");
+// A run that archived nothing says so.
+const QString kNichtsNeues = QStringLiteral("Es wurden keine neuen Mails archiviert.");
+
 // Runs "Alle Mails" on a fresh dialog; the closing message is expected.
-QString alleMails(bool fertig = true) {
+QString alleMails(const QString& meldung = kFertig) {
     testhilfe::UiScript ui;
-    if (fertig) ui.meldung(QStringLiteral("Die Mails wurden erfolgreich archiviert."), 0, QStringLiteral("Fertig"),
-                           vbInformation);
+    ui.meldung(meldung, 0, QStringLiteral("Fertig"), vbInformation);
     mail::StartBrevio d;
     d.show();
     klicke(&d, QStringLiteral("xpButton2"));
@@ -82,7 +85,7 @@ TEST_P(MailUebernahmeTest, AlleMailsZweimal) {
     // A file of another window in TEMP with the name of an attachment.
     testhilfe::schreibe(core::tempOrdner() + QStringLiteral("/daten.bin"), "fremd");
     EXPECT_EQ(alleMails(), protokoll(4, 4));
-    EXPECT_EQ(alleMails(), protokoll(4, 0));
+    EXPECT_EQ(alleMails(kNichtsNeues), protokoll(4, 0));
     const QList<QVariantMap> rows = u.mails();
     ASSERT_EQ(rows.size(), 4);
 
@@ -188,7 +191,7 @@ TEST_P(MailUebernahmeTest, JedeMailformEinmalUndVollstaendig) {
     mailtest::formenSchreiben(formen);
     core::Mailspeicher_speichern(formen);
     EXPECT_EQ(alleMails(), protokoll(11, 11));
-    EXPECT_EQ(alleMails(), protokoll(11, 0));
+    EXPECT_EQ(alleMails(kNichtsNeues), protokoll(11, 0));
     const QList<QVariantMap> rows = u.mails();
     ASSERT_EQ(rows.size(), 11);
     const auto inhalt = [&](const QString& betreff) {
@@ -326,9 +329,9 @@ TEST(MailUebernahmeTest2, ErstArchivierungOhneDuplikatpruefung) {
 TEST(MailUebernahmeTest2, UngeleseneBleibenUngelesen) {
     mailtest::Umgebung u;
     u.archiv(true);
-    auto ungelesen = [](bool erst) {
+    auto ungelesen = [](bool erst, const QString& meldung = kNichtsNeues) {
         testhilfe::UiScript ui;
-        ui.meldung(QStringLiteral("Die Mails wurden erfolgreich archiviert."), 0, QStringLiteral("Fertig"));
+        ui.meldung(meldung, 0, QStringLiteral("Fertig"));
         mail::StartBrevio d;
         d.show();
         // The first-archiving box does not switch the duplicate test off here.
@@ -337,7 +340,7 @@ TEST(MailUebernahmeTest2, UngeleseneBleibenUngelesen) {
         EXPECT_EQ(finde<QProgressBar>(&d, QStringLiteral("ProgressBar1"))->value(), 4);
         return text1(d);
     };
-    EXPECT_EQ(ungelesen(false), protokollUngelesen(4, 2, 2));
+    EXPECT_EQ(ungelesen(false, kFertig), protokollUngelesen(4, 2, 2));
     QStringList betreffe;
     for (const QVariantMap& m : u.mails()) betreffe << m.value(QStringLiteral("Betreff")).toString();
     EXPECT_EQ(betreffe, (QStringList{QStringLiteral("Ohne Datum"), QStringLiteral("Grüße zum Prüfbericht")}));
@@ -613,7 +616,7 @@ TEST(MailUebernahmeTest2, LeererUndFehlenderOrdner) {
                                          "gesendeten Mails wurde nicht gefunden");
 
     ASSERT_TRUE(QFile::rename(gesendet + mail, u.datei(QStringLiteral("Antwort.eml"))));
-    lauf(fertig, QStringLiteral("Fertig"), protokoll(0, 0, QStringLiteral("Gesendete Objekte")));
+    lauf(kNichtsNeues, QStringLiteral("Fertig"), protokoll(0, 0, QStringLiteral("Gesendete Objekte")));
     ASSERT_TRUE(QDir(gesendet).removeRecursively());
     lauf(fehlt, QStringLiteral("Fehler"), QStringLiteral("alt"));
     EXPECT_TRUE(u.mails().isEmpty());

@@ -8,6 +8,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -840,6 +841,55 @@ TEST_F(Hauptfensterbefehle, ErfassenMitLeeremPostkorb) {
     klicke(mdi, QStringLiteral("xpButton3"));
     EXPECT_FALSE(ui.offen());
     mainwindow::globDokumentGeladen = false;
+}
+
+// The "Ansicht" items as a user clicks them: the tool bar goes and comes
+// back, docking flips and moves an open list at once, the start window and
+// the preview are written; docking and the start window survive a restart,
+// and the about box shown then has a readable OK.
+TEST_F(Hauptfensterstart, AnsichtMenueWirktUndBleibt) {
+    ASSERT_TRUE(QDir().mkpath(ordner.datei(QStringLiteral("Postkorb"))));
+    auto* mdi = laden();
+    int angedockt = 0;
+    core::Fenster_registrieren(QStringLiteral("Trefferliste_andocken"), [&] { return ++angedockt > 0; });
+    auto* leiste = finde<QAction>(mdi, QStringLiteral("Leiste(1)"));
+    auto* picture1 = finde<QWidget>(mdi, QStringLiteral("Picture1"));
+    ASSERT_TRUE(picture1->isVisible());
+    for (const bool sichtbar : {false, true}) {
+        leiste->trigger();
+        EXPECT_EQ(picture1->isVisible(), sichtbar);
+        EXPECT_EQ(leiste->isChecked(), sichtbar);
+    }
+    finde<QAction>(mdi, QStringLiteral("Leiste(2)"))->trigger();
+    EXPECT_TRUE(mainwindow::globTrefferAngedockt);
+    EXPECT_EQ(angedockt, 1);
+    auto* start = finde<QAction>(mdi, QStringLiteral("Leiste(3)"));
+    ASSERT_FALSE(start->isChecked());
+    start->trigger();
+    EXPECT_EQ(ini(QStringLiteral("frmMDI"), QStringLiteral("SplashScreen")), QStringLiteral("1"));
+    finde<QAction>(mdi, QStringLiteral("Leiste(4)"))->trigger();
+    EXPECT_EQ(core::globVorschau, 1);
+    EXPECT_EQ(ini(QStringLiteral("frmMDI"), QStringLiteral("Vorschau")), QStringLiteral("1"));
+
+    core::globUebergabeNr = 9;
+    EXPECT_TRUE(mdi->close());
+    mainwindow::frmMDI_entladen();
+    core::Fenster_abmelden();
+    core::globUebergabeNr = 0;
+    mainwindow::globTrefferAngedockt = false;
+    testhilfe::UiScript ui;
+    bool info = false;
+    ui.dialog(QStringLiteral("Info"), [&](QDialog& d) {
+        info = true;
+        auto* ok = finde<QPushButton>(&d, QStringLiteral("xpButton1"));
+        EXPECT_NE(ok->palette().color(QPalette::ButtonText), ok->palette().color(QPalette::Button));
+        klicke(&d, QStringLiteral("xpButton1"));
+    });
+    mdi = laden();
+    EXPECT_FALSE(ui.offen());
+    EXPECT_TRUE(info);
+    EXPECT_TRUE(finde<QAction>(mdi, QStringLiteral("Leiste(2)"))->isChecked());
+    EXPECT_TRUE(finde<QAction>(mdi, QStringLiteral("Leiste(3)"))->isChecked());
 }
 
 }  // namespace

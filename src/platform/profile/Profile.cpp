@@ -5,6 +5,7 @@
 #include <QSaveFile>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <optional>
@@ -94,16 +95,29 @@ qsizetype findeKey(const std::vector<Line>& lines, const Bereich& b, const QStri
     return -1;
 }
 
-// Holds an exclusive lock on "<file>.lock" for one read-modify-write.
+// Holds an exclusive lock on "<file>.lock" for one read-modify-write. The
+// side file is removed while it is held, so none stays behind; a waiter that
+// then holds the lock of a removed file opens the path again.
 class Sperre {
 public:
-    explicit Sperre(const QString& file) {
-        fd_ = ::open(QFile::encodeName(file + QStringLiteral(".lock")).constData(),
-                     O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-        if (fd_ >= 0) ::flock(fd_, LOCK_EX);
+    explicit Sperre(const QString& file) : pfad_(QFile::encodeName(file + QStringLiteral(".lock"))) {
+        for (int versuch = 0; versuch < 100; ++versuch) {
+            fd_ = ::open(pfad_.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+            if (fd_ < 0) return;
+            if (::flock(fd_, LOCK_EX) != 0) break;
+            struct stat offen {}, amOrt {};
+            if (::fstat(fd_, &offen) == 0 && ::stat(pfad_.constData(), &amOrt) == 0 && offen.st_ino == amOrt.st_ino &&
+                offen.st_dev == amOrt.st_dev) {
+                gehalten_ = true;
+                return;
+            }
+            ::close(fd_);
+            fd_ = -1;
+        }
     }
     ~Sperre() {
         if (fd_ >= 0) {
+            if (gehalten_) ::unlink(pfad_.constData());
             ::flock(fd_, LOCK_UN);
             ::close(fd_);
         }
@@ -112,7 +126,9 @@ public:
     Sperre& operator=(const Sperre&) = delete;
 
 private:
+    QByteArray pfad_;
     int fd_ = -1;
+    bool gehalten_ = false;
 };
 
 bool schreiben(const QString& file, const std::vector<Line>& lines) {

@@ -144,4 +144,6 @@ TEST_F(ProfileTest, ZweiProzesseVerlierenNichts) {
     }
     EXPECT_EQ(GetPrivateProfileString(QStringLiteral("frmMDI"), QStringLiteral("NotizAutoText"), {}, ini),
               QStringLiteral("Gelesen"));
+    // The side file of the lock does not stay behind.
+    EXPECT_FALSE(QFileInfo::exists(ini + QStringLiteral(".lock")));
 }
