@@ -401,9 +401,17 @@ void Flinkor::xpButton4_Click() {
                 const Erfassungsfeld& feld = felder_.value(i);
                 if (!felder.contains(feld)) throw Error(3265, QStringLiteral("Element in dieser Auflistung nicht gefunden."));
                 QLineEdit* b = text1_[i];
-                b->setText(Feldtext_ergaenzen(feld.daoTyp, b->text()));
-                while (d.werte.size() <= feld.position) d.werte.append(QVariant());
-                d.werte[feld.position] = Feldwert(feld.daoTyp, b->text());
+                try {
+                    b->setText(Feldtext_ergaenzen(feld.daoTyp, b->text()));
+                    while (d.werte.size() <= feld.position) d.werte.append(QVariant());
+                    d.werte[feld.position] = Feldwert(feld.daoTyp, b->text());
+                } catch (const Error& e) {
+                    // Which box holds the value the field refuses.
+                    b->setFocus();
+                    const QString name = i < label1_.size() ? label1_[i]->text() : QString::number(i);
+                    throw Error(e.number(), e.description() + QStringLiteral(" (Feld \"") + name +
+                                                QStringLiteral("\": \"") + b->text() + QStringLiteral("\")"));
+                }
             }
             d.notizen = text2_->toPlainText();
             d.docTyp = QStringLiteral("DOC");
@@ -413,12 +421,18 @@ void Flinkor::xpButton4_Click() {
             d.zeitstempel = platform::text::datumText(jetzt.date()) + QLatin1Char(' ') +
                             platform::text::zeitText(jetzt.time());
             // One transaction; a missing document is refused before anything is written.
+            if (!QFileInfo(globArchivDoc).isFile())
+                throw Error(53, QStringLiteral("Die vorbereitete Datei ") + globArchivDoc +
+                                    QStringLiteral(" wurde nicht gefunden."));
             docId = archives::Datensatz_speichern(verbindung_, ort, kennwort, d, {globArchivDoc});
         }
         Q_UNUSED(docId);
+        // Committed: the prepared document goes before anything is shown, so
+        // that it is never filed twice.
+        const core::Loeschergebnis loeschen = core::fDateiLoeschenWennGleich(globArchivDoc, kennung);
         ui::MsgBox(QStringLiteral("Das Dokument wurde erfolgreich archiviert."), ui::vbInformation,
                    QStringLiteral("Erfolgsmeldung"));
-        switch (core::fDateiLoeschenWennGleich(globArchivDoc, kennung)) {
+        switch (loeschen) {
         case core::Loeschergebnis::Geloescht: break;
         case core::Loeschergebnis::Ersetzt:
             ui::MsgBox(QStringLiteral("Die Datei ") + globArchivDoc +

@@ -263,10 +263,21 @@ TEST_F(FlinkorTest, ArchivierenSchreibtSatzUndDokumentUndLoeschtDanach) {
         box(f, 1)->setText(QStringLiteral("Müller"));
         f.findChild<QPlainTextEdit*>(QStringLiteral("Text2"))->setPlainText(QStringLiteral("Notiz"));
         {
-            testhilfe::UiScript s;
+            // The committed filing has removed the prepared document by the
+            // time it says so.
+            struct Beobachter : testhilfe::UiScript {
+                QString datei;
+                bool nochDa = true;
+                int messageBox(const ui::Meldung& m) override {
+                    nochDa = QFileInfo::exists(datei);
+                    return UiScript::messageBox(m);
+                }
+            } s;
+            s.datei = dokument();
             s.meldung(QStringLiteral("Das Dokument wurde erfolgreich archiviert."), 0, QStringLiteral("Erfolgsmeldung"),
                       ui::vbInformation);
             testhilfe::klicke(&f, QStringLiteral("xpButton4"));
+            EXPECT_FALSE(s.nochDa);
         }
         // The boxes and the filing on one connection.
         EXPECT_EQ(dao::detail::opensOf(ort.dbDatei) - geoeffnet, 1);
@@ -301,8 +312,12 @@ TEST_F(FlinkorTest, ArchivierenScheitertOhneEtwasZuSchreiben) {
     };
     const Fall faelle[] = {
         {"kein Archiv", false, true, QString(), QStringLiteral("Bitte erst eine Datenbank auswählen und Indexbegriffe eingeben!")},
-        {"kein Dokument", true, false, QString(), QStringLiteral("Es ist ein Fehler mit der Nummer 53 aufgetreten.")},
-        {"kein Datum", true, true, QStringLiteral("32.13.2007"), QStringLiteral("Es ist ein Fehler mit der Nummer 13 aufgetreten.")},
+        {"kein Dokument", true, false, QString(),
+         QStringLiteral("Es ist ein Fehler mit der Nummer 53 aufgetreten.\r\nDie vorbereitete Datei ") + dokument() +
+             QStringLiteral(" wurde nicht gefunden.")},
+        {"kein Datum", true, true, QStringLiteral("32.13.2007"),
+         QStringLiteral("Es ist ein Fehler mit der Nummer 13 aufgetreten.\r\nTypen unverträglich (Feld \"Belegdatum\": "
+                        "\"32.13.2007\")")},
     };
     for (const Fall& fall : faelle) {
         SCOPED_TRACE(fall.name);
