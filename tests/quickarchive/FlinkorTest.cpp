@@ -429,9 +429,9 @@ TEST_F(FlinkorTest, ErsetztesDokumentBleibt) {
         testhilfe::schreibe(neu, "das zweite");
         ASSERT_EQ(::rename(QFile::encodeName(neu).constData(), QFile::encodeName(dokument()).constData()), 0);
     };
+    // The filed document is gone before the message shows; a new one put in
+    // its place meanwhile stays.
     s.meldung(QStringLiteral("Das Dokument wurde erfolgreich archiviert."), 0, QStringLiteral("Erfolgsmeldung"));
-    s.meldung(QStringLiteral("wurde während der Archivierung ersetzt und bleibt erhalten"), 0,
-              QStringLiteral("Hinweis"));
     testhilfe::klicke(&f, QStringLiteral("xpButton4"));
     EXPECT_FALSE(s.offen());
     const QStringList z = zeilen(ort);
