@@ -136,9 +136,9 @@ void Feld_verschieben(dao::Database& db, const QString& feld, int position) {
 }
 
 void Feld_loeschen(dao::Database& db, const QString& feld) {
-    // The name as the table spells it: only a field of the archive's own list.
-    const QString name = db.tableDefs()[kTabelle].fields()[feld].name();
-    db.execute(QStringLiteral("ALTER TABLE [Archivdaten] DROP COLUMN [") + name + QLatin1Char(']'));
+    // DROP COLUMN through the table definition: one rebuild, and only a
+    // field of the archive's own list (3265 for any other name).
+    db.tableDefs()[kTabelle].fields().remove(feld);
 }
 
 }  // namespace archives

@@ -315,12 +315,16 @@ void frmDBChange::typGewaehlt(int typ) {
 
 void frmDBChange::laengeGeaendert(const QString& text) {
     const double v = Val(text);
+    // A corrected value stays selected: the next digit replaces it instead
+    // of being added to it ("1" and then "5" would give 15).
     if (text.isEmpty() || v < 1) {
         Text4->setText(QStringLiteral("1"));
+        Text4->selectAll();
         return;
     }
     if (v > 254) {
         Text4->setText(QStringLiteral("254"));
+        Text4->selectAll();
         return;
     }
     const int wert = static_cast<int>(v);
