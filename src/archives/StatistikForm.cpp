@@ -8,6 +8,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -51,8 +52,8 @@ bool istMail(const QString& typ) { return typ == QLatin1String("Mail") || typ ==
 
 // The chart: base line 3060 twips below the frame's top; bars grow upwards.
 constexpr int kGrundlinie = 3060;
-constexpr int kBalkenBreite = 600;
-constexpr int kBalkenAbstand = 300;
+constexpr int kBalkenBreite = 450;
+constexpr int kBalkenAbstand = 250;
 
 }  // namespace
 
@@ -131,26 +132,39 @@ StatistikForm::StatistikForm(QWidget* parent) : QWidget(parent) {
         auto* t = new QLineEdit(eltern);
         t->setObjectName(QStringLiteral("Text%1").arg(i));
         t->setReadOnly(true);
+        // A long path shows its end; the whole of it on hovering.
+        QObject::connect(t, &QLineEdit::textChanged, t, &QLineEdit::setToolTip);
         Text[i] = t;
         return t;
     };
     auto zahl = [&](int i, QWidget* eltern) {
         QLineEdit* t = box(i, eltern);
         t->setAlignment(Qt::AlignRight);
-        t->setFixedWidth(twipsZuPixel(1300));
+        t->setFixedWidth(twipsZuPixel(900));
         return t;
     };
 
+    auto beschriftung = [](const QString& text, QWidget* eltern) {
+        auto* l = new QLabel(text, eltern);
+        l->setWordWrap(true);
+        return l;
+    };
+
+    // Paths get the frame's width, with a caption above them.
     auto* allgemein = new QGroupBox(QStringLiteral(" Allgemeine Informationen "), this);
     allgemein->setObjectName(QStringLiteral("Frame1"));
-    auto* a = new QFormLayout(allgemein);
-    a->setRowWrapPolicy(QFormLayout::WrapLongRows);
-    a->addRow(QStringLiteral("Suchpfad der Datenbank/Daten"), box(1, allgemein));
-    a->addRow(QStringLiteral("Datenbank-Dateiname"), box(2, allgemein));
-    a->addRow(QStringLiteral("Schreibgeschützt"), box(7, allgemein));
-    a->addRow(QStringLiteral("Datenbank-Typ"), box(13, allgemein));
-    Text[7]->setFixedWidth(twipsZuPixel(1300));
+    auto* a = new QGridLayout(allgemein);
+    a->addWidget(beschriftung(QStringLiteral("Suchpfad der Datenbank/Daten"), allgemein), 0, 0, 1, 4);
+    a->addWidget(box(1, allgemein), 1, 0, 1, 4);
+    a->addWidget(beschriftung(QStringLiteral("Datenbank-Dateiname"), allgemein), 2, 0, 1, 4);
+    a->addWidget(box(2, allgemein), 3, 0, 1, 4);
+    a->addWidget(beschriftung(QStringLiteral("Schreibgeschützt"), allgemein), 4, 0);
+    a->addWidget(box(7, allgemein), 4, 1);
+    a->addWidget(beschriftung(QStringLiteral("Datenbank-Typ"), allgemein), 4, 2, Qt::AlignRight);
+    a->addWidget(box(13, allgemein), 4, 3);
+    Text[7]->setFixedWidth(twipsZuPixel(800));
     Text[13]->setFixedWidth(twipsZuPixel(1300));
+    a->setRowStretch(5, 1);
 
     auto* einzelheiten = new QGroupBox(QStringLiteral(" Weitere Einzelheiten "), this);
     einzelheiten->setObjectName(QStringLiteral("Frame2"));
@@ -161,6 +175,7 @@ StatistikForm::StatistikForm(QWidget* parent) : QWidget(parent) {
     gross.setBold(true);
     Label16->setFont(gross);
     auto* e = new QFormLayout;
+    e->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
     e->addRow(QStringLiteral("Anzahl der vorhandenen Datensätze"), zahl(3, einzelheiten));
     e->addRow(QStringLiteral("Belegter Speicherplatz der Daten in KB"), zahl(8, einzelheiten));
     e->addRow(QStringLiteral("Letzte DocID"), zahl(5, einzelheiten));
@@ -188,8 +203,8 @@ StatistikForm::StatistikForm(QWidget* parent) : QWidget(parent) {
         beschriftung_[i] = new QLabel(QString::fromUtf8(texte[i]), diagramm_);
         beschriftung_[i]->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         const int x = twipsZuPixel(kBalkenAbstand + i * (kBalkenBreite + kBalkenAbstand));
-        beschriftung_[i]->setGeometry(x - twipsZuPixel(kBalkenAbstand / 2), twipsZuPixel(kGrundlinie + 60),
-                                      twipsZuPixel(kBalkenBreite + kBalkenAbstand), twipsZuPixel(300));
+        beschriftung_[i]->setGeometry(x - twipsZuPixel(kBalkenAbstand / 2) - 2, twipsZuPixel(kGrundlinie + 60),
+                                      twipsZuPixel(kBalkenBreite + kBalkenAbstand) + 4, twipsZuPixel(300));
     }
     Line2 = new QFrame(diagramm_);
     Line2->setObjectName(QStringLiteral("Line2"));
@@ -203,11 +218,11 @@ StatistikForm::StatistikForm(QWidget* parent) : QWidget(parent) {
     auto* postkorb = new QGroupBox(QStringLiteral(" Postkorb "), this);
     postkorb->setObjectName(QStringLiteral("Frame3"));
     auto* p = new QVBoxLayout(postkorb);
-    p->addWidget(new QLabel(QStringLiteral("Aktueller Postkorb"), postkorb));
+    p->addWidget(beschriftung(QStringLiteral("Aktueller Postkorb"), postkorb));
     p->addWidget(box(10, postkorb));
-    p->addWidget(new QLabel(QStringLiteral("Anzahl der Dateien im Postkorb"), postkorb));
+    p->addWidget(beschriftung(QStringLiteral("Anzahl der Dateien im Postkorb"), postkorb));
     p->addWidget(zahl(11, postkorb), 0, Qt::AlignLeft);
-    p->addWidget(new QLabel(QStringLiteral("Belegter Speicherplatz im Postkorb in KB"), postkorb));
+    p->addWidget(beschriftung(QStringLiteral("Belegter Speicherplatz im Postkorb in KB"), postkorb));
     p->addWidget(zahl(12, postkorb), 0, Qt::AlignLeft);
     p->addStretch(1);
 
@@ -216,15 +231,24 @@ StatistikForm::StatistikForm(QWidget* parent) : QWidget(parent) {
     xpButton1->setDefault(true);
     xpButton1->setFixedWidth(twipsZuPixel(1500));
 
-    auto* g = new QGridLayout(this);
-    g->addWidget(Grid1, 0, 0);
-    g->addWidget(allgemein, 0, 1);
-    g->addWidget(einzelheiten, 1, 0, 2, 1);
-    g->addWidget(postkorb, 1, 1);
-    g->addWidget(xpButton1, 2, 1, Qt::AlignRight | Qt::AlignBottom);
-    g->setColumnStretch(0, 3);
-    g->setColumnStretch(1, 2);
-    g->setRowStretch(1, 1);
+    // Top: the registry and where its files lie; bottom: the figures with
+    // the chart, beside them the inbox and OK.
+    auto* oben = new QHBoxLayout;
+    oben->addWidget(Grid1, 4);
+    oben->addWidget(allgemein, 5);
+    // The chart below needs its height.
+    Grid1->setMaximumHeight(twipsZuPixel(2600));
+    allgemein->setMaximumHeight(twipsZuPixel(2600));
+    auto* rechts = new QVBoxLayout;
+    rechts->addWidget(postkorb, 1);
+    rechts->addWidget(xpButton1, 0, Qt::AlignRight);
+    auto* unten = new QHBoxLayout;
+    unten->addWidget(einzelheiten, 1);
+    unten->addLayout(rechts);
+    postkorb->setFixedWidth(twipsZuPixel(3000));
+    auto* g = new QVBoxLayout(this);
+    g->addLayout(oben);
+    g->addLayout(unten, 1);
 
     // Load: sized and centred, the registry bound, no figures yet.
     setFixedSize(twipsZuPixel(11055), twipsZuPixel(7215));
@@ -240,6 +264,10 @@ StatistikForm::StatistikForm(QWidget* parent) : QWidget(parent) {
     Grid1->SetRedraw(true);
     Grid1->SetRedraw(false);
     Grid1->setColumnVisible(1, false);
+    // The name column as wide as the grid.
+    layout()->activate();
+    Grid1->setColumnWidth(2, (Grid1->width() - Grid1->view()->verticalHeader()->sizeHint().width() - 4) *
+                                 kTwipsProPixel);
     Grid1->Refresh();
     // No figures shown yet: no row is the shown one.
     Grid1->setRow(0);
@@ -342,10 +370,12 @@ void StatistikForm::balkenSetzen(long gesamt, long belegt, long frei) {
     const int hoechste = *std::max_element(std::begin(hoehe), std::end(hoehe));
     if (hoechste > kGrundlinie)
         for (int& h : hoehe) h = static_cast<int>(static_cast<qint64>(h) * kGrundlinie / hoechste);
+    // In pixels from the base line, so that every bar stands on it.
+    const int grund = twipsZuPixel(kGrundlinie);
     for (int i = 0; i < 3; ++i) {
         const int x = kBalkenAbstand + i * (kBalkenBreite + kBalkenAbstand);
-        const int h = std::max(hoehe[i], 15);  // a flat bar still shows
-        Shape[i]->setGeometry(twipsZuPixel(x), twipsZuPixel(kGrundlinie - h), twipsZuPixel(kBalkenBreite), twipsZuPixel(h));
+        const int h = std::max(1, static_cast<int>(std::lround(hoehe[i] / static_cast<double>(kTwipsProPixel))));
+        Shape[i]->setGeometry(twipsZuPixel(x), grund - h, twipsZuPixel(kBalkenBreite), h);
     }
     for (QWidget* w : diagramm_->findChildren<QWidget*>()) w->setVisible(true);
 }

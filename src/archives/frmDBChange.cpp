@@ -6,6 +6,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -69,8 +70,9 @@ frmDBChange::frmDBChange(QWidget* owner) : QDialog(owner) {
     ListView1->setObjectName(QStringLiteral("ListView1"));
     ListView1->setRootIsDecorated(false);
     ListView1->setHeaderLabels({QStringLiteral("Feldname"), QStringLiteral("Feldtyp"), QStringLiteral("Länge")});
-    ListView1->setColumnWidth(0, twipsZuPixel(2400));
-    ListView1->setColumnWidth(1, twipsZuPixel(1100));
+    ListView1->setColumnWidth(0, twipsZuPixel(2100));
+    ListView1->setColumnWidth(1, twipsZuPixel(1000));
+    ListView1->header()->setMinimumSectionSize(twipsZuPixel(600));
     xpButton4 = knopf(felder, "xpButton4", QStringLiteral("Feld hinzufügen"));
     Label1 = beschriftung(felder, "Label1", QStringLiteral("Feldname"));
     Text3 = new QLineEdit(felder);
