@@ -1,10 +1,14 @@
 // After each structure change of an encrypted archive the capture form,
 // the search mask and Flinkor build their boxes in the table's new order,
 // with the new text lengths.
+#include <QAction>
 #include <QLabel>
+#include <QMdiArea>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 
+#include "archives/Fensteranmeldung.h"
 #include "archives/Struktur.h"
 #include "capture/Erfassungsumgebung.h"
 #include "quickarchive/Flinkor.h"
@@ -121,6 +125,42 @@ TEST_F(Strukturweg, OffeneErfassungVerhindertDieAenderung) {
                   });
               }),
               dao::err::TableInUse);
+}
+
+// The Administration and Hilfsmittel items open the windows registered
+// under their names; the statistics window once, as a child window.
+TEST_F(Strukturweg, MenuepunkteOeffnenDieFenster) {
+    archives::Fenster_anmelden();
+    core::globRechtAdministrator = true;
+    auto* mdi = mainwindow::frmMDI_instanz();
+    for (const char* name : {"frmDBChange", "frmDBChange2"}) {
+        SCOPED_TRACE(name);
+        testhilfe::UiScript ui;
+        QString titel;
+        ui.dialog(QString::fromLatin1(name), [&](QDialog& d) {
+            titel = d.windowTitle();
+            finde<QPushButton>(&d, QStringLiteral("xpButton2"))->click();
+        });
+        finde<QAction>(mdi, QString::fromLatin1(std::string_view(name) == "frmDBChange" ? "admin(5)" : "admin(9)"))
+            ->trigger();
+        EXPECT_FALSE(ui.offen());
+        EXPECT_FALSE(titel.isEmpty());
+    }
+    auto statistik = [&] {
+        QList<QMdiSubWindow*> r;
+        for (QMdiSubWindow* s : mdi->mdiArea()->subWindowList())
+            if (s->widget() && s->widget()->objectName() == QLatin1String("StatistikForm")) r << s;
+        return r;
+    };
+    finde<QAction>(mdi, QStringLiteral("statistik(1)"))->trigger();
+    finde<QAction>(mdi, QStringLiteral("statistik(1)"))->trigger();
+    ASSERT_EQ(statistik().size(), 1);
+    EXPECT_EQ(statistik().first()->windowTitle(), QStringLiteral("Statistik"));
+    finde<QPushButton>(statistik().first(), QStringLiteral("xpButton1"))->click();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(statistik().isEmpty());
+    core::globRechtAdministrator = false;
 }
 
 }  // namespace
