@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "archives/Fensteranmeldung.h"
 #include "core/Installation.h"
 #include "core/Programmstart.h"
 #include "core/Sprache.h"
@@ -58,7 +57,6 @@ int main(int argc, char** argv) {
     }
 
     mainwindow::Hauptfenster_anmelden();
-    archives::Fenster_anmelden();
     mainwindow::Fenster_anmelden();
 #ifdef HAT_INTAKE
     intake::Fenster_anmelden();

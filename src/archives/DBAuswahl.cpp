@@ -60,8 +60,6 @@ MarkerLeser& leser() {
 
 void setzeMarkerLeser(MarkerLeser l) { leser() = std::move(l); }
 
-QString Marker_lesen(const QString& datei) { return leser() ? leser()(datei) : markerLesen(datei); }
-
 Archivwahl Archivwahl_ermitteln(const QString& suchpfad, const QString& datenbankname, const QString& typ) {
     Archivwahl w;
     w.datenbanktyp = typ;
@@ -76,7 +74,7 @@ Archivwahl Archivwahl_ermitteln(const QString& suchpfad, const QString& datenban
     else if (typ == QLatin1String("MailExtern")) marker = QStringLiteral("MailDB.TXT");
     if (!marker.isEmpty()) {
         const QString datei = imOrdner(suchpfad, marker);
-        w.ablageLaufwerk = Marker_lesen(datei);
+        w.ablageLaufwerk = leser() ? leser()(datei) : markerLesen(datei);
     }
     return w;
 }

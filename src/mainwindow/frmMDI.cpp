@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <tuple>
 
 #include "archives/DBAuswahl.h"
 #include "archives/DBname.h"
@@ -31,6 +32,7 @@
 #include "core/Installation.h"
 #include "core/Programmordner.h"
 #include "core/Programmstart.h"
+#include "core/Texterfassung.h"
 #include "core/Prozeduren.h"
 #include "core/Session.h"
 #include "core/Tempdatei.h"
@@ -237,7 +239,11 @@ frmMDI::frmMDI(QWidget* parent) : QMainWindow(parent) {
             this, [] { spaeteresFenster(QStringLiteral("StatistikForm")); });
     connect(aktion(hilfsmittel, QStringLiteral("statistik(2)"), QStringLiteral("Datenbank Einträge ändern")),
             &QAction::triggered, this, [this] { Archivbefehl_ausfuehren(Archivbefehl::Aendern); });
-    aktion(hilfsmittel, QStringLiteral("statistik(3)"), QStringLiteral("Text Schnellerfassung"));
+    connect(aktion(hilfsmittel, QStringLiteral("statistik(3)"), QStringLiteral("Text Schnellerfassung")),
+            &QAction::triggered, this, [this] {
+                core::globUebergabe.clear();
+                core::Texterfassung_zeigen(QString(), this);
+            });
     connect(aktion(hilfsmittel, QStringLiteral("statistik(5)"), QStringLiteral("Einstellungen")), &QAction::triggered,
             this, [this] { Einstellungen_zeigen(this); });
 
@@ -249,11 +255,16 @@ frmMDI::frmMDI(QWidget* parent) : QMainWindow(parent) {
             });
 
     QMenu* fenster = top(QStringLiteral("mnuFenster"), QStringLiteral("Fenster"));
-    aktion(fenster, QStringLiteral("uberlappen(1)"), QStringLiteral("Fenster überlappen"));
-    aktion(fenster, QStringLiteral("hoizon(2)"), QStringLiteral("Fenster untereinander anordnen"));
-    aktion(fenster, QStringLiteral("vertikal(3)"), QStringLiteral("Fenster nebeneinander anordnen"));
-    aktion(fenster, QStringLiteral("anordnen(4)"), QStringLiteral("Minimierte Fenster anordnen"));
-    aktion(fenster, QStringLiteral("schliessen(5)"), QStringLiteral("Alle Sub-Fenster schließen"));
+    for (const auto& [i, name, text] :
+         {std::tuple{1, "uberlappen(1)", "Fenster überlappen"}, {2, "hoizon(2)", "Fenster untereinander anordnen"},
+          {3, "vertikal(3)", "Fenster nebeneinander anordnen"}, {4, "anordnen(4)", "Minimierte Fenster anordnen"},
+          {5, "schliessen(5)", "Alle Sub-Fenster schließen"}}) {
+        if (i == 5) fenster->addSeparator()->setObjectName(QStringLiteral("leer1"));
+        connect(aktion(fenster, QLatin1String(name), QString::fromUtf8(text)), &QAction::triggered, this,
+                [this, i = i] { Fenster_anordnen(i); });
+    }
+    // Below the commands: one item per open child window.
+    connect(fenster, &QMenu::aboutToShow, this, [this, fenster] { Fensterliste_fuellen(fenster); });
 
     QMenu* hilfe = top(QStringLiteral("mnuHelpTop"), QStringLiteral("&Hilfe"));
     connect(aktion(hilfe, QStringLiteral("mnuHelp(0)"), QStringLiteral("&Hilfe")), &QAction::triggered, this,
@@ -478,6 +489,11 @@ void frmMDI::Form_Load() {
                 auto* a = zusatz_->addAction(bezeichnung);
                 a->setObjectName(QStringLiteral("Zusatz(%1)").arg(i));
                 globZusatzprogramme.append(rs.value(QStringLiteral("Programm")).toString());
+                // Started as a program, never through a shell command line;
+                // a missing file gives no message.
+                connect(a, &QAction::triggered, this, [n = i - 3] {
+                    if (n < globZusatzprogramme.size()) platform::shell::programmStarten(globZusatzprogramme.at(n));
+                });
                 archives::Icon_zeichnen(globZusatzprogramme.last(), 0, &klein, &gross);
                 if (!klein.pixmap().isNull()) SetMenuPicture(*this, bezeichnung, QIcon(klein.pixmap()));
             }
@@ -581,6 +597,73 @@ void frmMDI::Leiste_Click(int i) {
             break;
         }
     });
+}
+
+void frmMDI::Fenster_anordnen(int art) {
+    switch (art) {
+    case 1: mdi_->cascadeSubWindows(); return;
+    case 2:
+    case 3: {
+        // Full width one below the other, or full height side by side.
+        QList<QMdiSubWindow*> offen;
+        for (QMdiSubWindow* w : mdi_->subWindowList())
+            if (w->isVisible() && !w->isMinimized()) offen << w;
+        if (offen.isEmpty()) return;
+        const QRect r = mdi_->viewport()->rect();
+        const int n = static_cast<int>(offen.size());
+        for (int i = 0; i < n; ++i) {
+            QMdiSubWindow* w = offen.at(i);
+            if (w->isMaximized()) w->showNormal();
+            if (art == 2) {
+                const int h = r.height() / n;
+                w->setGeometry(0, i * h, r.width(), i == n - 1 ? r.height() - i * h : h);
+            } else {
+                const int b = r.width() / n;
+                w->setGeometry(i * b, 0, i == n - 1 ? r.width() - i * b : b, r.height());
+            }
+        }
+        return;
+    }
+    case 4: {
+        // The minimised windows in a row along the bottom edge, from the left.
+        const QRect r = mdi_->viewport()->rect();
+        int x = 0, y = r.bottom() + 1;
+        for (QMdiSubWindow* w : mdi_->subWindowList()) {
+            if (!w->isMinimized()) continue;
+            if (x > 0 && x + w->width() > r.width()) {
+                x = 0;
+                y -= w->height();
+            }
+            w->move(x, y - w->height());
+            x += w->width();
+        }
+        return;
+    }
+    case 5: core::fAlleFensterSchliessen(); return;
+    default: return;
+    }
+}
+
+void frmMDI::Fensterliste_fuellen(QMenu* menu) {
+    for (QAction* a : menu->actions())
+        if (a->property("fensterliste").toBool()) delete a;
+    const QList<QMdiSubWindow*> liste = mdi_->subWindowList();
+    if (liste.isEmpty()) return;
+    QAction* trenner = menu->addSeparator();
+    trenner->setProperty("fensterliste", true);
+    int nr = 0;
+    for (QMdiSubWindow* w : liste) {
+        QAction* a = menu->addAction(QStringLiteral("&%1 %2").arg(++nr).arg(w->windowTitle()));
+        a->setProperty("fensterliste", true);
+        a->setCheckable(true);
+        a->setChecked(w == mdi_->activeSubWindow());
+        QPointer<QMdiSubWindow> p(w);
+        connect(a, &QAction::triggered, this, [this, p] {
+            if (!p) return;
+            if (p->isMinimized()) p->showNormal();
+            mdi_->setActiveSubWindow(p);
+        });
+    }
 }
 
 void frmMDI::postkorb_Click() {

@@ -98,6 +98,9 @@ private:
     void Formatlisten_einlesen();
     void Zusatzmenue_laden();
     void admin_Click(int index);
+    // The five commands of the "Fenster" menu, by their index.
+    void Fenster_anordnen(int art);
+    void Fensterliste_fuellen(QMenu* menu);
     void neueDB_Click();
     void neueMailDB_Click();
     void postkorb_Click();
