@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "archives/Fensteranmeldung.h"
 #include "core/Installation.h"
 #include "core/Programmstart.h"
 #include "core/Sprache.h"
@@ -57,6 +58,7 @@ int main(int argc, char** argv) {
     }
 
     mainwindow::Hauptfenster_anmelden();
+    archives::Fenster_anmelden();
     mainwindow::Fenster_anmelden();
 #ifdef HAT_INTAKE
     intake::Fenster_anmelden();

@@ -60,6 +60,8 @@ MarkerLeser& leser() {
 
 void setzeMarkerLeser(MarkerLeser l) { leser() = std::move(l); }
 
+QString Marker_lesen(const QString& datei) { return leser() ? leser()(datei) : markerLesen(datei); }
+
 Archivwahl Archivwahl_ermitteln(const QString& suchpfad, const QString& datenbankname, const QString& typ) {
     Archivwahl w;
     w.datenbanktyp = typ;
@@ -74,7 +76,7 @@ Archivwahl Archivwahl_ermitteln(const QString& suchpfad, const QString& datenban
     else if (typ == QLatin1String("MailExtern")) marker = QStringLiteral("MailDB.TXT");
     if (!marker.isEmpty()) {
         const QString datei = imOrdner(suchpfad, marker);
-        w.ablageLaufwerk = leser() ? leser()(datei) : markerLesen(datei);
+        w.ablageLaufwerk = Marker_lesen(datei);
     }
     return w;
 }

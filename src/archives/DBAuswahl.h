@@ -44,6 +44,9 @@ void Archivwahl_uebernehmen(const Archivwahl& w);
 // replace it to stand for a drive without a medium; nullptr restores it.
 using MarkerLeser = std::function<QString(const QString& datei)>;
 void setzeMarkerLeser(MarkerLeser leser);
+// The first line of a marker file through that reader: 53 for a missing
+// file, 76 for a missing folder, 52 for a medium that fails.
+QString Marker_lesen(const QString& datei);
 
 class DBAuswahl : public QDialog {
     Q_OBJECT

@@ -36,6 +36,7 @@
 #include "core/Session.h"
 #include "core/Tempdatei.h"
 #include "mainwindow/frmMDI.h"
+#include "archives/Notiz.h"
 #include "platform/dao/Errors.h"
 #include "platform/documents/Dokumentansicht.h"
 #include "platform/imaging/BildControl.h"
@@ -47,6 +48,7 @@
 #include "platform/text/Error.h"
 #include "platform/ui/Ui.h"
 #include "viewer/Bildmaus.h"
+#include "viewer/Haftnotiz.h"
 #include "core/MMedia.h"
 
 namespace viewer {
@@ -1116,7 +1118,19 @@ void BildViewer::inPostkorb() {
 
 void BildViewer::notizZeigen() {
     ui::sanduhr(true);
-    Haftnotiz_zeigen(DokNotizen);
+    // The stored note, which another window may have changed since this one loaded.
+    try {
+        DokNotizen = archives::Notiz_lesen(ort_, kennwort_, DokID);
+    } catch (const Error&) {
+    }
+    if (Haftnotiz* n = Haftnotiz_zeigen(DokNotizen, Notizziel{ort_, kennwort_, DokID})) {
+        disconnect(n, &Haftnotiz::gespeichert, this, nullptr);
+        connect(n, &Haftnotiz::gespeichert, this, [this](const QString& datei, long id, const QString& text) {
+            if (datei != ort_.dbDatei || id != DokID) return;
+            DokNotizen = text;
+            knopf(15)->setVisible(!text.isEmpty());
+        });
+    }
     ui::mauszeigerZuruecksetzen();
 }
 
@@ -1387,7 +1401,7 @@ void BildViewer::Form_Unload() {
     } catch (...) {
     }
     core::Haftnotiz_entladen();
-    core::globNotizOffen = false;
+    core::globNotizOffen = Haftnotiz_offen() != nullptr;  // stays when its text could not be written
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w != window() && w->isVisible() && w->windowTitle().contains(QLatin1String("Annotation"))) w->close();
     if (auto* bereich = core::fMdiBereich())

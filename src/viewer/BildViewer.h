@@ -227,7 +227,4 @@ private:
 // current record and shows it. False when it closed itself while loading.
 bool BildViewer_oeffnen();
 
-// The sticky note with the record's notes in its text box `Text1`.
-void Haftnotiz_zeigen(const QString& notizen);
-
 }  // namespace viewer

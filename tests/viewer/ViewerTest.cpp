@@ -370,7 +370,7 @@ TEST_F(ViewerOeffnen, ZoomtastenHaltenAnDenGrenzen) {
 }
 
 TEST_F(ViewerOeffnen, FunktionstastenNurImBildmodus) {
-    const long bild = speichern(QStringLiteral("PNG"), {pngBytes(musterbild(3, 2))}, 1);
+    const long bild = speichern(QStringLiteral("PNG"), {pngBytes(musterbild(3, 2))}, 1, QStringLiteral("Die Notiz"));
     const long text = speichern(QStringLiteral("TXT"), {QByteArray("abc")}, 1);
     testhilfe::UiScript ui;
     BildViewer* v = oeffnen(bild, 1, QStringLiteral("PNG"), QStringLiteral("Die Notiz"));
@@ -395,10 +395,6 @@ TEST_F(ViewerOeffnen, FunktionstastenNurImBildmodus) {
     ASSERT_NE(notiz, nullptr);
     EXPECT_EQ(notiz->windowTitle(), QStringLiteral(" Haftnotiz"));
     auto* notiztext = testhilfe::finde<QPlainTextEdit>(notiz, QStringLiteral("Text1"));
-    EXPECT_EQ(notiztext->toPlainText(), QStringLiteral("Die Notiz"));
-    // Read only: nothing typed there could be kept.
-    QTest::keyClicks(notiztext, QStringLiteral("xy"));
-    QTest::keyClick(notiztext, Qt::Key_Backspace);
     EXPECT_EQ(notiztext->toPlainText(), QStringLiteral("Die Notiz"));
 
     // Cursor keys and Delete are swallowed before the jump box; digits arrive.

@@ -1,0 +1,31 @@
+#include "archives/Notiz.h"
+
+#include "platform/dao/Dao.h"
+#include "platform/dao/Errors.h"
+
+namespace archives {
+
+namespace dao = platform::dao;
+
+QString Notiz_lesen(const Archivort& ort, const QString& kennwort, long docId) {
+    dao::OpenOptions o;
+    o.exclusive = ort.schreibgeschuetzt;
+    o.readOnly = ort.schreibgeschuetzt;
+    dao::Database db = dao::openDatabase(ort.dbDatei, kennwort, o);
+    dao::Recordset rs = db.openRecordset(QStringLiteral("SELECT Notizen FROM Archivdaten WHERE DocID = ?"),
+                                         dao::dbOpenSnapshot, {static_cast<qlonglong>(docId)});
+    if (rs.eof()) dao::fehler(dao::err::NoCurrent);
+    const QVariant n = rs.value(QStringLiteral("Notizen"));
+    return n.isNull() ? QString() : n.toString();
+}
+
+void Notiz_speichern(const Archivort& ort, const QString& kennwort, long docId, const QString& text) {
+    if (ort.schreibgeschuetzt) dao::fehler(dao::err::ReadOnly);
+    dao::Database db = dao::openDatabase(ort.dbDatei, kennwort);
+    // One statement: the note and its index entry change together or not at all.
+    db.execute(QStringLiteral("UPDATE Archivdaten SET Notizen = ? WHERE DocID = ?"),
+               {text, static_cast<qlonglong>(docId)});
+    if (db.recordsAffected() == 0) dao::fehler(dao::err::NoCurrent);
+}
+
+}  // namespace archives

@@ -1,0 +1,18 @@
+#pragma once
+// A record's note (Archivdaten.Notizen), read and written by itself.
+#include <QString>
+
+#include "archives/Archivformat.h"
+
+namespace archives {
+
+// The note of record `docId` (empty when it has none). Throws platform::Error,
+// 3021 when the record is not there.
+QString Notiz_lesen(const Archivort& ort, const QString& kennwort, long docId);
+
+// Replaces the note of record `docId`. Throws platform::Error: 3027 for a
+// write-protected archive, 3021 when the record is not there (nothing is
+// written then).
+void Notiz_speichern(const Archivort& ort, const QString& kennwort, long docId, const QString& text);
+
+}  // namespace archives

@@ -1,0 +1,174 @@
+// The sticky note as a user meets it in the viewer: F3 opens the record's
+// note, what is typed there reaches the record, and nothing typed is lost.
+#include <gtest/gtest.h>
+
+#include <QPlainTextEdit>
+#include <QTest>
+
+#include "ViewerFixture.h"
+#include "support/TestSupport.h"
+#include "viewer/Haftnotiz.h"
+
+using namespace viewertest;
+using viewer::BildViewer;
+
+namespace {
+
+class Notiz : public Archiv {
+protected:
+    void SetUp() override {
+        Archiv::SetUp();
+        anlegen(false);
+    }
+
+    // The record's note as the archive holds it, read past the program.
+    QVariant gespeichert(long docId) const {
+        platform::dao::Database db = platform::dao::openDatabase(ort.dbDatei, testarchiv::kKennwort);
+        platform::dao::Recordset rs = db.openRecordset(
+            QStringLiteral("SELECT Notizen FROM Archivdaten WHERE DocID = ?"), platform::dao::dbOpenSnapshot,
+            {static_cast<qlonglong>(docId)});
+        return rs.eof() ? QVariant(QStringLiteral("<kein Satz>")) : rs.value(QStringLiteral("Notizen"));
+    }
+
+    static viewer::Haftnotiz* f3(BildViewer* v) {
+        QTest::keyClick(testhilfe::finde<QWidget>(v, QStringLiteral("LEAD1")), Qt::Key_F3);
+        viewer::Haftnotiz* n = viewer::Haftnotiz_offen();
+        EXPECT_NE(n, nullptr);
+        EXPECT_TRUE(core::globNotizOffen);
+        return n;
+    }
+    static QPlainTextEdit* text1(QWidget* n) { return testhilfe::finde<QPlainTextEdit>(n, QStringLiteral("Text1")); }
+    static void tippen(QWidget* n, const QString& t) {
+        QPlainTextEdit* e = text1(n);
+        e->moveCursor(QTextCursor::End);
+        QTest::keyClicks(e, t);
+    }
+};
+
+// Typed, closed by each way a user closes it, opened again from a fresh
+// viewer whose hit list still holds the old note: the new text is there.
+TEST_F(Notiz, GetippterTextErreichtDenSatz) {
+    enum class Weg { Schliessfeld, ViewerSchliessen, AndererSatz };
+    const long zweiter = speichern(QStringLiteral("PNG"), {pngBytes(musterbild(2, 2))}, 1, QStringLiteral("B"));
+    for (Weg weg : {Weg::Schliessfeld, Weg::ViewerSchliessen, Weg::AndererSatz}) {
+        SCOPED_TRACE(int(weg));
+        const long id = speichern(QStringLiteral("PNG"), {pngBytes(musterbild(3, 2))}, 1, QStringLiteral("Alt"));
+        testhilfe::UiScript ui;
+        BildViewer* v = oeffnen(id, 1, QStringLiteral("PNG"), QStringLiteral("Alt"));
+        ASSERT_NE(v, nullptr);
+        viewer::Haftnotiz* n = f3(v);
+        ASSERT_NE(n, nullptr);
+        EXPECT_EQ(text1(n)->toPlainText(), QStringLiteral("Alt"));
+        tippen(n, QStringLiteral(" und neu"));
+        QTest::keyClick(text1(n), Qt::Key_Return);
+        tippen(n, QStringLiteral("Zeile 2"));
+        switch (weg) {
+        case Weg::Schliessfeld: n->close(); break;
+        case Weg::ViewerSchliessen: break;
+        case Weg::AndererSatz: {
+            // Another record's note takes over the same window.
+            BildViewer* w = oeffnen(zweiter, 1, QStringLiteral("PNG"), QStringLiteral("B"));
+            ASSERT_NE(w, nullptr);
+            EXPECT_EQ(f3(w), n);
+            EXPECT_EQ(text1(n)->toPlainText(), QStringLiteral("B"));
+            schliessen(w);
+            break;
+        }
+        }
+        schliessen(v);
+        EXPECT_EQ(viewer::Haftnotiz_offen(), nullptr);
+        EXPECT_FALSE(core::globNotizOffen);
+        EXPECT_EQ(gespeichert(id).toString(), QStringLiteral("Alt und neu\nZeile 2"));
+        EXPECT_EQ(gespeichert(zweiter).toString(), QStringLiteral("B"));  // only the edited one is written
+
+        BildViewer* wieder = oeffnen(id, 1, QStringLiteral("PNG"), QStringLiteral("Alt"));
+        ASSERT_NE(wieder, nullptr);
+        EXPECT_EQ(text1(f3(wieder))->toPlainText(), QStringLiteral("Alt und neu\nZeile 2"));
+        schliessen(wieder);
+        EXPECT_TRUE(ui.meldungen().empty());
+    }
+}
+
+// A record without a note gets one: the viewer's note button appears; a
+// note emptied again is stored empty and the button goes.
+TEST_F(Notiz, NotizknopfFolgtDemGespeichertenText) {
+    const long id = speichern(QStringLiteral("PNG"), {pngBytes(musterbild(3, 2))}, 1);
+    testhilfe::UiScript ui;
+    BildViewer* v = oeffnen(id, 1, QStringLiteral("PNG"));
+    ASSERT_NE(v, nullptr);
+    EXPECT_FALSE(v->knopf(15)->isVisible());
+    viewer::Haftnotiz* n = f3(v);
+    text1(n)->insertPlainText(QStringLiteral("Rückruf"));  // as an input method writes it
+    n->close();
+    EXPECT_TRUE(v->knopf(15)->isVisible());
+    EXPECT_EQ(gespeichert(id).toString(), QStringLiteral("Rückruf"));
+
+    n = f3(v);
+    text1(n)->selectAll();
+    QTest::keyClick(text1(n), Qt::Key_Delete);
+    n->close();
+    EXPECT_FALSE(v->knopf(15)->isVisible());
+    EXPECT_EQ(gespeichert(id), QVariant(QString()));
+}
+
+// A write that fails is reported, the window stays open with the text, and
+// nothing is written; a write-protected archive's note cannot be edited.
+TEST_F(Notiz, NichtsGehtVerloren) {
+    const long id = speichern(QStringLiteral("PNG"), {pngBytes(musterbild(3, 2))}, 1, QStringLiteral("Alt"));
+    testhilfe::UiScript ui;
+    BildViewer* v = oeffnen(id, 1, QStringLiteral("PNG"), QStringLiteral("Alt"));
+    ASSERT_NE(v, nullptr);
+    viewer::Haftnotiz* n = f3(v);
+    tippen(n, QStringLiteral("!"));
+    // The record is deleted elsewhere meanwhile.
+    platform::dao::openDatabase(ort.dbDatei, testarchiv::kKennwort)
+        .execute(QStringLiteral("DELETE FROM Archivdaten WHERE DocID = ?"), {static_cast<qlonglong>(id)});
+    ui.meldung(QStringLiteral("Die Notiz konnte nicht gespeichert werden."), 0, QStringLiteral("Notiz speichern"),
+               platform::ui::vbExclamation);
+    n->close();
+    EXPECT_FALSE(ui.offen());
+    ASSERT_EQ(viewer::Haftnotiz_offen(), n);
+    EXPECT_EQ(text1(n)->toPlainText(), QStringLiteral("Alt!"));
+    EXPECT_EQ(gespeichert(id).toString(), QStringLiteral("<kein Satz>"));
+    n->setzen(QString(), std::nullopt);  // the user gives up on it
+    n->close();
+    schliessen(v);
+
+    const long zweiter = speichern(QStringLiteral("PNG"), {pngBytes(musterbild(3, 2))}, 1, QStringLiteral("Fest"));
+    ort.schreibgeschuetzt = true;
+    core::globSchreibgeschuetzt = true;
+    BildViewer* g = oeffnen(zweiter, 1, QStringLiteral("PNG"), QStringLiteral("Fest"));
+    ASSERT_NE(g, nullptr);
+    n = f3(g);
+    tippen(n, QStringLiteral("xy"));
+    EXPECT_EQ(text1(n)->toPlainText(), QStringLiteral("Fest"));
+    schliessen(g);
+    EXPECT_EQ(viewer::Haftnotiz_offen(), nullptr);
+}
+
+// Semi-transparent, opaque while the user writes in it; caption and colour.
+TEST_F(Notiz, FensterUndDeckkraft) {
+    const long id = speichern(QStringLiteral("PNG"), {pngBytes(musterbild(3, 2))}, 1, QStringLiteral("Text"));
+    testhilfe::UiScript ui;
+    BildViewer* v = oeffnen(id, 1, QStringLiteral("PNG"), QStringLiteral("Text"));
+    ASSERT_NE(v, nullptr);
+    viewer::Haftnotiz* n = f3(v);
+    EXPECT_EQ(n->windowTitle(), QStringLiteral(" Haftnotiz"));
+    EXPECT_TRUE(n->windowFlags() & Qt::Tool);
+    EXPECT_FALSE(n->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+    EXPECT_EQ(text1(n)->palette().color(QPalette::Base), QColor(0xFF, 0xFF, 0x93));
+    EXPECT_NEAR(n->windowOpacity(), 120.0 / 255.0, 0.01);
+    QFocusEvent rein(QEvent::FocusIn), raus(QEvent::FocusOut);
+    QCoreApplication::sendEvent(text1(n), &rein);
+    EXPECT_DOUBLE_EQ(n->windowOpacity(), 1.0);
+    QCoreApplication::sendEvent(text1(n), &raus);
+    EXPECT_NEAR(n->windowOpacity(), 120.0 / 255.0, 0.01);
+    // The text box follows the window's size.
+    n->resize(400, 300);
+    EXPECT_GT(text1(n)->width(), 350);
+    EXPECT_GT(text1(n)->height(), 250);
+    n->grab().save(QStringLiteral("/tmp/notes_haftnotiz.png"));
+    schliessen(v);
+}
+
+}  // namespace
