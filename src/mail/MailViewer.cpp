@@ -364,6 +364,7 @@ MailViewer::MailViewer(QWidget* parent) : QWidget(parent) {
     }
     StatusBar1->setFixedHeight(px(405));
 
+    connect(xpButton1, &QPushButton::clicked, this, [this] { xpButton1_Click(); });
     connect(xpButton9, &QPushButton::clicked, this, [this] { xpButton9_Click(); });
     connect(xpButton2, &QPushButton::clicked, this, [this] { xpButton2_Click(); });
     connect(xpButton3, &QPushButton::clicked, this, [this] { xpButton3_Click(); });

@@ -90,6 +90,8 @@ public:
     // The splitter's left edge in twips.
     int trennerTwips() const;
 
+    // "Drucken": a text mail on one page in a fixed layout, an HTML mail as shown.
+    void xpButton1_Click();
     void xpButton9_Click();
     void xpButton2_Click();
     void xpButton3_Click();
@@ -111,6 +113,7 @@ protected:
 
 private:
     void fuellen(const QVariantMap& zeile);
+    void htmlDrucken();
     void panelZeigen(bool an);
     void anzeigen(const QString& name, const QByteArray& inhalt);
     bool speichernUnter(const QString& name, const QByteArray& inhalt);

@@ -18,7 +18,11 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPainter>
+#include <QPdfDocument>
+#include <QPdfView>
 #include <QPointer>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QSlider>
 #include <QStatusBar>
@@ -39,8 +43,10 @@
 #include "archives/Notiz.h"
 #include "platform/dao/Errors.h"
 #include "platform/documents/Dokumentansicht.h"
+#include "platform/documents/HtmlAnsicht.h"
 #include "platform/imaging/BildControl.h"
 #include "platform/imaging/Bilddatei.h"
+#include "platform/print/Drucker.h"
 #include "platform/imaging/Bildoperationen.h"
 #include "platform/media/Mci.h"
 #include "platform/shell/Shell.h"
@@ -211,6 +217,19 @@ Anzeigemodus anzeigemodus(bool fremdformat, bool bild, const QString& typ, const
 
 
 int gerundet(double wert) { return static_cast<int>(std::nearbyint(wert)); }
+
+QSize seitenbox(int orientation, int paperSize) {
+    const int lang = paperSize == platform::print::kLegal ? 14 : 10;
+    return orientation == platform::print::kHochformat ? QSize(8, lang) : QSize(lang, 8);
+}
+
+QSize druckgroesse(QSize bitmap, QSize box) {
+    if (bitmap.isEmpty() || box.isEmpty()) return {};
+    // Wider than the box (in proportion): the width fills it.
+    if (qint64(bitmap.width()) * box.height() >= qint64(bitmap.height()) * box.width())
+        return {box.width(), gerundet(double(bitmap.height()) * box.width() / bitmap.width())};
+    return {gerundet(double(bitmap.width()) * box.height() / bitmap.height()), box.height()};
+}
 
 QString postkorbName(const QDateTime& zeit, const QString& typ) {
     return platform::text::zeitstempelName(zeit) + QLatin1Char('.') + typ;
@@ -950,6 +969,7 @@ void BildViewer::Toolbar1_ButtonClick(int index) {
             Frame1_->show();
             Frame1_->raise();
             break;
+        case 12: drucken(); break;
         case 13:
             if (!IstBildModus) break;
             ui::sanduhr(true);
@@ -1055,6 +1075,126 @@ void BildViewer::Toolbar1_ButtonClick(int index) {
         ui::mauszeigerZuruecksetzen();
         ui::MsgBox(platform::fehlerText(platform::err::InvalidProcedureCall, QString::fromLocal8Bit(e.what())),
                    ui::vbCritical, QStringLiteral("Fehler"));
+    }
+}
+
+// Page by page through the print dialog, each page fitted into the page box
+// with its own proportions; every copy of every page is a document of its own.
+void BildViewer::drucken() {
+    namespace pr = platform::print;
+    if (!core::globRechtDrucken) {
+        ui::MsgBox(QStringLiteral("Sie haben nicht genügend Benutzerprivilegien für diese Funktion."),
+                   ui::vbInformation, QStringLiteral("User-Status"));
+        return;
+    }
+    if (!IstBildModus) {
+        browserDrucken();
+        return;
+    }
+    ui::Druckerwahl dlg;
+    dlg.Flags = 6;
+    dlg.MaxPage = 999;
+    dlg.FromPage = 1;
+    dlg.ToPage = DokBlattzahl;
+    if (!ui::druckerAuswaehlen(dlg)) return;
+    pr::Drucker& drucker = pr::aktuellerDrucker();
+    // Copies are made here, one document each.
+    drucker.Copies = 1;
+
+    repaint();
+    ui::sanduhr(true);
+    const int von = std::max(1, dlg.FromPage);
+    const int bis = std::min<int>(dlg.ToPage, DokBlattzahl);
+    if (von > bis) return;
+    pr::Druckausgabe ausgabe(drucker);
+    const QSize zoll = seitenbox(drucker.Orientation, drucker.PaperSize);
+    // The box never reaches beyond the printable area (1/600 in, from 1,1).
+    const QSizeF bereich = ausgabe.druckbereichMm() * (600.0 / 25.4);
+    const QSize box(std::min(600 * zoll.width(), int(bereich.width()) - 1),
+                    std::min(600 * zoll.height(), int(bereich.height()) - 1));
+    const double skala = ausgabe.punkteProMm() * 25.4 / 600.0;
+    for (int p = von; p <= bis; ++p) {
+        druckseiteZeigen(p, p == von);
+        const QImage seite = LEAD1_->bild();
+        if (seite.isNull()) throw Error(481, QStringLiteral("Ungültiges Bild"));
+        const QSize groesse = druckgroesse(seite.size(), box);
+        for (int k = 0; k < std::max(1, dlg.Copies); ++k) {
+            QPainter& maler = ausgabe.neueSeite();
+            maler.scale(skala, skala);
+            maler.setRenderHint(QPainter::SmoothPixmapTransform);
+            maler.drawImage(QRect(QPoint(1, 1), groesse), seite);
+            ausgabe.dokumentEnde();
+        }
+    }
+    ausgabe.abschliessen();
+}
+
+// A browsed document through the print dialog, then the print preview.
+void BildViewer::browserDrucken() {
+    namespace pr = platform::print;
+    using Art = platform::documents::Dokumentansicht::Art;
+    if (WebBrowser1_->art() == Art::Keine) return;
+    WebBrowser1_->setFocus();
+    ui::Druckerwahl dlg;
+    const int seiten = WebBrowser1_->art() == Art::Pdf ? WebBrowser1_->seitenzahl() : 0;
+    dlg.Flags = seiten > 0 ? 4 : 12;
+    dlg.MaxPage = seiten;
+    dlg.FromPage = 1;
+    dlg.ToPage = seiten;
+    if (!ui::druckerAuswaehlen(dlg)) return;
+    const int von = std::max(1, dlg.FromPage);
+    const int bis = std::min(seiten, dlg.ToPage);
+    {
+        pr::Druckausgabe ausgabe(pr::aktuellerDrucker());
+        browserSeitenMalen(&ausgabe.qprinter(), von, bis);
+        ausgabe.abschliessen();
+    }
+    pr::Druckausgabe vorschau(pr::aktuellerDrucker());
+    QPrintPreviewDialog dialog(&vorschau.qprinter(), this);
+    dialog.setObjectName(QStringLiteral("Druckvorschau"));
+    dialog.setWindowTitle(QStringLiteral("Druckvorschau"));
+    connect(&dialog, &QPrintPreviewDialog::paintRequested, this,
+            [this, seiten](QPrinter* p) { browserSeitenMalen(p, 1, seiten); });
+    ui::zeigeModal(dialog);
+}
+
+// Text and HTML flow over the pages; a PDF's pages are each fitted into the
+// printable area with their own proportions.
+void BildViewer::browserSeitenMalen(QPrinter* drucker, int von, int bis) {
+    using Art = platform::documents::Dokumentansicht::Art;
+    if (WebBrowser1_->art() != Art::Pdf) {
+        WebBrowser1_->htmlAnsicht()->document()->print(drucker);
+        return;
+    }
+    QPdfDocument* doc = WebBrowser1_->pdfAnsicht()->document();
+    QPainter maler;
+    if (!maler.begin(drucker)) throw Error(482, QStringLiteral("Druckerfehler"));
+    const QRect bereich = maler.viewport();
+    for (int i = von; i <= bis; ++i) {
+        if (i > von) drucker->newPage();
+        const QSizeF punkte = doc->pagePointSize(i - 1);
+        if (punkte.isEmpty()) continue;
+        const QSize ziel = punkte.scaled(QSizeF(bereich.size()), Qt::KeepAspectRatio).toSize();
+        // Rendered at no more than 200 dpi; the printer scales it up.
+        const QSize pixel = (punkte * (200.0 / 72)).toSize().boundedTo(ziel);
+        maler.drawImage(QRect(bereich.topLeft(), ziel), doc->render(i - 1, pixel));
+    }
+    maler.end();
+}
+
+// Shows a page to print as the paging does: inside a multi-page file, or by
+// moving the page rows (first to the top, then forward).
+void BildViewer::druckseiteZeigen(int seite, bool erste) {
+    if (DateiMehrseitig) {
+        DateiSeite = seite;
+        ladeDateiseite();
+        return;
+    }
+    if (erste) {
+        Data2_bewegen(MoveFirst);
+        for (int i = 1; i < seite; ++i) Data2_bewegen(MoveNext);
+    } else {
+        Data2_bewegen(MoveNext);
     }
 }
 

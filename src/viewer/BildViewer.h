@@ -20,6 +20,7 @@ class QCheckBox;
 class QFrame;
 class QLabel;
 class QLineEdit;
+class QPrinter;
 class QPushButton;
 class QSlider;
 class QStatusBar;
@@ -56,6 +57,13 @@ Anzeigemodus anzeigemodus(bool fremdformat, bool bild, const QString& typ, const
 
 // Rounding to the nearest whole number, halves to the even neighbour.
 int gerundet(double wert);
+
+// The page box of a printed page in inches: 8 x 10 in portrait, 10 x 8
+// otherwise; legal paper makes the long side 14.
+QSize seitenbox(int orientation, int paperSize);
+// A page's print size in 1/600 inch: the bitmap fitted into the box with its
+// own aspect ratio, the computed side rounded halves to even.
+QSize druckgroesse(QSize bitmap, QSize box);
 
 // The inbox copy's name: "ddmmyyyyhhnnss." & type.
 QString postkorbName(const QDateTime& zeit, const QString& typ);
@@ -179,6 +187,10 @@ private:
     void ausblenden(int panel, bool sichtbar);
     void knopfbildSetzen(int index, int bild);
     void mailen();
+    void drucken();
+    void browserDrucken();
+    void browserSeitenMalen(QPrinter* drucker, int von, int bis);
+    void druckseiteZeigen(int seite, bool erste);
     void anApplikation();
     void inPostkorb();
     int fensterHoeheTwips() const;

@@ -78,9 +78,22 @@ UiScript& UiScript::druckdialog(const QString& pdfDatei) {
     return *this;
 }
 
+UiScript& UiScript::druckerwahl(std::function<bool(Druckerwahl&)> handler) {
+    Erwartung e{Art::Druckerwahl, QStringLiteral("Druckerwahl")};
+    e.druckerwahl = std::move(handler);
+    erwartet_.push_back(std::move(e));
+    return *this;
+}
+
 UiScript& UiScript::druckdialogAbbrechen() {
     erwartet_.push_back(Erwartung{Art::Druck, QStringLiteral("Druckdialog")});
     return *this;
+}
+
+bool UiScript::druckerwahl(Druckerwahl& d) {
+    druckerwahlen_.push_back(d);
+    auto e = naechste(Art::Druckerwahl, QStringLiteral("Druckerwahl"));
+    return e && e->druckerwahl && e->druckerwahl(d);
 }
 
 std::optional<UiScript::Erwartung> UiScript::naechste(Art art, const QString& was) {

@@ -46,6 +46,11 @@ public:
     const std::vector<platform::ui::Meldung>& meldungen() const { return meldungen_; }
     const std::vector<platform::ui::DateiDialog>& dateiDialoge() const { return dateiDialoge_; }
     const std::vector<platform::ui::DruckDialog>& druckDialoge() const { return druckDialoge_; }
+    // The viewers' printer choice: the handler sees the program's values,
+    // makes the user's choices and returns whether the user confirmed.
+    UiScript& druckerwahl(std::function<bool(platform::ui::Druckerwahl&)> handler);
+    // The printer choices as the program filled them, before the user's.
+    const std::vector<platform::ui::Druckerwahl>& druckerwahlen() const { return druckerwahlen_; }
     bool offen() const { return !erwartet_.empty(); }
 
     int messageBox(const platform::ui::Meldung& m) override;
@@ -55,9 +60,10 @@ public:
     std::optional<QColor> farbDialog(const QColor& start) override;
     int showModal(QDialog& dialog) override;
     bool druckDialog(QPrinter& drucker, const platform::ui::DruckDialog& d) override;
+    bool druckerwahl(platform::ui::Druckerwahl& d) override;
 
 private:
-    enum class Art { Meldung, Eingabe, Datei, Farbe, Dialog, Druck };
+    enum class Art { Meldung, Eingabe, Datei, Farbe, Dialog, Druck, Druckerwahl };
     struct Erwartung {
         Art art;
         QString text;
@@ -68,6 +74,7 @@ private:
         platform::ui::DateiDialogErgebnis datei;
         std::optional<QColor> farbe;
         std::function<void(QDialog&)> handler;
+        std::function<bool(platform::ui::Druckerwahl&)> druckerwahl;
     };
     std::optional<Erwartung> naechste(Art art, const QString& was);
 
@@ -75,6 +82,7 @@ private:
     std::vector<platform::ui::Meldung> meldungen_;
     std::vector<platform::ui::DateiDialog> dateiDialoge_;
     std::vector<platform::ui::DruckDialog> druckDialoge_;
+    std::vector<platform::ui::Druckerwahl> druckerwahlen_;
     platform::ui::Backend* vorher_ = nullptr;
 };
 

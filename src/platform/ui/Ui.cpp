@@ -13,7 +13,10 @@
 #include <QPrinterInfo>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <algorithm>
 #include <unistd.h>
+
+#include "platform/print/Drucker.h"
 
 namespace platform::ui {
 namespace {
@@ -113,6 +116,58 @@ public:
         if (!d.titel.isEmpty()) dlg.setWindowTitle(d.titel);
         return dlg.exec() == QDialog::Accepted;
     }
+
+    bool druckerwahl(Druckerwahl& d) override {
+        namespace pr = platform::print;
+        QPrinter p(QPrinter::HighResolution);
+        if (QPrinterInfo::availablePrinterNames().contains(d.PrinterName)) {
+            p.setPrinterName(d.PrinterName);
+        } else {
+            // No printer installed: the dialog offers the PDF file.
+            p.setOutputFormat(QPrinter::PdfFormat);
+            p.setOutputFileName(d.Ausgabedatei.isEmpty()
+                                    ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) +
+                                          QStringLiteral("/Ausdruck.pdf")
+                                    : d.Ausgabedatei);
+        }
+        p.setPageSize(pr::papier(d.PaperSize));
+        p.setPageOrientation(d.Orientation == pr::kQuerformat ? QPageLayout::Landscape : QPageLayout::Portrait);
+        p.setCopyCount(std::max(1, d.Copies));
+        QPrintDialog dlg(&p, QApplication::activeWindow());
+        dlg.setWindowTitle(QStringLiteral("Drucken"));
+        QAbstractPrintDialog::PrintDialogOptions opt = QAbstractPrintDialog::PrintToFile |
+                                                       QAbstractPrintDialog::PrintShowPageSize;
+        if (!(d.Flags & 8)) opt |= QAbstractPrintDialog::PrintPageRange;
+        if (!(d.Flags & 4)) opt |= QAbstractPrintDialog::PrintSelection;
+        dlg.setOptions(opt);
+        if (!(d.Flags & 8) && d.MaxPage > 0) {
+            dlg.setMinMax(1, d.MaxPage);
+            p.setFromTo(std::max(1, d.FromPage), std::clamp(d.ToPage, std::max(1, d.FromPage), d.MaxPage));
+            if (d.Flags & 2) dlg.setPrintRange(QAbstractPrintDialog::PageRange);
+        }
+        if (dlg.exec() != QDialog::Accepted) return false;
+        if (p.outputFormat() == QPrinter::PdfFormat) {
+            d.PrinterName.clear();
+            d.Ausgabedatei = p.outputFileName();
+        } else {
+            d.PrinterName = p.printerName();
+            d.Ausgabedatei.clear();
+        }
+        if (dlg.printRange() == QAbstractPrintDialog::PageRange) {
+            d.FromPage = p.fromPage();
+            d.ToPage = p.toPage();
+        }
+        d.Copies = p.copyCount();
+        d.Orientation = p.pageLayout().orientation() == QPageLayout::Landscape ? pr::kQuerformat : pr::kHochformat;
+        d.ColorMode = p.colorMode() == QPrinter::GrayScale ? pr::kEinfarbig : pr::kFarbig;
+        d.Duplex = p.duplex() == QPrinter::DuplexLongSide    ? pr::kDuplexLang
+                   : p.duplex() == QPrinter::DuplexShortSide ? pr::kDuplexKurz
+                                                             : pr::kSimplex;
+        const int code = pr::papiercode(p.pageLayout().pageSize());
+        if (code) d.PaperSize = code;
+        d.PrintQuality = p.resolution();
+        return true;
+    }
 };
 
 QtBackend qtBackend;
@@ -179,6 +234,40 @@ DateiDialogErgebnis zeigeDateiDialog(const DateiDialog& d) {
 std::optional<QColor> zeigeFarbDialog(const QColor& start) { return backend().farbDialog(start); }
 
 int zeigeModal(QDialog& dialog) { return backend().showModal(dialog); }
+
+bool zeigeDruckerwahl(Druckerwahl& d) {
+    mauszeigerZuruecksetzen();
+    return backend().druckerwahl(d);
+}
+
+bool druckerAuswaehlen(Druckerwahl& dlg) {
+    namespace pr = platform::print;
+    pr::Drucker& drucker = pr::aktuellerDrucker();
+    dlg.PrinterName = drucker.DeviceName;
+    dlg.DriverName = drucker.DriverName;
+    dlg.Port = drucker.Port;
+    dlg.PaperBin = drucker.PaperBin;
+    dlg.Orientation = drucker.Orientation;
+    dlg.PaperSize = drucker.PaperSize;
+    dlg.Ausgabedatei = drucker.Ausgabedatei;
+    drucker.TrackDefault = false;
+    if (!zeigeDruckerwahl(dlg)) return false;
+    if (!dlg.Ausgabedatei.isEmpty()) {
+        drucker.Ausgabedatei = dlg.Ausgabedatei;
+    } else {
+        drucker.Ausgabedatei.clear();
+        const QString name = dlg.PrinterName.toUpper();
+        if (name != drucker.DeviceName) pr::druckerWaehlen(name);
+    }
+    drucker.Copies = dlg.Copies;
+    drucker.Orientation = dlg.Orientation;
+    drucker.ColorMode = dlg.ColorMode;
+    drucker.Duplex = dlg.Duplex;
+    drucker.PaperBin = dlg.PaperBin;
+    drucker.PaperSize = dlg.PaperSize;
+    drucker.PrintQuality = dlg.PrintQuality;
+    return true;
+}
 
 std::optional<QChar> KeyAscii(const QKeyEvent& e) {
     switch (e.key()) {

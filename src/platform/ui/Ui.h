@@ -71,6 +71,29 @@ struct DruckDialog {
     bool alsStandard = false;
 };
 
+// The viewers' printer-selection dialog (the hit lists' DruckDialog above
+// works on a QPrinter instead): filled by the program, shown, and read back
+// after the user confirmed. Flags as the program passes them: 2 a page range
+// is chosen, 4 no "selection" choice, 8 no page numbers at all.
+struct Druckerwahl {
+    QString PrinterName;
+    QString DriverName;
+    QString Port;
+    int PaperBin = 0;
+    int Flags = 0;
+    int MaxPage = 0;
+    int FromPage = 0;
+    int ToPage = 0;
+    int Orientation = 1;
+    int ColorMode = 2;
+    int Duplex = 1;
+    int PaperSize = 9;
+    int Copies = 1;
+    int PrintQuality = 0;
+    // Chosen "in eine PDF-Datei drucken": its path (empty: the printer).
+    QString Ausgabedatei;
+};
+
 // The UI's answers. The program uses the Qt one; tests install a script.
 class Backend {
 public:
@@ -80,6 +103,8 @@ public:
                                             const QString& vorgabe) = 0;
     virtual DateiDialogErgebnis dateiDialog(const DateiDialog& d) = 0;
     virtual std::optional<QColor> farbDialog(const QColor& start) = 0;
+    // True when the user confirmed; the choices are then in `d`.
+    virtual bool druckerwahl(Druckerwahl& d) = 0;
     // Shows the form modally and returns its result code.
     virtual int showModal(QDialog& dialog) = 0;
     // The printer dialog over `drucker`; false when cancelled.
@@ -99,6 +124,7 @@ public:
     }
     DateiDialogErgebnis dateiDialog(const DateiDialog& d) override { return weiter_.dateiDialog(d); }
     std::optional<QColor> farbDialog(const QColor& s) override { return weiter_.farbDialog(s); }
+    bool druckerwahl(Druckerwahl& d) override { return weiter_.druckerwahl(d); }
     int showModal(QDialog& d) override { return weiter_.showModal(d); }
     bool druckDialog(QPrinter& p, const DruckDialog& d) override { return weiter_.druckDialog(p, d); }
 
@@ -122,6 +148,11 @@ std::optional<QString> InputBox(const QString& prompt, const QString& title = QS
                                 const QString& vorgabe = QString());
 DateiDialogErgebnis zeigeDateiDialog(const DateiDialog& d);
 std::optional<QColor> zeigeFarbDialog(const QColor& start = Qt::white);
+bool zeigeDruckerwahl(Druckerwahl& d);
+// The print dialog filled from the current printer (Flags and pages as the
+// caller set them); the choices become the current printer's. False when
+// the user cancelled.
+bool druckerAuswaehlen(Druckerwahl& d);
 int zeigeModal(QDialog& dialog);
 // Lets the user choose the printer. With no printer installed the print
 // goes into a PDF file, which the save dialog names. False when cancelled.

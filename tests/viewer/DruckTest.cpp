@@ -1,0 +1,234 @@
+// Printing the shown record from the viewer's tool bar into a PDF file,
+// read back page by page.
+#include <QFile>
+#include <QLabel>
+#include <QPainter>
+#include <QPdfDocument>
+
+#include "core/Session.h"
+#include "platform/imaging/BildControl.h"
+#include "platform/print/Drucker.h"
+#include "viewer/ViewerFixture.h"
+
+using namespace viewertest;
+using viewer::BildViewer;
+
+namespace {
+
+QImage flaeche(int breite, int hoehe, QColor farbe) {
+    QImage b(breite, hoehe, QImage::Format_RGB32);
+    b.fill(farbe);
+    return b;
+}
+
+// One printed page as it reads back: the colour and the inch size of what is
+// drawn on it, where it lies, and the paper.
+struct Gedruckt {
+    QColor farbe;
+    QRectF bildZoll;
+    QSizeF papierZoll;
+};
+
+QList<Gedruckt> pdfLesen(const QString& pfad) {
+    QList<Gedruckt> r;
+    QPdfDocument doc;
+    if (doc.load(pfad) != QPdfDocument::Error::None) {
+        ADD_FAILURE() << "Kein lesbares PDF: " << pfad.toStdString();
+        return r;
+    }
+    constexpr double dpi = 36;
+    for (int i = 0; i < doc.pageCount(); ++i) {
+        const QSizeF punkte = doc.pagePointSize(i);
+        const QImage roh = doc.render(i, (punkte * dpi / 72).toSize());
+        QImage b(roh.size(), QImage::Format_RGB32);
+        b.fill(Qt::white);
+        QPainter(&b).drawImage(0, 0, roh);
+        QRect rand;
+        for (int y = 0; y < b.height(); ++y)
+            for (int x = 0; x < b.width(); ++x)
+                if (QColor(b.pixel(x, y)).lightness() < 235) rand |= QRect(x, y, 1, 1);
+        Gedruckt g;
+        g.papierZoll = punkte / 72;
+        g.bildZoll = QRectF(rand.x() / dpi, rand.y() / dpi, rand.width() / dpi, rand.height() / dpi);
+        if (!rand.isEmpty()) g.farbe = b.pixelColor(rand.center());
+        r << g;
+    }
+    return r;
+}
+
+class ViewerDruck : public Archiv {
+protected:
+    QString pdf;
+
+    void SetUp() override {
+        Archiv::SetUp();
+        mainwindow::frmMDI_instanz()->show();
+        anlegen(false);
+        core::globRechtDrucken = true;
+        platform::print::aktuellerDrucker() = platform::print::Drucker{};
+        pdf = inst.datei(QStringLiteral("Ausdruck.pdf"));
+    }
+    void TearDown() override {
+        core::globRechtDrucken = false;
+        Archiv::TearDown();
+    }
+
+    // Three pages: red and wide, green and tall, blue and square.
+    BildViewer* dreiSeiten() {
+        const QList<QByteArray> seiten = {pngBytes(flaeche(40, 20, Qt::red)), pngBytes(flaeche(20, 40, Qt::green)),
+                                          pngBytes(flaeche(30, 30, Qt::blue))};
+        return oeffnen(speichern(QStringLiteral("STP"), seiten, 3), 3, QStringLiteral("STP"));
+    }
+
+    // The dialog answered with a range, copies and orientation into the PDF file.
+    std::function<bool(platform::ui::Druckerwahl&)> antwort(int von, int bis, int kopien = 1, int lage = 1) {
+        return [=, this](platform::ui::Druckerwahl& d) {
+            d.PrinterName.clear();
+            d.Ausgabedatei = pdf;
+            d.FromPage = von;
+            d.ToPage = bis;
+            d.Copies = kopien;
+            d.Orientation = lage;
+            return true;
+        };
+    }
+};
+
+// The same colour, give or take the PDF's rounding.
+bool gleicheFarbe(const QColor& a, const QColor& b) {
+    return std::abs(a.red() - b.red()) < 8 && std::abs(a.green() - b.green()) < 8 && std::abs(a.blue() - b.blue()) < 8;
+}
+
+void seitentreu(const Gedruckt& g, QSize bild) {
+    const double soll = double(bild.width()) / bild.height();
+    EXPECT_NEAR(g.bildZoll.width() / g.bildZoll.height(), soll, 0.04 * soll);
+    // On the paper, at its top left, filling the box's width or height.
+    EXPECT_LE(g.bildZoll.right(), g.papierZoll.width());
+    EXPECT_LE(g.bildZoll.bottom(), g.papierZoll.height());
+    EXPECT_LT(g.bildZoll.left(), 1.0);
+    EXPECT_LT(g.bildZoll.top(), 1.0);
+    EXPECT_GT(std::max(g.bildZoll.width(), g.bildZoll.height()), 7.0);
+}
+
+}  // namespace
+
+TEST(ViewerDruckgroesse, SeitenboxUndEinpassenMitEigenemSeitenverhaeltnis) {
+    struct Box {
+        int lage, papier;
+        QSize zoll;
+    };
+    for (const Box& b : {Box{1, platform::print::kA4, {8, 10}}, Box{1, platform::print::kLegal, {8, 14}},
+                         Box{2, platform::print::kA4, {10, 8}}, Box{2, platform::print::kLegal, {14, 8}}})
+        EXPECT_EQ(viewer::seitenbox(b.lage, b.papier), b.zoll) << b.lage << " " << b.papier;
+    struct Fall {
+        QSize bild, box, soll;
+    };
+    const Fall faelle[] = {
+        {{1000, 2000}, {4800, 6000}, {3000, 6000}},  // tall: the height fills the box, never beyond it
+        {{2000, 1000}, {6000, 4800}, {6000, 3000}},
+        {{4, 1}, {10, 10}, {10, 2}},                  // 2.5 to the even neighbour
+        {{4, 3}, {10, 10}, {10, 8}},                  // 7.5 likewise
+        {{10000, 100}, {4800, 6000}, {4800, 48}},     // an extreme strip stays in range
+        {{100, 30000}, {4800, 6000}, {20, 6000}},
+        {{0, 10}, {4800, 6000}, {}},
+    };
+    for (const Fall& f : faelle) EXPECT_EQ(viewer::druckgroesse(f.bild, f.box), f.soll) << f.bild.width();
+}
+
+TEST_F(ViewerDruck, BereichUndKopienJeSeiteMitIhremSeitenverhaeltnis) {
+    testhilfe::UiScript ui;
+    BildViewer* v = dreiSeiten();
+    ASSERT_NE(v, nullptr);
+    struct Fall {
+        int von, bis, kopien, lage;
+        QList<QColor> farben;
+    };
+    const QList<Fall> faelle = {
+        {2, 3, 2, 1, {Qt::green, Qt::green, Qt::blue, Qt::blue}},
+        {1, 999, 1, 1, {Qt::red, Qt::green, Qt::blue}},
+        {0, 1, 1, 2, {Qt::red}},  // while page 3 is shown; landscape
+    };
+    const QMap<QRgb, QSize> groessen = {{QColor(Qt::red).rgb(), {40, 20}},
+                                        {QColor(Qt::green).rgb(), {20, 40}},
+                                        {QColor(Qt::blue).rgb(), {30, 30}}};
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.von * 1000 + f.bis);
+        QFile::remove(pdf);
+        ui.druckerwahl(antwort(f.von, f.bis, f.kopien, f.lage));
+        v->knopf(12)->trigger();
+        EXPECT_FALSE(ui.offen());
+        const QList<Gedruckt> seiten = pdfLesen(pdf);
+        ASSERT_EQ(seiten.size(), f.farben.size());
+        for (int i = 0; i < seiten.size(); ++i) {
+            EXPECT_TRUE(gleicheFarbe(seiten[i].farbe, f.farben[i])) << i << " " << seiten[i].farbe.name().toStdString();
+            seitentreu(seiten[i], groessen.value(QColor(f.farben[i]).rgb()));
+            EXPECT_EQ(seiten[i].papierZoll.width() > seiten[i].papierZoll.height(), f.lage == 2) << i;
+        }
+        // The viewer stays on the last printed page.
+        EXPECT_EQ(panel(v, 2), QString::number(f.von == 2 ? 3 : f.bis == 999 ? 3 : 1));
+        EXPECT_EQ(testhilfe::finde<platform::imaging::BildControl>(v, QStringLiteral("LEAD1"))->bild().pixelColor(0, 0),
+                  f.farben.last());
+    }
+    // What the program put into the dialog.
+    ASSERT_FALSE(ui.druckerwahlen().empty());
+    const platform::ui::Druckerwahl& d = ui.druckerwahlen().front();
+    EXPECT_EQ(d.Flags, 6);
+    EXPECT_EQ(d.MaxPage, 999);
+    EXPECT_EQ(d.FromPage, 1);
+    EXPECT_EQ(d.ToPage, 3);
+    // The chosen file is offered again next time.
+    EXPECT_EQ(ui.druckerwahlen().back().Ausgabedatei, pdf);
+}
+
+TEST_F(ViewerDruck, OhneRechtAbgebrochenOderLeererBereichDrucktNichts) {
+    testhilfe::UiScript ui;
+    BildViewer* v = dreiSeiten();
+    ASSERT_NE(v, nullptr);
+    ui.druckerwahl([](platform::ui::Druckerwahl&) { return false; });
+    v->knopf(12)->trigger();
+    ui.druckerwahl(antwort(3, 2));
+    v->knopf(12)->trigger();
+    ui.druckerwahl(antwort(4, 5));
+    v->knopf(12)->trigger();
+    EXPECT_FALSE(QFile::exists(pdf));
+    EXPECT_TRUE(ui.meldungen().empty());
+
+    core::globRechtDrucken = false;
+    ui.meldung(QStringLiteral("Sie haben nicht genügend Benutzerprivilegien für diese Funktion."), 0,
+               QStringLiteral("User-Status"), platform::ui::vbInformation);
+    v->knopf(12)->trigger();
+    EXPECT_FALSE(ui.offen());
+    EXPECT_EQ(ui.druckerwahlen().size(), 3u);
+    EXPECT_FALSE(QFile::exists(pdf));
+}
+
+TEST_F(ViewerDruck, SeitenEinerMehrseitigenDatei) {
+    const QString tif = inst.datei(QStringLiteral("m.tif"));
+    const QColor farben[] = {Qt::red, Qt::green, Qt::blue, Qt::magenta, Qt::cyan};
+    for (int i = 0; i < 5; ++i)
+        platform::imaging::speichern(flaeche(20 + 10 * i, 30, farben[i]), tif, platform::imaging::code::Tiff, 24, 0, 1);
+    testhilfe::UiScript ui;
+    BildViewer* v = oeffnen(speichern(QStringLiteral("TIF"), {testhilfe::lies(tif)}, 1), 1, QStringLiteral("TIF"));
+    ASSERT_NE(v, nullptr);
+    ui.druckerwahl(antwort(4, 5));
+    v->knopf(12)->trigger();
+    const QList<Gedruckt> seiten = pdfLesen(pdf);
+    ASSERT_EQ(seiten.size(), 2);
+    EXPECT_TRUE(gleicheFarbe(seiten[0].farbe, Qt::magenta));
+    seitentreu(seiten[0], {50, 30});
+    EXPECT_TRUE(gleicheFarbe(seiten[1].farbe, Qt::cyan));
+    seitentreu(seiten[1], {60, 30});
+    EXPECT_EQ(v->DateiSeite, 5);
+    EXPECT_EQ(panel(v, 2), QStringLiteral("5"));
+}
+
+TEST_F(ViewerDruck, NichtSchreibbareDateiMeldetDenFehler) {
+    testhilfe::UiScript ui;
+    BildViewer* v = dreiSeiten();
+    ASSERT_NE(v, nullptr);
+    pdf = inst.datei(QStringLiteral("fehlt/Ordner/x.pdf"));
+    ui.druckerwahl(antwort(1, 1));
+    ui.meldung(QStringLiteral("Es ist folgender Fehler aufgetreten: 482"), 0, QStringLiteral("Fehler"));
+    v->knopf(12)->trigger();
+    EXPECT_FALSE(ui.offen());
+}
