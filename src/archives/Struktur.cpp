@@ -2,7 +2,15 @@
 
 #include <algorithm>
 
+#include <QFileInfo>
+
+#include "archives/Archivformat.h"
+#include "archives/Registrierung.h"
+#include "core/Prozeduren.h"
+#include "core/Session.h"
 #include "platform/dao/Errors.h"
+#include "platform/text/Vb.h"
+#include "platform/ui/Ui.h"
 
 namespace archives {
 
@@ -139,6 +147,32 @@ void Feld_loeschen(dao::Database& db, const QString& feld) {
     // DROP COLUMN through the table definition: one rebuild, and only a
     // field of the archive's own list (3265 for any other name).
     db.tableDefs()[kTabelle].fields().remove(feld);
+}
+
+QString Aenderbares_Archiv(const Registereintrag& a, dao::Owner eigener, bool* mailarchiv) {
+    using namespace platform::ui;
+    using platform::text::vbCrLf;
+    if (mailarchiv) *mailarchiv = false;
+    if (!core::Zugriff_pruefen(a.name, vbExclamation)) return {};
+    int mail = 0;
+    core::Datei_vorhanden(imOrdner(a.suchpfad, QStringLiteral("MAILDB.TXT")), mail);
+    if (mail == 1) {
+        MsgBox(QStringLiteral("Bei der ausgewählten Datenbank handelt es sich um ein Mailarchiv.") + vbCrLf +
+                   QStringLiteral("Mailarchive können nicht verändert werden."),
+               vbExclamation, QStringLiteral("Hinweis"));
+        if (mailarchiv) *mailarchiv = true;
+        return {};
+    }
+    // Only the editor's own objects: other windows keep theirs, and a
+    // change is refused while they hold the archive.
+    dao::closeAll(eigener);
+    const QString pfad = imOrdner(a.suchpfad, a.name + QStringLiteral(".mdb"));
+    if (QFileInfo::exists(pfad) && fSchreibgeschuetzt(pfad)) {
+        MsgBox(QStringLiteral("Die Datenbank ist schreibgeschützt und kann nicht verändert werden."), vbExclamation,
+               QStringLiteral("Schreibgeschützte Datenbank"));
+        return {};
+    }
+    return pfad;
 }
 
 }  // namespace archives

@@ -34,6 +34,13 @@ struct Feldzeile {
 // fields), or every field with `alle`.
 QList<Feldzeile> Felder_lesen(platform::dao::Database& db, bool alle);
 
+// What both editors refuse before they load an archive for a change, each
+// with its message: no access, a mail archive, a write-protected file. The
+// editor's own database objects are closed on the way. Gives the archive
+// database's path, or an empty one after a refusal (`mailarchiv` says
+// whether it was the mail archive).
+QString Aenderbares_Archiv(const Registereintrag& a, platform::dao::Owner eigener, bool* mailarchiv = nullptr);
+
 // A structure change needs the archive to itself: 3211 (table in use)
 // while a database object of another owner holds the file open.
 void Strukturaenderung_pruefen(const QString& dbDatei, platform::dao::Owner eigener);

@@ -189,27 +189,10 @@ void frmDBChange::archivLaden(int index) {
     const Registereintrag a = archive_[index];
     // A refused archive is not shown as chosen: a change would still go to
     // the one loaded before.
-    if (!core::Zugriff_pruefen(a.name, vbExclamation)) {
-        comboZurueck();
-        return;
-    }
-    int mail = 0;
-    core::Datei_vorhanden(imOrdner(a.suchpfad, QStringLiteral("MAILDB.TXT")), mail);
-    if (mail == 1) {
-        MsgBox(QStringLiteral("Bei der ausgewählten Datenbank handelt es sich um ein Mailarchiv.") + vbCrLf +
-                   QStringLiteral("Mailarchive können nicht verändert werden."),
-               vbExclamation, QStringLiteral("Hinweis"));
-        xpButton4->setVisible(false);
-        comboZurueck();
-        return;
-    }
-    // Only this window's own objects: other windows keep theirs, and a
-    // change is refused while they hold the archive.
-    dao::closeAll(this);
-    const QString pfad = imOrdner(a.suchpfad, a.name + QStringLiteral(".mdb"));
-    if (QFileInfo::exists(pfad) && fSchreibgeschuetzt(pfad)) {
-        MsgBox(QStringLiteral("Die Datenbank ist schreibgeschützt und kann nicht verändert werden."), vbExclamation,
-               QStringLiteral("Schreibgeschützte Datenbank"));
+    bool mail = false;
+    const QString pfad = Aenderbares_Archiv(a, this, &mail);
+    if (pfad.isEmpty()) {
+        if (mail) xpButton4->setVisible(false);
         comboZurueck();
         return;
     }

@@ -150,24 +150,8 @@ void frmDBChange2::archivLaden(int index) {
     Text4->clear();
     if (index < 0 || index >= archive_.size()) return;
     const Registereintrag a = archive_[index];
-    if (!core::Zugriff_pruefen(a.name, vbExclamation)) {
-        comboZurueck();
-        return;
-    }
-    int mail = 0;
-    core::Datei_vorhanden(imOrdner(a.suchpfad, QStringLiteral("MAILDB.TXT")), mail);
-    if (mail == 1) {
-        MsgBox(QStringLiteral("Bei der ausgewählten Datenbank handelt es sich um ein Mailarchiv.") + vbCrLf +
-                   QStringLiteral("Mailarchive können nicht verändert werden."),
-               vbExclamation, QStringLiteral("Hinweis"));
-        comboZurueck();
-        return;
-    }
-    dao::closeAll(this);
-    const QString pfad = imOrdner(a.suchpfad, a.name + QStringLiteral(".mdb"));
-    if (QFileInfo::exists(pfad) && fSchreibgeschuetzt(pfad)) {
-        MsgBox(QStringLiteral("Die Datenbank ist schreibgeschützt und kann nicht verändert werden."), vbExclamation,
-               QStringLiteral("Schreibgeschützte Datenbank"));
+    const QString pfad = Aenderbares_Archiv(a, this);
+    if (pfad.isEmpty()) {
         comboZurueck();
         return;
     }
