@@ -229,33 +229,6 @@ void Bildanzeige::aufbauen() {
         zeile->addWidget(b);
         buttons_.append(b);
     }
-    // "Audio Mixer aufrufen": the mixer window, where one is registered.
-    connect(buttons_[24], &QToolButton::clicked, this, [] { core::Fenster_oeffnen(QStringLiteral("FrmMxr")); });
-    // "Postkorb Inhalt zeigen": the browser may delete or rename what is shown, so capture starts over.
-    connect(buttons_[13], &QToolButton::clicked, this, [this] {
-        intake::BrowsePostkorb_zeigen(nullptr, true);
-        xpButton8_Click();
-        if (file1_->count() > 0) return;
-        mauszeigerZuruecksetzen();
-        if (MsgBox(QStringLiteral("Es ist kein weiteres Dokument im Postkorb.\rSoll die Erfassung beendet werden?"),
-                   vbYesNo | vbExclamation, QStringLiteral("Erfassung beenden?")) == vbYes) {
-            Dateien_schliessen();
-            hauptfenster()->Erfassen_einfaerben();
-            erfassungBeenden();
-        }
-    });
-    {
-        // The drop-down menu of "PDF-Funktionen" with its texts.
-        auto* m = new QMenu(buttons_[23]);
-        m->setObjectName(QStringLiteral("PDF-Menue"));
-        for (const char* t : {"1 Seite pro Fenster", "2 Seiten pro Fenster", "3 Seiten pro Fenster",
-                              "4 Seiten pro Fenster", "Seitenliste anzeigen", "Bookmarks Anzeigen", "Zoom Modus",
-                              "Verschieben Modus", "Schneller Modus", "Genauer Modus", "Bikubischer Filter",
-                              "Bilinear Filter", "Kein Filter", "Hohe Qualität", "Suchen...", "Weiter suchen..."})
-            m->addAction(QString::fromUtf8(t));
-        buttons_[23]->setMenu(m);
-        buttons_[23]->setPopupMode(QToolButton::InstantPopup);
-    }
     zeile->addStretch(1);
     sevCheck2_ = pruefkasten(toolbar1_, QStringLiteral("sevCheck2"), QStringLiteral("Zonale OCR"));
     sevCheck2_->hide();
@@ -471,6 +444,7 @@ void Bildanzeige::aufbauen() {
     connect(xpButton12, &QPushButton::clicked, this, [this] { xpButton12_Click(); });
     connect(text7_, &QLineEdit::returnPressed, this, [this] { xpButton10_Click(); });
     text4_->installEventFilter(this);
+    Bildleiste_verbinden();
 }
 
 // --- Load, activation, layout, unload ---------------------------------------
@@ -507,6 +481,12 @@ void Bildanzeige::Form_Load() {
         sevCheck2_->setChecked(core::globZonaleOCR == 1);
         sevCheck3_->setChecked(core::globAutoText == 1);
         sevCheck4_->setChecked(core::globNotizAutoText == 1);
+    });
+    still([&] {
+        // The zone mode follows its box from the start: ticked by the
+        // settings, a drag marks a zone instead of zooming.
+        bZonenModus = sevCheck2_->isChecked();
+        lead1_->setRubberBandEnabled(!bZonenModus);
     });
     still([&] {
         // Without a stored position the splitter stands at three quarters of

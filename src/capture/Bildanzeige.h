@@ -81,6 +81,28 @@ public:
     // Lets go of what holds the current document (browser element, medium).
     void Dateien_schliessen();
 
+    // The image tool bar and the mouse and slider work on the shown page.
+    void Toolbar1_ButtonClick(int index);
+    void Slider1_Click();
+    void Slider2_Click();
+    void Slider3_Click();
+    void sevCheck1_Click();
+    void Timer1_Timer();
+    void LEAD1_MouseDown(int button, int shift, double x, double y);
+    void LEAD1_MouseMove(int button, int shift, double x, double y);
+    void LEAD1_MouseUp(int button, int shift, double x, double y);
+    void LEAD1_RubberBandDone();
+    void LEAD1_PanWindowEvent(int code);
+    // Regions on the shown page (zone recognition).
+    void SetRegionTool(int nNewRegionTool);
+    void SaveBackground();
+    void CancelRegion();
+    void LEAD1_RegionDone();
+
+    bool bMagnifierOn = false;
+    bool bMediaPaused = false;
+    bool bMediaMuted = false;
+
     int nSeite = 1;
     bool bZonenModus = false;
     int nRegionTool = 0;
@@ -95,6 +117,11 @@ protected:
 
 private:
     void aufbauen();
+    void Bildleiste_verbinden();
+    // One tool-bar command; false when it ends without the Pan step.
+    bool Leistenbefehl(int index);
+    void Leistenbild_setzen(int knopf, int bild);
+    void Slider1_Maus(bool gedrueckt);
     // false: destroyed without a close, the main window may be going too.
     void Form_Unload(bool geschlossen);
     void File1_lesen();

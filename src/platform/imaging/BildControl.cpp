@@ -42,7 +42,8 @@ protected:
         p.fillRect(rect(), palette().window());
         const QRectF seite = seitenRechteck();
         if (seite.isEmpty()) return;
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.setRenderHint(QPainter::SmoothPixmapTransform,
+                        BildControl::glaetten(ansicht_->PanPaintSettingA, seite.width() / ansicht_->bild().width()));
         p.drawImage(seite, ansicht_->bild());
         const double m = seite.width() / ansicht_->bildGroesse().width();
         const QRectF teil = ansicht_->sichtbarerTeil();
@@ -120,6 +121,7 @@ void BildControl::bearbeiten(std::function<QImage(const QImage&)> aenderung) {
 }
 
 void BildControl::setBild(const QImage& b) {
+    FreeRegion();
     massstab_ = QSizeF(1, 1);
     aenderungen_.clear();
     if (b.isNull()) {
@@ -142,6 +144,7 @@ void BildControl::Load(const QString& datei, int bits, int seite, int seiten) {
                                           : ladeSeite(datei, seite, bits);
     seiten_.clear();
     index_ = 0;
+    FreeRegion();
     massstab_ = QSizeF(1, 1);
     if (masse.isValid() && !neu.isNull() && neu.size() != masse)
         massstab_ = QSizeF(double(masse.width()) / neu.width(), double(masse.height()) / neu.height());
@@ -160,23 +163,26 @@ void BildControl::GetFileInfo(const QString& datei, int seite, int flags) {
 }
 
 void BildControl::Save(const QString& datei, int formatCode, int bits, int qualitaet, int modus) const {
-    if (!verkleinert()) {
-        speichern(bild(), datei, formatCode, bits, qualitaet, modus);
-        return;
-    }
+    speichern(vollesBild(), datei, formatCode, bits, qualitaet, modus);
+}
+
+QImage BildControl::vollesBild() const {
+    if (!verkleinert()) return bild();
     QImage ganz = ladeSeite(quelle_, quellSeite_, quellBits_);
     for (const auto& a : aenderungen_) ganz = a(ganz);
-    speichern(ganz, datei, formatCode, bits, qualitaet, modus);
+    return ganz;
 }
 
 void BildControl::setBitmapListIndex(int index) {
     if (index < 0 || index >= seiten_.size())
         throw Error(err::Bereich, QStringLiteral("Die Seite %1 ist nicht in der Liste.").arg(index));
     index_ = index;
+    FreeRegion();
     bildGeaendert();
 }
 
 void BildControl::BitmapListClear() {
+    FreeRegion();
     seiten_.clear();
     index_ = 0;
     einzel_ = QImage();
@@ -192,11 +198,19 @@ void BildControl::InsertBitmap(int index, const QImage& b) {
 }
 
 void BildControl::Rotate(int hundertstel, int flags, const QColor& fuell) {
+    // A region marked on the picture does not follow it round.
+    FreeRegion();
     bearbeiten([=](const QImage& b) { return drehen(b, hundertstel, flags & 1, fuell); });
 }
 
-void BildControl::Flip() { bearbeiten(kippen); }
-void BildControl::Reverse() { bearbeiten(spiegeln); }
+void BildControl::Flip() {
+    FreeRegion();
+    bearbeiten(kippen);
+}
+void BildControl::Reverse() {
+    FreeRegion();
+    bearbeiten(spiegeln);
+}
 void BildControl::Invert() { bearbeiten(invertieren); }
 void BildControl::ChangeBrightness(int betrag) {
     bearbeiten([=](const QImage& b) { return helligkeit(b, betrag); });
@@ -351,6 +365,7 @@ int BildControl::PasteFromClipboard(int flags) {
     if (flags & PasteTest) return hatBild ? 1 : 0;
     if (!hatBild) throw Error(err::Dateiformat, QStringLiteral("Die Zwischenablage enthält kein Bild."));
     QImage neu = qvariant_cast<QImage>(daten->imageData());
+    FreeRegion();
     seiten_.clear();
     index_ = 0;
     massstab_ = QSizeF(1, 1);
@@ -445,8 +460,9 @@ void BildControl::paintEvent(QPaintEvent*) {
     QPainter p(viewport());
     p.fillRect(viewport()->rect(), palette().dark());
     if (!hatBitmap()) return;
-    p.setRenderHint(QPainter::SmoothPixmapTransform, faktor() < 1.0);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, glaetten(PaintSettingA, faktor()));
     p.drawImage(bildRechteck(), bild());
+    zeichneRegion(p);
     if (glasSichtbar_) zeichneGlas(p);
 }
 
@@ -495,6 +511,8 @@ void BildControl::mousePressEvent(QMouseEvent* e) {
         if (!bandWidget_) bandWidget_ = new QRubberBand(QRubberBand::Rectangle, viewport());
         bandWidget_->setGeometry(QRect(bandStart_, QSize()));
         bandWidget_->show();
+    } else if (markierModus_ != 0 && !glasSichtbar_) {
+        markierenBeginnen(pos);
     }
 }
 
@@ -505,6 +523,8 @@ void BildControl::mouseMoveEvent(QMouseEvent* e) {
         verticalScrollBar()->setValue(panScroll_.y() - (pos.y() - panStart_.y()));
     } else if (bandZiehen_) {
         bandWidget_->setGeometry(QRect(bandStart_, pos).normalized());
+    } else if (markieren_) {
+        markierenZiehen(e->position());
     }
     emit MouseMove(vbKnoepfe(e->buttons()), vbShift(e->modifiers()), inEinheit(e->position().x()),
                    inEinheit(e->position().y()));
@@ -512,7 +532,12 @@ void BildControl::mouseMoveEvent(QMouseEvent* e) {
 
 void BildControl::mouseReleaseEvent(QMouseEvent* e) {
     const QPoint pos = e->position().toPoint();
+    bool markiert = false;
     if (e->button() == Qt::LeftButton) {
+        if (markieren_) {
+            markierenZiehen(e->position());
+            markiert = markierenBeenden();
+        }
         panZiehen_ = false;
         if (bandZiehen_) {
             bandZiehen_ = false;
@@ -524,6 +549,7 @@ void BildControl::mouseReleaseEvent(QMouseEvent* e) {
     }
     emit MouseUp(vbKnopf(e->button()), vbShift(e->modifiers()), inEinheit(e->position().x()),
                  inEinheit(e->position().y()));
+    if (markiert && HasRegion()) emit RegionDone();
 }
 
 }  // namespace platform::imaging

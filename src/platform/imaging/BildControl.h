@@ -13,11 +13,14 @@
 #include <QIcon>
 #include <QImage>
 #include <QList>
+#include <QPainterPath>
+#include <QPolygonF>
 #include <QPointer>
 #include <functional>
 #include <vector>
 
 class QRubberBand;
+class QTimer;
 
 namespace platform::imaging {
 
@@ -125,6 +128,61 @@ public:
     bool glasSichtbar() const { return glasSichtbar_; }
     QRect glasRechteck() const;  // client pixels
 
+    // Regions: while RegionMarkingMode is set (1 rectangle, 2 rounded
+    // rectangle, 3 ellipse, 4 free hand) and no rubber band is armed, a left
+    // drag marks a region on the picture. Its bounding rectangle is in the
+    // picture's own pixels (those of the file's page), given in ScaleMode
+    // units; a new picture or a turn frees it.
+    int RegionMarkingMode() const { return markierModus_; }
+    void setRegionMarkingMode(int modus);
+    // Outline of the marked region: 0 none, otherwise a marching dashed line.
+    int RegionFrameType() const { return rahmenTyp_; }
+    void setRegionFrameType(int typ);
+    bool HasRegion() const { return !region_.isEmpty(); }
+    double RegionLeft() const { return inEinheit(regionRechteck().left()); }
+    double RegionTop() const { return inEinheit(regionRechteck().top()); }
+    double RegionWidth() const { return inEinheit(regionRechteck().width()); }
+    double RegionHeight() const { return inEinheit(regionRechteck().height()); }
+    // Marks a rectangle in picture coordinates (ScaleMode units).
+    void SetRgnRect(double links, double oben, double breite, double hoehe);
+    void FreeRegion();
+    // The region in picture pixels.
+    const QPainterPath& region() const { return region_; }
+    // The floater: a movable copy of the region's content.
+    bool FloaterVisible() const { return floaterSichtbar_; }
+    void setFloaterVisible(bool an);
+    bool hatFloater() const { return !floater_.isNull(); }
+    void setFloaterBitmap(const QImage& b);
+    // Copies the region's content into the floater.
+    void RegionToFloater();
+
+    // A new blank picture (white) of that size in ScaleMode units and depth.
+    void CreateBitmap(double breite, double hoehe, int bits);
+    // Whether pictures are converted to the colour depth asked for.
+    bool ColorFlag = false;
+    void ConvertColors(int bits);
+    // Writes a rectangle of `quelle` (its pixels, from sx, sy) onto the
+    // picture at dx, dy; all in ScaleMode units. The operation is
+    // `kombination & 0xF0`: CombineKopie the source, CombineUnd / CombineOder /
+    // CombineXor the bits of both, CombineAddieren / CombineAbziehen the
+    // channels, clamped. With CombineQuelleInvers the source is inverted first.
+    enum Kombination {
+        CombineAddieren = 0x00, CombineUnd = 0x10, CombineKopie = 0x20, CombineOder = 0x30, CombineXor = 0x40,
+        CombineAbziehen = 0x50, CombineQuelleInvers = 0x200, CombineQuelle = 0x100
+    };
+    void Combine(double dx, double dy, double breite, double hoehe, const QImage& quelle, double sx, double sy,
+                 int kombination);
+    // The picture at the file page's full size, with the edits made since
+    // it was loaded (the shown one when it is not reduced).
+    QImage vollesBild() const;
+
+    // How the picture is drawn. A: 0 smooth while reduced, 1 never smooth,
+    // 2 always smooth; B, C and D are kept for the caller. The pan window
+    // draws with its own set.
+    int PaintSettingA = 0, PaintSettingB = 0, PaintSettingC = 0, PaintSettingD = 0;
+    int PanPaintSettingA = 0, PanPaintSettingB = 0, PanPaintSettingC = 0, PanPaintSettingD = 0;
+    static bool glaetten(int einstellung, double faktor) { return einstellung == 2 || (einstellung == 0 && faktor < 1.0); }
+
     // Clipboard and printing.
     void CopyToClipboard(int flags = 0) const;
     int PasteFromClipboard(int flags);
@@ -142,6 +200,8 @@ signals:
     void MouseMove(int button, int shift, double x, double y);
     void MouseUp(int button, int shift, double x, double y);
     void RubberBandDone();
+    // The user has finished marking a region (after MouseUp).
+    void RegionDone();
     // Code 2: the user closed the pan window.
     void PanWindowEvent(int code);
 
@@ -170,6 +230,13 @@ private:
     double inPixel(double wert) const { return scaleMode_ == Twips ? wert / 15.0 : wert; }
     QPointF ursprung() const;
     void zeichneGlas(QPainter& p) const;
+    // Region marking by the mouse, in client pixels.
+    QPointF imBild(const QPointF& client) const;
+    QRectF regionRechteck() const;
+    void markierenBeginnen(const QPointF& client);
+    void markierenZiehen(const QPointF& client);
+    bool markierenBeenden();
+    void zeichneRegion(QPainter& p) const;
 
     QImage einzel_;
     QSize anzeigegrenze_;
@@ -206,6 +273,17 @@ private:
     int lupeBreite_ = 200, lupeHoehe_ = 150, lupeZoom_ = 400, lupeRand_ = 1, lupeKreuz_ = 0;
     QColor lupeStift_ = Qt::red, lupeHintergrund_ = Qt::gray;
     bool lupeEllipse_ = false;
+
+    int markierModus_ = 0;
+    int rahmenTyp_ = 0;
+    bool markieren_ = false;
+    QPointF markStart_;
+    QPolygonF markPunkte_;
+    QPainterPath region_;
+    QImage floater_;
+    bool floaterSichtbar_ = false;
+    int ameisen_ = 0;
+    QTimer* ameisenUhr_ = nullptr;
 
     friend class Navigator;
 };
