@@ -53,6 +53,7 @@
 #include "platform/text/Datum.h"
 #include "platform/text/Error.h"
 #include "platform/ui/Ui.h"
+#include "viewer/Annotation.h"
 #include "viewer/Bildmaus.h"
 #include "viewer/Haftnotiz.h"
 #include "core/MMedia.h"
@@ -310,6 +311,8 @@ void BildViewer::aufbauen() {
     menu16->addSeparator();
     menu16->addAction(QStringLiteral("Annotation löschen"));
     knoepfe_[15]->setMenu(menu16);
+    connect(menu16, &QMenu::triggered, this,
+            [this](QAction* a) { Annotation_Menue(a->text(), Annotationsziel{ort_, kennwort_, DokID}); });
     auto* menu18 = new QMenu(this);
     for (const char* t : {"1 Seite pro Fenster", "2 Seiten pro Fenster", "3 Seiten pro Fenster",
                           "4 Seiten pro Fenster", "-", "Seitenliste anzeigen", "Bookmarks anzeigen", "-",
@@ -985,6 +988,7 @@ void BildViewer::Toolbar1_ButtonClick(int index) {
             }
             break;
         case 15: notizZeigen(); break;
+        case 16: Letzte_Annotation_anzeigen(Annotationsziel{ort_, kennwort_, DokID}); break;
         case 17:
             if (!core::globRechtMail) {
                 ui::MsgBox(QStringLiteral("Sie haben nicht genügend Benutzerprivilegien für diese Funktion."),

@@ -1,0 +1,222 @@
+#include "viewer/Annotation.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QPlainTextEdit>
+
+#include "archives/Annotationen.h"
+#include "core/Einstellungen.h"
+#include "core/Globals.h"
+#include "core/Prozeduren.h"
+#include "platform/text/Error.h"
+#include "platform/ui/Ui.h"
+#include "viewer/frmDelAnnotation.h"
+
+namespace viewer {
+
+namespace ui = platform::ui;
+
+namespace {
+using ui::pixelZuTwips;
+using ui::twipsZuPixel;
+
+const QColor kGruen(0xC0, 0xFF, 0xC0);
+constexpr int kLinks = 195, kOben = 15;  // Text1's place in the window, twips
+constexpr int kRandBreite = 140;         // what the window keeps beside and below it
+constexpr int kRandHoehe = 450;
+constexpr int kRahmenBreite = 120, kRahmenHoehe = 400;  // a tool window's frame, twips
+
+QList<Annotation*> offeneAnnotationen() {
+    QList<Annotation*> liste;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* a = qobject_cast<Annotation*>(w)) liste.append(a);
+    return liste;
+}
+
+QWidget* besitzer() { return core::fHauptfenster(); }
+}  // namespace
+
+Annotation::Annotation(bool geteilt, QWidget* parent) : QWidget(parent), geteilt_(geteilt) {
+    setObjectName(QStringLiteral("Annotation"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setWindowTitle(QStringLiteral(" Annotation"));
+    QPalette p = palette();
+    p.setColor(QPalette::Window, kGruen);
+    p.setColor(QPalette::Base, kGruen);
+    p.setColor(QPalette::Text, Qt::black);
+    setPalette(p);
+    setAutoFillBackground(true);
+
+    Text1_ = new QPlainTextEdit(this);
+    Text1_->setObjectName(QStringLiteral("Text1"));
+    Text1_->setFrameShape(QFrame::NoFrame);
+    Text1_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Text1_->setReadOnly(true);
+    Text1_->setPalette(p);
+    QFont f = Text1_->font();
+    f.setPointSize(12);
+    Text1_->setFont(f);
+    Text1_->setGeometry(twipsZuPixel(kLinks), twipsZuPixel(kOben), twipsZuPixel(3870), twipsZuPixel(3810));
+    Text1_->installEventFilter(this);
+
+    resize(twipsZuPixel(4080), twipsZuPixel(4305));
+    // Placement and transparency are niceties: a failure leaves the window as designed.
+    try {
+        core::Fensterposition_laden(*this);
+    } catch (...) {
+    }
+    lwa_FadeIn(1);
+}
+
+void Annotation::lwa_FadeIn2(int) { setWindowOpacity(1.0); }
+void Annotation::lwa_FadeIn(int) { setWindowOpacity(120.0 / 255.0); }
+
+bool Annotation::eventFilter(QObject* o, QEvent* e) {
+    if (o == Text1_) {
+        if (e->type() == QEvent::FocusIn) lwa_FadeIn2(1);
+        else if (e->type() == QEvent::FocusOut) lwa_FadeIn(1);
+    }
+    return QWidget::eventFilter(o, e);
+}
+
+void Annotation::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    // The margins count the window with its frame, as the stored size does.
+    const int breite = pixelZuTwips(width()) + kRahmenBreite - (kLinks + kRandBreite);
+    const int hoehe = pixelZuTwips(height()) + kRahmenHoehe - (kOben + kRandHoehe);
+    if (breite < 0 || hoehe < 0) return;  // too small: the text box stays as it was
+    Text1_->resize(std::max(1, twipsZuPixel(breite)), std::max(1, twipsZuPixel(hoehe)));
+}
+
+// Offers a new annotation for saving. False when it should have been stored
+// and could not: the user has been told and the text stays in the window.
+bool Annotation::neueSpeichern() {
+    if (!geteilt_ || !globNeueAnnotation || Text1_->toPlainText().isEmpty() || !ziel_) return true;
+    ui::mauszeigerZuruecksetzen();
+    if (ui::MsgBox(QStringLiteral("Wollen Sie die neue Annotation speichern?"),
+                   ui::vbYesNo | ui::vbQuestion | ui::vbDefaultButton1,
+                   QStringLiteral("Annotation speichern")) != ui::vbYes)
+        return true;
+    try {
+        archives::Annotation_anfuegen(ziel_->ort, ziel_->kennwort, ziel_->docId, Text1_->toPlainText());
+    } catch (const platform::Error& e) {
+        ui::mauszeigerZuruecksetzen();
+        ui::MsgBox(QStringLiteral("Die Annotation konnte nicht gespeichert werden.\r\n\r\n") + e.description() +
+                       QStringLiteral("\r\n\r\nDer Text bleibt im Annotationsfenster stehen."),
+                   ui::vbExclamation, QStringLiteral("Annotation speichern"));
+        return false;
+    }
+    return true;
+}
+
+void Annotation::closeEvent(QCloseEvent* e) {
+    if (!neueSpeichern()) {
+        e->ignore();
+        return;
+    }
+    if (geteilt_) globNeueAnnotation = false;
+    try {
+        core::Fensterposition_speichern(*this);
+    } catch (...) {
+    }
+    // The shared window goes with its close: the next command builds it anew.
+    geschlossen_ = true;
+    e->accept();
+}
+
+Annotation* geteilteAnnotation() {
+    for (Annotation* a : offeneAnnotationen())
+        if (a->geteilt() && !a->geschlossen()) return a;
+    return nullptr;
+}
+
+namespace {
+// The shared window, loaded when missing (hidden until shown).
+Annotation* geteiltLaden() {
+    if (Annotation* a = geteilteAnnotation()) return a;
+    return new Annotation(true, besitzer());
+}
+
+void zeigen(Annotation* a) {
+    a->show();
+    a->raise();
+}
+}  // namespace
+
+Annotation* Annotation_anzeigen() {
+    auto* a = new Annotation(false, besitzer());
+    const int n = globAnnotationNummer;
+    a->move(twipsZuPixel(5500 + n * 400), twipsZuPixel(4500 + n * 100));
+    a->text()->setPlainText(globUebergabe);
+    a->setWindowTitle(QStringLiteral(" Annotation - ") + QString::number(n));
+    zeigen(a);
+    return a;
+}
+
+void Letzte_Annotation_anzeigen(const Annotationsziel& ziel) {
+    ui::Sanduhr sanduhr;
+    // A new annotation being written is offered for saving before a stored
+    // one takes its place.
+    if (Annotation* a = geteilteAnnotation(); a && globNeueAnnotation) {
+        if (!a->close()) return;
+    }
+    Annotation* a = geteiltLaden();
+    const QList<archives::Annotation> liste = archives::Annotationen_lesen(ziel.ort, ziel.kennwort, ziel.docId);
+    if (liste.isEmpty()) return;
+    a->text()->setPlainText(liste.last().text);
+    zeigen(a);
+}
+
+void Alle_Annotationen_anzeigen(const Annotationsziel& ziel) {
+    ui::Sanduhr sanduhr;
+    const QList<archives::Annotation> liste = archives::Annotationen_lesen(ziel.ort, ziel.kennwort, ziel.docId);
+    if (liste.isEmpty()) return;
+    globAnnotationNummer = 1;
+    for (const archives::Annotation& z : liste) {
+        globUebergabe = z.text;
+        Annotation* a = Annotation_anzeigen();
+        a->setZiel(ziel);
+        ++globAnnotationNummer;
+    }
+}
+
+void Alle_Annotationen_schliessen() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowTitle().contains(QLatin1String("Annotation"))) w->close();
+}
+
+void Neue_Annotation_erstellen(const Annotationsziel& ziel) {
+    ui::Sanduhr sanduhr;
+    Annotation* a = geteiltLaden();
+    core::globDocID = static_cast<double>(ziel.docId);
+    // A stored annotation shown there is no start for a new one.
+    if (!globNeueAnnotation) a->text()->clear();
+    a->setZiel(ziel);
+    zeigen(a);
+    a->text()->setReadOnly(false);
+    globNeueAnnotation = true;
+    a->activateWindow();
+    a->text()->setFocus();
+}
+
+void Annotation_loeschen(const Annotationsziel& ziel) {
+    core::globDocID = static_cast<double>(ziel.docId);
+    if (archives::Annotationen_lesen(ziel.ort, ziel.kennwort, ziel.docId).isEmpty()) return;
+    frmDelAnnotation dlg(ziel, besitzer());
+    ui::zeigeModal(dlg);
+}
+
+void Annotation_Menue(const QString& eintrag, const Annotationsziel& ziel) {
+    // A failing menu command ends without a message.
+    try {
+        if (eintrag == QStringLiteral("Alle Annotationen anzeigen")) Alle_Annotationen_anzeigen(ziel);
+        else if (eintrag == QStringLiteral("Alle Annotationen schließen")) Alle_Annotationen_schliessen();
+        else if (eintrag == QStringLiteral("Neue Annotation erstellen")) Neue_Annotation_erstellen(ziel);
+        else if (eintrag == QStringLiteral("Annotation löschen")) Annotation_loeschen(ziel);
+    } catch (const std::exception&) {
+    }
+    ui::mauszeigerZuruecksetzen();
+}
+
+}  // namespace viewer

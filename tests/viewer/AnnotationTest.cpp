@@ -1,0 +1,329 @@
+// Annotations as a user meets them in the viewer: written in the shared
+// window, found again by a fresh viewer, shown all at once, deleted through
+// the dialog; a write that fails loses nothing.
+#include <gtest/gtest.h>
+
+#include <QGroupBox>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include "ViewerFixture.h"
+#include "support/TestSupport.h"
+#include "viewer/Annotation.h"
+#include "viewer/Haftnotiz.h"
+#include "viewer/frmDelAnnotation.h"
+
+using namespace viewertest;
+using viewer::Annotation;
+using viewer::BildViewer;
+namespace ui = platform::ui;
+
+namespace {
+
+class Annotationen : public Archiv {
+protected:
+    void SetUp() override {
+        Archiv::SetUp();
+        anlegen(false);
+        viewer::globNeueAnnotation = false;
+    }
+    void TearDown() override {
+        // Whatever a test left open goes without being asked about.
+        viewer::globNeueAnnotation = false;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<Annotation*>(w)) w->close();
+        Archiv::TearDown();
+    }
+
+    long dreiseitig() {
+        return speichern(QStringLiteral("STP"),
+                         {pngBytes(musterbild(3, 2, 1)), pngBytes(musterbild(4, 3, 2)), pngBytes(musterbild(2, 5, 3))},
+                         3);
+    }
+
+    // The record's annotations as the archive holds them, read past the program.
+    QStringList gespeichert(long docId) const {
+        platform::dao::Database db = platform::dao::openDatabase(ort.dbDatei, testarchiv::kKennwort);
+        platform::dao::Recordset rs =
+            db.openRecordset(QStringLiteral("SELECT NoteTxT FROM Annotationen WHERE NoteID = ? ORDER BY ID"),
+                             platform::dao::dbOpenSnapshot, {static_cast<qlonglong>(docId)});
+        QStringList t;
+        for (; !rs.eof(); rs.moveNext()) t << rs.value(0).toString();
+        return t;
+    }
+    void einfuegen(long docId, const QStringList& texte) const {
+        platform::dao::Database db = platform::dao::openDatabase(ort.dbDatei, testarchiv::kKennwort);
+        for (const QString& t : texte)
+            db.execute(QStringLiteral("INSERT INTO Annotationen (NoteID, NoteTxT) VALUES (?, ?)"),
+                       {static_cast<qlonglong>(docId), t});
+    }
+
+    static void menue(BildViewer* v, const QString& eintrag) {
+        QMenu* m = v->knopf(16)->menu();
+        ASSERT_NE(m, nullptr);
+        for (QAction* a : m->actions())
+            if (a->text() == eintrag) {
+                a->trigger();
+                return;
+            }
+        FAIL() << "kein Eintrag " << eintrag.toStdString();
+    }
+    // The windows shown, the numbered ones by caption.
+    static QList<Annotation*> fenster() {
+        QList<Annotation*> r;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* a = qobject_cast<Annotation*>(w); a && a->isVisible()) r << a;
+        std::sort(r.begin(), r.end(), [](Annotation* a, Annotation* b) { return a->windowTitle() < b->windowTitle(); });
+        return r;
+    }
+    static QPlainTextEdit* text1(QWidget* w) { return testhilfe::finde<QPlainTextEdit>(w, QStringLiteral("Text1")); }
+    // Typed; umlauts come as an input method writes them.
+    static void tippen(QWidget* w, const QString& t) {
+        for (const QChar c : t) {
+            if (c.unicode() < 128) QTest::keyClicks(text1(w), QString(c));
+            else text1(w)->insertPlainText(QString(c));
+        }
+    }
+
+    // "Neue Annotation erstellen", the text typed, the window closed; the
+    // question answered with `antwort` when one is expected.
+    static void neu(BildViewer* v, testhilfe::UiScript& ui, const QString& text, std::optional<int> antwort) {
+        menue(v, QStringLiteral("Neue Annotation erstellen"));
+        Annotation* a = viewer::geteilteAnnotation();
+        ASSERT_NE(a, nullptr);
+        ASSERT_TRUE(a->isVisible());
+        EXPECT_EQ(a->windowTitle(), QStringLiteral(" Annotation"));
+        EXPECT_TRUE(viewer::globNeueAnnotation);
+        tippen(a, text);
+        if (antwort)
+            ui.meldung(QStringLiteral("Wollen Sie die neue Annotation speichern?"), *antwort,
+                       QStringLiteral("Annotation speichern"), ui::vbQuestion);
+        a->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(ui.offen());
+    }
+};
+
+// Written in one viewer, closed, found by a fresh viewer of the record and by
+// a second one that was open all along: the latest on the button, all of them
+// in numbered windows at their places, in the order they were written.
+TEST_F(Annotationen, GeschriebenGeschlossenWiedergefunden) {
+    const long id = dreiseitig();
+    const long anderer = dreiseitig();
+    testhilfe::UiScript ui;
+    BildViewer* v = oeffnen(id, 3, QStringLiteral("STP"));
+    BildViewer* zweiter = oeffnen(id, 3, QStringLiteral("STP"));
+    ASSERT_NE(v, nullptr);
+    ASSERT_NE(zweiter, nullptr);
+    const QStringList texte{QStringLiteral("Rückfrage bei Müller"), QStringLiteral("Seite 2 fehlt"),
+                            QStringLiteral("geprüft")};
+    for (const QString& t : texte) neu(v, ui, t, ui::vbYes);
+    EXPECT_FALSE(viewer::globNeueAnnotation);
+    schliessen(v);
+    EXPECT_EQ(gespeichert(id), texte);
+    EXPECT_TRUE(gespeichert(anderer).isEmpty());
+
+    for (BildViewer* w : {oeffnen(id, 3, QStringLiteral("STP")), zweiter}) {
+        ASSERT_NE(w, nullptr);
+        w->knopf(16)->trigger();
+        Annotation* letzte = viewer::geteilteAnnotation();
+        ASSERT_NE(letzte, nullptr);
+        EXPECT_TRUE(letzte->isVisible());
+        EXPECT_EQ(text1(letzte)->toPlainText(), texte.last());
+        EXPECT_TRUE(text1(letzte)->isReadOnly());
+        letzte->close();  // not new: nothing is asked
+
+        menue(w, QStringLiteral("Alle Annotationen anzeigen"));
+        const QList<Annotation*> alle = fenster();
+        ASSERT_EQ(alle.size(), 3);
+        for (int n = 1; n <= 3; ++n) {
+            Annotation* a = alle[n - 1];
+            EXPECT_EQ(a->windowTitle(), QStringLiteral(" Annotation - %1").arg(n));
+            EXPECT_EQ(text1(a)->toPlainText(), texte[n - 1]);
+            EXPECT_TRUE(text1(a)->isReadOnly());
+            EXPECT_EQ(a->pos(), QPoint(ui::twipsZuPixel(5500 + 400 * n), ui::twipsZuPixel(4500 + 100 * n)));
+            EXPECT_EQ(a->parentWidget(), core::fHauptfenster());
+        }
+        // Closing all leaves the viewer and the sticky note open.
+        QTest::keyClick(testhilfe::finde<QWidget>(w, QStringLiteral("LEAD1")), Qt::Key_F3);
+        ASSERT_NE(viewer::Haftnotiz_offen(), nullptr);
+        menue(w, QStringLiteral("Alle Annotationen schließen"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(fenster().isEmpty());
+        EXPECT_NE(viewer::Haftnotiz_offen(), nullptr);
+        EXPECT_FALSE(w->isHidden());
+        EXPECT_FALSE(w->parentWidget()->isHidden());
+        schliessen(w);
+    }
+
+    // A record without annotations shows nothing, and its delete opens no dialog.
+    BildViewer* leer = oeffnen(anderer, 3, QStringLiteral("STP"));
+    ASSERT_NE(leer, nullptr);
+    leer->knopf(16)->trigger();
+    menue(leer, QStringLiteral("Alle Annotationen anzeigen"));
+    menue(leer, QStringLiteral("Annotation löschen"));
+    EXPECT_TRUE(fenster().isEmpty());
+    schliessen(leer);
+    EXPECT_EQ(ui.meldungen().size(), 3u);  // the three questions to save
+}
+
+// A new text belongs to the record it was begun for, even when another
+// record's viewer opens meanwhile or its own viewer closes first; an empty
+// text or a "Nein" stores nothing.
+TEST_F(Annotationen, NeueGehoertIhremSatz) {
+    const long id = dreiseitig();
+    const long b = dreiseitig();
+    testhilfe::UiScript ui;
+    BildViewer* v = oeffnen(id, 3, QStringLiteral("STP"));
+    ASSERT_NE(v, nullptr);
+    neu(v, ui, QString(), std::nullopt);
+    neu(v, ui, QStringLiteral("verworfen"), ui::vbNo);
+    EXPECT_TRUE(gespeichert(id).isEmpty());
+
+    menue(v, QStringLiteral("Neue Annotation erstellen"));
+    Annotation* a = viewer::geteilteAnnotation();
+    ASSERT_NE(a, nullptr);
+    tippen(a, QStringLiteral("für den ersten"));
+    BildViewer* w = oeffnen(b, 3, QStringLiteral("STP"));
+    ASSERT_NE(w, nullptr);
+    // Closing another viewer closes every annotation window: the question comes.
+    ui.meldung(QStringLiteral("Wollen Sie die neue Annotation speichern?"), ui::vbYes);
+    schliessen(w);
+    EXPECT_EQ(gespeichert(id), QStringList{QStringLiteral("für den ersten")});
+    EXPECT_TRUE(gespeichert(b).isEmpty());
+
+    // The viewer is gone before its new annotation is closed.
+    menue(v, QStringLiteral("Neue Annotation erstellen"));
+    a = viewer::geteilteAnnotation();
+    tippen(a, QStringLiteral("nach dem Viewer"));
+    ui.meldung(QStringLiteral("Wollen Sie die neue Annotation speichern?"), ui::vbYes);
+    schliessen(v);
+    EXPECT_EQ(gespeichert(id), (QStringList{QStringLiteral("für den ersten"), QStringLiteral("nach dem Viewer")}));
+    EXPECT_FALSE(ui.offen());
+}
+
+// A write that fails is reported, the window stays open with its text and
+// no row is stored; a later "Nein" lets it go.
+TEST_F(Annotationen, FehlgeschlagenesSchreibenWirdGemeldet) {
+    enum class Fehler { Schreibgeschuetzt, TabelleFehlt };
+    for (Fehler f : {Fehler::Schreibgeschuetzt, Fehler::TabelleFehlt}) {
+        SCOPED_TRACE(int(f));
+        const long id = dreiseitig();
+        core::globSchreibgeschuetzt = f == Fehler::Schreibgeschuetzt;
+        testhilfe::UiScript ui;
+        BildViewer* v = oeffnen(id, 3, QStringLiteral("STP"));
+        ASSERT_NE(v, nullptr);
+        core::globSchreibgeschuetzt = false;
+        menue(v, QStringLiteral("Neue Annotation erstellen"));
+        Annotation* a = viewer::geteilteAnnotation();
+        ASSERT_NE(a, nullptr);
+        tippen(a, QStringLiteral("wichtig"));
+        if (f == Fehler::TabelleFehlt)
+            platform::dao::openDatabase(ort.dbDatei, testarchiv::kKennwort)
+                .execute(QStringLiteral("DROP TABLE Annotationen"));
+        ui.meldung(QStringLiteral("Wollen Sie die neue Annotation speichern?"), ui::vbYes)
+            .meldung(QStringLiteral("Die Annotation konnte nicht gespeichert werden."), 0,
+                     QStringLiteral("Annotation speichern"), ui::vbExclamation);
+        a->close();
+        EXPECT_FALSE(ui.offen());
+        ASSERT_EQ(viewer::geteilteAnnotation(), a);
+        EXPECT_TRUE(a->isVisible());
+        EXPECT_EQ(text1(a)->toPlainText(), QStringLiteral("wichtig"));
+        EXPECT_TRUE(viewer::globNeueAnnotation);
+        if (f == Fehler::Schreibgeschuetzt) {
+            EXPECT_TRUE(gespeichert(id).isEmpty());
+        }
+
+        ui.meldung(QStringLiteral("Wollen Sie die neue Annotation speichern?"), ui::vbNo);
+        schliessen(v);
+        EXPECT_EQ(viewer::geteilteAnnotation(), nullptr);
+        EXPECT_FALSE(ui.offen());
+    }
+}
+
+// The dialog steps through the record's annotations, deletes exactly the
+// shown one after the question, then shows the first that is left;
+// another record's annotation is neither shown nor deleted.
+TEST_F(Annotationen, LoeschdialogLoeschtDieGezeigte) {
+    const long id = dreiseitig();
+    const long anderer = dreiseitig();
+    einfuegen(id, {QStringLiteral("eins"), QStringLiteral("zwei")});
+    einfuegen(anderer, {QStringLiteral("fremd")});
+    einfuegen(id, {QStringLiteral("drei")});
+    testhilfe::UiScript ui;
+    BildViewer* v = oeffnen(id, 3, QStringLiteral("STP"));
+    ASSERT_NE(v, nullptr);
+    ui.dialog(QStringLiteral("frmDelAnnotation"), [&](QDialog& d) {
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("Annotation löschen"));
+        EXPECT_EQ(testhilfe::finde<QGroupBox>(&d, QStringLiteral("Frame1"))->title(), QStringLiteral(" Annotationen "));
+        QPlainTextEdit* t = text1(&d);
+        auto knopf = [&](const char* n) { return testhilfe::finde<QAbstractButton>(&d, QString::fromLatin1(n)); };
+        EXPECT_TRUE(t->isReadOnly());
+        EXPECT_EQ(t->toPlainText(), QStringLiteral("eins"));
+        knopf("Data1_MoveLast")->click();
+        EXPECT_EQ(t->toPlainText(), QStringLiteral("drei"));
+        knopf("Data1_MovePrevious")->click();
+        EXPECT_EQ(t->toPlainText(), QStringLiteral("zwei"));
+        d.grab().save(QStringLiteral("/tmp/annot_loeschdialog.png"));
+
+        ui.meldung(QStringLiteral("Wollen Sie die Annotation löschen?"), ui::vbNo, QStringLiteral("Annotation löschen"),
+                   ui::vbQuestion);
+        knopf("xpButton2")->click();
+        EXPECT_EQ(t->toPlainText(), QStringLiteral("zwei"));
+        EXPECT_EQ(gespeichert(id).size(), 3);
+
+        ui.meldung(QStringLiteral("Wollen Sie die Annotation löschen?"), 0);  // Yes is the default
+        knopf("xpButton2")->click();
+        EXPECT_EQ(gespeichert(id), (QStringList{QStringLiteral("eins"), QStringLiteral("drei")}));
+        EXPECT_EQ(t->toPlainText(), QStringLiteral("eins"));
+
+        ui.meldung(QStringLiteral("Wollen Sie die Annotation löschen?"), ui::vbYes)
+            .meldung(QStringLiteral("Wollen Sie die Annotation löschen?"), ui::vbYes);
+        knopf("xpButton2")->click();
+        knopf("xpButton2")->click();
+        EXPECT_TRUE(t->toPlainText().isEmpty());
+        knopf("xpButton2")->click();  // nothing left: nothing asked
+        EXPECT_FALSE(ui.offen());
+        knopf("xpButton1")->click();
+    });
+    menue(v, QStringLiteral("Annotation löschen"));
+    EXPECT_FALSE(ui.offen());
+    EXPECT_TRUE(gespeichert(id).isEmpty());
+    EXPECT_EQ(gespeichert(anderer), QStringList{QStringLiteral("fremd")});
+    schliessen(v);
+}
+
+// Semi-transparent, opaque while its text has the focus; the text box
+// follows the window's size and stays as it is when the window gets too small.
+TEST_F(Annotationen, FensterUndDeckkraft) {
+    const long id = dreiseitig();
+    einfuegen(id, {QStringLiteral("Eine Annotation mit etwas mehr Text, damit man sieht, wie sie umbricht.")});
+    testhilfe::UiScript ui;
+    BildViewer* v = oeffnen(id, 3, QStringLiteral("STP"));
+    ASSERT_NE(v, nullptr);
+    v->knopf(16)->trigger();
+    Annotation* a = viewer::geteilteAnnotation();
+    ASSERT_NE(a, nullptr);
+    EXPECT_TRUE(a->windowFlags() & Qt::Tool);
+    EXPECT_FALSE(a->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+    EXPECT_EQ(text1(a)->palette().color(QPalette::Base), QColor(0xC0, 0xFF, 0xC0));
+    EXPECT_NEAR(a->windowOpacity(), 120.0 / 255.0, 0.01);
+    QFocusEvent rein(QEvent::FocusIn), raus(QEvent::FocusOut);
+    QCoreApplication::sendEvent(text1(a), &rein);
+    EXPECT_DOUBLE_EQ(a->windowOpacity(), 1.0);
+    QCoreApplication::sendEvent(text1(a), &raus);
+    EXPECT_NEAR(a->windowOpacity(), 120.0 / 255.0, 0.01);
+    a->resize(400, 300);
+    EXPECT_GT(text1(a)->width(), 350);
+    EXPECT_GT(text1(a)->height(), 250);
+    a->grab().save(QStringLiteral("/tmp/annot_fenster.png"));
+    const QSize vorher = text1(a)->size();
+    a->resize(5, 5);
+    EXPECT_EQ(text1(a)->size(), vorher);
+    schliessen(v);
+}
+
+}  // namespace
