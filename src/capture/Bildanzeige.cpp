@@ -532,6 +532,10 @@ void Bildanzeige::Form_Load() {
         lead1_->PanWindowCaption = QStringLiteral("Navigator");
         lead1_->PanWindowRectColor = 255;
         lead1_->PanWindowSysMenu = true;
+        lead1_->PanPaintSettingC = lead1_->PaintSettingC;
+        lead1_->PanPaintSettingB = lead1_->PaintSettingB;
+        lead1_->PanPaintSettingD = lead1_->PaintSettingD;
+        lead1_->PanPaintSettingA = lead1_->PaintSettingA;
         File1_lesen();
         label4_->setText(core::globDBName);
         Erfassungsfelder_aufbauen(core::globDBDatei, core::globTabelle);

@@ -186,7 +186,8 @@ bool BildControl::markierenBeenden() {
     markieren_ = false;
     markPunkte_.clear();
     // A press without a drag marks nothing.
-    if (regionRechteck().width() < 1 || regionRechteck().height() < 1) {
+    const QRectF r = region_.boundingRect();
+    if (region_.isEmpty() || r.width() * faktor() < 1 || r.height() * faktor() < 1) {
         FreeRegion();
         return false;
     }
