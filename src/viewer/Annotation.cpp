@@ -61,6 +61,10 @@ Annotation::Annotation(bool geteilt, QWidget* parent) : QWidget(parent), geteilt
     Text1_->installEventFilter(this);
 
     resize(twipsZuPixel(4080), twipsZuPixel(4305));
+    // The stored size counts the frame: with the native window made first its
+    // frame is known where the platform tells it early, and a reopened window
+    // does not grow by its frame each time.
+    winId();
     // Placement and transparency are niceties: a failure leaves the window as designed.
     try {
         core::Fensterposition_laden(*this);
@@ -189,7 +193,6 @@ void Alle_Annotationen_schliessen() {
 void Neue_Annotation_erstellen(const Annotationsziel& ziel) {
     ui::Sanduhr sanduhr;
     Annotation* a = geteiltLaden();
-    core::globDocID = static_cast<double>(ziel.docId);
     // A stored annotation shown there is no start for a new one.
     if (!globNeueAnnotation) a->text()->clear();
     a->setZiel(ziel);
@@ -201,7 +204,6 @@ void Neue_Annotation_erstellen(const Annotationsziel& ziel) {
 }
 
 void Annotation_loeschen(const Annotationsziel& ziel) {
-    core::globDocID = static_cast<double>(ziel.docId);
     if (archives::Annotationen_lesen(ziel.ort, ziel.kennwort, ziel.docId).isEmpty()) return;
     frmDelAnnotation dlg(ziel, besitzer());
     ui::zeigeModal(dlg);

@@ -323,7 +323,26 @@ TEST_F(Annotationen, FensterUndDeckkraft) {
     const QSize vorher = text1(a)->size();
     a->resize(5, 5);
     EXPECT_EQ(text1(a)->size(), vorher);
+
+    // The placement is kept for the next window; numbered windows take its
+    // size and their own place.
+    a->setGeometry(QRect(QPoint(140, 90), QSize(330, 250)));
+    const QRect platz = a->geometry();
+    a->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    v->knopf(16)->trigger();
+    a = viewer::geteilteAnnotation();
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->geometry(), platz);
+    menue(v, QStringLiteral("Alle Annotationen anzeigen"));
+    Annotation* erste = nullptr;
+    for (Annotation* f : fenster())
+        if (!f->geteilt()) erste = f;
+    ASSERT_NE(erste, nullptr);
+    EXPECT_EQ(erste->size(), platz.size());
+    EXPECT_EQ(erste->pos(), QPoint(ui::twipsZuPixel(5900), ui::twipsZuPixel(4600)));
     schliessen(v);
+    EXPECT_TRUE(fenster().isEmpty());
 }
 
 }  // namespace
