@@ -3,7 +3,9 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
+#include "archives/Archivexport.h"
 #include "archives/StatistikForm.h"
+#include "archives/Wartung.h"
 #include "archives/frmDBChange.h"
 #include "archives/frmDBChange2.h"
 #include "core/Fenster.h"
@@ -50,6 +52,16 @@ void Fenster_anmelden() {
         return true;
     });
     core::Fenster_registrieren(QStringLiteral("StatistikForm"), [] { return Statistik_oeffnen(); });
+    core::Fenster_registrieren(QStringLiteral("Wartung"), [] {
+        Wartung dlg(core::fHauptfenster());
+        platform::ui::zeigeModal(dlg);
+        return true;
+    });
+    core::Fenster_registrieren(QStringLiteral("frmExport"), [] {
+        frmExport dlg(core::fHauptfenster());
+        platform::ui::zeigeModal(dlg);
+        return true;
+    });
 }
 
 }  // namespace archives

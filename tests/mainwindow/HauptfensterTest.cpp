@@ -929,7 +929,7 @@ TEST_F(Hauptfensterbefehle, JederMenuepunktTutEtwas) {
     // part of the program registers yet give the notice.
     QStringList geoeffnet;
     for (const char* n : {"Suchen", "frmTwainScan", "BrowsePostkorb", "MailDB", "StartBrevio", "Bildanzeige",
-                          "Funktionstasten"})
+                          "Funktionstasten", "Wartung", "frmExport"})
         core::Fenster_registrieren(QString::fromLatin1(n), [&geoeffnet, n] {
             geoeffnet << QString::fromLatin1(n);
             return true;
@@ -1010,11 +1010,11 @@ TEST_F(Hauptfensterbefehle, JederMenuepunktTutEtwas) {
          }},
         {"admin(0)", false, {}, "User"},
         {"admin(1)", false, {}, "frmLogin"},
-        {"admin(3)", false, {}, nullptr, kNochNicht},
+        {"admin(3)", false, {QStringLiteral("Wartung")}},
         {"admin(5)", false, {}, nullptr, kNochNicht},
         {"admin(6)", false, {}, "DBAuswahl"},
         {"admin(7)", false, {}, nullptr, kNochNicht},
-        {"admin(8)", false, {}, nullptr, kNochNicht},
+        {"admin(8)", true, {QStringLiteral("frmExport")}},
         {"admin(9)", false, {}, nullptr, kNochNicht},
         {"admin(10)", false, {}, "frmFormVerw"},
         {"statistik(1)", false, {}, nullptr, kNochNicht},
