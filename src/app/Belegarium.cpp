@@ -11,6 +11,7 @@
 #include "core/Sprache.h"
 #include "mainwindow/Funktionstasten.h"
 #include "mainwindow/frmMDI.h"
+#include "platform/ocr/Texterkennung.h"
 #include "platform/ui/Ui.h"
 
 // Each later subsystem registers its windows with core/Fenster.h.
@@ -36,6 +37,7 @@
 #endif
 
 int main(int argc, char** argv) {
+    platform::ocr::threadgrenzeSichern(argv);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Belegarium"));
     core::Deutsch_einrichten();

@@ -36,7 +36,10 @@ void Bildanzeige::LEAD1_RegionDone() {
         // No zone picture: the recognition finds nothing to read.
         lead2_->FreeBitmap();
     }
-    if (globZonentextErkennen) globZonentextErkennen(*this);
+    if (globZonentextErkennen)
+        globZonentextErkennen(*this);
+    else
+        Zonentext_erkennen();
     CancelRegion();
 }
 

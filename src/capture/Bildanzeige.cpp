@@ -441,6 +441,7 @@ void Bildanzeige::aufbauen() {
     connect(xpButton4, &QPushButton::clicked, this, [this] { xpButton4_Click(); });
     connect(xpButton5, &QPushButton::clicked, this, [this] { xpButton5_Click(); });
     connect(xpButton10, &QPushButton::clicked, this, [this] { xpButton10_Click(); });
+    connect(xpButton1_, &QPushButton::clicked, this, [this] { Volltext_erkennen(); });
     connect(xpButton12, &QPushButton::clicked, this, [this] { xpButton12_Click(); });
     connect(text7_, &QLineEdit::returnPressed, this, [this] { xpButton10_Click(); });
     text4_->installEventFilter(this);
@@ -638,7 +639,8 @@ void Bildanzeige::SizeControls(double& x) {
         if (!text3_->isHidden()) {
             setzeOben(text3_, tw(text2_->y()) + tw(text2_->height()) + 100);
             boxBreite(text3_);
-            setzeOben(label13_, tw(text3_->y()) + 50);
+            // Below the notes' option box, which stands level with the notes' lower edge.
+            setzeOben(label13_, std::max(tw(text3_->y()) + 50, tw(sevCheck4_->y() + sevCheck4_->height()) + 60));
         }
     });
     still([&] { setzeBreite(shape1_, sw); });
@@ -1108,6 +1110,9 @@ bool Bildanzeige::speichern() {
                vbCritical, QStringLiteral("Speicherende erreicht"));
         return false;
     }
+
+    // Reports its own failures; the record is filed with what Text3 holds.
+    if (core::globVolltexterkennung == 1) Volltext_erkennen();
 
     archives::Datensatz d;
     for (int p = 0; p < anzahlFelder(); ++p) {

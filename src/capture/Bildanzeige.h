@@ -103,6 +103,11 @@ public:
     bool bMediaPaused = false;
     bool bMediaMuted = false;
 
+    // Text recognition (Texterkennung.cpp): the page shown into Text3, the
+    // zone in LEAD2 into the box of globFokusFeld.
+    void Volltext_erkennen();
+    void Zonentext_erkennen();
+
     int nSeite = 1;
     bool bZonenModus = false;
     int nRegionTool = 0;
@@ -200,6 +205,7 @@ private:
     platform::dao::Database Db;
     platform::dao::Recordset RS;
     bool entladen_ = false;
+    bool ocrLaeuft_ = false;
     // The archive the boxes were built for, with its limit: another window
     // may choose another current archive while the form is open.
     archives::Archivort archiv_;

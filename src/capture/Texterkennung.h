@@ -1,0 +1,40 @@
+#pragma once
+// Text recognition in the capture form: the page shown into the full-text
+// box, a marked zone into the entry box that had the focus last. The engine
+// runs on a thread of its own while the form waits with a progress bar and a
+// button that stops it.
+#include <QImage>
+#include <QString>
+#include <optional>
+
+class QGroupBox;
+class QWidget;
+
+namespace platform::ocr {
+struct Lauf;
+}
+
+namespace capture {
+
+// The entry box that had the focus last: i for Text1(i), 98 the notes box,
+// 99 the full-text box, 0 none yet.
+inline int globFokusFeld = 0;
+
+// Tests: the language data the engine loads.
+inline QString globOcrSprache = QStringLiteral("deu");
+
+inline const QString kTexterkennungFehler =
+    QStringLiteral("Es ist ein Fehler aufgetreten. Die Texterkennung kann nicht durchgeführt werden.");
+
+// Writes `bild` as the one-bit work file `arbeitsdatei`, makes one engine and
+// reads the page, off the calling thread. Meanwhile `rahmen` shows the
+// progress and an "Abbrechen" button, and every other input to the program
+// waits. nullopt when stopped; throws platform::Error.
+std::optional<QString> Bild_erkennen(QWidget& form, QGroupBox& rahmen, const QImage& bild,
+                                     const QString& arbeitsdatei, platform::ocr::Lauf& lauf);
+
+// A zone's text for a single-line entry box: one trailing LF, then one
+// trailing CR removed.
+QString ohneZeilenende(QString text);
+
+}  // namespace capture

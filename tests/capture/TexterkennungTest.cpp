@@ -1,0 +1,266 @@
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFont>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <vector>
+
+#include "Erfassungsumgebung.h"
+#include "capture/Texterkennung.h"
+#include "core/Programmordner.h"
+#include "platform/imaging/BildControl.h"
+#include "platform/ocr/Texterkennung.h"
+#include "search/Suchabfrage.h"
+
+using namespace erfassungstest;
+using platform::imaging::BildControl;
+using platform::ui::vbExclamation;
+using testhilfe::finde;
+using testhilfe::klicke;
+using testhilfe::tippe;
+
+namespace {
+
+const QStringList kZeilen = {
+    QStringLiteral("Sehr geehrte Damen und Herren,"),
+    QStringLiteral("für die Lieferung der Büromöbel nach Köln"),
+    QStringLiteral("berechnen wir Ihnen 1.234,56 Euro."),
+    QStringLiteral("Die Größe der Schränke ist maßgeblich."),
+    QStringLiteral("Zahlbar innerhalb von 14 Tagen ohne Abzug."),
+    QStringLiteral("Mit freundlichen Grüßen"),
+};
+constexpr int kZeilenhoehe = 80;
+const QString kEndeFrage = QStringLiteral("Soll die Erfassung beendet werden?");
+
+// A letter as a scanner at 300 dpi gives it: black type on white, 12 point.
+QImage seite() {
+    QImage bild(2000, 120 + kZeilenhoehe * int(kZeilen.size()), QImage::Format_RGB32);
+    bild.setDotsPerMeterX(11811);
+    bild.setDotsPerMeterY(11811);
+    bild.fill(Qt::white);
+    QPainter p(&bild);
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setPixelSize(48);
+    p.setFont(f);
+    p.setPen(Qt::black);
+    for (int i = 0; i < kZeilen.size(); ++i) p.drawText(100, 120 + i * kZeilenhoehe, kZeilen[i]);
+    p.end();
+    return bild;
+}
+
+QString eingeebnet(const QString& t) { return t.simplified(); }
+
+// Share of the expected characters the text gets right, by edit distance.
+double trefferquote(const QString& soll, const QString& ist) {
+    const QString a = eingeebnet(soll), b = eingeebnet(ist);
+    std::vector<int> zeile(b.size() + 1);
+    for (int j = 0; j <= b.size(); ++j) zeile[j] = j;
+    for (int i = 1; i <= a.size(); ++i) {
+        int diagonal = zeile[0];
+        zeile[0] = i;
+        for (int j = 1; j <= b.size(); ++j) {
+            const int oben = zeile[j];
+            zeile[j] = std::min({oben + 1, zeile[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = oben;
+        }
+    }
+    return 1.0 - double(zeile[b.size()]) / double(a.size());
+}
+
+class Texterkennung : public Umgebung {
+protected:
+    void SetUp() override {
+        Umgebung::SetUp();
+        core::globVolltexterkennung = 1;
+        capture::globOcrSprache = QStringLiteral("deu");
+        capture::globFokusFeld = 0;
+        platform::imaging::speichern(seite(), imPostkorb("brief.tif"), platform::imaging::code::TiffLzw, 8, 0, 0);
+    }
+    void TearDown() override {
+        capture::globOcrSprache = QStringLiteral("deu");
+        capture::globFokusFeld = 0;
+        Umgebung::TearDown();
+    }
+    QVariant volltext(long docId) const {
+        dao::Database db = dao::openDatabase(core::globDBDatei, kKennwort);
+        dao::Recordset rs = db.openRecordset("SELECT Volltext FROM Archivdaten WHERE DocID = ?", dao::dbOpenSnapshot,
+                                             {static_cast<qlonglong>(docId)});
+        return rs.eof() ? QVariant() : rs.value(0);
+    }
+    QStringList gefunden(const QString& begriff) {
+        search::Suchauftrag_setzen(search::Volltextabfrage(begriff));
+        QStringList namen;
+        {
+            dao::Database db = dao::openDatabase(core::globDBDatei, kKennwort);
+            dao::Recordset rs =
+                search::Suche_oeffnen(db, search::globSuchSQL, core::globDBDatei, core::archivkennwort());
+            for (; !rs.eof(); rs.moveNext()) namen << rs.value("Name").toString();
+        }
+        return namen;
+    }
+};
+
+TEST_F(Texterkennung, SeiteWirdBeimSpeichernVolltextUndGefunden) {
+    testhilfe::UiScript ui;
+    QApplication::clipboard()->setText(QStringLiteral("vorher kopiert"));
+    auto* form = oeffnen();
+    ASSERT_NE(form, nullptr);
+    ASSERT_FALSE(finde<QPlainTextEdit>(form, "Text3")->isHidden());
+    tippe(form, "Text1(1)", "Hausrat");
+    ui.meldung(kEndeFrage, platform::ui::vbNo);
+    klicke(form, "xpButton2");
+    EXPECT_FALSE(ui.offen());
+    EXPECT_EQ(ui.meldungen().size(), 1u);
+    EXPECT_TRUE(finde<QGroupBox>(form, "Frame5")->isHidden());
+
+    const QString text = volltext(static_cast<long>(core::globDocID)).toString();
+    EXPECT_GE(trefferquote(kZeilen.join('\n'), text), 0.98) << text.toStdString();
+    EXPECT_EQ(gefunden(QStringLiteral("Büromöbel")), QStringList{"Hausrat"});
+    EXPECT_EQ(gefunden(QStringLiteral("Größe der Schränke")), QStringList{"Hausrat"});
+    EXPECT_TRUE(QApplication::clipboard()->text().isEmpty());
+    // The work file is the page as one bit, readable by the owner only.
+    const QString arbeit = QDir(core::tempOrdner()).filePath("konvert.tif");
+    EXPECT_EQ(platform::imaging::bitsProPixel(platform::imaging::ladeSeite(arbeit)), 1);
+    EXPECT_EQ(QFile::permissions(arbeit) & (QFile::ReadGroup | QFile::ReadOther), 0);
+}
+
+// Failures are reported and never stop the save; without an engine the box
+// keeps its text, after a later failure it is empty.
+TEST_F(Texterkennung, FehlerMeldenUndDatensatzTrotzdemSpeichern) {
+    struct Fall {
+        const char* was;
+        QString sprache;
+        bool arbeitsdateiVersperrt;
+        QString titelTeil;
+        QString volltext;
+    } faelle[] = {
+        {"ohne Sprachdaten", "xyz", false, "Sprachdaten", "schon da"},
+        {"Arbeitsdatei nicht schreibbar", "deu", true, "konvert.tif", ""},
+    };
+    platform::imaging::speichern(seite(), imPostkorb("brief2.tif"), platform::imaging::code::TiffLzw, 8, 0, 0);
+    testhilfe::UiScript ui;
+    auto* form = oeffnen();
+    ASSERT_NE(form, nullptr);
+    const QString arbeit = QDir(core::tempOrdner()).filePath("konvert.tif");
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.was);
+        capture::globOcrSprache = f.sprache;
+        QFile::remove(arbeit);
+        if (f.arbeitsdateiVersperrt) {
+            ASSERT_TRUE(QDir().mkpath(arbeit + "/belegt"));
+        }
+        const QString datei = capture::globPostkorbdatei;
+        tippe(form, "Text1(1)", f.was);
+        finde<QPlainTextEdit>(form, "Text3")->setPlainText("schon da");
+        const size_t vorher = ui.meldungen().size();
+        ui.meldung(capture::kTexterkennungFehler, 0, std::nullopt, vbExclamation);
+        if (f.arbeitsdateiVersperrt) ui.meldung(kEndeFrage, platform::ui::vbNo);
+        klicke(form, "xpButton2");
+        EXPECT_FALSE(ui.offen());
+        ASSERT_GT(ui.meldungen().size(), vorher);
+        EXPECT_TRUE(ui.meldungen()[vorher].titel.contains(f.titelTeil)) << ui.meldungen()[vorher].titel.toStdString();
+        EXPECT_EQ(volltext(static_cast<long>(core::globDocID)).toString(), f.volltext);
+        EXPECT_FALSE(QFile::exists(datei));
+        QDir(arbeit).removeRecursively();
+    }
+    EXPECT_EQ(datensaetze(), 2);
+}
+
+// Stopped while it reads: no message, the record is filed with an empty
+// full text, and a second save asked for meanwhile does not slip through.
+TEST_F(Texterkennung, AbbrechenSpeichertOhneVolltext) {
+    testhilfe::UiScript ui;
+    auto* form = oeffnen();
+    ASSERT_NE(form, nullptr);
+    tippe(form, "Text1(1)", "Abbruch");
+    bool gesehen = false;
+    QTimer::singleShot(150, form, [&] {
+        auto* rahmen = finde<QGroupBox>(form, "Frame5");
+        gesehen = rahmen->isVisible();
+        QTest::mouseClick(finde<QPushButton>(form, "xpButton2"), Qt::LeftButton);
+        QTest::mouseClick(finde<QPushButton>(rahmen, "Texterkennung_Abbrechen"), Qt::LeftButton);
+    });
+    ui.meldung(kEndeFrage, platform::ui::vbNo);
+    klicke(form, "xpButton2");
+    EXPECT_TRUE(gesehen);
+    EXPECT_FALSE(ui.offen());
+    EXPECT_EQ(datensaetze(), 1);
+    EXPECT_EQ(volltext(static_cast<long>(core::globDocID)).toString(), "");
+}
+
+TEST_F(Texterkennung, ZoneGehtInDasZuletztBenutzteFeld) {
+    // The closing line only, as a marked zone gives it.
+    const int letzte = int(kZeilen.size()) - 1;
+    const QImage zone = seite().copy(0, 120 + letzte * kZeilenhoehe - 60, 2000, kZeilenhoehe);
+    struct Fall {
+        int fokus;
+        QString feld;     // the box that receives it, empty: none
+        bool zeilenende;  // the text keeps the engine's line end
+    } faelle[] = {
+        {1, "Text1(1)", false},
+        {98, "Text2", true},
+        {99, "Text3", true},
+        {0, "", false},
+    };
+    testhilfe::UiScript ui;
+    auto* form = oeffnen();
+    ASSERT_NE(form, nullptr);
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.fokus);
+        tippe(form, "Text1(1)", "alt");
+        finde<QPlainTextEdit>(form, "Text2")->setPlainText("alte Notiz");
+        finde<QPlainTextEdit>(form, "Text3")->setPlainText("alter Volltext");
+        core::globUebergabe = "Rest";
+        capture::globFokusFeld = f.fokus;
+        finde<BildControl>(form, "LEAD2")->setBild(zone);
+        form->Zonentext_erkennen();
+
+        const QString text1 = finde<QLineEdit>(form, "Text1(1)")->text();
+        const QString text2 = finde<QPlainTextEdit>(form, "Text2")->toPlainText();
+        const QString text3 = finde<QPlainTextEdit>(form, "Text3")->toPlainText();
+        const QString erhalten = f.feld == "Text1(1)" ? text1 : f.feld == "Text2" ? text2 : text3;
+        if (f.feld.isEmpty()) {
+            EXPECT_EQ(text1, "alt");
+            EXPECT_EQ(text2, "alte Notiz");
+            EXPECT_EQ(text3, "");
+        } else {
+            EXPECT_EQ(eingeebnet(erhalten), kZeilen[letzte]) << erhalten.toStdString();
+            EXPECT_EQ(erhalten.endsWith('\n'), f.zeilenende);
+            if (f.feld != "Text3") {
+                EXPECT_EQ(text3, "");
+            }
+            if (f.feld != "Text1(1)") {
+                EXPECT_EQ(text1, "alt");
+            }
+        }
+        if (f.fokus == 1) {
+            EXPECT_EQ(finde<QLineEdit>(form, "Text1(1)")->cursorPosition(), text1.size());
+        }
+        EXPECT_TRUE(core::globUebergabe.isEmpty());
+    }
+    // No zone picture: nothing but the full-text box changes.
+    capture::globFokusFeld = 1;
+    finde<BildControl>(form, "LEAD2")->FreeBitmap();
+    form->Zonentext_erkennen();
+    EXPECT_EQ(finde<QLineEdit>(form, "Text1(1)")->text(), "");
+    EXPECT_TRUE(ui.meldungen().empty());
+}
+
+TEST(Zonentext, NurEinZeilenendeFaellt) {
+    struct Fall {
+        QString roh, erwartet;
+    } faelle[] = {
+        {"Köln\r\n", "Köln"}, {"Köln\r\n\r\n", "Köln\r\n"}, {"Köln\n", "Köln"}, {"Köln\n\n", "Köln\n"},
+        {"Köln", "Köln"},     {"\r", ""},                   {"", ""},
+    };
+    for (const Fall& f : faelle) EXPECT_EQ(capture::ohneZeilenende(f.roh), f.erwartet) << f.roh.toStdString();
+}
+
+}  // namespace
