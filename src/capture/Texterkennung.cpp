@@ -165,9 +165,10 @@ void Bildanzeige::Volltext_erkennen() {
     text3_->clear();
     try {
         if (!lead1_->isHidden() && lead1_->hatBitmap()) {
-            // Only the page shown, as the image control holds it.
-            if (std::optional<QString> text = Bild_erkennen(*this, *frame5_, lead1_->bild(), arbeitsdatei(), lauf))
-                text3_->setPlainText(*text);
+            // Only the page shown, at the file page's full size with the edits made.
+            const std::optional<QString> text =
+                Bild_erkennen(*this, *frame5_, lead1_->vollesBild(), arbeitsdatei(), lauf);
+            if (text) text3_->setPlainText(*text);
         }
         if (auto* b = browser()) {
             text3_->moveCursor(QTextCursor::End);
@@ -198,7 +199,7 @@ void Bildanzeige::Zonentext_erkennen() {
         std::optional<QString> text = QString();
         if (lead2_->hatBitmap()) {
             rahmenZeigen(*this, *frame5_);
-            text = Bild_erkennen(*this, *frame5_, lead2_->bild(), arbeitsdatei(), lauf);
+            text = Bild_erkennen(*this, *frame5_, lead2_->vollesBild(), arbeitsdatei(), lauf);
             frame5_->hide();
         }
         if (text) {

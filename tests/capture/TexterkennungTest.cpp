@@ -253,6 +253,23 @@ TEST_F(Texterkennung, ZoneGehtInDasZuletztBenutzteFeld) {
     EXPECT_TRUE(ui.meldungen().empty());
 }
 
+// A region marked on the page is read into the focused box and removed.
+TEST_F(Texterkennung, MarkierteRegionWirdGelesenUndEntfernt) {
+    testhilfe::UiScript ui;
+    auto* form = oeffnen();
+    ASSERT_NE(form, nullptr);
+    auto* lead1 = finde<BildControl>(form, "LEAD1");
+    const int letzte = int(kZeilen.size()) - 1;
+    lead1->setScaleMode(BildControl::Pixel);
+    lead1->SetRgnRect(40, 120 + letzte * kZeilenhoehe - 60, 1200, kZeilenhoehe);
+    ASSERT_TRUE(lead1->HasRegion());
+    capture::globFokusFeld = 6;
+    form->LEAD1_RegionDone();
+    EXPECT_EQ(finde<QLineEdit>(form, "Text1(6)")->text(), kZeilen[letzte]);
+    EXPECT_FALSE(lead1->HasRegion());
+    EXPECT_TRUE(ui.meldungen().empty());
+}
+
 TEST(Zonentext, NurEinZeilenendeFaellt) {
     struct Fall {
         QString roh, erwartet;
