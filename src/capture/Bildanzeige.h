@@ -98,6 +98,8 @@ public:
     void SaveBackground();
     void CancelRegion();
     void LEAD1_RegionDone();
+    // After the inbox changed outside: lists it again and shows its first file.
+    void Postkorb_neu_lesen();
 
     bool bMagnifierOn = false;
     bool bMediaPaused = false;

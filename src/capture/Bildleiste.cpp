@@ -18,6 +18,7 @@
 
 #include "capture/Bildanzeige.h"
 #include "capture/Erfassung.h"
+#include "capture/Heften.h"
 #include "capture/Leistenbilder.h"
 #include "core/Einstellungen.h"
 #include "core/Fenster.h"
@@ -315,6 +316,9 @@ bool Bildanzeige::Leistenbefehl(int index) {
             erfassungBeenden();
             return false;
         }
+        break;
+    case 14:
+        BrowseForm_starten();
         break;
     case 15: {
         if (!core::globIstBild) return false;
