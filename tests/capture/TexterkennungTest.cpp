@@ -253,6 +253,29 @@ TEST_F(Texterkennung, ZoneGehtInDasZuletztBenutzteFeld) {
     EXPECT_TRUE(ui.meldungen().empty());
 }
 
+// A document in the browser element gives its own text; a sound file none.
+TEST_F(Texterkennung, BrowserdokumentUndTonGebenIhrenText) {
+    pdfSchreiben(imPostkorb("a.pdf"));
+    wavSchreiben(imPostkorb("b.wav"), 300);
+    testhilfe::UiScript ui;
+    auto* form = oeffnen();
+    ASSERT_NE(form, nullptr);
+    auto* text3 = finde<QPlainTextEdit>(form, "Text3");
+    ASSERT_EQ(capture::globPostkorbdatei, imPostkorb("a.pdf"));
+    QApplication::clipboard()->setText(QStringLiteral("vorher kopiert"));
+    text3->setPlainText("alt");
+    klicke(form, "xpButton1");
+    EXPECT_EQ(text3->toPlainText().simplified(), "Rechnung");
+    EXPECT_TRUE(QApplication::clipboard()->text().isEmpty());
+
+    klicke(form, "xpButton3");
+    ASSERT_EQ(capture::globPostkorbdatei, imPostkorb("b.wav"));
+    text3->setPlainText("alt");
+    klicke(form, "xpButton1");
+    EXPECT_EQ(text3->toPlainText(), "");
+    EXPECT_TRUE(ui.meldungen().empty());
+}
+
 // A region marked on the page is read into the focused box and removed.
 TEST_F(Texterkennung, MarkierteRegionWirdGelesenUndEntfernt) {
     testhilfe::UiScript ui;
