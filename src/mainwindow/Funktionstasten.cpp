@@ -6,6 +6,7 @@
 #include <QScreen>
 
 #include "core/Fenster.h"
+#include "mainwindow/Brennen.h"
 #include "core/FrmMxr.h"
 #include "core/Programmordner.h"
 #include "core/Prozeduren.h"
@@ -114,6 +115,7 @@ void Fenster_anmelden() {
     });
     // The audio mixer of the capture form's and the viewer's tool bars.
     core::Fenster_registrieren(QStringLiteral("FrmMxr"), [] { return core::StartMixer(); });
+    Brennen_anmelden();
 }
 
 }  // namespace mainwindow

@@ -23,6 +23,7 @@
 #include "archives/IconExtract.h"
 #include "archives/Formate.h"
 #include "archives/Registrierung.h"
+#include "archives/Zusatzmodule.h"
 #include "archives/frmFormVerw.h"
 #include "core/Einstellungen.h"
 #include "core/Fenster.h"
@@ -249,9 +250,8 @@ frmMDI::frmMDI(QWidget* parent) : QMainWindow(parent) {
 
     zusatz_ = top(QStringLiteral("mnuZusatz"), QStringLiteral("Zusatzprogramme"));
     connect(aktion(zusatz_, QStringLiteral("Zusatz(1)"), QStringLiteral("Zusatzprogramme einbinden")),
-            &QAction::triggered, this, [] {
-                if (core::Recht_pruefen(core::globRechtAdministrator))
-                    spaeteresFenster(QStringLiteral("Zusatzmodule"));
+            &QAction::triggered, this, [this] {
+                if (core::Recht_pruefen(core::globRechtAdministrator)) Zusatzmodule_zeigen();
             });
 
     QMenu* fenster = top(QStringLiteral("mnuFenster"), QStringLiteral("Fenster"));
@@ -479,24 +479,7 @@ void frmMDI::Form_Load() {
         });
         still([&] {
             platform::dao::Recordset rs = db.openRecordset(QStringLiteral("Zusatzmodule"));
-            if (!core::fDatensatzVorhanden(rs)) return;
-            zusatz_->addSeparator()->setObjectName(QStringLiteral("Zusatz(2)"));
-            globZusatzprogramme.clear();
-            for (int i = 3; !rs.eof(); ++i, rs.moveNext()) {
-                // Fresh surfaces per row: a program without an icon gets no picture.
-                QLabel klein, gross;
-                const QString bezeichnung = rs.value(QStringLiteral("Bezeichnung")).toString();
-                auto* a = zusatz_->addAction(bezeichnung);
-                a->setObjectName(QStringLiteral("Zusatz(%1)").arg(i));
-                globZusatzprogramme.append(rs.value(QStringLiteral("Programm")).toString());
-                // Started as a program, never through a shell command line;
-                // a missing file gives no message.
-                connect(a, &QAction::triggered, this, [n = i - 3] {
-                    if (n < globZusatzprogramme.size()) platform::shell::programmStarten(globZusatzprogramme.at(n));
-                });
-                archives::Icon_zeichnen(globZusatzprogramme.last(), 0, &klein, &gross);
-                if (!klein.pixmap().isNull()) SetMenuPicture(*this, bezeichnung, QIcon(klein.pixmap()));
-            }
+            Zusatzmenue_aufbauen(archives::Zusatzprogramme_lesen(rs));
         });
         db.close();
     });

@@ -19,6 +19,10 @@ class RasterTwain;
 class TwainHilfsobjekt;
 }  // namespace platform::scan
 
+namespace archives {
+struct Zusatzprogramm;
+}
+
 namespace mainwindow {
 
 // Set by the start-up, read by the hit list, the viewers and the mail commands.
@@ -75,6 +79,11 @@ public:
     // under the window's name, see core/Fenster.h).
     void Archivbefehl_ausfuehren(Archivbefehl befehl);
 
+    // The add-on entries below "Zusatzprogramme einbinden", in the given order.
+    void Zusatzmenue_aufbauen(const QList<archives::Zusatzprogramm>& programme);
+    // The add-on window; OK rebuilds the entries.
+    void Zusatzmodule_zeigen();
+
     // The scanner objects of "Twain-Quelle auswählen"; the shutdown ends their session.
     std::unique_ptr<platform::scan::RasterTwain> RasterTwain;
     std::unique_ptr<platform::scan::TwainHilfsobjekt> TwainHilfsobjekt1;
@@ -96,7 +105,6 @@ private:
     void Datenbankobjekte_schliessen();
     void Alle_Formulare_entladen();
     void Formatlisten_einlesen();
-    void Zusatzmenue_laden();
     void admin_Click(int index);
     // The five commands of the "Fenster" menu, by their index.
     void Fenster_anordnen(int art);

@@ -25,6 +25,7 @@
 #include "core/Installation.h"
 #include "core/Programmordner.h"
 #include "core/Session.h"
+#include "mainwindow/Brennen.h"
 #include "mainwindow/Menuebilder.h"
 #include "mainwindow/Postkorb.h"
 #include "mainwindow/frmMDI.h"
@@ -925,6 +926,7 @@ TEST_F(Hauptfensterbefehle, JederMenuepunktTutEtwas) {
     });
     testhilfe::schreibe(ordner.datei(QStringLiteral("handbuch_Vellura.chm")), "x");
 
+    mainwindow::Brennen_anmelden();
     // The windows other subsystems register stand in by name; the ones no
     // part of the program registers yet give the notice.
     QStringList geoeffnet;
@@ -966,6 +968,7 @@ TEST_F(Hauptfensterbefehle, JederMenuepunktTutEtwas) {
     // The quick-text dialog closes only by its own buttons.
     auto abbrechen = [](QDialog& d) {
         if (d.objectName() == QLatin1String("Texterfassung")) klicke(&d, QStringLiteral("xpButton3"));
+        else if (d.objectName() == QLatin1String("Zusatzmodule")) klicke(&d, QStringLiteral("xpButton2"));
         else d.reject();
     };
 
@@ -1013,7 +1016,7 @@ TEST_F(Hauptfensterbefehle, JederMenuepunktTutEtwas) {
         {"admin(3)", false, {QStringLiteral("Wartung")}},
         {"admin(5)", false, {}, nullptr, kNochNicht},
         {"admin(6)", false, {}, "DBAuswahl"},
-        {"admin(7)", false, {}, nullptr, kNochNicht},
+        {"admin(7)", false, {}, "DBAuswahl"},
         {"admin(8)", true, {QStringLiteral("frmExport")}},
         {"admin(9)", false, {}, nullptr, kNochNicht},
         {"admin(10)", false, {}, "frmFormVerw"},
@@ -1023,7 +1026,8 @@ TEST_F(Hauptfensterbefehle, JederMenuepunktTutEtwas) {
         {"statistik(3)", false, {}, "Texterfassung", {}, 0, [] { core::globUebergabe = QStringLiteral("alt"); },
          [] { EXPECT_EQ(core::globUebergabe, QString()); }},
         {"statistik(5)", false, {}, "Einstellungen"},
-        {"Zusatz(1)", false, {}, nullptr, kNochNicht},
+        {"Zusatz(1)", false, {}, "Zusatzmodule", {}, 0, {},
+         [] { EXPECT_EQ(mainwindow::globZusatzprogramme.size(), 2); }},
         {"Zusatz(3)", false, {}, nullptr, {}, 0, {},
          [&] { EXPECT_EQ(gestartet, QStringList{QStringLiteral("/opt/Rechner")}); }},
         {"Zusatz(4)", false, {}, nullptr, {}, 0, {},

@@ -143,8 +143,10 @@ TEST_F(Verwaltungsmenue, JederEintragOeffnetOderMeldet) {
         {"admin(10)", true, false, dialog("frmFormVerw", [](QDialog& d) { d.reject(); })},
         {"statistik(1)", false, false, fehlt},
         {"statistik(1)", false, true, {}, {QStringLiteral("StatistikForm")}},
-        {"Zusatz(1)", true, false, fehlt},
-        {"Zusatz(1)", true, true, {}, {QStringLiteral("Zusatzmodule")}},
+        {"Zusatz(1)", true, false, dialog("Zusatzmodule", [](QDialog& d) {
+             EXPECT_EQ(d.windowTitle(), QStringLiteral("Zusatzprogramme einbinden"));
+             klicke(&d, QStringLiteral("xpButton2"));
+         })},
         {"Zusatz(1)", false, true, verweigert},
     };
     QStringList ohneRecht;
