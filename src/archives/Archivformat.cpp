@@ -18,6 +18,7 @@
 #include "archives/Archivverbindung.h"
 #include "archives/Registrierung.h"
 #include "archives/Volltextindex.h"
+#include "core/Pfadzeichen.h"
 #include "platform/dao/Dao.h"
 #include "platform/shell/Shell.h"
 #include "platform/text/Ansi.h"
@@ -249,6 +250,9 @@ void pruefeAnlage(const Archivanlage& a) {
             throw Error(dao::err::InvalidName, dao::beschreibung(dao::err::InvalidName, f.name));
     if (a.externerSpeicher && !QFileInfo(a.laufwerk).isAbsolute())
         throw Error(76, QStringLiteral("Pfad nicht gefunden"));
+    // Archiv.ini keeps the archive's path and Extern.TXT the store root.
+    core::Pfad_speicherbar_pruefen(archivDatei(archivOrdner(a.ort, a.name), a.name));
+    if (a.externerSpeicher) core::Pfad_speicherbar_pruefen(a.laufwerk);
 }
 
 dao::Database oeffne(const Archivort& ort, const QString& kennwort) {

@@ -27,6 +27,7 @@
 #include "archives/DBname.h"
 #include "archives/Registrierung.h"
 #include "core/Installation.h"
+#include "core/Pfadzeichen.h"
 #include "core/Programmordner.h"
 #include "core/Prozeduren.h"
 #include "core/Session.h"
@@ -474,6 +475,8 @@ void ErstellenBasis::speichern() {
                LoadResString(171));
         return;
     }
+    if (!core::Pfad_speicherbar(archivDatei(archivOrdner(a.ort, a.name), a.name))) return;
+    if (a.externerSpeicher && !core::Pfad_speicherbar(a.laufwerk)) return;
     try {
         if (Datenbankname_registriert(core::verwaltungMdb(), core::archivkennwort(), a.name) ||
             core::fVerzeichnisVorhanden(archivOrdner(a.ort, a.name))) {

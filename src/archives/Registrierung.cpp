@@ -5,6 +5,7 @@
 
 #include "archives/Archivformat.h"
 #include "core/Installation.h"
+#include "core/Pfadzeichen.h"
 #include "core/Programmordner.h"
 #include "platform/dao/Dao.h"
 #include "platform/shell/Shell.h"
@@ -58,6 +59,8 @@ bool fSchreibgeschuetzt(const QString& datei) {
 
 void Registrierung_anfuegen(const QString& verwaltungMdb, const QString& kennwort, const QString& suchpfad,
                             const QString& datenbankname, const QString& datenbanktyp) {
+    // The chosen archive's path goes into Archiv.ini as the last one used.
+    core::Pfad_speicherbar_pruefen(suchpfad);
     dao::Database db = dao::openDatabase(verwaltungMdb, kennwort);
     dao::Recordset rs = db.openRecordset(QStringLiteral("Datenbanken"), dao::dbOpenTable);
     rs.addNew();

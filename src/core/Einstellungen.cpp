@@ -8,6 +8,7 @@
 #include <cmath>
 #include <optional>
 
+#include "core/Pfadzeichen.h"
 #include "core/Programmordner.h"
 #include "platform/profile/Profile.h"
 #include "platform/text/Datum.h"
@@ -250,11 +251,13 @@ void Einstellungen_Vorgaben(QWidget& hauptfenster) {
     if (fensterHintergrund(hauptfenster) == 0) setzeFensterHintergrund(hauptfenster, 12632256);
 }
 
-void Postkorb_speichern(const QString& pfad) {
+bool Postkorb_speichern(const QString& pfad) {
+    if (!Pfad_speicherbar(pfad)) return false;
     try {
         schreiben(QStringLiteral("Postkorb"), QStringLiteral("Postkorb"), pfad);
     } catch (...) {
     }
+    return true;
 }
 
 void Postkorb_laden(QString& pfad) {
@@ -281,11 +284,13 @@ void Proxyeinstellungen_laden(QString& proxyname, QString& port) {
     }
 }
 
-void LetzteDB_speichern(const QString& pfad) {
+bool LetzteDB_speichern(const QString& pfad) {
+    if (!Pfad_speicherbar(pfad)) return false;
     try {
         schreiben(QStringLiteral("Datenbank"), QStringLiteral("LastDB"), pfad);
     } catch (...) {
     }
+    return true;
 }
 
 void Maileinstellungen_speichern(const QDate& maildatum, bool beachten) {
@@ -324,8 +329,10 @@ QString Mailspeicher_laden() {
     return text->trimmed();
 }
 
-void Mailspeicher_speichern(const QString& wurzel) {
+bool Mailspeicher_speichern(const QString& wurzel) {
+    if (!Pfad_speicherbar(wurzel)) return false;
     schreiben(QStringLiteral("Mailspeicher"), QStringLiteral("Pfad"), wurzel);
+    return true;
 }
 
 QString Mailspeicher_Gesendet_laden() {
@@ -334,8 +341,10 @@ QString Mailspeicher_Gesendet_laden() {
     return text->trimmed();
 }
 
-void Mailspeicher_Gesendet_speichern(const QString& ordner) {
+bool Mailspeicher_Gesendet_speichern(const QString& ordner) {
+    if (!Pfad_speicherbar(ordner)) return false;
     schreiben(QStringLiteral("Mailspeicher"), QStringLiteral("Gesendet"), ordner);
+    return true;
 }
 
 }  // namespace core

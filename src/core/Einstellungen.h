@@ -60,11 +60,13 @@ void Einstellungen_laden(QWidget& fenster);
 void Einstellungen_Vorgaben(QWidget& hauptfenster);
 
 // These trap every failure; an out value keeps what it had been given.
-void Postkorb_speichern(const QString& pfad);
+// A path that Archiv.ini cannot hold unchanged is refused with a message
+// (false) and the stored one stays.
+bool Postkorb_speichern(const QString& pfad);
 void Postkorb_laden(QString& pfad);
 void Proxyeinstellungen_speichern(const QString& proxyname, const QString& port);
 void Proxyeinstellungen_laden(QString& proxyname, QString& port);
-void LetzteDB_speichern(const QString& pfad);
+bool LetzteDB_speichern(const QString& pfad);
 
 // [StartBrevio]: from which date mails are taken, and whether that date counts.
 // Reading throws platform::Error 13 for a Maildatum that is no date and 6 for
@@ -79,10 +81,10 @@ void Maileinstellungen_laden(QDate& maildatum, bool& beachten);
 qint64 Bildspeichergrenze_laden();
 
 QString Mailspeicher_laden();
-void Mailspeicher_speichern(const QString& wurzel);
+bool Mailspeicher_speichern(const QString& wurzel);
 // [Mailspeicher] Gesendet: the sent folder below that root; missing or
 // empty: ".Sent".
 QString Mailspeicher_Gesendet_laden();
-void Mailspeicher_Gesendet_speichern(const QString& ordner);
+bool Mailspeicher_Gesendet_speichern(const QString& ordner);
 
 }  // namespace core

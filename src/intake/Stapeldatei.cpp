@@ -1,5 +1,6 @@
 #include "intake/Stapeldatei.h"
 
+#include "core/Pfadzeichen.h"
 #include "core/Programmordner.h"
 #include "core/Tempdatei.h"
 #include "platform/documents/Pdf.h"
@@ -242,6 +243,9 @@ QString PdfStapel::naechsteSeite(int& Speicherzaehler) {
 void PdfStapel::seiteEintragen(const QString& seitendatei) {
     // The page was written by the image layer, readable for others.
     QFile::setPermissions(seitendatei, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    // The converter reads the list as Windows-1252.
+    if (!core::fPfadSpeicherbar(seitendatei))
+        fehler(kDateizugriff, core::Pfadzeichen_Meldung(seitendatei));
     const QByteArray z = platform::text::toAnsi(QDir::toNativeSeparators(seitendatei)) + "\r\n";
     if (!liste_.isOpen() || liste_.write(z) != z.size())
         fehler(kDatentraegerVoll, QStringLiteral("Die Datei %1 kann nicht geschrieben werden.").arg(liste_.fileName()));

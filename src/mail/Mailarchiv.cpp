@@ -7,6 +7,7 @@
 
 #include "archives/Archivformat.h"
 #include "archives/Registrierung.h"
+#include "core/Pfadzeichen.h"
 #include "platform/dao/Dao.h"
 #include "platform/text/Ansi.h"
 #include "platform/text/Dateiname.h"
@@ -108,6 +109,8 @@ void Mailarchiv_anlegen(const Mailanlage& a, const QString& kennwort, const QStr
     if (!archives::fNameSicher(a.name))
         throw Error(dao::err::InvalidName, dao::beschreibung(dao::err::InvalidName, a.name));
     if (a.ort.isEmpty() || !QFileInfo(a.ort).isDir()) throw Error(76, QStringLiteral("Pfad nicht gefunden"));
+    // Archiv.ini keeps the archive's path as the last one used.
+    core::Pfad_speicherbar_pruefen(archives::archivDatei(archives::archivOrdner(a.ort, a.name), a.name));
     // The store root must be there: the takeover never makes it.
     if (a.externerSpeicher && !(QFileInfo(a.laufwerk).isAbsolute() && QFileInfo(a.laufwerk).isDir()))
         throw Error(76, QStringLiteral("Pfad nicht gefunden"));

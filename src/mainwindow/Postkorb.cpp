@@ -10,6 +10,7 @@
 
 #include "core/Einstellungen.h"
 #include "core/Globals.h"
+#include "core/Pfadzeichen.h"
 #include "core/Programmordner.h"
 #include "core/Prozeduren.h"
 #include "core/clsFileOperations.h"
@@ -89,6 +90,7 @@ void Postkorb::ok() {
                vbExclamation, QStringLiteral("Ungültiger Postkorb"));
         return;
     }
+    if (!core::Pfad_speicherbar(pfad)) return;
     core::globPostkorb = pfad;
     if (panel2_) panel2_->setText(pfad + QStringLiteral("   "));
     core::Postkorb_speichern(pfad);

@@ -21,6 +21,7 @@
 #include "core/Verwaltung.h"
 #include "platform/text/Error.h"
 #include "platform/text/Texte.h"
+#include "platform/text/Vb.h"
 #include "platform/ui/Ui.h"
 
 namespace dao = platform::dao;
@@ -397,6 +398,78 @@ TEST_F(ErstellenTest, RegistrierterNameWirdVorDemSchreibenAbgelehnt) {
     EXPECT_TRUE(dlg.isVisible());
     EXPECT_FALSE(QFileInfo::exists(ort() + QStringLiteral("/Neu")));
     EXPECT_EQ(testarchiv::registry().size(), 3);
+}
+
+// Archiv.ini keeps the archive's path and Extern.TXT the store root, both in
+// Windows-1252: a place, name or root outside it is refused with a message
+// before anything is written; one inside it is created and registered.
+TEST_F(ErstellenTest, PfadeMuessenInsAnsiPassen) {
+    struct Fall {
+        QString ordner, name, speicher;  // speicher empty: no external store
+        QString fremd;                   // the path the message names; empty: created
+    };
+    const QString ascii = ort();
+    const Fall faelle[] = {
+        {ascii + QStringLiteral("/Grüße €"), QStringLiteral("Maß"), {}, {}},
+        {ascii, QStringLiteral("Kasse"), inst_.datei(QStringLiteral("Speicher Öl €")), {}},
+        {ascii + QStringLiteral("/Łódź"), QStringLiteral("Ablage"), {},
+         ascii + QStringLiteral("/Łódź/Ablage/ABLAGE.mdb")},
+        {ascii, QStringLiteral("日本"), {}, ascii + QStringLiteral("/日本/日本.mdb")},
+        {ascii, QStringLiteral("Post"), inst_.datei(QStringLiteral("Belege \U0001F4C4")),
+         inst_.datei(QStringLiteral("Belege \U0001F4C4/"))},
+    };
+    QStringList registriert;
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE((f.ordner + QLatin1Char('/') + f.name).toStdString());
+        ASSERT_TRUE(QDir().mkpath(f.ordner));
+        if (!f.speicher.isEmpty()) {
+            ASSERT_TRUE(QDir().mkpath(f.speicher));
+        }
+        Erstellen dlg;
+        dlg.show();
+        waehleOrdner(&dlg, f.ordner);
+        feld(&dlg, QStringLiteral("Betreff"), 0);
+        // Typed keys know no CJK letters: the name is put in as pasted.
+        finde<QLineEdit>(&dlg, QStringLiteral("Text1"))->setText(f.name);
+        if (!f.speicher.isEmpty()) {
+            klicke(&dlg, QStringLiteral("Check1"));
+            finde<QComboBox>(&dlg, QStringLiteral("Drive1"))->setEditText(f.speicher);
+        }
+        testhilfe::UiScript ui;
+        if (f.fremd.isEmpty())
+            ui.meldung(erfolg(platform::text::UCase(f.name)), 0, QStringLiteral("Erfolgsmeldung"));
+        else
+            ui.meldung(QStringLiteral("Der Pfad >") + f.fremd + QStringLiteral("< enthält Zeichen, die nicht gespeichert"),
+                       0, QStringLiteral("Ungültiger Pfad"), vbExclamation);
+        klicke(&dlg, QStringLiteral("xpButton2"));
+        EXPECT_FALSE(ui.offen());
+        EXPECT_EQ(dlg.isVisible(), !f.fremd.isEmpty());
+        EXPECT_EQ(QFileInfo::exists(f.ordner + QLatin1Char('/') + f.name), f.fremd.isEmpty());
+        if (f.fremd.isEmpty()) {
+            registriert << f.ordner + QLatin1Char('/') + f.name + QLatin1Char('|') + platform::text::UCase(f.name) +
+                               (f.speicher.isEmpty() ? QStringLiteral("|Normal") : QStringLiteral("|Extern"));
+        }
+        EXPECT_EQ(testarchiv::registry(), registriert);
+    }
+    // The store root comes back from its marker unchanged.
+    EXPECT_EQ(ersteZeile(ascii + QStringLiteral("/Kasse/Extern.TXT")), inst_.datei(QStringLiteral("Speicher Öl €/")));
+
+    // Below the form: the function refuses the same, with number 52.
+    Archivanlage a;
+    a.ort = ascii + QStringLiteral("/Łódź");
+    a.name = QStringLiteral("Direkt");
+    a.felder = {{QStringLiteral("Betreff"), QStringLiteral("Text"), 30}};
+    try {
+        Archiv_anlegen(a, kKennwort, core::verwaltungMdb());
+        ADD_FAILURE() << "angelegt";
+    } catch (const platform::Error& e) {
+        EXPECT_EQ(e.number(), 52);
+    }
+    EXPECT_FALSE(QFileInfo::exists(a.ort + QStringLiteral("/Direkt")));
+    EXPECT_THROW(Registrierung_anfuegen(core::verwaltungMdb(), kKennwort, a.ort, QStringLiteral("X"),
+                                        QStringLiteral("Normal")),
+                 platform::Error);
+    EXPECT_EQ(testarchiv::registry(), registriert);
 }
 
 // The administrator who creates an archive may open it at once: the name

@@ -7,6 +7,7 @@
 #include "core/Einstellungen.h"
 #include "core/Programmordner.h"
 #include "platform/profile/Profile.h"
+#include "platform/ui/Ui.h"
 #include "support/TestSupport.h"
 
 using namespace core;
@@ -251,6 +252,56 @@ TEST_F(EinstellungenTest, PostkorbProxyLetzteDBUndMail) {
     Maileinstellungen_laden(datum, beachten);
     EXPECT_EQ(datum, QDate(2024, 3, 5));
     EXPECT_TRUE(beachten);
+}
+
+// Paths go into Archiv.ini in Windows-1252: one that it cannot hold is refused
+// with a message naming the characters, and the stored path stays.
+TEST_F(EinstellungenTest, PfadeNurInWindows1252) {
+    struct Speicher {
+        const char* name;
+        std::function<bool(const QString&)> speichern;
+        std::function<QString()> laden;
+    };
+    const Speicher speicher[] = {
+        {"Postkorb", Postkorb_speichern,
+         [] {
+             QString p;
+             Postkorb_laden(p);
+             return p;
+         }},
+        {"LetzteDB", LetzteDB_speichern,
+         [] { return platform::profile::GetPrivateProfileString("Datenbank", "LastDB", {}, archivIni()); }},
+        {"Mailspeicher", Mailspeicher_speichern, Mailspeicher_laden},
+        {"Gesendet", Mailspeicher_Gesendet_speichern, Mailspeicher_Gesendet_laden},
+    };
+    struct Fall {
+        QString pfad;
+        QString fremd;  // the characters the message names; empty: stored
+    };
+    const Fall faelle[] = {
+        {"/srv/Ablage", {}},
+        {"/srv/Grüße/Maß", {}},
+        {"/srv/Kasse €", {}},
+        {"/srv/Łódź", "„Ł“, „ź“"},
+        {"/srv/日本/日記", "„日“, „本“, „記“"},
+        {"/srv/Belege \U0001F4C4", "„\U0001F4C4“"},
+    };
+    for (const Speicher& s : speicher) {
+        QString erwartet;
+        for (const Fall& f : faelle) {
+            SCOPED_TRACE(std::string(s.name) + " " + f.pfad.toStdString());
+            testhilfe::UiScript ui;
+            if (!f.fremd.isEmpty())
+                ui.meldung("Der Pfad >" + f.pfad + "< enthält Zeichen, die nicht gespeichert werden können: " +
+                               f.fremd + "\r\nBitte wählen Sie einen Pfad ohne diese Zeichen.",
+                           0, QStringLiteral("Ungültiger Pfad"), platform::ui::vbExclamation);
+            EXPECT_EQ(s.speichern(f.pfad), f.fremd.isEmpty());
+            EXPECT_FALSE(ui.offen());
+            if (f.fremd.isEmpty()) erwartet = f.pfad;
+            EXPECT_EQ(s.laden(), erwartet);
+        }
+    }
+    EXPECT_FALSE(ini().contains('?'));
 }
 
 TEST_F(EinstellungenTest, FensterpositionMitRahmenUndImMdiBereich) {

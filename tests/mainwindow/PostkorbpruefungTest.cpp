@@ -123,4 +123,55 @@ TEST_F(Postkorbpruefung, NeuerPostkorbGiltErstNachOk) {
     }
 }
 
+// Archiv.ini is Windows-1252: an inbox whose path has a character outside it
+// is refused with a message naming the characters, the chooser stays open and
+// the stored inbox stays; one inside it is stored and read back unchanged.
+TEST_F(Postkorbpruefung, PfadMussInsAnsiPassen) {
+    const QString alt = QDir::toNativeSeparators(ordner.datei(QStringLiteral("Postkorb")));
+    ASSERT_TRUE(QDir().mkpath(alt));
+    core::Postkorb_speichern(alt);
+    auto* mdi = mainwindow::frmMDI_instanz();
+    {
+        testhilfe::UiScript ui;
+        mdi->zeigen();
+    }
+    struct Fall {
+        QString name;
+        QString fremd;  // the characters the message names; empty: stored
+    };
+    const Fall faelle[] = {
+        {QStringLiteral("Eingang"), {}},
+        {QStringLiteral("Grüße Straße"), {}},
+        {QStringLiteral("Kasse €"), {}},
+        {QStringLiteral("Łódź"), QStringLiteral("„Ł“, „ź“")},
+        {QStringLiteral("日本"), QStringLiteral("„日“, „本“")},
+        {QStringLiteral("Belege \U0001F4C4"), QStringLiteral("„\U0001F4C4“")},
+    };
+    QString erwartet = alt;
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name.toStdString());
+        const QString neu = QDir::toNativeSeparators(ordner.datei(f.name));
+        ASSERT_TRUE(QDir().mkpath(neu));
+        testhilfe::UiScript ui;
+        ui.dialog(QStringLiteral("Postkorb"), [&](QDialog& d) {
+            static_cast<mainwindow::Postkorb&>(d).setSelectedPath(neu);
+            ASSERT_EQ(static_cast<mainwindow::Postkorb&>(d).selectedPath(), neu);
+            if (!f.fremd.isEmpty())
+                ui.meldung(QStringLiteral("Der Pfad >") + neu +
+                               QStringLiteral("< enthält Zeichen, die nicht gespeichert werden können: ") + f.fremd +
+                               QStringLiteral("\r\nBitte wählen Sie einen Pfad ohne diese Zeichen."),
+                           0, QStringLiteral("Ungültiger Pfad"), vbExclamation);
+            klicke(&d, QStringLiteral("xpButton3"));
+            EXPECT_EQ(d.isVisible(), !f.fremd.isEmpty());
+            if (d.isVisible()) klicke(&d, QStringLiteral("xpButton2"));
+        });
+        klicke(mdi, QStringLiteral("xpButton4"));
+        EXPECT_FALSE(ui.offen());
+        if (f.fremd.isEmpty()) erwartet = neu;
+        EXPECT_EQ(core::globPostkorb, erwartet);
+        EXPECT_EQ(gespeichert(), erwartet);
+        EXPECT_FALSE(gespeichert().contains(QLatin1Char('?')));
+    }
+}
+
 }  // namespace

@@ -189,6 +189,8 @@ int GetPrivateProfileInt(const QString& section, const QString& key, int def, co
 
 bool WritePrivateProfileString(const QString& section, const QString& key, const QString& value,
                                const QString& file) {
+    // What the file cannot hold is not written at all, rather than as "?".
+    if (!text::isAnsi(section) || !text::isAnsi(key) || !text::isAnsi(value)) return false;
     return aendern(file, [&](std::vector<Line>& lines) {
         const QString neu = key + QLatin1Char('=') + value;
         Bereich b = finde(lines, section);

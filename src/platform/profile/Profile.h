@@ -20,7 +20,8 @@ int GetPrivateProfileInt(const QString& section, const QString& key, int def, co
 
 // WritePrivateProfileString: replaces the key's line in place, or appends the
 // key at the end of its section, or the section at the end of the file.
-// Returns false when the file cannot be written.
+// Returns false when the file cannot be written, or when section, key or
+// value has a character outside Windows-1252 (nothing is written then).
 bool WritePrivateProfileString(const QString& section, const QString& key, const QString& value,
                                const QString& file);
 // The same call with a Null value or Null key deletes the key or the section.

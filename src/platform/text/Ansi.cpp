@@ -1,5 +1,6 @@
 #include "platform/text/Ansi.h"
 
+#include <QList>
 #include <array>
 
 namespace platform::text {
@@ -45,6 +46,16 @@ bool isAnsi(const QString& text) {
     for (QChar c : text)
         if (byteOf(c.unicode()) < 0) return false;
     return true;
+}
+
+QString nichtAnsi(const QString& text) {
+    QString out;
+    for (char32_t c : text.toUcs4()) {
+        if (c <= 0xFFFF && byteOf(static_cast<char16_t>(c)) >= 0) continue;
+        const QString zeichen = QString::fromUcs4(&c, 1);
+        if (!out.contains(zeichen)) out += zeichen;
+    }
+    return out;
 }
 
 }  // namespace platform::text

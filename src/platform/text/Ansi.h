@@ -12,5 +12,7 @@ QString fromAnsi(const QByteArray& bytes);
 QByteArray toAnsi(const QString& text);
 // True when every character of text has a 1252 byte.
 bool isAnsi(const QString& text);
+// The characters of text that 1252 has no byte for, each once, in order.
+QString nichtAnsi(const QString& text);
 
 }  // namespace platform::text

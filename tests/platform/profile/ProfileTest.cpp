@@ -126,6 +126,34 @@ TEST_F(ProfileTest, UnbeschreibbarMeldetFalse) {
     EXPECT_TRUE(QFileInfo(ordner).isDir());
 }
 
+// The file is Windows-1252: what it cannot hold is not written at all (never
+// as "?"), what it can is written in its bytes and read back the same.
+TEST_F(ProfileTest, NurWasWindows1252Fasst) {
+    schreibe(ini, handgeschrieben());
+    struct Fall {
+        QString section, key, wert;
+        QByteArray zeile;  // empty: refused
+    };
+    const Fall faelle[] = {
+        {QStringLiteral("Postkorb"), QStringLiteral("Pfad"), QStringLiteral("/srv/Grüße €"), "Pfad=/srv/Gr\xFC\xDF" "e \x80\r\n"},
+        {QStringLiteral("Postkorb"), QStringLiteral("Pfad"), QStringLiteral("/srv/Łódź"), {}},
+        {QStringLiteral("Postkorb"), QStringLiteral("Pfad"), QStringLiteral("/srv/\U0001F4C4"), {}},
+        {QStringLiteral("Postkorb"), QStringLiteral("日本"), QStringLiteral("x"), {}},
+        {QStringLiteral("日本"), QStringLiteral("Pfad"), QStringLiteral("x"), {}},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.wert.toStdString());
+        const QByteArray vorher = lies(ini);
+        EXPECT_EQ(WritePrivateProfileString(f.section, f.key, f.wert, ini), !f.zeile.isEmpty());
+        if (f.zeile.isEmpty()) {
+            EXPECT_EQ(lies(ini), vorher);
+        } else {
+            EXPECT_TRUE(lies(ini).contains(f.zeile));
+            EXPECT_EQ(GetPrivateProfileString(f.section, f.key, {}, ini), f.wert);
+        }
+    }
+}
+
 TEST_F(ProfileTest, ZweiProzesseVerlierenNichts) {
     schreibe(ini, handgeschrieben());
     const int n = 60;
