@@ -118,7 +118,7 @@ void Trefferpanel::Alles_anzeigen() {
 // ---------------------------------------------------------------------------
 // Note and time stamp
 
-void Notiz_zeigen(const DataGrid& grid) {
+void Notiz_zeigen(const DataGrid& grid, const archives::Archivort& ort) {
     if (istMailarchiv(core::globDatenbanktyp)) {
         ui::MsgBox(QStringLiteral("Bei Mail-Archiven gibt es keine Notizen."), ui::vbInformation, QStringLiteral("Hinweis"));
         return;
@@ -127,7 +127,17 @@ void Notiz_zeigen(const DataGrid& grid) {
     const QVariantMap z = Aktuelle_zeile(grid);
     // No current row: there is no note to show.
     if (z.isEmpty()) return;
-    core::Fenster_oeffnen(QStringLiteral("Haftnotiz"), z.value(QStringLiteral("Notizen")).toString());
+    // The record the note belongs to, so the window can write it back.
+    QVariantMap notiz{{QStringLiteral("Notizen"), z.value(QStringLiteral("Notizen")).toString()}};
+    if (z.contains(QStringLiteral("DocID"))) {
+        notiz.insert(QStringLiteral("DocID"), z.value(QStringLiteral("DocID")));
+        notiz.insert(QStringLiteral("DBDatei"), ort.dbDatei);
+        notiz.insert(QStringLiteral("DBName"), ort.dbName);
+        notiz.insert(QStringLiteral("Datenbanktyp"), ort.datenbanktyp);
+        notiz.insert(QStringLiteral("AblageLaufwerk"), ort.ablageLaufwerk);
+        notiz.insert(QStringLiteral("Schreibgeschuetzt"), ort.schreibgeschuetzt);
+    }
+    core::Fenster_oeffnen(QStringLiteral("Haftnotiz"), notiz);
 }
 
 void Zeitstempel_zeigen(const DataGrid& grid, Trefferhost host) {
@@ -314,7 +324,8 @@ void Treffer_drucken(const DataGrid& grid) {
 void Trefferbefehle_verbinden(Trefferliste& liste) {
     DataGrid* g = liste.grid();
     QObject::connect(knopf(liste, "xpButton4"), &QPushButton::clicked, &liste, [&liste] { liste.Alles(); });
-    QObject::connect(knopf(liste, "xpButton5"), &QPushButton::clicked, &liste, [g] { Notiz_zeigen(*g); });
+    QObject::connect(knopf(liste, "xpButton5"), &QPushButton::clicked, &liste,
+                     [g, &liste] { Notiz_zeigen(*g, liste.archivort()); });
     QObject::connect(knopf(liste, "xpButton6"), &QPushButton::clicked, &liste,
                      [g] { Zeitstempel_zeigen(*g, Trefferhost::Liste); });
     QObject::connect(knopf(liste, "xpButton13"), &QPushButton::clicked, &liste, [g] { Treffer_drucken(*g); });
@@ -325,7 +336,11 @@ void Trefferbefehle_verbinden(Trefferpanel& panel) {
     DataGrid* g = panel.grid();
     QWidget& block = *panel.picture6();
     QObject::connect(knopf(block, "xpButton10"), &QPushButton::clicked, &panel, [&panel] { panel.Alles_anzeigen(); });
-    QObject::connect(knopf(block, "xpButton9"), &QPushButton::clicked, &panel, [g] { Notiz_zeigen(*g); });
+    QObject::connect(knopf(block, "xpButton9"), &QPushButton::clicked, &panel, [g] {
+        // The docked panel always shows the current archive.
+        Notiz_zeigen(*g, {core::globDBDatei, core::globDBName, core::globDatenbanktyp, core::globAblageLaufwerk,
+                          core::globSchreibgeschuetzt});
+    });
     QObject::connect(knopf(block, "xpButton20"), &QPushButton::clicked, &panel,
                      [g] { Zeitstempel_zeigen(*g, Trefferhost::Panel); });
     QObject::connect(knopf(block, "xpButton19"), &QPushButton::clicked, &panel, [g] { Treffer_drucken(*g); });

@@ -27,8 +27,9 @@ void Trefferbefehle_verbinden(Trefferpanel& panel);
 // "Alles": the query that lists every record of an archive of this kind.
 QString Allesabfrage(const QString& datenbanktyp);
 
-// "Notiz": the current row's note in the sticky-note window.
-void Notiz_zeigen(const platform::grid::DataGrid& grid);
+// "Notiz": the current row's note in the sticky-note window, where it can be
+// edited and is written back to that record of `ort`.
+void Notiz_zeigen(const platform::grid::DataGrid& grid, const archives::Archivort& ort);
 // "Zeitstempel": the host's dialog for the current row.
 void Zeitstempel_zeigen(const platform::grid::DataGrid& grid, Trefferhost host);
 

@@ -30,6 +30,7 @@ public:
     platform::grid::DataGrid* grid() const { return grid1_; }
     bool aenderungsmodus() const { return aenderung_; }
     platform::dao::Database datenbank() const { return db_; }
+    const archives::Archivort& archivort() const { return ort_; }
 
     // "Andocken": moves the result into the main window's panel.
     void Andocken();

@@ -14,6 +14,7 @@
 #include "core/Session.h"
 #include "core/Wiedervorlage.h"
 #include "search/Suchen.h"
+#include "search/Treffer.h"
 #include "search/Trefferbefehle.h"
 #include "search/Zeitstempel.h"
 #include "support/TestSupport.h"
@@ -57,9 +58,11 @@ protected:
         core::globSQLWildcards = 1;
         core::globRechtDrucken = true;
         ui::setzeDruckerVorhanden(false);
-        // The sticky note stands for itself: which text it was given.
+        // The sticky note stands for itself: which text it was given, and for which record.
         core::Fenster_registrieren_mit_Wert("Haftnotiz", [this](const QVariant& v) {
-            notizen << v.toString();
+            const QVariantMap m = v.toMap();
+            notizen << m.value("Notizen").toString();
+            ziele << m.value("DBDatei").toString() + '|' + m.value("DocID").toString();
             return true;
         });
     }
@@ -91,7 +94,7 @@ protected:
     QWidget* host(bool angedockt) {
         return angedockt ? search::Picture2() : static_cast<QWidget*>(search::Trefferliste_offen());
     }
-    QStringList notizen;
+    QStringList notizen, ziele;
 };
 
 TEST_F(SucheBefehle, AllesNachArchivartUndVersteckteFelder) {
@@ -152,9 +155,11 @@ TEST_F(SucheBefehle, NotizZeigtDieNotizDerAktuellenZeileBeiMailsEinHinweis) {
         platform::grid::DataGrid* g = liste(angedockt);
         ASSERT_NE(g, nullptr);
         notizen.clear();
+        ziele.clear();
         g->setRow(3);
         klicke(knoepfe(angedockt), angedockt ? "xpButton9" : "xpButton5");
         EXPECT_EQ(notizen, QStringList{"Mahnung"});
+        EXPECT_EQ(ziele, QStringList{core::globDBDatei + '|' + search::Aktuelle_zeile(*g).value("DocID").toString()});
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
         search::Trefferliste_schliessen();
     }
@@ -165,7 +170,7 @@ TEST_F(SucheBefehle, NotizZeigtDieNotizDerAktuellenZeileBeiMailsEinHinweis) {
     testhilfe::UiScript ui;
     ui.meldung("Bei Mail-Archiven gibt es keine Notizen.", 0, QStringLiteral("Hinweis"), ui::vbInformation);
     notizen.clear();
-    search::Notiz_zeigen(*g);
+    search::Notiz_zeigen(*g, {});
     EXPECT_TRUE(notizen.isEmpty());
 }
 
