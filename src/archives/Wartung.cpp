@@ -1,5 +1,6 @@
 #include "archives/Wartung.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFont>
@@ -343,7 +344,14 @@ void Wartung::analysieren() {
         return;
     }
     const QString datei = imOrdner(z.suchpfad, z.name + QStringLiteral(".mdb"));
-    if (QFileInfo(datei).isFile() && fSchreibgeschuetzt(datei)) {
+    if (!QFileInfo(datei).isFile()) {
+        ergebnisVerwerfen();
+        mauszeigerZuruecksetzen();
+        MsgBox(QStringLiteral("Die Datenbankdatei wurde nicht gefunden.") + vbCrLf + QDir::toNativeSeparators(datei),
+               vbCritical, QStringLiteral("Datenbank nicht gefunden!"));
+        return;
+    }
+    if (fSchreibgeschuetzt(datei)) {
         MsgBox(QStringLiteral("Bei schreibgeschützten Archiven (CD/DVD) ist eine Wartung nicht möglich. "),
                vbExclamation, QStringLiteral("Abbruch"));
         return;
@@ -378,10 +386,23 @@ void Wartung::analysieren() {
         if (befund.isEmpty()) protokoll(QStringLiteral("Keine Fehler gefunden - ") + name_, false);
         else protokoll(QString::number(befund.size()) + QStringLiteral(" Fehler gefunden - ") + name_, false);
         if (!befund.isEmpty()) befundZeigen(true);
-    } catch (const Error&) {
-        // As designed: a failure ends the analysis without a message.
+    } catch (const Error& e) {
+        // A damaged file or a wrong key: nothing of a half analysis stays
+        // for a cleaning to act on.
+        ergebnisVerwerfen();
         mauszeigerZuruecksetzen();
+        MsgBox(platform::fehlerText(e), vbCritical, QStringLiteral("Fehler"));
     }
+}
+
+void Wartung::ergebnisVerwerfen() {
+    Grid2->setRecordset({});
+    archiv_.close();
+    befund_.clear();
+    name_.clear();
+    datei_.clear();
+    if (Grid3->Cols() > 0) Grid3->Clear(false);
+    ProgressBar1->setVisible(false);
 }
 
 void Wartung::bereinigen() {

@@ -62,6 +62,8 @@ private:
     };
     Zeile aktuelleZeile() const;
     void analysieren();
+    // Forgets the shown records and findings after a failed analysis.
+    void ergebnisVerwerfen();
     void bereinigen();
     void komprimieren();
     void protokoll(const QString& zeile, bool immerNeueZeile);

@@ -347,3 +347,70 @@ TEST_F(WartungTest, KomprimierenScheitertOhneSchaden) {
 }
 
 }  // namespace
+
+// An archive whose files are missing or cannot be read is reported, and the
+// analysis leaves everything as it was: no file made, none changed, no
+// findings that a cleaning could act on.
+TEST_F(WartungTest, UnlesbaresArchivWirdGemeldet) {
+    const Archivort a = anlegen(QStringLiteral("Ablage"));
+    fuellen(a, 2);
+    seitenLoeschen(a, 2);
+    const QString daten = datenDatZu(a.dbDatei);
+    const QByteArray mdb = testhilfe::lies(a.dbDatei), dat = testhilfe::lies(daten);
+    auto fremdSchluessel = [](const QString& datei) {
+        QFile::remove(datei);
+        dao::createDatabase(datei, QStringLiteral("anderer Schlüssel"))
+            .execute(QStringLiteral("CREATE TABLE Archivdaten (DocID INTEGER)"));
+    };
+    struct Fall {
+        const char* was;
+        QString datei;  // replaced or removed for the case
+        std::function<void()> vorher;
+        QString meldung, titel;
+    };
+    const Fall faelle[] = {
+        {"archive file missing", a.dbDatei, [&] { QFile::remove(a.dbDatei); },
+         QStringLiteral("Die Datenbankdatei wurde nicht gefunden.\r\n") + a.dbDatei,
+         QStringLiteral("Datenbank nicht gefunden!")},
+        // An encrypted file's garbage cannot be told from a wrong key.
+        {"archive file damaged", a.dbDatei, [&] { testhilfe::schreibe(a.dbDatei, QByteArray(40000, 'x')); },
+         QStringLiteral("Es ist folgender Fehler aufgetreten: 3031 - "), QStringLiteral("Fehler")},
+        {"archive file with another key", a.dbDatei, [&] { fremdSchluessel(a.dbDatei); },
+         QStringLiteral("Es ist folgender Fehler aufgetreten: 3031 - "), QStringLiteral("Fehler")},
+        {"document store missing", daten, [&] { QFile::remove(daten); },
+         QStringLiteral("Es ist folgender Fehler aufgetreten: 3024 - "), QStringLiteral("Fehler")},
+        {"document store with another key", daten, [&] { fremdSchluessel(daten); },
+         QStringLiteral("Es ist folgender Fehler aufgetreten: 3031 - "), QStringLiteral("Fehler")},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.was);
+        f.vorher();
+        const bool da = QFileInfo::exists(f.datei);
+        const QByteArray stand = da ? testhilfe::lies(f.datei) : QByteArray();
+        testhilfe::UiScript ui;
+        oeffnen(ui, [&](QDialog& d) {
+            waehlen(d, QStringLiteral("ABLAGE"));
+            ui.meldung(f.meldung, 0, f.titel, vbCritical);
+            klicke(&d, QStringLiteral("xpButton2"));
+            EXPECT_FALSE(ui.offen());
+            EXPECT_EQ(log(d), QStringList{QString()});
+            EXPECT_FALSE(sichtbar(d, "sevFrame3"));
+            EXPECT_FALSE(sichtbar(d, "ProgressBar1"));
+            EXPECT_EQ(finde<DataGrid>(&d, QStringLiteral("Grid3"))->Rows(), 0);
+            EXPECT_EQ(finde<DataGrid>(&d, QStringLiteral("Grid2"))->Rows(), 0);
+        });
+        EXPECT_EQ(QFileInfo::exists(f.datei), da);
+        if (da) {
+            EXPECT_EQ(testhilfe::lies(f.datei), stand);
+        }
+        testhilfe::schreibe(a.dbDatei, mdb);
+        testhilfe::schreibe(daten, dat);
+    }
+    // Whole again, the archive shows its record without pages.
+    testhilfe::UiScript ui;
+    oeffnen(ui, [&](QDialog& d) {
+        waehlen(d, QStringLiteral("ABLAGE"));
+        klicke(&d, QStringLiteral("xpButton2"));
+        EXPECT_EQ(log(d), QStringList{QStringLiteral("1 Fehler gefunden - ABLAGE")});
+    });
+}
