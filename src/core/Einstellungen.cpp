@@ -1,10 +1,12 @@
 #include "core/Einstellungen.h"
 
 #include <QDir>
+#include <QEvent>
 #include <QMdiSubWindow>
 #include <QPalette>
 #include <QVariant>
 #include <QWidget>
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -124,6 +126,53 @@ int twips(int pixel) { return platform::ui::pixelZuTwips(pixel); }
 const QSize kMindestInnen(160, 100);
 int pixel(double twips) { return static_cast<int>(std::lround(twips / platform::ui::kTwipsProPixel)); }
 
+// A top-level window learns its frame from the platform or the window
+// manager only once it is shown, but the stored size counts the frame: the
+// window placed at the outer size gives the frame back as soon as it is
+// known, once, or it would grow by its frame each time it is reopened.
+const QString kRahmenAbziehen = QStringLiteral("RahmenAbziehen");
+class RahmenAbziehen : public QObject {
+public:
+    RahmenAbziehen(QWidget& w, QSize aussen) : QObject(&w), w_(w), aussen_(aussen) {
+        setObjectName(kRahmenAbziehen);
+        w.installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (o != &w_) return false;
+        switch (e->type()) {
+        case QEvent::Show:
+        case QEvent::Move:
+        case QEvent::Resize: pruefen(); break;
+        case QEvent::Hide: beenden(); break;
+        default: break;
+        }
+        return false;
+    }
+
+private:
+    void pruefen() {
+        if (fertig_ || !w_.isVisible()) return;
+        const QSize rahmen = w_.frameGeometry().size() - w_.size();
+        if (rahmen.width() <= 0 && rahmen.height() <= 0) return;  // not known yet
+        // Maximised, or resized by the program or the user meanwhile: that size stays.
+        const bool unveraendert = w_.size() == aussen_ && !(w_.windowState() & ~Qt::WindowActive);
+        beenden();
+        if (unveraendert)
+            w_.resize(std::max(1, aussen_.width() - rahmen.width()), std::max(1, aussen_.height() - rahmen.height()));
+    }
+    void beenden() {
+        if (fertig_) return;
+        fertig_ = true;
+        w_.removeEventFilter(this);
+        deleteLater();
+    }
+
+    QWidget& w_;
+    const QSize aussen_;
+    bool fertig_ = false;
+};
+
 }  // namespace
 
 uint32_t fensterHintergrund(const QWidget& fenster) {
@@ -189,6 +238,10 @@ void Fensterposition_laden(QWidget& fenster) {
     }
     w.move(pixel(left), pixel(top));
     w.resize(std::max(1, pixel(width) - rahmen.width()), std::max(1, pixel(height) - rahmen.height()));
+    if (w.isWindow() && rahmen.width() <= 0 && rahmen.height() <= 0) {
+        for (QObject* alt : w.findChildren<QObject*>(kRahmenAbziehen, Qt::FindDirectChildrenOnly)) delete alt;
+        new RahmenAbziehen(w, w.size());
+    }
 }
 
 void Startfenster_speichern(const QWidget& fenster) {

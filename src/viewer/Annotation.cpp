@@ -61,10 +61,6 @@ Annotation::Annotation(bool geteilt, QWidget* parent) : QWidget(parent), geteilt
     Text1_->installEventFilter(this);
 
     resize(twipsZuPixel(4080), twipsZuPixel(4305));
-    // The stored size counts the frame: with the native window made first its
-    // frame is known where the platform tells it early, and a reopened window
-    // does not grow by its frame each time.
-    winId();
     // Placement and transparency are niceties: a failure leaves the window as designed.
     try {
         core::Fensterposition_laden(*this);

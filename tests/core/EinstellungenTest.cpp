@@ -1,4 +1,5 @@
 #include <QMdiArea>
+#include <QPointer>
 #include <QMdiSubWindow>
 #include <QWidget>
 #include <functional>
@@ -6,6 +7,7 @@
 
 #include "core/Einstellungen.h"
 #include "core/Programmordner.h"
+#include "core/Prozeduren.h"
 #include "platform/profile/Profile.h"
 #include "platform/ui/Ui.h"
 #include "support/TestSupport.h"
@@ -370,5 +372,38 @@ TEST_F(EinstellungenTest, ZuKleinePlatzierungWirdUebergangen) {
         Fensterposition_laden(*viewer);
         EXPECT_EQ(sub->geometry(), f.genommen ? QRect(10, 10, f.breite, f.hoehe) : QRect(30, 40, 500, 400));
         delete sub;
+    }
+}
+
+// The sticky note opened, closed and opened again keeps its place and size:
+// the stored placement counts the frame, whether the new window knows its
+// frame when it is placed or gets it only once shown.
+TEST_F(EinstellungenTest, HaftnotizBehaeltBeimWiederoeffnenIhreGroesse) {
+    for (const bool vorherErzeugt : {false, true}) {
+        SCOPED_TRACE(vorherErzeugt ? "native window made before placing" : "frame known only when shown");
+        schreibe(archivIni(), "");
+        QRect rahmen, innen;
+        for (int runde = 0; runde < 4; ++runde) {
+            SCOPED_TRACE(runde);
+            QPointer<Haftnotiz> n = new Haftnotiz;
+            n->setGeometry(120, 90, 273, 287);
+            if (vorherErzeugt) n->winId();
+            Fensterposition_laden(*n);
+            n->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(n));
+            QCoreApplication::processEvents();
+            ASSERT_GT(n->frameGeometry().width(), n->width()) << "the platform gives top-level windows no frame";
+            if (runde == 0) {
+                rahmen = n->frameGeometry();
+                innen = n->geometry();
+                EXPECT_EQ(innen.size(), QSize(273, 287));
+            } else {
+                EXPECT_EQ(n->frameGeometry(), rahmen);
+                EXPECT_EQ(n->geometry(), innen);
+            }
+            n->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_TRUE(n.isNull());
+        }
     }
 }
