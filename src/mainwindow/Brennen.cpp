@@ -110,6 +110,13 @@ bool cSimpleCDBurner::Burn() {
         abbild = core::clsFileOperations().ShowSave(owner_, core::globDBName + QStringLiteral(".iso"),
                                                    QStringLiteral("CD-Abbild (*.iso)|*.iso"), start, true, true);
         if (abbild.isEmpty()) return false;
+        // The image would take part of itself along and go with the staging folder.
+        const QString ort = QFileInfo(abbild).absoluteFilePath();
+        if (ort.startsWith(QFileInfo(bereich).absoluteFilePath() + QLatin1Char('/'))) {
+            MsgBox(QStringLiteral("Das CD-Abbild kann nicht im Brennbereich abgelegt werden:\r\n") + bereich,
+                   vbExclamation, QStringLiteral("Datenbank auf CD brennen"));
+            return false;
+        }
     }
 
     QProgressDialog fortschritt(laufwerke.isEmpty() ? QStringLiteral("Das CD-Abbild wird geschrieben...")

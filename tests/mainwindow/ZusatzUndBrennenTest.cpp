@@ -298,6 +298,13 @@ TEST_F(Brennsequenz, VerweigertOderGescheitert) {
          },
          true, {}},
         {"Abbild nicht gewählt", true, {}, [](testhilfe::UiScript& ui) { ui.dateiAbbrechen(); }, true, {}},
+        {"Abbild im Brennbereich", true, {},
+         [&](testhilfe::UiScript& ui) {
+             ui.datei({bereich + QStringLiteral("/steuer.iso")});
+             ui.meldung(QStringLiteral("Das CD-Abbild kann nicht im Brennbereich abgelegt werden"), 0, {},
+                        vbExclamation);
+         },
+         true, {}},
         {"Abbild nicht schreibbar", true, {},
          [&](testhilfe::UiScript& ui) {
              ui.datei({ordner.datei(QStringLiteral("fehlt/steuer.iso"))});
@@ -322,4 +329,23 @@ TEST_F(Brennsequenz, VerweigertOderGescheitert) {
         EXPECT_EQ(QStringList(dateien(bereich).keys()), f.bleibt);
         EXPECT_EQ(dateien(archiv), vorher);
     }
+}
+
+// With a drive the same folder goes onto its medium (xorriso's stdio drive
+// stands in for a disc here).
+TEST_F(Brennsequenz, AufDasLaufwerk) {
+    const QString medium = ordner.datei(QStringLiteral("medium.iso"));
+    platform::shell::setzeLaufwerkssuche([&] { return QStringList{QStringLiteral("stdio:") + medium}; });
+    testhilfe::UiScript ui;
+    auswahl(ui, true);
+    ui.meldung(QStringLiteral("Die CD im Laufwerk stdio:%1 wurde geschrieben.").arg(medium), 0,
+               QStringLiteral("Datenbank auf CD brennen"), vbInformation);
+    brennen();
+    EXPECT_FALSE(ui.offen());
+    EXPECT_TRUE(ui.dateiDialoge().empty());
+    const QString zurueck = ordner.datei(QStringLiteral("zurueck"));
+    xorriso({QStringLiteral("-osirrox"), QStringLiteral("on"), QStringLiteral("-indev"), medium,
+             QStringLiteral("-extract"), QStringLiteral("/"), zurueck});
+    EXPECT_EQ(dateien(zurueck + QStringLiteral("/STEUER")), vorher);
+    EXPECT_TRUE(QDir(bereich).isEmpty());
 }
