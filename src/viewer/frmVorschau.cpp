@@ -13,8 +13,10 @@
 #include "core/Globals.h"
 #include "core/Installation.h"
 #include "core/MMedia.h"
+#include "core/Programmordner.h"
 #include "core/Prozeduren.h"
 #include "core/Tempdatei.h"
+#include "platform/profile/Profile.h"
 #include "platform/shell/Shell.h"
 #include "platform/text/Error.h"
 #include "viewer/BildViewer.h"
@@ -69,12 +71,18 @@ frmVorschau::frmVorschau(QWidget* besitzer) : QWidget(besitzer, Qt::Tool) {
 
 void frmVorschau::Form_Load() {
     try {
+        // Never placed before: the window starts at its smallest size.
+        if (platform::profile::GetPrivateProfileString(objectName(), QStringLiteral("Width"), QStringLiteral("Nix"),
+                                                       core::archivIni()) == QLatin1String("Nix"))
+            resize(1, 1);
         core::Fensterposition_laden(*this);
     } catch (...) {
     }
     const QSize rahmen = frameGeometry().size() - size();
-    if ((frameGeometry().width()) * kTwips < kMinBreite) resize(kMinBreite / kTwips - rahmen.width(), height());
-    if ((frameGeometry().height()) * kTwips < kMinHoehe) resize(width(), kMinHoehe / kTwips - rahmen.height());
+    // Whole pixels, never below the minimum.
+    constexpr int minB = (kMinBreite + kTwips - 1) / kTwips, minH = (kMinHoehe + kTwips - 1) / kTwips;
+    if ((frameGeometry().width()) * kTwips < kMinBreite) resize(minB - rahmen.width(), height());
+    if ((frameGeometry().height()) * kTwips < kMinHoehe) resize(width(), minH - rahmen.height());
     Form_Resize();
 }
 

@@ -1,5 +1,6 @@
 // Printing the shown record from the viewer's tool bar into a PDF file,
 // read back page by page.
+#include <QDialog>
 #include <QFile>
 #include <QLabel>
 #include <QPainter>
@@ -231,4 +232,56 @@ TEST_F(ViewerDruck, NichtSchreibbareDateiMeldetDenFehler) {
     ui.meldung(QStringLiteral("Es ist folgender Fehler aufgetreten: 482"), 0, QStringLiteral("Fehler"));
     v->knopf(12)->trigger();
     EXPECT_FALSE(ui.offen());
+}
+
+// A text or HTML document in browser mode: the print dialog, then the
+// preview; the whole document reaches the PDF file, over as many pages as
+// it needs, with its umlauts, and an HTML page's script never runs.
+TEST_F(ViewerDruck, TextUndHtmlImBrowsermodus) {
+    QByteArray lang;
+    for (int i = 1; i <= 150; ++i) lang += "Zeile " + QByteArray::number(i) + " der Pr\xFC" "fung\r\n";
+    struct Fall {
+        QString typ;
+        QByteArray inhalt;
+        QStringList erwartet;  // in this order, the first on page 1, the last on the last page
+        bool mehrseitig;
+    };
+    const QList<Fall> faelle = {
+        {QStringLiteral("TXT"), QByteArray("Pr\xFC" "fbericht f\xFCr K\xF6ln\r\nStra\xDF" "e \x80 12,50\r\n"),
+         {QStringLiteral("Prüfbericht für Köln"), QStringLiteral("Straße € 12,50")}, false},
+        {QStringLiteral("HTM"),
+         QStringLiteral("<html><head><meta charset=\"utf-8\"></head><body><h1>Grüße aus Köln</h1>"
+                        "<p>Maß &amp; Öl</p><script>document.write('Skript lief')</script></body></html>")
+             .toUtf8(),
+         {QStringLiteral("Grüße aus Köln"), QStringLiteral("Maß & Öl")}, false},
+        {QStringLiteral("TXT"), lang, {QStringLiteral("Zeile 1 der Prüfung"), QStringLiteral("Zeile 150 der Prüfung")},
+         true},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.erwartet.first().toStdString());
+        QFile::remove(pdf);
+        testhilfe::UiScript ui;
+        BildViewer* v = oeffnen(speichern(f.typ, {f.inhalt}, 1), 1, f.typ);
+        ASSERT_NE(v, nullptr);
+        ASSERT_FALSE(v->IstBildModus);
+        bool vorschau = false;
+        ui.druckerwahl(antwort(1, 1));
+        ui.dialog(QStringLiteral("Druckvorschau"), [&](QDialog& d) {
+            vorschau = true;
+            d.reject();
+        });
+        v->knopf(12)->trigger();
+        EXPECT_FALSE(ui.offen());
+        EXPECT_TRUE(vorschau);
+        QPdfDocument doc;
+        ASSERT_EQ(doc.load(pdf), QPdfDocument::Error::None);
+        QStringList seiten;
+        for (int i = 0; i < doc.pageCount(); ++i) seiten << doc.getAllText(i).text();
+        ASSERT_FALSE(seiten.isEmpty());
+        EXPECT_EQ(seiten.size() > 1, f.mehrseitig);
+        EXPECT_TRUE(seiten.first().contains(f.erwartet.first())) << seiten.first().toStdString();
+        EXPECT_TRUE(seiten.last().contains(f.erwartet.last())) << seiten.last().toStdString();
+        EXPECT_FALSE(seiten.join(QString()).contains(QStringLiteral("Skript")));
+        schliessen(v);
+    }
 }

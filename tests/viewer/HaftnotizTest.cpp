@@ -3,9 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <QPlainTextEdit>
+#include <QSettings>
 #include <QTest>
 
 #include "ViewerFixture.h"
+#include "archives/DBAuswahl.h"
+#include "core/Einstellungen.h"
+#include "platform/grid/DataGrid.h"
+#include "search/Fensteranmeldung.h"
+#include "search/Suchabfrage.h"
+#include "search/Trefferliste.h"
+#include "search/Trefferpanel.h"
 #include "support/TestSupport.h"
 #include "viewer/Haftnotiz.h"
 
@@ -172,3 +180,55 @@ TEST_F(Notiz, FensterUndDeckkraft) {
 }
 
 }  // namespace
+
+// From both hit lists the note of the current row opens for editing and
+// what is typed reaches that record; opened again it shows the stored text,
+// though the list's row still holds the old one. The floating list keeps its
+// own archive when another one is chosen meanwhile.
+TEST_F(Notiz, AusDenTrefferlistenBearbeitbar) {
+    search::Fenster_anmelden();
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, inst.datei(QStringLiteral("einst")));
+    core::globVorschau = 0;
+    core::globMaxTreffer = 0;
+    archives::globAenderungsmodus = false;
+    core::globAndockPosition = 1;
+    const long id = speichern(QStringLiteral("PNG"), {pngBytes(musterbild(3, 2))}, 1, QStringLiteral("Alt"));
+    const long anderer = speichern(QStringLiteral("PNG"), {pngBytes(musterbild(2, 2))}, 1, QStringLiteral("B"));
+    QString erwartet = QStringLiteral("Alt");
+    for (bool angedockt : {false, true}) {
+        SCOPED_TRACE(angedockt ? "angedockt" : "schwebend");
+        aktuellesArchiv();
+        const QString sql = QStringLiteral("SELECT * FROM Archivdaten ORDER BY DocID");
+        search::Suchauftrag_setzen({sql, sql, {}, false});
+        search::Trefferliste* t = search::Trefferliste_laden();
+        search::Trefferliste_zeigen(*t);
+        platform::grid::DataGrid* g = t->grid();
+        QWidget* knoepfe = t;
+        if (angedockt) {
+            t->Andocken();
+            g = search::Trefferpanel_instanz()->grid();
+            knoepfe = search::Trefferpanel_instanz()->picture6();
+        } else {
+            // Another archive chosen after the list was loaded.
+            core::globDBDatei = inst.datei(QStringLiteral("ANDERES.mdb"));
+        }
+        const char* knopf = angedockt ? "xpButton9" : "xpButton5";
+        testhilfe::UiScript ui;
+        g->setRow(1);
+        for (int mal = 0; mal < 2; ++mal) {
+            testhilfe::klicke(knoepfe, QString::fromLatin1(knopf));
+            viewer::Haftnotiz* n = viewer::Haftnotiz_offen();
+            ASSERT_NE(n, nullptr);
+            EXPECT_FALSE(text1(n)->isReadOnly());
+            EXPECT_EQ(text1(n)->toPlainText(), erwartet);
+            tippen(n, QStringLiteral(" +"));
+            erwartet += QStringLiteral(" +");
+            n->close();
+            EXPECT_EQ(viewer::Haftnotiz_offen(), nullptr);
+            EXPECT_EQ(gespeichert(id).toString(), erwartet);
+        }
+        EXPECT_EQ(gespeichert(anderer).toString(), QStringLiteral("B"));
+        EXPECT_TRUE(ui.meldungen().empty());
+        search::Trefferliste_schliessen();
+    }
+}

@@ -18,6 +18,8 @@
 #include "platform/dao/Dao.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/imaging/BildControl.h"
+#include "platform/profile/Profile.h"
+#include "viewer/frmVorschau.h"
 #include "search/Fensteranmeldung.h"
 #include "search/Suchen.h"
 #include "search/Trefferliste.h"
@@ -173,4 +175,33 @@ TEST_F(ViewerStrasse, VomPostkorbUeberErfassenUndSuchenInDenViewer) {
     EXPECT_FALSE(w->knopf(15)->isVisible());
     EXPECT_EQ(testhilfe::lies(w->DokDatei), seiten[0]);
     EXPECT_EQ(testhilfe::finde<QLabel>(w, QStringLiteral("StatusBar1(4)"))->text(), QStringLiteral("3"));
+}
+
+// The capture form, each time it becomes the active window, closes the
+// preview; the preview keeps the placement it had.
+TEST_F(ViewerStrasse, ErfassungSchliesstDieVorschau) {
+    testhilfe::schreibe(core::globPostkorb + QStringLiteral("/a.png"), pngBytes(musterbild(4, 3)));
+    testhilfe::UiScript ui;
+    archivWaehlen(ui);
+    testhilfe::klicke(mainwindow::frmMDI_instanz(), QStringLiteral("xpButton3"));
+    capture::Bildanzeige* form = capture::Bildanzeige::instanz();
+    ASSERT_NE(form, nullptr);
+    auto* sub = qobject_cast<QMdiSubWindow*>(form->parentWidget());
+    ASSERT_NE(sub, nullptr);
+    QMdiArea* bereich = mainwindow::frmMDI_instanz()->mdiArea();
+    for (int mal = 0; mal < 2; ++mal) {
+        SCOPED_TRACE(mal);
+        viewer::frmVorschau* p = viewer::frmVorschau_zeigen();
+        ASSERT_NE(p, nullptr);
+        p->resize(200 + 20 * mal, 300);
+        const QString breite = QString::number(p->frameGeometry().width() * 15);
+        bereich->setActiveSubWindow(nullptr);
+        ASSERT_NE(viewer::frmVorschau_offen(), nullptr);
+        bereich->setActiveSubWindow(sub);
+        EXPECT_EQ(viewer::frmVorschau_offen(), nullptr);
+        EXPECT_EQ(platform::profile::GetPrivateProfileString(QStringLiteral("frmVorschau"), QStringLiteral("Width"),
+                                                             QStringLiteral("Nix"), core::archivIni()),
+                  breite);
+    }
+    EXPECT_FALSE(ui.offen());
 }

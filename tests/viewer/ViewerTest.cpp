@@ -10,6 +10,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QElapsedTimer>
+#include <QTest>
 #include <QTimer>
 #include <QUrl>
 
@@ -747,4 +749,42 @@ TEST_F(ViewerOeffnen, OeffnetInBrauchbarerGroesse) {
         EXPECT_EQ(v->size(), QSize(760, 560));
         schliessen(v);
     }
+}
+
+// A sound of 1.2 s playing: the slider and panel 4 follow the device's
+// position tick by tick, reach the end with it and then stand still.
+TEST_F(ViewerOeffnen, PositionsanzeigeFolgtDemTonUndHaeltMitIhm) {
+    const long id = speichern(QStringLiteral("WAV"), {wavBytes(9600)}, 1);
+    testhilfe::UiScript ui;
+    BildViewer* v = oeffnen(id, 1, QStringLiteral("WAV"));
+    ASSERT_NE(v, nullptr);
+    auto* balken = testhilfe::finde<QSlider>(v, QStringLiteral("FlatScrollbar1"));
+    auto* anzeige = testhilfe::finde<QLabel>(v, QStringLiteral("StatusBar1(4)"));
+    const int laenge = balken->maximum();
+    EXPECT_NEAR(laenge, 1200, 50);
+    EXPECT_EQ(panel(v, 2), QStringLiteral("00:01"));
+    QList<int> gesehen;
+    QElapsedTimer uhr;
+    uhr.start();
+    while (uhr.elapsed() < 10000 && (gesehen.isEmpty() || gesehen.last() < laenge)) {
+        QTest::qWait(150);
+        const int wert = balken->value();
+        // What the last tick read from the device, at most a tick behind it.
+        const long jetzt = core::MMGetPosition();
+        EXPECT_LE(wert, jetzt);
+        EXPECT_GE(wert + 400, jetzt);
+        EXPECT_EQ(anzeige->text(), core::MMTimeText(wert));
+        if (gesehen.isEmpty() || gesehen.last() != wert) gesehen << wert;
+    }
+    ASSERT_FALSE(gesehen.isEmpty());
+    // Rising through the sound, in several steps, up to its end.
+    EXPECT_GE(gesehen.size(), 3) << gesehen.size();
+    for (int i = 1; i < gesehen.size(); ++i) EXPECT_GT(gesehen[i], gesehen[i - 1]);
+    EXPECT_EQ(gesehen.last(), laenge);
+    EXPECT_EQ(anzeige->text(), QStringLiteral("00:01"));
+    // Ended: the display stands at the end while the timer goes on.
+    QTest::qWait(400);
+    EXPECT_EQ(balken->value(), laenge);
+    EXPECT_TRUE(v->findChild<QTimer*>(QStringLiteral("Timer1"))->isActive());
+    schliessen(v);
 }

@@ -92,10 +92,36 @@ TEST_F(ViewerVorschau, GummibandZoomtUndRechtsklickBeendetDieLupe) {
     QTest::mouseRelease(lead->viewport(), Qt::LeftButton, {}, QPoint(60, 50));
     EXPECT_EQ(lead->FitMode(), int(BildControl::FitZoom));
     EXPECT_EQ(lead->MousePointer(), int(BildControl::ZeigerStandard));
+    // A band without height or width changes nothing.
+    for (const QPoint ende : {QPoint(60, 10), QPoint(10, 50)}) {
+        lead->setFitMode(BildControl::FitSeite);
+        QTest::mousePress(lead->viewport(), Qt::LeftButton, {}, QPoint(10, 10));
+        QMouseEvent flach(QEvent::MouseMove, QPointF(ende), lead->viewport()->mapToGlobal(QPointF(ende)), Qt::NoButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(lead->viewport(), &flach);
+        QTest::mouseRelease(lead->viewport(), Qt::LeftButton, {}, ende);
+        EXPECT_EQ(lead->FitMode(), int(BildControl::FitSeite)) << ende.x() << "," << ende.y();
+    }
 
     viewer::globLupeAktiv = 1;
     QTest::mousePress(lead->viewport(), Qt::RightButton, {}, QPoint(10, 10));
     EXPECT_EQ(viewer::globLupeAktiv, 0);
+}
+
+// Without a stored placement the window opens at its smallest size; made
+// smaller than its display elements need, they stay as they were.
+TEST_F(ViewerVorschau, OhnePlatzierungKleinsteGroesseUndZuKleinBleibtAlles) {
+    ASSERT_TRUE(core::Fenster_oeffnen(QStringLiteral("frmVorschau")));
+    viewer::frmVorschau* v = viewer::frmVorschau_offen();
+    ASSERT_NE(v, nullptr);
+    // 2500 twips are 166 2/3 pixels: the next whole pixel.
+    EXPECT_EQ(twips(v), QSize(1800, 2505));
+    const QRect erwartet(0, 0, (1800 - 110) / 15, (2505 - 430) / 15);
+    for (const char* name : {"LEAD1", "WebBrowser1", "MMFenster"})
+        EXPECT_EQ(testhilfe::finde<QWidget>(v, QString::fromLatin1(name))->geometry(), erwartet) << name;
+    v->resize(4, 20);
+    for (const char* name : {"LEAD1", "WebBrowser1", "MMFenster"})
+        EXPECT_EQ(testhilfe::finde<QWidget>(v, QString::fromLatin1(name))->geometry(), erwartet) << name;
 }
 
 // ---------------------------------------------------------------------------
