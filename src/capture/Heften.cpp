@@ -145,8 +145,12 @@ BrowseForm::BrowseForm(QWidget* owner) : QWidget(owner, Qt::Window) {
     connect(heften, &QPushButton::clicked, this, [this] { xpButton2_Click(); });
     connect(abbruch, &QPushButton::clicked, this, [this] {
         // During a run the run ends first; the window goes once it has.
-        abbrechen_ = true;
-        if (!gbBrowsing) close();
+        if (gbBrowsing) {
+            abbrechen_ = true;
+            schliessen_ = true;
+        } else {
+            close();
+        }
     });
     connect(lead1_, &BildControl::MouseDown, this, [this] {
         lead1_->setRubberBandEnabled(true);
@@ -225,7 +229,10 @@ long BrowseForm::Miniaturen_durchsuchen() {
         MsgBox(QStringLiteral("Es ist ein Fehler aufgetreten, Fehler: ") + QString::number(r));
         hide();
     }
-    if (abbrechen_ && r == platform::imaging::err::Abgebrochen && !isVisible()) close();
+    if (schliessen_) {
+        schliessen_ = false;
+        close();
+    }
     return r;
 }
 

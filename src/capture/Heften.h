@@ -65,6 +65,7 @@ private:
     platform::imaging::BildControl* lead1_;
     QWidget* sevFrame1_;
     bool abbrechen_ = false;
+    bool schliessen_ = false;
 };
 
 // The tool bar's "Blätter zum Dokument heften": empties the lists, shows the

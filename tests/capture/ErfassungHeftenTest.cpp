@@ -3,6 +3,7 @@
 // no sheet lost when the container cannot be completed.
 #include <QListWidget>
 #include <QPushButton>
+#include <QTimer>
 
 #include "Erfassungsumgebung.h"
 #include "capture/Heften.h"
@@ -178,6 +179,24 @@ TEST_F(ErfassungHeften, VorschauUndZoom) {
     klicke(b, "xpButton6");
     EXPECT_FALSE(b->bEinpassen);
     Q_UNUSED(form);
+}
+
+TEST_F(ErfassungHeften, AbbruchWaehrendDesLaufsSchliesstOhneMeldung) {
+    postkorbFuellen();
+    auto* form = oeffnen();
+    testhilfe::UiScript ui;
+    // Pressed while the first thumbnails come in.
+    QTimer::singleShot(0, [] {
+        if (auto* b = capture::BrowseForm::instanz()) klicke(b, "xpButton1");
+    });
+    klicke(form, "Buttons(14)");
+    EXPECT_TRUE(ui.meldungen().empty());
+    QPointer<capture::BrowseForm> b = capture::BrowseForm::instanz();
+    ASSERT_FALSE(b.isNull());
+    EXPECT_LT(capture::globThumbZaehler, 5);
+    EXPECT_FALSE(b->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(b.isNull());
 }
 
 TEST_F(ErfassungHeften, FehlenderPostkorbMeldetDenCode) {
