@@ -446,6 +446,7 @@ void Bildanzeige::aufbauen() {
     connect(text7_, &QLineEdit::returnPressed, this, [this] { xpButton10_Click(); });
     text4_->installEventFilter(this);
     Bildleiste_verbinden();
+    Eingabehilfen_verbinden();
 }
 
 // --- Load, activation, layout, unload ---------------------------------------
@@ -523,6 +524,7 @@ void Bildanzeige::Form_Load() {
         }
         rs.close();
         if (!Db.isOpen()) v.close();
+        combo1_->setCurrentIndex(combo1_->findText(core::globDBName));
     });
     try {
         lead1_->PanWindowLeft = x() + 100;
@@ -646,7 +648,9 @@ void Bildanzeige::SizeControls(double& x) {
     still([&] { setzeBreite(shape1_, sw); });
     still([&] {
         // The boxes end inside the visible part of the entry side.
-        inhalt_->resize(std::max(1, std::max(px(sw - 300), sichtbar)), std::max(inhalt_->height(), px(9000)));
+        // At least as high as the visible part: the follow-up box stands at its foot.
+        inhalt_->resize(std::max(1, std::max(px(sw - 300), sichtbar)),
+                        std::max({inhalt_->height(), px(9000), scroller1_->viewport()->height()}));
         picture3_->move(scroller1_->x(), px(tw(scroller1_->height()) + 700));
         setzeBreite(picture3_, sw - 130);
         picture3_->show();
@@ -1002,6 +1006,7 @@ void Bildanzeige::Erfassungsfelder_aufbauen(const QString& dbPfad, const QString
         text1_.append(box);
     }
     inhalt_->resize(inhalt_->width(), std::max(inhalt_->height(), sevCheck4_->y() + px(3500)));
+    Eingabefelder_verbinden();
 }
 
 void Bildanzeige::fokusErstesFeld() {
@@ -1100,6 +1105,7 @@ bool Bildanzeige::speichern() {
                vbExclamation, QStringLiteral("Fehler"));
         return false;
     }
+    if (!Wiedervorlage_bereit()) return false;
     Sanduhr sanduhr;
     const QString datenDat = archives::datenDatZu(archiv_.dbDatei);
     if (archivMaximalSize_ > 0 && fSpeicherendeErreicht(datenDat, archivMaximalSize_)) {

@@ -13,6 +13,7 @@
 #include "platform/dao/Dao.h"
 
 class QCalendarWidget;
+class QDate;
 class QCheckBox;
 class QComboBox;
 class QFrame;
@@ -110,6 +111,31 @@ public:
     void Volltext_erkennen();
     void Zonentext_erkennen();
 
+    // Entry aids and the key filter of the entry boxes (Eingabehilfen.cpp).
+    void Eingabehilfen_verbinden();
+    void Eingabefelder_verbinden();
+    bool Eingabehilfen_Ereignis(QObject* o, QEvent* e);
+    // True when the key reaches the box; `k` the typed character's code.
+    bool Text1_KeyPress(int index, int k);
+    void Text1_Change(int index);
+    void Text1_DblClick(int index);
+    void Text1_LostFocus(int index);
+    void Text2_Change();
+    void Text2_DblClick();
+    void Text8_DblClick();
+    void Kalender_DateClick(const QDate& tag);
+    void Kalender2_DateClick(const QDate& tag);
+    void sevCheck5_Click();
+    void xpButton11_Click();
+    void Optionen_Click(QCheckBox* box);
+    // Before a save: false while "Wiedervorlage" is ticked without a date;
+    // the follow-up panel then asks for it.
+    bool Wiedervorlage_bereit();
+    // The archive list (Archivwechsel.cpp).
+    void Combo1_Click();
+    // Completion only while the last key was no Backspace.
+    bool zeichenOK = true;
+
     int nSeite = 1;
     bool bZonenModus = false;
     int nRegionTool = 0;
@@ -203,6 +229,8 @@ private:
     QLineEdit* text7_;
     QListWidget* file1_;
     QTimer* timer1_;
+    QObject* eingabehilfen_ = nullptr;
+    QPoint ziehStart_;
 
     platform::dao::Database Db;
     platform::dao::Recordset RS;

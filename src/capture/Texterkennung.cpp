@@ -195,6 +195,9 @@ void Bildanzeige::Zonentext_erkennen() {
     platform::ocr::Lauf lauf;
     Sanduhr sanduhr;
     text3_->clear();
+    // The box focused when the zone was marked: focus moving while the
+    // recognition waits does not redirect its text.
+    const int feld = globFokusFeld;
     try {
         std::optional<QString> text = QString();
         if (lead2_->hatBitmap()) {
@@ -203,15 +206,15 @@ void Bildanzeige::Zonentext_erkennen() {
             frame5_->hide();
         }
         if (text) {
-            if (globFokusFeld >= 1 && globFokusFeld <= 95 && globFokusFeld < text1_.size()) {
-                QLineEdit* box = text1_[globFokusFeld];
+            if (feld >= 1 && feld <= 95 && feld < text1_.size()) {
+                QLineEdit* box = text1_[feld];
                 box->setFocus();
                 box->setText(ohneZeilenende(*text));
                 box->end(false);
-            } else if (globFokusFeld == 98) {
+            } else if (feld == 98) {
                 text2_->setFocus();
                 text2_->setPlainText(*text);
-            } else if (globFokusFeld == 99) {
+            } else if (feld == 99) {
                 text3_->setFocus();
                 text3_->setPlainText(*text);
             }

@@ -124,7 +124,8 @@ TEST_F(ErfassungSpeichern, StapelUndBildWerdenDatensaetze) {
     // An empty date is today; after the last document the user stays.
     tippe(form, "Text1(1)", "Foto");
     tippe(form, "Text1(2)", "12");
-    tippe(form, "Text1(3)", "-70000");
+    // A minus cannot be typed into a number box; pasted, it is filed.
+    finde<QLineEdit>(form, "Text1(3)")->setText("-70000");
     tippe(form, "Text1(4)", "1.234,56");
     ui.meldung(kEnde, vbNo, QString("Erfassung beenden?"), vbExclamation);
     klicke(form, "xpButton2");
@@ -192,7 +193,8 @@ TEST_F(ErfassungSpeichern, UngueltigeEingabenSpeichernNichts) {
         SCOPED_TRACE(f.name);
         for (int i = 1; i <= 6; ++i) finde<QLineEdit>(form, QString("Text1(%1)").arg(i))->clear();
         finde<QPlainTextEdit>(form, "Text2")->setPlainText("Notiz");
-        for (const auto& [box, text] : f.eingaben) tippe(form, box, QString::fromUtf8(text));
+        // As pasted: the key filter never sees them.
+        for (const auto& [box, text] : f.eingaben) finde<QLineEdit>(form, box)->setText(QString::fromUtf8(text));
         ui.meldung(QString::fromUtf8(f.meldung), 0, QString::fromUtf8(f.titel), f.icon);
         klicke(form, "xpButton2");
         EXPECT_FALSE(ui.offen());
@@ -423,9 +425,9 @@ TEST_F(ErfassungSpeichern, WiedervorlageMitDemDatensatz) {
     auto* form = oeffnen();
     tippe(form, "Text1(1)", "Mahnung Juni");
     finde<QPlainTextEdit>(form, "Text2")->setPlainText("bitte nachfassen");
-    finde<QLineEdit>(form, "Text8")->setText("Mahnung");
     auto* wv = finde<QCheckBox>(form, "sevCheck5");
     wv->setChecked(true);
+    finde<QLineEdit>(form, "Text8")->setText("Mahnung");
     klicke(form, "xpButton2");
     EXPECT_EQ(ui.meldungen().size(), 0u);
     EXPECT_FALSE(wv->isChecked());
