@@ -194,6 +194,7 @@ frmExport::frmExport(QWidget* owner) : QDialog(owner) {
         db_ = dao::openDatabase(core::globDBDatei, core::archivkennwort(), o);
         Grid1->setRecordset(db_.openRecordset(QStringLiteral("SELECT * from Archivdaten"), dao::dbOpenDynaset, {}, this));
         Grid1->Refresh();
+        Grid1->fitColumns(width() / 3);
     }
     ProgressBar1->setMaximum(static_cast<int>(std::max(1L, Grid1->Rows())));
 }

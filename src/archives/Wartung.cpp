@@ -326,6 +326,7 @@ void Wartung::datensaetzeZeigen() {
         rs = archiv_.openRecordset(QStringLiteral("SELECT * from Archivdaten"), dao::dbOpenSnapshot, {}, this);
     }
     Grid2->setRecordset(rs);
+    Grid2->fitColumns(Grid2->width() / 2);
 }
 
 void Wartung::analysieren() {

@@ -3,6 +3,7 @@
 // stored page bytes), for all records, for marked ones, after a stop, and
 // when files of the same names are already there.
 #include <QDir>
+#include <QHeaderView>
 #include <QFile>
 #include <QItemSelectionModel>
 #include <QLineEdit>
@@ -311,4 +312,24 @@ TEST_F(ExportTest, ExternNurTexte) {
     EXPECT_EQ(dateien(), soll);
 }
 
+}  // namespace
+
+namespace {
+// The record list shows short values whole, so that a user can tell the
+// records apart before marking them; a long one is cut at a third of the window.
+TEST_F(ExportTest, SpaltenZeigenIhreWerteGanz) {
+    speichern({QString(80, QLatin1Char('L')), 1, QVariant(), QVariant()}, QStringLiteral("n"), QStringLiteral("PDF"),
+              {}, {}, {QByteArray("x")});
+    frmExport f;
+    f.show();
+    QTableView* v = finde<DataGrid>(&f, QStringLiteral("Grid1"))->view();
+    QHeaderView* kopf = v->horizontalHeader();
+    for (int c : {0, 3}) {  // Betreff, Datum
+        SCOPED_TRACE(c);
+        const QModelIndex zelle = v->model()->index(c == 0 ? 0 : 1, c);
+        const int noetig = v->fontMetrics().horizontalAdvance(zelle.data().toString());
+        EXPECT_GT(kopf->sectionSize(c), noetig);
+    }
+    EXPECT_LE(kopf->sectionSize(0), f.width() / 3);
+}
 }  // namespace

@@ -361,6 +361,16 @@ QList<QVariant> DataGrid::rowValues(long row) const {
 
 int DataGrid::cachedRows() const { return model_->behalten(); }
 
+void DataGrid::fitColumns(int hoechstens) {
+    QHeaderView* kopf = view_->horizontalHeader();
+    for (int c = 0; c < kopf->count(); ++c) {
+        if (kopf->isSectionHidden(c)) continue;
+        const int vorher = kopf->sectionSize(c);
+        view_->resizeColumnToContents(c);
+        kopf->resizeSection(c, std::max(vorher, std::min(kopf->sectionSize(c), hoechstens)));
+    }
+}
+
 void DataGrid::setAutoWidth(bool on) {
     autoWidth_ = on;
     view_->horizontalHeader()->setStretchLastSection(on);

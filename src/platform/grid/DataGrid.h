@@ -45,6 +45,9 @@ public:
     void setColumnVisible(int col, bool visible);
     int columnWidth(int col) const;  // twips
     void setColumnWidth(int col, int twips);
+    // Widens every shown column to what its header and the drawn rows need,
+    // to at most `hoechstens` pixels; a wider column stays.
+    void fitColumns(int hoechstens);
     QString columnCaption(int col) const;
     // Shows this header text instead of the field's name.
     void setColumnCaption(int col, const QString& caption);
