@@ -349,6 +349,11 @@ long Datensatz_speichern(Archivverbindung& v, const Archivort& ort, const QStrin
     return speichern(v, ort, kennwort, d, {}, &seiten, zusatz);
 }
 
+long Dateien_speichern(Archivverbindung& v, const Archivort& ort, const QString& kennwort, const Datensatz& d,
+                       const QStringList& dateien, const Speicherzusatz& zusatz) {
+    return speichern(v, ort, kennwort, d, dateien, nullptr, zusatz);
+}
+
 namespace {
 
 // Detaches what one save attached, however the save ends.
@@ -438,6 +443,7 @@ long speichern(Archivverbindung& v, const Archivort& ort, const QString& kennwor
         anhaenge.aliase.append(alias);
     }
     QStringList kopiert;
+    QStringList angelegt;  // folders of the store made by this save, innermost first
     db.beginTrans();
     try {
         // An empty view of the table takes the new row: a table-type
@@ -466,7 +472,14 @@ long speichern(Archivverbindung& v, const Archivort& ort, const QString& kennwor
             if (extern_) {
                 const QString ziel = ablageOrdner(ort.ablageLaufwerk, ort.dbName, docId);
                 const QString name = ablageDateiname(docId, typ, seitenweise ? i + 1 : 0);
-                if (!QDir().mkpath(ziel)) throw Error(76, QStringLiteral("Pfad nicht gefunden"));
+                QStringList fehlend;
+                for (QString o = ziel; !QFileInfo(o).isDir() && o != QFileInfo(o).path(); o = QFileInfo(o).path())
+                    fehlend.prepend(o);
+                for (const QString& o : fehlend) {
+                    if (!QDir().mkdir(o) && !QFileInfo(o).isDir())
+                        throw Error(76, QStringLiteral("Pfad nicht gefunden"));
+                    angelegt.prepend(o);
+                }
                 const QString pfad = ziel + QLatin1Char('/') + name;
                 // The DocID is new, so no committed record owns a file of this
                 // name: one found there is left over and is replaced.
@@ -498,6 +511,7 @@ long speichern(Archivverbindung& v, const Archivort& ort, const QString& kennwor
         } catch (...) {
         }
         for (const QString& k : kopiert) QFile::remove(k);
+        for (const QString& o : angelegt) QDir().rmdir(o);
         throw;
     }
 }

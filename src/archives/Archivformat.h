@@ -162,6 +162,9 @@ long Datensatz_speichern(const Archivort& ort, const QString& kennwort, const Da
                          const QList<QByteArray>& seiten, const Speicherzusatz& zusatz);
 long Datensatz_speichern(Archivverbindung& v, const Archivort& ort, const QString& kennwort, const Datensatz& d,
                          const QList<QByteArray>& seiten, const Speicherzusatz& zusatz);
+// The same from files, for every kind (the external store included).
+long Dateien_speichern(Archivverbindung& v, const Archivort& ort, const QString& kennwort, const Datensatz& d,
+                       const QStringList& dateien, const Speicherzusatz& zusatz);
 
 // Before DATEN.DAT is opened or attached: refuses (3343) a DATEN.DAT that
 // opens without a key beside a keyed archive database (it was replaced or

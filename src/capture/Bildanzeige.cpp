@@ -36,6 +36,7 @@
 
 #include "archives/Archivformat.h"
 #include "capture/Erfassung.h"
+#include "capture/Externablage.h"
 #include "capture/Leistenbilder.h"
 #include "core/MMedia.h"
 #include "core/Einstellungen.h"
@@ -229,6 +230,7 @@ void Bildanzeige::aufbauen() {
         zeile->addWidget(b);
         buttons_.append(b);
     }
+    connect(buttons_[12], &QToolButton::clicked, this, [this] { Drucken(); });
     zeile->addStretch(1);
     sevCheck2_ = pruefkasten(toolbar1_, QStringLiteral("sevCheck2"), QStringLiteral("Zonale OCR"));
     sevCheck2_->hide();
@@ -1038,13 +1040,6 @@ void Bildanzeige::Dateien_schliessen() {
 // --- Saving -----------------------------------------------------------------
 
 void Bildanzeige::xpButton2_Click() {
-    if (archiv_.datenbanktyp == QLatin1String("Extern")) {
-        mauszeigerZuruecksetzen();
-        MsgBox(QStringLiteral("Das Ablegen in ein externes Archiv ist in dieser Version nicht möglich.\r\n"
-                              "Bitte wählen Sie ein Archiv ohne externen Speicher."),
-               vbExclamation, QStringLiteral("Hinweis"));
-        return;
-    }
     try {
         if (!speichern()) return;
     } catch (...) {
@@ -1150,6 +1145,7 @@ bool Bildanzeige::speichern() {
     const QString name = aktuelleDatei();
     const QString pfad = core::globPostkorb + QLatin1Char('/') + name;
     const bool stapel = name.startsWith(QLatin1Char('@'));
+    const bool extern_ = archiv_.datenbanktyp == QLatin1String("Extern");
     // The file as it is read: only this one is deleted after the commit, and
     // the record remembers it, so that after a crash before the delete it is
     // not filed a second time.
@@ -1172,7 +1168,8 @@ bool Bildanzeige::speichern() {
             core::MMStop();
             core::MMClose();
         }
-        seiten = Dokumentinhalt(globPostkorbdatei, false);
+        // The external store copies the file itself.
+        if (!extern_) seiten = Dokumentinhalt(globPostkorbdatei, false);
     }
 
     core::globNotizen = d.notizen;
@@ -1188,7 +1185,11 @@ bool Bildanzeige::speichern() {
     }
 
     const long docId =
-        Erfassung_speichern(verbindung_, archiv_, core::archivkennwort(), d, seiten, wv, globSpeicherpruefpunkt, herkunft);
+        extern_ ? Extern_speichern(verbindung_, archiv_, core::archivkennwort(), d, globPostkorbdatei,
+                                   stapel ? seiten : QList<QByteArray>{},
+                                   Speicherzusatz_fuer(wv, globSpeicherpruefpunkt, herkunft))
+                : Erfassung_speichern(verbindung_, archiv_, core::archivkennwort(), d, seiten, wv,
+                                      globSpeicherpruefpunkt, herkunft);
     if (stapel) progressBar1_->setValue(int(seiten.size()));
     frame1_->hide();
 
@@ -1575,13 +1576,6 @@ void Bildanzeige::splitterMaus(QEvent* e) {
 // --- Opening ----------------------------------------------------------------
 
 bool Bildanzeige_oeffnen() {
-    if (core::globDatenbanktyp == QLatin1String("Extern")) {
-        mauszeigerZuruecksetzen();
-        MsgBox(QStringLiteral("Die Erfassung in ein externes Archiv ist in dieser Version nicht möglich.\r\n"
-                              "Bitte wählen Sie ein Archiv ohne externen Speicher."),
-               vbExclamation, QStringLiteral("Hinweis"));
-        return false;
-    }
     if (Bildanzeige* offen = Bildanzeige::instanz()) {
         if (auto* sub = qobject_cast<QMdiSubWindow*>(offen->parentWidget())) sub->mdiArea()->setActiveSubWindow(sub);
         offen->Form_Activate();

@@ -81,6 +81,8 @@ public:
 
     // Lets go of what holds the current document (browser element, medium).
     void Dateien_schliessen();
+    // "Drucken" on the tool bar: the shown inbox document.
+    void Drucken();
 
     // The image tool bar and the mouse and slider work on the shown page.
     void Toolbar1_ButtonClick(int index);
@@ -168,6 +170,7 @@ private:
     void knoepfe(int von, int bis, bool sichtbar);
     void Stapelseite_zeigen(int n);
     void Bild_blaettern(int seite);
+    void browserDrucken();
     void erfassungBeenden();
     void splitterMaus(QEvent* e);
     QString aktuelleDatei() const;
@@ -251,7 +254,7 @@ private:
 };
 
 // Creates, loads and shows the form in the main window; false when it did
-// not open (an external archive, whose filing is not available here).
+// not open.
 bool Bildanzeige_oeffnen();
 
 }  // namespace capture

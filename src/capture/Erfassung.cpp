@@ -145,6 +145,13 @@ long Erfassung_speichern(archives::Archivverbindung& v, const archives::Archivor
                          const std::optional<core::Wiedervorlageeintrag>& wiedervorlage,
                          const std::function<void(int)>& pruefpunkt,
                          const std::optional<archives::Postkorbherkunft>& herkunft) {
+    return archives::Datensatz_speichern(v, ort, kennwort, d, seiten,
+                                         Speicherzusatz_fuer(wiedervorlage, pruefpunkt, herkunft));
+}
+
+archives::Speicherzusatz Speicherzusatz_fuer(const std::optional<core::Wiedervorlageeintrag>& wiedervorlage,
+                                             const std::function<void(int)>& pruefpunkt,
+                                             const std::optional<archives::Postkorbherkunft>& herkunft) {
     archives::Speicherzusatz z;
     z.pruefpunkt = pruefpunkt;
     z.herkunft = herkunft;
@@ -159,7 +166,7 @@ long Erfassung_speichern(archives::Archivverbindung& v, const archives::Archivor
             core::Wiedervorlage_anhaengen(db, mit, QStringLiteral("wv"));
         };
     }
-    return archives::Datensatz_speichern(v, ort, kennwort, d, seiten, z);
+    return z;
 }
 
 QList<QByteArray> Dokumentinhalt(const QString& datei, bool stapeldatei) {

@@ -81,6 +81,12 @@ long Erfassung_speichern(archives::Archivverbindung& v, const archives::Archivor
                          const std::function<void(int)>& pruefpunkt = {},
                          const std::optional<archives::Postkorbherkunft>& herkunft = std::nullopt);
 
+// What every save of the form adds: the follow-up row, the test hook, the
+// inbox file's origin.
+archives::Speicherzusatz Speicherzusatz_fuer(const std::optional<core::Wiedervorlageeintrag>& wiedervorlage,
+                                             const std::function<void(int)>& pruefpunkt,
+                                             const std::optional<archives::Postkorbherkunft>& herkunft);
+
 // The bytes to file: every page of a container, else the whole file.
 QList<QByteArray> Dokumentinhalt(const QString& datei, bool stapeldatei);
 

@@ -1162,28 +1162,8 @@ void BildViewer::browserDrucken() {
     ui::zeigeModal(dialog);
 }
 
-// Text and HTML flow over the pages; a PDF's pages are each fitted into the
-// printable area with their own proportions.
 void BildViewer::browserSeitenMalen(QPrinter* drucker, int von, int bis) {
-    using Art = platform::documents::Dokumentansicht::Art;
-    if (WebBrowser1_->art() != Art::Pdf) {
-        WebBrowser1_->htmlAnsicht()->document()->print(drucker);
-        return;
-    }
-    QPdfDocument* doc = WebBrowser1_->pdfAnsicht()->document();
-    QPainter maler;
-    if (!maler.begin(drucker)) throw Error(482, QStringLiteral("Druckerfehler"));
-    const QRect bereich = maler.viewport();
-    for (int i = von; i <= bis; ++i) {
-        if (i > von) drucker->newPage();
-        const QSizeF punkte = doc->pagePointSize(i - 1);
-        if (punkte.isEmpty()) continue;
-        const QSize ziel = punkte.scaled(QSizeF(bereich.size()), Qt::KeepAspectRatio).toSize();
-        // Rendered at no more than 200 dpi; the printer scales it up.
-        const QSize pixel = (punkte * (200.0 / 72)).toSize().boundedTo(ziel);
-        maler.drawImage(QRect(bereich.topLeft(), ziel), doc->render(i - 1, pixel));
-    }
-    maler.end();
+    WebBrowser1_->drucken(drucker, von, bis);
 }
 
 // Shows a page to print as the paging does: inside a multi-page file, or by

@@ -19,6 +19,7 @@
 #include "platform/grid/DataGrid.h"
 #include "platform/profile/Profile.h"
 #include "platform/shell/Shell.h"
+#include "platform/text/Error.h"
 #include "quickarchive/Flinkor.h"
 #include "search/Fensteranmeldung.h"
 #include "search/Suchen.h"
@@ -125,6 +126,56 @@ TEST_F(Hauptweg, VomPostkorbUeberDieSucheInDenViewer) {
     ASSERT_NE(liste, nullptr);
     klicke(liste, QStringLiteral("xpButton2"));
     EXPECT_EQ(viewer().size(), 1);
+}
+
+// The same road through an archive whose pages lie as files under a store
+// root; a save that fails after the copy leaves nothing behind.
+TEST_F(Hauptweg, ExternesArchivVomPostkorbInDenViewer) {
+    const QString wurzel = inst.pfad() + QStringLiteral("/Speicher/");
+    ASSERT_TRUE(QDir().mkpath(wurzel));
+    testhilfe::schreibe(ordner + QStringLiteral("/Extern.TXT"), (wurzel + QStringLiteral("\r\n")).toLatin1());
+    core::globDatenbanktyp = QStringLiteral("Extern");
+    core::globAblageLaufwerk = wurzel;
+    const QList<QByteArray> seiten = {pngBytes(12, 9, Qt::red), pngBytes(7, 5, Qt::green)};
+    testhilfe::schreibe(imPostkorb(QStringLiteral("@15122026070000.STP")), container(seiten));
+    const QStringList dateien = {QStringLiteral("TESTARCHIV/1/1-1.STP"), QStringLiteral("TESTARCHIV/1/1-2.STP")};
+    {
+        testhilfe::UiScript ui;
+        auswahl(ui);
+        werkzeug("xpButton3");
+        auto* form = capture::Bildanzeige::instanz();
+        ASSERT_NE(form, nullptr);
+        tippe(form, QStringLiteral("Text1(1)"), QStringLiteral("Lieferschein Weber"));
+        capture::globSpeicherpruefpunkt = [](int s) {
+            if (s == 2) throw platform::Error(3026, QStringLiteral("Nicht genügend Speicherplatz auf dem Datenträger."));
+        };
+        ui.meldung(QStringLiteral("Es ist folgender Fehler aufgetreten: 3026"), 0, QStringLiteral("Fehler"));
+        klicke(form, QStringLiteral("xpButton2"));
+        EXPECT_FALSE(QFile::exists(wurzel + dateien[0]));
+        EXPECT_EQ(datensaetze(), 0);
+        EXPECT_EQ(seitenzeilen(), 0);
+        capture::globSpeicherpruefpunkt = {};
+        ui.meldung(kEnde, platform::ui::vbYes, QStringLiteral("Erfassung beenden?"), platform::ui::vbExclamation);
+        klicke(form, QStringLiteral("xpButton2"));
+        EXPECT_FALSE(ui.offen());
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(QFile::exists(imPostkorb(QStringLiteral("@15122026070000.STP"))));
+    EXPECT_EQ(datensaetze(), 1);
+    for (int i = 0; i < seiten.size(); ++i) EXPECT_EQ(testhilfe::lies(wurzel + dateien[i]), seiten[i]) << i;
+
+    search::Trefferliste* liste = suchen(QStringLiteral("Weber"));
+    ASSERT_NE(liste, nullptr);
+    ASSERT_EQ(liste->grid()->Recordset().recordCount(), 1);
+    klicke(liste, QStringLiteral("xpButton2"));
+    const auto offen = viewer();
+    ASSERT_EQ(offen.size(), 1);
+    viewer::BildViewer* v = offen.first();
+    for (int i = 0; i < seiten.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(testhilfe::lies(v->DokDatei), seiten[i]);
+        klicke(v, QStringLiteral("xpButton7"));
+    }
 }
 
 TEST_F(Hauptweg, FlinkorAblageWirdGefundenUndGeoeffnet) {

@@ -616,15 +616,6 @@ TEST_F(ErfassungSpeichern, ContainerseitenUndSprungrahmen) {
     EXPECT_TRUE(frame4->isHidden());
 }
 
-TEST_F(ErfassungSpeichern, ExternesArchivVerweigertDieErfassung) {
-    core::globDatenbanktyp = "Extern";
-    testhilfe::UiScript ui;
-    ui.meldung("externes Archiv", 0, QString("Hinweis"), vbExclamation);
-    EXPECT_FALSE(core::Fenster_oeffnen("Bildanzeige"));
-    EXPECT_EQ(capture::Bildanzeige::instanz(), nullptr);
-    EXPECT_FALSE(ui.offen());
-}
-
 TEST_F(ErfassungSpeichern, JedeArtWirdEineZeileIhrerBytes) {
     QFile::remove(imPostkorb(kStapel));
     QFile::remove(imPostkorb("a_bild.jpg"));

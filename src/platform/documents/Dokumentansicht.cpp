@@ -3,7 +3,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPdfDocument>
+#include <QPainter>
 #include <QPdfView>
+#include <QPrinter>
+#include <QTextDocument>
 #include <QStringDecoder>
 #include <QUrl>
 
@@ -87,6 +90,26 @@ int Dokumentansicht::seitenzahl() const {
     case Art::Keine: return 0;
     default: return 1;
     }
+}
+
+void Dokumentansicht::drucken(QPrinter* drucker, int von, int bis) const {
+    if (art_ != Art::Pdf) {
+        if (art_ != Art::Keine) html_->document()->print(drucker);
+        return;
+    }
+    QPainter maler;
+    if (!maler.begin(drucker)) throw Error(482, QStringLiteral("Druckerfehler"));
+    const QRect bereich = maler.viewport();
+    for (int i = von; i <= bis; ++i) {
+        if (i > von) drucker->newPage();
+        const QSizeF punkte = pdf_->pagePointSize(i - 1);
+        if (punkte.isEmpty()) continue;
+        const QSize ziel = punkte.scaled(QSizeF(bereich.size()), Qt::KeepAspectRatio).toSize();
+        // Rendered at no more than 200 dpi; the printer scales it up.
+        const QSize pixel = (punkte * (200.0 / 72)).toSize().boundedTo(ziel);
+        maler.drawImage(QRect(bereich.topLeft(), ziel), pdf_->render(i - 1, pixel));
+    }
+    maler.end();
 }
 
 QString Dokumentansicht::text() const {

@@ -6,6 +6,7 @@
 
 class QPdfDocument;
 class QPdfView;
+class QPrinter;
 
 namespace platform::documents {
 
@@ -31,6 +32,10 @@ public:
     int seitenzahl() const;
     // Everything the view shows as text (for the full-text index).
     QString text() const;
+    // Prints what is shown: text and HTML flow over the pages; pages `von`
+    // to `bis` of a PDF, each fitted into the printable area with its own
+    // proportions. Throws platform::Error 482 when the printer refuses.
+    void drucken(QPrinter* drucker, int von, int bis) const;
 
     HtmlAnsicht* htmlAnsicht() const { return html_; }
     QPdfView* pdfAnsicht() const { return pdfView_; }
