@@ -42,10 +42,6 @@ using namespace platform::ui;
 
 namespace {
 
-// The errors of a cancelled dialog end a command without a message.
-constexpr long kDialogAbgebrochen = 32755;
-constexpr long kAbgebrochenCom = -2147221248;
-
 // Whole numbers with halves to the even neighbour, as the slider takes them.
 int ganz(double wert) { return static_cast<int>(std::nearbyint(wert)); }
 
@@ -220,14 +216,7 @@ void Bildanzeige::Toolbar1_ButtonClick(int index) {
         }
     } catch (...) {
         mauszeigerZuruecksetzen();
-        try {
-            throw;
-        } catch (const Error& e) {
-            if (e.number() == kDialogAbgebrochen || e.number() == kAbgebrochenCom) return;
-            MsgBox(platform::fehlerText(e), vbCritical, QStringLiteral("Fehler"));
-        } catch (const std::exception& e) {
-            MsgBox(platform::fehlerText(5, QString::fromLocal8Bit(e.what())), vbCritical, QStringLiteral("Fehler"));
-        }
+        core::Befehlsfehler_melden();
     }
 }
 

@@ -10,6 +10,7 @@
 #include "capture/Bildanzeige.h"
 #include "capture/Erfassung.h"
 #include "core/Globals.h"
+#include "core/Prozeduren.h"
 #include "core/Session.h"
 #include "mainwindow/frmMDI.h"
 #include "platform/documents/Dokumentansicht.h"
@@ -107,14 +108,9 @@ void Bildanzeige::Drucken() {
         }
         ausgabe.abschliessen();
         ui::mauszeigerZuruecksetzen();
-    } catch (const Error& e) {
+    } catch (...) {
         ui::mauszeigerZuruecksetzen();
-        if (e.number() != 32755 && e.number() != -2147221248L)
-            ui::MsgBox(platform::fehlerText(e), ui::vbCritical, QStringLiteral("Fehler"));
-    } catch (const std::exception& e) {
-        ui::mauszeigerZuruecksetzen();
-        ui::MsgBox(platform::fehlerText(platform::err::InvalidProcedureCall, QString::fromLocal8Bit(e.what())),
-                   ui::vbCritical, QStringLiteral("Fehler"));
+        core::Befehlsfehler_melden();
     }
 }
 

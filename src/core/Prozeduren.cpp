@@ -338,6 +338,21 @@ bool fTabelleVorhanden(platform::dao::Database& db, const QString& tabelle) {
     return false;
 }
 
+void Befehlsfehler_melden() {
+    // The errors a cancelled dialog raises.
+    constexpr long kDialogAbgebrochen = 32755;
+    constexpr long kAbgebrochenCom = -2147221248L;
+    try {
+        throw;
+    } catch (const Error& e) {
+        if (e.number() == kDialogAbgebrochen || e.number() == kAbgebrochenCom) return;
+        platform::ui::MsgBox(platform::fehlerText(e), platform::ui::vbCritical, QStringLiteral("Fehler"));
+    } catch (const std::exception& e) {
+        platform::ui::MsgBox(platform::fehlerText(platform::err::InvalidProcedureCall, QString::fromLocal8Bit(e.what())),
+                             platform::ui::vbCritical, QStringLiteral("Fehler"));
+    }
+}
+
 QString fApostrophVerdoppeln(const QString& text) {
     QString r = text;
     return r.replace(QLatin1Char('\''), QStringLiteral("''"));

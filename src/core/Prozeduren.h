@@ -104,6 +104,10 @@ QString fSpezialordner(int32_t csidl);
 // Every apostrophe doubled, for a text literal in SQL.
 QString fApostrophVerdoppeln(const QString& text);
 
+// Called from a catch block of a tool-bar command: a cancelled dialog ends the
+// command quietly, any other failure is shown. Other exception types pass on.
+void Befehlsfehler_melden();
+
 // The sticky note: a top-level tool window of which there is one. Closing it
 // clears `globNotizOffen` and keeps its placement.
 inline bool globNotizOffen = false;

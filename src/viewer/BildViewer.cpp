@@ -1071,14 +1071,9 @@ void BildViewer::Toolbar1_ButtonClick(int index) {
             Pan_umschalten();
         }
         ui::mauszeigerZuruecksetzen();
-    } catch (const Error& e) {
+    } catch (...) {
         ui::mauszeigerZuruecksetzen();
-        if (e.number() != 32755 && e.number() != -2147221248L)
-            ui::MsgBox(platform::fehlerText(e), ui::vbCritical, QStringLiteral("Fehler"));
-    } catch (const std::exception& e) {
-        ui::mauszeigerZuruecksetzen();
-        ui::MsgBox(platform::fehlerText(platform::err::InvalidProcedureCall, QString::fromLocal8Bit(e.what())),
-                   ui::vbCritical, QStringLiteral("Fehler"));
+        core::Befehlsfehler_melden();
     }
 }
 
