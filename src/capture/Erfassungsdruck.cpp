@@ -2,7 +2,6 @@
 
 #include <QLineEdit>
 #include <QPainter>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <algorithm>
 #include <cmath>
@@ -128,18 +127,9 @@ void Bildanzeige::browserDrucken() {
     if (!ui::druckerAuswaehlen(dlg)) return;
     const int von = std::max(1, dlg.FromPage);
     const int bis = std::min(seiten, dlg.ToPage);
-    {
-        pr::Druckausgabe ausgabe(pr::aktuellerDrucker());
-        b->drucken(&ausgabe.qprinter(), von, bis);
-        ausgabe.abschliessen();
-    }
-    pr::Druckausgabe vorschau(pr::aktuellerDrucker());
-    QPrintPreviewDialog dialog(&vorschau.qprinter(), this);
-    dialog.setObjectName(QStringLiteral("Druckvorschau"));
-    dialog.setWindowTitle(QStringLiteral("Druckvorschau"));
-    connect(&dialog, &QPrintPreviewDialog::paintRequested, this,
-            [b, seiten](QPrinter* p) { b->drucken(p, 1, seiten); });
-    ui::zeigeModal(dialog);
+    ui::druckenUndVorschau(this, [&](QPrinter* p, bool vorschau) {
+        b->drucken(p, vorschau ? 1 : von, vorschau ? seiten : bis);
+    });
 }
 
 }  // namespace capture

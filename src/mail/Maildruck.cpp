@@ -2,7 +2,6 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPlainTextEdit>
 #include <cmath>
@@ -195,17 +194,7 @@ void MailViewer::htmlDrucken() {
     WebBrowser1->setFocus();
     ui::Druckerwahl dlg;
     if (!ui::druckerAuswaehlen(dlg)) return;
-    {
-        pr::Druckausgabe ausgabe(pr::aktuellerDrucker());
-        WebBrowser1->document()->print(&ausgabe.qprinter());
-    }
-    pr::Druckausgabe vorschau(pr::aktuellerDrucker());
-    QPrintPreviewDialog dialog(&vorschau.qprinter(), this);
-    dialog.setObjectName(QStringLiteral("Druckvorschau"));
-    dialog.setWindowTitle(QStringLiteral("Druckvorschau"));
-    connect(&dialog, &QPrintPreviewDialog::paintRequested, this,
-            [this](QPrinter* p) { WebBrowser1->document()->print(p); });
-    ui::zeigeModal(dialog);
+    ui::druckenUndVorschau(this, [this](QPrinter* p, bool) { WebBrowser1->document()->print(p); });
 }
 
 }  // namespace mail

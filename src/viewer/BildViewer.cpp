@@ -21,7 +21,6 @@
 #include <QPdfDocument>
 #include <QPdfView>
 #include <QPointer>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QSlider>
@@ -1130,7 +1129,6 @@ void BildViewer::drucken() {
 
 // A browsed document through the print dialog, then the print preview.
 void BildViewer::browserDrucken() {
-    namespace pr = platform::print;
     using Art = platform::documents::Dokumentansicht::Art;
     if (WebBrowser1_->art() == Art::Keine) return;
     WebBrowser1_->setFocus();
@@ -1143,22 +1141,9 @@ void BildViewer::browserDrucken() {
     if (!ui::druckerAuswaehlen(dlg)) return;
     const int von = std::max(1, dlg.FromPage);
     const int bis = std::min(seiten, dlg.ToPage);
-    {
-        pr::Druckausgabe ausgabe(pr::aktuellerDrucker());
-        browserSeitenMalen(&ausgabe.qprinter(), von, bis);
-        ausgabe.abschliessen();
-    }
-    pr::Druckausgabe vorschau(pr::aktuellerDrucker());
-    QPrintPreviewDialog dialog(&vorschau.qprinter(), this);
-    dialog.setObjectName(QStringLiteral("Druckvorschau"));
-    dialog.setWindowTitle(QStringLiteral("Druckvorschau"));
-    connect(&dialog, &QPrintPreviewDialog::paintRequested, this,
-            [this, seiten](QPrinter* p) { browserSeitenMalen(p, 1, seiten); });
-    ui::zeigeModal(dialog);
-}
-
-void BildViewer::browserSeitenMalen(QPrinter* drucker, int von, int bis) {
-    WebBrowser1_->drucken(drucker, von, bis);
+    ui::druckenUndVorschau(this, [&](QPrinter* p, bool vorschau) {
+        WebBrowser1_->drucken(p, vorschau ? 1 : von, vorschau ? seiten : bis);
+    });
 }
 
 // Shows a page to print as the paging does: inside a multi-page file, or by

@@ -189,7 +189,6 @@ private:
     void mailen();
     void drucken();
     void browserDrucken();
-    void browserSeitenMalen(QPrinter* drucker, int von, int bis);
     void druckseiteZeigen(int seite, bool erste);
     void anApplikation();
     void inPostkorb();

@@ -9,6 +9,7 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPrintDialog>
+#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QPushButton>
@@ -238,6 +239,22 @@ int zeigeModal(QDialog& dialog) { return backend().showModal(dialog); }
 bool zeigeDruckerwahl(Druckerwahl& d) {
     mauszeigerZuruecksetzen();
     return backend().druckerwahl(d);
+}
+
+void druckenUndVorschau(QWidget* eltern, const std::function<void(QPrinter*, bool)>& malen) {
+    namespace pr = platform::print;
+    {
+        pr::Druckausgabe ausgabe(pr::aktuellerDrucker());
+        malen(&ausgabe.qprinter(), false);
+        ausgabe.abschliessen();
+    }
+    pr::Druckausgabe vorschau(pr::aktuellerDrucker());
+    QPrintPreviewDialog dialog(&vorschau.qprinter(), eltern);
+    dialog.setObjectName(QStringLiteral("Druckvorschau"));
+    dialog.setWindowTitle(QStringLiteral("Druckvorschau"));
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
+                     [&malen](QPrinter* p) { malen(p, true); });
+    zeigeModal(dialog);
 }
 
 bool druckerAuswaehlen(Druckerwahl& dlg) {

@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 class QDialog;
@@ -154,6 +155,9 @@ bool zeigeDruckerwahl(Druckerwahl& d);
 // the user cancelled.
 bool druckerAuswaehlen(Druckerwahl& d);
 int zeigeModal(QDialog& dialog);
+// A browsed document after the print dialog: `malen` draws it on the current
+// printer, then again into the print preview "Druckvorschau" (`vorschau` true).
+void druckenUndVorschau(QWidget* eltern, const std::function<void(QPrinter* drucker, bool vorschau)>& malen);
 // Lets the user choose the printer. With no printer installed the print
 // goes into a PDF file, which the save dialog names. False when cancelled.
 bool zeigeDruckDialog(QPrinter& drucker, const DruckDialog& d = {});
