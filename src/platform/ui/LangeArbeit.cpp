@@ -1,0 +1,184 @@
+#include "platform/ui/LangeArbeit.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QEventLoop>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRunnable>
+#include <QThreadPool>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <thread>
+
+namespace platform::ui {
+
+void Fortschritt::melde(long long wert, long long maximum, const QString& text) {
+    std::lock_guard<std::mutex> g(sperre_);
+    stand_.wert = wert;
+    stand_.maximum = maximum;
+    if (!text.isEmpty()) stand_.text = text;
+    stand_.neu = true;
+}
+
+Fortschritt::Stand Fortschritt::abholen() {
+    std::lock_guard<std::mutex> g(sperre_);
+    Stand s = stand_;
+    stand_.neu = false;
+    return s;
+}
+
+namespace {
+
+int laufend = 0;
+QPointer<QWidget> offenerDialog;
+
+// Closing the window or Esc asks to stop; the dialog itself stays until the
+// work has ended, so its modality holds as long as the work runs.
+class Wartedialog final : public QDialog {
+public:
+    Wartedialog(const LangeArbeitOptionen& o, Fortschritt& f) : QDialog(o.eltern), f_(f) {
+        setObjectName(QStringLiteral("LangeArbeit"));
+        setWindowTitle(o.titel.isEmpty() ? QStringLiteral("Bitte warten") : o.titel);
+        setWindowModality(Qt::ApplicationModal);
+        setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+        auto* lay = new QVBoxLayout(this);
+        text_ = new QLabel(o.text.isEmpty() ? QStringLiteral("Bitte warten …") : o.text, this);
+        text_->setObjectName(QStringLiteral("Text"));
+        text_->setWordWrap(true);
+        text_->setMinimumWidth(320);
+        lay->addWidget(text_);
+        balken_ = new QProgressBar(this);
+        balken_->setObjectName(QStringLiteral("Fortschritt"));
+        balken_->setRange(0, 0);
+        lay->addWidget(balken_);
+        auto* knoepfe = new QHBoxLayout;
+        knoepfe->addStretch();
+        abbrechen_ = new QPushButton(QStringLiteral("Abbrechen"), this);
+        abbrechen_->setObjectName(QStringLiteral("Abbrechen"));
+        abbrechen_->setVisible(o.abbrechbar);
+        abbrechen_->setAutoDefault(false);
+        knoepfe->addWidget(abbrechen_);
+        lay->addLayout(knoepfe);
+        connect(abbrechen_, &QPushButton::clicked, this, [this] { reject(); });
+        abbrechbar_ = o.abbrechbar;
+    }
+
+    void reject() override {
+        if (!abbrechbar_ || f_.abgebrochen()) return;
+        f_.abbrechen();
+        abbrechen_->setEnabled(false);
+        text_->setText(QStringLiteral("Wird abgebrochen …"));
+    }
+
+    void aktualisieren() {
+        const Fortschritt::Stand s = f_.abholen();
+        if (!s.neu) return;
+        // QProgressBar counts in int: large totals are scaled.
+        long long wert = s.wert, max = s.maximum;
+        while (max > 1000000000LL) {
+            wert /= 1024;
+            max /= 1024;
+        }
+        balken_->setRange(0, static_cast<int>(std::max(0LL, max)));
+        if (max > 0) balken_->setValue(static_cast<int>(std::clamp(wert, 0LL, max)));
+        if (!s.text.isEmpty() && !f_.abgebrochen()) text_->setText(s.text);
+    }
+
+    bool fertig = false;
+
+protected:
+    void closeEvent(QCloseEvent* e) override {
+        if (fertig) return QDialog::closeEvent(e);
+        e->ignore();
+        reject();
+    }
+
+private:
+    Fortschritt& f_;
+    QLabel* text_;
+    QProgressBar* balken_;
+    QPushButton* abbrechen_;
+    bool abbrechbar_ = true;
+};
+
+}  // namespace
+
+bool langeArbeitLaeuft() { return laufend > 0; }
+QWidget* langeArbeitDialog() { return offenerDialog; }
+
+void fuehreLangeArbeitAus(const LangeArbeitOptionen& o, const std::function<void(Fortschritt&)>& arbeit) {
+    Fortschritt f;
+    std::exception_ptr fehler;
+    QEventLoop warten;
+    std::atomic<bool> beendet{false};
+    std::thread worker([&] {
+        try {
+            arbeit(f);
+        } catch (...) {
+            fehler = std::current_exception();
+        }
+        beendet = true;
+        QMetaObject::invokeMethod(&warten, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    // Whatever leaves this function, the worker is joined first.
+    struct Verbinden {
+        std::thread& t;
+        Fortschritt& f;
+        ~Verbinden() {
+            if (t.joinable()) {
+                f.abbrechen();
+                t.join();
+            }
+        }
+    } verbinden{worker, f};
+
+    ++laufend;
+    struct Zaehler {
+        ~Zaehler() { --laufend; }
+    } zaehler;
+
+    Wartedialog dialog(o, f);
+    offenerDialog = &dialog;
+    // Modal from the start; visible only once the work takes a moment.
+    dialog.setWindowOpacity(0.0);
+    dialog.show();
+    QTimer sichtbar;
+    sichtbar.setSingleShot(true);
+    QObject::connect(&sichtbar, &QTimer::timeout, &dialog, [&] { dialog.setWindowOpacity(1.0); });
+    sichtbar.start(std::max(0, o.verzoegerungMs));
+    QTimer stand;
+    QObject::connect(&stand, &QTimer::timeout, &dialog, [&] { dialog.aktualisieren(); });
+    stand.start(100);
+
+    if (!beendet) warten.exec();
+    worker.join();
+    dialog.fertig = true;
+    dialog.hide();
+    offenerDialog = nullptr;
+    if (fehler) std::rethrow_exception(fehler);
+}
+
+void imHintergrundAus(QObject* ziel, std::function<void(Fortschritt&)> arbeit, std::function<void()> fertig) {
+    auto f = std::make_shared<Fortschritt>();
+    QPointer<QObject> z(ziel);
+    if (ziel) QObject::connect(ziel, &QObject::destroyed, [f] { f->abbrechen(); });
+    QThreadPool::globalInstance()->start([f, z, arbeit = std::move(arbeit), fertig = std::move(fertig)]() mutable {
+        arbeit(*f);
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app) return;
+        QMetaObject::invokeMethod(
+            app,
+            [z, f, fertig = std::move(fertig)] {
+                if (z && !f->abgebrochen()) fertig();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+}  // namespace platform::ui

@@ -1,0 +1,101 @@
+#pragma once
+// Long work off the UI thread. The work runs on a worker thread; the window
+// waits behind an application-modal progress dialog with "Abbrechen" (Qt's
+// own modality, so a message box opened meanwhile still takes its answer),
+// cancellation reaches the work through `Fortschritt::abgebrochen`, and the
+// worker is always joined before the call returns.
+#include <QString>
+#include <atomic>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <type_traits>
+#include <utility>
+
+class QObject;
+class QWidget;
+
+namespace platform::ui {
+
+// What the work sees. Thread-safe.
+class Fortschritt {
+public:
+    bool abgebrochen() const { return abgebrochen_.load(std::memory_order_relaxed); }
+    void abbrechen() { abgebrochen_.store(true, std::memory_order_relaxed); }
+    // Position `wert` of `maximum` (maximum 0: busy, no position); `text`
+    // replaces the dialog's label when not empty.
+    void melde(long long wert, long long maximum = 100, const QString& text = {});
+
+    // Read by the dialog on the UI thread.
+    struct Stand {
+        long long wert = 0;
+        long long maximum = 0;
+        QString text;
+        bool neu = false;
+    };
+    Stand abholen();
+
+private:
+    std::atomic<bool> abgebrochen_{false};
+    std::mutex sperre_;
+    Stand stand_;
+};
+
+struct LangeArbeitOptionen {
+    QWidget* eltern = nullptr;
+    QString titel;           // the dialog's caption
+    QString text;            // its label
+    bool abbrechbar = true;  // shows "Abbrechen"
+    // The dialog shows after this long, so short work does not flash one.
+    // Input to the program's windows waits from the start either way.
+    int verzoegerungMs = 250;
+};
+
+// True while a long work's dialog is up (timers that would open message
+// boxes wait for its end).
+bool langeArbeitLaeuft();
+// The dialog of the running long work (tests click its "Abbrechen").
+QWidget* langeArbeitDialog();
+
+// Runs `arbeit` and returns when it has ended. An exception from the work is
+// rethrown here, after the worker was joined.
+void fuehreLangeArbeitAus(const LangeArbeitOptionen& o, const std::function<void(Fortschritt&)>& arbeit);
+
+template <class F>
+auto langeArbeit(const LangeArbeitOptionen& o, F&& arbeit) {
+    using R = std::invoke_result_t<F&, Fortschritt&>;
+    if constexpr (std::is_void_v<R>) {
+        fuehreLangeArbeitAus(o, [&](Fortschritt& f) { arbeit(f); });
+    } else {
+        std::optional<R> ergebnis;
+        fuehreLangeArbeitAus(o, [&](Fortschritt& f) { ergebnis.emplace(arbeit(f)); });
+        return std::move(*ergebnis);
+    }
+}
+
+// Work whose result a window takes when it arrives, without waiting for it
+// (a larger copy of a page, say). `fertig` runs on the UI thread, and only
+// while `ziel` lives; `arbeit` is told through its flag once `ziel` is gone.
+// The worker belongs to the global thread pool, which joins it at exit.
+void imHintergrundAus(QObject* ziel, std::function<void(Fortschritt&)> arbeit, std::function<void()> fertig);
+
+template <class F, class G>
+void imHintergrund(QObject* ziel, F arbeit, G fertig) {
+    using R = std::invoke_result_t<F&, Fortschritt&>;
+    auto ergebnis = std::make_shared<std::optional<R>>();
+    auto fehler = std::make_shared<std::exception_ptr>();
+    imHintergrundAus(
+        ziel,
+        [ergebnis, fehler, arbeit = std::move(arbeit)](Fortschritt& f) mutable {
+            try {
+                ergebnis->emplace(arbeit(f));
+            } catch (...) {
+                *fehler = std::current_exception();
+            }
+        },
+        [ergebnis, fehler, fertig = std::move(fertig)]() mutable { fertig(std::move(*ergebnis), *fehler); });
+}
+
+}  // namespace platform::ui
