@@ -480,7 +480,7 @@ void MailViewer::fuellen(const QVariantMap& z) {
         WebBrowser1->setVisible(HTMLModus);
         Text5->setVisible(!HTMLModus);
         if (HTMLModus) {
-            still([&] { core::Tempdatei_anlegen(bodyDatei(), platform::text::toAnsi(inhalt + vbCrLf)); });
+            still([&] { core::Tempdatei_anlegen(bodyDatei(), htmlDatei(inhalt + vbCrLf)); });
             // No base: relative references of the mail lead nowhere.
             WebBrowser1->zeigeHtml(inhalt);
         } else {

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryFile>
 
 #include "archives/Archivformat.h"
@@ -39,6 +40,36 @@ QString zipPfad(const QString& wurzel, const QString& dbName, long id) {
 }
 
 QString Anlagenname(const QString& aname) { return platform::text::sichererDateiname(aname); }
+
+QByteArray htmlDatei(const QString& html) {
+    static const QRegularExpression meta(QStringLiteral("<meta\\b[^>]*>"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression wert(QStringLiteral("(charset\\s*=\\s*[\"']?)\\s*[^\"'\\s;/>]*"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression xml(QStringLiteral("^(\\s*<\\?xml\\b[^>]*?encoding\\s*=\\s*[\"'])[^\"']*"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression kopf(QStringLiteral("<head\\b[^>]*>"), QRegularExpression::CaseInsensitiveOption);
+    QString h = html;
+    h.replace(xml, QStringLiteral("\\1utf-8"));
+    qsizetype ersteErklaerung = -1;
+    for (qsizetype ab = 0;;) {
+        const QRegularExpressionMatch m = meta.match(h, ab);
+        if (!m.hasMatch()) break;
+        QString tag = m.captured();
+        if (tag.contains(wert)) {
+            if (ersteErklaerung < 0) ersteErklaerung = m.capturedStart();
+            tag.replace(wert, QStringLiteral("\\1utf-8"));
+            h.replace(m.capturedStart(), m.capturedLength(), tag);
+        }
+        ab = m.capturedStart() + tag.size();
+    }
+    // Readers look for the declaration in the first 1024 bytes only.
+    if (ersteErklaerung < 0 || h.left(ersteErklaerung).toUtf8().size() > 900) {
+        const QRegularExpressionMatch k = kopf.match(h);
+        const qsizetype an = k.hasMatch() && h.left(k.capturedEnd()).toUtf8().size() < 900 ? k.capturedEnd() : 0;
+        h.insert(an, QStringLiteral("<meta charset=\"utf-8\">"));
+    }
+    return h.toUtf8();
+}
 
 namespace {
 

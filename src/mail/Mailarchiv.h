@@ -68,6 +68,11 @@ QList<Anlage> Anlagen_lesen(const QString& dbDatei, const QString& kennwort, lon
 // A stored attachment name as a plain file name for a folder of ours.
 QString Anlagenname(const QString& aname);
 
+// An HTML text as the bytes of a file: UTF-8, with every charset it declares
+// (meta, XML declaration) saying utf-8, and a declaration near the start
+// where it has none that a reader finds.
+QByteArray htmlDatei(const QString& html);
+
 // "Mail" or "MailExtern".
 bool istMailarchiv(const QString& datenbanktyp);
 

@@ -132,8 +132,10 @@ TEST(MailViewerTest, KopfStatusUndTextAusBeidenTrefferlisten) {
     EXPECT_TRUE(w->WebBrowser1->isVisible());
     EXPECT_FALSE(w->Text5->isVisible());
     EXPECT_TRUE(w->WebBrowser1->toPlainText().contains(QStringLiteral("Schöne Grüße")));
+    // UTF-8, declared where a browser looks for it (this mail has no head).
     EXPECT_EQ(lies(core::tempOrdner() + QStringLiteral("/Mail2.HTML")),
-              platform::text::toAnsi(html.value(QStringLiteral("Mailinhalt")).toString() + QStringLiteral("\r\n")));
+              "<meta charset=\"utf-8\">" +
+                  (html.value(QStringLiteral("Mailinhalt")).toString() + QStringLiteral("\r\n")).toUtf8());
     // The first viewer still shows its mail.
     EXPECT_EQ(inhalt(v->Text4), QStringLiteral("Rechnung für März"));
 

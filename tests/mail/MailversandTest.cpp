@@ -10,6 +10,8 @@
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QStringDecoder>
 #include <QSettings>
 #include <QTableView>
 #include <QTcpServer>
@@ -524,4 +526,51 @@ TEST(MailversandWeiterleitung, PruefmeldungAbbrechenUndNeuOeffnen) {
         EXPECT_EQ(m.width(), twipsZuPixel(8895));
     });
     EXPECT_TRUE(u.server.warten(1));
+}
+
+// The forwarded body, read as a browser reads it (by the charset its first
+// 1024 bytes declare), holds the stored text whatever the mail declared.
+TEST(MailversandWeiterleitung, OriginalMailSagtSeinenZeichensatzRichtig) {
+    Weiterleitung u;
+    struct Fall {
+        QString erklaerung, text;
+    } faelle[] = {
+        {QString(), QStringLiteral("Sehr geehrte Frau Mueller")},
+        {QStringLiteral("<meta charset=\"utf-8\">"), QStringLiteral("Grüße aus Köln")},
+        {QStringLiteral("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1252\">"),
+         QStringLiteral("Rechnung über 12,50 €")},
+        {QStringLiteral("<META CHARSET=iso-8859-1>"), QStringLiteral("Grüße aus Łódź 😀")},
+    };
+    static const QRegularExpression label(QStringLiteral("charset\\s*=\\s*[\"']?([A-Za-z0-9_-]+)"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    int n = 0;
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.text.toStdString());
+        const QString html = QStringLiteral("<html><head>") + f.erklaerung +
+                             QStringLiteral("<title>t</title></head><body><p>") + f.text +
+                             QStringLiteral("</p></body></html>");
+        const QVariantMap z{{QStringLiteral("ID"), 9000 + n}, {QStringLiteral("MailTyp"), QStringLiteral("HTML")},
+                            {QStringLiteral("Betreff"), f.text}, {QStringLiteral("Mailinhalt"), html}};
+        core::Trefferzeile_registrieren(QStringLiteral("MDI"), [z] { return z; });
+        core::globUebergabe = QStringLiteral("MDI");
+        ASSERT_TRUE(core::Fenster_oeffnen(QStringLiteral("MailViewer")));
+        auto* v = qobject_cast<mail::MailViewer*>(
+            mainwindow::frmMDI_instanz()->mdiArea()->subWindowList().last()->widget());
+        ASSERT_NE(v, nullptr);
+        u.weiterleiten(v, QStringLiteral("a@example.org"));
+        ASSERT_TRUE(u.server.warten(++n));
+        const auto a = testhilfe::anhaenge(u.server.mail(n));
+        ASSERT_EQ(a.size(), 1);
+        EXPECT_EQ(a[0].first, QStringLiteral("OriginalMail.html"));
+        const QRegularExpressionMatch m = label.match(QString::fromLatin1(a[0].second.left(1024)));
+        ASSERT_TRUE(m.hasMatch()) << a[0].second.toStdString();
+        QStringDecoder dec(m.captured(1).toLatin1().constData());
+        ASSERT_TRUE(dec.isValid()) << m.captured(1).toStdString();
+        const QString gelesen = dec.decode(a[0].second);
+        EXPECT_TRUE(gelesen.contains(QStringLiteral("<p>") + f.text + QStringLiteral("</p>"))) << a[0].second.toStdString();
+        EXPECT_FALSE(gelesen.contains(QChar::ReplacementCharacter));
+        // Exactly one declaration counts: none left that says otherwise.
+        for (auto it = label.globalMatch(gelesen); it.hasNext();)
+            EXPECT_EQ(it.next().captured(1).toLower(), QStringLiteral("utf-8"));
+    }
 }

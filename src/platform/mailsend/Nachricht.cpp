@@ -41,11 +41,17 @@ QByteArray inhaltLesen(const Entwurf::Anlage& a) {
     return d;
 }
 
+// The text goes as UTF-8 bytes under the label utf-8. (GMime's set_text
+// would convert to the smallest charset that holds the text, ISO-8859-1 for
+// most German texts, and a later label would no longer match the bytes.)
 GMimeObject* textteil(const QString& text) {
     QString t = text;
     t.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    const QByteArray bytes = t.toUtf8();
     GMimeTextPart* teil = g_mime_text_part_new_with_subtype("plain");
-    g_mime_text_part_set_text(teil, t.toUtf8().constData());
+    Ref<GMimeStream> strom(g_mime_stream_mem_new_with_buffer(bytes.constData(), static_cast<size_t>(bytes.size())));
+    Ref<GMimeDataWrapper> huelle(g_mime_data_wrapper_new_with_stream(strom.p, GMIME_CONTENT_ENCODING_DEFAULT));
+    g_mime_part_set_content(GMIME_PART(teil), huelle.p);
     g_mime_text_part_set_charset(teil, "utf-8");
     g_mime_object_encode(GMIME_OBJECT(teil), GMIME_ENCODING_CONSTRAINT_7BIT);
     return GMIME_OBJECT(teil);

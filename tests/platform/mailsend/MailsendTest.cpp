@@ -204,6 +204,28 @@ TEST(MailsendTest, NachrichtKommtMitTextUndAnlagenGenauAn) {
     EXPECT_EQ(k.value("envelope").toObject().value("rcpt").toArray().size(), 2);
 }
 
+// Each text arrives as it was typed when read by its own charset label,
+// whatever characters it holds: ASCII, Latin-1 only, beyond Latin-1, beyond
+// the Basic Multilingual Plane.
+TEST(MailsendTest, TextKommtSoAnWieSeinZeichensatzSagt) {
+    Smtpsammler server;
+    const QString faelle[] = {
+        QStringLiteral("Sehr geehrte Frau Mueller,\nviele Gruesse"),
+        QStringLiteral("Sehr geehrte Frau Müller,\nGrüße aus Köln"),
+        QStringLiteral("Rechnung über 12,50 €"),
+        QStringLiteral("Grüße aus Łódź und Kraków 😀"),
+    };
+    Versand v(ausgang(server.port()));
+    for (int i = 0; i < 4; ++i) {
+        v.senden(QStringLiteral("a@example.org"), faelle[i], faelle[i]);
+        ASSERT_TRUE(server.warten(i + 1));
+        const QJsonObject m = server.mail(i + 1);
+        EXPECT_EQ(::text(m), faelle[i]) << i;
+        EXPECT_EQ(s(m, "subject"), faelle[i]) << i;
+        EXPECT_TRUE(m.value("defekte").toArray().isEmpty()) << i;
+    }
+}
+
 TEST(MailsendTest, FehlerVorDemServerUndOhneSitzung) {
     Smtpsammler server;
     QTemporaryDir d;
