@@ -5,6 +5,7 @@
 #include <QLocale>
 #include <QStringDecoder>
 #include <algorithm>
+#include <optional>
 
 #include "platform/mailstore/MailStore.h"
 #include "platform/text/Ansi.h"
@@ -75,7 +76,9 @@ bool hatParameter(const Zeile& z, const QByteArray& gesucht) {
     return false;
 }
 
-Zeile zerlegen(const QByteArray& zeile) {
+// `unicode`: the file was UTF-16, now UTF-8, so a CHARSET of a plain value
+// names the original program's code page, not these bytes.
+Zeile zerlegen(const QByteArray& zeile, bool unicode) {
     Zeile z;
     const qsizetype doppelpunkt = zeile.indexOf(':');
     if (doppelpunkt < 0) return z;
@@ -87,16 +90,17 @@ Zeile zerlegen(const QByteArray& zeile) {
     QByteArray charset;
     for (const QByteArray& p : kopf)
         if (p.toUpper().startsWith("CHARSET=")) charset = p.mid(8).trimmed();
-    if (hatParameter(z, "QUOTED-PRINTABLE")) roh = quotedPrintable(roh);
-    z.wert = dekodieren(roh, charset);
+    const bool qp = hatParameter(z, "QUOTED-PRINTABLE");
+    if (qp) roh = quotedPrintable(roh);
+    z.wert = dekodieren(roh, unicode && !qp ? QByteArray() : charset);
     return z;
 }
 
-void karteLesen(const QList<QByteArray>& zeilen, QList<ContactItem>& kontakte) {
+void karteLesen(const QList<QByteArray>& zeilen, bool unicode, QList<ContactItem>& kontakte) {
     ContactItem k;
     QString fn, erste, bevorzugt;
     for (const QByteArray& roh : zeilen) {
-        const Zeile z = zerlegen(roh);
+        const Zeile z = zerlegen(roh, unicode);
         if (z.name == "N") {
             const QStringList f = felder(z.wert);
             k.LastName = f.value(0).trimmed();
@@ -114,9 +118,28 @@ void karteLesen(const QList<QByteArray>& zeilen, QList<ContactItem>& kontakte) {
     kontakte.append(k);
 }
 
+// UTF-16 (as some address books export, with or without a byte-order mark)
+// becomes UTF-8; a UTF-8 byte-order mark is dropped.
+QByteArray ohneBom(const QByteArray& d, bool& unicode) {
+    unicode = false;
+    if (d.startsWith("\xEF\xBB\xBF")) return d.mid(3);
+    std::optional<QStringConverter::Encoding> utf16;
+    qsizetype ab = 0;
+    if (d.startsWith("\xFF\xFE")) utf16 = QStringConverter::Utf16LE, ab = 2;
+    else if (d.startsWith("\xFE\xFF")) utf16 = QStringConverter::Utf16BE, ab = 2;
+    else if (d.size() >= 2 && d[0] != '\0' && d[1] == '\0') utf16 = QStringConverter::Utf16LE;
+    else if (d.size() >= 2 && d[0] == '\0' && d[1] != '\0') utf16 = QStringConverter::Utf16BE;
+    if (!utf16) return d;
+    unicode = true;
+    QStringDecoder dec(*utf16);
+    return QString(dec.decode(d.mid(ab))).toUtf8();
+}
+
 // Unfolds continuation lines (and quoted-printable soft breaks of 2.1) and
 // reads every card of one file.
-void dateiLesen(const QByteArray& daten, QList<ContactItem>& kontakte) {
+void dateiLesen(const QByteArray& roh, QList<ContactItem>& kontakte) {
+    bool unicode = false;
+    const QByteArray daten = ohneBom(roh, unicode);
     QList<QByteArray> logisch;
     for (QByteArray z : daten.split('\n')) {
         if (z.endsWith('\r')) z.chop(1);
@@ -138,7 +161,7 @@ void dateiLesen(const QByteArray& daten, QList<ContactItem>& kontakte) {
             drin = true;
             karte.clear();
         } else if (u == "END:VCARD") {
-            if (drin) karteLesen(karte, kontakte);
+            if (drin) karteLesen(karte, unicode, kontakte);
             drin = false;
         } else if (drin) {
             karte << z;

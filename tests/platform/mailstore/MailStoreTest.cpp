@@ -401,6 +401,20 @@ TEST_F(MailStoreTest, KontakteAusVCards) {
     schreibe("b.vcf", crlf("BEGIN:VCARD\nVERSION:2.1\nN;CHARSET=ISO-8859-1;ENCODING=QUOTED-PRINTABLE:M=FCller;J=\n"
                            "=FCrgen\nitem1.EMAIL;INTERNET:jm@example.org\nEND:VCARD\n"));
     schreibe("c.vcf", "BEGIN:VCARD\nVERSION:4.0\nFN:Adler\nEND:VCARD\n");
+    // A byte-order mark before the first card; a file in UTF-16 with one,
+    // as address books export, and one without.
+    schreibe("d.vcf", "\xEF\xBB\xBF" + crlf("BEGIN:VCARD\nVERSION:3.0\nN:Bauer;Bea\nEMAIL:bea@example.org\nEND:VCARD\n"
+                                             "BEGIN:VCARD\nVERSION:3.0\nN:Clau\xC3\x9F;Carl\nEND:VCARD\n"));
+    const QString utf16 = QStringLiteral("BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=Windows-1252:Dr\u00E4ger;Dora\r\n"
+                                         "EMAIL;PREF;INTERNET:dora@example.org\r\nEND:VCARD\r\n"
+                                         "BEGIN:VCARD\r\nVERSION:2.1\r\nN:\u0141\u00F3d\u017A;Ewa\r\nEND:VCARD\r\n");
+    QByteArray le("\xFF\xFE", 2);
+    for (QChar c : utf16) le.append(static_cast<char>(c.unicode() & 0xFF)).append(static_cast<char>(c.unicode() >> 8));
+    schreibe("e.vcf", le);
+    QByteArray be;
+    for (QChar c : QStringLiteral("BEGIN:VCARD\nN:Fink;Fritz\nEND:VCARD\n"))
+        be.append(static_cast<char>(c.unicode() >> 8)).append(static_cast<char>(c.unicode() & 0xFF));
+    schreibe("f.vcf", be);
     schreibe("notiz.txt", "BEGIN:VCARD\nN:Falsch;;;;\nEND:VCARD\n");
 
     const QList<ContactItem> k = MailStore(wurzel).Kontakte();
@@ -410,11 +424,16 @@ TEST_F(MailStoreTest, KontakteAusVCards) {
     const Erwartet erwartet[] = {
         {QStringLiteral("Adler"), QString(), QString()},
         {QStringLiteral("Ärger"), QStringLiteral("Anna;Maria"), QStringLiteral("anna@example.org")},
+        {QStringLiteral("Bauer"), QStringLiteral("Bea"), QStringLiteral("bea@example.org")},
+        {QStringLiteral("Clauß"), QStringLiteral("Carl"), QString()},
+        {QStringLiteral("Dräger"), QStringLiteral("Dora"), QStringLiteral("dora@example.org")},
+        {QStringLiteral("Fink"), QStringLiteral("Fritz"), QString()},
+        {QStringLiteral("Łódź"), QStringLiteral("Ewa"), QString()},
         {QStringLiteral("Müller"), QStringLiteral("Jürgen"), QStringLiteral("jm@example.org")},
         {QStringLiteral("Zander"), QStringLiteral("Paul"), QStringLiteral("p.zander@example.org")},
     };
-    ASSERT_EQ(k.size(), 4);
-    for (int i = 0; i < 4; ++i) {
+    ASSERT_EQ(k.size(), std::size(erwartet));
+    for (size_t i = 0; i < std::size(erwartet); ++i) {
         EXPECT_EQ(k[i].LastName, erwartet[i].last) << i;
         EXPECT_EQ(k[i].FirstName, erwartet[i].first) << i;
         EXPECT_EQ(k[i].Email1Address, erwartet[i].mail) << i;
