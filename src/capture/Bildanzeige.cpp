@@ -35,9 +35,11 @@
 #include <cmath>
 
 #include "archives/Archivformat.h"
+#include "capture/Eingabefilter.h"
 #include "capture/Erfassung.h"
 #include "capture/Externablage.h"
 #include "capture/Leistenbilder.h"
+#include "core/Eingaberegeln.h"
 #include "core/MMedia.h"
 #include "core/Einstellungen.h"
 #include "core/Fenster.h"
@@ -1116,23 +1118,22 @@ bool Bildanzeige::speichern() {
     if (core::globVolltexterkennung == 1) Volltext_erkennen();
 
     archives::Datensatz d;
+    const bool extern_ = archiv_.datenbanktyp == QLatin1String("Extern");
     for (int p = 0; p < anzahlFelder(); ++p) {
         QLineEdit* box = text1_[p + 1];
         // The box's own type: another window may have rebuilt globFeldtypen for its archive.
         const QString typ = box->property("feldtyp").toString();
-        const std::optional<QString> text = Feldtext_ergaenzen(typ, box->text());
-        if (!text) {
-            mauszeigerZuruecksetzen();
-            MsgBox(QStringLiteral("Datum ist nur im Format TT.MM.JJJJ zulässig.\r\nBitte Feld korrigieren."),
-                   vbExclamation, QStringLiteral("Format-Fehler"));
-            box->setFocus();
+        // The external store's save takes no empty date for today.
+        const core::Feldumwandlung u = core::Feld_umwandeln(typ, box->text(), !extern_);
+        if (u.fehler != core::Feldumwandlung::Keiner) {
+            Feld_ablehnen(box, u.fehler);
             return false;
         }
-        if (typ != QLatin1String("Text")) box->setText(*text);
+        if (typ != QLatin1String("Text")) box->setText(u.text);
         // Each box goes into its own column; fields without a box stay Null.
         const int pos = box->property("position").toInt();
         while (d.werte.size() <= pos) d.werte.append(QVariant());
-        d.werte[pos] = Feldwert(typ, *text);
+        d.werte[pos] = u.wert;
     }
     if (core::globDocTyp.isEmpty()) core::globDocTyp = QStringLiteral("STP");
     d.notizen = text2_->toPlainText();
@@ -1145,7 +1146,6 @@ bool Bildanzeige::speichern() {
     const QString name = aktuelleDatei();
     const QString pfad = core::globPostkorb + QLatin1Char('/') + name;
     const bool stapel = name.startsWith(QLatin1Char('@'));
-    const bool extern_ = archiv_.datenbanktyp == QLatin1String("Extern");
     // The file as it is read: only this one is deleted after the commit, and
     // the record remembers it, so that after a crash before the delete it is
     // not filed a second time.
@@ -1230,6 +1230,26 @@ bool Bildanzeige::speichern() {
                vbExclamation, QStringLiteral("Fehler"));
     }
     return true;
+}
+
+void Bildanzeige::Feld_ablehnen(QLineEdit* box, int fehler) {
+    mauszeigerZuruecksetzen();
+    switch (fehler) {
+    case core::Feldumwandlung::Datum:
+        MsgBox(QStringLiteral("Datum ist nur im Format TT.MM.JJJJ zulässig.\r\nBitte Feld korrigieren."),
+               vbExclamation, QStringLiteral("Format-Fehler"));
+        break;
+    case core::Feldumwandlung::Ueberlauf:
+        MsgBox(platform::fehlerText(Error(6, QStringLiteral("Überlauf"))), vbExclamation, QStringLiteral("Fehler"));
+        break;
+    default: {
+        // What the key filter would have refused: its message.
+        const Tastenentscheid t = Typmeldung(box->property("feldtyp").toString());
+        MsgBox(t.meldung, vbInformation, t.titel);
+        break;
+    }
+    }
+    box->setFocus();
 }
 
 // --- Skip, reset, end -------------------------------------------------------

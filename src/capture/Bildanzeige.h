@@ -119,6 +119,11 @@ public:
     bool Eingabehilfen_Ereignis(QObject* o, QEvent* e);
     // True when the key reaches the box; `k` the typed character's code.
     bool Text1_KeyPress(int index, int k);
+    // A paste into box `index` by key, menu, drop or middle button; true
+    // when the event was one and is done.
+    bool Text1_Einfuegeereignis(int index, QEvent* e);
+    // `text` into the box where the box's type takes it, else its message.
+    void Text1_Einfuegen(int index, const QString& text);
     void Text1_Change(int index);
     void Text1_DblClick(int index);
     void Text1_LostFocus(int index);
@@ -176,6 +181,9 @@ private:
     QString aktuelleDatei() const;
     QString stapelPfad() const;
     bool speichern();
+    // A box whose text the save cannot take (core::Feldumwandlung::Fehler):
+    // its message, and the focus into it.
+    void Feld_ablehnen(QLineEdit* box, int fehler);
     // After a file that could not be shown: says which, and offers to skip
     // it while other files wait.
     void unlesbareDatei(const QString& name);

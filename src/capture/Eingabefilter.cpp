@@ -2,13 +2,12 @@
 
 #include <QKeyEvent>
 
+#include "core/Eingaberegeln.h"
 #include "platform/ui/Ui.h"
 
 namespace capture {
 
 namespace {
-
-bool ziffer(int k) { return k >= '0' && k <= '9'; }
 
 Tastenentscheid abgelehnt(const char* meldung, const char* titel) {
     return {Tastenentscheid::Verschlucken, QString::fromUtf8(meldung), QString::fromUtf8(titel)};
@@ -16,25 +15,39 @@ Tastenentscheid abgelehnt(const char* meldung, const char* titel) {
 
 }  // namespace
 
+Tastenentscheid Typmeldung(const QString& feldtyp) {
+    switch (core::Feldart_von(feldtyp)) {
+    case core::Feldart::Zahl: return abgelehnt("Bitte nur Ziffern eingeben!  ", " Numerisches Feld! ");
+    case core::Feldart::Betrag:
+        return abgelehnt("Bitte nur Ziffern, Punkt oder Komma eingeben!  ", " Währungs-Feld! ");
+    case core::Feldart::Datum: return abgelehnt("Bitte nur Datum im Format tt.mm.jjjj eingeben!  ", " Datums-Feld! ");
+    case core::Feldart::Text: break;
+    }
+    return {};
+}
+
 Tastenentscheid Taste_pruefen(const QString& feldtyp, int k) {
     if (k == 10) return {Tastenentscheid::Nichts};
     if (k == 13) return {Tastenentscheid::Weiter};
-    if (feldtyp == QLatin1String("Long") || feldtyp == QLatin1String("Integer")) {
-        if (k == 8 || ziffer(k)) return {};
-        return abgelehnt("Bitte nur Ziffern eingeben!  ", " Numerisches Feld! ");
-    }
-    if (feldtyp == QLatin1String("Currency")) {
-        if (k == 8 || k == ',' || k == '-' || k == '.' || ziffer(k)) return {};
-        return abgelehnt("Bitte nur Ziffern, Punkt oder Komma eingeben!  ", " Währungs-Feld! ");
-    }
-    if (feldtyp == QLatin1String("Datum")) {
+    const core::Feldart art = core::Feldart_von(feldtyp);
+    if (art == core::Feldart::Datum) {
         if (k == 'x') return {Tastenentscheid::Heute};
         if (k == 'y') return {Tastenentscheid::Kalender};
-        if (k == '.' || k == 8 || ziffer(k)) return {};
-        return abgelehnt("Bitte nur Datum im Format tt.mm.jjjj eingeben!  ", " Datums-Feld! ");
+    }
+    if (art != core::Feldart::Text) {
+        if (k == 8 || (k > 0 && k < 0x10000 && core::Zeichen_erlaubt(art, QChar(k)))) return {};
+        return Typmeldung(feldtyp);
     }
     if (k == 20 && feldtyp == QLatin1String("Text")) return {Tastenentscheid::LetzterWert};
     return {};
+}
+
+Tastenentscheid Einfuegen_pruefen(const QString& feldtyp, const QString& text) {
+    const std::optional<QString> t = core::Einfuegetext(core::Feldart_von(feldtyp), text);
+    if (!t) return Typmeldung(feldtyp);
+    Tastenentscheid r;
+    r.text = *t;
+    return r;
 }
 
 std::optional<int> Tastencode(const QKeyEvent& e) {
@@ -48,8 +61,8 @@ std::optional<int> Tastencode(const QKeyEvent& e) {
     default:
         break;
     }
-    // Ctrl+T brings the last value back; the other Ctrl keys (copy, paste,
-    // undo, select all ...) edit and reach every box.
+    // Ctrl+T brings the last value back; the other Ctrl keys (copy, undo,
+    // select all ...) edit and reach every box.
     if (strg) return e.key() == Qt::Key_T ? std::optional<int>(20) : std::nullopt;
     const std::optional<QChar> c = platform::ui::KeyAscii(e);
     if (!c) return std::nullopt;

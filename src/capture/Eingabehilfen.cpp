@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDrag>
 #include <QFocusEvent>
@@ -11,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -19,6 +21,7 @@
 #include <QScrollBar>
 #include <QTextCursor>
 #include <cmath>
+#include <memory>
 
 #include "capture/Bildanzeige.h"
 #include "capture/Eingabefilter.h"
@@ -214,6 +217,8 @@ bool Bildanzeige::Eingabehilfen_Ereignis(QObject* o, QEvent* e) {
     auto* box = qobject_cast<QLineEdit*>(o);
     const int i = box ? int(text1_.indexOf(box)) : -1;
     if (i < 1) return false;
+    // A paste (keys, context menu, drop, middle button) is filtered like typing.
+    if (box->property("feldtyp").toString() != QLatin1String("Text") && Text1_Einfuegeereignis(i, e)) return true;
     switch (typ) {
     case QEvent::KeyPress: {
         const auto k = Tastencode(*static_cast<QKeyEvent*>(e));
@@ -296,6 +301,60 @@ bool Bildanzeige::Text1_KeyPress(int index, int k) {
         return false;
     }
     return true;
+}
+
+bool Bildanzeige::Text1_Einfuegeereignis(int index, QEvent* e) {
+    QLineEdit* box = text1_[index];
+    switch (e->type()) {
+    case QEvent::KeyPress:
+        if (!static_cast<QKeyEvent*>(e)->matches(QKeySequence::Paste)) return false;
+        Text1_Einfuegen(index, QApplication::clipboard()->text());
+        return true;
+    case QEvent::ContextMenu: {
+        // The box's own menu, its paste through the filter.
+        std::unique_ptr<QMenu> menue(box->createStandardContextMenu());
+        for (QAction* a : menue->actions()) {
+            if (a->objectName() != QLatin1String("edit-paste")) continue;
+            a->disconnect();
+            connect(a, &QAction::triggered, this, [this, index] {
+                Text1_Einfuegen(index, QApplication::clipboard()->text());
+            });
+        }
+        menue->exec(static_cast<QContextMenuEvent*>(e)->globalPos());
+        return true;
+    }
+    case QEvent::Drop: {
+        auto* d = static_cast<QDropEvent*>(e);
+        if (!d->mimeData()->hasText()) return false;
+        box->setCursorPosition(box->cursorPositionAt(d->position().toPoint()));
+        Text1_Einfuegen(index, d->mimeData()->text());
+        d->setDropAction(Qt::CopyAction);
+        d->accept();
+        return true;
+    }
+    case QEvent::MouseButtonRelease: {
+        // The selection pasted with the middle button.
+        auto* m = static_cast<QMouseEvent*>(e);
+        if (m->button() != Qt::MiddleButton || !QApplication::clipboard()->supportsSelection()) return false;
+        box->deselect();
+        Text1_Einfuegen(index, QApplication::clipboard()->text(QClipboard::Selection));
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+void Bildanzeige::Text1_Einfuegen(int index, const QString& text) {
+    QLineEdit* box = text1_[index];
+    const Tastenentscheid t = Einfuegen_pruefen(box->property("feldtyp").toString(), text);
+    if (t.art == Tastenentscheid::Verschlucken) {
+        mauszeigerZuruecksetzen();
+        MsgBox(t.meldung, vbInformation, t.titel);
+        return;
+    }
+    zeichenOK = true;
+    box->insert(t.text);
 }
 
 void Bildanzeige::Text1_Change(int index) {

@@ -15,12 +15,6 @@ namespace capture {
 namespace dao = platform::dao;
 using platform::Error;
 
-namespace {
-
-[[noreturn]] void typfehler() { throw Error(13, QStringLiteral("Typen unverträglich")); }
-
-}  // namespace
-
 Archivfelder Erfassungsfelder_lesen(const QString& dbPfad, const QString& tabelle, const QString& kennwort,
                                     bool schreibgeschuetzt) {
     archives::Archivort ort;
@@ -91,41 +85,6 @@ Archivfelder Erfassungsfelder_lesen(archives::Archivverbindung& v, const archive
     }
     rs.close();
     return r;
-}
-
-std::optional<QString> Feldtext_ergaenzen(const QString& typname, const QString& text) {
-    if (typname == QLatin1String("Integer") || typname == QLatin1String("Long") ||
-        typname == QLatin1String("Currency"))
-        return text.isEmpty() ? QStringLiteral("0") : text;
-    if (typname == QLatin1String("Datum")) {
-        if (text.isEmpty()) return platform::text::datumText(platform::text::heute());
-        const auto d = platform::text::datumAusText(text.trimmed());
-        if (!d) return std::nullopt;
-        return platform::text::datumText(*d);
-    }
-    return text;
-}
-
-QVariant Feldwert(const QString& typname, const QString& text) {
-    if (typname == QLatin1String("Integer") || typname == QLatin1String("Long")) {
-        bool ok = false;
-        const qlonglong v = text.trimmed().toLongLong(&ok);
-        if (!ok) typfehler();
-        const qlonglong grenze = typname == QLatin1String("Integer") ? 32767 : 2147483647LL;
-        if (v > grenze || v < -grenze - 1) throw Error(6, QStringLiteral("Überlauf"));
-        return v;
-    }
-    if (typname == QLatin1String("Currency")) {
-        const auto c = platform::text::waehrungAusText(text.trimmed());
-        if (!c) typfehler();
-        return QVariant::fromValue(*c);
-    }
-    if (typname == QLatin1String("Datum")) {
-        const auto d = platform::text::datumAusText(text.trimmed());
-        if (!d) typfehler();
-        return *d;
-    }
-    return text;
 }
 
 bool fSpeicherendeErreicht(const QString& datenDat, long maximalSize) {

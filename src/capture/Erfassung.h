@@ -54,13 +54,6 @@ Archivfelder Erfassungsfelder_lesen(const QString& dbPfad, const QString& tabell
 Archivfelder Erfassungsfelder_lesen(archives::Archivverbindung& v, const archives::Archivort& ort,
                                     const QString& tabelle, const QString& kennwort);
 
-// The box text as it is filed: "0" for an empty number or amount, today
-// for an empty date, a valid date in its short form. nullopt: no valid date.
-std::optional<QString> Feldtext_ergaenzen(const QString& typname, const QString& text);
-// The value for the field from a completed box text; a text the field's
-// type cannot take throws 13 (6 for a number beyond the type).
-QVariant Feldwert(const QString& typname, const QString& text);
-
 // DATEN.DAT full: round(size / 1000) at least 95 % of the limit (kB); a
 // size that cannot be taken counts as -1; 0 means no limit.
 bool fSpeicherendeErreicht(const QString& datenDat, long maximalSize);

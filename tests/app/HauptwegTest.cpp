@@ -146,6 +146,8 @@ TEST_F(Hauptweg, ExternesArchivVomPostkorbInDenViewer) {
         auto* form = capture::Bildanzeige::instanz();
         ASSERT_NE(form, nullptr);
         tippe(form, QStringLiteral("Text1(1)"), QStringLiteral("Lieferschein Weber"));
+        // The external store's save takes no empty date.
+        tippe(form, QStringLiteral("Text1(5)"), QStringLiteral("15.12.2026"));
         capture::globSpeicherpruefpunkt = [](int s) {
             if (s == 2) throw platform::Error(3026, QStringLiteral("Nicht genügend Speicherplatz auf dem Datenträger."));
         };

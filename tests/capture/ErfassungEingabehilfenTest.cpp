@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -88,7 +89,7 @@ protected:
 
 // Special keys in a typed sequence.
 constexpr QChar kBack = QChar(0x08), kEntf = QChar(0x7f), kEnter = QChar(0x0d), kTab = QChar(0x09),
-                kStrgT = QChar(0x14), kPos1 = QChar(0x01);
+                kStrgT = QChar(0x14), kPos1 = QChar(0x01), kStrgV = QChar(0x16);
 
 void tasten(QWidget* w, const QString& folge) {
     for (QChar c : folge) {
@@ -98,6 +99,7 @@ void tasten(QWidget* w, const QString& folge) {
         else if (c == kTab) QTest::keyClick(w, Qt::Key_Tab);
         else if (c == kStrgT) QTest::keyClick(w, Qt::Key_T, Qt::ControlModifier);
         else if (c == kPos1) QTest::keyClick(w, Qt::Key_Home);
+        else if (c == kStrgV) QTest::keyClick(w, Qt::Key_V, Qt::ControlModifier);
         else QTest::keyClick(w, c.toLatin1());
     }
 }
@@ -114,6 +116,7 @@ TEST_F(ErfassungEingabehilfen, JedesFeldNimmtNurSeineZeichen) {
         QString nachher;
         QStringList meldungen;  // in order
         QString fokus;          // the box with the focus afterwards
+        QString ablage = {};    // on the clipboard for Ctrl+V
     };
     const QList<Fall> faelle = {
         {2, "", "12a", "12", {zahl}, ""},
@@ -141,6 +144,18 @@ TEST_F(ErfassungEingabehilfen, JedesFeldNimmtNurSeineZeichen) {
         {6, "", QString(kTab), "", {}, "Text2"},
         // A currency amount is shown formatted once it is left.
         {4, "", QString("1234,5") + kTab, "1.234,50", {}, "Text1(5)"},
+        // Pasted text is filtered like typed text, without the blanks and
+        // line end a copied value brings along.
+        {2, "", QString("1") + kStrgV, "123", {}, "", " 23\r\n"},
+        {2, "7", QString(kStrgV), "7", {zahl}, "", "12a"},
+        {3, "4", QString(kStrgV), "4", {zahl}, "", "-5"},
+        {2, "", QString(kStrgV), "12345", {}, "", "123456"},
+        {4, "", QString(kStrgV), "-1.234,56", {}, "", "-1.234,56"},
+        {4, "", QString(kStrgV), "", {geld}, "", "12 €"},
+        {5, "", QString(kStrgV), "01.02.2027", {}, "", "01.02.2027"},
+        {5, "", QString(kStrgV), "", {datum}, "", "2027-02-01"},
+        {5, "", QString(kStrgV), "", {datum}, "", "x"},
+        {1, "", QString(kStrgV), "a-1:x", {}, "", "a-1:x"},
     };
     auto* form = aktiv();
     ASSERT_NE(form, nullptr);
@@ -149,6 +164,7 @@ TEST_F(ErfassungEingabehilfen, JedesFeldNimmtNurSeineZeichen) {
         testhilfe::UiScript ui;
         const QString titel = f.box == 4 ? " Währungs-Feld! " : f.box == 5 ? " Datums-Feld! " : " Numerisches Feld! ";
         for (const QString& m : f.meldungen) ui.meldung(m, 0, titel, vbInformation);
+        QApplication::clipboard()->setText(f.ablage);
         QLineEdit* b = box(form, f.box);
         b->setFocus();
         b->setText(f.vorher);

@@ -85,6 +85,7 @@ TEST_F(ErfassungExtern, JedeArtLiegtUnterIhremNamenImSpeicher) {
         const QByteArray bytes = testhilfe::lies(imPostkorb(f.datei));
         const QList<QByteArray> erwartet = f.dateien.size() > 1 ? seiten : QList<QByteArray>{bytes};
         tippe(form, "Text1(1)", QString::fromLatin1(f.datei));
+        tippe(form, "Text1(5)", "1.2.20");
         if (&f == &faelle[4]) ui.meldung(kEnde, vbNo);
         klicke(form, "xpButton2");
         EXPECT_FALSE(ui.offen());
@@ -112,6 +113,34 @@ TEST_F(ErfassungExtern, JedeArtLiegtUnterIhremNamenImSpeicher) {
     EXPECT_EQ(seitenzeilen(), 7);
 }
 
+TEST_F(ErfassungExtern, OhneGueltigesDatumWirdNichtsAbgelegt) {
+    jpegSchreiben(imPostkorb("a_bild.jpg"), 64, 48);
+    testhilfe::UiScript ui;
+    auto* form = oeffnen();
+    ASSERT_NE(form, nullptr);
+    tippe(form, "Text1(1)", "Weber");
+    // Unlike the document store's save, an empty date is no date here.
+    for (const QString& datum : {QString(), QString("31.02.2020")}) {
+        SCOPED_TRACE(datum.toStdString());
+        tippe(form, "Text1(5)", datum);
+        ui.meldung("Datum ist nur im Format TT.MM.JJJJ zulässig.\r\nBitte Feld korrigieren.", 0,
+                   QString("Format-Fehler"), vbExclamation);
+        klicke(form, "xpButton2");
+        EXPECT_FALSE(ui.offen());
+        EXPECT_EQ(datensaetze(), 0);
+        EXPECT_EQ(seitenzeilen(), 0);
+        EXPECT_EQ(gespeichert(), QStringList());
+        EXPECT_TRUE(QFile::exists(imPostkorb("a_bild.jpg")));
+        EXPECT_EQ(finde<QLineEdit>(form, "Text1(5)")->text(), datum);
+    }
+    tippe(form, "Text1(5)", "1.2.");
+    ui.meldung(kEnde, vbNo);
+    klicke(form, "xpButton2");
+    EXPECT_FALSE(ui.offen());
+    EXPECT_EQ(gespeichert(), QStringList({"TESTARCHIV/1/1.JPG"}));
+    EXPECT_EQ(zeilen(core::globDBDatei, "SELECT COUNT(*) FROM Archivdaten WHERE Datum = #2-1-2026#"), 1);
+}
+
 TEST_F(ErfassungExtern, FehlschlagHinterlaesstWederDateienNochZeilen) {
     const QList<QByteArray> seiten = {pngBytes(10, 8), pngBytes(20, 8)};
     const QString stapel = "@13122026223005.STP";
@@ -121,6 +150,7 @@ TEST_F(ErfassungExtern, FehlschlagHinterlaesstWederDateienNochZeilen) {
     auto* form = oeffnen();
     ASSERT_NE(form, nullptr);
     tippe(form, "Text1(1)", "Weber");
+    tippe(form, "Text1(5)", "1.2.20");
     auto* wv = testhilfe::finde<QCheckBox>(form, "sevCheck5");
     for (const int schritt : {1, 2}) {
         SCOPED_TRACE(schritt);

@@ -184,7 +184,10 @@ TEST_F(ErfassungSpeichern, UngueltigeEingabenSpeichernNichts) {
          vbExclamation},
         {"31. Februar", {{"Text1(5)", "31.02.2020"}}, "Datum ist nur im Format TT.MM.JJJJ zulässig.\r\nBitte Feld korrigieren.",
          "Format-Fehler", vbExclamation},
-        {"Text in Zahl", {{"Text1(2)", "zwanzig"}}, "Es ist folgender Fehler aufgetreten: 13 - ", "Fehler", vbExclamation},
+        // Never the engine's 13: the box's own message.
+        {"Text in Zahl", {{"Text1(2)", "zwanzig"}}, "Bitte nur Ziffern eingeben!  ", " Numerisches Feld! ", vbInformation},
+        {"Text in Betrag", {{"Text1(4)", "zehn"}}, "Bitte nur Ziffern, Punkt oder Komma eingeben!  ", " Währungs-Feld! ",
+         vbInformation},
         {"Zahl zu groß", {{"Text1(2)", "40000"}}, "Es ist folgender Fehler aufgetreten: 6 - ", "Fehler", vbExclamation},
     };
     testhilfe::UiScript ui;
@@ -212,6 +215,72 @@ TEST_F(ErfassungSpeichern, UngueltigeEingabenSpeichernNichts) {
     EXPECT_EQ(finde<QLineEdit>(form, "Text1(3)")->text(), "0");
     EXPECT_EQ(finde<QLineEdit>(form, "Text1(4)")->text(), "0");
     EXPECT_EQ(finde<QLineEdit>(form, "Text1(5)")->text(), "31.02.2020");
+}
+
+TEST_F(ErfassungSpeichern, GetippteBetraegeUndDatenWerdenGelesenWieGemeint) {
+    QFile::remove(imPostkorb(kStapel));
+    QFile::remove(imPostkorb("a_bild.jpg"));
+    const QString geld = "Bitte nur Ziffern, Punkt oder Komma eingeben!  ";
+    const QString datum = "Datum ist nur im Format TT.MM.JJJJ zulässig.\r\nBitte Feld korrigieren.";
+    struct Fall {
+        int box;  // 4 Betrag, 5 Datum
+        QString getippt;
+        QVariant gespeichert;  // nothing: refused with `meldung`
+        QString meldung = {};
+    };
+    const auto betrag = [](int64_t z) { return QVariant::fromValue(platform::text::Currency{z}); };
+    const QList<Fall> faelle = {
+        {4, "1.234,56", betrag(12345600)},
+        {4, "12,5", betrag(125000)},
+        {4, ",99", betrag(9900)},
+        {4, "-3", betrag(-30000)},
+        {4, "1,23456", betrag(12346)},
+        {4, "12.5", {}, geld},
+        {4, "1234.56", {}, geld},
+        {4, "1.2345", {}, geld},
+        {5, "1.2.", QDate(2026, 2, 1)},
+        {5, "1.2", QDate(2026, 2, 1)},
+        {5, "1.2.20", QDate(2020, 2, 1)},
+        {5, "29.2.", {}, datum},
+        {5, "31.02.2026", {}, datum},
+        {5, "1.", {}, datum},
+        {5, "24.12.2027", QDate(2027, 12, 24)},
+    };
+    int dateien = 0;
+    for (const Fall& f : faelle)
+        if (f.meldung.isEmpty()) jpegSchreiben(imPostkorb(QString("z%1.jpg").arg(++dateien, 2, 10, QChar('0'))), 8, 8);
+    testhilfe::UiScript ui;
+    auto* form = oeffnen();
+    ASSERT_NE(form, nullptr);
+    long gespeichert = 0;
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(QString("Text1(%1) %2").arg(f.box).arg(f.getippt).toStdString());
+        tippe(form, "Text1(1)", "Beleg");
+        QLineEdit* box = finde<QLineEdit>(form, QString("Text1(%1)").arg(f.box));
+        tippe(form, box->objectName(), f.getippt);
+        EXPECT_EQ(box->text(), f.getippt);
+        if (!f.meldung.isEmpty())
+            ui.meldung(f.meldung, 0, f.box == 4 ? QString(" Währungs-Feld! ") : QString("Format-Fehler"));
+        else if (gespeichert + 1 == dateien)
+            ui.meldung(kEnde, vbNo);
+        // Saved from the box, as Ctrl+Enter does, before leaving formats it.
+        QTest::keyClick(box, Qt::Key_Return, Qt::ControlModifier);
+        EXPECT_FALSE(ui.offen());
+        if (!f.meldung.isEmpty()) {
+            EXPECT_EQ(datensaetze(), gespeichert);
+            EXPECT_EQ(box->text(), f.getippt);
+            EXPECT_EQ(box->window()->focusWidget(), box);
+            box->clear();
+            continue;
+        }
+        ASSERT_EQ(datensaetze(), ++gespeichert);
+        const QVariant wert = datensatz(static_cast<long>(core::globDocID)).felder.value(f.box == 4 ? "Betrag" : "Datum");
+        if (f.box == 4)
+            EXPECT_EQ(wert.value<platform::text::Currency>(), f.gespeichert.value<platform::text::Currency>());
+        else
+            EXPECT_EQ(wert.toDate(), f.gespeichert.toDate());
+    }
+    EXPECT_EQ(gespeichert, dateien);
 }
 
 TEST_F(ErfassungSpeichern, SpeichergrenzeVerweigert) {
@@ -246,28 +315,6 @@ TEST(ErfassungSpeichergrenze, FuenfundneunzigProzent) {
         }
         EXPECT_EQ(capture::fSpeicherendeErreicht(datei, f.grenze), f.voll) << f.groesse << " " << f.grenze;
     }
-}
-
-TEST(ErfassungFelder, TexteJeFeldtyp) {
-    platform::text::setzeUhr([] { return QDateTime(QDate(2026, 12, 13), QTime(8, 0)); });
-    struct Fall {
-        const char* typ;
-        const char* eingabe;
-        std::optional<QString> ergebnis;
-    };
-    const Fall faelle[] = {
-        {"Datum", "1.2.20", "01.02.2020"},  {"Datum", "31.02.2020", std::nullopt}, {"Datum", "", "13.12.2026"},
-        {"Datum", "29.02.2024", "29.02.2024"}, {"Datum", "1.2.30", "01.02.1930"}, {"Integer", "", "0"},
-        {"Long", "", "0"},                  {"Currency", "", "0"},               {"Text", "", ""},
-        {"Text", "  ", "  "},
-    };
-    for (const Fall& f : faelle)
-        EXPECT_EQ(capture::Feldtext_ergaenzen(f.typ, QString::fromLatin1(f.eingabe)), f.ergebnis) << f.typ << f.eingabe;
-    EXPECT_EQ(capture::Feldwert("Currency", "1.234,56").value<platform::text::Currency>().zehntausendstel, 12345600);
-    EXPECT_EQ(testhilfe::fehlerVon([] { capture::Feldwert("Integer", "40000"); }), 6);
-    EXPECT_EQ(testhilfe::fehlerVon([] { capture::Feldwert("Long", "abc"); }), 13);
-    EXPECT_EQ(testhilfe::fehlerVon([] { capture::Feldwert("Currency", "zehn"); }), 13);
-    platform::text::setzeUhr(nullptr);
 }
 
 TEST_F(ErfassungSpeichern, FehlerImSpeichernLaesstAllesWieEsWar) {

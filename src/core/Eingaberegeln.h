@@ -1,0 +1,56 @@
+#pragma once
+// What an entry box of a field type takes, typed or pasted, and how its text
+// becomes the value that is filed. The capture form and Flinkor both use
+// these rules, so that whatever a box lets in is what the save can take;
+// each program keeps its own messages.
+#include <QDate>
+#include <QString>
+#include <QVariant>
+#include <optional>
+
+#include "platform/text/Datum.h"
+
+namespace core {
+
+// The field types as the field builders name them: "Integer" and "Long"
+// are numbers, "Currency" an amount, "Datum" a date, anything else text.
+enum class Feldart { Zahl, Betrag, Datum, Text };
+Feldart Feldart_von(const QString& typname);
+
+// A character a box of this kind takes: digits for numbers; digits, ",",
+// "." and (unless `minusImBetrag` is false, as in Flinkor) "-" for amounts;
+// digits and "." for dates; anything for text.
+bool Zeichen_erlaubt(Feldart art, QChar c, bool minusImBetrag = true);
+// A text pasted into such a box, as the box takes it: the blanks and line
+// ends around it dropped (text boxes take it unchanged). nullopt when one
+// of its characters is not allowed there.
+std::optional<QString> Einfuegetext(Feldart art, const QString& text, bool minusImBetrag = true);
+
+// An amount as German users write it: digits with at most one decimal
+// comma ("12,5", ",99", "-3"), points only between groups of three digits
+// ("1.234,56", "1.234"). More than four decimals are rounded to the four an
+// amount holds. A point that cannot separate thousands ("12.5", "1234.56",
+// "1.2345") leaves open what was meant: nullopt, like anything else that is
+// no amount. `zuGross` (when given) tells an amount beyond the range.
+std::optional<platform::text::Currency> Betrag_lesen(const QString& text, bool* zuGross = nullptr);
+
+// A date as typed: d.m.yyyy and d.m.yy (the window 1930-2029), and the short
+// forms d.m. and d.m, which take the current year. nullopt for anything
+// that is no real date (31.02.2020) or lies outside the years 100-9999.
+std::optional<QDate> Datum_lesen(const QString& text);
+
+// One entry box prepared for the save.
+struct Feldumwandlung {
+    enum Fehler { Keiner, Zahl, Betrag, Datum, Ueberlauf };
+    Fehler fehler = Keiner;
+    // The box's text as filed: "0" for an empty number or amount, a date in
+    // its short form (01.02.2020), everything else as typed.
+    QString text;
+    // The value for the record; invalid while `fehler` is set.
+    QVariant wert;
+};
+// `leeresDatumHeute`: an empty date box files today (false: it is refused
+// like any text that is no date).
+Feldumwandlung Feld_umwandeln(const QString& typname, const QString& text, bool leeresDatumHeute = true);
+
+}  // namespace core
