@@ -3,9 +3,13 @@
 
 #include "platform/mailstore/MimeLeser.h"
 
+#include <QDateTime>
 #include <QMimeDatabase>
+#include <QRegularExpression>
 #include <QStringDecoder>
+#include <cstring>
 #include <mutex>
+#include <utility>
 
 #include "platform/mailstore/MailStore.h"
 #include "platform/text/Ansi.h"
@@ -28,13 +32,108 @@ struct Ref {
     }
     Ref(const Ref&) = delete;
     Ref& operator=(const Ref&) = delete;
+    Ref(Ref&& o) noexcept : p(std::exchange(o.p, nullptr)) {}
 };
 
 QString utf8(const char* s) { return s ? QString::fromUtf8(s) : QString(); }
 
-QDateTime zeitVon(GDateTime* dt) {
+QString frei(char* s) {
+    const QString r = utf8(s);
+    g_free(s);
+    return r;
+}
+
+// GMime joins neighbouring base64 words of one charset before it decodes
+// them, and stops at the first padding "=" inside: a subject sent as many
+// short words would lose all but its first. Each such word is handed to it
+// as the same bytes in the Q form, which joins without loss; GMime still
+// decodes the whole value (charsets, blanks between words, characters split
+// over two words).
+QByteArray wortweise(const QByteArray& wert) {
+    static const QRegularExpression wort(QStringLiteral("=\\?([^?\\s]+)\\?[bB]\\?([^?\\s]*)\\?="));
+    const QString text = QString::fromLatin1(wert);
+    QString aus;
+    qsizetype bis = 0;
+    for (auto it = wort.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        aus += text.mid(bis, m.capturedStart() - bis);
+        const QByteArray bytes = QByteArray::fromBase64(m.captured(2).toLatin1());
+        QString q;
+        for (const char c : bytes) {
+            const uchar u = static_cast<uchar>(c);
+            if ((u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z')) q += QLatin1Char(c);
+            else q += QStringLiteral("=%1").arg(u, 2, 16, QLatin1Char('0')).toUpper();
+        }
+        aus += QStringLiteral("=?") + m.captured(1) + QStringLiteral("?Q?") + q + QStringLiteral("?=");
+        bis = m.capturedEnd();
+    }
+    aus += text.mid(bis);
+    return aus.toLatin1();
+}
+
+// The raw value of the first header of that name, as the mail has it; null
+// when there is none. (A mail with two Subject lines shows its first.)
+QByteArray ersterKopf(GMimeObject* o, const char* name) {
+    GMimeHeaderList* liste = g_mime_object_get_header_list(o);
+    for (int i = 0; i < g_mime_header_list_get_count(liste); ++i) {
+        GMimeHeader* h = g_mime_header_list_get_header_at(liste, i);
+        if (g_ascii_strcasecmp(g_mime_header_get_name(h), name) == 0) {
+            const char* roh = g_mime_header_get_raw_value(h);
+            return roh ? QByteArray(roh) : QByteArray("");
+        }
+    }
+    return {};
+}
+
+QString kopfText(const QByteArray& roh) {
+    if (roh.isNull()) return {};
+    QString t = frei(g_mime_utils_header_decode_text(nullptr, wortweise(roh).constData()));
+    // Folding is no part of the value.
+    t.replace(QStringLiteral("\r\n"), QString()).replace(QLatin1Char('\n'), QString());
+    return t.trimmed();
+}
+
+// Comments "( … )" (nested, with "\\" escapes) and folding out, blanks
+// around the colons of the time gone: the obsolete forms of the date syntax.
+QString ohneKommentare(const QByteArray& roh) {
+    QString aus;
+    int tiefe = 0;
+    const QString t = QString::fromLatin1(roh);
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        const QChar c = t[i];
+        if (c == QLatin1Char('\\') && tiefe > 0) {
+            ++i;
+        } else if (c == QLatin1Char('(')) {
+            ++tiefe;
+        } else if (c == QLatin1Char(')') && tiefe > 0) {
+            --tiefe;
+        } else if (tiefe == 0) {
+            aus += c.isSpace() ? QChar(QLatin1Char(' ')) : c;
+        }
+    }
+    static const QRegularExpression doppelpunkt(QStringLiteral("\\s*:\\s*"));
+    aus.replace(doppelpunkt, QStringLiteral(":"));
+    return aus.simplified();
+}
+
+// A date as the mail programs read it; invalid when the text is no date
+// (rather than a time the parser made up, such as midnight).
+QDateTime datumVon(const QByteArray& roh) {
+    if (roh.isNull()) return {};
+    const QString t = ohneKommentare(roh);
+    static const QRegularExpression form(QStringLiteral(
+        "^(?:[A-Za-z]+\\s*,?\\s*)?(\\d{1,2})[\\s-]*([A-Za-z]{3,})\\.?[\\s-]*(\\d{2,4})\\s+(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2}))?"
+        "(?:\\s+[+-]?[A-Za-z0-9]+)?$"));
+    const QRegularExpressionMatch m = form.match(t);
+    if (!m.hasMatch()) return {};
+    GDateTime* dt = g_mime_utils_header_decode_date(t.toLatin1().constData());
     if (!dt) return {};
-    return QDateTime::fromSecsSinceEpoch(g_date_time_to_unix(dt)).toLocalTime();
+    const bool passt = g_date_time_get_hour(dt) == m.captured(4).toInt() &&
+                       g_date_time_get_minute(dt) == m.captured(5).toInt() &&
+                       g_date_time_get_day_of_month(dt) == m.captured(1).toInt();
+    const QDateTime r = passt ? QDateTime::fromSecsSinceEpoch(g_date_time_to_unix(dt)).toLocalTime() : QDateTime();
+    g_date_time_unref(dt);
+    return r;
 }
 
 // Groups are flattened into their members.
@@ -74,18 +173,66 @@ QStringList adressen(InternetAddressList* liste) {
     return aus;
 }
 
-QByteArray inhalt(GMimePart* teil) {
+// One address header as GMime parses it. A mailbox written without angle
+// brackets ("Anna Müller anna@example.org"), which GMime passes over, is
+// read with brackets put around its last word; `roh` keeps the decoded text
+// for a value that gives no mailbox at all.
+struct Adressen {
+    Ref<InternetAddressList> liste{nullptr};
+    QString roh;
+};
+
+Adressen adressenAus(GMimeObject* o, const char* name) {
+    Adressen a;
+    const QByteArray wert = ersterKopf(o, name);
+    if (wert.isNull()) return a;
+    const QByteArray w = wortweise(wert);
+    a.roh = kopfText(wert);
+    a.liste.p = internet_address_list_parse(nullptr, w.constData());
+    std::vector<InternetAddress*> m;
+    mailboxen(a.liste.p, m);
+    if (!m.empty() || !w.contains('@')) return a;
+    QByteArrayList teile;
+    for (QByteArray t : w.split(',')) {
+        t = t.trimmed();
+        const qsizetype blank = std::max(t.lastIndexOf(' '), t.lastIndexOf('\t'));
+        if (blank > 0 && t.mid(blank + 1).contains('@') && !t.contains('<'))
+            t = t.left(blank).trimmed() + " <" + t.mid(blank + 1) + ">";
+        teile << t;
+    }
+    if (a.liste.p) g_object_unref(a.liste.p);
+    a.liste.p = internet_address_list_parse(nullptr, teile.join(", ").constData());
+    return a;
+}
+
+// The bytes of a part's body. The line end before a boundary belongs to
+// the boundary; GMime leaves the CR of a CR LF there in the body when the
+// boundary line itself ends in a bare LF, so such a CR is taken off again.
+QByteArray inhalt(GMimePart* teil, GMimeStream* mail) {
     GMimeDataWrapper* w = g_mime_part_get_content(teil);
     if (!w) return {};
     Ref<GMimeStream> mem(g_mime_stream_mem_new());
     if (g_mime_data_wrapper_write_to_stream(w, mem.p) < 0) return {};
     GByteArray* b = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(mem.p));
-    return QByteArray(reinterpret_cast<const char*>(b->data), static_cast<qsizetype>(b->len));
+    QByteArray d(reinterpret_cast<const char*>(b->data), static_cast<qsizetype>(b->len));
+    const GMimeContentEncoding enc = g_mime_data_wrapper_get_encoding(w);
+    GMimeStream* quelle = g_mime_data_wrapper_get_stream(w);
+    const bool unveraendert = enc == GMIME_CONTENT_ENCODING_DEFAULT || enc == GMIME_CONTENT_ENCODING_7BIT ||
+                              enc == GMIME_CONTENT_ENCODING_8BIT || enc == GMIME_CONTENT_ENCODING_BINARY;
+    if (unveraendert && d.endsWith('\r') && mail && quelle && GMIME_IS_STREAM_MEM(quelle) &&
+        g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(quelle)) == g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(mail))) {
+        GByteArray* roh = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(mail));
+        const gint64 ende = quelle->bound_end;
+        if (ende > 0 && ende + 3 <= static_cast<gint64>(roh->len) && roh->data[ende - 1] == '\r' &&
+            std::memcmp(roh->data + ende, "\n--", 3) == 0)
+            d.chop(1);
+    }
+    return d;
 }
 
 // A text part without a charset is UTF-8 when it reads as such, else ANSI.
-QString text(GMimePart* teil) {
-    const QByteArray roh = inhalt(teil);
+QString text(GMimePart* teil, GMimeStream* mail) {
+    const QByteArray roh = inhalt(teil, mail);
     const char* cs = g_mime_object_get_content_type_parameter(GMIME_OBJECT(teil), "charset");
     if (cs && *cs) {
         const QByteArray name = QByteArray(cs).trimmed().toLower();
@@ -149,6 +296,8 @@ Stueck verbinden(const QList<Stueck>& stuecke) {
 
 struct Sammler {
     MailItem& m;
+    GMimeStream* mail;  // the whole mail, for the bounds of its parts
+    bool crlf;          // its lines end in CR LF
 
     void anhang(QString name, QByteArray daten, GMimeContentType* typ) {
         if (name.trimmed().isEmpty())
@@ -201,13 +350,19 @@ struct Sammler {
             GMimeMessage* innen = g_mime_message_part_get_message(GMIME_MESSAGE_PART(o));
             QByteArray daten;
             QString name = utf8(g_mime_object_get_content_disposition_parameter(o, "filename"));
+            if (name.isEmpty()) name = utf8(g_mime_object_get_content_type_parameter(o, "name"));
             if (innen) {
+                // With the line ends of the mail it came in.
                 Ref<GMimeStream> mem(g_mime_stream_mem_new());
-                g_mime_object_write_to_stream(GMIME_OBJECT(innen), nullptr, mem.p);
+                GMimeFormatOptions* format = g_mime_format_options_clone(nullptr);
+                if (crlf)
+                    g_mime_format_options_set_newline_format(format, GMIME_NEWLINE_FORMAT_DOS);
+                g_mime_object_write_to_stream(GMIME_OBJECT(innen), format, mem.p);
+                g_mime_format_options_free(format);
                 GByteArray* b = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(mem.p));
                 daten = QByteArray(reinterpret_cast<const char*>(b->data), static_cast<qsizetype>(b->len));
                 if (name.isEmpty()) {
-                    const QString betreff = utf8(g_mime_message_get_subject(innen)).trimmed();
+                    const QString betreff = kopfText(ersterKopf(GMIME_OBJECT(innen), "Subject"));
                     name = (betreff.isEmpty() ? QStringLiteral("Nachricht") : betreff) + QStringLiteral(".eml");
                 }
             }
@@ -225,17 +380,17 @@ struct Sammler {
         if (!alsDatei && GMIME_IS_TEXT_PART(o)) {
             Stueck s;
             if (g_mime_content_type_is_type(typ, "text", "html")) {
-                s.html = text(teil);
+                s.html = text(teil, mail);
                 s.hatHtml = true;
                 return {s};
             }
             if (g_mime_content_type_is_type(typ, "text", "plain")) {
-                s.text = text(teil);
+                s.text = text(teil, mail);
                 s.hatText = true;
                 return {s};
             }
         }
-        anhang(dateiname, inhalt(teil), typ);
+        anhang(dateiname, inhalt(teil, mail), typ);
         return {};
     }
 };
@@ -257,35 +412,38 @@ bool mailLesen(const QByteArray& roh, MailItem& m, QString& grund) {
         return false;
     }
 
-    m.Subject = utf8(g_mime_message_get_subject(msg.p));
-    m.SentOn = zeitVon(g_mime_message_get_date(msg.p));
-    if (const char* rcv = g_mime_object_get_header(GMIME_OBJECT(msg.p), "Received")) {
-        const QByteArray r(rcv);
-        const int semikolon = r.lastIndexOf(';');
-        if (semikolon >= 0) {
-            if (GDateTime* dt = g_mime_utils_header_decode_date(r.mid(semikolon + 1).trimmed().constData())) {
-                m.ReceivedTime = zeitVon(dt);
-                g_date_time_unref(dt);
-            }
-        }
-    }
+    GMimeObject* kopf = GMIME_OBJECT(msg.p);
+    m.Subject = kopfText(ersterKopf(kopf, "Subject"));
+    m.SentOn = datumVon(ersterKopf(kopf, "Date"));
+    const QByteArray rcv = ersterKopf(kopf, "Received");
+    if (const qsizetype semikolon = rcv.lastIndexOf(';'); semikolon >= 0) m.ReceivedTime = datumVon(rcv.mid(semikolon + 1));
 
-    std::vector<InternetAddress*> von;
-    mailboxen(g_mime_message_get_from(msg.p), von);
-    if (!von.empty()) {
-        m.SenderEmailAddress = adresse(von.front());
-        const QString name = utf8(internet_address_get_name(von.front())).trimmed();
+    // A value that gives no mailbox is kept as it stands rather than lost.
+    const Adressen von = adressenAus(kopf, "From");
+    std::vector<InternetAddress*> absender;
+    mailboxen(von.liste.p, absender);
+    if (!absender.empty()) {
+        m.SenderEmailAddress = adresse(absender.front());
+        const QString name = utf8(internet_address_get_name(absender.front())).trimmed();
         m.SenderName = name.isEmpty() ? m.SenderEmailAddress : name;
+    } else {
+        m.SenderName = m.SenderEmailAddress = von.roh;
     }
-    m.To = anzeigeZeile(g_mime_message_get_to(msg.p));
-    m.CC = anzeigeZeile(g_mime_message_get_cc(msg.p));
-    m.Recipients = adressen(g_mime_message_get_to(msg.p)) + adressen(g_mime_message_get_cc(msg.p)) +
-                   adressen(g_mime_message_get_bcc(msg.p));
-    const QStringList antwort = adressen(g_mime_message_get_reply_to(msg.p));
-    m.ReplyAddress = antwort.isEmpty() ? m.SenderEmailAddress : antwort.front();
+    const Adressen an = adressenAus(kopf, "To"), cc = adressenAus(kopf, "Cc"), bcc = adressenAus(kopf, "Bcc"),
+                   antwort = adressenAus(kopf, "Reply-To");
+    const auto zeile = [](const Adressen& a) {
+        const QString z = anzeigeZeile(a.liste.p);
+        return z.isEmpty() ? a.roh : z;
+    };
+    m.To = zeile(an);
+    m.CC = zeile(cc);
+    m.Recipients = adressen(an.liste.p) + adressen(cc.liste.p) + adressen(bcc.liste.p);
+    const QStringList antworten = adressen(antwort.liste.p);
+    m.ReplyAddress = antworten.isEmpty() ? m.SenderEmailAddress : antworten.front();
 
     if (GMimeObject* teil = g_mime_message_get_mime_part(msg.p)) {
-        Sammler s{m};
+        const qsizetype lf = roh.indexOf('\n');
+        Sammler s{m, strom.p, lf > 0 && roh[lf - 1] == '\r'};
         const QList<Stueck> stuecke = s.gehe(teil);
         if (!stuecke.isEmpty()) {
             const Stueck b = verbinden(stuecke);

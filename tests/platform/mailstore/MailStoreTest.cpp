@@ -5,8 +5,13 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMap>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <optional>
 
 #include "platform/mailstore/MailStore.h"
 #include "platform/text/Error.h"
@@ -437,5 +442,142 @@ TEST_F(MailStoreTest, KontakteAusVCards) {
         EXPECT_EQ(k[i].LastName, erwartet[i].last) << i;
         EXPECT_EQ(k[i].FirstName, erwartet[i].first) << i;
         EXPECT_EQ(k[i].Email1Address, erwartet[i].mail) << i;
+    }
+}
+
+// Real-world header and body shapes, each read by our reader and by
+// Python's email package (policy default) from the same file: what a mail
+// program shows must be what we store. Where our rule differs from Python's,
+// the case states it.
+namespace {
+
+struct Gelesen {
+    QString betreff, name, adresse, text, html;
+    QDateTime datum;
+    QList<QPair<QString, QByteArray>> anhaenge;
+};
+
+QList<Gelesen> mitPythonLesen(const QStringList& dateien) {
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"),
+            QStringList{QStringLiteral(BELEGARIUM_TEST_SUPPORT "/mail_zerlegen.py")} + dateien);
+    EXPECT_TRUE(p.waitForFinished(20000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    QList<Gelesen> r;
+    for (const QJsonValue& v : QJsonDocument::fromJson(p.readAllStandardOutput()).array()) {
+        const QJsonObject o = v.toObject();
+        Gelesen g;
+        g.betreff = o.value("betreff").toString();
+        g.adresse = o.value("von_adresse").toString();
+        // Ours shows the address where the mail gives no name.
+        g.name = o.value("von_name").toString().isEmpty() ? g.adresse : o.value("von_name").toString();
+        g.text = o.value("text").toString();
+        g.html = o.value("html").toString();
+        if (!o.value("datum").isNull()) g.datum = QDateTime::fromString(o.value("datum").toString(), Qt::ISODate);
+        for (const QJsonValue& a : o.value("anhaenge").toArray())
+            g.anhaenge.append({a.toObject().value("name").toString(),
+                               QByteArray::fromBase64(a.toObject().value("inhalt").toString().toLatin1())});
+        r << g;
+    }
+    return r;
+}
+
+const QByteArray kInnen = crlf("From: b@example.net\nSubject: Innen\n\nInnerer Text\n");
+
+}  // namespace
+
+TEST_F(MailStoreTest, KoepfeUndTeileWieEinMailprogrammSieLiest) {
+    struct Fall {
+        const char* was;
+        QByteArray roh;
+        // Set where our rule differs from Python's reading.
+        std::optional<QString> name, adresse;
+        std::optional<QDateTime> datum;
+    };
+    const QDateTime ohne;
+    const Fall faelle[] = {
+        // Many short base64 words, some padded, the last empty: the whole
+        // subject and name. Python keeps blanks between the words of the
+        // name, which RFC 2047 drops.
+        {"geteilte Wörter",
+         crlf("From: =?UTF-8?B?QW5u?= =?UTF-8?B?YSBN?= =?UTF-8?B?w7w=?= =?UTF-8?B?bGxlcg==?=\n"
+              " =?UTF-8?B?\x3F= <anna@example.org>\n"
+              "Date: Tue, 14 Nov 2023 23:14:05 +0100\n"
+              "Subject: =?UTF-8?B?UmVjaG4=?=\n =?UTF-8?B?dW5n?= =?UTF-8?B?IGbDvA==?=\n =?UTF-8?B?ciBN?=\n"
+              " =?UTF-8?B?w6Q=?= =?UTF-8?B?cnog?= =?UTF-8?B?MjAyNA==?=\n =?UTF-8?B?" "?=\n\nText\n"),
+         QStringLiteral("Anna Müller"), std::nullopt, std::nullopt},
+        // Name and address without angle brackets: Python makes one odd
+        // address of both; ours parses them apart.
+        {"ohne Klammern",
+         crlf("From: =?ISO-8859-1?Q?J=FCrgen_K=F6hler?= jk@example.net\nDate: Wed, 15 Nov 2023 08:00:00 +0000\n"
+              "Subject: Ohne Klammern\n\nText\n"),
+         QStringLiteral("Jürgen Köhler"), QStringLiteral("jk@example.net"), std::nullopt},
+        // The obsolete date syntax (comment, blanks in the time), which
+        // Python does not read: ours reads the real time.
+        {"altes Datum",
+         crlf("From: a@example.org\nDate: Tue, 14 Nov 2023 23 : 14 : 05 (CET) +0100\nSubject: Alt\n\nText\n"),
+         std::nullopt, std::nullopt, QDateTime(QDate(2023, 11, 14), QTime(22, 14, 5), Qt::UTC)},
+        {"kein Datum", crlf("From: a@example.org\nDate: irgendwann\nSubject: Kein Datum\n\nText\n"), std::nullopt,
+         std::nullopt, ohne},
+        {"benannte Weiterleitung",
+         crlf("From: a@example.org\nDate: Wed, 15 Nov 2023 08:00:00 +0000\nSubject: Weiter\nMIME-Version: 1.0\n"
+              "Content-Type: multipart/mixed; boundary=b\n\n--b\nContent-Type: text/plain\n\nSiehe unten\n"
+              "--b\nContent-Type: message/rfc822; name=\"Weitergeleitet.eml\"\n\n") +
+             kInnen + crlf("--b--\n"),
+         std::nullopt, std::nullopt, std::nullopt},
+        // CR LF throughout but the boundary lines end in a bare LF.
+        {"LF an der Grenze",
+         crlf("From: a@example.org\nDate: Wed, 15 Nov 2023 08:00:00 +0000\nSubject: Grenze\nMIME-Version: 1.0\n"
+              "Content-Type: multipart/mixed; boundary=b\n\n--b\nContent-Type: text/plain\n\nText\n") +
+             "--b\n" +
+             crlf("Content-Type: text/plain\nContent-Disposition: attachment; filename=a.txt\n\nZeile 1\nZeile 2\n") +
+             "--b--\n",
+         std::nullopt, std::nullopt, std::nullopt},
+        {"zwei Betreffe",
+         crlf("From: a@example.org\nDate: Wed, 15 Nov 2023 08:00:00 +0000\nSubject: Erster\nSubject: Zweiter\n\nText\n"),
+         std::nullopt, std::nullopt, std::nullopt},
+    };
+    QStringList dateien;
+    for (size_t i = 0; i < std::size(faelle); ++i) {
+        schreiben(QStringLiteral("new/180000000%1.M%1P1.host").arg(i), faelle[i].roh);
+        dateien << wurzel + QStringLiteral("/new/180000000%1.M%1P1.host").arg(i);
+    }
+    const QList<Gelesen> python = mitPythonLesen(dateien);
+    ASSERT_EQ(python.size(), static_cast<qsizetype>(std::size(faelle)));
+    const MailFolder inbox = MailStore(wurzel).GetDefaultFolder(olFolderInbox);
+    for (size_t i = 0; i < std::size(faelle); ++i) {
+        const Fall& f = faelle[i];
+        const Gelesen& py = python[static_cast<qsizetype>(i)];
+        SCOPED_TRACE(f.was);
+        const MailItem m = inbox.Item(inbox.Count() - static_cast<int>(std::size(faelle)) + static_cast<int>(i) + 1);
+        EXPECT_EQ(m.Subject, py.betreff);
+        EXPECT_EQ(m.SenderName, f.name.value_or(py.name));
+        EXPECT_EQ(m.SenderEmailAddress, f.adresse.value_or(py.adresse));
+        const QDateTime datum = f.datum.value_or(py.datum);
+        EXPECT_EQ(m.SentOn.isValid(), datum.isValid());
+        if (datum.isValid()) {
+            EXPECT_EQ(m.SentOn, datum);
+        }
+        EXPECT_EQ(m.Body, py.text);
+        EXPECT_EQ(m.HTMLBody, py.html);
+        ASSERT_EQ(m.Attachments.size(), py.anhaenge.size());
+        for (qsizetype k = 0; k < py.anhaenge.size(); ++k) {
+            EXPECT_EQ(m.Attachments[k].FileName, py.anhaenge[k].first);
+            EXPECT_EQ(m.Attachments[k].Inhalt, py.anhaenge[k].second) << m.Attachments[k].Inhalt.toStdString();
+        }
+    }
+    // Subject, date and name as the rules above give them, not only as Python does.
+    EXPECT_EQ(python[0].betreff, QStringLiteral("Rechnung für März 2024"));
+    EXPECT_EQ(python[4].anhaenge.value(0).first, QStringLiteral("Weitergeleitet.eml"));
+    EXPECT_EQ(python[5].anhaenge.value(0).second, QByteArray("Zeile 1\r\nZeile 2"));
+    EXPECT_EQ(python[6].betreff, QStringLiteral("Erster"));
+
+    // An empty file is no mail: the message names it.
+    try {
+        inbox.Item(3);
+        ADD_FAILURE() << "eine leere Datei ist keine Mail";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.number(), 75);
+        EXPECT_TRUE(e.description().contains(QStringLiteral("1700000250.M9P1.host"))) << e.description().toStdString();
     }
 }
