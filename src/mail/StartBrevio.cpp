@@ -15,6 +15,8 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <climits>
 
 #include "core/Einstellungen.h"
 #include "core/Globals.h"
@@ -288,8 +290,8 @@ void StartBrevio::lauf(bool nurUngelesen) {
         else if (xpCombo1->currentText() == kPosteingang) nummer = ms::olFolderInbox;
         const ms::MailFolder ordner = store.GetDefaultFolder(nummer);
         Text1->clear();
-        if (ordner.Count() > 32767) throw platform::Error(6, QStringLiteral("Überlauf"));
-        ProgressBar1->setRange(0, std::max(ordner.Count(), 1));
+        // A folder of any size is taken over.
+        ProgressBar1->setRange(0, static_cast<int>(std::clamp<qint64>(ordner.Count(), 1, INT_MAX)));
         ProgressBar1->setValue(0);
 
         Uebernahmeziel ziel{dbDatei_, dbName_, datenbanktyp_, ablageLaufwerk_};
@@ -303,6 +305,7 @@ void StartBrevio::lauf(bool nurUngelesen) {
         a.maxGesamtSize = MaxGesamtSize;
         // Not TEMP itself: an attachment's name must not meet a file of another window there.
         a.tempOrdner = core::tempOrdner() + QStringLiteral("/Mailuebernahme");
+        a.gemeldetDatei = core::imProgrammordner(QStringLiteral("Mailfehler.txt"));
         Uebernahmeschritte s;
         s.vorMail = [] { QCoreApplication::processEvents(); };
         s.nachMail = [this] { ProgressBar1->setValue(ProgressBar1->value() + 1); };
@@ -330,7 +333,22 @@ void StartBrevio::lauf(bool nurUngelesen) {
     const QString fehlzeile =
         QString::number(e.fehlgeschlagen) + QStringLiteral(" Mails konnten nicht archiviert werden.");
     if (e.fehlgeschlagen > 0) protokoll += vbCrLf + fehlzeile;
+    // Files that hold no readable mail are named, once; later runs pass
+    // them over while they stay as they are.
+    const QString unlesbar = QStringLiteral("Diese Dateien des Mailspeichers enthalten keine lesbare Mail und wurden "
+                                            "nicht archiviert:");
+    if (!e.unlesbar.isEmpty()) protokoll += vbCrLf + unlesbar + vbCrLf + e.unlesbar.join(vbCrLf);
+    if (e.gemeldet > 0)
+        protokoll += vbCrLf + QString::number(e.gemeldet) +
+                     QStringLiteral(" schon gemeldete Dateien ohne lesbare Mail wurden übergangen.");
     Text1->setPlainText(protokoll);
+    if (!e.unlesbar.isEmpty()) {
+        constexpr qsizetype kZeilen = 10;
+        QString liste = e.unlesbar.mid(0, kZeilen).join(vbCrLf);
+        if (e.unlesbar.size() > kZeilen)
+            liste += vbCrLf + QStringLiteral("und %1 weitere (siehe Protokoll)").arg(e.unlesbar.size() - kZeilen);
+        MsgBox(unlesbar + vbCrLf + liste, vbExclamation, QStringLiteral("Mails nicht lesbar"));
+    }
     // Without a limit nothing is measured: the run still reports its end.
     if (nurUngelesen || MaxGesamtSize <= 0 || e.groessensumme < MaxGesamtSize) {
         if (e.fehlgeschlagen > 0)

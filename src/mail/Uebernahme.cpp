@@ -3,8 +3,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <cfenv>
 #include <cmath>
+#include <optional>
 
 #include "archives/Archivformat.h"
 #include "core/Tempdatei.h"
@@ -268,14 +270,39 @@ void mailSchreiben(dao::Database& db, const ms::MailItem& m, const Uebernahmezie
     }
 }
 
+// A file of the store as the list of reported files keeps it: path, size
+// time of its last change and whether it can be read, so that a file
+// mended since is read again.
+QString schluessel(const QString& datei) {
+    const QFileInfo f(datei);
+    return f.absoluteFilePath() + QLatin1Char('\t') + QString::number(f.size()) + QLatin1Char('\t') +
+           QString::number(f.lastModified().toMSecsSinceEpoch()) + (f.isReadable() ? QString() : QStringLiteral("\t-"));
+}
+
+QSet<QString> gemeldeteLesen(const QString& datei) {
+    QSet<QString> r;
+    QFile f(datei);
+    if (datei.isEmpty() || !f.open(QIODevice::ReadOnly)) return r;
+    for (const QByteArray& z : f.readAll().split('\n'))
+        if (!z.trimmed().isEmpty()) r.insert(QString::fromUtf8(z).trimmed());
+    return r;
+}
+
+void gemeldeteAnfuegen(const QString& datei, const QStringList& neu) {
+    if (datei.isEmpty() || neu.isEmpty()) return;
+    QFile f(datei);
+    // Losing this list costs only a second report of the same files.
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) return;
+    f.write((neu.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+}
+
 }  // namespace
 
 Uebernahmeergebnis Mails_uebernehmen(const ms::MailFolder& ordner, const Uebernahmeziel& ziel,
                                      const Uebernahmeauftrag& a, const QString& kennwort,
                                      const Uebernahmeschritte& schritte) {
     Uebernahmeergebnis e;
-    const int gesamt = ordner.Count();
-    if (gesamt > 32767) throw Error(6, QStringLiteral("Überlauf"));
+    const qsizetype gesamt = ordner.Count();
     // The store root is a medium's folder: when it is not there, nothing is
     // made in its place.
     if (ziel.datenbanktyp == QLatin1String("MailExtern") && !speicherwurzelDa(ziel.ablageLaufwerk))
@@ -285,28 +312,48 @@ Uebernahmeergebnis Mails_uebernehmen(const ms::MailFolder& ordner, const Ueberna
     db.attach(dat, QStringLiteral("anhang"));
     const Feldlaengen laengen = feldlaengen(db);
     e.gesamt = gesamt;
+    const QSet<QString> gemeldet = gemeldeteLesen(a.gemeldetDatei);
+    QStringList neuGemeldet;
 
-    for (int i = gesamt; i >= 1; --i) {
+    for (qsizetype i = gesamt; i >= 1; --i) {
         if (schritte.vorMail) schritte.vorMail();
+        const QString datei = ordner.Datei(i);
+        const QString kennung = datei.isEmpty() ? QString() : schluessel(datei);
+        // A file found to be no mail in an earlier run and unchanged since.
+        const bool schonGemeldet = !kennung.isEmpty() && gemeldet.contains(kennung);
+        if (schonGemeldet) ++e.gemeldet;
         try {
-            const ms::MailItem m = ordner.Item(i);
-            bool nehmen = true;
-            if (a.nurUngelesen) {
-                if (!m.UnRead) {
-                    nehmen = false;
-                } else {
-                    ++e.ungelesen;
-                    // A mail without a date counts as sent after every from-date.
-                    if (a.abDatum && m.SentOn.isValid() && a.datum > m.SentOn.toLocalTime().date()) nehmen = false;
-                    if (nehmen && schonArchiviertUngelesen(db, ziel, laengen, m, a.ordner)) nehmen = false;
+            std::optional<ms::MailItem> gelesen;
+            if (!schonGemeldet) {
+                try {
+                    gelesen = ordner.Item(i);
+                } catch (const Error& f) {
+                    // No mail in it (empty, damaged) or not to be read: named once, then passed over.
+                    if (f.number() != 75 || datei.isEmpty()) throw;
+                    e.unlesbar << QDir::toNativeSeparators(datei);
+                    neuGemeldet << kennung;
                 }
-            } else if (!a.erstArchivierung) {
-                if (a.abDatum && m.SentOn.isValid() && a.datum > m.SentOn.toLocalTime().date()) nehmen = false;
-                if (nehmen && schonArchiviert(db, ziel, laengen, m)) nehmen = false;
             }
-            if (nehmen) {
-                mailSchreiben(db, m, ziel, a);
-                ++e.archiviert;
+            if (gelesen) {
+                const ms::MailItem& m = *gelesen;
+                bool nehmen = true;
+                if (a.nurUngelesen) {
+                    if (!m.UnRead) {
+                        nehmen = false;
+                    } else {
+                        ++e.ungelesen;
+                        // A mail without a date counts as sent after every from-date.
+                        if (a.abDatum && m.SentOn.isValid() && a.datum > m.SentOn.toLocalTime().date()) nehmen = false;
+                        if (nehmen && schonArchiviertUngelesen(db, ziel, laengen, m, a.ordner)) nehmen = false;
+                    }
+                } else if (!a.erstArchivierung) {
+                    if (a.abDatum && m.SentOn.isValid() && a.datum > m.SentOn.toLocalTime().date()) nehmen = false;
+                    if (nehmen && schonArchiviert(db, ziel, laengen, m)) nehmen = false;
+                }
+                if (nehmen) {
+                    mailSchreiben(db, m, ziel, a);
+                    ++e.archiviert;
+                }
             }
         } catch (const Error&) {
             // This item is passed over; the run goes on with the next and
@@ -323,6 +370,7 @@ Uebernahmeergebnis Mails_uebernehmen(const ms::MailFolder& ordner, const Ueberna
             }
         }
     }
+    gemeldeteAnfuegen(a.gemeldetDatei, neuGemeldet);
     return e;
 }
 

@@ -6,6 +6,7 @@
 // filter, the duplicate test, cancel and the size stop.
 #include <QDate>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 namespace platform::mailstore {
@@ -30,13 +31,19 @@ struct Uebernahmeauftrag {
     QDate datum;                 // the from-date
     long maxGesamtSize = 0;      // kB, 0 = no limit
     QString tempOrdner;          // where attachments of "MailExtern" are copied before zipping
+    // The files found to be no readable mail in earlier runs (path, size and
+    // time of each): passed over while they stay unchanged; this run's are
+    // added. Empty: none kept.
+    QString gemeldetDatei;
 };
 
 struct Uebernahmeergebnis {
-    int gesamt = 0;
-    int archiviert = 0;
-    int ungelesen = 0;
-    int fehlgeschlagen = 0;      // items that could not be read or written (not archived)
+    qint64 gesamt = 0;
+    qint64 archiviert = 0;
+    qint64 ungelesen = 0;
+    qint64 fehlgeschlagen = 0;   // items that could not be written (not archived; a new run tries again)
+    QStringList unlesbar;        // files of this run that are no readable mail (empty, damaged, unreadable)
+    qint64 gemeldet = 0;         // such files of earlier runs, passed over
     long groessensumme = 0;      // kB of both files after the latest item (0 while not measured)
     bool grenzeErreicht = false;
 };
@@ -58,9 +65,9 @@ long kiloByte(qint64 bytes);
 // never without a limit.
 bool fGrenzeUeberschritten(long summe, long maxGesamtSize, double zehntel);
 
-// Runs over the folder. Throws platform::Error before the first item when
-// the archive cannot be opened or the folder holds more than 32767 items;
-// a mail that cannot be read or written is skipped and not counted.
+// Runs over the folder, of any size. Throws platform::Error before the first
+// item when the archive cannot be opened; a mail that cannot be read or
+// written is skipped and not counted as archived.
 Uebernahmeergebnis Mails_uebernehmen(const platform::mailstore::MailFolder& ordner, const Uebernahmeziel& ziel,
                                      const Uebernahmeauftrag& auftrag, const QString& kennwort,
                                      const Uebernahmeschritte& schritte = {});

@@ -474,7 +474,7 @@ TEST(MailUebernahmeTest2, DatumswahlBleibtGespeichert) {
 }
 
 // A value longer than its field is cut to it, the rest of the mail is kept;
-// a file that is no mail is passed over and not counted.
+// a file that is no mail is passed over, named and not counted.
 TEST(MailUebernahmeTest2, ZuLangeWerteUndKaputteDateien) {
     mailtest::Umgebung u;
     u.archiv(false);
@@ -496,7 +496,8 @@ TEST(MailUebernahmeTest2, ZuLangeWerteUndKaputteDateien) {
         testarchiv::kKennwort, s);
     EXPECT_EQ(e.gesamt, 3);
     EXPECT_EQ(e.archiviert, 2);
-    EXPECT_EQ(e.fehlgeschlagen, 1);
+    EXPECT_EQ(e.fehlgeschlagen, 0);
+    EXPECT_EQ(e.unlesbar, QStringList{sent + QStringLiteral("1107269300.M7P1.fixture:2,S")});
     EXPECT_EQ(nach, 3);
     const QList<QVariantMap> rows = u.mails();
     ASSERT_EQ(rows.size(), 2);
@@ -672,4 +673,55 @@ TEST(MailUebernahmeTest2, LadefehlerDerAnhangdateiUndDerEinstellungen) {
         EXPECT_EQ(finde<QLineEdit>(&d, QStringLiteral("Text2"))->text(), QString());
         EXPECT_TRUE(finde<QRadioButton>(&d, QStringLiteral("sevOption1"))->isChecked());
     }
+}
+
+// A file of the store that holds no readable mail (empty, or nothing a mail
+// parser takes) is named in the message and the protocol once; later runs
+// pass it over while it stays as it is, and take it when it has become a mail.
+TEST(MailUebernahmeTest2, UnlesbareDateiWirdEinmalGenannt) {
+    mailtest::Umgebung u;
+    u.archiv(false);
+    const QString leer = u.wurzel + QStringLiteral("/cur/1107269400.M8P1.fixture:2,S");
+    testhilfe::schreibe(leer, QByteArray());
+    const auto lauf = [&](const QString& meldung) {
+        testhilfe::UiScript ui;
+        if (!meldung.isEmpty()) ui.meldung(meldung, 0, QStringLiteral("Mails nicht lesbar"), vbExclamation);
+        ui.meldung(QString(), 0, QStringLiteral("Fertig"));
+        mail::StartBrevio d;
+        d.show();
+        klicke(&d, QStringLiteral("xpButton2"));
+        EXPECT_FALSE(ui.offen());
+        return text1(d);
+    };
+    const QString kopf = QStringLiteral("Diese Dateien des Mailspeichers enthalten keine lesbare Mail und wurden nicht "
+                                        "archiviert:");
+    EXPECT_EQ(lauf(kopf + QStringLiteral("\r\n") + leer), protokoll(5, 4) + QLatin1Char('\n') + kopf + QLatin1Char('\n') + leer);
+    EXPECT_EQ(lauf(QString()),
+              protokoll(5, 0) + QStringLiteral("\n1 schon gemeldete Dateien ohne lesbare Mail wurden übergangen."));
+    testhilfe::schreibe(leer, "From: spaet@example.org\r\nSubject: Nachgereicht\r\n\r\nText\r\n");
+    EXPECT_EQ(lauf(QString()), protokoll(5, 1));
+    EXPECT_FALSE(u.mailMitBetreff(QStringLiteral("Nachgereicht")).isEmpty());
+}
+
+// More mails than a 16-bit count holds are taken over, to the first.
+TEST(MailUebernahmeTest2, OrdnerUeber32767Mails) {
+    mailtest::Umgebung u;
+    u.archiv(false);
+    const QString cur = u.wurzel + QStringLiteral("/cur/");
+    const QByteArray alt = "From: a@example.org\r\nDate: Mon, 01 Mar 2004 10:00:00 +0000\r\nSubject: alt\r\n\r\nx\r\n";
+    for (int i = 0; i < 32768; ++i) testhilfe::schreibe(cur + QStringLiteral("1000%1.M%1.x:2,S").arg(i, 6, 10, QLatin1Char('0')), alt);
+    // The first of the folder, read last.
+    testhilfe::schreibe(cur + QStringLiteral("0999.M1.x:2,S"),
+                        "From: a@example.org\r\nDate: Mon, 01 Mar 2010 10:00:00 +0000\r\nSubject: Erste\r\n\r\nx\r\n");
+    testhilfe::UiScript ui;
+    ui.meldung(kFertig, 0, QStringLiteral("Fertig"));
+    mail::StartBrevio d;
+    d.show();
+    klicke(&d, QStringLiteral("sevOption2"));
+    finde<QLineEdit>(&d, QStringLiteral("Text2"))->setText(QStringLiteral("01.01.2010"));
+    klicke(&d, QStringLiteral("xpButton2"));
+    EXPECT_FALSE(ui.offen());
+    // Four mails of the store beside them, one of them without a date (taken whatever the from-date).
+    EXPECT_EQ(text1(d), protokoll(32768 + 1 + 4, 2));
+    EXPECT_FALSE(u.mailMitBetreff(QStringLiteral("Erste")).isEmpty());
 }

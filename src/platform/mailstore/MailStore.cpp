@@ -95,7 +95,7 @@ MailFolder MailStore::GetDefaultFolder(int nummer) const {
 
 QString MailFolder::pfadVon(const Eintrag& e) const { return ordner_ + QLatin1Char('/') + e.unter + QLatin1Char('/') + e.datei; }
 
-const MailFolder::Eintrag& MailFolder::eintrag(int index) const {
+const MailFolder::Eintrag& MailFolder::eintrag(qsizetype index) const {
     if (index < 1 || index > Count())
         fehler(9, QStringLiteral("Index außerhalb des gültigen Bereichs"));
     return eintraege_[static_cast<size_t>(index - 1)];
@@ -114,7 +114,9 @@ QString MailFolder::finde(const Eintrag& e) const {
     return {};
 }
 
-MailItem MailFolder::Item(int index) const {
+QString MailFolder::Datei(qsizetype index) const { return finde(eintrag(index)); }
+
+MailItem MailFolder::Item(qsizetype index) const {
     const Eintrag& e = eintrag(index);
     const QString pfad = finde(e);
     if (pfad.isEmpty()) fehler(err::FileNotFound, QStringLiteral("Datei nicht gefunden"), pfadVon(e));
@@ -135,7 +137,7 @@ MailItem MailFolder::Item(int index) const {
     return m;
 }
 
-void MailFolder::alsGelesenMarkieren(int index) {
+void MailFolder::alsGelesenMarkieren(qsizetype index) {
     const Eintrag& alt = eintrag(index);
     const QString pfad = finde(alt);
     if (pfad.isEmpty()) fehler(err::FileNotFound, QStringLiteral("Datei nicht gefunden"), pfadVon(alt));

@@ -60,11 +60,13 @@ struct ContactItem {
 class MailFolder {
 public:
     QString Name() const { return name_; }
-    int Count() const { return static_cast<int>(eintraege_.size()); }
+    qsizetype Count() const { return static_cast<qsizetype>(eintraege_.size()); }
     // 1-based, as Outlook's Items. Parses the file on each call.
-    MailItem Item(int index) const;
+    MailItem Item(qsizetype index) const;
+    // The file of item `index` where it lies now (empty when it is gone).
+    QString Datei(qsizetype index) const;
     // Moves a mail of new/ to cur/ and gives it the flag S.
-    void alsGelesenMarkieren(int index);
+    void alsGelesenMarkieren(qsizetype index);
 
 private:
     friend class MailStore;
@@ -75,7 +77,7 @@ private:
         qint64 zeit = 0;
     };
     QString pfadVon(const Eintrag& e) const;
-    const Eintrag& eintrag(int index) const;
+    const Eintrag& eintrag(qsizetype index) const;
     QString finde(const Eintrag& e) const;
 
     QString name_;
