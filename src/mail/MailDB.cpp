@@ -61,7 +61,7 @@ MailDB::MailDB(QWidget* owner) : QDialog(owner) {
     };
 
     Label2 = new QLabel(
-        QStringLiteral("Erstellung einer neuen Datenbank zur automatischen Archivierung von Mails aus Microsoft Outlook"),
+        QStringLiteral("Erstellung einer neuen Datenbank zur automatischen Archivierung von Mails aus dem Mailspeicher"),
         this);
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->setWordWrap(true);

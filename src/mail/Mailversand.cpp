@@ -124,9 +124,9 @@ Mailversandbasis::Mailversandbasis(QWidget* parent, int schmal, int breit, int h
     xpButton6 = knopf(this, "xpButton6", QStringLiteral("Mail versenden"));
     xpButton6->setDefault(true);
     xpButton1 = knopf(this, "xpButton1", QStringLiteral(">>"));
-    xpButton1->setToolTip(QStringLiteral("Outlook-Kontakte anzeigen"));
+    xpButton1->setToolTip(QStringLiteral("Kontakte anzeigen"));
     xpButton2 = knopf(this, "xpButton2", QStringLiteral("<<"));
-    xpButton2->setToolTip(QStringLiteral("Outlook-Kontakte zuklappen"));
+    xpButton2->setToolTip(QStringLiteral("Kontakte zuklappen"));
     xpButton2->hide();
 
     MAPISession1.Profilquelle = postausgang;
@@ -162,7 +162,7 @@ void Mailversandbasis::Text3_DblClick() {
 
 void Mailversandbasis::xpButton1_Click() {
     if (!mainwindow::globOutlookVorhanden) {
-        MsgBox(QStringLiteral("Outlook wurde nicht gefunden. Zugriff auf Kontakte ist nicht möglich!"), vbExclamation,
+        MsgBox(QStringLiteral("Der Mailspeicher wurde nicht gefunden. Zugriff auf Kontakte ist nicht möglich!"), vbExclamation,
                QStringLiteral("Problem"));
         return;
     }
@@ -190,7 +190,7 @@ void Mailversandbasis::xpButton1_Click() {
         mauszeigerZuruecksetzen();
     } catch (const Error& e) {
         mauszeigerZuruecksetzen();
-        MsgBox(QStringLiteral("Beim Zugriff auf die Outlook-Kontakte ist der Fehler ") + e.description() +
+        MsgBox(QStringLiteral("Beim Zugriff auf die Kontakte ist der Fehler ") + e.description() +
                    QStringLiteral(" aufgetreten."),
                vbExclamation);
     }
@@ -247,9 +247,8 @@ bool Mailversandbasis::fehlerMelden(const Error& e) {
 void Mailversandbasis::erfolgMelden() {
     mauszeigerZuruecksetzen();
     hide();
-    MsgBox(QStringLiteral("Die Nachricht wurde in den Mailausgang Ihres") + vbCrLf +
-               QStringLiteral("Standard-Mailprogrammes gelegt."),
-           vbInformation, QStringLiteral("Mail-Versand"));
+    // Sent over SMTP: there is no outbox of a mail program it was put into.
+    MsgBox(QStringLiteral("Die Nachricht wurde gesendet."), vbInformation, QStringLiteral("Mail-Versand"));
 }
 
 // --- Mailversand ----------------------------------------------------------
@@ -292,6 +291,21 @@ Mailversand::Mailversand(QWidget* parent) : Mailversandbasis(parent, 8805, 14535
     connect(Grid1, &platform::grid::DataGrid::ColumnResized, this, [this] { kontakteGeaendert(); });
     connect(Grid1, &platform::grid::DataGrid::ColumnMoved, this, [this] { kontakteGeaendert(); });
     zentrieren();
+
+    // The file as it is now: the viewers write their page to one shared
+    // name, which the next mail command overwrites.
+    anlage_ = core::globMailAnlage;
+    if (!anlage_.isEmpty() && QFileInfo(anlage_).isFile()) {
+        static long zaehler = 0;
+        eigenerOrdner_ = core::tempOrdner() + QStringLiteral("/Mailversand") + QString::number(++zaehler);
+        const QString kopie = eigenerOrdner_ + QLatin1Char('/') + QFileInfo(anlage_).fileName();
+        QDir(eigenerOrdner_).removeRecursively();
+        if (QDir().mkpath(eigenerOrdner_) && QFile::copy(anlage_, kopie)) anlage_ = kopie;
+    }
+}
+
+Mailversand::~Mailversand() {
+    if (!eigenerOrdner_.isEmpty()) QDir(eigenerOrdner_).removeRecursively();
 }
 
 void Mailversand::kontakteGeaendert() {
@@ -325,8 +339,8 @@ void Mailversand::xpButton6_Click() {
         MAPIMessages1.Subject = Text3->text();
         if (Text6->toPlainText().isEmpty()) Text6->setPlainText(QStringLiteral(" "));
         MAPIMessages1.NoteText = Text6->toPlainText();
-        // The file the latest mail command of a viewer handed over.
-        const QString pfad = core::globMailAnlage;
+        // The file this window was opened with.
+        const QString pfad = anlage_;
         if (!pfad.isEmpty()) {
             MAPIMessages1.setAttachmentIndex(0);
             int da = 0;
@@ -494,7 +508,10 @@ void Mailversand2::xpButton6_Click() {
 Mailversand* Mailversand_instanz() { return gInstanz.data(); }
 
 Mailversand* Mailversand_zeigen() {
-    if (!gInstanz) gInstanz = new Mailversand(mainwindow::frmMDI_instanz());
+    const QPointer<Mailversand> vorige = gInstanz;
+    gInstanz = new Mailversand(mainwindow::frmMDI_instanz());
+    // Beside the one still open, so that both are seen.
+    if (vorige && vorige->isVisible()) gInstanz->move(vorige->pos() + QPoint(30, 30));
     gInstanz->show();
     gInstanz->raise();
     gInstanz->activateWindow();

@@ -70,7 +70,14 @@ private:
 
 class Mailversand : public Mailversandbasis {
 public:
+    // Takes the file the viewer's mail command handed over
+    // (core::globMailAnlage) as its own copy: a later mail command of any
+    // viewer opens a window of its own and never changes this one's.
     explicit Mailversand(QWidget* parent = nullptr);
+    ~Mailversand() override;
+
+    // The file this window sends; empty when the command handed none.
+    QString Anlage() const { return anlage_; }
 
     QLabel* Label6;
     QPlainTextEdit* Text6;  // message
@@ -83,6 +90,10 @@ public:
 protected:
     void kontakteGeaendert() override;
     bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+    QString anlage_;
+    QString eigenerOrdner_;
 };
 
 class Mailversand2 : public Mailversandbasis {
@@ -109,8 +120,9 @@ private:
     platform::dao::Database anhangDb_;
 };
 
-// Brings the one Mailversand forward (inputs kept) or opens it.
+// Opens a Mailversand for the file just handed over.
 Mailversand* Mailversand_zeigen();
+// The one opened last, while it is open.
 Mailversand* Mailversand_instanz();
 // Opens Mailversand2 modally for the mail handed over.
 void Mailversand2_zeigen();

@@ -52,7 +52,7 @@ QFrame* linie(QWidget* eltern) {
 
 StartBrevio::StartBrevio(QWidget* owner) : QDialog(owner) {
     setObjectName(QStringLiteral("StartBrevio"));
-    setWindowTitle(QStringLiteral("Outlook-Mail-Archivierung"));
+    setWindowTitle(QStringLiteral("Mail-Archivierung"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
 

@@ -1,5 +1,5 @@
 #pragma once
-// "Outlook-Mail-Archivierung": takes the mails of the inbox or the sent
+// "Mail-Archivierung": takes the mails of the inbox or the sent
 // folder of the mail store over into the current mail archive.
 #include <QDialog>
 

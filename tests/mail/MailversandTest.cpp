@@ -1,6 +1,7 @@
 // Mailing from the windows: a viewer's page through Mailversand, a stored
 // mail through Mailversand2, the contacts picker of both; every mail goes to
 // a local SMTP server and is read back with Python's email package.
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QHeaderView>
@@ -42,7 +43,8 @@ using testhilfe::Smtpsammler;
 
 namespace {
 
-const QString kErfolg = QStringLiteral("Die Nachricht wurde in den Mailausgang Ihres\r\nStandard-Mailprogrammes gelegt.");
+// Sent over SMTP, not put into another program's outbox.
+const QString kErfolg = QStringLiteral("Die Nachricht wurde gesendet.");
 
 // Archiv.ini [SMTP] for a local server without encryption.
 void smtpEinstellen(int port) {
@@ -104,7 +106,8 @@ protected:
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, inst.datei(QStringLiteral("einst")));
     }
     void TearDown() override {
-        if (mail::Mailversand* m = mail::Mailversand_instanz()) delete m;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* m = dynamic_cast<mail::Mailversand*>(w)) delete m;
         core::globRechtMail = false;
         mainwindow::globOutlookVorhanden = false;
         Archiv::TearDown();
@@ -250,25 +253,57 @@ TEST_F(MailversandBild, OhneServerOderUnerreichbarBleibtDasGetippte) {
     EXPECT_EQ(text(server.mail(1)), QStringLiteral("Zeile 1\nZeile 2"));
 }
 
-TEST_F(MailversandBild, FehlendesBildUndZweiterMailbefehl) {
+TEST_F(MailversandBild, FehlendesBildMeldenUndNochEinmal) {
     mail::Mailversand* m = mailen(viewertest::musterbild(4, 3));
     ASSERT_NE(m, nullptr);
     ausfuellen(m, QStringLiteral("a@example.org"), QStringLiteral("Betreff"), QStringLiteral("Text"));
-    QFile::remove(core::tempOrdner() + QStringLiteral("/Anhang.jpg"));
+    const QByteArray bild = testhilfe::lies(m->Anlage());
+    ASSERT_FALSE(bild.isEmpty());
+    QFile::remove(m->Anlage());
     {
         testhilfe::UiScript ui;
         ui.meldung(QStringLiteral("Bild-Datei wurde nicht gefunden."), 0, QStringLiteral("Fehler"), vbExclamation);
         klicke(m, QStringLiteral("xpButton6"));
     }
     EXPECT_TRUE(m->isVisible());
-    // Another viewer's mail command brings the same dialog forward, inputs kept, and its page wins.
-    EXPECT_EQ(mailen(viewertest::musterbild(6, 2)), m);
     EXPECT_EQ(m->Text3->text(), QStringLiteral("Betreff"));
+    testhilfe::schreibe(m->Anlage(), bild);
     testhilfe::UiScript ui;
     ui.meldung(kErfolg);
     klicke(m, QStringLiteral("xpButton6"));
     ASSERT_TRUE(server.warten(1));
-    EXPECT_EQ(QImage::fromData(testhilfe::anhaenge(server.mail(1)).value(0).second).size(), QSize(6, 2));
+    EXPECT_EQ(testhilfe::anhaenge(server.mail(1)).value(0).second, bild);
+}
+
+// A mail command of another viewer while a mailing window is open opens a
+// window of its own: what the user typed keeps the page it was typed for.
+TEST_F(MailversandBild, ZweiterMailbefehlTauschtDieAnlageNicht) {
+    mail::Mailversand* erste = mailen(viewertest::musterbild(4, 3));
+    ASSERT_NE(erste, nullptr);
+    ausfuellen(erste, QStringLiteral("a@example.org"), QStringLiteral("Seite vier mal drei"));
+    mail::Mailversand* zweite = mailen(viewertest::musterbild(6, 2));
+    ASSERT_NE(zweite, nullptr);
+    EXPECT_NE(zweite, erste);
+    EXPECT_TRUE(erste->isVisible());
+    EXPECT_EQ(erste->Text3->text(), QStringLiteral("Seite vier mal drei"));
+    EXPECT_TRUE(zweite->Text3->text().isEmpty());
+    ausfuellen(zweite, QStringLiteral("b@example.org"), QStringLiteral("Seite sechs mal zwei"));
+    const auto senden = [&](mail::Mailversand* m) {
+        testhilfe::UiScript ui;
+        ui.meldung(kErfolg);
+        klicke(m, QStringLiteral("xpButton6"));
+    };
+    senden(erste);
+    senden(zweite);
+    ASSERT_TRUE(server.warten(2));
+    for (int i = 1; i <= 2; ++i) {
+        const QJsonObject mail = server.mail(i);
+        const QSize erwartet = mail.value("subject").toString().contains(QLatin1String("vier")) ? QSize(4, 3) : QSize(6, 2);
+        EXPECT_EQ(QImage::fromData(testhilfe::anhaenge(mail).value(0).second).size(), erwartet) << i;
+    }
+    gone();
+    // Each window's copy goes with it.
+    EXPECT_TRUE(QDir(core::tempOrdner()).entryList({QStringLiteral("Mailversand*")}, QDir::Dirs).isEmpty());
 }
 
 TEST_F(MailversandBild, SchnelltexteFuerBetreffUndNachricht) {
@@ -314,7 +349,7 @@ TEST_F(MailversandBild, KontakteNachNachnamenUndAdresseUebernehmen) {
     mainwindow::globOutlookVorhanden = false;
     {
         testhilfe::UiScript ui;
-        ui.meldung(QStringLiteral("Outlook wurde nicht gefunden. Zugriff auf Kontakte ist nicht möglich!"), 0,
+        ui.meldung(QStringLiteral("Der Mailspeicher wurde nicht gefunden. Zugriff auf Kontakte ist nicht möglich!"), 0,
                    QStringLiteral("Problem"), vbExclamation);
         klicke(m, QStringLiteral("xpButton1"));
     }
@@ -350,7 +385,7 @@ TEST_F(MailversandBild, KontakteNachNachnamenUndAdresseUebernehmen) {
     // A store that cannot be read: the message, the window stays wide.
     QDir(inst.datei(QStringLiteral("Maildir"))).removeRecursively();
     testhilfe::UiScript ui;
-    ui.meldung(QStringLiteral("Beim Zugriff auf die Outlook-Kontakte ist der Fehler "), 0, kStandardTitel, vbExclamation);
+    ui.meldung(QStringLiteral("Beim Zugriff auf die Kontakte ist der Fehler "), 0, kStandardTitel, vbExclamation);
     klicke(m, QStringLiteral("xpButton1"));
     EXPECT_TRUE(ui.meldungen().at(0).text.endsWith(QLatin1String(" aufgetreten.")));
     EXPECT_EQ(m->width(), twipsZuPixel(14535));
