@@ -210,6 +210,11 @@ Bildanzeige::~Bildanzeige() {
     if (!entladen_) {
         still([&] { Form_Unload(false); });
     }
+    // The entry aids' filter calls back into the form: it goes before
+    // ~QWidget deletes the boxes it watches (their last events would reach
+    // a half-destroyed form).
+    delete eingabehilfen_;
+    eingabehilfen_ = nullptr;
 }
 
 Bildanzeige* Bildanzeige::instanz() { return g_instanz.data(); }
