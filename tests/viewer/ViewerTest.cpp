@@ -245,7 +245,7 @@ TEST_F(ViewerOeffnen, FremdesFormatGehtAnSeineAnwendungUndAusfuehrbaresNie) {
         geoeffnet << u;
         return true;
     });
-    const QByteArray odt("PK\x03\x04 Textdokument", 20);
+    const QByteArray odt = QByteArrayLiteral("PK\x03\x04 Textdokument");
     const long id = speichern(QStringLiteral("ODT"), {odt}, 1);
     {
         testhilfe::UiScript ui;
