@@ -3,20 +3,11 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
-#include <QEvent>
-#include <QEventLoop>
 #include <QFile>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QPointer>
-#include <QProgressBar>
-#include <QPushButton>
 #include <QTextCursor>
-#include <QThread>
-#include <QTimer>
-#include <exception>
 
 #include "capture/Bildanzeige.h"
 #include "core/Globals.h"
@@ -26,63 +17,12 @@
 #include "platform/imaging/Bilddatei.h"
 #include "platform/ocr/Texterkennung.h"
 #include "platform/text/Error.h"
+#include "platform/ui/LangeArbeit.h"
 #include "platform/ui/Ui.h"
 
 namespace capture {
 
-namespace {
-
 using namespace platform::ui;
-
-// While the engine works only the frame's own controls take input; the
-// form and the main window cannot be closed under it.
-class Wartesperre : public QObject {
-public:
-    Wartesperre(QWidget& form, QWidget& rahmen) : form_(&form), rahmen_(&rahmen) { qApp->installEventFilter(this); }
-    ~Wartesperre() override { qApp->removeEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject* o, QEvent* e) override {
-        switch (e->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::ShortcutOverride:
-        case QEvent::Shortcut:
-        case QEvent::Wheel: {
-            auto* w = qobject_cast<QWidget*>(o);
-            return !(w && rahmen_ && (w == rahmen_ || rahmen_->isAncestorOf(w)));
-        }
-        case QEvent::Close:
-            return form_ && o->isWidgetType() &&
-                   (o == form_ || o == form_->parentWidget() || o == form_->window());
-        default:
-            return false;
-        }
-    }
-
-private:
-    QPointer<QWidget> form_;
-    QPointer<QWidget> rahmen_;
-};
-
-QProgressBar* fortschrittsbalken(QGroupBox& rahmen) {
-    if (auto* b = rahmen.findChild<QProgressBar*>(QStringLiteral("Texterkennung_Fortschritt"))) return b;
-    auto* zeile = new QHBoxLayout(&rahmen);
-    zeile->setContentsMargins(8, 4, 8, 6);
-    auto* balken = new QProgressBar(&rahmen);
-    balken->setObjectName(QStringLiteral("Texterkennung_Fortschritt"));
-    balken->setRange(0, 100);
-    auto* knopf = new QPushButton(QStringLiteral("Abbrechen"), &rahmen);
-    knopf->setObjectName(QStringLiteral("Texterkennung_Abbrechen"));
-    zeile->addWidget(balken, 1);
-    zeile->addWidget(knopf);
-    return balken;
-}
-
-}  // namespace
 
 QString ohneZeilenende(QString text) {
     if (text.endsWith(QLatin1Char('\n'))) text.chop(1);
@@ -90,52 +30,30 @@ QString ohneZeilenende(QString text) {
     return text;
 }
 
-std::optional<QString> Bild_erkennen(QWidget& form, QGroupBox& rahmen, const QImage& bild,
-                                     const QString& arbeitsdatei, platform::ocr::Lauf& lauf) {
-    QProgressBar* balken = fortschrittsbalken(rahmen);
-    auto* knopf = rahmen.findChild<QPushButton*>(QStringLiteral("Texterkennung_Abbrechen"));
-    balken->setValue(0);
-    knopf->setEnabled(true);
-    QMetaObject::Connection abbrechen = QObject::connect(knopf, &QPushButton::clicked, knopf, [&lauf, knopf] {
-        lauf.abbrechen = true;
-        knopf->setEnabled(false);
-    });
-
-    std::optional<QString> text;
-    std::exception_ptr fehler;
+std::optional<QString> Bild_erkennen(QWidget* eltern, const QImage& bild, const QString& arbeitsdatei) {
+    LangeArbeitOptionen o;
+    o.eltern = eltern;
+    o.titel = QStringLiteral("Texterkennung");
+    o.text = QStringLiteral("Texterkennung läuft ...   bitte warten ...");
     const QString sprache = globOcrSprache;
-    std::unique_ptr<QThread> arbeit(QThread::create([&] {
-        try {
+    try {
+        return langeArbeit(o, [&, bild](Fortschritt& f) -> std::optional<QString> {
+            platform::ocr::Lauf lauf;
+            lauf.gestoppt = [&f] { return f.abgebrochen(); };
+            lauf.melden = [&f](int prozent) { f.melde(prozent, 100); };
+            // Loading the language data is the slow part: a stop meanwhile
+            // is taken before the page is read.
             platform::ocr::Engine engine(sprache);
+            if (f.abgebrochen()) return std::nullopt;
             platform::imaging::speichern(bild, arbeitsdatei, platform::imaging::code::TiffPackBits, 1, 254, 0);
             QFile::setPermissions(arbeitsdatei, QFile::ReadOwner | QFile::WriteOwner);
-            text = engine.erkennen(arbeitsdatei, &lauf);
-        } catch (...) {
-            fehler = std::current_exception();
-        }
-    }));
-    {
-        Wartesperre sperre(form, rahmen);
-        QEventLoop warten;
-        QObject::connect(arbeit.get(), &QThread::finished, &warten, &QEventLoop::quit);
-        QTimer stand;
-        QObject::connect(&stand, &QTimer::timeout, balken, [&] { balken->setValue(lauf.fortschritt.load()); });
-        stand.start(100);
-        arbeit->start();
-        warten.exec();
-        arbeit->wait();
+            return engine.erkennen(arbeitsdatei, &lauf);
+        });
+    } catch (const platform::Error&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw platform::Error(platform::ocr::err::Erkennung, QString::fromLocal8Bit(e.what()));
     }
-    QObject::disconnect(abbrechen);
-    if (fehler) {
-        try {
-            std::rethrow_exception(fehler);
-        } catch (const platform::Error&) {
-            throw;
-        } catch (const std::exception& e) {
-            throw platform::Error(platform::ocr::err::Erkennung, QString::fromLocal8Bit(e.what()));
-        }
-    }
-    return text;
 }
 
 namespace {
@@ -143,7 +61,6 @@ namespace {
 QString arbeitsdatei() { return QDir(core::tempOrdner()).filePath(QStringLiteral("konvert.tif")); }
 
 void rahmenZeigen(QWidget& form, QGroupBox& rahmen) {
-    fortschrittsbalken(rahmen)->setValue(0);
     // Over the page image: not see-through.
     rahmen.setAutoFillBackground(true);
     rahmen.resize(std::max(rahmen.width(), 300), std::max(rahmen.height(), 64));
@@ -159,15 +76,13 @@ void Bildanzeige::Volltext_erkennen() {
     if (ocrLaeuft_) return;
     ocrLaeuft_ = true;
     const QString vorher = text3_->toPlainText();
-    platform::ocr::Lauf lauf;
     sanduhr(true);
     rahmenZeigen(*this, *frame5_);
     text3_->clear();
     try {
         if (!lead1_->isHidden() && lead1_->hatBitmap()) {
             // Only the page shown, at the file page's full size with the edits made.
-            const std::optional<QString> text =
-                Bild_erkennen(*this, *frame5_, lead1_->vollesBild(), arbeitsdatei(), lauf);
+            const std::optional<QString> text = Bild_erkennen(this, lead1_->vollesBild(), arbeitsdatei());
             if (text) text3_->setPlainText(*text);
         }
         if (auto* b = browser()) {
@@ -192,7 +107,6 @@ void Bildanzeige::Volltext_erkennen() {
 void Bildanzeige::Zonentext_erkennen() {
     if (ocrLaeuft_) return;
     ocrLaeuft_ = true;
-    platform::ocr::Lauf lauf;
     Sanduhr sanduhr;
     text3_->clear();
     // The box focused when the zone was marked: focus moving while the
@@ -202,7 +116,7 @@ void Bildanzeige::Zonentext_erkennen() {
         std::optional<QString> text = QString();
         if (lead2_->hatBitmap()) {
             rahmenZeigen(*this, *frame5_);
-            text = Bild_erkennen(*this, *frame5_, lead2_->vollesBild(), arbeitsdatei(), lauf);
+            text = Bild_erkennen(this, lead2_->vollesBild(), arbeitsdatei());
             frame5_->hide();
         }
         if (text) {

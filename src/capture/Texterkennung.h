@@ -1,18 +1,12 @@
 #pragma once
 // Text recognition in the capture form: the page shown into the full-text
 // box, a marked zone into the entry box that had the focus last. The engine
-// runs on a thread of its own while the form waits with a progress bar and a
-// button that stops it.
+// runs on a worker thread behind the long-work dialog with "Abbrechen".
 #include <QImage>
 #include <QString>
 #include <optional>
 
-class QGroupBox;
 class QWidget;
-
-namespace platform::ocr {
-struct Lauf;
-}
 
 namespace capture {
 
@@ -27,11 +21,10 @@ inline const QString kTexterkennungFehler =
     QStringLiteral("Es ist ein Fehler aufgetreten. Die Texterkennung kann nicht durchgeführt werden.");
 
 // Writes `bild` as the one-bit work file `arbeitsdatei`, makes one engine and
-// reads the page, off the calling thread. Meanwhile `rahmen` shows the
-// progress and an "Abbrechen" button, and every other input to the program
-// waits. nullopt when stopped; throws platform::Error.
-std::optional<QString> Bild_erkennen(QWidget& form, QGroupBox& rahmen, const QImage& bild,
-                                     const QString& arbeitsdatei, platform::ocr::Lauf& lauf);
+// reads the page on a worker thread, while `eltern` waits behind the
+// application-modal progress dialog (a box opened meanwhile still takes its
+// answer). nullopt when stopped with "Abbrechen"; throws platform::Error.
+std::optional<QString> Bild_erkennen(QWidget* eltern, const QImage& bild, const QString& arbeitsdatei);
 
 // A zone's text for a single-line entry box: one trailing LF, then one
 // trailing CR removed.

@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -17,6 +18,7 @@
 #include "core/Programmordner.h"
 #include "platform/imaging/BildControl.h"
 #include "platform/ocr/Texterkennung.h"
+#include "platform/ui/LangeArbeit.h"
 #include "search/Suchabfrage.h"
 
 using namespace erfassungstest;
@@ -56,6 +58,13 @@ QImage seite() {
 }
 
 QString eingeebnet(const QString& t) { return t.simplified(); }
+
+// A click as the window system delivers it: a window that a modal dialog
+// blocks does not get it.
+void fensterklick(QWidget* w) {
+    QWidget* fenster = w->window();
+    QTest::mouseClick(fenster->windowHandle(), Qt::LeftButton, {}, w->mapTo(fenster, w->rect().center()));
+}
 
 // Share of the expected characters the text gets right, by edit distance.
 double trefferquote(const QString& soll, const QString& ist) {
@@ -180,19 +189,54 @@ TEST_F(Texterkennung, AbbrechenSpeichertOhneVolltext) {
     auto* form = oeffnen();
     ASSERT_NE(form, nullptr);
     tippe(form, "Text1(1)", "Abbruch");
-    bool gesehen = false;
-    QTimer::singleShot(150, form, [&] {
-        auto* rahmen = finde<QGroupBox>(form, "Frame5");
-        gesehen = rahmen->isVisible();
-        QTest::mouseClick(finde<QPushButton>(form, "xpButton2"), Qt::LeftButton);
-        QTest::mouseClick(finde<QPushButton>(rahmen, "Texterkennung_Abbrechen"), Qt::LeftButton);
+    bool gesehen = false, modal = false;
+    QTimer takt;
+    QObject::connect(&takt, &QTimer::timeout, form, [&] {
+        QWidget* dialog = platform::ui::langeArbeitDialog();
+        if (!dialog) return;
+        takt.stop();
+        gesehen = finde<QGroupBox>(form, "Frame5")->isVisible();
+        modal = QApplication::activeModalWidget() == dialog;
+        fensterklick(finde<QPushButton>(form, "xpButton2"));
+        fensterklick(finde<QPushButton>(dialog, "Abbrechen"));
     });
+    takt.start(20);
     ui.meldung(kEndeFrage, platform::ui::vbNo);
     klicke(form, "xpButton2");
     EXPECT_TRUE(gesehen);
+    EXPECT_TRUE(modal);
     EXPECT_FALSE(ui.offen());
     EXPECT_EQ(datensaetze(), 1);
     EXPECT_EQ(volltext(static_cast<long>(core::globDocID)).toString(), "");
+}
+
+// A message box that a timer opens while the page is read (the main
+// window's inbox check does) takes its answer by a click, and the
+// recognition still ends with its text.
+TEST_F(Texterkennung, MeldungWaehrendDerErkennungLaesstSichBeantworten) {
+    testhilfe::UiScript ui;
+    auto* form = oeffnen();
+    ASSERT_NE(form, nullptr);
+    bool beantwortet = false;
+    QTimer takt;
+    QObject::connect(&takt, &QTimer::timeout, form, [&] {
+        // While the wait frame shows, the page is being read.
+        if (!finde<QGroupBox>(form, "Frame5")->isVisible()) return;
+        takt.stop();
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Hinweis"), QStringLiteral("Der Postkorb fehlt."),
+                        QMessageBox::Ok, form);
+        QTimer::singleShot(200, &box, [&box] { fensterklick(box.button(QMessageBox::Ok)); });
+        // Unanswered, it is closed here and the test fails.
+        QTimer::singleShot(5000, &box, [&box] { box.done(-1); });
+        beantwortet = box.exec() == QMessageBox::Ok;
+    });
+    takt.start(20);
+    klicke(form, "xpButton1");
+    EXPECT_TRUE(beantwortet);
+    const QString text = finde<QPlainTextEdit>(form, "Text3")->toPlainText();
+    EXPECT_GE(trefferquote(kZeilen.join('\n'), text), 0.98) << text.toStdString();
+    EXPECT_FALSE(platform::ui::langeArbeitLaeuft());
+    EXPECT_TRUE(ui.meldungen().empty());
 }
 
 TEST_F(Texterkennung, ZoneGehtInDasZuletztBenutzteFeld) {

@@ -15,10 +15,12 @@ namespace platform::ocr {
 
 namespace {
 
-bool abbrechenGewuenscht(void* lauf, int) { return static_cast<Lauf*>(lauf)->abbrechen.load(); }
+bool abbrechenGewuenscht(void* lauf, int) { return static_cast<Lauf*>(lauf)->stop(); }
 
 bool fortschrittMelden(tesseract::ETEXT_DESC* monitor, int, int, int, int) {
-    static_cast<Lauf*>(monitor->cancel_this)->fortschritt.store(monitor->progress);
+    auto* lauf = static_cast<Lauf*>(monitor->cancel_this);
+    lauf->fortschritt.store(monitor->progress);
+    if (lauf->melden) lauf->melden(monitor->progress);
     return true;
 }
 
@@ -53,7 +55,7 @@ std::optional<QString> Engine::erkennen(const QString& datei, Lauf* lauf) {
     }
     const int rc = api_->Recognize(lauf ? &monitor : nullptr);
     pixDestroy(&pix);
-    if (lauf && lauf->abbrechen.load()) {
+    if (lauf && lauf->stop()) {
         api_->Clear();
         return std::nullopt;
     }
@@ -63,7 +65,10 @@ std::optional<QString> Engine::erkennen(const QString& datei, Lauf* lauf) {
     }
     std::unique_ptr<char[]> text(api_->GetUTF8Text());
     api_->Clear();
-    if (lauf) lauf->fortschritt.store(100);
+    if (lauf) {
+        lauf->fortschritt.store(100);
+        if (lauf->melden) lauf->melden(100);
+    }
     return text ? QString::fromUtf8(text.get()) : QString();
 }
 

@@ -5,6 +5,7 @@
 // costly part, recognising a page reuses it.
 #include <QString>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -21,10 +22,14 @@ constexpr long Erkennung = 1004;        // the engine failed on the page
 }  // namespace err
 
 // Shared with the thread that waits: how far the page is (0 to 100), and
-// the wish to stop.
+// the wish to stop. `gestoppt` and `melden`, when set, are asked and told
+// from the engine's thread as well.
 struct Lauf {
     std::atomic<int> fortschritt{0};
     std::atomic<bool> abbrechen{false};
+    std::function<bool()> gestoppt;
+    std::function<void(int)> melden;
+    bool stop() const { return abbrechen.load() || (gestoppt && gestoppt()); }
 };
 
 class Engine {
