@@ -233,6 +233,17 @@ void FrmMxr::SetLineVolume(int j) {
     } else {
         mixer_->lautstaerkeSetzen(j, {static_cast<uint32_t>(v)});
     }
+    ServerPruefen();
+}
+
+void FrmMxr::ServerPruefen() {
+    // A refused value is not reported; a server that stopped answering is:
+    // the window goes, the program stays.
+    if (!mixer_ || mixer_->antwortet() || verloren_) return;
+    verloren_ = true;
+    meterTakt_->stop();
+    Mixerfehler(QStringLiteral("Unable to detect a mixer."));
+    close();
 }
 
 void FrmMxr::ChkMute_Click(int j) {
@@ -240,6 +251,7 @@ void FrmMxr::ChkMute_Click(int j) {
     Mixerlinie& e = linien_[static_cast<size_t>(j)];
     e.stumm = ChkMute_[j]->isChecked() ? 1 : 0;
     if (e.hatStumm) mixer_->stummSetzen(j, e.stumm == 1);
+    ServerPruefen();
 }
 
 void FrmMxr::RunLevelMeters() {
@@ -255,6 +267,11 @@ void FrmMxr::closeEvent(QCloseEvent* e) {
 
 FrmMxr* FrmMxr_instanz() { return g_instanz.data(); }
 
+void Mixerfehler(const QString& text) {
+    platform::ui::mauszeigerZuruecksetzen();
+    platform::ui::MsgBox(text, platform::ui::vbCritical, QStringLiteral("Audio Mixer - Error"));
+}
+
 bool StartMixer() {
     // A second call brings the open window to the front.
     if (g_instanz) {
@@ -264,10 +281,11 @@ bool StartMixer() {
         return true;
     }
     auto fehler = [](const char* text) {
-        platform::ui::MsgBox(QString::fromLatin1(text), platform::ui::vbCritical, QStringLiteral("Audio Mixer - Error"));
+        Mixerfehler(QString::fromLatin1(text));
         return false;
     };
     auto mixer = std::make_unique<platform::media::Mixer>();
+    if (globMixerWartezeitMs > 0) mixer->setWartezeit(globMixerWartezeitMs);
     if (!mixer->verbinden()) return fehler("Unable to detect a mixer.");
     if (!mixer->ausgangOeffnen()) return fehler("Unable to open mixer.");
     QString produkt;

@@ -63,9 +63,11 @@ private:
     void SetLineVolume(int j);
     void ChkMute_Click(int j);
     void RunLevelMeters();
+    void ServerPruefen();
 
     std::unique_ptr<platform::media::Mixer> mixer_;
     QString produkt_;
+    bool verloren_ = false;
     int n_ = 0;
     std::vector<Mixerlinie> linien_;
     std::vector<int> meter_;
@@ -82,5 +84,10 @@ private:
 // Without a server or output: the message, no window; the program goes on.
 bool StartMixer();
 FrmMxr* FrmMxr_instanz();
+// The mixer's message box (critical icon, title "Audio Mixer - Error").
+void Mixerfehler(const QString& text);
+// How long the mixer waits on the sound server for each answer (ms; 0: the
+// sound layer's own limit).
+inline int globMixerWartezeitMs = 0;
 
 }  // namespace core

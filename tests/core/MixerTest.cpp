@@ -1,10 +1,18 @@
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QPointer>
 #include <QFrame>
 #include <QLabel>
 #include <QProcess>
 #include <QSlider>
 #include <QTemporaryDir>
+#include <csignal>
+#include <cstring>
 #include <gtest/gtest.h>
 
 #include "core/FrmMxr.h"
@@ -60,6 +68,32 @@ TEST(Mixer, OhneTonserverNurDieMeldung) {
     // The program goes on: no "Terminating...", no window.
     EXPECT_FALSE(ui.meldungen().front().text.contains(QStringLiteral("Terminating")));
     EXPECT_EQ(core::FrmMxr_instanz(), nullptr);
+}
+
+// A server that takes the connection and never answers (a stopped sound
+// server whose socket remains): the message comes within the time limit.
+TEST(Mixer, StummerServerGibtNachDerFristDieMeldung) {
+    QTemporaryDir dir;
+    const QByteArray pfad = QFile::encodeName(dir.filePath(QStringLiteral("native")));
+    const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(s, 0);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::strncpy(a.sun_path, pfad.constData(), sizeof a.sun_path - 1);
+    ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(::listen(s, 4), 0);
+    Tonadresse adresse(QStringLiteral("unix:") + QString::fromLocal8Bit(pfad));
+    core::globMixerWartezeitMs = 500;
+    testhilfe::UiScript ui;
+    ui.meldung(QStringLiteral("Unable to detect a mixer."), 0, QStringLiteral("Audio Mixer - Error"), vbCritical);
+    QElapsedTimer uhr;
+    uhr.start();
+    EXPECT_FALSE(core::StartMixer());
+    EXPECT_LT(uhr.elapsed(), 3000);
+    EXPECT_FALSE(ui.offen());
+    EXPECT_EQ(core::FrmMxr_instanz(), nullptr);
+    core::globMixerWartezeitMs = 0;
+    ::close(s);
 }
 
 // A private sound server with one null output, and a mono stream playing
@@ -188,6 +222,33 @@ TEST_F(Tonserver, PegelUndWiederoeffnen) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_EQ(core::FrmMxr_instanz(), nullptr);
     }
+}
+
+// The server stops while the window is open: the next slider move waits
+// only up to the limit, says so once, and closes the mixer window.
+TEST_F(Tonserver, AngehaltenerServerSchliesstNurDasFenster) {
+    core::globMixerWartezeitMs = 500;
+    testhilfe::UiScript ui;
+    ASSERT_TRUE(core::StartMixer());
+    QPointer<core::FrmMxr> w = core::FrmMxr_instanz();
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(::kill(static_cast<pid_t>(daemon.processId()), SIGSTOP), 0);
+    ui.meldung(QStringLiteral("Unable to detect a mixer."), 0, QStringLiteral("Audio Mixer - Error"), vbCritical);
+    QElapsedTimer uhr;
+    uhr.start();
+    finde<QSlider>(w, QStringLiteral("SldrVol(0)"))->setValue(30000);
+    EXPECT_LT(uhr.elapsed(), 3000);
+    EXPECT_FALSE(ui.offen());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(w.isNull());
+    // Opened again while the server still stands: its message, in time.
+    ui.meldung(QStringLiteral("Unable to detect a mixer."), 0, QStringLiteral("Audio Mixer - Error"), vbCritical);
+    uhr.restart();
+    EXPECT_FALSE(core::StartMixer());
+    EXPECT_LT(uhr.elapsed(), 3000);
+    EXPECT_FALSE(ui.offen());
+    ::kill(static_cast<pid_t>(daemon.processId()), SIGCONT);
+    core::globMixerWartezeitMs = 0;
 }
 
 }  // namespace

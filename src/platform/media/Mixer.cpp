@@ -24,6 +24,7 @@ pa_volume_t alsVolume(uint32_t w) {
 }  // namespace
 
 struct Mixer::Intern {
+    int wartezeitMs = Mixer::kWartezeitMs;
     pa_threaded_mainloop* schleife = nullptr;
     pa_context* ctx = nullptr;
     std::string ausgang;      // name of the default sink
@@ -40,11 +41,47 @@ struct Mixer::Intern {
     };
     std::vector<std::unique_ptr<Zeile>> zeilen;
 
-    // Runs one operation to its end with the loop locked.
-    void warten(pa_operation* op) {
-        if (!op) return;
-        while (pa_operation_get_state(op) == PA_OPERATION_RUNNING) pa_threaded_mainloop_wait(schleife);
+    // Set once the server let a wait run out: every later call gives up at
+    // once instead of waiting again.
+    bool stumm = false;
+
+    // Waits with the loop locked until `fertig` holds, the context fails or
+    // the time limit is reached; a server that keeps its socket but stops
+    // answering must not hold the window. True when `fertig` held.
+    template <class F>
+    bool wartenBis(F fertig) {
+        if (stumm) return false;
+        struct Frist {
+            Intern* d;
+            bool abgelaufen = false;
+        } frist{this};
+        pa_mainloop_api* api = pa_threaded_mainloop_get_api(schleife);
+        timeval bis;
+        pa_timeval_add(pa_gettimeofday(&bis), static_cast<pa_usec_t>(wartezeitMs) * PA_USEC_PER_MSEC);
+        pa_time_event* wecker = api->time_new(
+            api, &bis,
+            [](pa_mainloop_api*, pa_time_event*, const timeval*, void* u) {
+                auto* f = static_cast<Frist*>(u);
+                f->abgelaufen = true;
+                pa_threaded_mainloop_signal(f->d->schleife, 0);
+            },
+            &frist);
+        bool ok;
+        while (!(ok = fertig()) && !frist.abgelaufen && (!ctx || PA_CONTEXT_IS_GOOD(pa_context_get_state(ctx))))
+            pa_threaded_mainloop_wait(schleife);
+        api->time_free(wecker);
+        if (!ok && frist.abgelaufen) stumm = true;
+        return ok;
+    }
+
+    // Runs one operation to its end with the loop locked; false when it
+    // could not be started or did not end in time.
+    bool warten(pa_operation* op) {
+        if (!op) return false;
+        const bool ok = wartenBis([op] { return pa_operation_get_state(op) != PA_OPERATION_RUNNING; });
+        if (!ok) pa_operation_cancel(op);
         pa_operation_unref(op);
+        return ok;
     }
     static void signal(pa_context*, int, void* u) {
         pa_threaded_mainloop_signal(static_cast<Intern*>(u)->schleife, 0);
@@ -114,11 +151,9 @@ bool Mixer::verbinden() {
         pa_threaded_mainloop_unlock(d_->schleife);
         return false;
     }
-    pa_context_state_t st;
-    while ((st = pa_context_get_state(d_->ctx)) != PA_CONTEXT_READY && PA_CONTEXT_IS_GOOD(st))
-        pa_threaded_mainloop_wait(d_->schleife);
+    const bool bereit = d_->wartenBis([this] { return pa_context_get_state(d_->ctx) == PA_CONTEXT_READY; });
     pa_threaded_mainloop_unlock(d_->schleife);
-    return st == PA_CONTEXT_READY;
+    return bereit;
 }
 
 bool Mixer::ausgangOeffnen() {
@@ -230,21 +265,27 @@ bool Mixer::lautstaerkeSetzen(int zeile, const QList<uint32_t>& werte) {
         v.values[c] = alsVolume(werte.size() == 1 ? werte[0] : werte.value(c, werte.last()));
     if (!pa_cvolume_valid(&v)) return false;
     pa_threaded_mainloop_lock(d_->schleife);
-    d_->warten(z.istAusgang ? pa_context_set_sink_volume_by_index(d_->ctx, z.index, &v, &Intern::signal, d_.get())
-                            : pa_context_set_sink_input_volume(d_->ctx, z.index, &v, &Intern::signal, d_.get()));
+    const bool ok =
+        d_->warten(z.istAusgang ? pa_context_set_sink_volume_by_index(d_->ctx, z.index, &v, &Intern::signal, d_.get())
+                                : pa_context_set_sink_input_volume(d_->ctx, z.index, &v, &Intern::signal, d_.get()));
     pa_threaded_mainloop_unlock(d_->schleife);
-    return true;
+    return ok;
 }
 
 bool Mixer::stummSetzen(int zeile, bool stumm) {
     if (!d_->ctx || zeile < 0 || static_cast<size_t>(zeile) >= d_->zeilen.size()) return false;
     Intern::Zeile& z = *d_->zeilen[static_cast<size_t>(zeile)];
     pa_threaded_mainloop_lock(d_->schleife);
-    d_->warten(z.istAusgang ? pa_context_set_sink_mute_by_index(d_->ctx, z.index, stumm, &Intern::signal, d_.get())
-                            : pa_context_set_sink_input_mute(d_->ctx, z.index, stumm, &Intern::signal, d_.get()));
+    const bool ok =
+        d_->warten(z.istAusgang ? pa_context_set_sink_mute_by_index(d_->ctx, z.index, stumm, &Intern::signal, d_.get())
+                                : pa_context_set_sink_input_mute(d_->ctx, z.index, stumm, &Intern::signal, d_.get()));
     pa_threaded_mainloop_unlock(d_->schleife);
-    return true;
+    return ok;
 }
+
+bool Mixer::antwortet() const { return d_->ctx && !d_->stumm; }
+
+void Mixer::setWartezeit(int ms) { d_->wartezeitMs = std::max(1, ms); }
 
 int Mixer::pegel(int zeile) const {
     if (zeile < 0 || static_cast<size_t>(zeile) >= d_->zeilen.size()) return 0;
@@ -271,6 +312,7 @@ void Mixer::schliessen() {
     }
     d_->ausgang.clear();
     d_->ausgangIndex = PA_INVALID_INDEX;
+    d_->stumm = false;
 }
 
 }  // namespace platform::media

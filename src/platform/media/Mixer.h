@@ -38,10 +38,17 @@ public:
     QList<Mixerzeile> zeilenLesen(int hoechstens);
 
     // `werte`: one value for all channels, or one per channel (left first).
+    // False when the server did not take it.
     bool lautstaerkeSetzen(int zeile, const QList<uint32_t>& werte);
     bool stummSetzen(int zeile, bool stumm);
     // The latest peak of the line, 0..32767; 0 without a monitor.
     int pegel(int zeile) const;
+
+    // Every wait on the server ends after this long; a server that let one
+    // run out counts as gone (antwortet() false) and is not waited on again.
+    static constexpr int kWartezeitMs = 2000;
+    void setWartezeit(int ms);
+    bool antwortet() const;
 
     void schliessen();
 
