@@ -232,7 +232,12 @@ bool Mailversandbasis::fehlerMelden(const Error& e) {
     mauszeigerZuruecksetzen();
     if (e.number() == ms::err::Abbruch) {
         MsgBox(QStringLiteral("Mailversand wurde abgebrochen."), vbInformation, QStringLiteral("Abbruch"));
-        return true;
+        if (!dynamic_cast<const ms::Uebertragungsabbruch*>(&e)) return true;
+        // A transfer stopped while it waited sent nothing: what was typed
+        // stays, and the next try signs on anew, as after a failure.
+        Angemeldet = false;
+        MAPISession1.SignOff();
+        return false;
     }
     // What was typed stays; the next click signs on again and reads the
     // settings anew, so a mended server is used.

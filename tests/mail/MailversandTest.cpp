@@ -15,7 +15,9 @@
 #include <QStringDecoder>
 #include <QSettings>
 #include <QTableView>
+#include <QElapsedTimer>
 #include <QTcpServer>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include "Mailtesthilfe.h"
@@ -30,6 +32,7 @@
 #include "platform/grid/DataGrid.h"
 #include "platform/mailstore/MailStore.h"
 #include "platform/profile/Profile.h"
+#include "platform/ui/LangeArbeit.h"
 #include "platform/zip/Zip.h"
 #include "support/Smtpsammler.h"
 #include "viewer/ViewerFixture.h"
@@ -245,6 +248,51 @@ TEST_F(MailversandBild, OhneServerOderUnerreichbarBleibtDasGetippte) {
     EXPECT_EQ(m->Text3->text(), QStringLiteral("Betreff"));
     EXPECT_EQ(m->Text6->toPlainText(), QStringLiteral("Zeile 1\nZeile 2"));
     // The server mended, the same inputs go out.
+    smtpEinstellen(server.port());
+    testhilfe::UiScript ui;
+    ui.meldung(kErfolg);
+    klicke(m, QStringLiteral("xpButton6"));
+    ASSERT_TRUE(server.warten(1));
+    EXPECT_EQ(text(server.mail(1)), QStringLiteral("Zeile 1\nZeile 2"));
+}
+
+// A server that never greets: the program keeps running while the dialog
+// waits, "Abbrechen" ends the send with its message at once, and the window
+// keeps what was typed for another try.
+TEST_F(MailversandBild, StummerServerAbbrechenBehaeltDasGetippte) {
+    mail::Mailversand* m = mailen();
+    ASSERT_NE(m, nullptr);
+    ausfuellen(m, QStringLiteral("a@example.org"), QStringLiteral("Betreff"), QStringLiteral("Zeile 1\nZeile 2"));
+    QTcpServer stumm;
+    ASSERT_TRUE(stumm.listen(QHostAddress::LocalHost, 0));
+    smtpEinstellen(stumm.serverPort());
+    int takte = 0;
+    QTimer uhr;
+    QObject::connect(&uhr, &QTimer::timeout, [&] { ++takte; });
+    uhr.start(50);
+    QElapsedTimer seitKlick;
+    QTimer::singleShot(600, [&] {
+        QWidget* d = langeArbeitDialog();
+        ASSERT_NE(d, nullptr);
+        seitKlick.start();
+        klicke(d, QStringLiteral("Abbrechen"));
+    });
+    {
+        testhilfe::UiScript ui;
+        ui.meldung(QStringLiteral("Mailversand wurde abgebrochen."), 0, QStringLiteral("Abbruch"), vbInformation);
+        klicke(m, QStringLiteral("xpButton6"));
+        EXPECT_FALSE(ui.offen());
+    }
+    ASSERT_TRUE(seitKlick.isValid());
+    EXPECT_LT(seitKlick.elapsed(), 1000);
+    EXPECT_GE(takte, 8);
+    gone();
+    ASSERT_EQ(mail::Mailversand_instanz(), m);
+    EXPECT_TRUE(m->isVisible());
+    EXPECT_EQ(m->Text2->text(), QStringLiteral("a@example.org"));
+    EXPECT_EQ(m->Text3->text(), QStringLiteral("Betreff"));
+    EXPECT_EQ(m->Text6->toPlainText(), QStringLiteral("Zeile 1\nZeile 2"));
+    // Another try once the server answers sends the same inputs.
     smtpEinstellen(server.port());
     testhilfe::UiScript ui;
     ui.meldung(kErfolg);

@@ -129,6 +129,7 @@ void MAPISession::SignOn() {
         throw Error(err::Anmeldung, QStringLiteral("Die Absenderadresse „%1“ in Archiv.ini [SMTP] ist keine gültige "
                                                    "Mailadresse")
                                         .arg(p.absender));
+    anmeldungPruefen(p);
     if (!p.benutzer.isEmpty() && p.kennwort.isEmpty()) {
         ui::mauszeigerZuruecksetzen();
         const std::optional<QString> k = kennwortFragen(p, Besitzer);
@@ -219,7 +220,7 @@ void MAPIMessages::Send(bool mitDialog) {
     e.empfaenger = adressenVon(RecipientAddress);
     e.betreff = Subject;
     e.text = NoteText;
-    smtpSenden(p, e.empfaenger, nachrichtBauen(e));
+    smtpSenden(p, e.empfaenger, nachrichtBauen(e), Besitzer);
 }
 
 }  // namespace platform::mailsend

@@ -13,7 +13,13 @@
 #include <QStringList>
 #include <functional>
 
+#include "platform/text/Error.h"
+
 class QWidget;
+
+namespace platform::ui {
+class Fortschritt;
+}
 
 namespace platform::mailsend {
 
@@ -132,7 +138,23 @@ struct Entwurf {
 QByteArray nachrichtBauen(const Entwurf& e);
 
 // Hands the message to the server: MAIL FROM the sender, RCPT TO each
-// recipient (both checked), then the data. Throws 32002/32003.
-void smtpSenden(const Postausgang& p, const QStringList& empfaenger, const QByteArray& nachricht);
+// recipient (both checked), then the data. The transfer runs on a worker
+// thread while `eltern` waits behind the long-work dialog; its "Abbrechen"
+// ends the send with 32001. Throws 32001/32002/32003.
+void smtpSenden(const Postausgang& p, const QStringList& empfaenger, const QByteArray& nachricht,
+                QWidget* eltern = nullptr);
+// The transfer itself, on the calling thread; `f` (may be null) is asked
+// for a stop and told the bytes sent.
+void smtpUebertragen(const Postausgang& p, const QStringList& empfaenger, const QByteArray& nachricht,
+                     ui::Fortschritt* f);
+// A login is refused where the password would go in the clear (32003).
+void anmeldungPruefen(const Postausgang& p);
+
+// What smtpSenden throws when the user stopped the transfer in its waiting
+// dialog (32001): nothing went out, so a window may keep what was typed.
+class Uebertragungsabbruch : public Error {
+public:
+    Uebertragungsabbruch();
+};
 
 }  // namespace platform::mailsend

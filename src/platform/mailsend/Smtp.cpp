@@ -6,6 +6,7 @@
 
 #include "platform/mailsend/Mapi.h"
 #include "platform/text/Error.h"
+#include "platform/ui/LangeArbeit.h"
 
 namespace platform::mailsend {
 
@@ -37,17 +38,82 @@ struct Griff {
     }
 };
 
+struct Multi {
+    CURLM* p = curl_multi_init();
+    CURL* griff = nullptr;
+    ~Multi() {
+        if (griff) curl_multi_remove_handle(p, griff);
+        if (p) curl_multi_cleanup(p);
+    }
+};
+
 // Brackets only around checked addresses: nothing of the mail reaches a
 // command line.
 QByteArray spitz(const QString& adresse) { return "<" + adresse.toUtf8() + ">"; }
 
+// Called by the library at least once a second while it waits on the
+// server: a cancelled send ends here.
+int fortschritt(void* nutzer, curl_off_t, curl_off_t, curl_off_t gesamt, curl_off_t gesendet) {
+    auto* f = static_cast<ui::Fortschritt*>(nutzer);
+    if (f->abgebrochen()) return 1;
+    if (gesamt > 0) f->melde(gesendet, gesamt);
+    return 0;
+}
+
+// Runs the transfer, looking at the cancel wish between short waits on the
+// socket, so "Abbrechen" ends even a server that never answers at once.
+CURLcode uebertragen(CURL* c, ui::Fortschritt* f) {
+    if (!f) return curl_easy_perform(c);
+    Multi m;
+    if (!m.p || curl_multi_add_handle(m.p, c) != CURLM_OK) return CURLE_OUT_OF_MEMORY;
+    m.griff = c;
+    for (;;) {
+        int laufend = 0;
+        if (curl_multi_perform(m.p, &laufend) != CURLM_OK) return CURLE_SEND_ERROR;
+        if (!laufend) {
+            int rest = 0;
+            while (CURLMsg* msg = curl_multi_info_read(m.p, &rest))
+                if (msg->msg == CURLMSG_DONE) return msg->data.result;
+            return CURLE_SEND_ERROR;
+        }
+        if (f->abgebrochen()) return CURLE_ABORTED_BY_CALLBACK;
+        curl_multi_poll(m.p, nullptr, 0, 100, nullptr);
+    }
+}
+
 }  // namespace
 
-void smtpSenden(const Postausgang& p, const QStringList& empfaenger, const QByteArray& nachricht) {
+Uebertragungsabbruch::Uebertragungsabbruch()
+    : Error(err::Abbruch, QStringLiteral("Der Versand wurde abgebrochen")) {}
+
+void anmeldungPruefen(const Postausgang& p) {
+    // A password never crosses the network in the clear: "Keine" is for a
+    // server that takes mail without login.
+    if (p.verschluesselung == Verschluesselung::Keine && !p.benutzer.isEmpty())
+        throw Error(err::Anmeldung,
+                    QStringLiteral("Eine Anmeldung als %1 am Postausgangsserver %2 ohne Verschlüsselung wird nicht "
+                                   "durchgeführt, weil das Kennwort offen übertragen würde. In Archiv.ini [SMTP] "
+                                   "gehört zu einem Benutzer Verschluesselung=STARTTLS oder TLS")
+                        .arg(p.benutzer, p.server));
+}
+
+void smtpSenden(const Postausgang& p, const QStringList& empfaenger, const QByteArray& nachricht, QWidget* eltern) {
+    // Checked before the dialog shows: these need no server.
+    anmeldungPruefen(p);
+    ui::LangeArbeitOptionen o;
+    o.eltern = eltern;
+    o.titel = QStringLiteral("Mail-Versand");
+    o.text = QStringLiteral("Die Mail wird an den Postausgangsserver %1 übergeben …").arg(p.server);
+    ui::langeArbeit(o, [&](ui::Fortschritt& f) { smtpUebertragen(p, empfaenger, nachricht, &f); });
+}
+
+void smtpUebertragen(const Postausgang& p, const QStringList& empfaenger, const QByteArray& nachricht,
+                     ui::Fortschritt* f) {
     static std::once_flag einmal;
     std::call_once(einmal, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 
     const QString wo = QStringLiteral("%1:%2").arg(p.server).arg(p.portOderStandard());
+    anmeldungPruefen(p);
     if (p.server.isEmpty())
         throw Error(err::Anmeldung, QStringLiteral("Es ist kein Postausgangsserver eingerichtet."));
     // A server name is a host name or an address, nothing a URL could read otherwise.
@@ -73,8 +139,17 @@ void smtpSenden(const Postausgang& p, const QStringList& empfaenger, const QByte
     // SMTP goes straight to the server, whatever proxy the environment names.
     curl_easy_setopt(c.p, CURLOPT_PROXY, "");
     curl_easy_setopt(c.p, CURLOPT_NOSIGNAL, 1L);
+    // Up to the server's greeting; then each reply may take a minute, and a
+    // large mail on a slow line goes on as long as it moves.
     curl_easy_setopt(c.p, CURLOPT_CONNECTTIMEOUT, 20L);
-    curl_easy_setopt(c.p, CURLOPT_TIMEOUT, 600L);
+    curl_easy_setopt(c.p, CURLOPT_SERVER_RESPONSE_TIMEOUT, 60L);
+    curl_easy_setopt(c.p, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(c.p, CURLOPT_LOW_SPEED_TIME, 60L);
+    if (f) {
+        curl_easy_setopt(c.p, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(c.p, CURLOPT_XFERINFOFUNCTION, fortschritt);
+        curl_easy_setopt(c.p, CURLOPT_XFERINFODATA, f);
+    }
     if (p.verschluesselung == Verschluesselung::StartTls) curl_easy_setopt(c.p, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
     const QByteArray ca = p.zertifikat.toUtf8();
     if (!ca.isEmpty()) curl_easy_setopt(c.p, CURLOPT_CAINFO, ca.constData());
@@ -95,8 +170,9 @@ void smtpSenden(const Postausgang& p, const QStringList& empfaenger, const QByte
     curl_easy_setopt(c.p, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(nachricht.size()));
     curl_easy_setopt(c.p, CURLOPT_UPLOAD, 1L);
 
-    const CURLcode r = curl_easy_perform(c.p);
+    const CURLcode r = uebertragen(c.p, f);
     if (r == CURLE_OK) return;
+    if (r == CURLE_ABORTED_BY_CALLBACK) throw Uebertragungsabbruch();
     // The library's own texts are English: the user reads what happened in
     // German, with the server's reply code where it answered.
     long antwort = 0;

@@ -3,12 +3,16 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QElapsedTimer>
+#include <QPushButton>
 #include <QTcpServer>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include "platform/mailsend/Mapi.h"
 #include "platform/profile/Profile.h"
 #include "platform/text/Error.h"
+#include "platform/ui/LangeArbeit.h"
 #include "support/Smtpsammler.h"
 #include "support/TestSupport.h"
 
@@ -354,10 +358,14 @@ TEST(MailsendTest, VerschluesselungUndAnmeldungWieEingestellt) {
 }
 
 TEST(MailsendTest, FehlendesKennwortFragtDerAnmeldedialog) {
+    QTemporaryDir zert;
+    testhilfe::zertifikatAnlegen(zert.path());
     Smtpsammler::Optionen o;
+    o.starttls = zert.path();
     o.auth = QStringLiteral("archiv:Kenn Wort");
     Smtpsammler server(o);
-    ms::Postausgang p = ausgang(server.port());
+    ms::Postausgang p = ausgang(server.port(), ms::Verschluesselung::StartTls);
+    p.zertifikat = zert.filePath(QStringLiteral("cert.pem"));
     p.benutzer = QStringLiteral("archiv");
     Versand v(p);
     {
@@ -383,6 +391,63 @@ TEST(MailsendTest, FehlendesKennwortFragtDerAnmeldedialog) {
     v.nachricht.RecipientAddress = QStringLiteral("b@example.org");
     v.nachricht.Send();
     EXPECT_TRUE(server.warten(2));
+}
+
+// Without encryption a login is refused before anything is asked or
+// sent: the password would cross the network in the clear.
+TEST(MailsendTest, KeineVerschluesselungMitBenutzerSchicktNichts) {
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    for (const char* kennwort : {"geheim", ""}) {
+        SCOPED_TRACE(kennwort);
+        ms::Postausgang p = ausgang(server.serverPort());
+        p.benutzer = QStringLiteral("archiv");
+        p.kennwort = QString::fromUtf8(kennwort);
+        // No logon dialog is expected: an empty password is not asked for.
+        testhilfe::UiScript ui;
+        Versand v(p);
+        try {
+            v.senden(QStringLiteral("a@example.org"), QStringLiteral("x"), QStringLiteral("y"));
+            ADD_FAILURE() << "ohne Verschlüsselung angemeldet";
+        } catch (const platform::Error& e) {
+            EXPECT_EQ(e.number(), ms::err::Anmeldung);
+            EXPECT_TRUE(e.description().contains(QStringLiteral("ohne Verschlüsselung"))) << e.description().toStdString();
+            EXPECT_TRUE(e.description().contains(QStringLiteral("STARTTLS")));
+        }
+        EXPECT_EQ(testhilfe::fehlerVon([&] { ms::smtpSenden(p, {QStringLiteral("a@example.org")}, "x"); }),
+                  ms::err::Anmeldung);
+    }
+    EXPECT_FALSE(server.waitForNewConnection(200));
+}
+
+// A server that takes the connection and never greets: the program stays
+// alive while it waits, and "Abbrechen" ends the send with 32001 at once.
+TEST(MailsendTest, StummerServerLaesstSichAbbrechen) {
+    QTcpServer stumm;
+    ASSERT_TRUE(stumm.listen(QHostAddress::LocalHost, 0));
+    Versand v(ausgang(stumm.serverPort()));
+    int takte = 0;
+    QTimer uhr;
+    QObject::connect(&uhr, &QTimer::timeout, [&] { ++takte; });
+    uhr.start(50);
+    QElapsedTimer seitKlick;
+    QTimer::singleShot(600, [&] {
+        QWidget* d = platform::ui::langeArbeitDialog();
+        ASSERT_NE(d, nullptr);
+        EXPECT_TRUE(d->isVisible());
+        seitKlick.start();
+        finde<QPushButton>(d, QStringLiteral("Abbrechen"))->click();
+    });
+    try {
+        v.senden(QStringLiteral("a@example.org"), QStringLiteral("x"), QStringLiteral("y"));
+        ADD_FAILURE() << "an einen stummen Server zugestellt";
+    } catch (const ms::Uebertragungsabbruch& e) {
+        EXPECT_EQ(e.number(), ms::err::Abbruch);
+    }
+    ASSERT_TRUE(seitKlick.isValid());
+    EXPECT_LT(seitKlick.elapsed(), 1000);
+    EXPECT_GE(takte, 8);
+    EXPECT_FALSE(platform::ui::langeArbeitLaeuft());
 }
 
 TEST(MailsendTest, MitDialogSiehtUndAendertDerBenutzerDieMail) {
