@@ -251,7 +251,7 @@ bool BrowseForm::Miniatur_bereit(const QString& pfad, const QImage& bild, long s
         }
         ++globThumbZaehler;
     }
-    QApplication::processEvents();
+    // The run waits for the next thumbnail in an event loop: the window answers meanwhile.
     return !abbrechen_;
 }
 

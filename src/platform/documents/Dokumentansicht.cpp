@@ -13,6 +13,7 @@
 #include "platform/documents/HtmlAnsicht.h"
 #include "platform/documents/Pdf.h"
 #include "platform/text/Ansi.h"
+#include "platform/documents/PdfFehler.h"
 #include "platform/text/Error.h"
 
 namespace platform::documents {
@@ -55,8 +56,9 @@ Dokumentansicht::Art Dokumentansicht::Navigate(const QString& pfad) {
     const QString typ = QFileInfo(pfad).suffix().toUpper();
     if (anfang.contains("%PDF-")) {
         f.close();
-        if (pdf_->load(pfad) != QPdfDocument::Error::None)
-            throw Error(20009, QStringLiteral("Die PDF-Datei kann nicht gelesen werden: %1").arg(pfad));
+        const QPdfDocument::Error fehler = pdf_->load(pfad);
+        if (fehler != QPdfDocument::Error::None)
+            throw Error(20009, pdfLadefehler(fehler, QFileInfo(pfad).fileName()));
         art_ = Art::Pdf;
         setCurrentWidget(pdfView_);
     } else if (typ == QLatin1String("HTM") || typ == QLatin1String("HTML")) {

@@ -10,6 +10,7 @@
 #include <QTemporaryFile>
 #include <cstdio>
 
+#include "platform/documents/PdfFehler.h"
 #include "platform/text/Ansi.h"
 #include "platform/text/Error.h"
 
@@ -26,8 +27,8 @@ struct Geladen {
     QPdfDocument doc;
     explicit Geladen(const QString& pfad) {
         if (!QFileInfo(pfad).isFile()) fehler(err::FileNotFound, QStringLiteral("Datei nicht gefunden: %1").arg(pfad));
-        if (doc.load(pfad) != QPdfDocument::Error::None)
-            fehler(kFormat, QStringLiteral("Die PDF-Datei kann nicht gelesen werden: %1").arg(pfad));
+        const QPdfDocument::Error e = doc.load(pfad);
+        if (e != QPdfDocument::Error::None) fehler(kFormat, pdfLadefehler(e, QFileInfo(pfad).fileName()));
     }
 };
 

@@ -2,10 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QImageWriter>
-#include <QPainter>
-#include <QPdfDocument>
 #include <QTemporaryFile>
 #include <algorithm>
 #include <cstdio>
@@ -13,283 +10,21 @@
 #include <tiffio.h>
 #include <vector>
 
+#include "platform/imaging/Lesen.h"
 #include "platform/text/Error.h"
 
 namespace platform::imaging {
 
 namespace {
 
-// libtiff reports through global handlers; keep the last text for our error
-// and keep its warnings off stderr.
-thread_local QString tiffMeldung;
-
-void tiffFehler(const char* modul, const char* fmt, va_list ap) {
-    char puffer[512];
-    std::vsnprintf(puffer, sizeof puffer, fmt, ap);
-    tiffMeldung = QString::fromLocal8Bit(puffer);
-    Q_UNUSED(modul);
-}
-void tiffWarnung(const char*, const char*, va_list) {}
-
-void tiffHandlerSetzen() {
-    static const bool gesetzt = [] {
-        TIFFSetErrorHandler(tiffFehler);
-        TIFFSetWarningHandler(tiffWarnung);
-        return true;
-    }();
-    Q_UNUSED(gesetzt);
-}
+using intern::TiffDatei;
 
 [[noreturn]] void fehler(long nummer, const QString& text) { throw Error(nummer, text); }
-
-constexpr qint64 kGrenzeVorgabe = qint64(1) << 30;
-qint64 grenze = kGrenzeVorgabe;
-
-// Qt's readers refuse what is beyond their own limit (128 MB unless told):
-// they get ours, so an honest large scan is read.
-void leserGrenzeSetzen() {
-    QImageReader::setAllocationLimit(int(std::min<qint64>(grenze >> 20, std::numeric_limits<int>::max())));
-}
-
-// Refuses a page whose header claims more than the limit allows, before any
-// of it is decoded.
-void groessePruefen(const QString& pfad, quint64 w, quint64 h) {
-    if (w == 0 || h == 0) fehler(err::Dateiformat, QStringLiteral("Das Bild %1 hat eine ungültige Größe.").arg(QFileInfo(pfad).fileName()));
-    if (w > quint64(std::numeric_limits<int>::max()) || h > quint64(std::numeric_limits<int>::max()) ||
-        w * h > quint64(grenze) / 4)
-        fehler(err::KeinSpeicher, QStringLiteral("Das Bild %1 ist mit %2 × %3 Bildpunkten zu groß und wird nicht "
-                                                 "geöffnet.")
-                                      .arg(QFileInfo(pfad).fileName())
-                                      .arg(w)
-                                      .arg(h));
-}
-
-struct TiffDatei {
-    TIFF* t = nullptr;
-    explicit TiffDatei(const QString& pfad, const char* modus) {
-        tiffHandlerSetzen();
-        tiffMeldung.clear();
-        t = TIFFOpen(QFile::encodeName(pfad).constData(), modus);
-    }
-    ~TiffDatei() {
-        if (t) TIFFClose(t);
-    }
-    TiffDatei(const TiffDatei&) = delete;
-    TiffDatei& operator=(const TiffDatei&) = delete;
-};
-
-QByteArray anfangLesen(const QString& pfad) {
-    QFile f(pfad);
-    if (!QFileInfo(pfad).isFile()) fehler(err::DateiFehlt, QStringLiteral("Datei nicht gefunden: %1").arg(pfad));
-    if (!f.open(QIODevice::ReadOnly)) fehler(err::Lesefehler, QStringLiteral("Datei kann nicht gelesen werden: %1").arg(pfad));
-    return f.read(1024);
-}
 
 QVector<QRgb> grauTabelle() {
     QVector<QRgb> t(256);
     for (int i = 0; i < 256; ++i) t[i] = qRgb(i, i, i);
     return t;
-}
-
-// Loaded pictures come in three forms only: Mono, Grayscale8, RGB32.
-QImage normalisieren(QImage bild) {
-    if (bild.isNull()) return bild;
-    if (bild.depth() == 1) return bild.convertToFormat(QImage::Format_Mono);
-    if (bild.format() == QImage::Format_Grayscale8) return bild;
-    if (bild.format() == QImage::Format_Indexed8) {
-        bool grau = true;
-        for (QRgb c : bild.colorTable()) grau = grau && qRed(c) == qGreen(c) && qGreen(c) == qBlue(c);
-        if (grau) return bild.convertToFormat(QImage::Format_Grayscale8);
-    }
-    if (bild.hasAlphaChannel()) {
-        QImage weiss(bild.size(), QImage::Format_RGB32);
-        weiss.fill(Qt::white);
-        weiss.setDotsPerMeterX(bild.dotsPerMeterX());
-        weiss.setDotsPerMeterY(bild.dotsPerMeterY());
-        QPainter p(&weiss);
-        p.drawImage(0, 0, bild);
-        return weiss;
-    }
-    return bild.convertToFormat(QImage::Format_RGB32);
-}
-
-int tiffSeiten(const QString& pfad) {
-    TiffDatei tif(pfad, "r");
-    if (!tif.t) fehler(err::Dateiformat, QStringLiteral("Die TIFF-Datei %1 ist beschädigt.").arg(QFileInfo(pfad).fileName()));
-    return int(TIFFNumberOfDirectories(tif.t));
-}
-
-// Grey samples of a depth that libtiff's RGBA reader refuses (3, 5, 6, 7 bits).
-bool tiffGrauEinlesen(TIFF* t, uint32_t w, uint32_t h, uint16_t bps, uint16_t photo, QImage& bild) {
-    if (TIFFIsTiled(t) || bps < 2 || bps > 8) return false;
-    const tmsize_t groesse = TIFFScanlineSize(t);
-    if (groesse < tmsize_t((quint64(w) * bps + 7) / 8)) return false;
-    std::vector<uint8_t> zeile(static_cast<size_t>(groesse));
-    bild = QImage(int(w), int(h), QImage::Format_Grayscale8);
-    const int hoechster = (1 << bps) - 1;
-    for (uint32_t y = 0; y < h; ++y) {
-        if (TIFFReadScanline(t, zeile.data(), y, 0) < 0) return false;
-        uchar* z = bild.scanLine(int(y));
-        for (uint32_t x = 0; x < w; ++x) {
-            unsigned wert = 0;
-            for (int b = 0; b < bps; ++b) {
-                const quint64 bit = quint64(x) * bps + uint32_t(b);
-                wert = (wert << 1) | ((zeile[size_t(bit / 8)] >> (7 - bit % 8)) & 1u);
-            }
-            int grau = int((wert * 255 + unsigned(hoechster) / 2) / unsigned(hoechster));
-            z[x] = uchar(photo == PHOTOMETRIC_MINISWHITE ? 255 - grau : grau);
-        }
-    }
-    return true;
-}
-
-// Opens the file at page `seite` (1-based) and reads its dimensions.
-struct TiffSeite : TiffDatei {
-    uint32_t w = 0, h = 0;
-    TiffSeite(const QString& pfad, int seite) : TiffDatei(pfad, "r") {
-        if (!t) fehler(err::Dateiformat, QStringLiteral("Die TIFF-Datei %1 ist beschädigt.").arg(QFileInfo(pfad).fileName()));
-        if (seite > int(TIFFNumberOfDirectories(t)) || !TIFFSetDirectory(t, static_cast<tdir_t>(seite - 1)))
-            fehler(err::Bereich, QStringLiteral("Seite %1 ist in der Datei nicht vorhanden.").arg(seite));
-        TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &w);
-        TIFFGetField(t, TIFFTAG_IMAGELENGTH, &h);
-    }
-};
-
-// A stripped page reduced row by row into `ziel` (box average): grey at 1 or
-// 8 bits and RGB(A) at 8 bits a sample, the forms of scans. False for other
-// layouts, which are read whole.
-bool tiffVerkleinertEinlesen(TIFF* t, uint32_t w, uint32_t h, const QSize& ziel, QImage& bild) {
-    uint16_t bps = 1, spp = 1, photo = PHOTOMETRIC_MINISBLACK, planar = PLANARCONFIG_CONTIG,
-             kompression = COMPRESSION_NONE;
-    TIFFGetFieldDefaulted(t, TIFFTAG_BITSPERSAMPLE, &bps);
-    TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &spp);
-    TIFFGetFieldDefaulted(t, TIFFTAG_PLANARCONFIG, &planar);
-    TIFFGetFieldDefaulted(t, TIFFTAG_COMPRESSION, &kompression);
-    TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &photo);
-    if (TIFFIsTiled(t) || planar != PLANARCONFIG_CONTIG) return false;
-    const bool grau =
-        spp == 1 && (photo == PHOTOMETRIC_MINISBLACK || photo == PHOTOMETRIC_MINISWHITE) && (bps == 1 || bps == 8);
-    const bool farbe = (spp == 3 || spp == 4) && bps == 8 &&
-                       (photo == PHOTOMETRIC_RGB || (photo == PHOTOMETRIC_YCBCR && kompression == COMPRESSION_JPEG));
-    if (!grau && !farbe) return false;
-    if (photo == PHOTOMETRIC_YCBCR) TIFFSetField(t, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
-    const tmsize_t groesse = TIFFScanlineSize(t);
-    if (groesse < tmsize_t((quint64(w) * bps * spp + 7) / 8)) return false;
-
-    const int tw = ziel.width(), th = ziel.height(), k = grau ? 1 : 3;
-    std::vector<int> spalte(w);
-    std::vector<uint32_t> proSpalte(size_t(tw), 0);
-    for (uint32_t x = 0; x < w; ++x) ++proSpalte[size_t(spalte[x] = int(quint64(x) * uint32_t(tw) / w))];
-    std::vector<uint64_t> summe(size_t(tw) * k, 0);
-    std::vector<uint8_t> zeile(static_cast<size_t>(groesse));
-    bild = QImage(tw, th, grau ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
-    int zielZeile = 0;
-    uint32_t zeilen = 0;
-    for (uint32_t y = 0; y < h; ++y) {
-        if (TIFFReadScanline(t, zeile.data(), y, 0) < 0)
-            fehler(err::Lesefehler, QStringLiteral("Die TIFF-Seite kann nicht gelesen werden."));
-        if (grau && bps == 1) {
-            for (uint32_t x = 0; x < w; ++x) {
-                const bool gesetzt = (zeile[x / 8] >> (7 - x % 8)) & 1u;
-                summe[size_t(spalte[x])] += (gesetzt == (photo == PHOTOMETRIC_MINISBLACK)) ? 255 : 0;
-            }
-        } else if (grau) {
-            for (uint32_t x = 0; x < w; ++x)
-                summe[size_t(spalte[x])] += photo == PHOTOMETRIC_MINISWHITE ? 255u - zeile[x] : zeile[x];
-        } else {
-            for (uint32_t x = 0; x < w; ++x) {
-                const uint8_t* q = zeile.data() + size_t(x) * spp;
-                uint64_t* z = summe.data() + size_t(spalte[x]) * 3;
-                z[0] += q[0];
-                z[1] += q[1];
-                z[2] += q[2];
-            }
-        }
-        ++zeilen;
-        const int naechste = int(quint64(y + 1) * uint32_t(th) / h);
-        if (naechste == zielZeile && y + 1 < h) continue;
-        uchar* aus = bild.scanLine(zielZeile);
-        for (int x = 0; x < tw; ++x) {
-            const uint64_t n = uint64_t(proSpalte[size_t(x)]) * zeilen;
-            if (n == 0) continue;
-            if (grau) {
-                aus[x] = uchar(summe[size_t(x)] / n);
-            } else {
-                const uint64_t* z = summe.data() + size_t(x) * 3;
-                reinterpret_cast<QRgb*>(aus)[x] = qRgb(int(z[0] / n), int(z[1] / n), int(z[2] / n));
-            }
-        }
-        std::fill(summe.begin(), summe.end(), 0);
-        zeilen = 0;
-        zielZeile = std::min(naechste, th - 1);
-    }
-    return true;
-}
-
-// `ziel` valid: the page reduced to that size.
-QImage tiffSeite(const QString& pfad, int seite, const QSize& ziel = {}) {
-    TiffSeite tif(pfad, seite);
-    const uint32_t w = tif.w, h = tif.h;
-    groessePruefen(pfad, w, h);
-    uint16_t bps = 1, spp = 1, photo = PHOTOMETRIC_MINISBLACK;
-    TIFFGetFieldDefaulted(tif.t, TIFFTAG_BITSPERSAMPLE, &bps);
-    TIFFGetFieldDefaulted(tif.t, TIFFTAG_SAMPLESPERPIXEL, &spp);
-    TIFFGetField(tif.t, TIFFTAG_PHOTOMETRIC, &photo);
-    const bool grau = spp == 1 && (photo == PHOTOMETRIC_MINISBLACK || photo == PHOTOMETRIC_MINISWHITE);
-    QImage bild;
-    const bool verkleinert = ziel.isValid() && tiffVerkleinertEinlesen(tif.t, w, h, ziel, bild);
-    char warum[1024] = {};
-    if (verkleinert) {
-    } else if (!(grau && !TIFFRGBAImageOK(tif.t, warum) && tiffGrauEinlesen(tif.t, w, h, bps, photo, bild))) {
-        // The raster is read into the picture's own memory (RGBA bytes are
-        // RGBX8888) and converted in place: one page's memory, not two.
-        bild = QImage(int(w), int(h), QImage::Format_RGBX8888);
-        if (bild.isNull() || bild.bytesPerLine() != qsizetype(w) * 4)
-            fehler(err::KeinSpeicher, QStringLiteral("Für das Bild %1 ist nicht genug Speicher frei.").arg(QFileInfo(pfad).fileName()));
-        if (!TIFFReadRGBAImageOriented(tif.t, w, h, reinterpret_cast<uint32_t*>(bild.bits()), ORIENTATION_TOPLEFT, 0))
-            fehler(err::Lesefehler, QStringLiteral("Die TIFF-Seite kann nicht gelesen werden."));
-        bild.convertTo(QImage::Format_RGB32);
-    }
-    if (ziel.isValid() && bild.size() != ziel)
-        bild = bild.scaled(ziel, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    float xres = 0, yres = 0;
-    uint16_t einheit = RESUNIT_INCH;
-    if (TIFFGetField(tif.t, TIFFTAG_XRESOLUTION, &xres) && TIFFGetField(tif.t, TIFFTAG_YRESOLUTION, &yres) &&
-        xres > 0 && yres > 0) {
-        TIFFGetFieldDefaulted(tif.t, TIFFTAG_RESOLUTIONUNIT, &einheit);
-        const double faktor = einheit == RESUNIT_CENTIMETER ? 100.0 : 100.0 / 2.54;
-        bild.setDotsPerMeterX(qRound(xres * faktor * bild.width() / double(w)));
-        bild.setDotsPerMeterY(qRound(yres * faktor * bild.height() / double(h)));
-    }
-    // Reduced black and white reads better in grey.
-    if (grau && bps == 1 && !ziel.isValid()) return mitTiefe(bild, 1);
-    if (grau) return mitTiefe(bild, 8);
-    return bild;
-}
-
-constexpr double kPdfDpi = 150.0;
-
-QSize pdfMasse(QPdfDocument& doc, const QString& pfad, int seite) {
-    if (doc.load(pfad) != QPdfDocument::Error::None)
-        fehler(err::Dateiformat, QStringLiteral("Die PDF-Datei %1 kann nicht gelesen werden.").arg(QFileInfo(pfad).fileName()));
-    if (seite > doc.pageCount())
-        fehler(err::Bereich, QStringLiteral("Seite %1 ist in der Datei nicht vorhanden.").arg(seite));
-    const QSizeF punkte = doc.pagePointSize(seite - 1);
-    const double w = std::clamp(punkte.width() * kPdfDpi / 72, 1.0, 1e9), h = std::clamp(punkte.height() * kPdfDpi / 72, 1.0, 1e9);
-    return QSize(int(std::min(w, 2e9)), int(std::min(h, 2e9)));
-}
-
-// `ziel` valid: rendered at that size instead of 150 dpi.
-QImage pdfSeite(const QString& pfad, int seite, const QSize& ziel = {}) {
-    QPdfDocument doc;
-    const QSize masse = pdfMasse(doc, pfad, seite);
-    groessePruefen(pfad, quint64(masse.width()), quint64(masse.height()));
-    const QSize groesse = ziel.isValid() ? ziel : masse;
-    QImage bild = doc.render(seite - 1, groesse);
-    if (bild.isNull()) fehler(err::Lesefehler, QStringLiteral("PDF-Seite kann nicht gezeichnet werden."));
-    bild.setDotsPerMeterX(qRound(kPdfDpi / 0.0254 * groesse.width() / masse.width()));
-    bild.setDotsPerMeterY(qRound(kPdfDpi / 0.0254 * groesse.height() / masse.height()));
-    return normalisieren(bild);
 }
 
 // Bilevel rows, 1 = black (min-is-white, the fax convention).
@@ -523,116 +258,6 @@ bool istTiffCode(int c) {
 
 }  // namespace
 
-Dateiformat formatErkennen(const QByteArray& a) {
-    if (a.startsWith(QByteArray("II*\0", 4)) || a.startsWith(QByteArray("MM\0*", 4)))
-        return Dateiformat::Tiff;
-    if (a.startsWith("\xFF\xD8\xFF")) return Dateiformat::Jpeg;
-    if (a.startsWith("BM") && a.size() >= 14) return Dateiformat::Bmp;
-    if (a.startsWith("\x89PNG\r\n\x1A\n")) return Dateiformat::Png;
-    if (a.startsWith("GIF87a") || a.startsWith("GIF89a")) return Dateiformat::Gif;
-    if (a.left(1024).contains("%PDF-")) return Dateiformat::Pdf;
-    return Dateiformat::Unbekannt;
-}
-
-Dateiformat formatErkennen(const QString& pfad) {
-    const QByteArray anfang = anfangLesen(pfad);
-    const Dateiformat f = formatErkennen(anfang);
-    if (f != Dateiformat::Unbekannt) return f;
-    QImageReader leser(pfad);
-    leser.setDecideFormatFromContent(true);
-    return leser.canRead() ? Dateiformat::Andere : Dateiformat::Unbekannt;
-}
-
-int seitenzahl(const QString& pfad) {
-    switch (formatErkennen(pfad)) {
-    case Dateiformat::Tiff: return tiffSeiten(pfad);
-    case Dateiformat::Pdf: {
-        QPdfDocument doc;
-        if (doc.load(pfad) != QPdfDocument::Error::None)
-            fehler(err::Dateiformat, QStringLiteral("PDF-Datei kann nicht gelesen werden: %1").arg(pfad));
-        return doc.pageCount();
-    }
-    case Dateiformat::Unbekannt:
-        fehler(err::Dateiformat, QStringLiteral("Unbekanntes Dateiformat: %1").arg(pfad));
-    default: return 1;
-    }
-}
-
-qint64 speichergrenze() { return grenze; }
-
-void setzeSpeichergrenze(qint64 bytes) { grenze = bytes > 0 ? bytes : kGrenzeVorgabe; }
-
-QSize seitenmasse(const QString& pfad, int seite) {
-    if (seite <= 0) seite = 1;
-    switch (formatErkennen(pfad)) {
-    case Dateiformat::Tiff: {
-        const TiffSeite tif(pfad, seite);
-        const auto kappen = [](uint32_t v) { return int(std::min<uint32_t>(v, uint32_t(std::numeric_limits<int>::max()))); };
-        return QSize(kappen(tif.w), kappen(tif.h));
-    }
-    case Dateiformat::Pdf: {
-        QPdfDocument doc;
-        return pdfMasse(doc, pfad, seite);
-    }
-    case Dateiformat::Unbekannt: fehler(err::Dateiformat, QStringLiteral("Unbekanntes Dateiformat: %1").arg(pfad));
-    default: {
-        QImageReader leser(pfad);
-        leser.setDecideFormatFromContent(true);
-        return leser.size();
-    }
-    }
-}
-
-namespace {
-
-// `ziel` valid: the page reduced to that size.
-QImage laden(const QString& pfad, int seite, int bits, const QSize& ziel) {
-    QImage bild;
-    switch (formatErkennen(pfad)) {
-    case Dateiformat::Tiff: bild = tiffSeite(pfad, seite, ziel); break;
-    case Dateiformat::Pdf: bild = pdfSeite(pfad, seite, ziel); break;
-    case Dateiformat::Unbekannt: fehler(err::Dateiformat, QStringLiteral("Unbekanntes Dateiformat: %1").arg(pfad));
-    default: {
-        if (seite > 1) fehler(err::Bereich, QStringLiteral("Seite %1 ist in der Datei nicht vorhanden.").arg(seite));
-        QImageReader leser(pfad);
-        leser.setDecideFormatFromContent(true);
-        leser.setAutoTransform(false);
-        const QSize masse = leser.size();
-        if (masse.isValid()) groessePruefen(pfad, quint64(masse.width()), quint64(masse.height()));
-        leserGrenzeSetzen();
-        if (ziel.isValid()) leser.setScaledSize(ziel);
-        bild = normalisieren(leser.read());
-        // The reader's own text is English and says no more than this.
-        if (bild.isNull())
-            fehler(err::Dateiformat,
-                   QStringLiteral("Das Bild %1 ist beschädigt oder kann nicht gelesen werden.").arg(QFileInfo(pfad).fileName()));
-        if (ziel.isValid() && masse.isValid()) {
-            bild.setDotsPerMeterX(qRound(bild.dotsPerMeterX() * double(bild.width()) / masse.width()));
-            bild.setDotsPerMeterY(qRound(bild.dotsPerMeterY() * double(bild.height()) / masse.height()));
-        }
-    }
-    }
-    return bits > 0 ? mitTiefe(bild, bits) : bild;
-}
-
-}  // namespace
-
-QImage ladeSeite(const QString& pfad, int seite, int bits) {
-    if (seite < 0) fehler(err::Parameter, QStringLiteral("Ungültige Seitenzahl %1.").arg(seite));
-    return laden(pfad, seite == 0 ? 1 : seite, bits, {});
-}
-
-QImage ladeSeiteVerkleinert(const QString& pfad, int seite, int bits, const QSize& hoechstens) {
-    if (seite < 0) fehler(err::Parameter, QStringLiteral("Ungültige Seitenzahl %1.").arg(seite));
-    if (seite == 0) seite = 1;
-    const QSize masse = seitenmasse(pfad, seite);
-    if (!masse.isValid() || !hoechstens.isValid() ||
-        (masse.width() <= hoechstens.width() && masse.height() <= hoechstens.height()))
-        return laden(pfad, seite, bits, {});
-    groessePruefen(pfad, quint64(masse.width()), quint64(masse.height()));
-    return laden(pfad, seite, bits, masse.scaled(hoechstens, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
-}
-
 namespace {
 
 void schreiben(const QImage& bild, const QString& pfad, int formatCode, int bits, int qualitaet, int modus,
@@ -642,7 +267,11 @@ void schreiben(const QImage& bild, const QString& pfad, int formatCode, int bits
     if (!tiff && formatCode != code::Jpeg && formatCode != code::Bmp)
         fehler(err::Dateiformat, QStringLiteral("Unbekanntes Speicherformat %1.").arg(formatCode));
     if (modus != 0 && modus != 1) fehler(err::Parameter, QStringLiteral("Ungültiger Speichermodus %1.").arg(modus));
-    const int tiefe = genau ? gespeicherteTiefe(formatCode, bits) : effektiveTiefe(bits);
+    int tiefe = genau ? gespeicherteTiefe(formatCode, bits) : effektiveTiefe(bits);
+    // JPEG codes 8 bits a sample: a scan of 12 or 16 bits keeps its colours,
+    // and only a grey page is written grey.
+    const bool jpeg = formatCode == code::Jpeg || formatCode == code::TiffJpeg;
+    if (genau && jpeg && bits > 8 && bits < 24 && (bild.isGrayscale() || bitsProPixel(bild) < 24)) tiefe = 8;
     if (modus == 1) {
         if (!tiff) fehler(err::NichtUnterstuetzt, QStringLiteral("Dieses Format kann keine weiteren Seiten aufnehmen."));
         const bool vorhanden = QFileInfo::exists(pfad);
@@ -678,9 +307,10 @@ void speichernMitTiefe(const QImage& bild, const QString& pfad, int formatCode, 
 int gespeicherteTiefe(int formatCode, int bits) {
     switch (formatCode) {
     case code::TiffG4: return 1;
-    // Eight-bit JPEG coding: grey below 24 bits (12 and 16 too), else colour.
+    // Eight-bit JPEG coding: grey at 8 bits and below; 12 and 16 bits are
+    // more than JPEG holds a sample and keep the page's colours.
     case code::Jpeg:
-    case code::TiffJpeg: return bits < 24 ? 8 : 24;
+    case code::TiffJpeg: return bits <= 8 ? 8 : 24;
     case code::TiffCmyk: return 32;
     case code::Bmp:
         if (bits <= 1) return 1;
@@ -736,3 +366,4 @@ int bitsProPixel(const QImage& bild) {
 }
 
 }  // namespace platform::imaging
+

@@ -6,6 +6,8 @@
 // file, 20100 aborted ...).
 #include <QImage>
 #include <QString>
+#include <atomic>
+#include <functional>
 
 namespace platform::imaging {
 
@@ -63,6 +65,22 @@ QImage ladeSeite(const QString& pfad, int seite = 0, int bits = 0);
 // tells the reduced pixels, so the page keeps its size on paper.
 QImage ladeSeiteVerkleinert(const QString& pfad, int seite, int bits, const QSize& hoechstens);
 
+// A page for showing. `bild` is decoded at the size shown (`gezeigt`, the
+// page fitted into it), so a window can paint at once; `groesser` makes the
+// larger copy that zoom and the magnifier need (the page fitted into
+// `grenze`, whole when it fits) and may run on another thread. A page not
+// much larger than shown is decoded once: `bild` is then that copy and
+// `groesser` is empty. Each copy's resolution tells its pixels, so the page
+// keeps its size on paper.
+struct Anzeigeseite {
+    QImage bild;
+    QSize masse;  // the file page's pixels
+    // Ends with error 20100 once `abbruch` is set, and with 20007 when the
+    // file changed since `bild` was read (its page is then another).
+    std::function<QImage(const std::atomic<bool>& abbruch)> groesser;
+};
+Anzeigeseite ladeZumZeigen(const QString& pfad, int seite, int bits, const QSize& gezeigt, const QSize& grenze);
+
 // Save modes: 0 writes a one-page file replacing an existing one; 1 appends
 // a page (TIFF codes only) and creates the file when missing. `qualitaet` is
 // the quality factor 2 (best) .. 255 (smallest file), used by the JPEG codes.
@@ -76,7 +94,8 @@ void speichern(const QImage& bild, const QString& pfad, int formatCode, int bits
 // compression and CCITT G4 hold what their coding allows, CMYK four inks.
 void speichernMitTiefe(const QImage& bild, const QString& pfad, int formatCode, int bitsProPixel,
                        int qualitaet, int modus);
-// The bits per pixel a file of that format code gets from speichernMitTiefe.
+// The bits per pixel a file of that format code gets from speichernMitTiefe
+// (JPEG codes at 12 or 16 bits: 24, or 8 for a grey page).
 int gespeicherteTiefe(int formatCode, int bitsProPixel);
 
 // JPEG quality 100 .. 1 for the quality factor 2 .. 255.

@@ -1,7 +1,7 @@
 #pragma once
 // Thumbnails of the files of a folder, delivered one by one like the original
-// thumbnail browser: a blocking run that lets the user interface breathe
-// between files.
+// thumbnail browser: a blocking run whose decoding is done on a worker, so
+// the user interface keeps answering while it waits.
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -13,8 +13,9 @@ namespace platform::imaging {
 // platform::Error like ladeSeite.
 QImage miniatur(const QString& pfad, QSize groesse);
 
-// Called once per file (full path, thumbnail, status: 0 ready, otherwise the
-// error number of that file). Returning false cancels the run.
+// Called once per file, on the calling thread (full path, thumbnail, status:
+// 0 ready, otherwise the error number of that file). Returning false cancels
+// the run.
 using MiniaturBereit = std::function<bool(const QString& pfad, const QImage& bild, long status)>;
 
 // Walks the files of `ordner` matching `maske` ("*.*" means every file, as on

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
+#include "support/Grossbild.h"
 #include "support/TestSupport.h"
 #include "platform/imaging/Bilddatei.h"
 #include "platform/imaging/Miniaturen.h"
@@ -246,6 +247,17 @@ TEST(Miniaturen, LaufLiefertJedeDateiInNamensfolge) {
     EXPECT_EQ(aufrufe, 2);
     EXPECT_EQ(miniaturenDurchsuchen(dir.filePath("fehlt"), "*.*", QSize(50, 50), [](auto&&...) { return true; }),
               err::DateiFehlt);
+}
+
+// A large scan becomes a thumbnail without ever being whole in memory.
+TEST(Miniaturen, GrosserScanWirdVerkleinertGelesen) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(testhilfe::grossesTiff(dir.filePath("scan.tif"), 6000, 8000));  // 192 MB decoded
+    ASSERT_TRUE(testhilfe::spitzenspeicherZuruecksetzen());
+    const qint64 vorher = testhilfe::spitzenspeicherMB();
+    const QImage m = miniatur(dir.filePath("scan.tif"), QSize(96, 96));
+    EXPECT_EQ(m.size(), QSize(72, 96));
+    EXPECT_LT(testhilfe::spitzenspeicherMB() - vorher, 60);
 }
 
 // A page larger than the bound shown is read reduced to fit it in every

@@ -61,7 +61,8 @@ TEST(ScannenBildtiefen, TiffKeepsTheDepthAskedFor) {
         {code::Tiff, 48, COMPRESSION_NONE, 16, 3, PHOTOMETRIC_RGB, true},
         {code::TiffLzw, 64, COMPRESSION_LZW, 16, 4, PHOTOMETRIC_RGB, true},
         {code::TiffCmyk, 24, COMPRESSION_NONE, 8, 4, PHOTOMETRIC_SEPARATED, true},
-        {code::TiffJpeg, 12, COMPRESSION_JPEG, 8, 1, PHOTOMETRIC_MINISBLACK, false},
+        {code::TiffJpeg, 12, COMPRESSION_JPEG, 8, 3, PHOTOMETRIC_YCBCR, true},
+        {code::TiffJpeg, 8, COMPRESSION_JPEG, 8, 1, PHOTOMETRIC_MINISBLACK, false},
         {code::TiffG4, 8, COMPRESSION_CCITTFAX4, 1, 1, PHOTOMETRIC_MINISWHITE, false},
     };
     const QImage quelle = probe();
@@ -111,7 +112,8 @@ TEST(ScannenBildtiefen, BmpAndJpegDepths) {
     } faelle[] = {
         {code::Bmp, 1, 1, false, 1},   {code::Bmp, 4, 4, false, 8},   {code::Bmp, 8, 8, false, 8},
         {code::Bmp, 16, 16, true, 24}, {code::Bmp, 24, 24, true, 24}, {code::Bmp, 32, 32, true, 24},
-        {code::Jpeg, 12, 0, false, 8}, {code::Jpeg, 16, 0, false, 8}, {code::Jpeg, 24, 0, true, 24},
+        {code::Jpeg, 12, 0, true, 24}, {code::Jpeg, 16, 0, true, 24}, {code::Jpeg, 24, 0, true, 24},
+        {code::Jpeg, 8, 0, false, 8},
     };
     for (const auto& f : faelle) {
         const std::string was = std::to_string(f.code) + "/" + std::to_string(f.bits);
@@ -143,6 +145,10 @@ TEST(ScannenBildtiefen, BmpAndJpegDepths) {
             }
         }
     }
+    // A grey page of a 16-bit scan is written grey.
+    QImage grau = probe().convertToFormat(QImage::Format_Grayscale8);
+    speichernMitTiefe(grau, dir.filePath("grau.jpg"), code::Jpeg, 16, 2, 0);
+    EXPECT_EQ(bitsProPixel(ladeSeite(dir.filePath("grau.jpg"))), 8);
 }
 
 }  // namespace

@@ -1,0 +1,79 @@
+#pragma once
+// Inside the image layer: reducing decoded rows to the size shown, alpha
+// over white, and the readers of our own for TIFF and BMP layouts that Qt
+// and libtiff's RGBA reader refuse or read wrongly.
+#include <QImage>
+#include <QSize>
+#include <QString>
+#include <atomic>
+#include <cstdint>
+#include <tiffio.h>
+#include <vector>
+
+namespace platform::imaging::intern {
+
+// Set from another thread when the result is no longer wanted; the readers
+// look at it between bands of rows and then stop with Abgebrochen.
+using Abbruch = std::atomic<bool>;
+void abbruchPruefen(const Abbruch* abbruch);
+
+// A TIFF file open through libtiff, whose messages go to our handlers
+// (the last error text is kept, warnings stay off stderr).
+struct TiffDatei {
+    TIFF* t = nullptr;
+    TiffDatei(const QString& pfad, const char* modus);
+    ~TiffDatei();
+    TiffDatei(const TiffDatei&) = delete;
+    TiffDatei& operator=(const TiffDatei&) = delete;
+};
+
+// Refuses a page whose header claims more than the memory limit allows,
+// before any of it is decoded.
+void groessePruefen(const QString& pfad, quint64 w, quint64 h);
+
+// Box average: each output pixel is the mean of the input pixels it covers,
+// so text and thin lines stay readable at any reduction. Rows come in order.
+class Verkleinerer {
+public:
+    // `kanaele` 1 (grey) or 3 (colour); the input pixel takes `schritt`
+    // bytes, its red, green and blue at the offsets given.
+    Verkleinerer(int breite, int hoehe, QSize ziel, int kanaele, int schritt = 0, int r = 0, int g = 1, int b = 2);
+    void zeile(const uint8_t* q);
+    // Grayscale8 or RGB32 of the target size.
+    QImage ergebnis();
+
+private:
+    void ausgeben();
+
+    int w_, h_, tw_, th_, k_, schritt_;
+    int versatz_[3];
+    std::vector<int> anfang_;      // first input column of each output column, and the end
+    std::vector<double> kehrwert_;  // 1 / input columns of each output column
+    std::vector<uint64_t> summe_;
+    int y_ = 0, zeilen_ = 0, zielZeile_ = 0, grenze_ = 0;
+    QImage bild_;
+};
+
+// A decoded picture as the layer keeps pictures: Mono, Grayscale8 or
+// RGB32, transparency laid over white (in place where the format allows).
+QImage aufWeiss(QImage bild);
+// A decoded picture reduced to `ziel` by box average, transparency over
+// white, without a full-size copy.
+QImage verkleinern(const QImage& bild, QSize ziel, const Abbruch* abbruch = nullptr);
+
+// The page at the directory `t` stands on, read row by row: grey or colour
+// at 8 bits a sample whatever the file's bits, palette, CMYK, alpha (over
+// white), tiles or planes; reduced to `ziel` when it is valid. A null image
+// when the layout is none of these (the caller then asks libtiff's RGBA
+// reader). Throws platform::Error on read errors.
+QImage tiffZeilenweise(TIFF* t, uint32_t w, uint32_t h, const QSize& ziel, const Abbruch* abbruch,
+                       const QString& name, bool nurGrauAusErsterProbe = false);
+
+// Width and height from a BMP's header; invalid when it is none we know.
+QSize bmpMasse(const QByteArray& kopf);
+// A BMP with its own reader (every header version, bit fields, top-down
+// rows); a null image for the compressed kinds Qt reads (RLE). Throws
+// platform::Error for a damaged file.
+QImage bmpLesen(const QString& pfad);
+
+}  // namespace platform::imaging::intern

@@ -1,0 +1,419 @@
+// Reading pages: the format by content, page counts and sizes from the
+// headers, and decoding a page whole, reduced, or for showing (first at the
+// size shown, the larger copy afterwards).
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QPdfDocument>
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+#include <memory>
+#include <sys/stat.h>
+#include <tiffio.h>
+
+#include "platform/documents/PdfFehler.h"
+#include "platform/imaging/Bilddatei.h"
+#include "platform/imaging/Lesen.h"
+#include "platform/text/Error.h"
+
+namespace platform::imaging {
+
+namespace intern {
+
+namespace {
+
+// libtiff reports through global handlers; keep the last text for our error
+// and keep its warnings off stderr.
+thread_local QString tiffMeldung;
+
+void tiffFehler(const char* modul, const char* fmt, va_list ap) {
+    char puffer[512];
+    std::vsnprintf(puffer, sizeof puffer, fmt, ap);
+    tiffMeldung = QString::fromLocal8Bit(puffer);
+    Q_UNUSED(modul);
+}
+void tiffWarnung(const char*, const char*, va_list) {}
+
+void tiffHandlerSetzen() {
+    static const bool gesetzt = [] {
+        TIFFSetErrorHandler(tiffFehler);
+        TIFFSetWarningHandler(tiffWarnung);
+        return true;
+    }();
+    Q_UNUSED(gesetzt);
+}
+
+constexpr qint64 kGrenzeVorgabe = qint64(1) << 30;
+std::atomic<qint64> grenze{kGrenzeVorgabe};
+
+}  // namespace
+
+TiffDatei::TiffDatei(const QString& pfad, const char* modus) {
+    tiffHandlerSetzen();
+    tiffMeldung.clear();
+    t = TIFFOpen(QFile::encodeName(pfad).constData(), modus);
+}
+
+TiffDatei::~TiffDatei() {
+    if (t) TIFFClose(t);
+}
+
+void groessePruefen(const QString& pfad, quint64 w, quint64 h) {
+    const QString name = QFileInfo(pfad).fileName();
+    if (w == 0 || h == 0) throw Error(err::Dateiformat, QStringLiteral("Das Bild %1 hat eine ungültige Größe.").arg(name));
+    if (w > quint64(std::numeric_limits<int>::max()) || h > quint64(std::numeric_limits<int>::max()) ||
+        w * h > quint64(grenze.load()) / 4)
+        throw Error(err::KeinSpeicher, QStringLiteral("Das Bild %1 ist mit %2 × %3 Bildpunkten zu groß und wird nicht "
+                                                      "geöffnet.")
+                                           .arg(name)
+                                           .arg(w)
+                                           .arg(h));
+}
+
+}  // namespace intern
+
+namespace {
+
+using intern::Abbruch;
+using intern::groessePruefen;
+using intern::TiffDatei;
+
+[[noreturn]] void fehler(long nummer, const QString& text) { throw Error(nummer, text); }
+
+QString dateiname(const QString& pfad) { return QFileInfo(pfad).fileName(); }
+
+[[noreturn]] void unbekannt(const QString& pfad) {
+    fehler(err::Dateiformat,
+           QStringLiteral("Die Datei %1 hat einen unbekannten Dateityp und kann nicht angezeigt werden.").arg(dateiname(pfad)));
+}
+
+// Qt's readers refuse what is beyond their own limit (128 MB unless told):
+// they get ours, so an honest large scan is read.
+void leserGrenzeSetzen() {
+    QImageReader::setAllocationLimit(int(std::min<qint64>(speichergrenze() >> 20, std::numeric_limits<int>::max())));
+}
+
+QByteArray anfangLesen(const QString& pfad) {
+    QFile f(pfad);
+    if (!QFileInfo(pfad).isFile()) fehler(err::DateiFehlt, QStringLiteral("Datei nicht gefunden: %1").arg(pfad));
+    if (!f.open(QIODevice::ReadOnly)) fehler(err::Lesefehler, QStringLiteral("Datei kann nicht gelesen werden: %1").arg(pfad));
+    return f.read(1024);
+}
+
+int tiffSeiten(const QString& pfad) {
+    TiffDatei tif(pfad, "r");
+    if (!tif.t) fehler(err::Dateiformat, QStringLiteral("Die TIFF-Datei %1 ist beschädigt.").arg(dateiname(pfad)));
+    return int(TIFFNumberOfDirectories(tif.t));
+}
+
+// Opens the file at page `seite` (1-based) and reads its dimensions.
+struct TiffSeite : TiffDatei {
+    uint32_t w = 0, h = 0;
+    TiffSeite(const QString& pfad, int seite) : TiffDatei(pfad, "r") {
+        if (!t) fehler(err::Dateiformat, QStringLiteral("Die TIFF-Datei %1 ist beschädigt.").arg(dateiname(pfad)));
+        if (seite > int(TIFFNumberOfDirectories(t)) || !TIFFSetDirectory(t, static_cast<tdir_t>(seite - 1)))
+            fehler(err::Bereich, QStringLiteral("Seite %1 ist in der Datei nicht vorhanden.").arg(seite));
+        TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &w);
+        TIFFGetField(t, TIFFTAG_IMAGELENGTH, &h);
+    }
+};
+
+bool labArt(uint16_t photo) {
+    return photo == PHOTOMETRIC_CIELAB || photo == PHOTOMETRIC_ICCLAB || photo == PHOTOMETRIC_ITULAB;
+}
+
+// `ziel` valid: the page reduced to that size.
+QImage tiffSeite(const QString& pfad, int seite, const QSize& ziel, const Abbruch* abbruch) {
+    TiffSeite tif(pfad, seite);
+    const uint32_t w = tif.w, h = tif.h;
+    groessePruefen(pfad, w, h);
+    uint16_t bps = 1, spp = 1, photo = PHOTOMETRIC_MINISBLACK;
+    TIFFGetFieldDefaulted(tif.t, TIFFTAG_BITSPERSAMPLE, &bps);
+    TIFFGetFieldDefaulted(tif.t, TIFFTAG_SAMPLESPERPIXEL, &spp);
+    TIFFGetField(tif.t, TIFFTAG_PHOTOMETRIC, &photo);
+    const QString name = dateiname(pfad);
+    QImage bild = intern::tiffZeilenweise(tif.t, w, h, ziel, abbruch, name);
+    if (bild.isNull()) {
+        char warum[1024] = {};
+        if (TIFFRGBAImageOK(tif.t, warum)) {
+            // The raster is read into the picture's own memory (RGBA bytes
+            // are RGBA8888) and laid over white in place.
+            bild = QImage(int(w), int(h), QImage::Format_RGBX8888);
+            if (bild.isNull() || bild.bytesPerLine() != qsizetype(w) * 4)
+                fehler(err::KeinSpeicher, QStringLiteral("Für das Bild %1 ist nicht genug Speicher frei.").arg(name));
+            if (!TIFFReadRGBAImageOriented(tif.t, w, h, reinterpret_cast<uint32_t*>(bild.bits()), ORIENTATION_TOPLEFT, 0))
+                fehler(err::Lesefehler,
+                       QStringLiteral("Die TIFF-Datei %1 ist beschädigt: eine Seite kann nicht gelesen werden.").arg(name));
+            uint16_t extra = 0;
+            uint16_t* arten = nullptr;
+            // libtiff hands alpha over associated (colour times alpha).
+            if (TIFFGetFieldDefaulted(tif.t, TIFFTAG_EXTRASAMPLES, &extra, &arten) && extra > 0)
+                bild.reinterpretAsFormat(QImage::Format_RGBA8888_Premultiplied);
+            bild = ziel.isValid() ? intern::verkleinern(bild, ziel, abbruch) : intern::aufWeiss(std::move(bild));
+        } else if (labArt(photo)) {
+            // Colours of a kind nothing here converts: the lightness alone.
+            bild = intern::tiffZeilenweise(tif.t, w, h, ziel, abbruch, name, true);
+        }
+        if (bild.isNull())
+            fehler(err::Dateiformat,
+                   QStringLiteral("Die TIFF-Datei %1 enthält eine Seite in einer Form, die nicht gelesen werden kann.").arg(name));
+    }
+    float xres = 0, yres = 0;
+    uint16_t einheit = RESUNIT_INCH;
+    if (TIFFGetField(tif.t, TIFFTAG_XRESOLUTION, &xres) && TIFFGetField(tif.t, TIFFTAG_YRESOLUTION, &yres) &&
+        xres > 0 && yres > 0) {
+        TIFFGetFieldDefaulted(tif.t, TIFFTAG_RESOLUTIONUNIT, &einheit);
+        const double faktor = einheit == RESUNIT_CENTIMETER ? 100.0 : 100.0 / 2.54;
+        bild.setDotsPerMeterX(qRound(xres * faktor * bild.width() / double(w)));
+        bild.setDotsPerMeterY(qRound(yres * faktor * bild.height() / double(h)));
+    }
+    // Reduced black and white reads better in grey.
+    const bool schwarzWeiss = spp == 1 && bps == 1 && (photo == PHOTOMETRIC_MINISBLACK || photo == PHOTOMETRIC_MINISWHITE);
+    if (schwarzWeiss && !ziel.isValid()) return mitTiefe(bild, 1);
+    return bild;
+}
+
+constexpr double kPdfDpi = 150.0;
+
+QSize pdfMasse(QPdfDocument& doc, const QString& pfad, int seite) {
+    const QPdfDocument::Error e = doc.load(pfad);
+    if (e != QPdfDocument::Error::None) fehler(err::Dateiformat, documents::pdfLadefehler(e, dateiname(pfad)));
+    if (seite > doc.pageCount())
+        fehler(err::Bereich, QStringLiteral("Seite %1 ist in der Datei nicht vorhanden.").arg(seite));
+    const QSizeF punkte = doc.pagePointSize(seite - 1);
+    const double w = std::clamp(punkte.width() * kPdfDpi / 72, 1.0, 1e9), h = std::clamp(punkte.height() * kPdfDpi / 72, 1.0, 1e9);
+    return QSize(int(std::min(w, 2e9)), int(std::min(h, 2e9)));
+}
+
+// `ziel` valid: rendered at that size instead of 150 dpi.
+QImage pdfSeite(const QString& pfad, int seite, const QSize& ziel) {
+    QPdfDocument doc;
+    const QSize masse = pdfMasse(doc, pfad, seite);
+    groessePruefen(pfad, quint64(masse.width()), quint64(masse.height()));
+    const QSize groesse = ziel.isValid() ? ziel : masse;
+    QImage bild = doc.render(seite - 1, groesse);
+    if (bild.isNull()) fehler(err::Lesefehler, QStringLiteral("PDF-Seite kann nicht gezeichnet werden."));
+    bild.setDotsPerMeterX(qRound(kPdfDpi / 0.0254 * groesse.width() / masse.width()));
+    bild.setDotsPerMeterY(qRound(kPdfDpi / 0.0254 * groesse.height() / masse.height()));
+    return intern::aufWeiss(std::move(bild));
+}
+
+// The sample precision of a JPEG's frame, 0 when none is found.
+int jpegGenauigkeit(const QString& pfad) {
+    QFile f(pfad);
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    const QByteArray b = f.read(1 << 16);
+    for (int i = 2; i + 9 < b.size();) {
+        if (uint8_t(b[i]) != 0xFF) return 0;
+        const int marker = uint8_t(b[i + 1]);
+        const int laenge = (uint8_t(b[i + 2]) << 8) | uint8_t(b[i + 3]);
+        const bool sof = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (sof) return uint8_t(b[i + 4]);
+        i += 2 + laenge;
+    }
+    return 0;
+}
+
+[[noreturn]] void unlesbar(const QString& pfad, Dateiformat format) {
+    const QString name = dateiname(pfad);
+    const int bits = format == Dateiformat::Jpeg ? jpegGenauigkeit(pfad) : 0;
+    if (bits > 8)
+        fehler(err::Dateiformat, QStringLiteral("Das Bild %1 ist ein JPEG mit %2 Bit je Farbwert; solche Bilder können "
+                                                "nicht gelesen werden.")
+                                     .arg(name)
+                                     .arg(bits));
+    // The reader's own text is English and says no more than this.
+    fehler(err::Dateiformat, QStringLiteral("Das Bild %1 ist beschädigt oder kann nicht gelesen werden.").arg(name));
+}
+
+// A one-page picture decoded whole, as its reader gives it (alpha kept);
+// `ziel` asks a JPEG to decode at that size through its scaled coding.
+QImage einzelbild(const QString& pfad, Dateiformat format, int seite, const QSize& ziel = {}) {
+    if (seite > 1) fehler(err::Bereich, QStringLiteral("Seite %1 ist in der Datei nicht vorhanden.").arg(seite));
+    if (format == Dateiformat::Bmp) {
+        QImage b = intern::bmpLesen(pfad);
+        if (!b.isNull()) return b;
+    }
+    QImageReader leser(pfad);
+    leser.setDecideFormatFromContent(true);
+    leser.setAutoTransform(false);
+    const QSize masse = leser.size();
+    if (masse.isValid()) groessePruefen(pfad, quint64(masse.width()), quint64(masse.height()));
+    leserGrenzeSetzen();
+    const bool skaliert = format == Dateiformat::Jpeg && ziel.isValid() && masse.isValid() && ziel != masse;
+    if (skaliert) leser.setScaledSize(ziel);
+    QImage bild = leser.read();
+    if (bild.isNull()) unlesbar(pfad, format);
+    if (skaliert) {
+        bild.setDotsPerMeterX(qRound(bild.dotsPerMeterX() * double(bild.width()) / masse.width()));
+        bild.setDotsPerMeterY(qRound(bild.dotsPerMeterY() * double(bild.height()) / masse.height()));
+    }
+    return bild;
+}
+
+// `ziel` valid: the page reduced to that size.
+QImage laden(const QString& pfad, int seite, int bits, const QSize& ziel, const Abbruch* abbruch = nullptr) {
+    QImage bild;
+    const Dateiformat format = formatErkennen(pfad);
+    switch (format) {
+    case Dateiformat::Tiff: bild = tiffSeite(pfad, seite, ziel, abbruch); break;
+    case Dateiformat::Pdf: bild = pdfSeite(pfad, seite, ziel); break;
+    case Dateiformat::Unbekannt: unbekannt(pfad);
+    default: {
+        bild = einzelbild(pfad, format, seite, ziel);
+        bild = ziel.isValid() && bild.size() != ziel ? intern::verkleinern(bild, ziel, abbruch) : intern::aufWeiss(std::move(bild));
+    }
+    }
+    return bits > 0 ? mitTiefe(bild, bits) : bild;
+}
+
+// What the file is now, to tell whether it was written again meanwhile.
+struct Dateistand {
+    qint64 groesse = -1, zeit = 0, knoten = 0;
+    static Dateistand von(const QString& pfad) {
+        struct stat s {};
+        Dateistand d;
+        if (::stat(QFile::encodeName(pfad).constData(), &s) != 0) return d;
+        d.groesse = s.st_size;
+        d.zeit = qint64(s.st_mtim.tv_sec) * 1000000000 + s.st_mtim.tv_nsec;
+        d.knoten = qint64(s.st_ino);
+        return d;
+    }
+    bool operator==(const Dateistand&) const = default;
+};
+
+}  // namespace
+
+Dateiformat formatErkennen(const QByteArray& a) {
+    if (a.startsWith(QByteArray("II*\0", 4)) || a.startsWith(QByteArray("MM\0*", 4)))
+        return Dateiformat::Tiff;
+    if (a.startsWith("\xFF\xD8\xFF")) return Dateiformat::Jpeg;
+    if (a.startsWith("BM") && a.size() >= 14) return Dateiformat::Bmp;
+    if (a.startsWith("\x89PNG\r\n\x1A\n")) return Dateiformat::Png;
+    if (a.startsWith("GIF87a") || a.startsWith("GIF89a")) return Dateiformat::Gif;
+    if (a.left(1024).contains("%PDF-")) return Dateiformat::Pdf;
+    return Dateiformat::Unbekannt;
+}
+
+Dateiformat formatErkennen(const QString& pfad) {
+    const QByteArray anfang = anfangLesen(pfad);
+    const Dateiformat f = formatErkennen(anfang);
+    if (f != Dateiformat::Unbekannt) return f;
+    QImageReader leser(pfad);
+    leser.setDecideFormatFromContent(true);
+    return leser.canRead() ? Dateiformat::Andere : Dateiformat::Unbekannt;
+}
+
+int seitenzahl(const QString& pfad) {
+    switch (formatErkennen(pfad)) {
+    case Dateiformat::Tiff: return tiffSeiten(pfad);
+    case Dateiformat::Pdf: {
+        QPdfDocument doc;
+        const QPdfDocument::Error e = doc.load(pfad);
+        if (e != QPdfDocument::Error::None) fehler(err::Dateiformat, documents::pdfLadefehler(e, dateiname(pfad)));
+        return doc.pageCount();
+    }
+    case Dateiformat::Unbekannt: unbekannt(pfad);
+    default: return 1;
+    }
+}
+
+qint64 speichergrenze() { return intern::grenze.load(); }
+
+void setzeSpeichergrenze(qint64 bytes) { intern::grenze = bytes > 0 ? bytes : intern::kGrenzeVorgabe; }
+
+QSize seitenmasse(const QString& pfad, int seite) {
+    if (seite <= 0) seite = 1;
+    switch (formatErkennen(pfad)) {
+    case Dateiformat::Tiff: {
+        const TiffSeite tif(pfad, seite);
+        const auto kappen = [](uint32_t v) { return int(std::min<uint32_t>(v, uint32_t(std::numeric_limits<int>::max()))); };
+        return QSize(kappen(tif.w), kappen(tif.h));
+    }
+    case Dateiformat::Pdf: {
+        QPdfDocument doc;
+        return pdfMasse(doc, pfad, seite);
+    }
+    case Dateiformat::Unbekannt: unbekannt(pfad);
+    case Dateiformat::Bmp: {
+        const QSize s = intern::bmpMasse(anfangLesen(pfad));
+        if (s.isValid()) return s;
+        break;
+    }
+    default: break;
+    }
+    QImageReader leser(pfad);
+    leser.setDecideFormatFromContent(true);
+    return leser.size();
+}
+
+QImage ladeSeite(const QString& pfad, int seite, int bits) {
+    if (seite < 0) fehler(err::Parameter, QStringLiteral("Ungültige Seitenzahl %1.").arg(seite));
+    return laden(pfad, seite == 0 ? 1 : seite, bits, {});
+}
+
+QImage ladeSeiteVerkleinert(const QString& pfad, int seite, int bits, const QSize& hoechstens) {
+    if (seite < 0) fehler(err::Parameter, QStringLiteral("Ungültige Seitenzahl %1.").arg(seite));
+    if (seite == 0) seite = 1;
+    const QSize masse = seitenmasse(pfad, seite);
+    if (!masse.isValid() || !hoechstens.isValid() ||
+        (masse.width() <= hoechstens.width() && masse.height() <= hoechstens.height()))
+        return laden(pfad, seite, bits, {});
+    groessePruefen(pfad, quint64(masse.width()), quint64(masse.height()));
+    return laden(pfad, seite, bits, masse.scaled(hoechstens, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+}
+
+Anzeigeseite ladeZumZeigen(const QString& pfad, int seite, int bits, const QSize& gezeigt, const QSize& grenze) {
+    if (seite < 0) fehler(err::Parameter, QStringLiteral("Ungültige Seitenzahl %1.").arg(seite));
+    if (seite == 0) seite = 1;
+    const Dateistand stand = Dateistand::von(pfad);
+    const Dateiformat format = formatErkennen(pfad);
+    Anzeigeseite a;
+    a.masse = seitenmasse(pfad, seite);
+    if (!a.masse.isValid()) {
+        a.bild = laden(pfad, seite, bits, {});
+        a.masse = a.bild.size();
+        return a;
+    }
+    groessePruefen(pfad, quint64(a.masse.width()), quint64(a.masse.height()));
+    const bool passt = !grenze.isValid() || (a.masse.width() <= grenze.width() && a.masse.height() <= grenze.height());
+    const QSize gross = passt ? a.masse : a.masse.scaled(grenze, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    const QSize klein = gezeigt.isValid() ? a.masse.scaled(gezeigt, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)) : gross;
+    // Not worth a second copy below two thirds of the larger one (and PDF
+    // pages are drawn once, at the larger size).
+    if (format == Dateiformat::Pdf || qint64(klein.width()) * 3 > qint64(gross.width()) * 2 ||
+        qint64(klein.height()) * 3 > qint64(gross.height()) * 2) {
+        a.bild = laden(pfad, seite, bits, passt ? QSize() : gross);
+        return a;
+    }
+    const QSize grossZiel = passt ? QSize() : gross;
+    const auto tiefe = [bits](QImage b) { return bits > 0 ? mitTiefe(b, bits) : b; };
+    if (format == Dateiformat::Tiff || format == Dateiformat::Jpeg) {
+        // Both decode at the size shown for a fraction of the whole; the
+        // larger copy reads the file again, unless it was written meanwhile.
+        a.bild = laden(pfad, seite, bits, klein);
+        a.groesser = [pfad, seite, bits, grossZiel, stand](const std::atomic<bool>& abbruch) {
+            const auto pruefen = [&] {
+                if (!(Dateistand::von(pfad) == stand))
+                    fehler(err::Lesefehler, QStringLiteral("Die Datei %1 wurde inzwischen geändert.").arg(dateiname(pfad)));
+            };
+            pruefen();
+            QImage g = laden(pfad, seite, bits, grossZiel, &abbruch);
+            pruefen();
+            return g;
+        };
+        return a;
+    }
+    // Other pictures are decoded whole once; both copies are made from it.
+    auto voll = std::make_shared<QImage>(einzelbild(pfad, format, seite));
+    a.bild = tiefe(intern::verkleinern(*voll, klein));
+    a.groesser = [voll, grossZiel, tiefe](const std::atomic<bool>& abbruch) {
+        // The only owner of the pixels now: alpha goes over white in place.
+        QImage b = std::move(*voll);
+        return tiefe(grossZiel.isValid() ? intern::verkleinern(b, grossZiel, &abbruch) : intern::aufWeiss(std::move(b)));
+    };
+    return a;
+}
+
+}  // namespace platform::imaging

@@ -1,0 +1,252 @@
+#include <QtEndian>
+#include <algorithm>
+
+#include "platform/imaging/Bilddatei.h"
+#include "platform/imaging/Lesen.h"
+#include "platform/text/Error.h"
+
+namespace platform::imaging::intern {
+
+void abbruchPruefen(const Abbruch* abbruch) {
+    if (abbruch && abbruch->load(std::memory_order_relaxed))
+        throw Error(err::Abgebrochen, QStringLiteral("Das Laden des Bildes wurde abgebrochen."));
+}
+
+namespace {
+
+// Input row y belongs to output row floor(y * th / h): the first input row
+// of output row r is ceil(r * h / th).
+int ersteZeile(int r, int h, int th) { return int((int64_t(r) * h + th - 1) / th); }
+
+// Byte offsets of red, green and blue in a 32-bit pixel in memory.
+constexpr bool kKleinEndig = Q_BYTE_ORDER == Q_LITTLE_ENDIAN;
+constexpr int kRot = kKleinEndig ? 2 : 1, kGruen = kKleinEndig ? 1 : 2, kBlau = kKleinEndig ? 0 : 3,
+              kAlpha = kKleinEndig ? 3 : 0;
+
+}  // namespace
+
+Verkleinerer::Verkleinerer(int breite, int hoehe, QSize ziel, int kanaele, int schritt, int r, int g, int b)
+    : w_(breite), h_(hoehe), tw_(std::clamp(ziel.width(), 1, breite)), th_(std::clamp(ziel.height(), 1, hoehe)),
+      k_(kanaele), schritt_(schritt > 0 ? schritt : kanaele), versatz_{r, g, b} {
+    anfang_.resize(size_t(tw_) + 1);
+    kehrwert_.resize(size_t(tw_));
+    for (int j = 0; j <= tw_; ++j) anfang_[size_t(j)] = ersteZeile(j, w_, tw_);
+    for (int j = 0; j < tw_; ++j) kehrwert_[size_t(j)] = 1.0 / (anfang_[size_t(j) + 1] - anfang_[size_t(j)]);
+    summe_.assign(size_t(tw_) * size_t(k_), 0);
+    grenze_ = ersteZeile(1, h_, th_);
+    bild_ = QImage(tw_, th_, k_ == 1 ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
+    if (bild_.isNull()) throw Error(err::KeinSpeicher, QStringLiteral("Für das Bild ist nicht genug Speicher frei."));
+}
+
+void Verkleinerer::zeile(const uint8_t* q) {
+    if (y_ >= h_) return;
+    uint64_t* s = summe_.data();
+    const int st = schritt_;
+    if (k_ == 1) {
+        for (int j = 0; j < tw_; ++j) {
+            uint32_t a = 0;
+            for (int x = anfang_[size_t(j)], e = anfang_[size_t(j) + 1]; x < e; ++x) a += q[x * st];
+            s[j] += a;
+        }
+    } else {
+        const uint8_t* r = q + versatz_[0];
+        const uint8_t* g = q + versatz_[1];
+        const uint8_t* b = q + versatz_[2];
+        for (int j = 0; j < tw_; ++j) {
+            uint32_t ar = 0, ag = 0, ab = 0;
+            for (int x = anfang_[size_t(j)], e = anfang_[size_t(j) + 1]; x < e; ++x) {
+                const int i = x * st;
+                ar += r[i];
+                ag += g[i];
+                ab += b[i];
+            }
+            s[3 * j] += ar;
+            s[3 * j + 1] += ag;
+            s[3 * j + 2] += ab;
+        }
+    }
+    ++zeilen_;
+    ++y_;
+    if (y_ == grenze_ || y_ == h_) ausgeben();
+}
+
+void Verkleinerer::ausgeben() {
+    if (zeilen_ == 0 || zielZeile_ >= th_) return;
+    const double proZeile = 1.0 / zeilen_;
+    uchar* aus = bild_.scanLine(zielZeile_);
+    const uint64_t* s = summe_.data();
+    if (k_ == 1) {
+        for (int j = 0; j < tw_; ++j) aus[j] = uchar(double(s[j]) * kehrwert_[size_t(j)] * proZeile + 0.5);
+    } else {
+        auto* z = reinterpret_cast<QRgb*>(aus);
+        for (int j = 0; j < tw_; ++j) {
+            const double f = kehrwert_[size_t(j)] * proZeile;
+            z[j] = qRgb(int(double(s[3 * j]) * f + 0.5), int(double(s[3 * j + 1]) * f + 0.5),
+                        int(double(s[3 * j + 2]) * f + 0.5));
+        }
+    }
+    std::fill(summe_.begin(), summe_.end(), 0);
+    zeilen_ = 0;
+    ++zielZeile_;
+    grenze_ = ersteZeile(zielZeile_ + 1, h_, th_);
+}
+
+QImage Verkleinerer::ergebnis() {
+    ausgeben();
+    return std::move(bild_);
+}
+
+namespace {
+
+bool grauePalette(const QVector<QRgb>& t) {
+    for (QRgb c : t)
+        if (qRed(c) != qGreen(c) || qGreen(c) != qBlue(c) || qAlpha(c) != 255) return false;
+    return true;
+}
+
+bool palettMitAlpha(const QVector<QRgb>& t) {
+    for (QRgb c : t)
+        if (qAlpha(c) != 255) return true;
+    return false;
+}
+
+// Alpha over white, pixel by pixel in the picture's own memory.
+void ueberWeissLegen(QImage& b) {
+    const bool vormultipliziert = b.format() == QImage::Format_ARGB32_Premultiplied;
+    for (int y = 0; y < b.height(); ++y) {
+        auto* z = reinterpret_cast<QRgb*>(b.scanLine(y));
+        for (int x = 0; x < b.width(); ++x) {
+            const QRgb p = z[x];
+            const int a = qAlpha(p);
+            if (a == 255) continue;
+            const int weiss = 255 - a;
+            if (vormultipliziert) {
+                z[x] = qRgb(std::min(255, qRed(p) + weiss), std::min(255, qGreen(p) + weiss),
+                            std::min(255, qBlue(p) + weiss));
+            } else {
+                auto k = [&](int c) { return (c * a + 255 * weiss + 127) / 255; };
+                z[x] = qRgb(k(qRed(p)), k(qGreen(p)), k(qBlue(p)));
+            }
+        }
+    }
+}
+
+void aufloesungUebertragen(const QImage& von, QImage& nach) {
+    if (von.dotsPerMeterX() > 0)
+        nach.setDotsPerMeterX(qRound(von.dotsPerMeterX() * double(nach.width()) / von.width()));
+    if (von.dotsPerMeterY() > 0)
+        nach.setDotsPerMeterY(qRound(von.dotsPerMeterY() * double(nach.height()) / von.height()));
+}
+
+}  // namespace
+
+QImage aufWeiss(QImage b) {
+    if (b.isNull()) return b;
+    switch (b.format()) {
+    case QImage::Format_Mono: return b;
+    case QImage::Format_MonoLSB: return b.convertToFormat(QImage::Format_Mono);
+    case QImage::Format_Grayscale8: return b;
+    case QImage::Format_RGB32: return b;
+    case QImage::Format_Grayscale16: return b.convertToFormat(QImage::Format_Grayscale8);
+    case QImage::Format_Indexed8:
+        if (grauePalette(b.colorTable())) return b.convertToFormat(QImage::Format_Grayscale8);
+        if (!palettMitAlpha(b.colorTable())) return b.convertToFormat(QImage::Format_RGB32);
+        break;
+    default: break;
+    }
+    if (!b.hasAlphaChannel()) {
+        b.convertTo(QImage::Format_RGB32);
+        return b;
+    }
+    if (b.format() != QImage::Format_ARGB32_Premultiplied) b.convertTo(QImage::Format_ARGB32);
+    ueberWeissLegen(b);
+    b.reinterpretAsFormat(QImage::Format_RGB32);
+    return b;
+}
+
+QImage verkleinern(const QImage& bild, QSize ziel, const Abbruch* abbruch) {
+    if (bild.isNull()) return bild;
+    ziel = ziel.boundedTo(bild.size()).expandedTo(QSize(1, 1));
+    if (ziel == bild.size()) return aufWeiss(bild);
+    const int w = bild.width(), h = bild.height();
+    QImage aus;
+    switch (bild.format()) {
+    case QImage::Format_Grayscale8: {
+        Verkleinerer v(w, h, ziel, 1);
+        for (int y = 0; y < h; ++y) {
+            if (y % 256 == 0) abbruchPruefen(abbruch);
+            v.zeile(bild.constScanLine(y));
+        }
+        aus = v.ergebnis();
+        break;
+    }
+    case QImage::Format_Mono:
+    case QImage::Format_MonoLSB:
+    case QImage::Format_Indexed8: {
+        const QVector<QRgb> tabelle = bild.colorTable();
+        if (palettMitAlpha(tabelle)) return verkleinern(bild.convertToFormat(QImage::Format_ARGB32), ziel, abbruch);
+        const bool grau = grauePalette(tabelle);
+        const int k = grau ? 1 : 3;
+        std::vector<uint8_t> karte(256 * 3, 0);
+        for (int i = 0; i < tabelle.size() && i < 256; ++i) {
+            karte[size_t(3 * i)] = uint8_t(qRed(tabelle[i]));
+            karte[size_t(3 * i + 1)] = uint8_t(qGreen(tabelle[i]));
+            karte[size_t(3 * i + 2)] = uint8_t(qBlue(tabelle[i]));
+        }
+        std::vector<uint8_t> zeile(size_t(w) * size_t(k));
+        Verkleinerer v(w, h, ziel, k);
+        const QImage::Format f = bild.format();
+        for (int y = 0; y < h; ++y) {
+            if (y % 256 == 0) abbruchPruefen(abbruch);
+            const uchar* q = bild.constScanLine(y);
+            for (int x = 0; x < w; ++x) {
+                const int i = f == QImage::Format_Indexed8 ? q[x]
+                              : f == QImage::Format_Mono   ? (q[x >> 3] >> (7 - (x & 7))) & 1
+                                                           : (q[x >> 3] >> (x & 7)) & 1;
+                if (grau) {
+                    zeile[size_t(x)] = karte[size_t(3 * i)];
+                } else {
+                    std::copy_n(&karte[size_t(3 * i)], 3, &zeile[size_t(3 * x)]);
+                }
+            }
+            v.zeile(zeile.data());
+        }
+        aus = v.ergebnis();
+        break;
+    }
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied: {
+        const bool alpha = bild.format() != QImage::Format_RGB32;
+        const bool vormultipliziert = bild.format() == QImage::Format_ARGB32_Premultiplied;
+        std::vector<uint8_t> zeile(alpha ? size_t(w) * 4 : 0);
+        Verkleinerer v(w, h, ziel, 3, 4, kRot, kGruen, kBlau);
+        for (int y = 0; y < h; ++y) {
+            if (y % 256 == 0) abbruchPruefen(abbruch);
+            const uchar* q = bild.constScanLine(y);
+            if (alpha) {
+                // Over white on the way, row by row.
+                for (int x = 0; x < w; ++x) {
+                    const uchar* p = q + 4 * x;
+                    uint8_t* z = zeile.data() + 4 * x;
+                    const int a = p[kAlpha], weiss = 255 - a;
+                    for (int c : {kRot, kGruen, kBlau})
+                        z[c] = uint8_t(vormultipliziert ? std::min(255, p[c] + weiss) : (p[c] * a + 255 * weiss + 127) / 255);
+                }
+                q = zeile.data();
+            }
+            v.zeile(q);
+        }
+        aus = v.ergebnis();
+        break;
+    }
+    case QImage::Format_Grayscale16: return verkleinern(bild.convertToFormat(QImage::Format_Grayscale8), ziel, abbruch);
+    default:
+        return verkleinern(bild.convertToFormat(bild.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32),
+                           ziel, abbruch);
+    }
+    aufloesungUebertragen(bild, aus);
+    return aus;
+}
+
+}  // namespace platform::imaging::intern
