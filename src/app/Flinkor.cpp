@@ -1,6 +1,7 @@
 // Flinkor: files one prepared document into an archive, without a login.
 #include <QApplication>
 
+#include "core/Info.h"
 #include "core/Installation.h"
 #include "core/Sprache.h"
 #include "quickarchive/Flinkor.h"
@@ -10,7 +11,8 @@ int main(int argc, char* argv[]) {
     // No core file of this process holds the archive key.
     core::Speicherabbild_verhindern();
     QApplication::setApplicationName(QStringLiteral("Flinkor"));
-    QApplication::setApplicationVersion(QStringLiteral(BELEGARIUM_VERSION));
+    QApplication::setApplicationVersion(
+        QStringLiteral("%1.%2.%3").arg(core::kVersionHaupt).arg(core::kVersionNeben).arg(core::kVersionRevision));
     core::Deutsch_einrichten();
     quickarchive::Flinkor fenster;
     fenster.show();

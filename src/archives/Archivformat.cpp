@@ -19,6 +19,7 @@
 #include "archives/Registrierung.h"
 #include "archives/Volltextindex.h"
 #include "core/Pfadzeichen.h"
+#include "core/Prozeduren.h"
 #include "platform/dao/Dao.h"
 #include "platform/shell/Shell.h"
 #include "platform/text/Ansi.h"
@@ -557,6 +558,14 @@ long Postkorbherkunft_finden(Archivverbindung& v, const Archivort& ort, const QS
     for (int i = 0; i < kandidaten.size(); ++i)
         if (h.groesse >= 0 && hashes[i] == hash) return kandidaten[i];
     return 0;
+}
+
+long Archivierte_Datei_entfernen(Archivverbindung& v, const Archivort& ort, const QString& kennwort,
+                                 const QString& pfad) {
+    const core::Dateikennung kennung = core::fDateikennung(pfad);
+    const long docId = Postkorbherkunft_finden(v, ort, kennwort, pfad);
+    if (docId == 0 || core::fDateiLoeschenWennGleich(pfad, kennung) != core::Loeschergebnis::Geloescht) return 0;
+    return docId;
 }
 
 void Dokumentspeicher_pruefen(const Archivort& ort, const QString& kennwort) {

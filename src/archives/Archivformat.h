@@ -156,6 +156,11 @@ struct Speicherzusatz {
 // table yet). A record deleted since does not count.
 long Postkorbherkunft_finden(Archivverbindung& v, const Archivort& ort, const QString& kennwort,
                              const QString& pfad);
+// A file whose record the archive already holds (the program ended between
+// the commit and the delete) is deleted, as long as it is still the file
+// that was looked up. Returns that record's DocID, 0 when the file stays.
+long Archivierte_Datei_entfernen(Archivverbindung& v, const Archivort& ort, const QString& kennwort,
+                                 const QString& pfad);
 // The same for kind "Normal" from the page bytes in memory. The files of
 // `zusatz.anhaengen` are detached again when the save ends.
 long Datensatz_speichern(const Archivort& ort, const QString& kennwort, const Datensatz& d,

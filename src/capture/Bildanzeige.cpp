@@ -777,9 +777,8 @@ void Bildanzeige::Archivierte_entfernen() {
     while (file1_->count() > globDokumentIndex && !archiv_.dbDatei.isEmpty()) {
         const QString name = aktuelleDatei();
         const QString pfad = core::globPostkorb + QLatin1Char('/') + name;
-        const core::Dateikennung kennung = core::fDateikennung(pfad);
-        const long docId = archives::Postkorbherkunft_finden(verbindung_, archiv_, core::archivkennwort(), pfad);
-        if (docId == 0 || core::fDateiLoeschenWennGleich(pfad, kennung) != core::Loeschergebnis::Geloescht) return;
+        const long docId = archives::Archivierte_Datei_entfernen(verbindung_, archiv_, core::archivkennwort(), pfad);
+        if (docId == 0) return;
         File1_lesen();
         mauszeigerZuruecksetzen();
         MsgBox(QStringLiteral("Die Datei %1 ist bereits als Datensatz %2 archiviert und wurde aus dem Postkorb "

@@ -7,21 +7,26 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
-#include <QVersionNumber>
+#include <algorithm>
+#include <utility>
 
 #include "archives/Archivformat.h"
 #include "core/Einstellungen.h"
+#include "core/Info.h"
 #include "core/Installation.h"
 #include "core/Programmordner.h"
 #include "core/Prozeduren.h"
 #include "core/Texterfassung.h"
 #include "platform/dao/Dao.h"
+#include "platform/shell/Shell.h"
 #include "platform/text/Datum.h"
 #include "platform/text/Error.h"
 #include "platform/ui/Ui.h"
@@ -37,6 +42,7 @@ namespace {
 
 constexpr int kVorlageTop = -350;  // templates out of sight, twips
 const QString kCrLf = QStringLiteral("\r\n");
+const QString kAuswahlText = QStringLiteral("Bitte Datenbank auswählen");
 
 int px(int twips) { return qRound(twips / 15.0); }
 int tw(int pixel) { return pixel * 15; }
@@ -74,6 +80,29 @@ void kennwortfehlerMelden(const Error& e, const QString& datei) {
                ui::vbExclamation, QStringLiteral("Fehler"));
 }
 
+// The archive's file is named with the engine's reason.
+void archivfehlerMelden(const Error& e, const QString& datei, bool zuletzt) {
+    const bool schluessel = e.number() == dao::err::NotValidPassword;
+    if (schluessel && !zuletzt) {
+        kennwortfehlerMelden(e, datei);
+        return;
+    }
+    // A damaged file and one of another key look the same to the engine.
+    QString text = (zuletzt ? QStringLiteral("Die zuletzt verwendete Datenbank ") : QStringLiteral("Die Datenbank ")) +
+                   QDir::toNativeSeparators(datei) + QStringLiteral(" kann nicht geöffnet werden.") + kCrLf +
+                   (schluessel ? QStringLiteral("Sie ist beschädigt oder mit einem anderen Archivkennwort verschlüsselt.")
+                               : QStringLiteral("Fehler ") + QString::number(e.number()) + QStringLiteral(" - ") +
+                                     e.description());
+    if (zuletzt) text += kCrLf + QStringLiteral("Bitte wählen Sie eine Datenbank aus.");
+    ui::MsgBox(text, ui::vbExclamation, zuletzt ? QStringLiteral("Hinweis") : QStringLiteral("Fehler"));
+}
+
+bool gleicheDatei(const QString& a, const QString& b) {
+    const QFileInfo fa(a), fb(b);
+    if (fa.exists() && fb.exists()) return fa.canonicalFilePath() == fb.canonicalFilePath();
+    return fa.absoluteFilePath() == fb.absoluteFilePath();
+}
+
 bool istMailarchiv(const QString& ordner) { return dateiDa(markerDatei(ordner, QStringLiteral("MAILDB.TXT"))); }
 
 void mailarchivMelden() {
@@ -103,11 +132,15 @@ Flinkor::Flinkor(QWidget* parent) : QWidget(parent) {
     combo1_->setEditable(true);
     combo1_->lineEdit()->setReadOnly(true);
     combo1_->setInsertPolicy(QComboBox::NoInsert);
+    // Nobody types into the list: leaving it must not pick the entry its
+    // text names (another archive of the same name, say).
+    disconnect(combo1_->lineEdit(), SIGNAL(editingFinished()), combo1_, nullptr);
     setzeTwips(combo1_, 1425, 120, 2820, 360);
 
     scroller1_ = new QScrollArea(this);
     scroller1_->setObjectName(QStringLiteral("Scroller1"));
     scroller1_->setFrameShape(QFrame::NoFrame);
+    scroller1_->setFocusPolicy(Qt::NoFocus);
     setzeTwips(scroller1_, 0, 585, 8535, 5040);
     inhalt_ = new QWidget;
     inhalt_->setObjectName(QStringLiteral("Scroller1Inhalt"));
@@ -129,6 +162,8 @@ Flinkor::Flinkor(QWidget* parent) : QWidget(parent) {
     text2_ = new QPlainTextEdit(inhalt_);
     text2_->setObjectName(QStringLiteral("Text2"));
     text2_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // As in any form: Tab leaves the note for the next control.
+    text2_->setTabChangesFocus(true);
     setzeTwips(text2_, 3480, 0, 4815, 1770);
     text2_->hide();
     text2_->viewport()->installEventFilter(this);
@@ -154,25 +189,20 @@ Flinkor::Flinkor(QWidget* parent) : QWidget(parent) {
 }
 
 void Flinkor::Form_Load() {
-    const QVersionNumber v = QVersionNumber::fromString(QCoreApplication::applicationVersion());
     setWindowTitle(QStringLiteral("Schnellarchivierung V. %1.%2.%3")
-                       .arg(v.majorVersion()).arg(v.minorVersion()).arg(v.microVersion()));
-    try {
-        core::Fensterposition_laden(*this);
-    } catch (...) {
-    }
-    // VB's Width and Height are the outer size; the frame is taken off once shown.
-    if (!(windowState() & (Qt::WindowMaximized | Qt::WindowMinimized))) aussenGroesse_ = size();
+                       .arg(core::kVersionHaupt)
+                       .arg(core::kVersionNeben)
+                       .arg(core::kVersionRevision));
+    Fensterposition_laden();
     globArchivDoc = archivDokument();
     dbAuswahl = false;
     setzeTop(text1_[0], kVorlageTop);
     setzeTop(label1_[0], kVorlageTop);
-    combo1_->setEditText(QStringLiteral("Bitte Datenbank auswählen"));
+    combo1_->setEditText(kAuswahlText);
     globDBName.clear();
     globAblageLaufwerk.clear();
 
     // Any failure ends the start where it happens; the window opens as far as it got.
-    QString geoeffnet = core::verwaltungMdb();
     try {
         dao::Database db = dao::openDatabase(core::verwaltungMdb(), core::archivkennwort());
         dao::Recordset rs = db.openRecordset(QStringLiteral("Datenbanken"), dao::dbOpenTable);
@@ -183,7 +213,7 @@ void Flinkor::Form_Load() {
             rs.moveNext();
         }
         combo1_->setCurrentIndex(-1);
-        combo1_->setEditText(QStringLiteral("Bitte Datenbank auswählen"));
+        combo1_->setEditText(kAuswahlText);
 
         dbFilename.clear();
         LetzteDB_laden(dbFilename);
@@ -194,23 +224,58 @@ void Flinkor::Form_Load() {
             dbFilename.clear();
             mailarchivMelden();
         }
-        if (!dbFilename.isEmpty()) {
-            geoeffnet = dbFilename;
-            felderAufbauen();
-            dbAuswahl = true;
-            dbName = QFileInfo(dbFilename).fileName();
-            dbName.chop(4);
-            combo1_->setEditText(dbName);
-            altText = dbName;
-            const QString ordner = QFileInfo(dbFilename).absolutePath();
-            const QString extern_ = markerDatei(ordner, QStringLiteral("Extern.txt"));
-            if (dateiDa(extern_)) globAblageLaufwerk = archives::ersteZeile(extern_);
-        }
+        if (!dbFilename.isEmpty()) letzteWiederherstellen();
     } catch (const Error& e) {
-        kennwortfehlerMelden(e, geoeffnet);
+        kennwortfehlerMelden(e, core::verwaltungMdb());
     } catch (...) {
     }
     globDBName = dbName;
+    if (dbAuswahl) Archivierte_entfernen();
+}
+
+// A last archive that does not open is named, and the start goes on without it.
+void Flinkor::letzteWiederherstellen() {
+    dbName = QFileInfo(dbFilename).fileName();
+    dbName.chop(4);
+    try {
+        felderAufbauen();
+    } catch (const Error& e) {
+        felderEntfernen();
+        text2_->hide();
+        archivfehlerMelden(e, dbFilename, true);
+        dbFilename.clear();
+        dbName.clear();
+        return;
+    }
+    dbAuswahl = true;
+    combo1_->setEditText(dbName);
+    altText = dbName;
+    const QString ordner = QFileInfo(dbFilename).absolutePath();
+    const QString extern_ = markerDatei(ordner, QStringLiteral("Extern.txt"));
+    if (dateiDa(extern_)) globAblageLaufwerk = archives::ersteZeile(extern_);
+}
+
+// The stored placement, never larger than the screen nor off it, so that a
+// hand-edited size cannot make a window of gigabytes; the first start (no
+// stored size) opens at the design size in the top left corner.
+void Flinkor::Fensterposition_laden() {
+    try {
+        core::Fensterposition_laden(*this);
+    } catch (...) {
+    }
+    if (windowState() & (Qt::WindowMaximized | Qt::WindowMinimized)) return;
+    if (!testAttribute(Qt::WA_Moved)) move(0, 0);
+    QScreen* schirm = QGuiApplication::screenAt(pos());
+    if (!schirm) schirm = QGuiApplication::primaryScreen();
+    if (schirm) {
+        const QRect frei = schirm->availableGeometry();
+        const QSize groesse = size().boundedTo(frei.size());
+        if (groesse != size()) resize(groesse);
+        move(std::clamp(x(), frei.left(), frei.right() + 1 - groesse.width()),
+             std::clamp(y(), frei.top(), frei.bottom() + 1 - groesse.height()));
+    }
+    // Width and Height are the outer size; the frame is taken off once shown.
+    aussenGroesse_ = size();
 }
 
 void Flinkor::felderEntfernen() {
@@ -224,6 +289,12 @@ void Flinkor::felderAufbauen() {
     Erfassungsfelder_aufbauen(dbFilename, dbTable, *this);
     text2_->show();
     bereichAnpassen();
+    // Tab goes through the boxes in field order, the note, the buttons and
+    // back to the list.
+    QWidget* vorher = combo1_;
+    for (int i = 1; i < text1_.size(); ++i) setTabOrder(std::exchange(vorher, text1_[i]), text1_[i]);
+    for (QWidget* w : std::initializer_list<QWidget*>{text2_, xpButton4_, xpButton3_})
+        setTabOrder(std::exchange(vorher, w), w);
 }
 
 void Flinkor::bereichAnpassen() {
@@ -284,6 +355,12 @@ void Erfassungsfelder_aufbauen(const QString& dbPfad, const QString& tabelle, Fl
 
 void Flinkor::Combo1_Click(int k) {
     if (k < 0 || k >= dbNamen.size()) return;
+    // Picked again, or the list left with Tab: the boxes and what is typed stay.
+    if (dbAuswahl && gleicheDatei(archives::archivDatei(dbPfade[k], dbNamen[k]), dbFilename)) {
+        combo1_->setEditText(altText);
+        return;
+    }
+    QString ablage;
     try {
         // A name from the registry becomes part of a path.
         if (!archives::fNameSicher(dbNamen[k])) return;
@@ -293,10 +370,19 @@ void Flinkor::Combo1_Click(int k) {
             return;
         }
         const QString extern_ = markerDatei(dbPfade[k], QStringLiteral("Extern.TXT"));
-        globAblageLaufwerk = dateiDa(extern_) ? archives::ersteZeile(extern_) : QString();
+        ablage = dateiDa(extern_) ? archives::ersteZeile(extern_) : QString();
     } catch (...) {
+        combo1_->setEditText(altText);
         return;
     }
+    if (werteEingegeben() &&
+        ui::MsgBox(QStringLiteral("Die eingegebenen Werte gehen beim Wechsel der Datenbank verloren.") + kCrLf +
+                       QStringLiteral("Möchten Sie die Datenbank trotzdem wechseln?"),
+                   ui::vbYesNo + ui::vbQuestion + ui::vbDefaultButton2, QStringLiteral("Wichtige Frage")) != ui::vbYes) {
+        combo1_->setEditText(altText);
+        return;
+    }
+    globAblageLaufwerk = ablage;
     altText = combo1_->itemText(k);
     combo1_->setEditText(altText);
     felderEntfernen();
@@ -307,10 +393,57 @@ void Flinkor::Combo1_Click(int k) {
     try {
         felderAufbauen();
         dbAuswahl = true;
+        // On with typing: the first box, as when the window opens.
+        if (isActiveWindow()) Form_Activate();
     } catch (const Error& e) {
-        kennwortfehlerMelden(e, dbFilename);
+        // Nothing half built stays to be typed into.
+        felderEntfernen();
+        text2_->hide();
+        dbAuswahl = false;
+        altText.clear();
+        combo1_->setEditText(kAuswahlText);
+        archivfehlerMelden(e, dbFilename, false);
     } catch (...) {
     }
+}
+
+bool Flinkor::werteEingegeben() const {
+    for (int i = 1; i < text1_.size(); ++i)
+        if (!text1_[i]->text().isEmpty()) return true;
+    return !text2_->toPlainText().isEmpty();
+}
+
+// The prepared document whose record the archive already holds (Flinkor
+// ended between the commit and the delete) is removed instead of being
+// filed again.
+bool Flinkor::Archivierte_entfernen() {
+    if (!QFileInfo(globArchivDoc).isAbsolute() || !core::fEigeneDatei(core::fDateikennung(globArchivDoc)))
+        return false;
+    long docId = 0;
+    try {
+        docId = archives::Archivierte_Datei_entfernen(verbindung_, archivort(dbFilename), core::archivkennwort(),
+                                                      globArchivDoc);
+    } catch (const Error&) {
+        return false;
+    }
+    if (docId == 0) return false;
+    ui::MsgBox(QStringLiteral("Die Datei %1 ist bereits als Datensatz %2 archiviert und wurde entfernt.")
+                   .arg(QDir::toNativeSeparators(globArchivDoc))
+                   .arg(docId),
+               ui::vbInformation, QStringLiteral("Hinweis"));
+    return true;
+}
+
+// Only a full path names the prepared document: a relative one would
+// depend on the folder Flinkor happens to be started in.
+bool Flinkor::dokumentpfadPruefen() {
+    if (QFileInfo(globArchivDoc).isAbsolute()) return true;
+    ui::MsgBox(QStringLiteral("Der Pfad des vorbereiteten Dokuments \"") + globArchivDoc +
+                   QStringLiteral("\" ist kein vollständiger Pfad.") + kCrLf +
+                   QStringLiteral("Bitte tragen Sie in Archiv.ini unter [Flinkor] bei Archivdatei einen Pfad ab "
+                                  "\"/\" ein."),
+               ui::vbCritical, QStringLiteral("Fehler"));
+    return false;
 }
 
 void Flinkor::rahmenAbziehen() {
@@ -353,9 +486,18 @@ void Flinkor::resizeEvent(QResizeEvent* e) {
 }
 
 void Flinkor::xpButton3_Click() {
-    // Only the user's own regular file: never what a link points at.
-    const core::Dateikennung k = core::fDateikennung(globArchivDoc);
-    if (core::fEigeneDatei(k)) core::fDateiLoeschenWennGleich(globArchivDoc, k);
+    // Into the desktop's trash, never deleted for good: nothing is left to be
+    // filed by mistake, and the user can still take it back. Only the user's
+    // own regular file, never what a link points at.
+    if (QFileInfo(globArchivDoc).isAbsolute()) {
+        if (core::fEigeneDatei(core::fDateikennung(globArchivDoc)) &&
+            !platform::shell::dateiInPapierkorb(globArchivDoc))
+            ui::MsgBox(QStringLiteral("Die Datei ") + QDir::toNativeSeparators(globArchivDoc) +
+                           QStringLiteral(" konnte nicht in den Papierkorb verschoben werden und bleibt erhalten."),
+                       ui::vbExclamation, QStringLiteral("Hinweis"));
+    } else {
+        dokumentpfadPruefen();
+    }
     close();
 }
 
@@ -365,9 +507,21 @@ void Flinkor::closeEvent(QCloseEvent* e) {
             core::Fensterposition_speichern(*this);
         } catch (...) {
         }
-        core::LetzteDB_speichern(dbFilename);
+        LetzteDB_speichern(dbFilename);
     }
     e->accept();
+}
+
+// After the filing: placement and LastDB saved, and the program ends.
+void Flinkor::beenden() {
+    try {
+        core::Fensterposition_speichern(*this);
+    } catch (...) {
+    }
+    LetzteDB_speichern(dbFilename);
+    beendet_ = true;
+    close();
+    QCoreApplication::quit();
 }
 
 void Flinkor::xpButton4_Click() {
@@ -376,6 +530,7 @@ void Flinkor::xpButton4_Click() {
                    ui::vbExclamation, QStringLiteral("Fehler"));
         return;
     }
+    if (!dokumentpfadPruefen()) return;
     // The setting may name any path: only a regular file of the user who
     // runs Flinkor is filed and deleted, not a link, a device or another's file.
     const core::Dateikennung kennung = core::fDateikennung(globArchivDoc);
@@ -386,8 +541,21 @@ void Flinkor::xpButton4_Click() {
                    ui::vbCritical, QStringLiteral("Fehler"));
         return;
     }
+    // The values as they stand now, whatever has the focus.
+    bool leer = true;
+    for (int i = 1; i < text1_.size(); ++i) leer = leer && text1_[i]->text().isEmpty();
+    if (leer) {
+        ui::MsgBox(QStringLiteral("Leere Datensätze können nicht gespeichert werden. \r\n"
+                                  "Es muss außer dem Notizfeld mindestens ein weiteres Feld ausgefüllt sein. "),
+                   ui::vbExclamation, QStringLiteral("Fehler"));
+        return;
+    }
     try {
-        long docId = 0;
+        // Filed before into this archive: it goes now, and is not filed twice.
+        if (Archivierte_entfernen()) {
+            beenden();
+            return;
+        }
         {
             ui::Sanduhr sanduhr;
             const QString kennwort = core::archivkennwort();
@@ -424,9 +592,16 @@ void Flinkor::xpButton4_Click() {
             if (!QFileInfo(globArchivDoc).isFile())
                 throw Error(53, QStringLiteral("Die vorbereitete Datei ") + globArchivDoc +
                                     QStringLiteral(" wurde nicht gefunden."));
-            docId = archives::Datensatz_speichern(verbindung_, ort, kennwort, d, {globArchivDoc});
+            // The record remembers the document it was filed from, in the same
+            // transaction, and LastDB names the archive before the commit: a
+            // start after a crash before the delete finds it there.
+            archives::Speicherzusatz zusatz;
+            zusatz.herkunft = archives::Postkorbherkunft_von(globArchivDoc);
+            if (zusatz.herkunft->groesse < 0) zusatz.herkunft.reset();
+            LetzteDB_speichern(dbFilename);
+            archives::Dateien_speichern(verbindung_, ort, kennwort, d, {globArchivDoc}, zusatz);
         }
-        Q_UNUSED(docId);
+        if (globNachDerAblage) globNachDerAblage();
         // Committed: the prepared document goes before anything is shown, so
         // that it is never filed twice.
         const core::Loeschergebnis loeschen = core::fDateiLoeschenWennGleich(globArchivDoc, kennung);
@@ -445,14 +620,7 @@ void Flinkor::xpButton4_Click() {
                        ui::vbExclamation, QStringLiteral("Hinweis"));
             break;
         }
-        try {
-            core::Fensterposition_speichern(*this);
-        } catch (...) {
-        }
-        core::LetzteDB_speichern(dbFilename);
-        beendet_ = true;
-        close();
-        QCoreApplication::quit();
+        beenden();
     } catch (const Error& e) {
         ui::MsgBox(QStringLiteral("Es ist ein Fehler mit der Nummer ") + QString::number(e.number()) +
                        QStringLiteral(" aufgetreten.") + kCrLf + e.description() + kCrLf +
@@ -501,10 +669,12 @@ bool Flinkor::eventFilter(QObject* o, QEvent* e) {
         QChar c;
         if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) c = QChar(13);
         else if (k->key() == Qt::Key_Backspace) c = QChar(8);
+        // The editing keys (Ctrl+A, C, V, X, Z ...) type no character and
+        // reach every box; Ctrl with Alt may be AltGr typing one.
+        else if ((k->modifiers() & Qt::ControlModifier) && !(k->modifiers() & Qt::AltModifier)) return false;
         else if (const auto a = ui::KeyAscii(*k)) c = *a;
         else return false;  // no character: Tab, Delete, cursor keys and the like
-        const bool steuerung = (k->modifiers() & Qt::ControlModifier) && c.unicode() >= 32;
-        return !Text1_KeyPress(i, c, steuerung);
+        return !Text1_KeyPress(i, c);
     }
     // A message box, a menu or another application takes the focus only for
     // a while: the box is left when the focus moves to another control.
@@ -536,7 +706,7 @@ void Flinkor::Text2_DblClick() {
 }
 
 // True when the key reaches the box.
-bool Flinkor::Text1_KeyPress(int index, QChar zeichen, bool steuerung) {
+bool Flinkor::Text1_KeyPress(int index, QChar zeichen) {
     const ushort code = zeichen.unicode();
     if (code == 13) {
         if (index < text1_.size() - 1) text1_[index + 1]->setFocus(Qt::TabFocusReason);
@@ -544,7 +714,7 @@ bool Flinkor::Text1_KeyPress(int index, QChar zeichen, bool steuerung) {
         return false;
     }
     const QString& typ = globFeldtypen[static_cast<size_t>(index)];
-    const bool ziffer = !steuerung && code >= '0' && code <= '9';
+    const bool ziffer = code >= '0' && code <= '9';
     const bool zurueck = code == 8;
     if (typ == QLatin1String("Integer") || typ == QLatin1String("Long")) {
         if (ziffer || zurueck) return true;
@@ -553,17 +723,17 @@ bool Flinkor::Text1_KeyPress(int index, QChar zeichen, bool steuerung) {
         return false;
     }
     if (typ == QLatin1String("Currency")) {
-        if (ziffer || zurueck || (!steuerung && (code == '.' || code == ','))) return true;
+        if (ziffer || zurueck || code == '.' || code == ',') return true;
         ui::MsgBox(QStringLiteral("Bitte nur Ziffern, Punkt oder Komma eingeben!"), ui::vbInformation,
                    QStringLiteral(" Währungs-Feld! "));
         return false;
     }
     if (typ == QLatin1String("Datum")) {
-        if (!steuerung && code == 'x') {
+        if (code == 'x') {
             text1_[index]->setText(platform::text::datumText(platform::text::heute()));
             return false;
         }
-        if (!steuerung && code == 'y') {
+        if (code == 'y') {
             QLineEdit* b = text1_[index];
             kalender_->move(b->x(), px(topTwips(b) + 450));
             globUebergabeNr = static_cast<int16_t>(index);
@@ -571,7 +741,7 @@ bool Flinkor::Text1_KeyPress(int index, QChar zeichen, bool steuerung) {
             kalender_->raise();
             return false;
         }
-        if (ziffer || zurueck || (!steuerung && code == '.')) return true;
+        if (ziffer || zurueck || code == '.') return true;
         ui::MsgBox(QStringLiteral("Bitte nur Datum im Format tt.mm.jjjj eingeben!"), ui::vbInformation,
                    QStringLiteral(" Datums-Feld! "));
         return false;

@@ -52,11 +52,17 @@ protected:
 
 private:
     void Form_Load();
+    void Fensterposition_laden();
+    void letzteWiederherstellen();
+    bool Archivierte_entfernen();
+    bool dokumentpfadPruefen();
+    bool werteEingegeben() const;
+    void beenden();
     void Form_Activate();
     void felderEntfernen();
     void felderAufbauen();
     void bereichAnpassen();
-    bool Text1_KeyPress(int index, QChar zeichen, bool steuerung);
+    bool Text1_KeyPress(int index, QChar zeichen);
     void Text1_LostFocus(int index);
     void Text1_DblClick(int index);
     void Text2_DblClick();

@@ -2,6 +2,7 @@
 
 #include <QDir>
 
+#include "core/Einstellungen.h"
 #include "core/Programmordner.h"
 #include "platform/dao/Dao.h"
 #include "platform/profile/Profile.h"
@@ -35,6 +36,17 @@ QString archivDokument() {
 void LetzteDB_laden(QString& pfad) {
     try {
         pfad = lesen(QStringLiteral("Datenbank"), QStringLiteral("LastDB"));
+    } catch (...) {
+    }
+}
+
+void LetzteDB_speichern(const QString& pfad) {
+    if (!pfad.isEmpty()) {
+        core::LetzteDB_speichern(pfad);
+        return;
+    }
+    try {
+        platform::profile::DeleteProfileKey(QStringLiteral("Datenbank"), QStringLiteral("LastDB"), core::archivIni());
     } catch (...) {
     }
 }

@@ -7,6 +7,7 @@
 #include <QVariant>
 #include <array>
 #include <cstdint>
+#include <functional>
 
 namespace platform::dao {
 class Database;
@@ -29,6 +30,12 @@ QString archivDokument();
 // [Datenbank] LastDB; a missing key (or "Nix") gives the empty text. On a
 // failure the argument keeps its value.
 void LetzteDB_laden(QString& pfad);
+// Writes [Datenbank] LastDB; an empty path removes the key.
+void LetzteDB_speichern(const QString& pfad);
+
+// Tests: called after the record is committed, before the prepared
+// document is deleted.
+inline std::function<void()> globNachDerAblage;
 
 struct Erfassungsfeld {
     QString name;

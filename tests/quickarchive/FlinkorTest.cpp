@@ -1,8 +1,11 @@
 // The quick-archive window, driven through its controls offscreen.
 #include <QCalendarWidget>
 #include <QComboBox>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -13,6 +16,7 @@
 #include "archives/Registrierung.h"
 #include "archives/Testarchiv.h"
 #include "core/Einstellungen.h"
+#include "core/Info.h"
 #include "core/Installation.h"
 #include "core/Verwaltung.h"
 #include "platform/dao/Dao.h"
@@ -38,8 +42,16 @@ protected:
         platform::text::setzeUhr([] { return QDateTime(QDate(2026, 3, 4), QTime(10, 11, 12)); });
         ASSERT_TRUE(platform::profile::WritePrivateProfileString(QStringLiteral("Flinkor"), QStringLiteral("Archivdatei"),
                                                                  dokument(), core::archivIni()));
+        // The desktop's trash of this test, not the user's.
+        if (qEnvironmentVariableIsSet("XDG_DATA_HOME")) datenVorher_ = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", QFile::encodeName(papierkorbBasis()));
     }
-    void TearDown() override { platform::text::setzeUhr(nullptr); }
+    void TearDown() override {
+        platform::text::setzeUhr(nullptr);
+        if (datenVorher_) qputenv("XDG_DATA_HOME", *datenVorher_);
+        else qunsetenv("XDG_DATA_HOME");
+    }
+    QString papierkorbBasis() const { return inst_.datei(QStringLiteral("heim/.local/share")); }
 
     QString dokument() const { return inst_.datei(QStringLiteral("temp/Archivdatei.doc")); }
     void dokumentAnlegen(const QByteArray& inhalt = QByteArray("DOC\0\xff inhalt", 12)) {
@@ -101,8 +113,9 @@ protected:
         long size = 0;
     };
     // An archive laid out as the archive creation lays it out, with any field types.
-    QString archivMitFeldern(const QString& name, const QList<Feld>& felder) {
-        const QString ordner = inst_.datei(QStringLiteral("Archive/") + name);
+    QString archivMitFeldern(const QString& name, const QList<Feld>& felder,
+                             const QString& ort = QStringLiteral("Archive")) {
+        const QString ordner = inst_.datei(ort + QLatin1Char('/') + name);
         EXPECT_TRUE(QDir().mkpath(ordner));
         const QString datei = archivDatei(ordner, name);
         {
@@ -152,13 +165,18 @@ protected:
     static QString comboText(Flinkor& f) { return finde<QComboBox>(&f, QStringLiteral("Combo1"))->currentText(); }
 
     testarchiv::Installation inst_;
+    std::optional<QByteArray> datenVorher_;
 };
 
 TEST_F(FlinkorTest, StartOhneLetzteDatenbank) {
     anlegen(QStringLiteral("Rechnung"));
     anlegen(QStringLiteral("Post"), false, true);
     Flinkor f;
-    EXPECT_EQ(f.windowTitle(), QStringLiteral("Schnellarchivierung V. 0.0.0"));
+    // The program's own version, as the main program shows it.
+    EXPECT_EQ(f.windowTitle(), QStringLiteral("Schnellarchivierung V. %1.%2.%3")
+                                   .arg(core::kVersionHaupt)
+                                   .arg(core::kVersionNeben)
+                                   .arg(core::kVersionRevision));
     EXPECT_EQ(comboText(f), QStringLiteral("Bitte Datenbank auswählen"));
     auto* c = finde<QComboBox>(&f, QStringLiteral("Combo1"));
     ASSERT_EQ(c->count(), 2);
@@ -199,7 +217,8 @@ TEST_F(FlinkorTest, GrenzenDerListeUndDerBoxen) {
             v.execute(QStringLiteral("INSERT INTO Datenbanken (Suchpfad, Datenbankname, Datenbanktyp) VALUES (?, ?, ?)"),
                       {QStringLiteral("/nirgends"), QStringLiteral("A%1").arg(i), QStringLiteral("Normal")});
     }
-    // 51 typed user fields: the build stops after 50 boxes and the archive is not chosen.
+    // 51 typed user fields: the build stops after 50 boxes; the archive is
+    // named, and Flinkor starts without it and without half its boxes.
     const QString pfad = inst_.datei(QStringLiteral("GROSS.mdb"));
     {
         dao::Database db = dao::createDatabase(pfad, kKennwort);
@@ -209,13 +228,18 @@ TEST_F(FlinkorTest, GrenzenDerListeUndDerBoxen) {
         db.tableDefs().append(td);
     }
     core::LetzteDB_speichern(pfad);
+    testhilfe::UiScript s;
+    s.meldung(QStringLiteral("Die zuletzt verwendete Datenbank ") + pfad +
+                  QStringLiteral(" kann nicht geöffnet werden.\r\nFehler 9 - "),
+              0, QStringLiteral("Hinweis"));
     Flinkor f;
+    EXPECT_FALSE(s.offen());
     auto* c = finde<QComboBox>(&f, QStringLiteral("Combo1"));
     ASSERT_EQ(c->count(), 100);
     EXPECT_EQ(c->itemText(99), QStringLiteral("A99"));
-    EXPECT_EQ(f.anzahlText1(), 51);
+    EXPECT_EQ(f.anzahlText1(), 1);
     EXPECT_FALSE(f.dbAuswahl);
-    EXPECT_EQ(f.dbFilename, pfad);
+    EXPECT_EQ(f.dbFilename, QString());
 }
 
 TEST_F(FlinkorTest, MailarchivWirdAbgelehntUndWerteBleiben) {
@@ -243,9 +267,18 @@ TEST_F(FlinkorTest, MailarchivWirdAbgelehntUndWerteBleiben) {
     EXPECT_EQ(box(f, 1)->text(), QStringLiteral("Müller"));
     EXPECT_TRUE(f.dbFilename.endsWith(QStringLiteral("/RECHNUNG.mdb")));
 
-    waehle(f, QStringLiteral("VERTRAG"));
-    EXPECT_EQ(box(f, 1)->text(), QString());
-    EXPECT_TRUE(f.dbFilename.endsWith(QStringLiteral("/VERTRAG.mdb")));
+    // Another archive throws the typed values away only when the user says so.
+    for (const int antwort : {ui::vbNo, ui::vbYes}) {
+        testhilfe::UiScript s;
+        s.meldung(QStringLiteral("Die eingegebenen Werte gehen beim Wechsel der Datenbank verloren."), antwort,
+                  QStringLiteral("Wichtige Frage"), ui::vbQuestion);
+        waehle(f, QStringLiteral("VERTRAG"));
+        EXPECT_FALSE(s.offen());
+        const bool gewechselt = antwort == ui::vbYes;
+        EXPECT_EQ(box(f, 1)->text(), gewechselt ? QString() : QStringLiteral("Müller"));
+        EXPECT_EQ(comboText(f), gewechselt ? QStringLiteral("VERTRAG") : QStringLiteral("RECHNUNG"));
+        EXPECT_TRUE(f.dbFilename.endsWith(gewechselt ? QStringLiteral("/VERTRAG.mdb") : QStringLiteral("/RECHNUNG.mdb")));
+    }
     f.close();
     EXPECT_EQ(lastDB(), f.dbFilename);
 }
@@ -327,7 +360,10 @@ TEST_F(FlinkorTest, ArchivierenScheitertOhneEtwasZuSchreiben) {
         Flinkor f;
         f.show();
         box(f, 0);  // the template exists in every state
-        if (fall.archivWaehlen) box(f, 3)->setText(fall.datum);
+        if (fall.archivWaehlen) {
+            box(f, 1)->setText(QStringLiteral("Müller"));
+            box(f, 3)->setText(fall.datum);
+        }
         {
             testhilfe::UiScript s;
             s.meldung(fall.meldung, 0, QStringLiteral("Fehler"));
@@ -343,11 +379,67 @@ TEST_F(FlinkorTest, ArchivierenScheitertOhneEtwasZuSchreiben) {
     }
 }
 
-TEST_F(FlinkorTest, AbbruchLoeschtDokumentSchliessfeldNicht) {
+// A Flinkor process killed between its commit and deleting the prepared
+// document: the record and the document's identity are committed together,
+// and the document is not filed a second time, neither when the next start
+// restores the archive (LastDB names it before the commit) nor when it is
+// picked again for filing.
+TEST_F(FlinkorTest, NachAbsturzNichtZweimalArchiviert) {
+    const Archivort ort = anlegen(QStringLiteral("Rechnung"));
+    const Archivort vorher = anlegen(QStringLiteral("Vertrag"));
+    for (const bool neustart : {true, false}) {
+        SCOPED_TRACE(neustart ? "Neustart" : "wieder gewählt");
+        core::LetzteDB_speichern(vorher.dbDatei);
+        dokumentAnlegen(neustart ? "erstes Dokument" : "zweites Dokument");
+        const qsizetype bisher = zeilen(ort).size();
+        QProcess kind;
+        kind.start(QStringLiteral(FLINKOR_KIND_EXE), {QStringLiteral("RECHNUNG"), QStringLiteral("Müller")});
+        ASSERT_TRUE(kind.waitForStarted(10000));
+        QByteArray aus;
+        QElapsedTimer uhr;
+        uhr.start();
+        while (!aus.contains("abgelegt\n") && kind.state() == QProcess::Running && uhr.elapsed() < 60000)
+            if (kind.waitForReadyRead(1000)) aus += kind.readAllStandardOutput();
+        ASSERT_TRUE(aus.contains("abgelegt\n")) << kind.readAllStandardError().toStdString();
+        kind.kill();
+        ASSERT_TRUE(kind.waitForFinished(10000));
+        EXPECT_EQ(kind.exitStatus(), QProcess::CrashExit);
+        const QStringList z = zeilen(ort);
+        ASSERT_EQ(z.size(), bisher + 1);
+        const QString docId = z.last().section(QLatin1Char('|'), -1);
+        ASSERT_TRUE(QFileInfo::exists(dokument()));
+        EXPECT_EQ(lastDB(), ort.dbDatei);
+
+        const QString entfernt = QStringLiteral("Die Datei ") + dokument() + QStringLiteral(" ist bereits als Datensatz ") +
+                                 docId + QStringLiteral(" archiviert und wurde entfernt.");
+        testhilfe::UiScript s;
+        s.meldung(entfernt, 0, QStringLiteral("Hinweis"), ui::vbInformation);
+        if (!neustart) core::LetzteDB_speichern(vorher.dbDatei);
+        Flinkor f;
+        f.show();
+        if (!neustart) {
+            EXPECT_TRUE(QFileInfo::exists(dokument()));
+            waehle(f, QStringLiteral("RECHNUNG"));
+            box(f, 1)->setText(QStringLiteral("Meier"));
+            testhilfe::klicke(&f, QStringLiteral("xpButton4"));
+            EXPECT_FALSE(f.isVisible());
+        }
+        EXPECT_FALSE(s.offen());
+        EXPECT_FALSE(QFileInfo::exists(dokument()));
+        EXPECT_EQ(zeilen(ort).size(), bisher + 1);
+        EXPECT_TRUE(zeilen(vorher).isEmpty());
+        f.close();
+    }
+}
+
+// "Abbruch" puts the prepared document into the desktop's trash, where the
+// user can take it back; the close box leaves it where it is.
+TEST_F(FlinkorTest, AbbruchLegtDokumentInDenPapierkorb) {
     const Archivort ort = anlegen(QStringLiteral("Rechnung"));
     core::LetzteDB_speichern(ort.dbDatei);
+    const QString korb = papierkorbBasis() + QStringLiteral("/Trash");
     for (const bool abbruch : {true, false}) {
-        dokumentAnlegen();
+        dokumentAnlegen("vorbereitet");
         Flinkor f;
         f.show();
         if (abbruch) testhilfe::klicke(&f, QStringLiteral("xpButton3"));
@@ -356,11 +448,32 @@ TEST_F(FlinkorTest, AbbruchLoeschtDokumentSchliessfeldNicht) {
         EXPECT_EQ(QFileInfo::exists(dokument()), !abbruch);
         EXPECT_EQ(lastDB(), ort.dbDatei);
     }
+    EXPECT_EQ(testhilfe::lies(korb + QStringLiteral("/files/Archivdatei.doc")), QByteArray("vorbereitet"));
+    const QString info = QString::fromUtf8(testhilfe::lies(korb + QStringLiteral("/info/Archivdatei.doc.trashinfo")));
+    EXPECT_TRUE(info.startsWith(QStringLiteral("[Trash Info]\nPath=") +
+                                QString::fromLatin1(QUrl::toPercentEncoding(dokument(), "/"))))
+        << info.toStdString();
+    EXPECT_TRUE(info.contains(QStringLiteral("\nDeletionDate="))) << info.toStdString();
+
+    // No document: no message. No trash to be had: the document stays, and the user is told.
     QFile::remove(dokument());
+    {
+        Flinkor f;
+        f.show();
+        testhilfe::klicke(&f, QStringLiteral("xpButton3"));
+        EXPECT_FALSE(f.isVisible());
+    }
+    dokumentAnlegen("bleibt");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dokument()));  // a file, no folder
     Flinkor f;
     f.show();
-    testhilfe::klicke(&f, QStringLiteral("xpButton3"));  // no document: no message
+    testhilfe::UiScript s;
+    s.meldung(QStringLiteral(" konnte nicht in den Papierkorb verschoben werden und bleibt erhalten."), 0,
+              QStringLiteral("Hinweis"));
+    testhilfe::klicke(&f, QStringLiteral("xpButton3"));
+    EXPECT_FALSE(s.offen());
     EXPECT_FALSE(f.isVisible());
+    EXPECT_EQ(testhilfe::lies(dokument()), QByteArray("bleibt"));
 }
 
 // The setting may name any path: only a regular file of the user who runs
@@ -607,6 +720,108 @@ TEST_F(FlinkorTest, JedeBoxGehtInIhreSpalte) {
     }
 }
 
+// Typed as a user types, the focus left wherever the typing ended: what is
+// filed is exactly what the boxes show at the click, or the filing is
+// refused with its message and nothing is written.
+TEST_F(FlinkorTest, GetippteWerteWerdenArchiviertWieSieDastehen) {
+    enum class Ende { Liste, Tab, Bleibt };
+    struct Fall {
+        const char* name;
+        QStringList tasten;  // into the boxes from the first, a Tab between two
+        QString notiz;       // then Tab and this, when given
+        Ende ende;
+        QString gespeichert;  // the row as the sqlcipher shell prints it; empty: refused
+        QString meldung;
+    };
+    const QStringList getippt = {QStringLiteral("Flink GmbH"), QStringLiteral("Schnell"), QStringLiteral("28.02.2026"),
+                                 QStringLiteral("12,3")};
+    QStringList ungueltig = getippt;
+    ungueltig[2] = QStringLiteral("31.02.2026");
+    const QString zeile = QStringLiteral("'Flink GmbH'|'Schnell'|'2026-02-28'|123000");
+    const QString leer = QStringLiteral("Leere Datensätze können nicht gespeichert werden. \r\nEs muss außer dem "
+                                        "Notizfeld mindestens ein weiteres Feld ausgefüllt sein. ");
+    const QString datum = QStringLiteral("Es ist ein Fehler mit der Nummer 13 aufgetreten.\r\nTypen unverträglich "
+                                         "(Feld \"Rechnungsdatum\": \"31.02.2026\")");
+    const Fall faelle[] = {
+        {"Fokus auf der Liste", getippt, {}, Ende::Liste, zeile, {}},
+        {"Fokus in der Notiz", getippt, {}, Ende::Tab, zeile, {}},
+        {"Fokus im Betrag", getippt, {}, Ende::Bleibt, zeile, {}},
+        {"ungültiges Datum, Fokus auf der Liste", ungueltig, {}, Ende::Liste, {}, datum},
+        {"ungültiges Datum, Fokus im Datum", ungueltig.mid(0, 3), {}, Ende::Bleibt, {}, datum},
+        {"nichts getippt, Fokus auf der Liste", {}, {}, Ende::Liste, {}, leer},
+        {"nichts getippt, Fokus in der ersten Box", {}, {}, Ende::Bleibt, {}, leer},
+        {"nur die Notiz", {QString(), QString(), QString(), QString()}, QStringLiteral("Notiz"), Ende::Bleibt, {}, leer},
+    };
+    const QStringList namen = {QStringLiteral("Lieferant"), QStringLiteral("Projekt"), QStringLiteral("Rechnungsdatum"),
+                               QStringLiteral("Summe")};
+    const QString datei = archivMitFeldern(QStringLiteral("RECHNUNG"), {{namen[0], dao::dbText, 50}, {namen[1], dao::dbText, 50},
+                                                                       {namen[2], dao::dbDate}, {namen[3], dao::dbCurrency}});
+    // Registered, so that the list holds the archive it shows.
+    Registrierung_anfuegen(core::verwaltungMdb(), kKennwort, QFileInfo(datei).path(), QStringLiteral("RECHNUNG"),
+                           QStringLiteral("Normal"));
+    QStringList gespeichert;
+    for (const Fall& fall : faelle) {
+        SCOPED_TRACE(fall.name);
+        core::LetzteDB_speichern(datei);
+        dokumentAnlegen();
+        Flinkor f;
+        f.show();
+        f.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+        ASSERT_TRUE(box(f, 1)->hasFocus());
+        for (int i = 0; i < fall.tasten.size(); ++i) {
+            if (i > 0) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QTest::keyClicks(QApplication::focusWidget(), fall.tasten[i]);
+        }
+        if (!fall.notiz.isEmpty()) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QTest::keyClicks(QApplication::focusWidget(), fall.notiz);
+        }
+        auto* liste = finde<QComboBox>(&f, QStringLiteral("Combo1"));
+        if (fall.ende == Ende::Liste) QTest::mouseClick(liste->lineEdit(), Qt::LeftButton);
+        if (fall.ende == Ende::Tab) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        if (fall.ende == Ende::Liste) {
+            ASSERT_TRUE(liste->hasFocus());
+        }
+        {
+            testhilfe::UiScript s;
+            if (fall.gespeichert.isEmpty()) s.meldung(fall.meldung, 0, QStringLiteral("Fehler"));
+            else s.meldung(QStringLiteral("Das Dokument wurde erfolgreich archiviert."), 0, QStringLiteral("Erfolgsmeldung"));
+            QTest::mouseClick(finde<QWidget>(&f, QStringLiteral("xpButton4")), Qt::LeftButton);
+            EXPECT_FALSE(s.offen());
+        }
+        if (!fall.gespeichert.isEmpty()) gespeichert << fall.gespeichert;
+        EXPECT_EQ(spalten(datei, namen).join(QLatin1Char('\n')).toStdString(), gespeichert.join(QLatin1Char('\n')).toStdString());
+        EXPECT_EQ(QFileInfo::exists(dokument()), fall.gespeichert.isEmpty());
+        EXPECT_EQ(f.isVisible(), fall.gespeichert.isEmpty());
+        f.close();
+    }
+}
+
+// The archive restored at the start has a namesake in the list: leaving the
+// list does not pick the namesake.
+TEST_F(FlinkorTest, GleichnamigesArchivDerListeWirdNichtGewaehlt) {
+    const QList<Feld> felder = {{QStringLiteral("Lieferant"), dao::dbText, 50}};
+    const QString gelistet = archivMitFeldern(QStringLiteral("RECHNUNG"), felder);
+    const QString zuletzt = archivMitFeldern(QStringLiteral("RECHNUNG"), felder, QStringLiteral("Zweitplatte"));
+    Registrierung_anfuegen(core::verwaltungMdb(), kKennwort, QFileInfo(gelistet).path(), QStringLiteral("RECHNUNG"),
+                           QStringLiteral("Normal"));
+    core::LetzteDB_speichern(zuletzt);
+    dokumentAnlegen();
+    Flinkor f;
+    f.show();
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    QTest::keyClicks(box(f, 1), QStringLiteral("Flink GmbH"));
+    QTest::mouseClick(finde<QComboBox>(&f, QStringLiteral("Combo1"))->lineEdit(), Qt::LeftButton);
+    testhilfe::UiScript s;
+    s.meldung(QStringLiteral("Das Dokument wurde erfolgreich archiviert."));
+    QTest::mouseClick(finde<QWidget>(&f, QStringLiteral("xpButton4")), Qt::LeftButton);
+    EXPECT_FALSE(s.offen());
+    EXPECT_EQ(spalten(zuletzt, {QStringLiteral("Lieferant")}).join(QLatin1Char('\n')).toStdString(), "'Flink GmbH'");
+    EXPECT_TRUE(spalten(gelistet, {QStringLiteral("Lieferant")}).isEmpty());
+}
+
 TEST_F(FlinkorTest, BearbeitungstastenOhneMeldung) {
     const QString datei = archivMitFeldern(
         QStringLiteral("TASTEN"), {{QStringLiteral("I"), dao::dbInteger}, {QStringLiteral("L"), dao::dbLong},
@@ -629,6 +844,19 @@ TEST_F(FlinkorTest, BearbeitungstastenOhneMeldung) {
         QTest::keyClick(b, Qt::Key_End);
         QTest::keyClick(b, Qt::Key_Backspace);
         EXPECT_EQ(b->text(), QString());
+        // The Ctrl editing keys: select all, copy, cut, paste, undo.
+        b->setText(QStringLiteral("34"));
+        QTest::keyClick(b, Qt::Key_A, Qt::ControlModifier);
+        EXPECT_EQ(b->selectedText(), QStringLiteral("34"));
+        QTest::keyClick(b, Qt::Key_C, Qt::ControlModifier);
+        QTest::keyClick(b, Qt::Key_X, Qt::ControlModifier);
+        EXPECT_EQ(b->text(), QString());
+        QTest::keyClick(b, Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClick(b, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(b->text(), QStringLiteral("3434"));
+        QTest::keyClick(b, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(b->text(), QStringLiteral("34"));
+        b->clear();
         QTest::keyClick(b, Qt::Key_Tab);
         EXPECT_TRUE(box(f, i + 1)->hasFocus());
         QTest::keyClick(box(f, i + 1), Qt::Key_Backtab, Qt::ShiftModifier);
@@ -679,6 +907,114 @@ TEST_F(FlinkorTest, PlatzUndGroesseBleibenUeberDreiStarts) {
                       werte[i].trimmed())
                 << schluessel[i].toStdString();
     }
+}
+
+// A hand-edited placement never makes the window larger than the screen nor
+// puts it off it; without a stored one the window opens at its design size
+// in the top left corner.
+TEST_F(FlinkorTest, PlatzBleibtAufDemBildschirm) {
+    const QRect frei = QGuiApplication::primaryScreen()->availableGeometry();
+    const QSize normal(600, 500);
+    struct Fall {
+        const char* name;
+        QStringList werte;  // WS, Left, Top, Width, Height; empty: none stored
+        QRect erwartet;
+    };
+    const Fall faelle[] = {
+        {"erster Start", {}, QRect(0, 0, 566, 452)},
+        {"riesig", {QStringLiteral(" 0"), QStringLiteral(" 0"), QStringLiteral(" 0"), QStringLiteral(" 999999999"),
+                    QStringLiteral(" 999999999")},
+         frei},
+        {"rechts unten draußen",
+         {QStringLiteral(" 0"), QStringLiteral(" 999999999"), QStringLiteral(" 999999999"), QStringLiteral(" 9000"),
+          QStringLiteral(" 7500")},
+         QRect(frei.right() + 1 - normal.width(), frei.bottom() + 1 - normal.height(), normal.width(), normal.height())},
+        {"links oben draußen",
+         {QStringLiteral(" 0"), QStringLiteral("-999999999"), QStringLiteral("-999999999"), QStringLiteral(" 9000"),
+          QStringLiteral(" 7500")},
+         QRect(frei.topLeft(), normal)},
+    };
+    const QStringList schluessel = {QStringLiteral("WS"), QStringLiteral("Left"), QStringLiteral("Top"),
+                                    QStringLiteral("Width"), QStringLiteral("Height")};
+    for (const Fall& fall : faelle) {
+        SCOPED_TRACE(fall.name);
+        for (int i = 0; i < schluessel.size(); ++i) {
+            if (fall.werte.isEmpty())
+                platform::profile::DeleteProfileKey(QStringLiteral("Flinkor"), schluessel[i], core::archivIni());
+            else
+                platform::profile::WritePrivateProfileString(QStringLiteral("Flinkor"), schluessel[i], fall.werte[i],
+                                                             core::archivIni());
+        }
+        const long vorher = testhilfe::spitzenspeicherKb();
+        Flinkor f;
+        f.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+        EXPECT_EQ(f.frameGeometry(), fall.erwartet);
+        EXPECT_LT(testhilfe::spitzenspeicherKb() - vorher, 100 * 1024);
+        f.close();
+    }
+}
+
+// A last archive that does not open is named at the start; Flinkor starts
+// without it, and closing then removes LastDB instead of writing it again.
+TEST_F(FlinkorTest, KaputtesLetztesArchivWirdGenannt) {
+    const Archivort ort = anlegen(QStringLiteral("Rechnung"));
+    const QString kaputt = inst_.datei(QStringLiteral("Kaputt/KAPUTT.mdb"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(kaputt).path()));
+    struct Fall {
+        const char* name;
+        std::optional<QByteArray> inhalt;  // none: the file is missing
+    };
+    const Fall faelle[] = {
+        {"fehlt", std::nullopt},
+        {"leer", QByteArray()},
+        {"abgeschnitten", testhilfe::lies(ort.dbDatei).left(4096)},
+    };
+    for (const Fall& fall : faelle) {
+        SCOPED_TRACE(fall.name);
+        QFile::remove(kaputt);
+        if (fall.inhalt) testhilfe::schreibe(kaputt, *fall.inhalt);
+        core::LetzteDB_speichern(kaputt);
+        testhilfe::UiScript s;
+        s.meldung(QStringLiteral("Die zuletzt verwendete Datenbank ") + kaputt +
+                      QStringLiteral(" kann nicht geöffnet werden."),
+                  0, QStringLiteral("Hinweis"), ui::vbExclamation);
+        Flinkor f;
+        f.show();
+        EXPECT_FALSE(s.offen());
+        EXPECT_FALSE(f.dbAuswahl);
+        EXPECT_EQ(f.anzahlText1(), 1);
+        EXPECT_EQ(comboText(f), QStringLiteral("Bitte Datenbank auswählen"));
+        f.close();
+        EXPECT_FALSE(testhilfe::lies(core::archivIni()).contains("LastDB"));
+    }
+}
+
+// The prepared document is named by a full path only: a relative one would
+// be found in whatever folder Flinkor was started from.
+TEST_F(FlinkorTest, RelativerDokumentpfadWirdAbgelehnt) {
+    const Archivort ort = anlegen(QStringLiteral("Rechnung"));
+    core::LetzteDB_speichern(ort.dbDatei);
+    const QString vorher = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(inst_.pfad()));
+    dokumentAnlegen();
+    ASSERT_TRUE(platform::profile::WritePrivateProfileString(QStringLiteral("Flinkor"), QStringLiteral("Archivdatei"),
+                                                             QStringLiteral("temp/Archivdatei.doc"), core::archivIni()));
+    const QString meldung = QStringLiteral("Der Pfad des vorbereiteten Dokuments \"temp/Archivdatei.doc\" ist kein "
+                                           "vollständiger Pfad.");
+    Flinkor f;
+    f.show();
+    box(f, 1)->setText(QStringLiteral("Müller"));
+    testhilfe::UiScript s;
+    s.meldung(meldung, 0, QStringLiteral("Fehler")).meldung(meldung, 0, QStringLiteral("Fehler"));
+    testhilfe::klicke(&f, QStringLiteral("xpButton4"));
+    EXPECT_TRUE(f.isVisible());
+    testhilfe::klicke(&f, QStringLiteral("xpButton3"));
+    EXPECT_FALSE(s.offen());
+    QDir::setCurrent(vorher);
+    EXPECT_TRUE(zeilen(ort).isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(dokument()));
+    EXPECT_FALSE(QFileInfo::exists(papierkorbBasis()));
 }
 
 TEST_F(FlinkorTest, WiederhergestelltesMailarchivWirdAbgelehnt) {
