@@ -1,8 +1,11 @@
 // Text recognition of one German letter page at 300 dpi (six lines, umlauts
 // and sharp s): through the recognition layer, one engine per run as the
 // capture form makes it, against the `tesseract` command on the same one-bit
-// work file. Both run with OMP_THREAD_LIMIT=1. Prints both times and their
-// ratio; the layer should stay within 1.1 times of the command.
+// work file. Both do the same work: the layer reads a page as one block of
+// text (the engine's own default), so the command is asked for that page
+// mode too (--psm 6; its default, automatic layout analysis, is other work).
+// Both run with OMP_THREAD_LIMIT=1. Prints both times and their ratio; the
+// layer should stay within 1.1 times of the command.
 #include <benchmark/benchmark.h>
 
 #include <QFont>
@@ -81,7 +84,7 @@ void Befehl(benchmark::State& state) {
     gemessen(state, "befehl", [] {
         QProcess p;
         p.start(QStringLiteral("tesseract"), {arbeitsdatei(), QStringLiteral("stdout"), QStringLiteral("-l"),
-                                              QStringLiteral("deu")});
+                                              QStringLiteral("deu"), QStringLiteral("--psm"), QStringLiteral("6")});
         p.waitForFinished(-1);
         const QString text = QString::fromUtf8(p.readAllStandardOutput());
         if (p.exitCode() != 0 || !text.contains(QStringLiteral("Büromöbel")))

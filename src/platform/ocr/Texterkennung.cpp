@@ -35,6 +35,9 @@ Engine::Engine(const QString& sprache, const QString& datenordner) : api_(std::m
         throw Error(err::KeineSprachdaten,
                     QStringLiteral("Die Sprachdaten der Texterkennung (%1) sind nicht installiert.").arg(sprache));
     }
+    // A page or zone is read as one block of text, the engine's own default
+    // (the benchmark asks the command for the same mode).
+    api_->SetPageSegMode(tesseract::PSM_SINGLE_BLOCK);
 }
 
 Engine::~Engine() {
