@@ -44,6 +44,7 @@ Installation ladeInstallation(const QString& datei) {
     i.startkennwort = lies(QStringLiteral("Startkennwort"), datei);
     i.updateserver = lies(QStringLiteral("Updateserver"), datei);
     i.updateschluessel = lies(QStringLiteral("Updateschluessel"), datei);
+    i.updatezertifikat = lies(QStringLiteral("Updatezertifikat"), datei);
     return i;
 }
 
@@ -59,6 +60,8 @@ bool schreibeInstallation(const Installation& inst, const QString& datei) {
         ok = WritePrivateProfileString(kSektion, QStringLiteral("Updateserver"), inst.updateserver, datei) && ok;
     if (!inst.updateschluessel.isEmpty())
         ok = WritePrivateProfileString(kSektion, QStringLiteral("Updateschluessel"), inst.updateschluessel, datei) && ok;
+    if (!inst.updatezertifikat.isEmpty())
+        ok = WritePrivateProfileString(kSektion, QStringLiteral("Updatezertifikat"), inst.updatezertifikat, datei) && ok;
     // The profile layer replaces the file atomically; keep the mode whatever it did.
     ok = QFile::setPermissions(datei, QFile::ReadOwner | QFile::WriteOwner) && ok;
     return ok;

@@ -10,10 +10,13 @@ struct Installation {
     QString archivkennwort;    // key of Verwaltung.mdb and of every archive
     QString standardbenutzer;  // user ID of the default administrator account
     QString startkennwort;     // that account's initial password
-    // The online update: the server ("http://host[:port]") and the Ed25519
-    // public key (base64 of its 32 bytes) that every update is signed for.
+    // The online update: the server ("http://host[:port]" or "https://…"),
+    // the Ed25519 public key (base64 of its 32 bytes) that every update is
+    // signed for, and the certificate (PEM file) of an https server with an
+    // authority of its own (empty: the system's authorities).
     QString updateserver;
     QString updateschluessel;
+    QString updatezertifikat;
 };
 
 QString installationIni();  // program folder & "/Installation.ini"

@@ -1,6 +1,7 @@
 #include "mainwindow/frmUpdater.h"
 
 #include <QCheckBox>
+#include <QCryptographicHash>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
@@ -14,6 +15,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -39,18 +41,27 @@ const QString kVersionPfad = QStringLiteral("/software/version.txt");
 const QString kProgrammPfad = QStringLiteral("/software/Belegarium.exe");
 
 QString versionsdatei() { return QDir(core::tempOrdner()).filePath(QStringLiteral("version.txt")); }
+QString versionssignatur() { return QDir(core::tempOrdner()).filePath(QStringLiteral("version.txt.sig")); }
 QString updatedatei() { return core::imProgrammordner(QStringLiteral("Update.exe")); }
-QString signaturdatei() { return QDir(core::tempOrdner()).filePath(QStringLiteral("Update.exe.sig")); }
 QString installer() { return core::imProgrammordner(QStringLiteral("Installer.exe")); }
 
-// The leading digits of a text, as a number (0 when it starts otherwise).
-int fuehrendeZahl(const QString& t) {
+QByteArray lesen(const QString& datei) {
+    QFile f(datei);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The leading digits of a text without leading zeros ("0" when it starts
+// otherwise): compared as text, a number of any length keeps its value.
+QString fuehrendeZahl(const QString& t) {
     qsizetype i = 0;
     while (i < t.size() && t[i] == QLatin1Char(' ')) ++i;
-    qint64 v = 0;
-    for (; i < t.size() && t[i].isDigit() && v < 1000000000; ++i) v = v * 10 + t[i].digitValue();
-    return static_cast<int>(v);
+    while (i < t.size() && t[i] == QLatin1Char('0')) ++i;
+    QString ziffern;
+    for (; i < t.size() && t[i] >= QLatin1Char('0') && t[i] <= QLatin1Char('9'); ++i) ziffern += t[i];
+    return ziffern.isEmpty() ? QStringLiteral("0") : ziffern;
 }
+
+const QString kKeinUpdate = QStringLiteral("Kein Update verfügbar");
 
 QString statustext(const platform::net::clsDownload& d) {
     if (!d.transportfehler().isEmpty()) return d.transportfehler();
@@ -60,29 +71,39 @@ QString statustext(const platform::net::clsDownload& d) {
 
 }  // namespace
 
-std::optional<QList<int>> Versionsteile(const QByteArray& versionsdatei) {
+std::optional<QStringList> Versionsteile(const QByteArray& versionsdatei) {
     // One character per byte; the item ends at the first comma or line end.
     QString text = QString::fromLatin1(versionsdatei);
     const qsizetype ende = text.indexOf(QRegularExpression(QStringLiteral("[,\r\n]")));
     if (ende >= 0) text.truncate(ende);
     text = text.trimmed();
     if (text.isEmpty()) return std::nullopt;
-    QList<int> teile;
+    QStringList teile;
     for (const QString& t : text.split(QLatin1Char('.'))) {
         teile << fuehrendeZahl(t);
         // Reading stops at the first character that belongs to no number.
-        if (t.isEmpty() || !t.back().isDigit()) break;
+        if (t.isEmpty() || !(t.back() >= QLatin1Char('0') && t.back() <= QLatin1Char('9'))) break;
     }
     return teile;
 }
 
-bool fNeuereVersion(const QList<int>& verfuegbar, const QList<int>& installiert) {
+bool fNeuereVersion(const QStringList& verfuegbar, const QStringList& installiert) {
+    const QString null = QStringLiteral("0");
     for (qsizetype i = 0; i < std::max(verfuegbar.size(), installiert.size()); ++i) {
-        const int a = i < verfuegbar.size() ? verfuegbar[i] : 0;
-        const int b = i < installiert.size() ? installiert[i] : 0;
+        const QString& a = i < verfuegbar.size() ? verfuegbar[i] : null;
+        const QString& b = i < installiert.size() ? installiert[i] : null;
+        // Digits without leading zeros: the longer is the larger.
+        if (a.size() != b.size()) return a.size() > b.size();
         if (a != b) return a > b;
     }
     return false;
+}
+
+QByteArray Pruefsumme(const QByteArray& versionsdatei) {
+    static const QRegularExpression zeile(QStringLiteral("^\\s*SHA256\\s*=\\s*([0-9A-Fa-f]{64})\\s*$"),
+                                          QRegularExpression::MultilineOption | QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = zeile.match(QString::fromLatin1(versionsdatei));
+    return m.hasMatch() ? QByteArray::fromHex(m.captured(1).toLatin1()) : QByteArray();
 }
 
 // --- Progress bar ---------------------------------------------------------------
@@ -207,8 +228,11 @@ void frmUpdater::Form_Load() {
     txtProxy_->setText(host);
     const long zahl = static_cast<long>(platform::text::Val(port));
     txtPort_->setText(zahl == 0 ? QStringLiteral("80") : QString::number(zahl));
-    // The update server is a setting of the installation.
-    server_ = core::ladeInstallation().updateserver.trimmed();
+    // The update server, its key and certificate are settings of the installation.
+    const core::Installation inst = core::ladeInstallation();
+    server_ = inst.updateserver.trimmed();
+    schluessel_ = QByteArray::fromBase64(inst.updateschluessel.trimmed().toLatin1());
+    zertifikat_ = inst.updatezertifikat.trimmed();
     while (server_.endsWith(QLatin1Char('/'))) server_.chop(1);
     txtURL_->setText(server_ + kProgrammPfad);
     txtProxyUrl_->setText(server_ + kProgrammPfad);
@@ -241,6 +265,7 @@ bool frmUpdater::laden(Phase phase, const QString& url, const QString& ziel) {
         proxy = platform::net::Proxy{host, static_cast<quint16>(port)};
     }
     auto* d = new platform::net::clsDownload(this);
+    d->setZertifikat(zertifikat_);
     connect(d, &platform::net::clsDownload::Start, this, &frmUpdater::FileDownload_Start);
     connect(d, &platform::net::clsDownload::Progress, this, &frmUpdater::FileDownload_Progress);
     connect(d, &platform::net::clsDownload::Finished, this, &frmUpdater::FileDownload_Finished);
@@ -256,6 +281,8 @@ bool frmUpdater::laden(Phase phase, const QString& url, const QString& ziel) {
 }
 
 void frmUpdater::cmdStart_Click() {
+    // A click while a search runs (the button is hidden then) changes nothing.
+    if (beschaeftigt_) return;
     privVersionsabfrage = true;
     picProgress_->hide();
     lblStatus_->hide();
@@ -263,10 +290,27 @@ void frmUpdater::cmdStart_Click() {
         core::Proxyeinstellungen_speichern(txtProxy_->text(), txtPort_->text());
     if (server_.isEmpty()) {
         MsgBox(QStringLiteral("Es ist kein Update-Server eingerichtet (Installation.ini, Schlüssel Updateserver)."),
-               vbExclamation, QStringLiteral("Kein Update verfügbar"));
+               vbExclamation, kKeinUpdate);
         return;
     }
-    laden(Phase::Version, server_ + kVersionPfad, versionsdatei());
+    // Without the key nothing could be trusted: nothing is asked or loaded.
+    if (schluessel_.size() != 32) {
+        MsgBox(QStringLiteral("Es ist kein Schlüssel zur Prüfung von Updates eingerichtet (Installation.ini, "
+                              "Schlüssel Updateschluessel). Ohne ihn wird nach keinem Update gesucht."),
+               vbExclamation, kKeinUpdate);
+        return;
+    }
+    beschaeftigt_ = true;
+    ++suche_;
+    sollPruefsumme_.clear();
+    QFile::remove(versionssignatur());
+    if (!laden(Phase::Version, server_ + kVersionPfad, versionsdatei())) fertig();
+}
+
+void frmUpdater::fertig() {
+    beschaeftigt_ = false;
+    cmdStart_->show();
+    cmdAbort_->hide();
 }
 
 void frmUpdater::FileDownload_Start() {
@@ -285,65 +329,74 @@ void frmUpdater::FileDownload_Progress(qint32 geladen, qint32 groesse) {
 void frmUpdater::FileDownload_Finished() {
     platform::net::clsDownload* d = FileDownload;
     FileDownload = nullptr;
-    cmdStart_->show();
     cmdAbort_->hide();
     if (!d) return;
     d->deleteLater();
+    const QString fehler = statustext(*d);
     switch (phase_) {
-    case Phase::Version: {
-        const QString fehler = statustext(*d);
+    case Phase::Version:
         if (!fehler.isEmpty()) {
             MsgBox(QStringLiteral("Der Update-Server konnte nicht nach einer neuen Version gefragt werden.\r\n") +
                        fehler,
-                   vbExclamation, QStringLiteral("Kein Update verfügbar"));
+                   vbExclamation, kKeinUpdate);
+            fertig();
             return;
         }
-        Versionstest();
+        // The version file counts only with its signature beside it.
+        if (!laden(Phase::Versionssignatur, server_ + kVersionPfad + QStringLiteral(".sig"), versionssignatur()))
+            fertig();
+        return;
+    case Phase::Versionssignatur: {
+        // Checked and read from the same bytes.
+        const QByteArray inhalt = lesen(versionsdatei());
+        const QByteArray signatur = lesen(versionssignatur());
+        QFile::remove(versionssignatur());
+        if (!fehler.isEmpty() || !platform::net::ed25519Pruefen(inhalt, signatur, schluessel_)) {
+            MsgBox(QStringLiteral("Die Versionsangabe des Update-Servers ist nicht gültig signiert und wird nicht "
+                                  "beachtet.") +
+                       (fehler.isEmpty() ? QString() : QStringLiteral("\r\n") + fehler),
+                   vbExclamation, kKeinUpdate);
+            fertig();
+            return;
+        }
+        Versionstest(inhalt);
         return;
     }
     case Phase::Programm: {
         lblStatus_->setText(QStringLiteral("Download beendet."));
-        core::Warten(1);
-        QString grund = statustext(*d);
-        const qint64 groesse = QFileInfo(updatedatei()).size();
-        if (grund.isEmpty() && (groesse != d->geladen() || (d->angekuendigt() >= 0 && d->angekuendigt() != groesse)))
-            grund = QStringLiteral("Der Download ist unvollständig (%1 von %2 Bytes).")
-                        .arg(groesse)
-                        .arg(d->angekuendigt() >= 0 ? d->angekuendigt() : d->geladen());
-        if (!grund.isEmpty()) {
-            Update_verwerfen(grund);
-            return;
-        }
-        // The detached signature lies beside the program file.
-        const QString url = (Check1_->isChecked() ? txtProxyUrl_->text() : txtURL_->text()) + QStringLiteral(".sig");
-        if (!laden(Phase::Signatur, url, signaturdatei())) Update_verwerfen(QStringLiteral("Die Signatur konnte nicht geladen werden."));
-        return;
-    }
-    case Phase::Signatur: {
-        const QString fehler = statustext(*d);
-        if (!fehler.isEmpty()) {
-            Update_verwerfen(QStringLiteral("Die Signatur der neuen Version konnte nicht geladen werden. ") + fehler);
-            return;
-        }
-        Signatur_pruefen();
+        // The status stays a moment before the check goes on; the search is
+        // still running meanwhile.
+        const qint64 geladen = d->geladen(), angekuendigt = d->angekuendigt();
+        QTimer::singleShot(1000, this, [this, fehler, geladen, angekuendigt, suche = suche_] {
+            // Unless the search was stopped meanwhile.
+            if (beschaeftigt_ && suche == suche_) Programm_pruefen(fehler, geladen, angekuendigt);
+        });
         return;
     }
     }
 }
 
-void frmUpdater::Versionstest() {
-    QFile f(versionsdatei());
-    const QByteArray inhalt = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+void frmUpdater::Versionstest(const QByteArray& inhalt) {
     const auto verfuegbar = Versionsteile(inhalt);
     if (!verfuegbar) {
-        MsgBox(QStringLiteral("Der Update-Server hat keine Versionsangabe geliefert."), vbExclamation,
-               QStringLiteral("Kein Update verfügbar"));
+        MsgBox(QStringLiteral("Der Update-Server hat keine Versionsangabe geliefert."), vbExclamation, kKeinUpdate);
+        fertig();
         return;
     }
-    const QList<int> installiert{core::kVersionHaupt, core::kVersionNeben, core::kVersionRevision};
+    const QStringList installiert{QString::number(core::kVersionHaupt), QString::number(core::kVersionNeben),
+                                  QString::number(core::kVersionRevision)};
     if (!fNeuereVersion(*verfuegbar, installiert)) {
         MsgBox(QStringLiteral("Es ist keine neuere Version verfügbar. \r\nDie Software ist auf dem aktuellen Stand."),
-               vbInformation, QStringLiteral("Kein Update verfügbar"));
+               vbInformation, kKeinUpdate);
+        fertig();
+        return;
+    }
+    sollPruefsumme_ = Pruefsumme(inhalt);
+    if (sollPruefsumme_.size() != 32) {
+        MsgBox(QStringLiteral("Die Versionsangabe des Update-Servers nennt keine Prüfsumme (SHA256) der neuen "
+                              "Version."),
+               vbExclamation, kKeinUpdate);
+        fertig();
         return;
     }
     QString item = QString::fromLatin1(inhalt);
@@ -356,25 +409,30 @@ void frmUpdater::Versionstest() {
                               .arg(core::kVersionNeben)
                               .arg(core::kVersionRevision)
                               .arg(item);
-    if (MsgBox(frage, vbQuestion | vbYesNo, QStringLiteral("Neue Version gefunden")) != vbYes) return;
-    QFile::remove(signaturdatei());
-    laden(Phase::Programm, Check1_->isChecked() ? txtProxyUrl_->text() : txtURL_->text(), updatedatei());
-}
-
-void frmUpdater::Signatur_pruefen() {
-    const QByteArray schluessel =
-        QByteArray::fromBase64(core::ladeInstallation().updateschluessel.trimmed().toLatin1());
-    if (schluessel.size() != 32) {
-        Update_verwerfen(QStringLiteral("Es ist kein Schlüssel zur Prüfung von Updates eingerichtet "
-                                        "(Installation.ini, Schlüssel Updateschluessel)."));
+    if (MsgBox(frage, vbQuestion | vbYesNo, QStringLiteral("Neue Version gefunden")) != vbYes) {
+        fertig();
         return;
     }
-    QFile f(signaturdatei());
-    const QByteArray signatur = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    f.close();
-    QFile::remove(signaturdatei());
-    if (!platform::net::ed25519DateiPruefen(updatedatei(), signatur, schluessel)) {
-        Update_verwerfen(QStringLiteral("Die Signatur der heruntergeladenen Datei ist ungültig."));
+    if (!laden(Phase::Programm, Check1_->isChecked() ? txtProxyUrl_->text() : txtURL_->text(), updatedatei()))
+        fertig();
+}
+
+void frmUpdater::Programm_pruefen(const QString& fehler, qint64 geladen, qint64 angekuendigt) {
+    QString grund = fehler;
+    const qint64 groesse = QFileInfo(updatedatei()).size();
+    if (grund.isEmpty() && (groesse != geladen || (angekuendigt >= 0 && angekuendigt != groesse)))
+        grund = QStringLiteral("Der Download ist unvollständig (%1 von %2 Bytes).")
+                    .arg(groesse)
+                    .arg(angekuendigt >= 0 ? angekuendigt : geladen);
+    if (grund.isEmpty()) {
+        // The file must be the one the signed version file names.
+        QFile f(updatedatei());
+        QCryptographicHash h(QCryptographicHash::Sha256);
+        if (!f.open(QIODevice::ReadOnly) || !h.addData(&f) || h.result() != sollPruefsumme_)
+            grund = QStringLiteral("Die heruntergeladene Datei ist nicht die signierte neue Version.");
+    }
+    if (!grund.isEmpty()) {
+        Update_verwerfen(grund);
         return;
     }
 
@@ -388,8 +446,10 @@ void frmUpdater::Signatur_pruefen() {
                               "Die neue Version liegt geprüft in %2 bereit.")
                    .arg(installer(), updatedatei()),
                vbExclamation, QStringLiteral("Update installieren..."));
+        fertig();
         return;
     }
+    beschaeftigt_ = false;
     verlassen_ = true;
     if (QWidget* h = core::fHauptfenster()) h->close();
     if (isVisible()) accept();
@@ -397,10 +457,10 @@ void frmUpdater::Signatur_pruefen() {
 
 void frmUpdater::Update_verwerfen(const QString& grund) {
     QFile::remove(updatedatei());
-    QFile::remove(signaturdatei());
     lblStatus_->setText(QStringLiteral("Das Update wurde nicht installiert."));
     MsgBox(QStringLiteral("Das Update wurde nicht installiert.\r\n") + grund, vbExclamation,
            QStringLiteral("Update nicht installiert"));
+    fertig();
 }
 
 void frmUpdater::cmdAbort_Click() {
@@ -413,8 +473,7 @@ void frmUpdater::cmdAbort_Click() {
         FileDownload = nullptr;
     }
     lblStatus_->setText(QStringLiteral("Download abgebrochen."));
-    cmdStart_->show();
-    cmdAbort_->hide();
+    fertig();
 }
 
 void frmUpdater::xpButton1_Click() {

@@ -1,5 +1,6 @@
 #include <QAction>
 #include <QCheckBox>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -9,6 +10,7 @@
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
 #include <openssl/evp.h>
@@ -22,6 +24,7 @@
 #include "mainwindow/frmMDI.h"
 #include "mainwindow/frmUpdater.h"
 #include "platform/profile/Profile.h"
+#include "support/Smtpsammler.h"
 #include "support/TestSupport.h"
 
 using namespace platform::ui;
@@ -35,23 +38,30 @@ namespace {
 TEST(Versionstest, TeilFuerTeil) {
     struct Fall {
         const char* datei;
-        QList<int> installiert;
+        QStringList installiert;
         bool neuer;
     };
+    const QStringList v217{"2", "1", "7"};
     const Fall faelle[] = {
-        {"2.1.8", {2, 1, 7}, true},
-        {"2.2.0\r\nHinweise", {2, 1, 7}, true},
+        {"2.1.8", v217, true},
+        {"2.2.0\r\nHinweise", v217, true},
         // Part by part: 2.10 is the tenth minor version, newer than 2.1.7.
-        {"2.10", {2, 1, 7}, true},
-        {"218", {2, 1, 7}, true},
-        {"2.1.7", {2, 1, 7}, false},
-        {"2.1.7,2.1.9", {2, 1, 7}, false},
-        {"2.1", {2, 1, 7}, false},
-        {"2.1.7.1", {2, 1, 7}, true},
-        {"1.9.99", {2, 1, 7}, false},
-        {"x1", {0, 0, 1}, false},
-        {"1.0.1b", {1, 0, 0}, true},
-        {"70000.0", {2, 1, 7}, true},
+        {"2.10", v217, true},
+        {"218", v217, true},
+        {"2.1.7", v217, false},
+        {"2.1.7,2.1.9", v217, false},
+        {"2.1", v217, false},
+        {"2.1.7.1", v217, true},
+        {"1.9.99", v217, false},
+        {"x1", {"0", "0", "1"}, false},
+        {"1.0.1b", {"1", "0", "0"}, true},
+        {"70000.0", v217, true},
+        {"2.01.8", v217, true},
+        // Parts of any length keep their value: nothing wraps.
+        {"2.1.4294967296", v217, true},
+        {"2.1.9999999999", {"2", "1", "9999999998"}, true},
+        {"2.1.9999999998", {"2", "1", "9999999999"}, false},
+        {"99999999999999999999999", {"99999999999999999999998"}, true},
     };
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.datei);
@@ -60,6 +70,18 @@ TEST(Versionstest, TeilFuerTeil) {
         EXPECT_EQ(mainwindow::fNeuereVersion(*teile, f.installiert), f.neuer);
     }
     for (const char* leer : {"", "\r\n", "  ,2.0"}) EXPECT_FALSE(mainwindow::Versionsteile(QByteArray(leer))) << leer;
+
+    // The program file's checksum: a line of its own, 64 hex digits.
+    const QByteArray summe = QCryptographicHash::hash("x", QCryptographicHash::Sha256);
+    const QByteArray hex = summe.toHex();
+    struct Summe {
+        QByteArray datei;
+        QByteArray erwartet;
+    };
+    for (const Summe& f : {Summe{"1.0.1\r\nSHA256=" + hex + "\r\n", summe}, Summe{"1.0.1\nsha256 = " + hex.toUpper(), summe},
+                           Summe{"1.0.1\r\nSHA256=" + hex.left(63) + "\r\n", {}},
+                           Summe{"1.0.1 SHA256=" + hex, {}}, Summe{"1.0.1", {}}})
+        EXPECT_EQ(mainwindow::Pruefsumme(f.datei), f.erwartet) << f.datei.toStdString();
 }
 
 // The bar: clamped value, rounded percentage, 100 % without a maximum.
@@ -125,10 +147,28 @@ private:
 // real web server.
 class Pythonserver {
 public:
-    explicit Pythonserver(const QString& ordner) {
+    // With `zertifikat` (a folder holding cert.pem and key.pem) it speaks https.
+    explicit Pythonserver(const QString& ordner, const QString& zertifikat = {}) {
         p_.setProgram(QStringLiteral("/usr/bin/python3"));
-        p_.setArguments({QStringLiteral("-u"), QStringLiteral("-m"), QStringLiteral("http.server"), QStringLiteral("0"),
-                         QStringLiteral("--bind"), QStringLiteral("127.0.0.1"), QStringLiteral("--directory"), ordner});
+        if (zertifikat.isEmpty()) {
+            p_.setArguments({QStringLiteral("-u"), QStringLiteral("-m"), QStringLiteral("http.server"),
+                             QStringLiteral("0"), QStringLiteral("--bind"), QStringLiteral("127.0.0.1"),
+                             QStringLiteral("--directory"), ordner});
+        } else {
+            https_ = true;
+            p_.setArguments({QStringLiteral("-u"), QStringLiteral("-c"), QStringLiteral(R"(
+import functools, http.server, ssl, sys
+ordner, zert = sys.argv[1:3]
+s = http.server.ThreadingHTTPServer(("127.0.0.1", 0),
+    functools.partial(http.server.SimpleHTTPRequestHandler, directory=ordner))
+k = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+k.load_cert_chain(zert + "/cert.pem", zert + "/key.pem")
+s.socket = k.wrap_socket(s.socket, server_side=True)
+print("Serving HTTPS on port", s.server_address[1], flush=True)
+s.serve_forever()
+)"),
+                             ordner, zertifikat});
+        }
         p_.setProcessChannelMode(QProcess::MergedChannels);
         p_.start();
         QByteArray aus;
@@ -147,12 +187,15 @@ public:
         p_.kill();
         p_.waitForFinished();
     }
-    QString basis() const { return QStringLiteral("http://127.0.0.1:%1").arg(port_); }
+    QString basis() const {
+        return QStringLiteral("%1://127.0.0.1:%2").arg(https_ ? QStringLiteral("https") : QStringLiteral("http")).arg(port_);
+    }
     int port() const { return port_; }
 
 private:
     QProcess p_;
     int port_ = 0;
+    bool https_ = false;
 };
 
 // --- Keys -----------------------------------------------------------------------
@@ -197,12 +240,27 @@ protected:
     }
     void TearDown() override { core::globUebergabeNr = 0; }
     QString protokoll() const { return ordner.datei(QStringLiteral("installer-argumente.txt")); }
-    void einrichten(const QString& server, const QByteArray& oeffentlich) {
+    void einrichten(const QString& server, const QByteArray& oeffentlich, const QString& zertifikat = {}) {
         using platform::profile::WritePrivateProfileString;
         WritePrivateProfileString(QStringLiteral("Installation"), QStringLiteral("Updateserver"), server,
                                   core::installationIni());
         WritePrivateProfileString(QStringLiteral("Installation"), QStringLiteral("Updateschluessel"),
                                   QString::fromLatin1(oeffentlich.toBase64()), core::installationIni());
+        WritePrivateProfileString(QStringLiteral("Installation"), QStringLiteral("Updatezertifikat"), zertifikat,
+                                  core::installationIni());
+    }
+    // The version file as the vendor publishes it: the version and the
+    // program file's checksum.
+    static QByteArray manifest(const QByteArray& version, const QByteArray& programm) {
+        return version + "\r\nSHA256=" + QCryptographicHash::hash(programm, QCryptographicHash::Sha256).toHex() + "\r\n";
+    }
+    // The three files of a published version on a web folder.
+    void veroeffentlichen(const QString& web, const QByteArray& version, const QByteArray& programm) {
+        ASSERT_TRUE(QDir().mkpath(web + QStringLiteral("/software")));
+        const QByteArray m = manifest(version, programm);
+        testhilfe::schreibe(web + QStringLiteral("/software/version.txt"), m);
+        testhilfe::schreibe(web + QStringLiteral("/software/version.txt.sig"), schluessel.signieren(m));
+        testhilfe::schreibe(web + QStringLiteral("/software/Belegarium.exe"), programm);
     }
     // Clicks "Neue Version suchen" and lets the downloads run until the
     // window rests again.
@@ -210,11 +268,18 @@ protected:
         klicke(&u, QStringLiteral("cmdStart"));
         EXPECT_TRUE(QTest::qWaitFor([&] { return !u.laeuft() && !ui.offen(); }, 20000));
     }
+    // The signed version file of `version` for `programm`, and that program.
     QHash<QString, Kleinserver::Antwort> dateien(const QString& basis, const QByteArray& version,
-                                                  const QByteArray& programm, const QByteArray& sig) {
-        return {{basis + QStringLiteral("/software/version.txt"), {200, version}},
-                {basis + QStringLiteral("/software/Belegarium.exe"), {200, programm}},
-                {basis + QStringLiteral("/software/Belegarium.exe.sig"), {200, sig}}};
+                                                  const QByteArray& programm) {
+        const QByteArray m = manifest(version, programm);
+        return {{basis + QStringLiteral("/software/version.txt"), {200, m}},
+                {basis + QStringLiteral("/software/version.txt.sig"), {200, schluessel.signieren(m)}},
+                {basis + QStringLiteral("/software/Belegarium.exe"), {200, programm}}};
+    }
+    static bool programmGefragt(const QStringList& anfragen) {
+        for (const QString& a : anfragen)
+            if (a.contains(QStringLiteral("/software/Belegarium.exe"))) return true;
+        return false;
     }
 
     testhilfe::Programmordner ordner;
@@ -226,10 +291,7 @@ protected:
 // without its question.
 TEST_F(Update, NeuereVersionErreichtDenInstaller) {
     QTemporaryDir web;
-    ASSERT_TRUE(QDir(web.path()).mkdir(QStringLiteral("software")));
-    testhilfe::schreibe(web.filePath(QStringLiteral("software/version.txt")), "1.0.1,Neu\r\n");
-    testhilfe::schreibe(web.filePath(QStringLiteral("software/Belegarium.exe")), kProgramm);
-    testhilfe::schreibe(web.filePath(QStringLiteral("software/Belegarium.exe.sig")), schluessel.signieren(kProgramm));
+    veroeffentlichen(web.path(), "1.0.1,Neu", kProgramm);
     Pythonserver server(web.path());
     ASSERT_NE(server.port(), 0);
     einrichten(server.basis(), schluessel.oeffentlich());
@@ -265,10 +327,10 @@ TEST_F(Update, NeuereVersionErreichtDenInstaller) {
     mainwindow::frmMDI_entladen();
 }
 
-// Every way the program file can be wrong: it is deleted, the installer
-// does not run, the program goes on.
+// Every way the program file can be wrong, an older program behind the
+// signed version file of a newer one included: it is deleted, the
+// installer does not run, the program goes on.
 TEST_F(Update, FehlerhafterDownloadWirdVerworfen) {
-    Schluessel fremd;
     struct Fall {
         const char* name;
         std::function<void(QHash<QString, Kleinserver::Antwort>&, const QString&)> verderben;
@@ -276,22 +338,19 @@ TEST_F(Update, FehlerhafterDownloadWirdVerworfen) {
     };
     const QString exe = QStringLiteral("/software/Belegarium.exe");
     const Fall faelle[] = {
-        {"falsche Signatur",
-         [&](auto& a, const QString& b) { a[b + exe + QStringLiteral(".sig")].body = fremd.signieren(kProgramm); },
-         "Die Signatur der heruntergeladenen Datei ist ungültig."},
-        {"andere Datei",
-         [&](auto& a, const QString& b) { a[b + exe].body = kProgramm + "x"; },
-         "Die Signatur der heruntergeladenen Datei ist ungültig."},
+        {"älteres Programm",
+         [&](auto& a, const QString& b) { a[b + exe].body = QByteArray("Alte Version von Belegarium\n").repeated(2000); },
+         "Die heruntergeladene Datei ist nicht die signierte neue Version."},
+        {"ein Byte mehr", [&](auto& a, const QString& b) { a[b + exe].body = kProgramm + "x"; },
+         "Die heruntergeladene Datei ist nicht die signierte neue Version."},
         {"abgeschnitten", [&](auto& a, const QString& b) { a[b + exe].laenge = kProgramm.size() + 100; }, ""},
         {"HTTP-Fehler", [&](auto& a, const QString& b) { a[b + exe].status = 500; },
          "Der Server antwortete mit dem Status 500."},
-        {"keine Signatur", [&](auto& a, const QString& b) { a.remove(b + exe + QStringLiteral(".sig")); },
-         "Die Signatur der neuen Version konnte nicht geladen werden."},
     };
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.name);
         Kleinserver server;
-        server.antworten = dateien(server.basis(), "1.2", kProgramm, schluessel.signieren(kProgramm));
+        server.antworten = dateien(server.basis(), "1.2", kProgramm);
         f.verderben(server.antworten, server.basis());
         einrichten(server.basis(), schluessel.oeffentlich());
         testhilfe::UiScript ui;
@@ -310,6 +369,132 @@ TEST_F(Update, FehlerhafterDownloadWirdVerworfen) {
     EXPECT_FALSE(QFile::exists(protokoll()));
 }
 
+// A version file is believed only with its signature: one that is changed,
+// signed with another key or unsigned (an older installer offered as a
+// newer version, say) ends before any question, and nothing more is loaded.
+TEST_F(Update, VersionsangabeNurMitGueltigerSignatur) {
+    Schluessel fremd;
+    const QString sig = QStringLiteral("/software/version.txt.sig");
+    const QString txt = QStringLiteral("/software/version.txt");
+    struct Fall {
+        const char* name;
+        std::function<void(QHash<QString, Kleinserver::Antwort>&, const QString&)> verderben;
+        const char* grund;  // after the message's first line
+    };
+    const QByteArray alt = QByteArray("Alte Version von Belegarium\n").repeated(2000);
+    const Fall faelle[] = {
+        {"als neuer ausgegeben",
+         [&](auto& a, const QString& b) {
+             // The signed file of the old version, its number raised.
+             a[b + sig].body = schluessel.signieren(manifest("0.9.0", alt));
+             a[b + txt].body = manifest("9.9.9", alt);
+         },
+         ""},
+        {"anderer Schlüssel",
+         [&](auto& a, const QString& b) { a[b + sig].body = fremd.signieren(a[b + txt].body); }, ""},
+        {"ohne Signatur", [&](auto& a, const QString& b) { a.remove(b + sig); },
+         "\r\nDer Server antwortete mit dem Status 404."},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        Kleinserver server;
+        server.antworten = dateien(server.basis(), "1.2", kProgramm);
+        f.verderben(server.antworten, server.basis());
+        einrichten(server.basis(), schluessel.oeffentlich());
+        testhilfe::UiScript ui;
+        mainwindow::frmUpdater u;
+        u.show();
+        const QString meldung =
+            QStringLiteral("Die Versionsangabe des Update-Servers ist nicht gültig signiert und wird nicht beachtet.") +
+            QString::fromUtf8(f.grund);
+        ui.meldung(meldung, 0, QStringLiteral("Kein Update verfügbar"), vbExclamation);
+        suchen(u, ui);
+        ASSERT_EQ(ui.meldungen().size(), 1u);
+        EXPECT_EQ(ui.meldungen().at(0).text, meldung);
+        EXPECT_FALSE(programmGefragt(server.anfragen));
+        EXPECT_FALSE(QFile::exists(ordner.datei(QStringLiteral("Update.exe"))));
+    }
+}
+
+// Without a key nothing can be trusted: no question, no request at all.
+TEST_F(Update, OhneSchluesselKeineFrageUndKeinDownload) {
+    for (const QByteArray& schluesselText : {QByteArray(), QByteArray("kurz")}) {
+        SCOPED_TRACE(schluesselText.toStdString());
+        Kleinserver server;
+        server.antworten = dateien(server.basis(), "1.2", kProgramm);
+        einrichten(server.basis(), schluesselText);
+        testhilfe::UiScript ui;
+        mainwindow::frmUpdater u;
+        u.show();
+        ui.meldung(QStringLiteral("Es ist kein Schlüssel zur Prüfung von Updates eingerichtet"), 0,
+                   QStringLiteral("Kein Update verfügbar"), vbExclamation);
+        klicke(&u, QStringLiteral("cmdStart"));
+        EXPECT_FALSE(ui.offen());
+        EXPECT_FALSE(u.laeuft());
+        QTest::qWait(200);
+        EXPECT_TRUE(server.anfragen.isEmpty()) << server.anfragen.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(finde<QPushButton>(&u, QStringLiteral("cmdStart"))->isVisible());
+    }
+}
+
+// An https update server with a certificate of its own, named in the
+// settings, delivers; without the certificate it is not trusted.
+TEST_F(Update, HttpsServerMitEigenemZertifikat) {
+    QTemporaryDir zert, web;
+    testhilfe::zertifikatAnlegen(zert.path());
+    veroeffentlichen(web.path(), "1.0.1", kProgramm);
+    Pythonserver server(web.path(), zert.path());
+    ASSERT_NE(server.port(), 0);
+    ASSERT_TRUE(server.basis().startsWith(QStringLiteral("https://")));
+    {
+        einrichten(server.basis(), schluessel.oeffentlich());
+        testhilfe::UiScript ui;
+        mainwindow::frmUpdater u;
+        u.show();
+        ui.meldung(QStringLiteral("nicht vertrauenswürdig"), 0, QStringLiteral("Kein Update verfügbar"));
+        suchen(u, ui);
+    }
+    einrichten(server.basis(), schluessel.oeffentlich(), zert.filePath(QStringLiteral("cert.pem")));
+    testhilfe::UiScript ui;
+    mainwindow::frmUpdater u;
+    u.show();
+    ui.meldung(kNeuer, vbYes);
+    ui.meldung(QStringLiteral("Um die neue Version zu installieren"), 0, QStringLiteral("Update installieren..."));
+    suchen(u, ui);
+    EXPECT_EQ(testhilfe::lies(ordner.datei(QStringLiteral("Update.exe"))), kProgramm);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(protokoll()); }, 10000));
+}
+
+// A click on "Neue Version suchen" during the pause after the download
+// (the button is hidden, a stray click still arrives) starts nothing: the
+// one search goes on to the installer.
+TEST_F(Update, EinDownloadZurZeit) {
+    Kleinserver server;
+    server.antworten = dateien(server.basis(), "1.2", kProgramm);
+    einrichten(server.basis(), schluessel.oeffentlich());
+    testhilfe::UiScript ui;
+    mainwindow::frmUpdater u;
+    u.show();
+    int klicks = 0;
+    QTimer takt;
+    QObject::connect(&takt, &QTimer::timeout, [&] {
+        if (finde<QLabel>(&u, QStringLiteral("lblStatus"))->text() != QStringLiteral("Download beendet.")) return;
+        takt.stop();
+        ++klicks;
+        finde<QPushButton>(&u, QStringLiteral("cmdStart"))->click();
+    });
+    takt.start(20);
+    ui.meldung(kNeuer, vbYes);
+    ui.meldung(QStringLiteral("Um die neue Version zu installieren"), 0, QStringLiteral("Update installieren..."));
+    suchen(u, ui);
+    EXPECT_EQ(klicks, 1);
+    QStringList ziele;
+    for (const QString& a : server.anfragen) ziele << a.section(QLatin1Char(' '), 1, 1);
+    EXPECT_EQ(ziele, (QStringList{"/software/version.txt", "/software/version.txt.sig", "/software/Belegarium.exe"}));
+    EXPECT_EQ(testhilfe::lies(ordner.datei(QStringLiteral("Update.exe"))), kProgramm);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(protokoll()); }, 10000));
+}
+
 // An older or equal version, and a version file the server does not have,
 // end with a message; nothing further is asked of the server.
 TEST_F(Update, KeineNeuereVersion) {
@@ -320,6 +505,7 @@ TEST_F(Update, KeineNeuereVersion) {
         const char* titel;
     };
     const Fall faelle[] = {
+        // The signed file of an older version, offered again.
         {200, "0.9.9", "Es ist keine neuere Version verfügbar. \r\nDie Software ist auf dem aktuellen Stand.",
          "Kein Update verfügbar"},
         {200, "1.0.0", "Es ist keine neuere Version verfügbar. ", "Kein Update verfügbar"},
@@ -329,7 +515,12 @@ TEST_F(Update, KeineNeuereVersion) {
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.text);
         Kleinserver server;
-        server.antworten = dateien(server.basis(), f.version, kProgramm, schluessel.signieren(kProgramm));
+        server.antworten = dateien(server.basis(), f.version, kProgramm);
+        if (f.version.isEmpty()) {
+            // Empty, and signed as such.
+            server.antworten[server.basis() + QStringLiteral("/software/version.txt")].body = "";
+            server.antworten[server.basis() + QStringLiteral("/software/version.txt.sig")].body = schluessel.signieren("");
+        }
         server.antworten[server.basis() + QStringLiteral("/software/version.txt")].status = f.status;
         einrichten(server.basis(), schluessel.oeffentlich());
         testhilfe::UiScript ui;
@@ -337,9 +528,10 @@ TEST_F(Update, KeineNeuereVersion) {
         u.show();
         ui.meldung(QString::fromUtf8(f.text), 0, QString::fromUtf8(f.titel));
         suchen(u, ui);
-        ASSERT_EQ(server.anfragen.size(), 1);
+        ASSERT_FALSE(server.anfragen.isEmpty());
         EXPECT_TRUE(server.anfragen[0].startsWith(QStringLiteral("GET /software/version.txt HTTP/1.1\r\n")))
             << server.anfragen[0].toStdString();
+        EXPECT_FALSE(programmGefragt(server.anfragen));
         EXPECT_FALSE(QFile::exists(ordner.datei(QStringLiteral("Update.exe"))));
         EXPECT_TRUE(u.isVisible());
     }
@@ -351,7 +543,7 @@ TEST_F(Update, KeineNeuereVersion) {
 TEST_F(Update, UeberDenProxy) {
     Kleinserver proxy;
     const QString server = QStringLiteral("http://aktualisierung.invalid");
-    proxy.antworten = dateien(server, "1.0.1", kProgramm, schluessel.signieren(kProgramm));
+    proxy.antworten = dateien(server, "1.0.1", kProgramm);
     einrichten(server, schluessel.oeffentlich());
     testhilfe::UiScript ui;
     {
@@ -362,10 +554,10 @@ TEST_F(Update, UeberDenProxy) {
         EXPECT_TRUE(finde<QLineEdit>(&u, QStringLiteral("txtProxy"))->isVisible());
         testhilfe::tippe(&u, QStringLiteral("txtProxy"), QStringLiteral("127.0.0.1"));
         testhilfe::tippe(&u, QStringLiteral("txtPort"), QString::number(proxy.serverPort()));
-        // Declined: only the version file went through the proxy.
+        // Declined: only the version file and its signature went through the proxy.
         ui.meldung(kNeuer, vbNo);
         suchen(u, ui);
-        ASSERT_EQ(proxy.anfragen.size(), 1);
+        ASSERT_EQ(proxy.anfragen.size(), 2);
         EXPECT_TRUE(proxy.anfragen[0].startsWith(
             QStringLiteral("GET http://aktualisierung.invalid/software/version.txt HTTP/1.1\r\n")))
             << proxy.anfragen[0].toStdString();
@@ -379,7 +571,7 @@ TEST_F(Update, UeberDenProxy) {
         testhilfe::tippe(&u, QStringLiteral("txtPort"), QStringLiteral("acht"));
         ui.meldung(QStringLiteral("einen Port von 1 bis 65535"));
         suchen(u, ui);
-        EXPECT_EQ(proxy.anfragen.size(), 1);
+        EXPECT_EQ(proxy.anfragen.size(), 2);
         klicke(&u, QStringLiteral("xpButton1"));
         EXPECT_FALSE(u.isVisible());
     }

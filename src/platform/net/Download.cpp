@@ -5,6 +5,8 @@
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QUrl>
 #include <limits>
 
@@ -28,6 +30,9 @@ QString transporttext(QNetworkReply::NetworkError e) {
     case QNetworkReply::ProxyTimeoutError: return QStringLiteral("Der Proxy-Server ist nicht erreichbar.");
     case QNetworkReply::ProxyAuthenticationRequiredError:
         return QStringLiteral("Der Proxy-Server verlangt eine Anmeldung.");
+    case QNetworkReply::SslHandshakeFailedError:
+        return QStringLiteral("Die verschlüsselte Verbindung ist fehlgeschlagen: das Zertifikat des Servers ist nicht "
+                              "vertrauenswürdig.");
     default: return QStringLiteral("Die Übertragung ist fehlgeschlagen (Netzwerkfehler %1).").arg(int(e));
     }
 }
@@ -45,10 +50,20 @@ bool clsDownload::DoDownload(const QString& url, const QString& lokaleDatei, con
     // A URL without a scheme is a host on the web; one without a path asks for "/".
     QUrl u = QUrl::fromUserInput(url);
     if (u.path().isEmpty()) u.setPath(QStringLiteral("/"));
-    if (!u.isValid() || u.host().isEmpty() || u.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) != 0) {
+    const QString schema = u.scheme().toLower();
+    if (!u.isValid() || u.host().isEmpty() || (schema != QLatin1String("http") && schema != QLatin1String("https"))) {
         fehlerNummer_ = 5;
         fehlerText_ = QStringLiteral("Ungültige Adresse: ") + url;
         return false;
+    }
+    QList<QSslCertificate> eigene;
+    if (schema == QLatin1String("https") && !zertifikat_.isEmpty()) {
+        eigene = QSslCertificate::fromPath(zertifikat_, QSsl::Pem, QSslCertificate::PatternSyntax::FixedString);
+        if (eigene.isEmpty()) {
+            fehlerNummer_ = 53;
+            fehlerText_ = QStringLiteral("Die Zertifikatsdatei %1 kann nicht gelesen werden.").arg(zertifikat_);
+            return false;
+        }
     }
     if (QFile::exists(lokaleDatei) && !QFile::remove(lokaleDatei)) {
         fehlerNummer_ = 75;
@@ -70,6 +85,12 @@ bool clsDownload::DoDownload(const QString& url, const QString& lokaleDatei, con
     req.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     req.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     req.setTransferTimeout(kZeitlimit * 1000);
+    if (schema == QLatin1String("https")) {
+        // The system's authorities, and the installation's own where named.
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        if (!eigene.isEmpty()) tls.addCaCertificates(eigene);
+        req.setSslConfiguration(tls);
+    }
     reply_ = netz_->get(req);
     connect(reply_, &QNetworkReply::requestSent, this, [this] {
         if (gestartet_) return;

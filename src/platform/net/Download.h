@@ -23,10 +23,13 @@ public:
     explicit clsDownload(QObject* parent = nullptr);
     ~clsDownload() override;
 
-    // Deletes the target, then starts the request; the transfer runs through
-    // the event loop. False when it could not start: fehlerNummer() and
-    // fehlerText() say why.
+    // Deletes the target, then starts the request (http or https); the
+    // transfer runs through the event loop. False when it could not start:
+    // fehlerNummer() and fehlerText() say why.
     bool DoDownload(const QString& url, const QString& lokaleDatei, const std::optional<Proxy>& proxy = {});
+    // A PEM file of authorities an https server may be certified by, besides
+    // the system's (a server with a certificate of its own). Read by DoDownload.
+    void setZertifikat(const QString& pemDatei) { zertifikat_ = pemDatei; }
     // Stops the transfer; no further event is raised.
     void AbortDownload();
 
@@ -56,6 +59,7 @@ private:
     QNetworkAccessManager* netz_;
     QPointer<QNetworkReply> reply_;
     QString datei_;
+    QString zertifikat_;
     bool gestartet_ = false;
     bool beendet_ = false;
     int status_ = 0;
