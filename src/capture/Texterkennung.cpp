@@ -60,11 +60,15 @@ namespace {
 
 QString arbeitsdatei() { return QDir(core::tempOrdner()).filePath(QStringLiteral("konvert.tif")); }
 
-void rahmenZeigen(QWidget& form, QGroupBox& rahmen) {
+// The wait frame at the top of the page, clear of the progress dialog in
+// the middle.
+void rahmenZeigen(QWidget& form, QGroupBox& rahmen, const QWidget& seite) {
     // Over the page image: not see-through.
     rahmen.setAutoFillBackground(true);
-    rahmen.resize(std::max(rahmen.width(), 300), std::max(rahmen.height(), 64));
-    rahmen.move((form.width() - rahmen.width()) / 2, (form.height() - rahmen.height()) / 2);
+    const QSize titel = rahmen.minimumSizeHint();
+    rahmen.resize(std::max(titel.width() + 24, 300), std::max(titel.height(), rahmen.fontMetrics().height()) + 12);
+    const QRect s(seite.mapTo(&form, QPoint(0, 0)), seite.size());
+    rahmen.move(std::max(0, s.center().x() - rahmen.width() / 2), s.top() + 8);
     rahmen.show();
     rahmen.raise();
     form.repaint();
@@ -77,7 +81,7 @@ void Bildanzeige::Volltext_erkennen() {
     ocrLaeuft_ = true;
     const QString vorher = text3_->toPlainText();
     sanduhr(true);
-    rahmenZeigen(*this, *frame5_);
+    rahmenZeigen(*this, *frame5_, *lead1_);
     text3_->clear();
     try {
         if (!lead1_->isHidden() && lead1_->hatBitmap()) {
@@ -115,7 +119,7 @@ void Bildanzeige::Zonentext_erkennen() {
     try {
         std::optional<QString> text = QString();
         if (lead2_->hatBitmap()) {
-            rahmenZeigen(*this, *frame5_);
+            rahmenZeigen(*this, *frame5_, *lead1_);
             text = Bild_erkennen(this, lead2_->vollesBild(), arbeitsdatei());
             frame5_->hide();
         }
