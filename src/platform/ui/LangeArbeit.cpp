@@ -144,6 +144,9 @@ void fuehreLangeArbeitAus(const LangeArbeitOptionen& o, const std::function<void
     } zaehler;
 
     Wartedialog dialog(o, f);
+    // A work started from a timer while another waits ends first; then the
+    // outer one's dialog is the running one again.
+    const QPointer<QWidget> aussen = offenerDialog;
     offenerDialog = &dialog;
     // Modal from the start; visible only once the work takes a moment.
     dialog.setWindowOpacity(0.0);
@@ -160,7 +163,7 @@ void fuehreLangeArbeitAus(const LangeArbeitOptionen& o, const std::function<void
     worker.join();
     dialog.fertig = true;
     dialog.hide();
-    offenerDialog = nullptr;
+    offenerDialog = aussen;
     if (fehler) std::rethrow_exception(fehler);
 }
 

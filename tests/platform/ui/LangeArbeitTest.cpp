@@ -123,3 +123,22 @@ TEST(LangeArbeit, HintergrundErgebnisNurFuerEinLebendesZiel) {
     EXPECT_FALSE(beimToten);
     delete lebt;
 }
+
+// A long work started while another waits (from a timer) ends first; the
+// outer one's dialog is the running one again afterwards.
+TEST(LangeArbeit, EineInnereArbeitGibtDenDialogDerAeusserenZurueck) {
+    QWidget* aussen = nullptr;
+    QWidget* danach = nullptr;
+    bool laeuftDanach = false;
+    QTimer::singleShot(50, [&] {
+        aussen = langeArbeitDialog();
+        langeArbeit({}, [](Fortschritt& f) { wartenBis(f, 50ms); });
+        danach = langeArbeitDialog();
+        laeuftDanach = langeArbeitLaeuft();
+    });
+    langeArbeit({}, [](Fortschritt& f) { wartenBis(f, 400ms); });
+    ASSERT_NE(aussen, nullptr);
+    EXPECT_EQ(danach, aussen);
+    EXPECT_TRUE(laeuftDanach);
+    EXPECT_EQ(langeArbeitDialog(), nullptr);
+}
