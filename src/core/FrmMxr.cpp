@@ -291,8 +291,13 @@ bool StartMixer() {
     QString produkt;
     if (!mixer->faehigkeitenLesen(produkt)) return fehler("Unable to aquire mixer capabilities.");
     auto* w = new FrmMxr(std::move(mixer), produkt, 0);
-    g_instanz = w;
     w->ReadMixerLines();
+    if (!w->mixer_->antwortet()) {
+        // The server stopped answering while its lines were read.
+        delete w;
+        return fehler("Unable to detect a mixer.");
+    }
+    g_instanz = w;
     w->Form_Activate();
     w->show();
     w->activateWindow();
