@@ -25,11 +25,15 @@
 
 namespace platform::dao {
 
+class Alleinzugriff;
 namespace detail {
 struct DatabaseImpl;
 struct TableDefImpl;
 struct RecordsetImpl;
 struct FieldDef;
+struct Halt;
+std::shared_ptr<DatabaseImpl> openImpl(const QString& path, const QString& password, bool create, bool exclusive,
+                                       bool readOnly, Owner owner, const Alleinzugriff* unter, bool halten);
 }  // namespace detail
 
 // A field of a table definition or a column of a recordset.
@@ -203,10 +207,35 @@ private:
     std::shared_ptr<detail::RecordsetImpl> impl_;
 };
 
+// Several programs on one file (several desks on a shared folder): every
+// connection holds its files open across processes, and a write transaction
+// waits for the one before it in a queue. Work on whole files (compaction,
+// changes of structure, copies) takes them to itself with an Alleinzugriff:
+// refused at once with 3045 while any connection has one of them open,
+// another program's (its description says which) or one of this program,
+// and while it lives every other opener waits up to the busy timeout and is
+// then refused with 3356. Connections opened under it (OpenOptions::unter)
+// are its own. Kept in a side file ".NAME-sperre" beside each file.
+class Alleinzugriff {
+public:
+    explicit Alleinzugriff(const QStringList& dateien);
+    ~Alleinzugriff();
+    Alleinzugriff(const Alleinzugriff&) = delete;
+    Alleinzugriff& operator=(const Alleinzugriff&) = delete;
+    bool umfasst(const QString& datei) const;
+
+private:
+    friend std::shared_ptr<detail::DatabaseImpl> detail::openImpl(const QString&, const QString&, bool, bool, bool,
+                                                                  Owner, const Alleinzugriff*, bool);
+    friend class Database;
+    QList<QPair<QString, std::shared_ptr<detail::Halt>>> halte_;  // canonical path, hold
+};
+
 struct OpenOptions {
     bool exclusive = false;
     bool readOnly = false;  // read-only media: no journal, no side files
     Owner owner = nullptr;
+    const Alleinzugriff* unter = nullptr;  // opened as part of work on the whole file
 };
 
 class Database {
@@ -255,6 +284,7 @@ private:
     friend Database createDatabase(const QString&, const QString&, Owner);
     friend Database openDatabase(const QString&, const QString&, const OpenOptions&);
     friend class DataControl;
+    friend void setFormatVersion(Database&, int);
     std::shared_ptr<detail::DatabaseImpl> impl_;
 };
 
@@ -264,13 +294,25 @@ Database createDatabase(const QString& path, const QString& password = {}, Owner
 // without a password opens whatever password is given, as in Jet.
 Database openDatabase(const QString& path, const QString& password = {},
                       const OpenOptions& options = {});
-// A compacted copy with the same key; the source is only read, and a
-// failure leaves no destination behind. 3204 when the destination exists.
-void compactDatabase(const QString& source, const QString& destination,
-                     const QString& password = {});
-// Compacts into a copy beside the file, checks it, then puts it in the
-// file's place in one rename.
-void compactInPlace(const QString& path, const QString& password = {});
+struct Kopieroptionen {
+    // Work on the whole file already holding it; without one the call takes
+    // the source to itself for its duration (3045 while it is open anywhere).
+    const Alleinzugriff* unter = nullptr;
+    std::function<bool()> abgebrochen;                   // asked while it copies: 3059
+    std::function<void(qint64 geschrieben, qint64 gesamt)> fortschritt;  // bytes of the copy so far
+};
+// A compacted copy with the same key and format version, checked whole; the
+// source is only read, and a failure or a cancel leaves no destination
+// behind. 3204 when the destination exists.
+void compactDatabase(const QString& source, const QString& destination, const QString& password = {},
+                     const Kopieroptionen& wie = {});
+// Compacts the file in place: a copy into `zwischendatei` (beside the file;
+// empty: the file's name and ".kompakt"), checked, then put in the file's
+// place in one rename, the file held to itself from before the copy until
+// after the rename. A leftover of a killed compaction under that name is
+// removed first.
+void compactInPlace(const QString& path, const QString& password = {}, const QString& zwischendatei = {},
+                    const Kopieroptionen& wie = {});
 
 // While one lives, recordsets opened (and their requeries) keep only the
 // keys of their rows and read a row when it is asked for: for lists that
@@ -297,5 +339,22 @@ void closeAll(Owner owner);
 int openObjectCount(Owner owner);
 // Whether an object of another owner holds the file open (also attached).
 bool isOpenElsewhere(const QString& path, Owner except);
+// Whether a connection of another program has the file open now.
+bool isOpenInAnotherProgram(const QString& path);
+
+// The format version of a database file (PRAGMA user_version): a file made
+// by this layer is 1; a program marks files that need what older programs
+// lack with a higher one. A file of a higher version than kFormatversion
+// is refused at open with 3343.
+constexpr int kFormatversion = 2;
+int formatVersion(Database& db);
+void setFormatVersion(Database& db, int version);
+
+namespace detail {
+// Tests: called by compactInPlace with the file held, after the copy is
+// made and checked (1) and after it took the file's place (2).
+using Kompaktierpruefpunkt = std::function<void(int schritt)>;
+void setKompaktierpruefpunkt(Kompaktierpruefpunkt p);
+}  // namespace detail
 
 }  // namespace platform::dao

@@ -6,6 +6,8 @@
 #include <QUrl>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <optional>
 #include <cstdio>
 #include <mutex>
 
@@ -103,8 +105,11 @@ void registerObject(const std::shared_ptr<RecordsetImpl>& rs) {
     r.recordsets.push_back(rs);
 }
 
+QString canonicalOf(const QString& path) { return canonicalPath(path); }
+
 std::shared_ptr<DatabaseImpl> openImpl(const QString& path, const QString& password, bool create,
-                                       bool exclusive, bool readOnly, Owner owner) {
+                                       bool exclusive, bool readOnly, Owner owner, const Alleinzugriff* unter,
+                                       bool halten) {
     QFileInfo fi(path);
     const QString abs = fi.absoluteFilePath();
     bool plain = true;
@@ -123,6 +128,14 @@ std::shared_ptr<DatabaseImpl> openImpl(const QString& path, const QString& passw
     const bool keyed = !password.isEmpty() && (create || !plain);
 
     auto impl = std::make_shared<DatabaseImpl>();
+    // Held open before the engine reads it: a file that another program
+    // works on as a whole is opened only once that work has put it back.
+    const QString kanonisch = canonicalPath(abs);
+    if (unter) {
+        for (const auto& [c, h] : unter->halte_) impl->unter.insert(c, h);
+        if (auto it = impl->unter.find(kanonisch); it != impl->unter.end()) impl->halt = mitHalten(*it);
+    }
+    if (!impl->halt && halten) impl->halt = gemeinsamHalten(kanonisch, busyTimeoutMs);
     // CREATE lets ATTACH make a new file (compaction); the URI's mode keeps
     // the main file from being created on open.
     int flags = SQLITE_OPEN_URI |
@@ -152,6 +165,24 @@ std::shared_ptr<DatabaseImpl> openImpl(const QString& path, const QString& passw
         if (primary == SQLITE_BUSY) fehler(err::FileInUse, path);
         if (primary == SQLITE_CORRUPT) fehler(err::Corrupt, path);
         fehler(err::CannotOpen, path);
+    }
+    if (!create) {
+        // A file marked by a newer program for what this one lacks.
+        int version = 0;
+        {
+            Stmt st(*impl, "PRAGMA user_version");
+            if (st.step()) version = sqlite3_column_int(st.get(), 0);
+        }
+        if (version > kFormatversion) {
+            impl->close();
+            throw platform::Error(err::UnrecognizedFormat,
+                                  beschreibung(err::UnrecognizedFormat, path) +
+                                      QStringLiteral(" Die Datei hat das Format %1 einer neueren Programmversion; "
+                                                     "dieses Programm kennt die Formate bis %2. Bitte öffnen Sie sie "
+                                                     "mit der neueren Version.")
+                                          .arg(version)
+                                          .arg(kFormatversion));
+        }
     }
     registerFunctions(impl->db);
     impl->path = path;
@@ -199,6 +230,11 @@ void DatabaseImpl::close() {
     db = nullptr;
     key.fill('\0');
     key.clear();
+    for (int fd : schreibrechte) schreibrechtAbgeben(fd);
+    schreibrechte.clear();
+    anhalte.clear();
+    unter.clear();
+    halt.reset();
 }
 
 void DatabaseImpl::exec(const QString& sql) {
@@ -433,6 +469,10 @@ void Database::attach(const QString& path, const QString& alias) {
     const QByteArray salt = keyed ? fileSalt(fi.absoluteFilePath()) : QByteArray();
     if (!impl_->encrypted && !hasPlainHeader(fi.absoluteFilePath())) fehler(err::NotValidPassword);
     const QByteArray qa = jet::quoteIdent(alias).toUtf8();
+    const QString kanonisch = canonicalPath(fi.absoluteFilePath());
+    std::shared_ptr<Halt> halt;
+    if (auto it = impl_->unter.find(kanonisch); it != impl_->unter.end()) halt = mitHalten(*it);
+    else halt = gemeinsamHalten(kanonisch, busyTimeoutMs);
     {
         Stmt st(*impl_, "ATTACH ? AS " + qa + " KEY ?");
         QByteArray uri = fileUri(fi.absoluteFilePath(), false, impl_->readOnly);
@@ -463,6 +503,7 @@ void Database::attach(const QString& path, const QString& alias) {
     if (!impl_->readOnly)
         rawExec(impl_->db, ("PRAGMA " + qa + ".journal_mode = DELETE").constData());
     impl_->schemas << alias;
+    impl_->anhalte.insert(alias.toLower(), halt);
     impl_->attachedFiles.insert(alias.toLower(), canonicalPath(path));
     impl_->noteSchema();
     countOpen(canonicalPath(path));
@@ -477,13 +518,82 @@ void Database::detach(const QString& alias) {
     impl_->cache.clear();
     impl_->exec(QStringLiteral("DETACH %1").arg(jet::quoteIdent(*it)));
     impl_->attachedFiles.remove(it->toLower());
+    impl_->anhalte.remove(it->toLower());
     impl_->schemas.erase(it);
     impl_->tables.clear();
     impl_->noteSchema();
 }
 
+namespace {
+
+// A write transaction waits for its turn in the queues of its files, in
+// one order for everyone (no two writers wait for each other).
+void anstellen(DatabaseImpl& d) {
+    QStringList dateien{d.canonical};
+    for (const QString& a : d.attachedFiles) dateien << a;
+    std::sort(dateien.begin(), dateien.end());
+    dateien.erase(std::unique(dateien.begin(), dateien.end()), dateien.end());
+    for (const QString& datei : dateien) {
+        const int fd = schreibrechtHolen(datei, busyTimeoutMs);
+        if (fd == -2) {
+            for (int f : d.schreibrechte) schreibrechtAbgeben(f);
+            d.schreibrechte.clear();
+            fehler(err::RecordLocked);
+        }
+        if (fd >= 0) d.schreibrechte.push_back(fd);
+    }
+}
+
+void abtreten(DatabaseImpl& d) {
+    for (int fd : d.schreibrechte) schreibrechtAbgeben(fd);
+    d.schreibrechte.clear();
+}
+
+// A commit over several files writes a super-journal beside the main file;
+// a process killed in the middle of it can leave one that no journal names
+// any more, which nothing would ever remove. With the write lock held no
+// commit of this main file is under way: one whose journals are all gone
+// is a leftover. One that an existing journal may still need stays.
+void superjournaleAufraeumen(DatabaseImpl& d) {
+    if (d.superjournaleGeprueft) return;
+    d.superjournaleGeprueft = true;
+    const QFileInfo haupt(d.canonical);
+    const QDir ordner(haupt.absolutePath());
+    const QStringList reste =
+        ordner.entryList({haupt.fileName() + QStringLiteral("-mj*")}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& rest : reste) {
+        const QString pfad = ordner.filePath(rest);
+        QFile f(pfad);
+        if (!f.open(QIODevice::ReadOnly)) continue;
+        const QList<QByteArray> journale = f.readAll().split('\0');
+        f.close();
+        bool gebraucht = false;
+        for (const QByteArray& j : journale)
+            if (!j.isEmpty() && QFileInfo::exists(QFile::decodeName(j))) gebraucht = true;
+        if (!gebraucht) QFile::remove(pfad);
+    }
+}
+
+}  // namespace
+
 void Database::beginTrans() {
     if (!impl_) fehler(err::ObjectInvalid);
+    if (impl_->transactions == 0 && !impl_->readOnly) {
+        impl_->check();
+        anstellen(*impl_);
+        try {
+            impl_->exec(QStringLiteral("BEGIN IMMEDIATE"));
+        } catch (...) {
+            abtreten(*impl_);
+            throw;
+        }
+        impl_->transactions = 1;
+        if (impl_->schemas.size() > 1) superjournaleAufraeumen(*impl_);
+        return;
+    }
+    // A writable transaction (above) takes the write lock at once: one that
+    // began reading could not take it later while another writer waits,
+    // and would fail at once instead of waiting on the busy handler.
     impl_->exec(impl_->transactions == 0 ? QStringLiteral("BEGIN")
                                          : QStringLiteral("SAVEPOINT t%1").arg(impl_->transactions));
     ++impl_->transactions;
@@ -495,6 +605,7 @@ void Database::commitTrans() {
     int level = impl_->transactions - 1;
     impl_->exec(level == 0 ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE t%1").arg(level));
     impl_->transactions = level;
+    if (level == 0) abtreten(*impl_);
 }
 
 void Database::rollback() {
@@ -507,6 +618,7 @@ void Database::rollback() {
     if (sqlite3_get_autocommit(impl_->db)) impl_->transactions = 0;
     else if (level == 0) impl_->exec(QStringLiteral("ROLLBACK"));
     else impl_->exec(QStringLiteral("ROLLBACK TO t%1; RELEASE t%1").arg(level));
+    if (impl_->transactions == 0) abtreten(*impl_);
     impl_->forgetRows();
     impl_->checkSchema();
 }
@@ -523,25 +635,53 @@ Database createDatabase(const QString& path, const QString& password, Owner owne
 
 Database openDatabase(const QString& path, const QString& password, const OpenOptions& o) {
     Database d;
-    d.impl_ = openImpl(path, password, false, o.exclusive, o.readOnly, o.owner);
+    d.impl_ = openImpl(path, password, false, o.exclusive, o.readOnly, o.owner, o.unter);
     return d;
 }
 
-void compactDatabase(const QString& source, const QString& destination, const QString& password) {
+// --- work on whole files --------------------------------------------------------
+
+namespace {
+
+detail::Kompaktierpruefpunkt kompaktierpruefpunkt;
+
+// Asked by the engine while a copy runs: cancels it, and tells how far the
+// copy has grown.
+struct Kopierstand {
+    const Kopieroptionen* wie;
+    QString ziel;
+    qint64 gesamt = 0;
+    std::chrono::steady_clock::time_point zuletzt{};
+    bool abgebrochen = false;
+};
+
+int kopierstand(void* p) {
+    auto* k = static_cast<Kopierstand*>(p);
+    if (k->wie->abgebrochen && k->wie->abgebrochen()) {
+        k->abgebrochen = true;
+        return 1;
+    }
+    const auto jetzt = std::chrono::steady_clock::now();
+    if (k->wie->fortschritt && jetzt - k->zuletzt > std::chrono::milliseconds(100)) {
+        k->zuletzt = jetzt;
+        k->wie->fortschritt(std::min(QFileInfo(k->ziel).size(), k->gesamt), k->gesamt);
+    }
+    return 0;
+}
+
+void kopieren(const QString& source, const QString& destination, const QString& password, const Kopieroptionen& wie) {
     QFileInfo src(source), dst(destination);
     if (!src.exists()) fehler(err::FileNotFound, source);
     if (dst.exists()) fehler(err::DatabaseExists);
     if (!QFileInfo(dst.absolutePath()).isDir()) fehler(err::InvalidPath, destination);
-    {  // Jet compacts only a database nobody has open
-        const QString c = canonicalPath(source);
-        auto& r = registry();
-        std::lock_guard lock(r.mutex);
-        for (auto& w : r.databases)
-            if (auto db = w.lock(); db && db->db && holds(*db, c)) fehler(err::FileInUse, source);
-    }
     const QString dstPath = dst.absoluteFilePath();
     try {
-        auto s = openImpl(source, password, false, true, false, nullptr);
+        auto s = openImpl(source, password, false, true, false, nullptr, wie.unter);
+        int version = 1;
+        {
+            Stmt st(*s, "PRAGMA user_version");
+            if (st.step()) version = std::max(1, sqlite3_column_int(st.get(), 0));
+        }
         {
             Stmt st(*s, "ATTACH ? AS neu KEY ?");
             QByteArray uri = fileUri(dstPath, true, false);
@@ -552,12 +692,17 @@ void compactDatabase(const QString& source, const QString& destination, const QS
             sqlite3_clear_bindings(st.get());
         }
         if (s->encrypted) s->exec(QStringLiteral("PRAGMA neu.cipher_page_size = 16384"));
-        s->exec(QStringLiteral("SELECT sqlcipher_export('neu')"));
-        s->exec(QStringLiteral("PRAGMA neu.user_version = 1"));
+        Kopierstand stand{&wie, dstPath, src.size()};
+        sqlite3_progress_handler(s->db, 2000, kopierstand, &stand);
+        int rc = rawExec(s->db, "SELECT sqlcipher_export('neu')");
+        sqlite3_progress_handler(s->db, 0, nullptr, nullptr);
+        if (stand.abgebrochen) fehler(err::Cancelled);
+        if (rc != SQLITE_OK) raise(s->db, rc, source);
+        s->exec(QStringLiteral("PRAGMA neu.user_version = %1").arg(version));
         s->exec(QStringLiteral("DETACH neu"));
         s->close();
         // The copy must open with the same key and be whole.
-        auto d = openImpl(dstPath, password, false, true, true, nullptr);
+        auto d = openImpl(dstPath, password, false, true, true, nullptr, nullptr, false);
         Stmt check(*d, "PRAGMA integrity_check");
         if (!check.step() ||
             qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(check.get(), 0)), "ok") != 0)
@@ -568,15 +713,72 @@ void compactDatabase(const QString& source, const QString& destination, const QS
     }
 }
 
-void compactInPlace(const QString& path, const QString& password) {
-    QFileInfo fi(path);
-    const QString tmp = fi.absoluteFilePath() + QStringLiteral(".kompakt");
-    removeDatabaseFiles(tmp);
-    compactDatabase(path, tmp, password);
-    if (std::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(fi.absoluteFilePath()).constData()) != 0) {
-        removeDatabaseFiles(tmp);
-        fehler(err::CannotOpen, path);
+}  // namespace
+
+namespace detail {
+void setKompaktierpruefpunkt(Kompaktierpruefpunkt p) { kompaktierpruefpunkt = std::move(p); }
+}  // namespace detail
+
+Alleinzugriff::Alleinzugriff(const QStringList& dateien) {
+    for (const QString& d : dateien) {
+        const QString c = canonicalPath(d);
+        if (umfasst(c)) continue;
+        halte_.append({c, alleinHalten(c)});
     }
+}
+
+Alleinzugriff::~Alleinzugriff() = default;
+
+bool Alleinzugriff::umfasst(const QString& datei) const {
+    const QString c = canonicalPath(datei);
+    return std::any_of(halte_.cbegin(), halte_.cend(), [&](const auto& h) { return h.first == c; });
+}
+
+void compactDatabase(const QString& source, const QString& destination, const QString& password,
+                     const Kopieroptionen& wie) {
+    if (wie.unter && wie.unter->umfasst(source)) return kopieren(source, destination, password, wie);
+    Alleinzugriff allein({source});
+    Kopieroptionen mit = wie;
+    mit.unter = &allein;
+    kopieren(source, destination, password, mit);
+}
+
+void compactInPlace(const QString& path, const QString& password, const QString& zwischendatei,
+                    const Kopieroptionen& wie) {
+    QFileInfo fi(path);
+    if (!fi.exists()) fehler(err::FileNotFound, path);
+    std::optional<Alleinzugriff> eigener;
+    Kopieroptionen mit = wie;
+    if (!wie.unter || !wie.unter->umfasst(path)) {
+        eigener.emplace(QStringList{path});
+        mit.unter = &*eigener;
+    }
+    const QString tmp = zwischendatei.isEmpty() ? fi.absoluteFilePath() + QStringLiteral(".kompakt")
+                                                : QFileInfo(zwischendatei).absoluteFilePath();
+    // With the file held, nobody else compacts it: what lies under the
+    // name is left from a compaction that was killed.
+    removeDatabaseFiles(tmp);
+    kopieren(path, tmp, password, mit);
+    try {
+        if (kompaktierpruefpunkt) kompaktierpruefpunkt(1);
+        if (std::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(fi.absoluteFilePath()).constData()) !=
+            0)
+            fehler(err::CannotOpen, path);
+    } catch (...) {
+        removeDatabaseFiles(tmp);
+        throw;
+    }
+    if (kompaktierpruefpunkt) kompaktierpruefpunkt(2);
+}
+
+int formatVersion(Database& db) {
+    Recordset rs = db.openRecordset(QStringLiteral("PRAGMA user_version"), dbOpenSnapshot);
+    return rs.eof() ? 0 : rs.value(0).toInt();
+}
+
+void setFormatVersion(Database& db, int version) {
+    if (!db.impl_) fehler(err::ObjectInvalid);
+    db.impl_->exec(QStringLiteral("PRAGMA user_version = %1").arg(version));
 }
 
 QString passwordFromConnect(const QString& connect) {
@@ -624,6 +826,8 @@ long opensOf(const QString& path) {
 }
 
 }  // namespace detail
+
+bool isOpenInAnotherProgram(const QString& path) { return gehaltenVonAnderen(canonicalPath(path)); }
 
 bool isOpenElsewhere(const QString& path, Owner except) {
     const QString c = canonicalPath(path);

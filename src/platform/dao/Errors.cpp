@@ -27,7 +27,14 @@ QString beschreibung(long number, const QString& name) {
     case OutOfMemory: return QStringLiteral("Systemressourcen überschritten: nicht genügend Arbeitsspeicher.");
     case InvalidPath: return QStringLiteral("'%1' ist kein zulässiger Pfad.").arg(name);
     case FileInUse:
-        return QStringLiteral("'%1' konnte nicht verwendet werden; Datei wird bereits verwendet.")
+        return QStringLiteral("'%1' konnte nicht verwendet werden; Datei wird bereits verwendet. Sie ist an einem "
+                              "anderen Arbeitsplatz oder in einem anderen Programm geöffnet; versuchen Sie es erneut, "
+                              "wenn sie dort geschlossen ist.")
+            .arg(name);
+    case ExclusivelyOpen:
+        return QStringLiteral("Sie versuchen, die Datenbank '%1' zu öffnen, die bereits von einem anderen Programm "
+                              "exklusiv geöffnet ist (etwa zum Komprimieren). Versuchen Sie es erneut, wenn die "
+                              "Datenbank verfügbar ist.")
             .arg(name);
     case Corrupt:
         return QStringLiteral(
@@ -89,6 +96,14 @@ QString beschreibung(long number, const QString& name) {
 
 void fehler(long number, const QString& name) {
     throw platform::Error(number, beschreibung(number, name));
+}
+
+void fehlerInDiesemProgramm(const QString& name) {
+    throw platform::Error(err::FileInUse,
+                          QStringLiteral("'%1' konnte nicht verwendet werden; Datei wird bereits verwendet. Sie ist in "
+                                         "einem anderen Fenster dieses Programms geöffnet; schließen Sie es dort und "
+                                         "versuchen Sie es erneut.")
+                              .arg(name));
 }
 
 }  // namespace platform::dao

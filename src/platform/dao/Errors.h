@@ -47,6 +47,7 @@ constexpr long NullNotAllowed = 3314;
 constexpr long ZeroLengthNotAllowed = 3315;
 constexpr long UnrecognizedFormat = 3343;
 constexpr long NumericOverflow = 3349;
+constexpr long ExclusivelyOpen = 3356;  // another program works on the whole file
 constexpr long ObjectInvalid = 3420;
 constexpr long ConversionError = 3421;
 }  // namespace err
@@ -56,5 +57,9 @@ constexpr long ConversionError = 3421;
 QString beschreibung(long number, const QString& name = {});
 
 [[noreturn]] void fehler(long number, const QString& name = {});
+
+// 3045 for a file that is open in another window of this program (the
+// description says so; fehler(FileInUse) names another program).
+[[noreturn]] void fehlerInDiesemProgramm(const QString& name);
 
 }  // namespace platform::dao

@@ -36,7 +36,14 @@ inline QByteArray hashOf(const QString& path) {
 }
 
 inline QStringList entries(const QString& dir) {
-    return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    // The side file that keeps a database's locks across processes stays
+    // beside it for good; one beside a file that is gone is a leftover.
+    QStringList r = QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    r.removeIf([&](const QString& n) {
+        return n.startsWith(u'.') && n.endsWith(QLatin1String("-sperre")) &&
+               QFileInfo::exists(dir + QLatin1Char('/') + n.mid(1, n.size() - 8));
+    });
+    return r;
 }
 
 // Appends a field to a table definition.

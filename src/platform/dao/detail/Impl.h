@@ -75,6 +75,27 @@ private:
 
 struct DatabaseImpl;
 
+// --- locks across processes (Sperren.cpp) -------------------------------------
+// The side file that carries them: folder/.NAME-sperre.
+QString sperrdateiZu(const QString& canonical);
+struct Halt;
+// Every connection's hold on a file it has open (main or attached); waits
+// up to `wartenMs` while work on the whole file holds it, then 3356. A file
+// whose side file cannot be made or locked (read-only media) is held
+// without a lock.
+std::shared_ptr<Halt> gemeinsamHalten(const QString& canonical, int wartenMs);
+// Work on the whole file: 3045 while another connection has it open (in
+// this process: the description says so), without waiting.
+std::shared_ptr<Halt> alleinHalten(const QString& canonical);
+// A connection opened under an exclusive hold: keeps it while it lives.
+std::shared_ptr<Halt> mitHalten(const std::shared_ptr<Halt>& unter);
+// Whether a connection of another process has the file open now (tests).
+bool gehaltenVonAnderen(const QString& canonical);
+// The writers' queue of the file: a handle holding it, -1 when the file
+// takes no lock (nothing to wait for), -2 after `wartenMs`.
+int schreibrechtHolen(const QString& canonical, int wartenMs);
+void schreibrechtAbgeben(int fd);
+
 // A statement borrowed from the cache, reset and returned when done.
 class Stmt {
 public:
@@ -224,6 +245,13 @@ struct DatabaseImpl : std::enable_shared_from_this<DatabaseImpl> {
     std::vector<std::weak_ptr<RecordsetImpl>> recordsets;
     int transactions = 0;
     long affected = 0;
+    std::shared_ptr<Halt> halt;                      // on the main file
+    QHash<QString, std::shared_ptr<Halt>> anhalte;   // alias -> hold on the attached file
+    // An exclusive hold the connection was opened under, by canonical path:
+    // attached files it covers ride on it too.
+    QHash<QString, std::shared_ptr<Halt>> unter;
+    std::vector<int> schreibrechte;                  // queue places of the running write transaction
+    bool superjournaleGeprueft = false;
 
     // While a guarded query is prepared.
     const QStringList* allowedTables = nullptr;
@@ -248,7 +276,9 @@ struct DatabaseImpl : std::enable_shared_from_this<DatabaseImpl> {
 
 std::shared_ptr<DatabaseImpl> openImpl(const QString& path, const QString& password,
                                        bool create, bool exclusive, bool readOnly,
-                                       Owner owner);
+                                       Owner owner, const Alleinzugriff* unter = nullptr,
+                                       bool halten = true);  // false: a private file (a copy being checked)
+QString canonicalOf(const QString& path);
 
 // Tests: called at each step of a table rebuild, inside its transaction
 // (1 new table filled, 2 old one dropped, 3 renamed, 4 indexes and

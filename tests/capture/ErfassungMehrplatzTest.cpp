@@ -1,0 +1,72 @@
+// Several programs filing into one archive at once, each a real process with
+// its own kept connection, as several desks on a shared archive folder do.
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+#include <memory>
+
+#include "Erfassungsumgebung.h"
+#include "archives/Archivverbindung.h"
+#include "archives/Volltextindex.h"
+#include "support/Archivkind.h"
+
+namespace {
+
+namespace dao = platform::dao;
+using erfassungstest::kKennwort;
+
+class ErfassungMehrplatz : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ordner_ = inst_.pfad() + "/MEHRPLATZ";
+        erfassungstest::archivBauen(ordner_, "MEHRPLATZ", {{"Firma", dao::dbText, 60}}, 0);
+        datei_ = ordner_ + "/MEHRPLATZ.mdb";
+    }
+
+    testarchiv::Installation inst_;
+    QString ordner_, datei_;
+};
+
+// Every save waits for the one before it instead of failing: all records are
+// there with both pages, the files and the full-text index are whole.
+TEST_F(ErfassungMehrplatz, AchtProzesseSpeichernGleichzeitigUndKeinSpeichernScheitert) {
+    constexpr int kProzesse = 8, kSaetze = 100;
+    const QString start = inst_.pfad() + "/los";
+    std::vector<std::unique_ptr<testhilfe::Archivkind>> kinder;
+    for (int i = 0; i < kProzesse; ++i)
+        kinder.push_back(std::make_unique<testhilfe::Archivkind>(
+            QStringList{"speichern", datei_, QString::number(kSaetze), start}, kKennwort));
+    testhilfe::schreibe(start, "los");
+
+    QSet<long> ids;
+    for (auto& k : kinder) {
+        EXPECT_EQ(k->ende(120000), 0);
+        EXPECT_EQ(k->fehler(), QStringList{});
+        for (long id : k->ids()) ids.insert(id);
+    }
+    EXPECT_EQ(ids.size(), kProzesse * kSaetze);
+
+    dao::Database db = dao::openDatabase(datei_, kKennwort);
+    db.attach(ordner_ + "/DATEN.DAT", "daten");
+    auto zahl = [&db](const QString& sql) {
+        dao::Recordset rs = db.openRecordset(sql, dao::dbOpenSnapshot);
+        return rs.eof() ? -1L : static_cast<long>(rs.value(0).toLongLong());
+    };
+    EXPECT_EQ(zahl("SELECT Count(*) FROM Archivdaten"), kProzesse * kSaetze);
+    EXPECT_EQ(zahl("SELECT Count(*) FROM Archivdaten AS a WHERE "
+                   "(SELECT Count(*) FROM daten.Dokumente AS d WHERE d.SuchID = a.DocID) = 2"),
+              kProzesse * kSaetze);
+    for (const QString& pragma : {QStringLiteral("PRAGMA main.integrity_check"), QStringLiteral("PRAGMA daten.integrity_check")}) {
+        dao::Recordset rs = db.openRecordset(pragma, dao::dbOpenSnapshot);
+        EXPECT_EQ(rs.value(0).toString(), "ok") << qPrintable(pragma);
+    }
+    for (const QString& t : {archives::kVolltextindex, archives::kNotizindex})
+        EXPECT_NO_THROW(db.execute(QStringLiteral("INSERT INTO %1 (%1) VALUES ('integrity-check')").arg(t)));
+    const auto bedingung = archives::Indexbedingung_fuer(db, "Volltext", "*des Kindes*");
+    ASSERT_TRUE(bedingung);
+    dao::Recordset treffer = db.openRecordset("SELECT Count(*) FROM Archivdaten WHERE " + bedingung->sql,
+                                              dao::dbOpenSnapshot, {bedingung->wert});
+    EXPECT_EQ(treffer.value(0).toLongLong(), kProzesse * kSaetze);
+}
+
+}  // namespace

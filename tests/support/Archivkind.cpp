@@ -1,0 +1,238 @@
+// A second program on an archive, for the tests of several programs at once:
+// started by a test as a real child process, it files records through the
+// capture save, keeps the archive open or a save half done, as the test
+// tells it. Every line it prints is flushed at once:
+//   "bereit"          it has the archive open (modes that wait)
+//   "mitten"          a save stands between its record row and its commit
+//   "ok <DocID>"      a save was committed
+//   "fehler <n> <t>"  a save failed with engine number n
+// The archive password comes in ARCHIVKIND_KENNWORT.
+//
+//   archivkind speichern DB ANZAHL [STARTDATEI]
+//       ANZAHL saves on one kept connection (the capture form's way), once
+//       STARTDATEI exists; exits 0 only when every save was committed.
+//   archivkind einzeln DB ANZAHL
+//       ANZAHL saves, each on a connection of its own (Flinkor's way); a
+//       failed one is reported and the next one tried.
+//   archivkind offen DB
+//       opens the archive, says "bereit", waits for a line on stdin, then
+//       saves once.
+//   archivkind mitten DB
+//       begins a save, says "mitten" after the record row, waits for a line
+//       on stdin, then commits.
+//   archivkind sterben DB PUNKT
+//       saves and dies (_exit 9) inside the commit: PUNKT "superjournal"
+//       right after the super-journal is written, "journal" after the first
+//       journal names it.
+// The child's files are never flushed to the disk (see xSync).
+#include <sqlcipher/sqlite3.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QThread>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <string>
+
+#include "archives/Archivformat.h"
+#include "archives/Archivverbindung.h"
+#include "capture/Erfassung.h"
+#include "platform/text/Error.h"
+
+namespace {
+
+void sage(const QString& zeile) {
+    std::fputs(zeile.toUtf8().constData(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+archives::Datensatz satz(int i) {
+    archives::Datensatz d;
+    d.werte = {QStringLiteral("Kind %1 Satz %2").arg(::getpid()).arg(i)};
+    d.notizen = QStringLiteral("Notiz %1").arg(i);
+    d.volltext = QStringLiteral("Volltext des Kindes %1 Nummer %2").arg(::getpid()).arg(i);
+    d.docTyp = QStringLiteral("STP");
+    d.blattzahl = 2;
+    d.zeitstempel = QStringLiteral("01.02.2026 10:00:00");
+    return d;
+}
+
+QList<QByteArray> seiten(int i) {
+    return {QByteArray(3000, char('a' + i % 26)), QByteArray(5000, char('A' + i % 26))};
+}
+
+// --- dying inside the commit ----------------------------------------------------
+// A VFS over the default one that ends the process at a chosen step of a
+// commit across several files.
+sqlite3_vfs* unten = nullptr;
+std::string punkt;
+bool superjournalGeschrieben = false;
+
+struct Datei {
+    sqlite3_file basis;  // first: SQLite's view
+    sqlite3_file* echt;
+    bool superjournal;
+    bool journal;
+};
+sqlite3_io_methods methoden{};
+
+sqlite3_file* echt(sqlite3_file* f) { return reinterpret_cast<Datei*>(f)->echt; }
+
+int xClose(sqlite3_file* f) {
+    int rc = echt(f)->pMethods ? echt(f)->pMethods->xClose(echt(f)) : SQLITE_OK;
+    sqlite3_free(echt(f));
+    return rc;
+}
+int xRead(sqlite3_file* f, void* b, int n, sqlite3_int64 o) { return echt(f)->pMethods->xRead(echt(f), b, n, o); }
+int xWrite(sqlite3_file* f, const void* b, int n, sqlite3_int64 o) {
+    auto* d = reinterpret_cast<Datei*>(f);
+    const int rc = echt(f)->pMethods->xWrite(echt(f), b, n, o);
+    // The journal's header gets the super-journal's name written at its end.
+    if (d->journal && superjournalGeschrieben && punkt == "journal") _exit(9);
+    return rc;
+}
+int xTruncate(sqlite3_file* f, sqlite3_int64 s) { return echt(f)->pMethods->xTruncate(echt(f), s); }
+int xSync(sqlite3_file* f, int flags) {
+    auto* d = reinterpret_cast<Datei*>(f);
+    // Nothing here must outlive a power cut: the locking is what is tested,
+    // and the disk's flushes would only make the tests slow.
+    const int rc = SQLITE_OK;
+    (void)flags;
+    if (d->superjournal) {
+        superjournalGeschrieben = true;
+        if (punkt == "superjournal") _exit(9);
+    }
+    return rc;
+}
+int xFileSize(sqlite3_file* f, sqlite3_int64* s) { return echt(f)->pMethods->xFileSize(echt(f), s); }
+int xLock(sqlite3_file* f, int l) { return echt(f)->pMethods->xLock(echt(f), l); }
+int xUnlock(sqlite3_file* f, int l) { return echt(f)->pMethods->xUnlock(echt(f), l); }
+int xCheckReservedLock(sqlite3_file* f, int* r) { return echt(f)->pMethods->xCheckReservedLock(echt(f), r); }
+int xFileControl(sqlite3_file* f, int op, void* a) { return echt(f)->pMethods->xFileControl(echt(f), op, a); }
+int xSectorSize(sqlite3_file* f) { return echt(f)->pMethods->xSectorSize(echt(f)); }
+int xDeviceCharacteristics(sqlite3_file* f) { return echt(f)->pMethods->xDeviceCharacteristics(echt(f)); }
+
+int xOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* out) {
+    auto* d = reinterpret_cast<Datei*>(f);
+    d->echt = static_cast<sqlite3_file*>(sqlite3_malloc(unten->szOsFile));
+    std::memset(d->echt, 0, unten->szOsFile);
+    d->superjournal = (flags & SQLITE_OPEN_SUPER_JOURNAL) != 0;
+    d->journal = (flags & SQLITE_OPEN_MAIN_JOURNAL) != 0;
+    const int rc = unten->xOpen(unten, name, d->echt, flags, out);
+    if (rc != SQLITE_OK) {
+        sqlite3_free(d->echt);
+        d->echt = nullptr;
+        f->pMethods = nullptr;
+        return rc;
+    }
+    if (methoden.iVersion == 0) {
+        methoden = *d->echt->pMethods;
+        methoden.iVersion = 1;  // no shared memory: rollback journals only
+        methoden.xClose = xClose;
+        methoden.xRead = xRead;
+        methoden.xWrite = xWrite;
+        methoden.xTruncate = xTruncate;
+        methoden.xSync = xSync;
+        methoden.xFileSize = xFileSize;
+        methoden.xLock = xLock;
+        methoden.xUnlock = xUnlock;
+        methoden.xCheckReservedLock = xCheckReservedLock;
+        methoden.xFileControl = xFileControl;
+        methoden.xSectorSize = xSectorSize;
+        methoden.xDeviceCharacteristics = xDeviceCharacteristics;
+    }
+    f->pMethods = &methoden;
+    return SQLITE_OK;
+}
+
+int xDelete(sqlite3_vfs*, const char* name, int) { return unten->xDelete(unten, name, 0); }
+
+sqlite3_vfs kindVfs{};
+
+// Every file of the child goes through it; `p` names where it dies.
+void vfsEinsetzen(const std::string& p) {
+    punkt = p;
+    unten = sqlite3_vfs_find(nullptr);
+    kindVfs = *unten;
+    kindVfs.zName = "archivkind";
+    kindVfs.szOsFile = static_cast<int>(sizeof(Datei));
+    kindVfs.xOpen = xOpen;
+    kindVfs.xDelete = xDelete;
+    sqlite3_vfs_register(&kindVfs, 1);
+}
+
+// ---------------------------------------------------------------------------------
+
+int speichernSchleife(archives::Archivverbindung& v, const archives::Archivort& ort, const QString& kennwort,
+                      int anzahl, bool jedesMalNeu) {
+    int fehler = 0;
+    for (int i = 0; i < anzahl; ++i) {
+        try {
+            if (jedesMalNeu) v.schliessen();
+            const long id = capture::Erfassung_speichern(v, ort, kennwort, satz(i), seiten(i));
+            sage(QStringLiteral("ok %1").arg(id));
+        } catch (const platform::Error& e) {
+            ++fehler;
+            sage(QStringLiteral("fehler %1 %2").arg(e.number()).arg(e.description()));
+        }
+        if (jedesMalNeu) v.schliessen();
+    }
+    return fehler == 0 ? 0 : 1;
+}
+
+void zeileAbwarten() {
+    std::string z;
+    std::getline(std::cin, z);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (argc < 3) return 2;
+    const std::string modus = argv[1];
+    archives::Archivort ort;
+    ort.dbDatei = QString::fromLocal8Bit(argv[2]);
+    ort.dbName = QFileInfo(ort.dbDatei).completeBaseName();
+    ort.datenbanktyp = QStringLiteral("Normal");
+    const QString kennwort = qEnvironmentVariable("ARCHIVKIND_KENNWORT");
+    vfsEinsetzen(modus == "sterben" && argc > 3 ? argv[3] : "");
+    archives::Archivverbindung v;
+    try {
+        if (modus == "speichern" || modus == "einzeln") {
+            const int anzahl = argc > 3 ? std::atoi(argv[3]) : 1;
+            if (argc > 4) {
+                const QString start = QString::fromLocal8Bit(argv[4]);
+                while (!QFileInfo::exists(start)) QThread::msleep(2);
+            }
+            return speichernSchleife(v, ort, kennwort, anzahl, modus == "einzeln");
+        }
+        if (modus == "offen") {
+            v.mitDokumenten(ort, kennwort);
+            sage(QStringLiteral("bereit"));
+            zeileAbwarten();
+            return speichernSchleife(v, ort, kennwort, 1, false);
+        }
+        if (modus == "mitten") {
+            const long id = capture::Erfassung_speichern(v, ort, kennwort, satz(0), seiten(0), std::nullopt, [](int s) {
+                if (s != 1) return;
+                sage(QStringLiteral("mitten"));
+                zeileAbwarten();
+            });
+            sage(QStringLiteral("ok %1").arg(id));
+            return 0;
+        }
+        if (modus == "sterben" && argc > 3) {
+            capture::Erfassung_speichern(v, ort, kennwort, satz(0), seiten(0));
+            return 3;  // it should not have got here
+        }
+    } catch (const platform::Error& e) {
+        sage(QStringLiteral("fehler %1 %2").arg(e.number()).arg(e.description()));
+        return 1;
+    }
+    return 2;
+}
