@@ -78,9 +78,15 @@ QList<Feldzeile> Felder_lesen(dao::Database& db, bool alle) {
     return r;
 }
 
-void Strukturaenderung_pruefen(const QString& dbDatei, dao::Owner eigener) {
-    // Another window reading the table would find its columns moved under it.
-    if (dao::isOpenElsewhere(dbDatei, eigener)) dao::fehler(dao::err::TableInUse, kTabelle);
+void Struktur_aendern(const QString& dbDatei, const QString& kennwort, dao::Owner eigener,
+                      const std::function<void(dao::Database&)>& aenderung) {
+    dao::Alleinzugriff allein({dbDatei});
+    dao::OpenOptions o;
+    o.owner = eigener;
+    o.unter = &allein;
+    dao::Database db = dao::openDatabase(dbDatei, kennwort, o);
+    aenderung(db);
+    db.close();
 }
 
 void Feld_einfuegen(dao::Database& db, const QString& name, const QString& typname, int laenge) {

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 #include "platform/dao/Dao.h"
 
@@ -41,9 +42,16 @@ QList<Feldzeile> Felder_lesen(platform::dao::Database& db, bool alle);
 // whether it was the mail archive).
 QString Aenderbares_Archiv(const Registereintrag& a, platform::dao::Owner eigener, bool* mailarchiv = nullptr);
 
-// A structure change needs the archive to itself: 3211 (table in use)
-// while a database object of another owner holds the file open.
-void Strukturaenderung_pruefen(const QString& dbDatei, platform::dao::Owner eigener);
+// Runs a structure change on the archive database with the file to itself
+// across processes until the change is done: refused (3045, naming the
+// archive file and whether another program or another window of this one
+// has it open) before anything changes. Another window reading the table
+// would find its columns moved under it, and a form writing values by
+// position would write them into the wrong fields. The connection it opens
+// for `aenderung` belongs to `eigener`; the caller's own connections to the
+// file are closed before.
+void Struktur_aendern(const QString& dbDatei, const QString& kennwort, platform::dao::Owner eigener,
+                      const std::function<void(platform::dao::Database&)>& aenderung);
 
 // Adds a user field as the last one, directly in front of Notizen: "Text"
 // with `laenge` (1 to 254) and the empty text allowed, "Zahl" (Long),

@@ -98,6 +98,7 @@ void Volltextindex_anlegen(dao::Database& db) {
         db.execute(QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF Volltext, Notizen, DocID ON Archivdaten "
                                   "BEGIN %2 %3 END")
                        .arg(kAenderung, entfernen(), einfuegen("new")));
+        dao::setFormatVersion(db, kArchivformatMitIndex);
         db.commitTrans();
     } catch (...) {
         if (db.transactionLevel() > 0) db.rollback();

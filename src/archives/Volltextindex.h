@@ -17,6 +17,12 @@ class Database;
 namespace archives {
 
 inline const QString kVolltextindex = QStringLiteral("Volltextindex");
+// The triggers call this program's own SQL function jet_fold: any other
+// writer of Archivdaten (an older program, the sqlcipher shell) fails with
+// "no such function". An archive with the index carries this format
+// version (PRAGMA user_version), so that a program that knows only older
+// ones refuses it with a clear message (see platform::dao::kFormatversion).
+constexpr int kArchivformatMitIndex = 2;
 inline const QString kNotizindex = QStringLiteral("Notizindex");
 
 // Makes the index of a document archive (Archivdaten with Volltext, Notizen

@@ -1,5 +1,6 @@
 #include "archives/Wartung.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -27,6 +28,7 @@
 #include "platform/grid/DataGrid.h"
 #include "platform/text/Error.h"
 #include "platform/text/Vb.h"
+#include "platform/ui/LangeArbeit.h"
 #include "platform/ui/Ui.h"
 
 namespace archives {
@@ -124,15 +126,32 @@ int Datensaetze_ohne_Dokument_loeschen(const QString& dbDatei, const QString& ke
     return static_cast<int>(geloescht.size());
 }
 
-void Datenbank_komprimieren(const QString& pfad, const QString& kennwort) {
+void Archiv_komprimieren(const QString& pfad, const QString& kennwort, const dao::Kopieroptionen& wie) {
     if (!QFileInfo(pfad).isFile()) dao::fehler(dao::err::FileNotFound, pfad);
-    ersetzbarPruefen(pfad);
-    const QString tmp = temporaererName(pfad);
-    // A file of that name stays: the copy is refused (3204) and nothing is replaced.
-    dao::compactDatabase(pfad, tmp, kennwort);
-    if (std::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(pfad).constData()) != 0) {
-        QFile::remove(tmp);
-        dao::fehler(dao::err::CannotOpen, pfad);
+    // The archive's documents lie in its document store beside it: that is
+    // where deleted records leave most of their space.
+    QStringList dateien{pfad};
+    const QString datenDat = datenDatZu(pfad);
+    if (QFileInfo(datenDat).isFile()) {
+        Archivort ort;
+        ort.dbDatei = pfad;
+        Dokumentspeicher_pruefen(ort, kennwort);
+        dateien << datenDat;
+    }
+    for (const QString& d : dateien) ersetzbarPruefen(d);
+    // One save writes both files: both stay the call's own until the last
+    // rename, so that no save lands between the two.
+    dao::Alleinzugriff allein(dateien);
+    qint64 gesamt = 0, fertig = 0;
+    for (const QString& d : dateien) gesamt += QFileInfo(d).size();
+    for (const QString& d : dateien) {
+        dao::Kopieroptionen mit = wie;
+        mit.unter = &allein;
+        if (wie.fortschritt)
+            mit.fortschritt = [&](qint64 geschrieben, qint64) { wie.fortschritt(fertig + geschrieben, gesamt); };
+        const qint64 groesse = QFileInfo(d).size();
+        dao::compactInPlace(d, kennwort, temporaererName(d), mit);
+        fertig += groesse;
     }
 }
 
@@ -144,19 +163,21 @@ bool fDatenbankKomprimieren(const QString& pfad) {
         return false;
     }
     try {
-        Sanduhr s;
-        Datenbank_komprimieren(pfad, core::archivkennwort());
-        // The archive's documents lie in its document store beside it: that
-        // is where deleted records leave most of their space.
-        const QString datenDat = datenDatZu(pfad);
-        if (QFileInfo(datenDat).isFile()) {
-            Archivort ort;
-            ort.dbDatei = pfad;
-            Dokumentspeicher_pruefen(ort, core::archivkennwort());
-            Datenbank_komprimieren(datenDat, core::archivkennwort());
-        }
+        langeArbeit({QApplication::activeWindow(), QStringLiteral("Datenbank komprimieren"),
+                     QStringLiteral("Die Datenbank wird komprimiert …")},
+                    [&](Fortschritt& f) {
+                        dao::Kopieroptionen wie;
+                        wie.abgebrochen = [&f] { return f.abgebrochen(); };
+                        wie.fortschritt = [&f](qint64 g, qint64 t) { f.melde(g, t); };
+                        Archiv_komprimieren(pfad, core::archivkennwort(), wie);
+                    });
     } catch (const Error& e) {
         mauszeigerZuruecksetzen();
+        if (e.number() == dao::err::Cancelled) {
+            MsgBox(QStringLiteral("Die Komprimierung wurde abgebrochen. Die Datenbank ist unverändert."),
+                   vbInformation, QStringLiteral("Information"));
+            return false;
+        }
         MsgBox(e.description() + QStringLiteral(" (") + QString::number(e.number()) + QLatin1Char(')'), vbCritical,
                QStringLiteral("Fehler"));
         return false;

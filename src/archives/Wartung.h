@@ -39,15 +39,19 @@ QList<long> Datensaetze_ohne_Dokument(platform::dao::Database& archiv, const QSt
 int Datensaetze_ohne_Dokument_loeschen(const QString& dbDatei, const QString& kennwort, const QList<long>& docIds,
                                        const QString& wiedervorlageMdb);
 
-// Compacts the database file at `pfad` in place, through a copy with the
-// same key named as the file up to its last "." and ".$$$", which takes
-// the file's place in one rename once it is complete and checked. Reports
-// to the user itself; true after success. A failure leaves the file as it
-// was.
+// Compacts the archive database at `pfad` and, beside it, its document
+// store DATEN.DAT (when there is one) in place: each through a copy with the
+// same key named as the file up to its last "." and ".$$$" (a leftover of a
+// killed compaction under that name is removed), which takes the file's
+// place in one rename once it is complete and checked. Both files are the
+// call's own across processes from before the first copy until after the
+// last rename: 3045 at once while another program or another window has one
+// of them open. Throws platform::Error; a failure or a cancel (3059) leaves
+// each file as it was or compacted, and no copy behind.
+void Archiv_komprimieren(const QString& pfad, const QString& kennwort, const platform::dao::Kopieroptionen& wie = {});
+// The same behind the long-work dialog with its "Abbrechen", reporting to
+// the user itself; true after success.
 bool fDatenbankKomprimieren(const QString& pfad);
-// The same without messages, for callers that report themselves. Throws
-// platform::Error.
-void Datenbank_komprimieren(const QString& pfad, const QString& kennwort);
 
 class Wartung : public QDialog {
     Q_OBJECT

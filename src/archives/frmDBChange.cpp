@@ -370,16 +370,12 @@ void frmDBChange::ok() {
     }
     try {
         sanduhr(true);
-        {
-            dao::OpenOptions o;
-            o.owner = this;
-            dao::Database db = dao::openDatabase(dbDatei_, core::archivkennwort(), o);
-            Strukturaenderung_pruefen(dbDatei_, this);
+        Struktur_aendern(dbDatei_, core::archivkennwort(), this, [&](dao::Database& db) {
             if (modus_ == Modus::Laenge)
                 Feldgroesse_aendern(db, QStringLiteral("Archivdaten"), gewaehltesFeld_, static_cast<int16_t>(laenge));
             else
                 Feld_einfuegen(db, name, typName(), laenge);
-        }
+        });
         // The list shows what the archive now holds.
         listeNeuLaden();
         mauszeigerZuruecksetzen();

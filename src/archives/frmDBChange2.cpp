@@ -218,20 +218,25 @@ void frmDBChange2::verschieben() {
         return;
     }
     try {
-        dao::Database db = oeffne(dbDatei_, this);
         const int p = static_cast<int>(Val(Text4->text()));
-        const int zahl = db.tableDefs()[QStringLiteral("Archivdaten")].fields().count();
+        int zahl = 0, hoechste = 0;
+        {
+            dao::Database db = oeffne(dbDatei_, this);
+            zahl = db.tableDefs()[QStringLiteral("Archivdaten")].fields().count();
+            hoechste = Hoechste_Feldposition(db, name);
+        }
         if (p > 0 && p <= zahl) {
-            if (p > Hoechste_Feldposition(db, name)) {
+            if (p > hoechste) {
                 MsgBox(QStringLiteral("Die neue Feldposition kann nicht höher sein, als die Anzahl der Felder."),
                        vbExclamation, QStringLiteral("Fehler"));
                 return;
             }
-            Strukturaenderung_pruefen(dbDatei_, this);
             sanduhr(true);
-            Feld_verschieben(db, name, p - 1);
+            Struktur_aendern(dbDatei_, core::archivkennwort(), this,
+                             [&](dao::Database& db) { Feld_verschieben(db, name, p - 1); });
             mauszeigerZuruecksetzen();
         }
+        dao::Database db = oeffne(dbDatei_, this);
         listeFuellen(Felder_lesen(db, false));
         Text3->clear();
         Text4->clear();
@@ -256,10 +261,8 @@ void frmDBChange2::loeschen() {
         return;
     try {
         sanduhr(true);
-        dao::Database db = oeffne(dbDatei_, this);
-        Strukturaenderung_pruefen(dbDatei_, this);
-        Feld_loeschen(db, name);
-        db.close();
+        Struktur_aendern(dbDatei_, core::archivkennwort(), this,
+                         [&](dao::Database& db) { Feld_loeschen(db, name); });
         mauszeigerZuruecksetzen();
     } catch (const platform::Error& e) {
         mauszeigerZuruecksetzen();

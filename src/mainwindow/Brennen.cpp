@@ -7,25 +7,31 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QProgressDialog>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <cerrno>
+#include <cstring>
 
 #include "archives/Archivformat.h"
 #include "core/Fenster.h"
 #include "core/Globals.h"
+#include "core/Installation.h"
 #include "core/Prozeduren.h"
 #include "core/Session.h"
 #include "core/clsFileOperations.h"
 #include "platform/shell/CdBrennen.h"
 #include "platform/text/Error.h"
+#include "platform/dao/Dao.h"
+#include "platform/text/Vb.h"
+#include "platform/ui/LangeArbeit.h"
 #include "platform/ui/Ui.h"
 
 namespace mainwindow {
 
 using namespace platform::ui;
+using platform::text::vbCrLf;
 
 namespace {
 
@@ -119,26 +125,19 @@ bool cSimpleCDBurner::Burn() {
         }
     }
 
-    QProgressDialog fortschritt(laufwerke.isEmpty() ? QStringLiteral("Das CD-Abbild wird geschrieben...")
-                                                    : QStringLiteral("Die CD wird geschrieben..."),
-                                QStringLiteral("Abbrechen"), 0, 0, owner_);
-    fortschritt.setObjectName(QStringLiteral("Brennfortschritt"));
-    fortschritt.setWindowTitle(QStringLiteral("Datenbank auf CD brennen"));
-    fortschritt.setWindowModality(Qt::ApplicationModal);
-    fortschritt.setMinimumDuration(1000);
-    auto weiter = [&fortschritt] {
-        QCoreApplication::processEvents();
-        return !fortschritt.wasCanceled();
-    };
     try {
-        if (laufwerke.isEmpty()) platform::shell::abbildSchreiben(bereich, abbild, volumen, weiter);
-        else platform::shell::laufwerkBeschreiben(bereich, laufwerke.first(), volumen, weiter);
+        langeArbeit({owner_, QStringLiteral("Datenbank auf CD brennen"),
+                     laufwerke.isEmpty() ? QStringLiteral("Das CD-Abbild wird geschrieben...")
+                                         : QStringLiteral("Die CD wird geschrieben...")},
+                    [&](Fortschritt& f) {
+                        const auto weiter = [&f] { return !f.abgebrochen(); };
+                        if (laufwerke.isEmpty()) platform::shell::abbildSchreiben(bereich, abbild, volumen, weiter);
+                        else platform::shell::laufwerkBeschreiben(bereich, laufwerke.first(), volumen, weiter);
+                    });
     } catch (const platform::Error& e) {
-        fortschritt.reset();
         if (e.number() == 18) return false;
         throw;
     }
-    fortschritt.reset();
     if (laufwerke.isEmpty())
         MsgBox(QStringLiteral("Das CD-Abbild wurde geschrieben:") + QStringLiteral("\r\n") + abbild +
                    QStringLiteral("\r\n\r\nEs kann mit jedem Brennprogramm auf eine CD geschrieben werden."),
@@ -149,24 +148,77 @@ bool cSimpleCDBurner::Burn() {
     return true;
 }
 
-void Ordner_kopieren(const QString& quelle, const QString& ziel) {
+namespace {
+
+// Files of the engine's own beside a database, and what a killed compaction
+// or save left: never part of a copy.
+bool nebendatei(const QString& name) {
+    return name.endsWith(QLatin1String("-sperre")) || name.endsWith(QLatin1String("-journal")) ||
+           name.contains(QLatin1String("-mj")) || name.endsWith(QLatin1String(".$$$")) ||
+           name.endsWith(QLatin1String(".kompakt"));
+}
+
+bool datenbankdatei(const QFileInfo& fi) {
+    const QString s = fi.suffix().toLower();
+    return fi.isFile() && (s == QLatin1String("mdb") || s == QLatin1String("dat"));
+}
+
+}  // namespace
+
+QStringList Archivdatenbanken(const QString& ordner) {
+    QStringList r;
+    for (const QFileInfo& fi : QDir(ordner).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name))
+        if (datenbankdatei(fi) && !nebendatei(fi.fileName())) r << fi.absoluteFilePath();
+    return r;
+}
+
+void Archiv_kopieren(const QString& quelle, const QString& ziel, const QString& kennwort,
+                     const platform::dao::Alleinzugriff& allein, platform::ui::Fortschritt* f) {
     const QDir von(quelle);
     if (!von.exists()) throw platform::Error(76, QStringLiteral("Pfad nicht gefunden: %1").arg(quelle));
+    const QStringList datenbanken = Archivdatenbanken(quelle);
+    qint64 gesamt = 0, fertig = 0;
+    QList<QFileInfo> alle;
     QDirIterator it(quelle, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         it.next();
-        const QFileInfo fi = it.fileInfo();
+        alle << it.fileInfo();
+        if (it.fileInfo().isFile()) gesamt += it.fileInfo().size();
+    }
+    const auto abgebrochen = [f] { return f && f->abgebrochen(); };
+    for (const QFileInfo& fi : alle) {
+        if (abgebrochen()) throw platform::Error(18, QStringLiteral("Das Kopieren wurde abgebrochen."));
         const QString wohin = ziel + QLatin1Char('/') + von.relativeFilePath(fi.filePath());
         if (fi.isDir() && !fi.isSymLink()) {
-            if (!QDir().mkpath(wohin)) throw platform::Error(75, QStringLiteral("Fehler beim Zugriff auf Pfad/Datei"));
+            if (!QDir().mkpath(wohin))
+                throw platform::Error(75, QStringLiteral("Der Ordner %1 kann nicht angelegt werden.").arg(wohin));
             continue;
         }
         if (fi.isSymLink() && fi.isDir()) continue;  // a link could lead back into the copy
-        if (QFileInfo::exists(wohin) && !QFile::remove(wohin))
-            throw platform::Error(70, QStringLiteral("Zugriff verweigert: %1").arg(wohin));
-        if (!QFile::copy(fi.filePath(), wohin))
-            throw platform::Error(70, QStringLiteral("Die Datei %1 konnte nicht kopiert werden.").arg(fi.filePath()));
+        if (nebendatei(fi.fileName())) continue;
+        if (datenbanken.contains(fi.absoluteFilePath())) {
+            // The database as it stands between two saves: a copy of the
+            // live file could take half a save along.
+            platform::dao::Kopieroptionen wie;
+            wie.unter = &allein;
+            wie.abgebrochen = abgebrochen;
+            if (f) wie.fortschritt = [&](qint64 g, qint64) { f->melde(fertig + g, gesamt); };
+            try {
+                platform::dao::compactDatabase(fi.absoluteFilePath(), wohin, kennwort, wie);
+            } catch (const platform::Error& e) {
+                if (e.number() == platform::dao::err::Cancelled)
+                    throw platform::Error(18, QStringLiteral("Das Kopieren wurde abgebrochen."));
+                throw;
+            }
+        } else {
+            if (QFileInfo::exists(wohin) && !QFile::remove(wohin))
+                throw platform::Error(70, QStringLiteral("Zugriff verweigert: %1").arg(wohin));
+            if (!QFile::copy(fi.filePath(), wohin))
+                throw platform::Error(70, QStringLiteral("Die Datei %1 konnte nicht kopiert werden.").arg(fi.filePath()));
+        }
+        fertig += fi.size();
+        if (f) f->melde(fertig, gesamt);
     }
 }
 
@@ -180,7 +232,6 @@ void Brennen_ausfuehren(QWidget* hauptfenster) {
     hinweis->show();
     hinweis->repaint();
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    QCoreApplication::processEvents();
 
     cSimpleCDBurner brenner;
     brenner.Initialise(hauptfenster);
@@ -196,13 +247,52 @@ void Brennen_ausfuehren(QWidget* hauptfenster) {
     if (!archives::fNameSicher(core::globDBName))
         throw platform::Error(52, QStringLiteral("Der Datenbankname taugt nicht als Ordnername."));
     const QString ziel = bereich + QLatin1Char('/') + core::globDBName;
-    if (QFileInfo::exists(ziel)) throw platform::Error(75, QStringLiteral("Fehler beim Zugriff auf Pfad/Datei"));
-    if (!QDir().mkdir(ziel)) throw platform::Error(75, QStringLiteral("Fehler beim Zugriff auf Pfad/Datei"));
+    if (QFileInfo::exists(ziel)) {
+        // What waits there is left from a burn that never ended (this
+        // program takes back what it staged when nothing was written).
+        mauszeigerZuruecksetzen();
+        if (MsgBox(QStringLiteral("Die Daten sind bereits zum Brennen vorgemerkt.") + vbCrLf + vbCrLf +
+                       QStringLiteral("Im Brennbereich liegt noch eine Kopie dieses Archivs von einem früheren "
+                                      "Brennen, das nicht zu Ende kam:") +
+                       vbCrLf + ziel + vbCrLf + vbCrLf +
+                       QStringLiteral("Soll sie verworfen und das Archiv neu kopiert werden?"),
+                   vbYesNo | vbQuestion, QStringLiteral("Datenbank auf CD brennen")) != vbYes) {
+            Brennhinweis_entladen();
+            return;
+        }
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        if (!QDir(ziel).removeRecursively())
+            throw platform::Error(70, QStringLiteral("Die alte Kopie im Brennbereich kann nicht entfernt werden: %1")
+                                          .arg(ziel));
+    }
+    if (!QDir().mkdir(ziel))
+        throw platform::Error(76, QStringLiteral("Der Ordner %1 kann im Brennbereich nicht angelegt werden: %2")
+                                      .arg(ziel, QString::fromLocal8Bit(std::strerror(errno))));
     // Only what this run staged is taken back when nothing was written:
     // nothing else on this desktop would ever write what waits there.
     bool geschrieben = false;
     try {
-        Ordner_kopieren(QFileInfo(core::globDBDatei).absolutePath(), ziel);
+        const QString quelle = QFileInfo(core::globDBDatei).absolutePath();
+        // The archive is the copy's own until it is staged: no save of
+        // another desk lands half in it.
+        platform::dao::Alleinzugriff allein(Archivdatenbanken(quelle));
+        langeArbeit({hauptfenster, QStringLiteral("Datenbank auf CD brennen"),
+                     QStringLiteral("Die erforderlichen Dateien und Verzeichnisse werden in den Brennbereich "
+                                    "kopiert....")},
+                    [&](Fortschritt& f) { Archiv_kopieren(quelle, ziel, core::archivkennwort(), allein, &f); });
+    } catch (const platform::Error& e) {
+        QDir(ziel).removeRecursively();
+        if (e.number() == 18) {
+            Brennhinweis_entladen();
+            mauszeigerZuruecksetzen();
+            return;
+        }
+        throw;
+    } catch (...) {
+        QDir(ziel).removeRecursively();
+        throw;
+    }
+    try {
         mauszeigerZuruecksetzen();
         Brennhinweis_entladen();
         geschrieben = brenner.Burn();

@@ -6,6 +6,14 @@
 #include <QDialog>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
+
+namespace platform::dao {
+class Alleinzugriff;
+}
+namespace platform::ui {
+class Fortschritt;
+}
 
 namespace mainwindow {
 
@@ -32,10 +40,16 @@ private:
     QWidget* owner_ = nullptr;
 };
 
-// The copy of the archive's folder: every file and subfolder of `quelle`
-// into `ziel` (created beforehand), files of the same name overwritten.
-// Throws platform::Error on the first failure.
-void Ordner_kopieren(const QString& quelle, const QString& ziel);
+// The database files of an archive folder (its .mdb and .DAT files).
+QStringList Archivdatenbanken(const QString& ordner);
+// The copy of the archive's folder to burn: every file and subfolder of
+// `quelle` into `ziel` (created beforehand), the database files as
+// consistent copies through the database layer under `allein` (the folder's
+// databases held to the copy), the engine's side files and leftovers of
+// killed work left out. `f` (may be null) is told the progress and can
+// cancel (18). Throws platform::Error on the first failure.
+void Archiv_kopieren(const QString& quelle, const QString& ziel, const QString& kennwort,
+                     const platform::dao::Alleinzugriff& allein, platform::ui::Fortschritt* f = nullptr);
 
 // The sequence after the archive chooser has closed. Failures go to the
 // caller as platform::Error (75: the archive already waits in the staging

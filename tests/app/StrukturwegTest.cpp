@@ -72,12 +72,7 @@ protected:
         return boxen(&f, kText);
     }
     void aendern(const std::function<void(dao::Database&)>& aenderung) {
-        dao::OpenOptions o;
-        o.owner = this;
-        dao::Database db = dao::openDatabase(core::globDBDatei, kKennwort, o);
-        archives::Strukturaenderung_pruefen(core::globDBDatei, this);
-        aenderung(db);
-        db.close();
+        archives::Struktur_aendern(core::globDBDatei, kKennwort, this, aenderung);
     }
 };
 
@@ -124,7 +119,7 @@ TEST_F(Strukturweg, OffeneErfassungVerhindertDieAenderung) {
                       archives::Feld_einfuegen(db, QStringLiteral("Kunde"), QStringLiteral("Zahl"), 0);
                   });
               }),
-              dao::err::TableInUse);
+              dao::err::FileInUse);
 }
 
 // The Administration and Hilfsmittel items open the windows registered

@@ -225,14 +225,28 @@ TEST_F(StrukturTest, SpalteHinterDenSystemfeldernKommtNurVorNotizen) {
     EXPECT_EQ(Felder_lesen(db, false)[3].typname, QStringLiteral("Währung"));
 }
 
+// Another window of this program with the archive open: refused before
+// anything changes, and the message says where it is open.
 TEST_F(StrukturTest, AenderungNurOhneAndereOffeneVerbindung) {
     int andere = 0, eigener = 0;
     dao::OpenOptions o;
     o.owner = &andere;
     dao::Database fremd = dao::openDatabase(ort_.dbDatei, kKennwort, o);
-    EXPECT_EQ(fehlerVon([&] { Strukturaenderung_pruefen(ort_.dbDatei, &eigener); }), dao::err::TableInUse);
+    const auto anfuegen = [&] {
+        Struktur_aendern(ort_.dbDatei, kKennwort, &eigener,
+                         [](dao::Database& db) { Feld_einfuegen(db, QStringLiteral("Kunde"), QStringLiteral("Zahl"), 0); });
+    };
+    try {
+        anfuegen();
+        ADD_FAILURE() << "nicht abgewiesen";
+    } catch (const platform::Error& e) {
+        EXPECT_EQ(e.number(), dao::err::FileInUse);
+        EXPECT_TRUE(e.description().contains(QStringLiteral("anderen Fenster dieses Programms")));
+    }
+    EXPECT_FALSE(felder().contains(QStringLiteral("Kunde")));
     fremd.close();
-    EXPECT_EQ(fehlerVon([&] { Strukturaenderung_pruefen(ort_.dbDatei, &eigener); }), 0);
+    EXPECT_EQ(fehlerVon(anfuegen), 0);
+    EXPECT_TRUE(felder().contains(QStringLiteral("Kunde")));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <gtest/gtest.h>
 
 #include "Testarchiv.h"
@@ -215,9 +216,11 @@ TEST_F(VolltextindexTest, UeberstehtVerdichtenUndUmbauUndBleibtUnsichtbar) {
     const QStringList tabellen = db().tableDefs().names();
     EXPECT_EQ(tabellen, (QStringList{QStringLiteral("Annotationen"), QStringLiteral("Archivdaten"),
                                      QStringLiteral("Verwaltung")}));
+    EXPECT_EQ(dao::formatVersion(db()), kArchivformatMitIndex);
     v_.schliessen();
     dao::compactInPlace(ort_.dbDatei, kKennwort);
     EXPECT_TRUE(Volltextindex_bereit(db()));
+    EXPECT_EQ(dao::formatVersion(db()), kArchivformatMitIndex);
     // A structure change rebuilds the table; the triggers come with it.
     dao::TableDef td = db().tableDefs()[QStringLiteral("Archivdaten")];
     dao::Field ort = Feld_anlegen(td, QStringLiteral("Ort"), dao::dbText, 20, true);
@@ -280,3 +283,44 @@ TEST_F(VolltextindexTest, AbgebrochenerProzessLaesstIndexUndTabelleGanz) {
 }
 
 }  // namespace
+
+namespace {
+
+// A script through the sqlcipher shell, keyed as README tells: exit code
+// and output.
+std::pair<int, QString> shell(const QString& datei, const QString& befehle) {
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral("sqlcipher"), {QStringLiteral("-batch"), QStringLiteral("-bail"), datei});
+    if (!p.waitForStarted()) return {-1, QStringLiteral("sqlcipher fehlt")};
+    QString k = kKennwort;
+    k.replace(QLatin1Char('\''), QStringLiteral("''"));
+    p.write((QStringLiteral("PRAGMA key = '%1';\nPRAGMA cipher_page_size = 16384;\n").arg(k) + befehle).toUtf8());
+    p.closeWriteChannel();
+    p.waitForFinished();
+    return {p.exitCode(), QString::fromUtf8(p.readAll())};
+}
+
+}  // namespace
+
+// Another writer of Archivdaten (the shell) fails on the index's triggers;
+// with the triggers dropped, as README says, it writes, and the next open
+// by this program makes the index again, with the shell's record in it,
+// and marks the archive for it again.
+TEST_F(VolltextindexTest, AndererSchreiberUndDieMarkeDesArchivs) {
+    EXPECT_EQ(dao::formatVersion(db()), kArchivformatMitIndex);
+    v_.schliessen();
+    const QString einfuegen = QStringLiteral("INSERT INTO Archivdaten (Kunde, Volltext) VALUES ('Shell', 'Reparatur');\n");
+    const auto ohne = shell(ort_.dbDatei, einfuegen);
+    EXPECT_NE(ohne.first, 0);
+    EXPECT_TRUE(ohne.second.contains(QStringLiteral("no such function: jet_fold"))) << qPrintable(ohne.second);
+    const auto mit = shell(ort_.dbDatei, QStringLiteral("DROP TRIGGER Volltextindex_neu;\nDROP TRIGGER "
+                                                        "Volltextindex_weg;\nDROP TRIGGER Volltextindex_aenderung;\n"
+                                                        "PRAGMA user_version = 1;\n") +
+                                             einfuegen);
+    EXPECT_EQ(mit.first, 0) << qPrintable(mit.second);
+    EXPECT_TRUE(Volltextindex_bereit(db()));
+    EXPECT_EQ(dao::formatVersion(db()), kArchivformatMitIndex);
+    EXPECT_EQ(treffer(db(), QStringLiteral("Volltext"), QStringLiteral("*reparatur*"), true).size(), 1);
+    ganz(db());
+}

@@ -16,7 +16,9 @@
 #include "core/Fenster.h"
 #include "core/Session.h"
 #include "core/Wiedervorlage.h"
+#include "platform/dao/detail/Impl.h"
 #include "platform/grid/DataGrid.h"
+#include "platform/ui/LangeArbeit.h"
 
 namespace dao = platform::dao;
 using namespace archives;
@@ -310,7 +312,6 @@ TEST_F(WartungTest, KomprimierenBehaeltAllesUndGibtPlatzZurueck) {
 TEST_F(WartungTest, KomprimierenScheitertOhneSchaden) {
     const Archivort a = anlegen(QStringLiteral("Ablage"));
     fuellen(a, 2);
-    const QString tmp = archivOrdner(ort(), QStringLiteral("Ablage")) + QStringLiteral("/ABLAGE.$$$");
     struct Fall {
         const char* was;
         std::function<void()> vorher, nachher;
@@ -318,10 +319,6 @@ TEST_F(WartungTest, KomprimierenScheitertOhneSchaden) {
     };
     dao::Database offen;
     const std::vector<Fall> faelle = {
-        {"temporary name taken", [&] { testhilfe::schreibe(tmp, "alt"); }, [&] {
-             EXPECT_EQ(testhilfe::lies(tmp), QByteArray("alt"));
-             QFile::remove(tmp);
-         }, QStringLiteral("Datenbank existiert bereits. (3204)")},
         {"open elsewhere", [&] { offen = dao::openDatabase(a.dbDatei, kKennwort); }, [&] { offen.close(); },
          QStringLiteral("(3045)")},
         {"write-protected", [&] { QFile::setPermissions(a.dbDatei, QFile::ReadOwner); },
@@ -344,6 +341,38 @@ TEST_F(WartungTest, KomprimierenScheitertOhneSchaden) {
         EXPECT_EQ(testhilfe::lies(a.dbDatei), original);
     }
     EXPECT_EQ(docIds(a), QList<long>({1, 2}));
+}
+
+// "Abbrechen" of the progress dialog while the copy is made: the archive
+// stays as it was and no copy is left beside it.
+TEST_F(WartungTest, AbgebrocheneKomprimierungLaesstAllesWieEsWar) {
+    const Archivort a = anlegen(QStringLiteral("Ablage"));
+    fuellen(a, 3);
+    const QString ordner = archivOrdner(ort(), QStringLiteral("Ablage"));
+    const QByteArray mdb = testhilfe::lies(a.dbDatei);
+    bool geklickt = false;
+    dao::detail::setKompaktierpruefpunkt([&](int schritt) {
+        if (schritt != 1) return;
+        // The copy is made; the user cancels before it takes the file's place.
+        QMetaObject::invokeMethod(
+            qApp,
+            [&] {
+                QWidget* d = langeArbeitDialog();
+                auto* k = d ? d->findChild<QPushButton*>(QStringLiteral("Abbrechen")) : nullptr;
+                if (k) k->click();
+                geklickt = k != nullptr;
+            },
+            Qt::BlockingQueuedConnection);
+    });
+    testhilfe::UiScript ui;
+    ui.meldung(QStringLiteral("Die Komprimierung wurde abgebrochen."), 0, QStringLiteral("Information"), vbInformation);
+    EXPECT_FALSE(fDatenbankKomprimieren(a.dbDatei));
+    dao::detail::setKompaktierpruefpunkt({});
+    EXPECT_TRUE(geklickt);
+    EXPECT_FALSE(ui.offen());
+    EXPECT_EQ(testhilfe::lies(a.dbDatei), mdb);
+    EXPECT_EQ(QDir(ordner).entryList({QStringLiteral("*.$$$")}, QDir::Files | QDir::Hidden), QStringList{});
+    EXPECT_EQ(docIds(a), QList<long>({1, 2, 3}));
 }
 
 }  // namespace

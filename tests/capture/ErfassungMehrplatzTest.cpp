@@ -69,4 +69,50 @@ TEST_F(ErfassungMehrplatz, AchtProzesseSpeichernGleichzeitigUndKeinSpeichernSche
     EXPECT_EQ(treffer.value(0).toLongLong(), kProzesse * kSaetze);
 }
 
+// A save killed inside its commit across the archive and DATEN.DAT (the
+// child dies right after the engine wrote the super-journal, or after the
+// first journal names it): the next program that files into the archive
+// leaves no super-journal behind, and the killed save is wholly gone.
+TEST_F(ErfassungMehrplatz, EinGetoetetesSpeichernHinterlaesstNichts) {
+    const auto superjournale = [this] {
+        return QDir(ordner_).entryList({"*-mj*"}, QDir::Files | QDir::Hidden | QDir::System);
+    };
+    for (const char* punkt : {"superjournal", "journal"}) {
+        SCOPED_TRACE(punkt);
+        testhilfe::Archivkind k({"sterben", datei_, QString::fromLatin1(punkt)}, kKennwort);
+        EXPECT_EQ(k.ende(), 9);
+        EXPECT_EQ(k.ids(), QList<long>{});
+        if (QByteArray(punkt) == "superjournal") {
+            ASSERT_EQ(superjournale().size(), 1) << "nichts zu prüfen";
+        }
+
+        archives::Archivverbindung v;
+        archives::Archivort ort;
+        ort.dbDatei = datei_;
+        ort.dbName = "MEHRPLATZ";
+        ort.datenbanktyp = "Normal";
+        archives::Datensatz d;
+        d.werte = {QStringLiteral("danach")};
+        const long id = capture::Erfassung_speichern(v, ort, kKennwort, d, {"Seite"});
+        v.schliessen();
+        EXPECT_EQ(superjournale(), QStringList{});
+
+        dao::Database db = dao::openDatabase(datei_, kKennwort);
+        db.attach(ordner_ + "/DATEN.DAT", "daten");
+        dao::Recordset rs = db.openRecordset("SELECT a.DocID, (SELECT Count(*) FROM daten.Dokumente AS d WHERE "
+                                             "d.SuchID = a.DocID) FROM Archivdaten AS a",
+                                             dao::dbOpenSnapshot);
+        QList<long> ids;
+        for (; !rs.eof(); rs.moveNext()) {
+            ids << static_cast<long>(rs.value(0).toLongLong());
+            EXPECT_GE(rs.value(1).toInt(), 1) << "ein Datensatz ohne Seiten";
+        }
+        EXPECT_TRUE(ids.contains(id));
+        dao::Recordset ohneSatz = db.openRecordset(
+            "SELECT Count(*) FROM daten.Dokumente WHERE SuchID NOT IN (SELECT DocID FROM Archivdaten)",
+            dao::dbOpenSnapshot);
+        EXPECT_EQ(ohneSatz.value(0).toLongLong(), 0) << "Seiten ohne Datensatz";
+    }
+}
+
 }  // namespace

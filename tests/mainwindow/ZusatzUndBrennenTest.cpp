@@ -12,10 +12,12 @@
 #include "core/Einrichtung.h"
 #include "core/Fenster.h"
 #include "core/Globals.h"
+#include "core/Installation.h"
 #include "core/Programmordner.h"
 #include "core/Session.h"
 #include "mainwindow/Brennen.h"
 #include "mainwindow/frmMDI.h"
+#include "platform/dao/Dao.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/shell/CdBrennen.h"
 #include "platform/shell/Shell.h"
@@ -29,13 +31,36 @@ using testhilfe::tippe;
 
 namespace {
 
-// Every file below a folder, by its path relative to it, with its content.
+// The rows of every table of a database file, as text.
+QByteArray tabellen(const QString& datei) {
+    namespace dao = platform::dao;
+    dao::OpenOptions o;
+    o.readOnly = true;
+    dao::Database db = dao::openDatabase(datei, core::archivkennwort(), o);
+    QByteArray r;
+    for (const QString& t : db.tableDefs().names()) {
+        r += t.toUtf8() + ":";
+        dao::Recordset rs = db.openRecordset(QStringLiteral("SELECT * FROM [%1]").arg(t), dao::dbOpenSnapshot);
+        for (; !rs.eof(); rs.moveNext())
+            for (int i = 0; i < rs.fields().count(); ++i) r += rs.value(i).toByteArray() + "|";
+        r += "\n";
+    }
+    return r;
+}
+
+// Every file below a folder, by its path relative to it, with its content;
+// a database file with its rows (a copy through the database layer is
+// another file with the same rows). The side files of the database layer
+// are not part of an archive.
 QMap<QString, QByteArray> dateien(const QString& ordner) {
     QMap<QString, QByteArray> m;
     QDirIterator it(ordner, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString p = it.next();
-        m.insert(QDir(ordner).relativeFilePath(p), testhilfe::lies(p));
+        if (p.endsWith(QLatin1String("-sperre"))) continue;
+        const QString endung = QFileInfo(p).suffix().toLower();
+        m.insert(QDir(ordner).relativeFilePath(p),
+                 endung == QLatin1String("mdb") || endung == QLatin1String("dat") ? tabellen(p) : testhilfe::lies(p));
     }
     return m;
 }
@@ -165,8 +190,15 @@ protected:
 
         archiv = ordner.datei(QStringLiteral("Archive/Steuer 2026"));
         ASSERT_TRUE(QDir().mkpath(archiv + QStringLiteral("/Bilder/alt")));
-        testhilfe::schreibe(archiv + QStringLiteral("/steuer.mdb"), "SQLite format 3 rest");
-        testhilfe::schreibe(archiv + QStringLiteral("/DATEN.DAT"), testhilfe::alleBytes());
+        {
+            namespace dao = platform::dao;
+            dao::Database db = dao::createDatabase(archiv + QStringLiteral("/steuer.mdb"), core::archivkennwort());
+            db.execute(QStringLiteral("CREATE TABLE Archivdaten (Betreff TEXT, DocID INTEGER PRIMARY KEY AUTOINCREMENT)"));
+            db.execute(QStringLiteral("INSERT INTO Archivdaten (Betreff) VALUES ('Steuer 2026')"));
+            dao::Database d = dao::createDatabase(archiv + QStringLiteral("/DATEN.DAT"), core::archivkennwort());
+            d.execute(QStringLiteral("CREATE TABLE Dokumente (SuchID INTEGER, Bilder BLOB)"));
+            d.execute(QStringLiteral("INSERT INTO Dokumente (SuchID, Bilder) VALUES (1, ?)"), {testhilfe::alleBytes()});
+        }
         testhilfe::schreibe(archiv + QStringLiteral("/Bilder/Übersicht.tif"), testhilfe::alleBytes().repeated(300));
         testhilfe::schreibe(archiv + QStringLiteral("/Bilder/alt/.versteckt"), "v");
         vorher = dateien(archiv);
@@ -267,6 +299,7 @@ TEST_F(Brennsequenz, InEinAbbild) {
 TEST_F(Brennsequenz, VerweigertOderGescheitert) {
     const QByteArray pfad = qgetenv("PATH");
     const QString kSchonDa = QStringLiteral("Die Daten sind bereits zum Brennen vorgemerkt.");
+    platform::dao::Database offen;
     struct Fall {
         const char* was;
         bool ok;
@@ -283,13 +316,33 @@ TEST_F(Brennsequenz, VerweigertOderGescheitert) {
                         QStringLiteral("Zugriff verweigert"), vbExclamation);
          },
          false, {}},
-        {"schon vorgemerkt", true,
+        {"schon vorgemerkt, behalten", true,
          [&] {
              QDir().mkpath(bereich + QStringLiteral("/STEUER"));
              testhilfe::schreibe(bereich + QStringLiteral("/STEUER/alt.txt"), "alt");
          },
-         [&](testhilfe::UiScript& ui) { ui.meldung(kSchonDa, 0, kStandardTitel, vbInformation); }, true,
-         {QStringLiteral("STEUER/alt.txt")}},
+         [&](testhilfe::UiScript& ui) {
+             ui.meldung(kSchonDa + QStringLiteral("\r\n\r\nIm Brennbereich liegt noch eine Kopie"), vbNo,
+                        QStringLiteral("Datenbank auf CD brennen"), vbQuestion);
+         },
+         true, {QStringLiteral("STEUER/alt.txt")}},
+        {"Ordner nicht anzulegen", true,
+         [&] {
+             core::globDBName = QString(300, QLatin1Char('S'));
+             core::globBenutzerDBs = core::globDBName + QStringLiteral("\r\n");
+         },
+         [&](testhilfe::UiScript& ui) {
+             ui.meldung(QStringLiteral("Es ist folgender Fehler aufgetreten: \r\n76  Der Ordner ") + bereich + "/SSS",
+                        0, QStringLiteral("Fehler"), vbExclamation);
+         },
+         true, {}},
+        {"anderswo offen", true,
+         [&] { offen = platform::dao::openDatabase(core::globDBDatei, core::archivkennwort()); },
+         [&](testhilfe::UiScript& ui) {
+             ui.meldung(QStringLiteral("Es ist folgender Fehler aufgetreten: \r\n3045  '"), 0, QStringLiteral("Fehler"),
+                        vbExclamation);
+         },
+         true, {}},
         {"ohne xorriso", true, [] { qputenv("PATH", "/nirgends"); },
          [](testhilfe::UiScript& ui) {
              ui.meldung(QStringLiteral("Es ist folgender Fehler aufgetreten: \r\n47601  Failed to instantiate CDBurn "
@@ -323,12 +376,34 @@ TEST_F(Brennsequenz, VerweigertOderGescheitert) {
         if (f.danach) f.danach(ui);
         brennen();
         qputenv("PATH", pfad);
+        offen.close();
+        core::globDBName = QStringLiteral("STEUER");
         EXPECT_FALSE(ui.offen());
         EXPECT_EQ(fenster.namen.contains(QStringLiteral("Brennhinweis")), f.hinweis);
         EXPECT_FALSE(hinweisOffen());
         EXPECT_EQ(QStringList(dateien(bereich).keys()), f.bleibt);
         EXPECT_EQ(dateien(archiv), vorher);
     }
+}
+
+// A copy left in the staging folder by a burn that never ended is offered
+// for removal; the new copy then goes onto the image, without the old one.
+TEST_F(Brennsequenz, ResteImBrennbereichWerdenVerworfen) {
+    QDir().mkpath(bereich + QStringLiteral("/STEUER"));
+    testhilfe::schreibe(bereich + QStringLiteral("/STEUER/alt.txt"), "alt");
+    const QString abbild = ordner.datei(QStringLiteral("steuer.iso"));
+    testhilfe::UiScript ui;
+    auswahl(ui, true);
+    ui.meldung(QStringLiteral("Soll sie verworfen und das Archiv neu kopiert werden?"), vbYes);
+    ui.datei({abbild});
+    ui.meldung(QStringLiteral("Das CD-Abbild wurde geschrieben:"));
+    brennen();
+    EXPECT_FALSE(ui.offen());
+    const QString zurueck = ordner.datei(QStringLiteral("zurueck"));
+    xorriso({QStringLiteral("-osirrox"), QStringLiteral("on"), QStringLiteral("-indev"), abbild,
+             QStringLiteral("-extract"), QStringLiteral("/"), zurueck});
+    EXPECT_EQ(dateien(zurueck + QStringLiteral("/STEUER")), vorher);
+    EXPECT_TRUE(QDir(bereich).isEmpty());
 }
 
 // With a drive the same folder goes onto its medium (xorriso's stdio drive

@@ -178,7 +178,10 @@ int speichernSchleife(archives::Archivverbindung& v, const archives::Archivort& 
             ++fehler;
             sage(QStringLiteral("fehler %1 %2").arg(e.number()).arg(e.description()));
         }
-        if (jedesMalNeu) v.schliessen();
+        if (jedesMalNeu) {
+            v.schliessen();
+            QThread::msleep(2);  // a user files the next one a moment later
+        }
     }
     return fehler == 0 ? 0 : 1;
 }

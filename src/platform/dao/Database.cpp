@@ -549,11 +549,29 @@ void abtreten(DatabaseImpl& d) {
     d.schreibrechte.clear();
 }
 
+// Whether a rollback journal ends with the name of this super-journal (as
+// the engine writes it into each journal of a commit over several files:
+// the name, its length and checksum, the journal's magic).
+bool nenntSuperjournal(const QString& journal, const QString& superjournal) {
+    QFile f(journal);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    const qint64 n = f.size();
+    if (n < 16 || !f.seek(n - 16)) return false;
+    const QByteArray ende = f.read(16);
+    static const QByteArray magie("\xd9\xd5\x05\xf9\x20\xa1\x63\xd7", 8);
+    if (ende.size() != 16 || ende.right(8) != magie) return false;
+    const auto* b = reinterpret_cast<const unsigned char*>(ende.constData());
+    const qint64 laenge = (qint64(b[0]) << 24) | (b[1] << 16) | (b[2] << 8) | b[3];
+    if (laenge <= 0 || laenge > n - 16 || !f.seek(n - 16 - laenge)) return false;
+    // By name: the engine may know the folder under another path (a link).
+    return QFileInfo(QFile::decodeName(f.read(laenge))).fileName() == QFileInfo(superjournal).fileName();
+}
+
 // A commit over several files writes a super-journal beside the main file;
 // a process killed in the middle of it can leave one that no journal names
 // any more, which nothing would ever remove. With the write lock held no
-// commit of this main file is under way: one whose journals are all gone
-// is a leftover. One that an existing journal may still need stays.
+// commit of this main file is under way: one that no journal names is a
+// leftover. One that a journal still names stays for the engine's rollback.
 void superjournaleAufraeumen(DatabaseImpl& d) {
     if (d.superjournaleGeprueft) return;
     d.superjournaleGeprueft = true;
@@ -569,7 +587,7 @@ void superjournaleAufraeumen(DatabaseImpl& d) {
         f.close();
         bool gebraucht = false;
         for (const QByteArray& j : journale)
-            if (!j.isEmpty() && QFileInfo::exists(QFile::decodeName(j))) gebraucht = true;
+            if (!j.isEmpty() && nenntSuperjournal(QFile::decodeName(j), pfad)) gebraucht = true;
         if (!gebraucht) QFile::remove(pfad);
     }
 }
@@ -761,6 +779,7 @@ void compactInPlace(const QString& path, const QString& password, const QString&
     kopieren(path, tmp, password, mit);
     try {
         if (kompaktierpruefpunkt) kompaktierpruefpunkt(1);
+        if (wie.abgebrochen && wie.abgebrochen()) fehler(err::Cancelled);
         if (std::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(fi.absoluteFilePath()).constData()) !=
             0)
             fehler(err::CannotOpen, path);

@@ -11,6 +11,10 @@
 
 #include "platform/text/Error.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
 namespace platform::shell {
 
 namespace {
@@ -110,13 +114,13 @@ void abbildSchreiben(const QString& ordner, const QString& datei, const QString&
         QFile::remove(teilname);
         throw;
     }
-    if (QFile::exists(datei) && !QFile::remove(datei)) {
+    // One rename puts the new image in the old one's place: there is always
+    // one whole image under the name.
+    if (::rename(QFile::encodeName(teilname).constData(), QFile::encodeName(datei).constData()) != 0) {
+        const int e = errno;
         QFile::remove(teilname);
-        throw Error(70, QStringLiteral("Die Datei %1 kann nicht ersetzt werden.").arg(datei));
-    }
-    if (!QFile::rename(teilname, datei)) {
-        QFile::remove(teilname);
-        throw Error(70, QStringLiteral("Die Datei %1 kann nicht geschrieben werden.").arg(datei));
+        throw Error(70, QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2")
+                            .arg(datei, QString::fromLocal8Bit(std::strerror(e))));
     }
 }
 

@@ -128,4 +128,30 @@ TEST_F(DaoEncryption, ReadOnlyOpenWritesNothingBesideTheFile) {
     EXPECT_EQ(daotest::hashOf(path_), before);
 }
 
+// The format version of a file: kept by a compacted copy, and a file marked
+// by a newer program than this one is refused with a message that says so.
+TEST_F(DaoEncryption, NeueresFormatWirdMitKlarerMeldungAbgewiesen) {
+    {
+        Database db = openDatabase(path_, kKennwort);
+        EXPECT_EQ(formatVersion(db), 1);
+        setFormatVersion(db, kFormatversion);
+    }
+    const QString kopie = dir_.filePath(QStringLiteral("KOPIE.mdb"));
+    compactDatabase(path_, kopie, kKennwort);
+    {
+        Database k = openDatabase(kopie, kKennwort);
+        EXPECT_EQ(formatVersion(k), kFormatversion);
+        setFormatVersion(k, kFormatversion + 1);
+    }
+    try {
+        openDatabase(kopie, kKennwort);
+        ADD_FAILURE() << "geöffnet";
+    } catch (const platform::Error& e) {
+        EXPECT_EQ(e.number(), err::UnrecognizedFormat);
+        EXPECT_TRUE(e.description().contains(
+            QStringLiteral("Format %1 einer neueren Programmversion").arg(kFormatversion + 1)))
+            << qPrintable(e.description());
+    }
+}
+
 }  // namespace

@@ -1,0 +1,184 @@
+// Work on a whole archive while another program (a real child process) has
+// it open, is in the middle of a save, or opens it meanwhile: compaction and
+// the structure changes are refused, or every save that was reported as a
+// success is in the archive afterwards, and the archive always opens.
+#include <QDir>
+#include <QFile>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <memory>
+
+#include "Testarchiv.h"
+#include "archives/Archivformat.h"
+#include "archives/Archivverbindung.h"
+#include "archives/Struktur.h"
+#include "archives/Wartung.h"
+#include "platform/dao/Dao.h"
+#include "platform/text/Error.h"
+#include "support/Archivkind.h"
+
+namespace dao = platform::dao;
+using namespace archives;
+using testarchiv::kKennwort;
+using testhilfe::Archivkind;
+using testhilfe::fehlerVon;
+
+namespace {
+
+class Mehrplatz : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Archivanlage a;
+        a.ort = inst_.datei(QStringLiteral("Archive"));
+        a.name = QStringLiteral("Gemeinsam");
+        a.felder = {{QStringLiteral("Betreff"), QStringLiteral("Text"), 60}};
+        ASSERT_TRUE(QDir().mkpath(a.ort));
+        Archiv_anlegen(a, kKennwort, core::verwaltungMdb());
+        ort_.dbDatei = archivDatei(archivOrdner(a.ort, a.name), a.name);
+        ort_.dbName = QStringLiteral("GEMEINSAM");
+        ort_.datenbanktyp = QStringLiteral("Normal");
+    }
+    void TearDown() override { dao::detail::setKompaktierpruefpunkt({}); }
+
+    QStringList kind(const QString& modus) const { return {modus, ort_.dbDatei}; }
+    // DocIDs with both pages, as a fresh program reads them.
+    QList<long> vollstaendige() const {
+        dao::Database db = dao::openDatabase(ort_.dbDatei, kKennwort);
+        db.attach(datenDatZu(ort_.dbDatei), QStringLiteral("daten"));
+        dao::Recordset rs = db.openRecordset(
+            QStringLiteral("SELECT DocID FROM Archivdaten AS a WHERE (SELECT Count(*) FROM daten.Dokumente AS d "
+                           "WHERE d.SuchID = a.DocID) = 2 ORDER BY DocID"),
+            dao::dbOpenSnapshot);
+        QList<long> r;
+        for (; !rs.eof(); rs.moveNext()) r << static_cast<long>(rs.value(0).toLongLong());
+        for (const QString& s : {QStringLiteral("main"), QStringLiteral("daten")}) {
+            dao::Recordset c = db.openRecordset(QStringLiteral("PRAGMA %1.integrity_check").arg(s), dao::dbOpenSnapshot);
+            EXPECT_EQ(c.value(0).toString(), QStringLiteral("ok")) << qPrintable(s);
+        }
+        return r;
+    }
+    void komprimieren() const { Archiv_komprimieren(ort_.dbDatei, kKennwort); }
+
+    testarchiv::Installation inst_;
+    Archivort ort_;
+};
+
+// Idle with the archive open, or in the middle of a save: the work is
+// refused at once, naming the archive and the other program; the other
+// program's save then goes through.
+TEST_F(Mehrplatz, AnderesProgrammMitOffenemArchivVerhindertDieArbeitAmGanzenArchiv) {
+    struct Arbeit {
+        const char* name;
+        std::function<void()> tun;
+    };
+    const std::vector<Arbeit> arbeiten = {
+        {"Komprimieren", [this] { komprimieren(); }},
+        {"Feld anfügen",
+         [this] {
+             Struktur_aendern(ort_.dbDatei, kKennwort, nullptr,
+                              [](dao::Database& db) { Feld_einfuegen(db, QStringLiteral("Kunde"), QStringLiteral("Text"), 20); });
+         }},
+        {"Länge ändern",
+         [this] {
+             Struktur_aendern(ort_.dbDatei, kKennwort, nullptr, [](dao::Database& db) {
+                 Feldgroesse_aendern(db, QStringLiteral("Archivdaten"), QStringLiteral("Betreff"), 80);
+             });
+         }},
+        {"Feld verschieben",
+         [this] {
+             Struktur_aendern(ort_.dbDatei, kKennwort, nullptr,
+                              [](dao::Database& db) { Feld_verschieben(db, QStringLiteral("Notizen"), 0); });
+         }},
+        {"Feld löschen",
+         [this] {
+             Struktur_aendern(ort_.dbDatei, kKennwort, nullptr,
+                              [](dao::Database& db) { Feld_loeschen(db, QStringLiteral("Betreff")); });
+         }},
+    };
+    for (const char* modus : {"offen", "mitten"}) {
+        for (const Arbeit& a : arbeiten) {
+            SCOPED_TRACE(std::string(modus) + " / " + a.name);
+            const QByteArray vorher = testhilfe::lies(ort_.dbDatei);
+            Archivkind k(kind(QString::fromLatin1(modus)), kKennwort);
+            ASSERT_FALSE(k.warteAuf(QString::fromLatin1(modus) == "offen" ? "bereit" : "mitten").isEmpty());
+            try {
+                a.tun();
+                ADD_FAILURE() << "nicht abgewiesen";
+            } catch (const platform::Error& e) {
+                EXPECT_EQ(e.number(), dao::err::FileInUse);
+                EXPECT_TRUE(e.description().contains(ort_.dbDatei)) << qPrintable(e.description());
+                EXPECT_TRUE(e.description().contains(QStringLiteral("anderen Programm"))) << qPrintable(e.description());
+            }
+            EXPECT_EQ(testhilfe::lies(ort_.dbDatei), vorher);
+            k.schreibe(QStringLiteral("weiter"));
+            EXPECT_FALSE(k.warteAuf(QStringLiteral("ok ")).isEmpty()) << qPrintable(k.zeilen().join(u'|'));
+            EXPECT_EQ(k.ende(), 0);
+        }
+    }
+    EXPECT_EQ(vollstaendige().size(), 10);
+}
+
+// A program that opens the archive while it is being compacted waits until
+// the compacted file is in place and files into that one.
+TEST_F(Mehrplatz, WerWaehrendDesKomprimierensOeffnetSpeichertInsKomprimierteArchiv) {
+    std::unique_ptr<Archivkind> k;
+    dao::detail::setKompaktierpruefpunkt([&](int schritt) {
+        if (schritt != 1 || k) return;
+        k = std::make_unique<Archivkind>(kind(QStringLiteral("einzeln")), kKennwort);
+        // Long enough for the child to reach the archive and wait there.
+        QThread::msleep(700);
+        EXPECT_EQ(k->prozess().state(), QProcess::Running);
+        EXPECT_TRUE(k->ids().isEmpty());
+    });
+    komprimieren();
+    ASSERT_TRUE(k);
+    EXPECT_EQ(k->ende(), 0);
+    EXPECT_EQ(k->fehler(), QStringList{});
+    ASSERT_EQ(k->ids().size(), 1);
+    EXPECT_EQ(vollstaendige(), k->ids());
+}
+
+// A program filing one record per open, as Flinkor does, while the archive
+// is compacted again and again: each compaction is refused while it holds
+// the archive, and every record it was told was saved is there.
+TEST_F(Mehrplatz, WiederholtesKomprimierenNebenEinemSchreiberVerliertNichts) {
+    Archivkind k(kind(QStringLiteral("einzeln")) << QStringLiteral("100000"), kKennwort);
+    ASSERT_FALSE(k.warteAuf(QStringLiteral("ok ")).isEmpty());
+    int geschafft = 0, abgewiesen = 0;
+    for (int versuch = 0; versuch < 2000 && geschafft < 5; ++versuch) {
+        try {
+            komprimieren();
+            ++geschafft;
+        } catch (const platform::Error& e) {
+            ASSERT_EQ(e.number(), dao::err::FileInUse) << qPrintable(e.description());
+            ++abgewiesen;
+        }
+    }
+    EXPECT_EQ(geschafft, 5);
+    k.toeten();
+    const QList<long> gemeldet = k.ids();
+    ASSERT_FALSE(gemeldet.isEmpty());
+    const QList<long> da = vollstaendige();
+    for (long id : gemeldet) EXPECT_TRUE(da.contains(id)) << id;
+    // Killed at any moment, it may have committed one more than it could say.
+    EXPECT_LE(da.size(), gemeldet.size() + 1);
+    for (const QString& datei : {ort_.dbDatei, datenDatZu(ort_.dbDatei)})
+        EXPECT_FALSE(QFileInfo::exists(QFileInfo(datei).path() + "/" + QFileInfo(datei).completeBaseName() + ".$$$"));
+}
+
+// What a killed compaction left under the temporary name is its own and
+// does not keep the next one from running.
+TEST_F(Mehrplatz, ResteEinerAbgebrochenenKomprimierungBlockierenNicht) {
+    Datensatz d;
+    d.werte = {QStringLiteral("Bleibt")};
+    const long id = Datensatz_speichern(ort_, kKennwort, d, QList<QByteArray>{"Seite 1", "Seite 2"}, {});
+    const QString ordner = QFileInfo(ort_.dbDatei).path();
+    testhilfe::schreibe(ordner + "/GEMEINSAM.$$$", "halbe Kopie");
+    testhilfe::schreibe(ordner + "/DATEN.$$$", "halbe Kopie");
+    EXPECT_EQ(fehlerVon([&] { komprimieren(); }), 0);
+    EXPECT_EQ(vollstaendige(), QList<long>{id});
+    EXPECT_FALSE(QFileInfo::exists(ordner + "/GEMEINSAM.$$$"));
+    EXPECT_FALSE(QFileInfo::exists(ordner + "/DATEN.$$$"));
+}
+
+}  // namespace
