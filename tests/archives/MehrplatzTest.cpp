@@ -3,6 +3,7 @@
 // the structure changes are refused, or every save that was reported as a
 // success is in the archive afterwards, and the archive always opens.
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -145,7 +146,9 @@ TEST_F(Mehrplatz, WiederholtesKomprimierenNebenEinemSchreiberVerliertNichts) {
     Archivkind k(kind(QStringLiteral("einzeln")) << QStringLiteral("100000"), kKennwort);
     ASSERT_FALSE(k.warteAuf(QStringLiteral("ok ")).isEmpty());
     int geschafft = 0, abgewiesen = 0;
-    for (int versuch = 0; versuch < 2000 && geschafft < 5; ++versuch) {
+    QElapsedTimer uhr;
+    uhr.start();
+    while (geschafft < 5 && uhr.elapsed() < 60000) {
         try {
             komprimieren();
             ++geschafft;
