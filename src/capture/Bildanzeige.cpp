@@ -552,6 +552,8 @@ void Bildanzeige::Form_Load() {
         label4_->setText(core::globDBName);
         Erfassungsfelder_aufbauen(core::globDBDatei, core::globTabelle);
         fokusErstesFeld();
+        // The first page is shown fitted to the width: it is decoded for that.
+        lead1_->setFitMode(BildControl::FitBreite);
         Postkorbdatei_anzeigen();
         if (core::globIstBild && lead1_->hatBitmap()) bildEinpassen();
         mauszeigerZuruecksetzen();

@@ -259,6 +259,8 @@ void BrowseForm::Vorschau(int position) {
     QListWidgetItem* e = liste_->item(position);
     if (!e) return;
     try {
+        // Fitted before it loads, so it is decoded at the size it is shown.
+        if (bEinpassen) lead1_->setFitMode(BildControl::FitBreite);
         lead1_->Load(core::globPostkorb + QLatin1Char('/') + e->text(), 0, 0, 1);
         if (bEinpassen) lead1_->setFitMode(BildControl::FitBreite);
         lead1_->show();

@@ -546,7 +546,10 @@ bool BildViewer::laden() {
         kennwort_ = core::archivkennwort();
         zeilen_ = archives::Dokumente_lesen(ort_, kennwort_, DokID);
         pos_ = 0;
+        // The page file is written here; image mode below decodes it, once.
+        erstesLaden_ = true;
         Data2_Reposition();
+        erstesLaden_ = false;
 
         // 11. The first page's source.
         if (Data2_EOF())
@@ -618,7 +621,9 @@ bool BildViewer::laden() {
                 DateiMehrseitig = true;
                 DateiSeite = 1;
                 const QString kopie = core::fTempordner() + QStringLiteral("/V%1Datei.%2").arg(nummer_).arg(DokTyp);
-                core::Tempkopie_anlegen(DokDatei, kopie);
+                // The bytes are in memory already: written, not read back first.
+                if (extern_) core::Tempkopie_anlegen(DokDatei, kopie);
+                else core::Tempdatei_anlegen(kopie, DokInhalt);
                 eigeneDateien_.append(kopie);
                 DokDatei = kopie;
             }
@@ -737,6 +742,15 @@ void BildViewer::Data2_Validate(int aktion) {
 
 void BildViewer::Data2_Reposition() {
     if (SprungAktiv || !IstBildModus) return;
+    // While the window loads, the page file is written here and the image
+    // mode decodes it, once; the load's wait pointer stays.
+    if (erstesLaden_) {
+        try {
+            DokDatei = seitenquelle(pos_);
+        } catch (const std::exception&) {
+        }
+        return;
+    }
     ui::sanduhr(true);
     try {
         const QString pfad = seitenquelle(pos_);

@@ -206,6 +206,7 @@ private:
     QString uebergabeDatei_;
     QString mediendatei_;
     bool entladen_ = false;
+    bool erstesLaden_ = false;  // the load writes the first page's file; its image mode shows it
 
     QToolBar* Toolbar1_ = nullptr;
     QList<QAction*> knoepfe_;

@@ -52,6 +52,8 @@ frmVorschau::frmVorschau(QWidget* besitzer) : QWidget(besitzer, Qt::Tool) {
 
     LEAD1_ = new BildControl(this);
     LEAD1_->setObjectName(QStringLiteral("LEAD1"));
+    // A page is decoded at the preview's own size, not whole at every row change.
+    LEAD1_->setAnzeigegrenze(BildControl::anzeigegrenzeVorgabe());
     WebBrowser1_ = new platform::documents::Dokumentansicht(this);
     WebBrowser1_->setObjectName(QStringLiteral("WebBrowser1"));
     // Empty until the first preview: the image element shows nothing.

@@ -24,6 +24,7 @@
 #include "platform/ui/Ui.h"
 #include "viewer/ViewerFixture.h"
 #include "support/Grossbild.h"
+#include "support/Seitenkopie.h"
 #include "core/MMedia.h"
 
 using namespace viewertest;
@@ -190,6 +191,25 @@ TEST_F(ViewerOeffnen, GrossesBildVerkleinertGezeigt) {
     EXPECT_EQ(lead->BitmapWidth(), 10000);
     EXPECT_LE(lead->bild().height(), 4096);
     EXPECT_LE(lead->bildRechteck().width(), lead->viewport()->width() + 1);
+}
+
+// A page much larger than the window is decoded at the size the viewer
+// shows it; the larger copy follows, and a zoom to 100 % then shows the
+// file's pixels 1:1.
+TEST_F(ViewerOeffnen, GrosseSeiteErstInFenstergroesse) {
+    const QImage seite = musterbild(1600, 2200);
+    const long id = speichern(QStringLiteral("PNG"), {pngBytes(seite)}, 1);
+    BildViewer* v = oeffnen(id, 1, QStringLiteral("PNG"));
+    ASSERT_NE(v, nullptr);
+    auto* lead = testhilfe::finde<BildControl>(v, QStringLiteral("LEAD1"));
+    EXPECT_TRUE(lead->kopieAusstehend());
+    EXPECT_EQ(lead->BitmapWidth(), 1600);
+    EXPECT_LE(lead->bildRechteck().width(), lead->viewport()->width() + 1);
+    ASSERT_TRUE(testhilfe::warteAufKopie(*lead));
+    lead->setFitMode(BildControl::FitZoom);
+    lead->setZoomFactor(100);
+    const QImage gezeigt = lead->viewport()->grab().toImage();
+    EXPECT_EQ(testhilfe::fremdePixel(gezeigt, 0, 10, seite.convertToFormat(QImage::Format_RGB32), 0, 10, 300), 0);
 }
 
 TEST_F(ViewerOeffnen, BrowserUndMedienZeigenIhreKnoepfe) {

@@ -22,6 +22,7 @@
 #include "core/Programmordner.h"
 #include "platform/imaging/BildControl.h"
 #include "platform/profile/Profile.h"
+#include "support/Seitenkopie.h"
 #include "support/TestSupport.h"
 #include "viewer/BildViewer.h"
 #include "viewer/Fensteranmeldung.h"
@@ -222,6 +223,24 @@ TEST_F(VorschauTreffer, FolgtDerAktuellenZeileBeiderListen) {
     platform::grid::DataGrid* g = liste(true);
     g->setRow(2);
     EXPECT_EQ(viewer::frmVorschau_offen(), nullptr);
+}
+
+// The preview decodes a large page at its own size, not whole at every row
+// change; the larger copy for its zoom follows.
+TEST_F(VorschauTreffer, GrosseSeiteInEigenerGroesse) {
+    anlegen(false);
+    const QImage seite = viewertest::musterbild(1600, 2200);
+    speichern(QStringLiteral("PNG"), {viewertest::pngBytes(seite)}, 1);
+    core::globVorschau = 1;
+    platform::grid::DataGrid* g = liste(true);
+    g->setRow(1);
+    viewer::frmVorschau* v = viewer::frmVorschau_offen();
+    ASSERT_NE(v, nullptr);
+    BildControl* lead = v->LEAD1();
+    EXPECT_TRUE(lead->kopieAusstehend());
+    EXPECT_EQ(lead->BitmapWidth(), 1600);
+    ASSERT_TRUE(testhilfe::warteAufKopie(*lead));
+    EXPECT_TRUE(viewertest::gleich(lead->bild(), seite));
 }
 
 TEST_F(VorschauTreffer, ExterneAblageUndFehlendeDateiZeigenNichtsAltes) {

@@ -10,10 +10,13 @@
 #include <QRubberBand>
 #include <QScrollBar>
 #include <QStyle>
+#include <condition_variable>
+#include <mutex>
 
 #include "platform/imaging/Bilddatei.h"
 #include "platform/imaging/Bildoperationen.h"
 #include "platform/text/Error.h"
+#include "platform/ui/LangeArbeit.h"
 
 namespace platform::imaging {
 
@@ -42,9 +45,10 @@ protected:
         p.fillRect(rect(), palette().window());
         const QRectF seite = seitenRechteck();
         if (seite.isEmpty()) return;
+        const QImage& b = ansicht_->zeichenbild(seite.width());
         p.setRenderHint(QPainter::SmoothPixmapTransform,
-                        BildControl::glaetten(ansicht_->PanPaintSettingA, seite.width() / ansicht_->bild().width()));
-        p.drawImage(seite, ansicht_->bild());
+                        BildControl::glaetten(ansicht_->PanPaintSettingA, seite.width() / b.width()));
+        p.drawImage(seite, b);
         const double m = seite.width() / ansicht_->bildGroesse().width();
         const QRectF teil = ansicht_->sichtbarerTeil();
         p.setPen(QPen(farbeAusBgr(ansicht_->PanWindowRectColor), 1));
@@ -103,24 +107,135 @@ BildControl::BildControl(QWidget* parent) : QAbstractScrollArea(parent) {
     PanWindowCaption = QStringLiteral("Navigator");
 }
 
-BildControl::~BildControl() { delete navigator_.data(); }
+// The larger copy of a page being made: by a worker of the thread pool, or
+// here when the window needs it before the worker got to it.
+struct BildControl::Auftrag {
+    std::mutex sperre;
+    std::condition_variable erledigt;
+    enum { Wartet, Laeuft, Fertig } stand = Wartet;
+    std::function<QImage(const std::atomic<bool>&)> machen;
+    std::atomic<bool> abbruch{false};
+    QImage ergebnis;
+    bool gelungen = false;
 
-const QImage& BildControl::bild() const { return seiten_.isEmpty() ? einzel_ : seiten_.at(index_); }
+    bool beanspruchen() {
+        std::lock_guard<std::mutex> l(sperre);
+        if (stand != Wartet) return false;
+        stand = Laeuft;
+        return true;
+    }
+    void ausfuehren() {
+        QImage r;
+        bool ok = false;
+        if (!abbruch) {
+            try {
+                r = machen(abbruch);
+                ok = !r.isNull();
+            } catch (...) {
+                // The page stays shown from its copy at the size shown.
+            }
+        }
+        std::lock_guard<std::mutex> l(sperre);
+        machen = nullptr;
+        ergebnis = std::move(r);
+        gelungen = ok;
+        stand = Fertig;
+        erledigt.notify_all();
+    }
+    void warten() {
+        std::unique_lock<std::mutex> l(sperre);
+        erledigt.wait(l, [this] { return stand == Fertig; });
+    }
+};
+
+BildControl::~BildControl() {
+    auftragVerwerfen();
+    delete navigator_.data();
+}
+
+const QImage& BildControl::bild() const {
+    aufKopieWarten();
+    return gehalten();
+}
+
+void BildControl::auftragStarten(std::function<QImage(const std::atomic<bool>&)> machen) {
+    auto a = std::make_shared<Auftrag>();
+    a->machen = std::move(machen);
+    auftrag_ = a;
+    abgeschickt_ = false;
+}
+
+void BildControl::auftragAbschicken() {
+    if (!auftrag_ || abgeschickt_) return;
+    abgeschickt_ = true;
+    const std::shared_ptr<Auftrag> a = auftrag_;
+    platform::ui::imHintergrund(
+        this,
+        [a](platform::ui::Fortschritt&) {
+            if (a->beanspruchen()) a->ausfuehren();
+            return true;
+        },
+        [this, a](std::optional<bool>, std::exception_ptr) {
+            if (auftrag_ == a) kopieEinsetzen();
+        });
+}
+
+void BildControl::auftragVerwerfen() {
+    if (auftrag_) auftrag_->abbruch = true;
+    auftrag_.reset();
+    klein_ = QImage();
+}
+
+void BildControl::aufKopieWarten() const {
+    if (!auftrag_) return;
+    if (auftrag_->beanspruchen()) auftrag_->ausfuehren();
+    else auftrag_->warten();
+    const_cast<BildControl*>(this)->kopieEinsetzen();
+}
+
+void BildControl::kopieEinsetzen() {
+    const std::shared_ptr<Auftrag> a = std::move(auftrag_);
+    auftrag_.reset();
+    if (!a) return;
+    a->warten();
+    if (!a->gelungen) return;
+    // The page keeps its size in file pixels (turned with the edits); the
+    // edits made meanwhile are made on the larger copy too.
+    const QSizeF seite = bildGroesse();
+    QImage gross = std::move(a->ergebnis);
+    for (const auto& aenderung : aenderungen_) gross = aenderung(gross);
+    klein_ = std::move(einzel_);
+    einzel_ = std::move(gross);
+    massstab_ = QSizeF(seite.width() / einzel_.width(), seite.height() / einzel_.height());
+    if (qAbs(massstab_.width() - 1) < 1e-6 && qAbs(massstab_.height() - 1) < 1e-6) {
+        massstab_ = QSizeF(1, 1);
+        aenderungen_.clear();
+    }
+    neuZeichnen();
+    emit KopieDa();
+}
+
+const QImage& BildControl::zeichenbild(double breite) const {
+    if (!klein_.isNull() && seiten_.isEmpty() && klein_.width() >= breite * 0.98) return klein_;
+    return gehalten();
+}
 
 QImage& BildControl::bildRef() { return seiten_.isEmpty() ? einzel_ : seiten_[index_]; }
 
 void BildControl::bearbeiten(std::function<QImage(const QImage&)> aenderung) {
     if (!hatBitmap()) return;
-    const QSize vorher = bild().size();
-    bildRef() = aenderung(bild());
+    const QSize vorher = gehalten().size();
+    bildRef() = aenderung(gehalten());
+    if (!klein_.isNull() && seiten_.isEmpty()) klein_ = aenderung(klein_);
     if (!verkleinert()) return bildGeaendert();
     // A quarter turn turns the scales with the page.
-    if (bild().size() == vorher.transposed() && vorher.width() != vorher.height()) massstab_.transpose();
+    if (gehalten().size() == vorher.transposed() && vorher.width() != vorher.height()) massstab_.transpose();
     aenderungen_.push_back(std::move(aenderung));
     bildGeaendert();
 }
 
 void BildControl::setBild(const QImage& b) {
+    auftragVerwerfen();
     FreeRegion();
     massstab_ = QSizeF(1, 1);
     aenderungen_.clear();
@@ -139,21 +254,37 @@ int BildControl::BitsPerPixel() const { return bitsProPixel(bild()); }
 
 void BildControl::Load(const QString& datei, int bits, int seite, int seiten) {
     Q_UNUSED(seiten);
-    const QSize masse = anzeigegrenze_.isValid() ? seitenmasse(datei, seite) : QSize();
-    QImage neu = anzeigegrenze_.isValid() ? ladeSeiteVerkleinert(datei, seite, bits, anzeigegrenze_)
-                                          : ladeSeite(datei, seite, bits);
+    Anzeigeseite neu;
+    if (anzeigegrenze_.isValid()) {
+        neu = ladeZumZeigen(
+            datei, seite, bits, [this](const QSize& masse) { return gezeigteGroesse(masse); }, anzeigegrenze_);
+    } else {
+        neu.bild = ladeSeite(datei, seite, bits);
+    }
+    auftragVerwerfen();
     seiten_.clear();
     index_ = 0;
     FreeRegion();
     massstab_ = QSizeF(1, 1);
-    if (masse.isValid() && !neu.isNull() && neu.size() != masse)
-        massstab_ = QSizeF(double(masse.width()) / neu.width(), double(masse.height()) / neu.height());
+    const QSize masse = neu.masse;
+    if (masse.isValid() && !neu.bild.isNull() && neu.bild.size() != masse)
+        massstab_ = QSizeF(double(masse.width()) / neu.bild.width(), double(masse.height()) / neu.bild.height());
     quelle_ = datei;
     quellSeite_ = seite;
     quellBits_ = bits;
     aenderungen_.clear();
-    einzel_ = std::move(neu);
+    einzel_ = std::move(neu.bild);
+    if (neu.groesser) auftragStarten(std::move(neu.groesser));
     bildGeaendert();
+}
+
+QSize BildControl::gezeigteGroesse(const QSize& masse) const {
+    // A control without a size yet cannot tell: the page comes in one decode.
+    // (A window not shown yet has its size, but not yet its viewport's.)
+    const QSize vp = maximumViewportSize();
+    if (vp.width() < 32 || vp.height() < 32 || !masse.isValid()) return {};
+    const double f = zoomFuer(QSizeF(masse)) / 100.0 * devicePixelRatioF();
+    return QSize(qMax(1, qCeil(masse.width() * f)), qMax(1, qCeil(masse.height() * f)));
 }
 
 void BildControl::GetFileInfo(const QString& datei, int seite, int flags) {
@@ -167,7 +298,8 @@ void BildControl::Save(const QString& datei, int formatCode, int bits, int quali
 }
 
 QImage BildControl::vollesBild() const {
-    if (!verkleinert()) return bild();
+    aufKopieWarten();
+    if (!verkleinert()) return gehalten();
     QImage ganz = ladeSeite(quelle_, quellSeite_, quellBits_);
     for (const auto& a : aenderungen_) ganz = a(ganz);
     return ganz;
@@ -182,6 +314,7 @@ void BildControl::setBitmapListIndex(int index) {
 }
 
 void BildControl::BitmapListClear() {
+    auftragVerwerfen();
     FreeRegion();
     seiten_.clear();
     index_ = 0;
@@ -365,6 +498,7 @@ int BildControl::PasteFromClipboard(int flags) {
     if (flags & PasteTest) return hatBild ? 1 : 0;
     if (!hatBild) throw Error(err::Dateiformat, QStringLiteral("Die Zwischenablage enthält kein Bild."));
     QImage neu = qvariant_cast<QImage>(daten->imageData());
+    auftragVerwerfen();
     FreeRegion();
     seiten_.clear();
     index_ = 0;
@@ -428,22 +562,28 @@ void BildControl::anordnen() {
         verticalScrollBar()->setRange(0, 0);
         return;
     }
-    const QSize voll = maximumViewportSize();
-    const int leiste = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
     const double iw = bildGroesse().width(), ih = bildGroesse().height();
-    if (fitMode_ == FitBreite) {
-        double f = voll.width() / iw;
-        if (ih * f > voll.height()) f = qMax(1, voll.width() - leiste) / iw;
-        zoom_ = f * 100.0;
-    } else if (fitMode_ == FitSeite) {
-        zoom_ = qMin(voll.width() / iw, voll.height() / ih) * 100.0;
-    }
+    zoom_ = zoomFuer(bildGroesse());
     const QSize vp = viewport()->size();
     const int w = qCeil(iw * faktor()), h = qCeil(ih * faktor());
     horizontalScrollBar()->setRange(0, qMax(0, w - vp.width()));
     verticalScrollBar()->setRange(0, qMax(0, h - vp.height()));
     horizontalScrollBar()->setPageStep(vp.width());
     verticalScrollBar()->setPageStep(vp.height());
+}
+
+double BildControl::zoomFuer(const QSizeF& seite) const {
+    const QSize voll = maximumViewportSize();
+    const double iw = seite.width(), ih = seite.height();
+    if (iw <= 0 || ih <= 0) return zoom_;
+    if (fitMode_ == FitBreite) {
+        const int leiste = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+        double f = voll.width() / iw;
+        if (ih * f > voll.height()) f = qMax(1, voll.width() - leiste) / iw;
+        return f * 100.0;
+    }
+    if (fitMode_ == FitSeite) return qMin(voll.width() / iw, voll.height() / ih) * 100.0;
+    return zoom_;
 }
 
 void BildControl::resizeEvent(QResizeEvent* e) {
@@ -460,10 +600,14 @@ void BildControl::paintEvent(QPaintEvent*) {
     QPainter p(viewport());
     p.fillRect(viewport()->rect(), palette().dark());
     if (!hatBitmap()) return;
+    const QRectF ziel = bildRechteck();
+    const QImage& b = zeichenbild(ziel.width() * devicePixelRatioF());
     p.setRenderHint(QPainter::SmoothPixmapTransform, glaetten(PaintSettingA, faktor()));
-    p.drawImage(bildRechteck(), bild());
+    p.drawImage(ziel, b);
     zeichneRegion(p);
     if (glasSichtbar_) zeichneGlas(p);
+    // The page is on the screen: now the larger copy, without competing with it.
+    auftragAbschicken();
 }
 
 void BildControl::zeichneGlas(QPainter& p) const {
@@ -481,7 +625,7 @@ void BildControl::zeichneGlas(QPainter& p) const {
     p.fillRect(glas, lupeHintergrund_);
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
     const QSizeF m = massstab();
-    p.drawImage(glas, bild(),
+    p.drawImage(glas, gehalten(),
                 QRectF(quelle.x() / m.width(), quelle.y() / m.height(), quelle.width() / m.width(),
                        quelle.height() / m.height()));
     if (lupeKreuz_ != 0) {

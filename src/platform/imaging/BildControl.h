@@ -17,6 +17,7 @@
 #include <QPolygonF>
 #include <QPointer>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QRubberBand;
@@ -40,7 +41,10 @@ public:
     ~BildControl() override;
 
     // The picture shown ("Bitmap"); an empty image means none (Bitmap = 0).
-    bool hatBitmap() const { return !bild().isNull(); }
+    // While a page is shown from its copy at the size shown, this waits for
+    // the larger copy (printing, copying and editing get the pixels they
+    // had before).
+    bool hatBitmap() const { return !gehalten().isNull(); }
     const QImage& bild() const;
     void setBild(const QImage& bild);
     void FreeBitmap() { setBild(QImage()); }
@@ -58,8 +62,13 @@ public:
     void Save(const QString& datei, int formatCode, int bits, int qualitaet, int modus) const;
     // With a valid size Load reads a page larger than it reduced to fit it
     // (for showing only: zoom, fit and coordinates stay those of the file's
-    // page). Invalid (the default): every page whole.
+    // page). Invalid (the default): every page whole. With a bound, a page
+    // much larger than the control shows it is decoded first at the size
+    // shown and drawn at once; the copy within the bound follows from
+    // another thread (zoom and the magnifier then use it).
     void setAnzeigegrenze(const QSize& s) { anzeigegrenze_ = s; }
+    // True until that larger copy has arrived.
+    bool kopieAusstehend() const { return bool(auftrag_); }
     // The bound of the forms that show documents: enough for a fitted page
     // and a closer look on any screen.
     static QSize anzeigegrenzeVorgabe() { return {4096, 4096}; }
@@ -202,6 +211,8 @@ signals:
     void RubberBandDone();
     // The user has finished marking a region (after MouseUp).
     void RegionDone();
+    // The larger copy of the page shown arrived and is in use.
+    void KopieDa();
     // Code 2: the user closed the pan window.
     void PanWindowEvent(int code);
 
@@ -214,12 +225,27 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
 
 private:
+    struct Auftrag;
+    // The picture held, without waiting for a larger copy.
+    const QImage& gehalten() const { return seiten_.isEmpty() ? einzel_ : seiten_.at(index_); }
     QImage& bildRef();
+    // The copy drawn into a rectangle that wide in device pixels.
+    const QImage& zeichenbild(double breite) const;
+    // The zoom factor the fit mode gives a page of that size, in percent.
+    double zoomFuer(const QSizeF& seite) const;
+    QSize gezeigteGroesse(const QSize& masse) const;
+    // The larger copy is made on a worker once the page was first drawn;
+    // a control never drawn makes it when something needs it.
+    void auftragStarten(std::function<QImage(const std::atomic<bool>&)> machen);
+    void auftragAbschicken();
+    void auftragVerwerfen();
+    void kopieEinsetzen();
+    void aufKopieWarten() const;
     void bearbeiten(std::function<QImage(const QImage&)> aenderung);
     // File pixels per shown pixel, across and down.
     QSizeF massstab() const { return seiten_.isEmpty() ? massstab_ : QSizeF(1, 1); }
     QSizeF bildGroesse() const {
-        return {bild().width() * massstab().width(), bild().height() * massstab().height()};
+        return {gehalten().width() * massstab().width(), gehalten().height() * massstab().height()};
     }
     void bildGeaendert();
     void anordnen();
@@ -239,6 +265,10 @@ private:
     void zeichneRegion(QPainter& p) const;
 
     QImage einzel_;
+    // The copy at the size shown, kept for drawing once the larger one is in.
+    QImage klein_;
+    std::shared_ptr<Auftrag> auftrag_;
+    bool abgeschickt_ = false;
     QSize anzeigegrenze_;
     QSizeF massstab_{1, 1};
     // Where a reduced page came from, and what was done to it since.

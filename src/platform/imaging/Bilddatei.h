@@ -80,6 +80,11 @@ struct Anzeigeseite {
     std::function<QImage(const std::atomic<bool>& abbruch)> groesser;
 };
 Anzeigeseite ladeZumZeigen(const QString& pfad, int seite, int bits, const QSize& gezeigt, const QSize& grenze);
+// The same where the size shown follows from the page's own size (a zoom
+// factor, a fit to the width): `gezeigt` gets the file page's pixels.
+using Anzeigegroesse = std::function<QSize(const QSize& masse)>;
+Anzeigeseite ladeZumZeigen(const QString& pfad, int seite, int bits, const Anzeigegroesse& gezeigt,
+                           const QSize& grenze);
 
 // Save modes: 0 writes a one-page file replacing an existing one; 1 appends
 // a page (TIFF codes only) and creates the file when missing. `qualitaet` is

@@ -57,9 +57,10 @@ private:
 // A decoded picture as the layer keeps pictures: Mono, Grayscale8 or
 // RGB32, transparency laid over white (in place where the format allows).
 QImage aufWeiss(QImage bild);
-// A decoded picture reduced to `ziel` by box average, transparency over
-// white, without a full-size copy.
-QImage verkleinern(const QImage& bild, QSize ziel, const Abbruch* abbruch = nullptr);
+// A decoded picture reduced to `ziel` by area average, transparency over
+// white; given the only handle of a picture with alpha, without a
+// full-size copy.
+QImage verkleinern(QImage bild, QSize ziel, const Abbruch* abbruch = nullptr);
 
 // The page at the directory `t` stands on, read row by row: grey or colour
 // at 8 bits a sample whatever the file's bits, palette, CMYK, alpha (over

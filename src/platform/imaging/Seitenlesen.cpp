@@ -150,7 +150,7 @@ QImage tiffSeite(const QString& pfad, int seite, const QSize& ziel, const Abbruc
             // libtiff hands alpha over associated (colour times alpha).
             if (TIFFGetFieldDefaulted(tif.t, TIFFTAG_EXTRASAMPLES, &extra, &arten) && extra > 0)
                 bild.reinterpretAsFormat(QImage::Format_RGBA8888_Premultiplied);
-            bild = ziel.isValid() ? intern::verkleinern(bild, ziel, abbruch) : intern::aufWeiss(std::move(bild));
+            bild = ziel.isValid() ? intern::verkleinern(std::move(bild), ziel, abbruch) : intern::aufWeiss(std::move(bild));
         } else if (labArt(photo)) {
             // Colours of a kind nothing here converts: the lightness alone.
             bild = intern::tiffZeilenweise(tif.t, w, h, ziel, abbruch, name, true);
@@ -253,16 +253,17 @@ QImage einzelbild(const QString& pfad, Dateiformat format, int seite, const QSiz
 }
 
 // `ziel` valid: the page reduced to that size.
-QImage laden(const QString& pfad, int seite, int bits, const QSize& ziel, const Abbruch* abbruch = nullptr) {
+QImage laden(const QString& pfad, Dateiformat format, int seite, int bits, const QSize& ziel,
+             const Abbruch* abbruch = nullptr) {
     QImage bild;
-    const Dateiformat format = formatErkennen(pfad);
     switch (format) {
     case Dateiformat::Tiff: bild = tiffSeite(pfad, seite, ziel, abbruch); break;
     case Dateiformat::Pdf: bild = pdfSeite(pfad, seite, ziel); break;
     case Dateiformat::Unbekannt: unbekannt(pfad);
     default: {
         bild = einzelbild(pfad, format, seite, ziel);
-        bild = ziel.isValid() && bild.size() != ziel ? intern::verkleinern(bild, ziel, abbruch) : intern::aufWeiss(std::move(bild));
+        bild = ziel.isValid() && bild.size() != ziel ? intern::verkleinern(std::move(bild), ziel, abbruch)
+                                                     : intern::aufWeiss(std::move(bild));
     }
     }
     return bits > 0 ? mitTiefe(bild, bits) : bild;
@@ -323,9 +324,11 @@ qint64 speichergrenze() { return intern::grenze.load(); }
 
 void setzeSpeichergrenze(qint64 bytes) { intern::grenze = bytes > 0 ? bytes : intern::kGrenzeVorgabe; }
 
-QSize seitenmasse(const QString& pfad, int seite) {
+namespace {
+
+QSize masseVon(const QString& pfad, Dateiformat format, int seite) {
     if (seite <= 0) seite = 1;
-    switch (formatErkennen(pfad)) {
+    switch (format) {
     case Dateiformat::Tiff: {
         const TiffSeite tif(pfad, seite);
         const auto kappen = [](uint32_t v) { return int(std::min<uint32_t>(v, uint32_t(std::numeric_limits<int>::max()))); };
@@ -348,6 +351,14 @@ QSize seitenmasse(const QString& pfad, int seite) {
     return leser.size();
 }
 
+QImage laden(const QString& pfad, int seite, int bits, const QSize& ziel) {
+    return laden(pfad, formatErkennen(pfad), seite, bits, ziel);
+}
+
+}  // namespace
+
+QSize seitenmasse(const QString& pfad, int seite) { return masseVon(pfad, formatErkennen(pfad), seite); }
+
 QImage ladeSeite(const QString& pfad, int seite, int bits) {
     if (seite < 0) fehler(err::Parameter, QStringLiteral("Ungültige Seitenzahl %1.").arg(seite));
     return laden(pfad, seite == 0 ? 1 : seite, bits, {});
@@ -365,26 +376,32 @@ QImage ladeSeiteVerkleinert(const QString& pfad, int seite, int bits, const QSiz
 }
 
 Anzeigeseite ladeZumZeigen(const QString& pfad, int seite, int bits, const QSize& gezeigt, const QSize& grenze) {
+    return ladeZumZeigen(pfad, seite, bits, [gezeigt](const QSize&) { return gezeigt; }, grenze);
+}
+
+Anzeigeseite ladeZumZeigen(const QString& pfad, int seite, int bits, const Anzeigegroesse& anzeige,
+                           const QSize& grenze) {
     if (seite < 0) fehler(err::Parameter, QStringLiteral("Ungültige Seitenzahl %1.").arg(seite));
     if (seite == 0) seite = 1;
     const Dateistand stand = Dateistand::von(pfad);
     const Dateiformat format = formatErkennen(pfad);
     Anzeigeseite a;
-    a.masse = seitenmasse(pfad, seite);
+    a.masse = masseVon(pfad, format, seite);
     if (!a.masse.isValid()) {
-        a.bild = laden(pfad, seite, bits, {});
+        a.bild = laden(pfad, format, seite, bits, {});
         a.masse = a.bild.size();
         return a;
     }
     groessePruefen(pfad, quint64(a.masse.width()), quint64(a.masse.height()));
     const bool passt = !grenze.isValid() || (a.masse.width() <= grenze.width() && a.masse.height() <= grenze.height());
     const QSize gross = passt ? a.masse : a.masse.scaled(grenze, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    const QSize gezeigt = anzeige ? anzeige(a.masse) : QSize();
     const QSize klein = gezeigt.isValid() ? a.masse.scaled(gezeigt, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)) : gross;
     // Not worth a second copy below two thirds of the larger one (and PDF
     // pages are drawn once, at the larger size).
     if (format == Dateiformat::Pdf || qint64(klein.width()) * 3 > qint64(gross.width()) * 2 ||
         qint64(klein.height()) * 3 > qint64(gross.height()) * 2) {
-        a.bild = laden(pfad, seite, bits, passt ? QSize() : gross);
+        a.bild = laden(pfad, format, seite, bits, passt ? QSize() : gross);
         return a;
     }
     const QSize grossZiel = passt ? QSize() : gross;
@@ -392,14 +409,14 @@ Anzeigeseite ladeZumZeigen(const QString& pfad, int seite, int bits, const QSize
     if (format == Dateiformat::Tiff || format == Dateiformat::Jpeg) {
         // Both decode at the size shown for a fraction of the whole; the
         // larger copy reads the file again, unless it was written meanwhile.
-        a.bild = laden(pfad, seite, bits, klein);
-        a.groesser = [pfad, seite, bits, grossZiel, stand](const std::atomic<bool>& abbruch) {
+        a.bild = laden(pfad, format, seite, bits, klein);
+        a.groesser = [pfad, format, seite, bits, grossZiel, stand](const std::atomic<bool>& abbruch) {
             const auto pruefen = [&] {
                 if (!(Dateistand::von(pfad) == stand))
                     fehler(err::Lesefehler, QStringLiteral("Die Datei %1 wurde inzwischen geändert.").arg(dateiname(pfad)));
             };
             pruefen();
-            QImage g = laden(pfad, seite, bits, grossZiel, &abbruch);
+            QImage g = laden(pfad, format, seite, bits, grossZiel, &abbruch);
             pruefen();
             return g;
         };
@@ -407,11 +424,14 @@ Anzeigeseite ladeZumZeigen(const QString& pfad, int seite, int bits, const QSize
     }
     // Other pictures are decoded whole once; both copies are made from it.
     auto voll = std::make_shared<QImage>(einzelbild(pfad, format, seite));
+    // Alpha multiplied in once, in place: both copies then reduce without a copy.
+    if (voll->format() == QImage::Format_ARGB32) voll->convertTo(QImage::Format_ARGB32_Premultiplied);
     a.bild = tiefe(intern::verkleinern(*voll, klein));
     a.groesser = [voll, grossZiel, tiefe](const std::atomic<bool>& abbruch) {
         // The only owner of the pixels now: alpha goes over white in place.
         QImage b = std::move(*voll);
-        return tiefe(grossZiel.isValid() ? intern::verkleinern(b, grossZiel, &abbruch) : intern::aufWeiss(std::move(b)));
+        return tiefe(grossZiel.isValid() ? intern::verkleinern(std::move(b), grossZiel, &abbruch)
+                                          : intern::aufWeiss(std::move(b)));
     };
     return a;
 }

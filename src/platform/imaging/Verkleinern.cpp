@@ -18,10 +18,6 @@ namespace {
 // of output row r is ceil(r * h / th).
 int ersteZeile(int r, int h, int th) { return int((int64_t(r) * h + th - 1) / th); }
 
-// Byte offsets of red, green and blue in a 32-bit pixel in memory.
-constexpr bool kKleinEndig = Q_BYTE_ORDER == Q_LITTLE_ENDIAN;
-constexpr int kRot = kKleinEndig ? 2 : 1, kGruen = kKleinEndig ? 1 : 2, kBlau = kKleinEndig ? 0 : 3,
-              kAlpha = kKleinEndig ? 3 : 0;
 
 }  // namespace
 
@@ -110,23 +106,18 @@ bool palettMitAlpha(const QVector<QRgb>& t) {
     return false;
 }
 
-// Alpha over white, pixel by pixel in the picture's own memory.
+// Alpha over white, pixel by pixel in the picture's own memory; colour
+// times alpha (premultiplied) plus white for the rest.
 void ueberWeissLegen(QImage& b) {
-    const bool vormultipliziert = b.format() == QImage::Format_ARGB32_Premultiplied;
+    if (b.format() != QImage::Format_ARGB32_Premultiplied) b.convertTo(QImage::Format_ARGB32_Premultiplied);
     for (int y = 0; y < b.height(); ++y) {
         auto* z = reinterpret_cast<QRgb*>(b.scanLine(y));
         for (int x = 0; x < b.width(); ++x) {
             const QRgb p = z[x];
-            const int a = qAlpha(p);
-            if (a == 255) continue;
-            const int weiss = 255 - a;
-            if (vormultipliziert) {
-                z[x] = qRgb(std::min(255, qRed(p) + weiss), std::min(255, qGreen(p) + weiss),
-                            std::min(255, qBlue(p) + weiss));
-            } else {
-                auto k = [&](int c) { return (c * a + 255 * weiss + 127) / 255; };
-                z[x] = qRgb(k(qRed(p)), k(qGreen(p)), k(qBlue(p)));
-            }
+            const uint32_t weiss = 255 - qAlpha(p);
+            if (weiss == 0) continue;
+            // Premultiplied channels never exceed alpha: no carry between them.
+            z[x] = (p | 0xFF000000u) + ((weiss << 16) | (weiss << 8) | weiss);
         }
     }
 }
@@ -158,16 +149,15 @@ QImage aufWeiss(QImage b) {
         b.convertTo(QImage::Format_RGB32);
         return b;
     }
-    if (b.format() != QImage::Format_ARGB32_Premultiplied) b.convertTo(QImage::Format_ARGB32);
     ueberWeissLegen(b);
     b.reinterpretAsFormat(QImage::Format_RGB32);
     return b;
 }
 
-QImage verkleinern(const QImage& bild, QSize ziel, const Abbruch* abbruch) {
+QImage verkleinern(QImage bild, QSize ziel, const Abbruch* abbruch) {
     if (bild.isNull()) return bild;
     ziel = ziel.boundedTo(bild.size()).expandedTo(QSize(1, 1));
-    if (ziel == bild.size()) return aufWeiss(bild);
+    if (ziel == bild.size()) return aufWeiss(std::move(bild));
     const int w = bild.width(), h = bild.height();
     QImage aus;
     switch (bild.format()) {
@@ -214,32 +204,18 @@ QImage verkleinern(const QImage& bild, QSize ziel, const Abbruch* abbruch) {
         aus = v.ergebnis();
         break;
     }
-    case QImage::Format_RGB32:
     case QImage::Format_ARGB32:
-    case QImage::Format_ARGB32_Premultiplied: {
-        const bool alpha = bild.format() != QImage::Format_RGB32;
-        const bool vormultipliziert = bild.format() == QImage::Format_ARGB32_Premultiplied;
-        std::vector<uint8_t> zeile(alpha ? size_t(w) * 4 : 0);
-        Verkleinerer v(w, h, ziel, 3, 4, kRot, kGruen, kBlau);
-        for (int y = 0; y < h; ++y) {
-            if (y % 256 == 0) abbruchPruefen(abbruch);
-            const uchar* q = bild.constScanLine(y);
-            if (alpha) {
-                // Over white on the way, row by row.
-                for (int x = 0; x < w; ++x) {
-                    const uchar* p = q + 4 * x;
-                    uint8_t* z = zeile.data() + 4 * x;
-                    const int a = p[kAlpha], weiss = 255 - a;
-                    for (int c : {kRot, kGruen, kBlau})
-                        z[c] = uint8_t(vormultipliziert ? std::min(255, p[c] + weiss) : (p[c] * a + 255 * weiss + 127) / 255);
-                }
-                q = zeile.data();
-            }
-            v.zeile(q);
-        }
-        aus = v.ergebnis();
+        // Alpha multiplied in, in the picture's own memory when it is ours:
+        // averages of premultiplied pixels laid over white are exact.
+        bild.convertTo(QImage::Format_ARGB32_Premultiplied);
+        [[fallthrough]];
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+        abbruchPruefen(abbruch);
+        // Qt's smooth scaling averages the area each pixel covers.
+        aus = bild.scaled(ziel, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        aus = aufWeiss(std::move(aus));
         break;
-    }
     case QImage::Format_Grayscale16: return verkleinern(bild.convertToFormat(QImage::Format_Grayscale8), ziel, abbruch);
     default:
         return verkleinern(bild.convertToFormat(bild.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32),

@@ -10,6 +10,7 @@
 #include "platform/imaging/BildControl.h"
 #include "platform/imaging/Bilddatei.h"
 #include "platform/text/Error.h"
+#include "support/Seitenkopie.h"
 
 using platform::imaging::BildControl;
 namespace code = platform::imaging::code;
@@ -313,4 +314,116 @@ TEST(BildControl, MauszeigerUndZwischenablage) {
     EXPECT_EQ(ziel.PasteFromClipboard(0), 0);
     EXPECT_EQ(ziel.bild().pixelColor(0, 0), QColor(0, 0, 255));  // as shown: turned
     EXPECT_EQ(ziel.BitmapWidth(), 200);
+}
+
+namespace {
+
+// Every pixel its own colour: any reduction shows as a blur.
+QImage feinmuster(int w, int h, bool alpha = false) {
+    QImage b(w, h, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            b.setPixel(x, y, qRgba((x * 37 + y * 11) % 256, (x * 13 + y * 71) % 256, (x * y + 5 * x) % 256,
+                                   alpha ? (x / 7 + y) % 256 : 255));
+    b.setDotsPerMeterX(11811);  // 300 dpi
+    b.setDotsPerMeterY(11811);
+    return b;
+}
+
+using testhilfe::fremdePixel;
+using testhilfe::warteAufKopie;
+
+}  // namespace
+
+// A page much larger than shown is decoded at the size shown first; once
+// the larger copy has arrived the magnifier shows the file's own pixels, a
+// zoom to 100 % shows them 1:1, and the page keeps its size on paper.
+TEST(BildControl, ErstInGezeigterGroesseDannDieGroessereKopie) {
+    QTemporaryDir dir;
+    const QImage muster = feinmuster(800, 1100);
+    struct Fall {
+        const char* datei;
+        std::function<void(const QString&)> schreiben;
+        int seite;
+    };
+    const Fall faelle[] = {
+        {"rgb.png", [&](const QString& p) { muster.save(p, "PNG"); }, 1},
+        {"rgba.png", [&](const QString& p) { feinmuster(800, 1100, true).save(p, "PNG"); }, 1},
+        {"bild.jpg", [&](const QString& p) { muster.save(p, "JPEG", 90); }, 1},
+        {"bild.bmp", [&](const QString& p) { muster.save(p, "BMP"); }, 1},
+        {"seiten.tif",
+         [&](const QString& p) {
+             for (int i = 0; i < 3; ++i)
+                 platform::imaging::speichern(i == 1 ? muster : muster.mirrored(), p, code::TiffLzw, 24, 0, 1);
+         },
+         2},
+        {"grau.tif", [&](const QString& p) { platform::imaging::speichern(muster, p, code::TiffPackBits, 8, 0, 0); }, 1},
+        {"sw.tif", [&](const QString& p) { platform::imaging::speichern(muster, p, code::TiffG4, 1, 0, 0); }, 1},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.datei);
+        const QString pfad = dir.filePath(f.datei);
+        f.schreiben(pfad);
+        // The file's own pixels, as the layer decodes the whole page.
+        const QImage datei = platform::imaging::ladeSeite(pfad, f.seite).convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(datei.size(), QSize(800, 1100));
+
+        Ansicht a(200, 150);
+        a.c.setAnzeigegrenze(BildControl::anzeigegrenzeVorgabe());
+        a.c.setZoomFactor(25);
+        a.c.Load(pfad, 0, f.seite, 1);
+        EXPECT_TRUE(a.c.kopieAusstehend());
+        EXPECT_EQ(a.c.BitmapWidth(), 800);
+        ASSERT_TRUE(warteAufKopie(a.c));
+
+        // At 25 % a glass of four times shows the page 1:1 around (300, 400).
+        a.c.StartMagnifier(80, 80, 400, Qt::red, Qt::gray, false, 0, false, 0, true, true);
+        ASSERT_EQ(a.c.MoveMagnifierGlass(75, 100), 0);
+        ASSERT_EQ(a.c.ShowMagnifierGlass(true), 0);
+        const QImage glas = a.vp()->grab().toImage();
+        int besteFremde = 60;
+        for (int d = -1; d <= 1; ++d) besteFremde = std::min(besteFremde, fremdePixel(glas, 45, 100, datei, 270 + d, 400, 60));
+        EXPECT_LE(besteFremde, 2);
+        a.c.StopMagnifier();
+
+        a.c.setZoomFactor(100);
+        const QImage voll = a.vp()->grab().toImage();
+        for (int y : {0, 75, 149}) EXPECT_EQ(fremdePixel(voll, 0, y, datei, 0, y, 200), 0) << "Zeile " << y;
+
+        // Its size on paper is the file's, also from a copy reduced for a bound.
+        const double zoll = datei.width() / (datei.dotsPerMeterX() * 0.0254);
+        EXPECT_NEAR(a.c.bild().width() / (a.c.bild().dotsPerMeterX() * 0.0254), zoll, 0.02);
+        a.c.setAnzeigegrenze(QSize(500, 500));
+        a.c.setZoomFactor(10);
+        a.c.Load(pfad, 0, f.seite, 1);
+        ASSERT_TRUE(warteAufKopie(a.c));
+        EXPECT_EQ(a.c.bild().height(), 500);
+        EXPECT_NEAR(a.c.bild().width() / (a.c.bild().dotsPerMeterX() * 0.0254), zoll, 0.02);
+    }
+}
+
+// What happens to the page before its larger copy arrives holds for that
+// copy too; a copy of a page no longer shown never replaces the one shown.
+TEST(BildControl, GroessereKopieFolgtDenAenderungen) {
+    QTemporaryDir dir;
+    const QImage muster = feinmuster(800, 1100);
+    const QString tif = dir.filePath("seiten.tif");
+    platform::imaging::speichern(muster, tif, code::TiffLzw, 24, 0, 1);
+    platform::imaging::speichern(muster.mirrored(true, false), tif, code::TiffLzw, 24, 0, 1);
+    Ansicht a(200, 150);
+    a.c.setAnzeigegrenze(BildControl::anzeigegrenzeVorgabe());
+    a.c.setZoomFactor(25);
+    a.c.Load(tif, 0, 1, 1);
+    a.c.Load(tif, 0, 2, 1);
+    a.c.Rotate(9000, 1, Qt::white);
+    ASSERT_TRUE(warteAufKopie(a.c));
+    EXPECT_EQ(a.c.BitmapWidth(), 1100);
+    EXPECT_EQ(a.c.BitmapHeight(), 800);
+    const QImage soll = muster.mirrored(true, false).transformed(QTransform().rotate(90));
+    a.c.setZoomFactor(100);
+    const QImage voll = a.vp()->grab().toImage();
+    for (int y : {0, 149}) EXPECT_EQ(fremdePixel(voll, 0, y, soll, 0, y, 200), 0) << "Zeile " << y;
+    // Saved, the page is the file's whole page with the turn.
+    a.c.Save(dir.filePath("gedreht.tif"), code::TiffLzw, 24, 0, 0);
+    EXPECT_EQ(platform::imaging::ladeSeite(dir.filePath("gedreht.tif")).convertToFormat(QImage::Format_RGB32), soll);
 }

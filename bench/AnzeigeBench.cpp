@@ -1,0 +1,323 @@
+// Showing an A4 page scanned at 600 dpi (4960 x 7016): opening a filed
+// record in the viewer (and its next page), showing the current inbox
+// document in the capture form, and the preview of a hit, each timed to the
+// first paint of the page, for PNG (RGB and RGBA), JPEG and a 3-page LZW
+// TIFF. The floor beside each, measured right after each showing under the
+// same conditions: one decode of the page at the size the window shows it
+// (Qt's scaled reading for PNG and JPEG; the image layer's strip reduction
+// for TIFF, there being no library call that decodes a TIFF at a size).
+// Medians of 5 warm runs. Prints both, the ratio (at most 1.5; JPEG, whose
+// floor is a few tens of milliseconds, at most 2), and when the larger copy
+// for zoom and the magnifier was in. Beyond the decode a showing pays for
+// reading the record's bytes and writing the page files the windows keep
+// (in the viewer two for a multi-page file), which grows with the file.
+//   ./bench/bench_anzeige
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFont>
+#include <QImageReader>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPainter>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+#include "archives/Archivformat.h"
+#include "capture/Bildanzeige.h"
+#include "capture/Fensteranmeldung.h"
+#include "core/Fenster.h"
+#include "core/Globals.h"
+#include "core/Installation.h"
+#include "core/Programmordner.h"
+#include "core/Prozeduren.h"
+#include "core/Einstellungen.h"
+#include "core/Session.h"
+#include "core/Tempdatei.h"
+#include "core/Verwaltung.h"
+#include "mainwindow/frmMDI.h"
+#include "platform/imaging/BildControl.h"
+#include "platform/imaging/Bilddatei.h"
+#include "viewer/BildViewer.h"
+#include "viewer/Fensteranmeldung.h"
+#include "viewer/frmVorschau.h"
+
+using platform::imaging::BildControl;
+
+namespace {
+
+constexpr int kBreite = 4960, kHoehe = 7016;  // A4 at 600 dpi
+constexpr int kLaeufe = 6;                      // the first warms up
+
+// A mostly white page, as a letter scans: a coloured letterhead, an
+// address, some lines of text in 11 points, a stamp.
+QImage seite(int nummer, bool alpha) {
+    QImage b(kBreite, kHoehe, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    b.fill(alpha ? QColor(Qt::transparent) : QColor(Qt::white));
+    b.setDotsPerMeterX(23622);
+    b.setDotsPerMeterY(23622);
+    QPainter p(&b);
+    p.fillRect(3300, 300, 1300, 380, QColor(30, 80, 160));
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setPixelSize(92);
+    p.setFont(f);
+    p.setPen(Qt::black);
+    for (int z = 0; z < 4; ++z) p.drawText(600, 1300 + z * 130, QStringLiteral("Muster GmbH, Hauptstraße %1").arg(z + 1));
+    for (int z = 0; z < 16; ++z)
+        p.drawText(600, 2400 + z * 140,
+                   QStringLiteral("Seite %1, Zeile %2: Rechnung über 1.234,56 EUR").arg(nummer).arg(z + 1));
+    p.setPen(QPen(QColor(200, 20, 20), 12));
+    p.drawEllipse(3400, 5800, 900, 500);
+    return b;
+}
+
+struct Datei {
+    const char* name;
+    QString typ;
+    QString pfad;
+    int seiten = 1;
+    bool jpeg = false, tiff = false;
+};
+
+// The first paint of a page in a picture control after `beginn`.
+class Malwaechter : public QObject {
+public:
+    BildControl* gemalt = nullptr;
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Paint && !gemalt && o->parent()) {
+            auto* c = qobject_cast<BildControl*>(o->parent());
+            if (c && c->viewport() == o && c->hatBitmap()) gemalt = c;
+        }
+        return false;
+    }
+};
+
+Malwaechter* waechter = nullptr;
+
+// Seconds from `tun` to the first paint of a page (the larger copy's arrival
+// is waited for afterwards, so runs do not overlap).
+double bisGemalt(const std::function<void()>& tun, double* kopie = nullptr, QSize* gezeigt = nullptr) {
+    waechter->gemalt = nullptr;
+    QElapsedTimer t;
+    t.start();
+    tun();
+    while (!waechter->gemalt && t.elapsed() < 30000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    const double s = t.nsecsElapsed() / 1e9;
+    if (BildControl* c = waechter->gemalt) {
+        if (gezeigt) *gezeigt = (c->bildRechteck().size() * c->devicePixelRatioF()).toSize();
+        if (c->kopieAusstehend()) {
+            QSignalSpy da(c, &BildControl::KopieDa);
+            da.wait(30000);
+        }
+        if (kopie) *kopie = t.nsecsElapsed() / 1e9;
+    }
+    return s;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// One decode of the page at the size shown.
+double boden(const Datei& d, int seite, const QSize& gezeigt) {
+    QElapsedTimer t;
+    t.start();
+    QImage b;
+    if (d.tiff) {
+        b = platform::imaging::ladeSeiteVerkleinert(d.pfad, seite, 0, gezeigt);
+    } else {
+        QImageReader leser(d.pfad);
+        leser.setScaledSize(QSize(kBreite, kHoehe).scaled(gezeigt, Qt::KeepAspectRatio));
+        b = leser.read();
+    }
+    if (b.isNull()) std::printf("floor: %s not read\n", d.name);
+    return t.nsecsElapsed() / 1e9;
+}
+
+// The runs of one row: each showing followed by its floor, under the same
+// conditions; the first run of each only warms up.
+struct Reihe {
+    std::vector<double> zeit, floor, kopie;
+    QSize gezeigt;
+    void messen(const Datei& d, int seite, const std::function<void()>& tun, int lauf) {
+        double k = 0;
+        const double s = bisGemalt(tun, &k, &gezeigt);
+        const double b = boden(d, seite, gezeigt);
+        if (lauf == 0) return;
+        zeit.push_back(s), floor.push_back(b), kopie.push_back(k);
+    }
+    void drucken(const char* fenster, const Datei& d) const {
+        const double z = median(zeit), b = median(floor), grenze = d.jpeg ? 2.0 : 1.5;
+        std::printf("%-16s %-22s %9.0f %9.0f %7.2f %s %12.0f\n", fenster, d.name, z * 1000, b * 1000, z / b,
+                    z / b <= grenze ? "  " : " !", median(kopie) * 1000);
+    }
+};
+
+void schliessen() {
+    for (QMdiSubWindow* s : mainwindow::frmMDI_instanz()->mdiArea()->subWindowList()) s->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir ordner;
+    qputenv("BELEGARIUM_HOME", ordner.path().toUtf8());
+    core::Installation inst;
+    inst.archivkennwort = core::zufallsKennwort(16);
+    inst.standardbenutzer = QStringLiteral("ADMIN");
+    inst.startkennwort = QStringLiteral("start");
+    core::schreibeInstallation(inst);
+    core::Verwaltung_erstellen(core::verwaltungMdb(), inst);
+    const QString kennwort = core::archivkennwort();
+
+    archives::Archivanlage a;
+    a.ort = ordner.path();
+    a.name = QStringLiteral("Belege");
+    a.felder = {{QStringLiteral("Name"), QStringLiteral("Text"), 60}};
+    archives::Archiv_anlegen(a, kennwort, core::verwaltungMdb());
+    archives::Archivort ort;
+    ort.dbDatei = archives::archivDatei(archives::archivOrdner(a.ort, a.name), a.name);
+    ort.dbName = a.name.toUpper();
+    ort.datenbanktyp = QStringLiteral("Normal");
+    core::globDBDatei = ort.dbDatei;
+    core::globDBName = ort.dbName;
+    core::globDatenbanktyp = ort.datenbanktyp;
+    core::globTabelle = QStringLiteral("Archivdaten");
+    core::globSchreibgeschuetzt = false;
+    core::globFormate = {QStringLiteral("PDF"), QStringLiteral("TXT")};
+    core::globAnzahlFormate = 2;
+    core::globMMFormate.clear();
+    core::globAnzahlMMFormate = 0;
+    core::globFremdformate.clear();
+    core::globAnzahlFremdformate = 0;
+    core::globBenutzerID = QStringLiteral("ADMIN");
+    const QString postkorb = ordner.filePath(QStringLiteral("Postkorb"));
+    QDir().mkpath(postkorb);
+    core::globPostkorb = postkorb;
+    viewer::Fenster_anmelden();
+    capture::Fenster_anmelden();
+    auto* mdi = mainwindow::frmMDI_instanz();
+    mdi->resize(1200, 900);
+    mdi->show();
+    QCoreApplication::processEvents();
+
+    std::printf("Pages of 4960 x 7016 written ...\n");
+    const QString quellen = ordner.filePath(QStringLiteral("Quellen"));
+    QDir().mkpath(quellen);
+    std::vector<Datei> dateien = {
+        {"PNG RGB", QStringLiteral("PNG"), quellen + QStringLiteral("/rgb.png")},
+        {"PNG RGBA", QStringLiteral("PNG"), quellen + QStringLiteral("/rgba.png")},
+        {"JPEG Qualität 90", QStringLiteral("JPG"), quellen + QStringLiteral("/seite.jpg"), 1, true},
+        {"TIFF LZW, 3 Seiten", QStringLiteral("TIF"), quellen + QStringLiteral("/seiten.tif"), 3, false, true},
+    };
+    seite(1, false).save(dateien[0].pfad, "PNG");
+    seite(1, true).save(dateien[1].pfad, "PNG");
+    seite(1, false).save(dateien[2].pfad, "JPEG", 90);
+    for (int i = 1; i <= 3; ++i)
+        platform::imaging::speichern(seite(i, false), dateien[3].pfad, platform::imaging::code::TiffLzw, 24, 0, 1);
+    for (const Datei& d : dateien)
+        std::printf("  %-22s %8lld KB\n", d.name, static_cast<long long>(QFileInfo(d.pfad).size() / 1024));
+    std::vector<long> ids;
+    for (const Datei& d : dateien) {
+        archives::Datensatz s;
+        s.werte = {QStringLiteral("Muster GmbH")};
+        s.docTyp = d.typ;
+        s.blattzahl = 1;
+        ids.push_back(archives::Datensatz_speichern(ort, kennwort, s, {d.pfad}));
+    }
+
+    Malwaechter w;
+    waechter = &w;
+    app.installEventFilter(&w);
+    std::printf("\n%-16s %-22s %9s %9s %7s %14s\n", "Fenster", "Datei", "ms", "Boden ms", "Faktor", "Kopie da ms");
+
+    // The viewer: "Anzeigen" of the hit list, and the next page of the TIFF.
+    for (size_t i = 0; i < dateien.size(); ++i) {
+        const Datei& d = dateien[i];
+        const auto oeffnen = [&] {
+            core::globDocID = ids[i];
+            core::globBlattzahl = 1;
+            core::globNotizen.clear();
+            core::globDocTyp = d.typ;
+            core::Fremdformat_pruefen();
+            core::Bildformat_pruefen();
+            core::globSeite = 1;
+            core::Fenster_oeffnen(QStringLiteral("BildViewer"));
+        };
+        Reihe erste, zweite;
+        for (int lauf = 0; lauf < kLaeufe; ++lauf) {
+            erste.messen(d, 1, oeffnen, lauf);
+            if (d.seiten > 1) {
+                auto* v = mdi->findChild<viewer::BildViewer*>();
+                zweite.messen(d, 2, [v] { v->xpButton7_Click(); }, lauf);
+            }
+            schliessen();
+        }
+        erste.drucken("Viewer", d);
+        if (d.seiten > 1) zweite.drucken("Viewer Seite 2", d);
+    }
+
+    // The capture form: the current inbox document shown (as after filing
+    // the one before); the form itself is open already.
+    {
+        const QString platzhalter = postkorb + QStringLiteral("/zz_platzhalter.png");
+        QImage(20, 20, QImage::Format_RGB32).save(platzhalter, "PNG");
+        core::Fenster_oeffnen(QStringLiteral("Bildanzeige"));
+        capture::Bildanzeige* form = capture::Bildanzeige::instanz();
+        QCoreApplication::processEvents();
+        for (const Datei& d : dateien) {
+            const QString imPostkorb = postkorb + QStringLiteral("/a_") + QFileInfo(d.pfad).fileName();
+            QFile::copy(d.pfad, imPostkorb);
+            Reihe r;
+            for (int lauf = 0; lauf < kLaeufe; ++lauf) {
+                form->Postkorb_neu_lesen();  // the placeholder
+                QFile::rename(platzhalter, platzhalter + QStringLiteral(".weg"));
+                r.messen(d, 1, [form] { form->Postkorb_neu_lesen(); }, lauf);
+                QFile::rename(platzhalter + QStringLiteral(".weg"), platzhalter);
+            }
+            QFile::remove(imPostkorb);
+            r.drucken("Erfassung", d);
+        }
+        schliessen();
+    }
+
+    // The preview of the current hit.
+    core::globVorschau = 1;
+    viewer::frmVorschau* vorschau = viewer::frmVorschau_zeigen();
+    vorschau->resize(330, 420);
+    QCoreApplication::processEvents();
+    for (size_t i = 0; i < dateien.size(); ++i) {
+        const Datei& d = dateien[i];
+        Reihe r;
+        for (int lauf = 0; lauf < kLaeufe; ++lauf) {
+            vorschau->LEAD1()->FreeBitmap();
+            r.messen(
+                d, 1,
+                [&] {
+                    core::globDocID = ids[i];
+                    core::globDocTyp = d.typ;
+                    core::Fremdformat_pruefen();
+                    core::Bildformat_pruefen();
+                    viewer::Vorschau_anzeigen();
+                },
+                lauf);
+        }
+        r.drucken("Vorschau", d);
+    }
+    viewer::frmVorschau_entladen();
+    std::printf("(ms to the first paint; Faktor: against one decode at the size shown, at most 1.5, JPEG 2; "
+                "\"!\" marks one above)\n");
+    app.removeEventFilter(&w);
+    core::globUebergabeNr = 9;
+    mainwindow::frmMDI_entladen();
+    return 0;
+}
