@@ -135,7 +135,8 @@ DBAuswahl::DBAuswahl(QWidget* hauptfenster, Zweck zweck) : QDialog(hauptfenster)
     // Load.
     core::globAuswahlAbgebrochen = false;
     setFixedSize(twipsZuPixel(8175), twipsZuPixel(5475));
-    if (hauptfenster) core::Form_zentrieren(*hauptfenster, *this);
+    // Shown without an owner, it still opens over the main window.
+    if (QWidget* ueber = hauptfenster ? hauptfenster : core::fHauptfenster()) core::Form_zentrieren(*ueber, *this);
     try {
         verwaltung_ = dao::openDatabase(core::verwaltungMdb(), core::archivkennwort());
         Grid1->setRecordset(verwaltung_.openRecordset(QStringLiteral("SELECT * from Datenbanken"),

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <optional>
 
+#include "core/Fensterplatz.h"
 #include "core/Pfadzeichen.h"
 #include "core/Programmordner.h"
 #include "platform/profile/Profile.h"
@@ -225,8 +226,13 @@ void Fensterposition_laden(QWidget& fenster) {
         else if (zustand == 1) w.setWindowState(w.windowState() | Qt::WindowMinimized);
         return;
     }
-    // Without a stored size the window keeps its designed place.
-    if (!(width > 0 && height > 0)) return;
+    // Without a stored size a window keeps its designed place; a window of
+    // its own without one opens over its owner, not where the window
+    // manager would drop it (over the main window's menu bar).
+    if (!(width > 0 && height > 0)) {
+        if (w.isWindow() && !w.testAttribute(Qt::WA_Moved)) Fenster_platzieren(w);
+        return;
+    }
     const QSize rahmen = w.frameGeometry().size() - w.size();
     // An MDI child stored below its minimum (saved as a bare title bar, say)
     // would open unusable: its designed size stays.

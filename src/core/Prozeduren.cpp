@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include "core/Einstellungen.h"
+#include "core/Fensterplatz.h"
 #include "platform/dao/Dao.h"
 #include "platform/shell/Shell.h"
 #include "platform/text/Error.h"
@@ -223,8 +224,12 @@ void Form_zentrieren(QWidget& eltern, QWidget& kind) {
     const double oben = (e.height() * kTwipsProPixel - k.height() * kTwipsProPixel) / 2 - 950;
     QPoint pos(static_cast<int>(std::lround(links / kTwipsProPixel)),
                static_cast<int>(std::lround(oben / kTwipsProPixel)));
-    // A top-level dialog is placed over the main window wherever that stands.
-    if (ziel->isWindow()) pos += e.topLeft();
+    // A top-level dialog is placed over the main window wherever that stands,
+    // inside the screen and below the main window's menu bar.
+    if (ziel->isWindow()) {
+        Fenster_platzieren(*ziel, &eltern, pos + e.topLeft());
+        return;
+    }
     ziel->move(pos);
 }
 

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "core/Einstellungen.h"
+#include "core/Fensterplatz.h"
 #include "core/Globals.h"
 #include "core/Pfadzeichen.h"
 #include "core/Programmordner.h"
@@ -33,6 +34,7 @@ Postkorb::Postkorb(QWidget* owner, QLabel* panel2) : QDialog(owner), panel2_(pan
     setWindowTitle(QStringLiteral("Postkorb auswählen"));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     resize(twipsZuPixel(7620), twipsZuPixel(6600));
+    core::Fenster_platzieren(*this, owner);
 
     modell_ = new QFileSystemModel(this);
     modell_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Hidden);

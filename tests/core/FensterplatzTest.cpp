@@ -1,0 +1,102 @@
+// Windows without a stored place open over their owner or the screen,
+// below the main window's menu bar, and never exactly on top of another.
+#include <QDialog>
+#include <QGuiApplication>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QScreen>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+#include <memory>
+#include <vector>
+
+#include "core/Einstellungen.h"
+#include "core/Fensterplatz.h"
+#include "core/Prozeduren.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+QRect frei() { return QGuiApplication::primaryScreen()->availableGeometry(); }
+
+class Fensterplatz : public ::testing::Test {
+protected:
+    // The main window as the program names it, with a menu bar at its top.
+    std::unique_ptr<QMainWindow> hauptfenster(const QRect& wo) {
+        auto h = std::make_unique<QMainWindow>();
+        h->setObjectName(QStringLiteral("frmMDI"));
+        h->menuBar()->addMenu(QStringLiteral("Datei"));
+        h->setCentralWidget(new QWidget);
+        h->setGeometry(wo);
+        h->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(h.get()));
+        return h;
+    }
+    static int menueUnten(QMainWindow& h) { return h.menuBar()->mapToGlobal(QPoint(0, h.menuBar()->height())).y(); }
+
+    testhilfe::Programmordner ordner;
+};
+
+TEST_F(Fensterplatz, OhneGespeichertenPlatzUeberDemBesitzer) {
+    auto h = hauptfenster(frei());
+    // Two sticky notes of the same kind, opened one after the other.
+    std::vector<std::unique_ptr<QWidget>> notizen;
+    for (int i = 0; i < 2; ++i) {
+        auto n = std::make_unique<QWidget>(h.get(), Qt::Tool);
+        n->setObjectName(QStringLiteral("Haftnotiz"));
+        n->resize(240, 180);
+        core::Fensterposition_laden(*n);
+        n->show();
+        notizen.push_back(std::move(n));
+    }
+    const QRect erste = notizen[0]->frameGeometry();
+    EXPECT_LE(std::abs(erste.center().x() - h->frameGeometry().center().x()), 2);
+    EXPECT_LE(std::abs(erste.center().y() - h->frameGeometry().center().y()), 2);
+    EXPECT_NE(notizen[1]->pos(), notizen[0]->pos());
+    EXPECT_TRUE(frei().contains(notizen[1]->frameGeometry()));
+
+    // A window that placed itself keeps its place.
+    QWidget selbst(h.get(), Qt::Tool);
+    selbst.setObjectName(QStringLiteral("Annotation"));
+    selbst.setGeometry(33, 44, 100, 80);
+    core::Fensterposition_laden(selbst);
+    EXPECT_EQ(selbst.geometry().topLeft(), QPoint(33, 44));
+}
+
+// Too high for the room under the menu bar, or centred by the original's
+// formula above the main window's top: the window still starts below the
+// menu bar, and inside the free area of the screen.
+TEST_F(Fensterplatz, NieUeberDerMenueleiste) {
+    const QRect f = frei();
+    auto h = hauptfenster(QRect(f.left(), f.top(), f.width(), 260));
+    struct Fall {
+        const char* name;
+        QSize groesse;
+        bool zentrieren;  // Form_zentrieren over the main window, else the place of its own
+    };
+    for (const Fall& fall : {Fall{"hoch", QSize(300, f.height() + 200), false}, Fall{"breit", QSize(f.width() + 50, 100), false},
+                             Fall{"Auswahl", QSize(545, 365), true}}) {
+        SCOPED_TRACE(fall.name);
+        QDialog d;
+        d.setObjectName(QLatin1String(fall.name));
+        d.resize(fall.groesse);
+        if (fall.zentrieren) core::Form_zentrieren(*h, d);
+        else core::Fenster_platzieren(d);
+        EXPECT_GE(d.y(), menueUnten(*h));
+        EXPECT_GE(d.x(), f.left());
+        if (fall.groesse.width() <= f.width()) {
+            EXPECT_LE(d.x() + d.width(), f.right() + 1);
+        }
+    }
+}
+
+TEST_F(Fensterplatz, OhneHauptfensterAufDemBildschirm) {
+    QWidget flinkor;
+    flinkor.setObjectName(QStringLiteral("Flinkor"));
+    flinkor.resize(400, 300);
+    core::Fensterposition_laden(flinkor);
+    EXPECT_LE(std::abs(flinkor.geometry().center().x() - frei().center().x()), 2);
+    EXPECT_LE(std::abs(flinkor.geometry().center().y() - frei().center().y()), 2);
+}
+
+}  // namespace
