@@ -5,10 +5,13 @@
 #include <cstdio>
 
 #include <QFile>
+#include <QSaveFile>
 
 #include "archives/Archivformat.h"
 #include "core/Einrichtung.h"
 #include "core/Installation.h"
+#include "mainwindow/Handbuch.h"
+#include "mainwindow/Werkzeugbilder.h"
 #include "platform/text/Error.h"
 
 namespace {
@@ -22,6 +25,25 @@ bool formatlistenKopieren(const QString& ordner) {
         if (!QFile::copy(QStringLiteral(":/belegarium/formate/") + QLatin1String(name), ziel)) return false;
         QFile::setPermissions(ziel, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     }
+    return true;
+}
+
+// The program's own files: the manual, replaced when the program brings
+// another, and the inbox's desktop picture.
+bool programmdateienSchreiben(const QString& ordner) {
+    const QString handbuch = ordner + QLatin1Char('/') + mainwindow::kHandbuchdatei;
+    QFile quelle(QStringLiteral(":/belegarium/programm/") + mainwindow::kHandbuchdatei);
+    if (!quelle.open(QIODevice::ReadOnly)) return false;
+    const QByteArray inhalt = quelle.readAll();
+    QFile alt(handbuch);
+    if (!alt.open(QIODevice::ReadOnly) || alt.readAll() != inhalt) {
+        alt.close();
+        QSaveFile neu(handbuch);
+        if (!neu.open(QIODevice::WriteOnly) || neu.write(inhalt) != inhalt.size() || !neu.commit()) return false;
+    }
+    QFile::setPermissions(handbuch, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    const QString symbol = ordner + QStringLiteral("/Postkorb.ico");
+    if (!QFile::exists(symbol) && !mainwindow::Postkorbsymbol().save(symbol, "ICO")) return false;
     return true;
 }
 
@@ -41,6 +63,10 @@ int main(int argc, char** argv) {
     if (e.ergebnis != core::Einrichtungsergebnis::Fehler && !formatlistenKopieren(ordner)) {
         e.ergebnis = core::Einrichtungsergebnis::Fehler;
         e.meldung = QStringLiteral("Die Formatlisten konnten nicht angelegt werden.");
+    }
+    if (e.ergebnis != core::Einrichtungsergebnis::Fehler && !programmdateienSchreiben(ordner)) {
+        e.ergebnis = core::Einrichtungsergebnis::Fehler;
+        e.meldung = QStringLiteral("Das Handbuch und das Postkorb-Symbol konnten nicht angelegt werden.");
     }
     if (e.ergebnis == core::Einrichtungsergebnis::Eingerichtet) {
         // The inbox the first start sets: it must be there to be found.

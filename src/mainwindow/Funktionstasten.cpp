@@ -4,9 +4,11 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <algorithm>
 
 #include "core/Fenster.h"
 #include "mainwindow/Brennen.h"
+#include "mainwindow/Handbuch.h"
 #include "core/FrmMxr.h"
 #include "core/Programmordner.h"
 #include "core/Prozeduren.h"
@@ -42,18 +44,25 @@ QGroupBox* rahmen(QWidget* eltern, const QString& name, const QString& titel, co
                   int& label, int x) {
     auto* f = new QGroupBox(titel, eltern);
     f->setObjectName(name);
-    f->setGeometry(twipsZuPixel(x), twipsZuPixel(120), twipsZuPixel(3645), twipsZuPixel(3660));
     QFont schrift(QStringLiteral("MS Sans Serif"));
     schrift.setStyleHint(QFont::SansSerif);
-    schrift.setPointSize(10);
+    schrift.setPointSize(12);
+    const QFontMetrics fm(schrift);
+    // The design's row and column; a font that runs wider or higher than
+    // the original's widens the rows, so that no key text is cut.
+    int breite = twipsZuPixel(3645 - 210);
+    for (const char* z : zeilen) breite = std::max(breite, fm.horizontalAdvance(QString::fromUtf8(z)) + 4);
+    const int zeile = std::max(twipsZuPixel(kZeile), fm.height() + 2);
+    const int oben = twipsZuPixel(360);
     for (size_t i = 0; i < N; ++i) {
         if (!*zeilen[i]) continue;
         auto* l = new QLabel(QString::fromUtf8(zeilen[i]), f);
         l->setObjectName(QStringLiteral("Label%1").arg(++label));
         l->setFont(schrift);
-        l->setGeometry(twipsZuPixel(150), twipsZuPixel(360 + static_cast<int>(i) * kZeile), twipsZuPixel(3645 - 210),
-                       twipsZuPixel(kZeile));
+        l->setGeometry(twipsZuPixel(150), oben + static_cast<int>(i) * zeile, breite, zeile);
     }
+    f->setGeometry(twipsZuPixel(x), twipsZuPixel(120), std::max(twipsZuPixel(3645), breite + twipsZuPixel(210)),
+                   std::max(twipsZuPixel(3660), oben + static_cast<int>(N) * zeile + twipsZuPixel(180)));
     return f;
 }
 
@@ -69,34 +78,42 @@ Funktionstasten::Funktionstasten(bool viewer, QWidget* besitzer)
     setPalette(pal);
 
     int label = 0;
-    if (viewer) {
-        rahmen(this, QStringLiteral("Frame1"), QStringLiteral("Hauptfunktionen"), kViewerLinks, label, 120);
-        rahmen(this, QStringLiteral("Frame2"), QStringLiteral("Bildanzeige"), kViewerRechts, label, 3960);
-    } else {
-        rahmen(this, QStringLiteral("Frame1"), QStringLiteral("Hauptfunktionen"), kErfassungLinks, label, 120);
-        rahmen(this, QStringLiteral("Frame2"), QStringLiteral("Bildanzeige"), kErfassungRechts, label, 3960);
-    }
+    QGroupBox* links = viewer ? rahmen(this, QStringLiteral("Frame1"), QStringLiteral("Hauptfunktionen"), kViewerLinks,
+                                       label, 120)
+                              : rahmen(this, QStringLiteral("Frame1"), QStringLiteral("Hauptfunktionen"),
+                                       kErfassungLinks, label, 120);
+    QGroupBox* rechts = viewer ? rahmen(this, QStringLiteral("Frame2"), QStringLiteral("Bildanzeige"), kViewerRechts,
+                                        label, 3960)
+                               : rahmen(this, QStringLiteral("Frame2"), QStringLiteral("Bildanzeige"),
+                                        kErfassungRechts, label, 3960);
+    const int rand = twipsZuPixel(120);
+    rechts->move(std::max(rechts->x(), links->geometry().right() + 1 + twipsZuPixel(195)), rechts->y());
+    const int hoehe = std::max(links->height(), rechts->height());
+    links->resize(links->width(), hoehe);
+    rechts->resize(rechts->width(), hoehe);
+    const int breite = std::max(twipsZuPixel(kBreite), rechts->geometry().right() + 1 + rand);
+    const int knopfOben = std::max(twipsZuPixel(3960), links->geometry().bottom() + 1 + rand);
 
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName(QStringLiteral("xpButton1"));
     ok->setDefault(true);
-    ok->setGeometry(twipsZuPixel((kBreite - 1455) / 2), twipsZuPixel(3960), twipsZuPixel(1455), twipsZuPixel(495));
+    ok->setGeometry((breite - twipsZuPixel(1455)) / 2, knopfOben, twipsZuPixel(1455), twipsZuPixel(495));
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     auto* hilfe = new QPushButton(QStringLiteral("Hilfe"), this);
     hilfe->setObjectName(QStringLiteral("xpButton16"));
     hilfe->setToolTip(QStringLiteral("Hilfe aufrufen"));
     hilfe->setAutoDefault(false);
-    hilfe->setGeometry(twipsZuPixel(kBreite - 120 - 1215), twipsZuPixel(3960), twipsZuPixel(1095), twipsZuPixel(495));
+    hilfe->setGeometry(breite - twipsZuPixel(120 + 1215), knopfOben, twipsZuPixel(1095), twipsZuPixel(495));
     connect(hilfe, &QPushButton::clicked, this, &Funktionstasten::xpButton16_Click);
 
     // The height is set when the window loads; the width is the design's.
-    setFixedSize(twipsZuPixel(kBreite), twipsZuPixel(kHoehe));
+    setFixedSize(breite, std::max(twipsZuPixel(kHoehe), knopfOben + twipsZuPixel(495) + 2 * rand));
     if (const QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
     ok->setFocus();
 }
 
 void Funktionstasten::xpButton16_Click() {
-    platform::shell::oeffnen(core::imProgrammordner(QStringLiteral("handbuch_Vellura.chm")));
+    Handbuch_oeffnen(this);
 }
 
 void Funktionstasten_zeigen(bool viewer) {

@@ -228,4 +228,6 @@ QIcon Werkzeugbild(const QString& knopf) {
     return icon;
 }
 
+QImage Postkorbsymbol(int groesse) { return malen(zeichnung(QStringLiteral("xpButton4")), groesse).toImage(); }
+
 }  // namespace mainwindow

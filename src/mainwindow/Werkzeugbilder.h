@@ -3,6 +3,7 @@
 // itself so that they look the same on every desktop, with or without an
 // icon theme.
 #include <QIcon>
+#include <QImage>
 #include <QString>
 
 namespace mainwindow {
@@ -10,5 +11,8 @@ namespace mainwindow {
 // The picture of the tool-bar button with this objectName ("xpButton1" …);
 // a null icon for a name without one.
 QIcon Werkzeugbild(const QString& knopf);
+
+// The inbox's picture (that of "Postkorb") as the desktop link shows it.
+QImage Postkorbsymbol(int groesse = 48);
 
 }  // namespace mainwindow

@@ -3,6 +3,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -145,6 +146,24 @@ TEST_F(Programm, EinrichtungBringtFormatlistenUndDemoarchivMit) {
     EXPECT_EQ(rc, 0);
     EXPECT_EQ(testhilfe::lies(ordner + QStringLiteral("/Formate.txt")), QByteArray("PDF\r\n"));
     EXPECT_FALSE(testhilfe::lies(ordner + QStringLiteral("/MMFormate.txt")).isEmpty());
+}
+
+// The manual of every "Hilfe" and the inbox's desktop picture come with the
+// setup; a manual left from an older program is replaced by the current one.
+TEST_F(Programm, EinrichtungBringtHandbuchUndPostkorbsymbolMit) {
+    const QByteArray handbuch = testhilfe::lies(home.filePath(QStringLiteral("handbuch_Vellura.html")));
+    for (const char* kapitel : {"Anmeldung", "Erfassung", "Suchen", "Trefferlisten", "Dokumentanzeige",
+                                "Wiedervorlage", "Mail-Archiv", "Administration", "Flinkor"})
+        EXPECT_TRUE(handbuch.contains(QByteArray(". ") + kapitel + "</h2>")) << kapitel;
+    EXPECT_FALSE(handbuch.contains("<script"));
+    const QImage symbol(home.filePath(QStringLiteral("Postkorb.ico")));
+    EXPECT_FALSE(symbol.isNull());
+
+    testhilfe::schreibe(home.filePath(QStringLiteral("handbuch_Vellura.html")), "<html>alt</html>");
+    int rc = -1;
+    einrichten(home.path(), &rc);
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(testhilfe::lies(home.filePath(QStringLiteral("handbuch_Vellura.html"))), handbuch);
 }
 
 // The archive password and the keys derived from it live only in the

@@ -5,7 +5,11 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QApplication>
+#include <QTextBrowser>
+#include <QKeyEvent>
 #include <QUrl>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "core/Einrichtung.h"
@@ -46,16 +50,18 @@ protected:
         mainwindow::Fenster_anmelden();
         platform::shell::setzeOeffner([this](const QUrl& u) {
             geoeffnet << u.toLocalFile();
-            return true;
+            return browser;
         });
     }
-    void handbuch() { testhilfe::schreibe(ordner.datei(QStringLiteral("handbuch_Vellura.chm")), "CHM"); }
+    void handbuch() { testhilfe::schreibe(ordner.datei(QStringLiteral("handbuch_Vellura.html")), kSeite); }
+    static constexpr const char* kSeite = "<html><body><h1>Handbuch</h1><p>Erfassung</p></body></html>";
     void TearDown() override {
         platform::shell::setzeOeffner(nullptr);
         core::Fenster_abmelden();
     }
     testhilfe::Programmordner ordner;
     QStringList geoeffnet;
+    bool browser = true;  // the desktop has a browser for the manual
 };
 
 TEST_F(Funktionstastenfenster, TastenBeiderFensterUndIhreKnoepfe) {
@@ -82,7 +88,17 @@ TEST_F(Funktionstastenfenster, TastenBeiderFensterUndIhreKnoepfe) {
         testhilfe::UiScript ui;
         ui.dialog(QLatin1String(f.name), [&](QDialog& d) {
             EXPECT_EQ(d.windowTitle(), QStringLiteral(" Funktionstasten"));
-            EXPECT_EQ(d.size(), QSize(7845 / 15, 5235 / 15));
+            // At least the design's size, and every key text whole in 12 point.
+            EXPECT_GE(d.width(), 7845 / 15);
+            EXPECT_GE(d.height(), 5235 / 15);
+            for (QLabel* l : d.findChildren<QLabel*>()) {
+                EXPECT_EQ(l->font().pointSize(), 12) << l->text().toStdString();
+                EXPECT_LE(l->fontMetrics().horizontalAdvance(l->text()), l->width()) << l->text().toStdString();
+                EXPECT_LE(l->fontMetrics().height(), l->height()) << l->text().toStdString();
+                EXPECT_TRUE(l->parentWidget()->rect().contains(l->geometry())) << l->text().toStdString();
+            }
+            for (QWidget* w : d.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                EXPECT_TRUE(d.rect().contains(w->geometry())) << w->objectName().toStdString();
             EXPECT_EQ(finde<QGroupBox>(&d, QStringLiteral("Frame1"))->title(), QStringLiteral("Hauptfunktionen"));
             EXPECT_EQ(finde<QGroupBox>(&d, QStringLiteral("Frame2"))->title(), QStringLiteral("Bildanzeige"));
             EXPECT_EQ(zeilen(d, QStringLiteral("Frame1")), f.links);
@@ -91,7 +107,7 @@ TEST_F(Funktionstastenfenster, TastenBeiderFensterUndIhreKnoepfe) {
             // "Hilfe" opens the manual and leaves the window open.
             klicke(&d, QStringLiteral("xpButton16"));
             EXPECT_TRUE(d.isVisible());
-            EXPECT_EQ(geoeffnet, QStringList{ordner.datei(QStringLiteral("handbuch_Vellura.chm"))});
+            EXPECT_EQ(geoeffnet, QStringList{ordner.datei(QStringLiteral("handbuch_Vellura.html"))});
             // Enter presses "OK", which closes it.
             QTest::keyClick(&d, Qt::Key_Return);
             EXPECT_FALSE(d.isVisible());
@@ -101,28 +117,121 @@ TEST_F(Funktionstastenfenster, TastenBeiderFensterUndIhreKnoepfe) {
     }
 }
 
-// The main window's "&Hilfe": the capture form's keys while that form is
-// open, the manual otherwise.
-TEST_F(Funktionstastenfenster, HilfeImHauptfenster) {
+// Every "Hilfe" of the main window and of both key windows opens the
+// manual of the program folder; without it, each says which file it misses.
+TEST_F(Funktionstastenfenster, JedeHilfeOeffnetDasHandbuch) {
+    ASSERT_EQ(core::Programmordner_einrichten(ordner.pfad()).ergebnis, core::Einrichtungsergebnis::Eingerichtet);
+    ASSERT_TRUE(QDir(ordner.pfad()).mkdir(QStringLiteral("Postkorb")));
+    core::globBenutzerID = QStringLiteral("Admin");
+    auto* mdi = mainwindow::frmMDI_instanz();
+    mdi->zeigen();
+    mdi->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(mdi));
+    const QString datei = ordner.datei(QStringLiteral("handbuch_Vellura.html"));
+
+    // The key windows come up first; their "Hilfe" then says what is missing.
+    auto schluesselfenster = [](testhilfe::UiScript& ui, const char* name) {
+        ui.dialog(QLatin1String(name), [](QDialog& d) {
+            klicke(&d, QStringLiteral("xpButton16"));
+            klicke(&d, QStringLiteral("xpButton1"));
+        });
+    };
+    struct Weg {
+        const char* name;
+        std::function<void(testhilfe::UiScript&)> hilfe;
+        std::function<void(testhilfe::UiScript&)> vorher = {};
+    };
+    const Weg wege[] = {
+        {"Hilfe-Knopf", [&](testhilfe::UiScript&) { klicke(mdi, QStringLiteral("xpButton16")); }},
+        {"Menü Hilfe", [&](testhilfe::UiScript&) { finde<QAction>(mdi, QStringLiteral("mnuHelp(0)"))->trigger(); }},
+        {"F1 in der Leiste",
+         [&](testhilfe::UiScript&) {
+             mdi->activateWindow();
+             ASSERT_TRUE(QTest::qWaitForWindowActive(mdi));
+             auto* knopf = finde<QWidget>(mdi, QStringLiteral("xpButton2"));
+             knopf->setFocus();
+             QTest::keyClick(knopf, Qt::Key_F1);
+         }},
+        {"Funktionstasten", [&](testhilfe::UiScript&) { core::Fenster_oeffnen(QStringLiteral("Funktionstasten")); },
+         [&](testhilfe::UiScript& ui) { schluesselfenster(ui, "Funktionstasten"); }},
+        {"Funktionstasten2", [&](testhilfe::UiScript&) { core::Fenster_oeffnen(QStringLiteral("Funktionstasten2")); },
+         [&](testhilfe::UiScript& ui) { schluesselfenster(ui, "Funktionstasten2"); }},
+    };
+    for (const bool vorhanden : {false, true}) {
+        if (vorhanden) handbuch();
+        for (const Weg& w : wege) {
+            SCOPED_TRACE(testing::Message() << w.name << " " << vorhanden);
+            geoeffnet.clear();
+            testhilfe::UiScript ui;
+            if (w.vorher) w.vorher(ui);
+            if (!vorhanden)
+                ui.meldung(QStringLiteral("Das Handbuch wurde nicht gefunden:\r\n") + datei, 0, QStringLiteral("Hilfe"));
+            w.hilfe(ui);
+            EXPECT_FALSE(ui.offen());
+            EXPECT_EQ(geoeffnet, vorhanden ? QStringList{datei} : QStringList{});
+        }
+    }
+
+    // A desktop without a browser: the program shows the manual itself.
+    browser = false;
+    testhilfe::UiScript ui;
+    klicke(mdi, QStringLiteral("xpButton16"));
+    QWidget* fenster = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("Handbuch") && w->isVisible()) fenster = w;
+    ASSERT_NE(fenster, nullptr);
+    EXPECT_TRUE(finde<QTextBrowser>(fenster, QStringLiteral("Text1"))->toPlainText().contains(QStringLiteral("Erfassung")));
+    fenster->close();
+
+    // While the capture form is open, the menu's "Hilfe" is its key window.
+    auto* form = new QWidget;
+    form->setObjectName(QStringLiteral("Bildanzeige"));
+    QMdiSubWindow* sub = mdi->mdiArea()->addSubWindow(form);
+    sub->show();
+    geoeffnet.clear();
+    ui.dialog(QStringLiteral("Funktionstasten"), [](QDialog& d) { klicke(&d, QStringLiteral("xpButton1")); });
+    finde<QAction>(mdi, QStringLiteral("mnuHelp(0)"))->trigger();
+    EXPECT_FALSE(ui.offen());
+    EXPECT_TRUE(geoeffnet.isEmpty());
+
+    core::globUebergabeNr = 9;
+    mainwindow::frmMDI_entladen();
+    core::globUebergabeNr = 0;
+}
+
+// F1 in the document viewer is the viewer's own key (its key window), not
+// the main window's manual; elsewhere in the main window it opens the manual.
+TEST_F(Funktionstastenfenster, F1ImViewerGehoertDemViewer) {
     ASSERT_EQ(core::Programmordner_einrichten(ordner.pfad()).ergebnis, core::Einrichtungsergebnis::Eingerichtet);
     ASSERT_TRUE(QDir(ordner.pfad()).mkdir(QStringLiteral("Postkorb")));
     core::globBenutzerID = QStringLiteral("Admin");
     handbuch();
     auto* mdi = mainwindow::frmMDI_instanz();
     mdi->zeigen();
-    testhilfe::UiScript ui;
-    finde<QAction>(mdi, QStringLiteral("mnuHelp(0)"))->trigger();
-    EXPECT_EQ(geoeffnet.size(), 1);
-
-    auto* form = new QWidget;
-    form->setObjectName(QStringLiteral("Bildanzeige"));
-    QMdiSubWindow* sub = mdi->mdiArea()->addSubWindow(form);
-    sub->show();
-    ui.dialog(QStringLiteral("Funktionstasten"), [](QDialog& d) { klicke(&d, QStringLiteral("xpButton1")); });
-    finde<QAction>(mdi, QStringLiteral("mnuHelp(0)"))->trigger();
-    EXPECT_FALSE(ui.offen());
-    EXPECT_EQ(geoeffnet.size(), 1);
-
+    struct Tasten : QWidget {
+        QList<int> gedrueckt;
+        void keyPressEvent(QKeyEvent* e) override { gedrueckt << e->key(); }
+    };
+    for (const char* name : {"BildViewer", "Suchen"}) {
+        SCOPED_TRACE(name);
+        const bool eigene = QLatin1String(name) == QLatin1String("BildViewer");
+        auto* kind = new Tasten;
+        kind->setObjectName(QLatin1String(name));
+        kind->setFocusPolicy(Qt::StrongFocus);
+        QMdiSubWindow* sub = mdi->mdiArea()->addSubWindow(kind);
+        sub->show();
+        mdi->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(mdi));
+        mdi->mdiArea()->setActiveSubWindow(sub);
+        kind->setFocus();
+        geoeffnet.clear();
+        testhilfe::UiScript ui;
+        QTest::keyClick(kind, Qt::Key_F1);
+        EXPECT_EQ(kind->gedrueckt, eigene ? QList<int>{Qt::Key_F1} : QList<int>{});
+        EXPECT_EQ(geoeffnet.size(), eigene ? 0 : 1);
+        sub->close();
+        QCoreApplication::processEvents();
+    }
     core::globUebergabeNr = 9;
     mainwindow::frmMDI_entladen();
     core::globUebergabeNr = 0;
