@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QFile>
 #include <QLabel>
 #include <QMdiArea>
@@ -16,6 +17,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <dirent.h>
 #include <tuple>
 
 #include "archives/DBAuswahl.h"
@@ -41,6 +43,7 @@
 #include "core/Verwaltung.h"
 #include "core/frmLogin.h"
 #include "mainwindow/Einstellungsdialog.h"
+#include "mainwindow/Handbuch.h"
 #include "mainwindow/Menuebilder.h"
 #include "mainwindow/Postkorb.h"
 #include "mainwindow/frmUpdater.h"
@@ -52,6 +55,7 @@
 #include "platform/scan/RasterTwain.h"
 #include "platform/shell/Shell.h"
 #include "platform/text/Texte.h"
+#include "platform/ui/LangeArbeit.h"
 #include "platform/ui/Ui.h"
 
 namespace mainwindow {
@@ -114,6 +118,8 @@ frmMDI::frmMDI(QWidget* parent) : QMainWindow(parent) {
     setWindowTitle(QStringLiteral("Vellura"));
     mdi_ = new MdiBereich(this);
     mdi_->setObjectName(QStringLiteral("MDIClient"));
+    // The capture form and the viewer answer F1 with their own key window.
+    mdi_->installEventFilter(this);
     setCentralWidget(mdi_);
     setBackColor(12632256);
 
@@ -182,25 +188,25 @@ frmMDI::frmMDI(QWidget* parent) : QMainWindow(parent) {
     QMenu* datei = top(QStringLiteral("mnuFileTop"), QStringLiteral("&Datei"));
     connect(aktion(datei, QStringLiteral("mnuFile(0)"), QStringLiteral("&Neue Datenbank erstellen")),
             &QAction::triggered, this, [this] { neueDB_Click(); });
-    connect(aktion(datei, QStringLiteral("mnuFile(1)"), QStringLiteral("&Suchen in Datenbank")), &QAction::triggered,
-            this, [this] { Archivbefehl_ausfuehren(Archivbefehl::Suchen); });
-    datei->addSeparator();
-    connect(aktion(datei, QStringLiteral("mnuFile(3)"), QStringLiteral("Daten &erfassen")), &QAction::triggered,
-            this, [this] { Archivbefehl_ausfuehren(Archivbefehl::Erfassen); });
-    datei->addSeparator();
+    connect(aktion(datei, QStringLiteral("mnuFile(1)"), QStringLiteral("&Suchen in Datenbank"), Qt::CTRL | Qt::Key_S),
+            &QAction::triggered, this, [this] { Archivbefehl_ausfuehren(Archivbefehl::Suchen); });
+    trenner(datei, QStringLiteral("mnuFile(2)"));
+    connect(aktion(datei, QStringLiteral("mnuFile(3)"), QStringLiteral("Daten &erfassen"), Qt::CTRL | Qt::Key_E),
+            &QAction::triggered, this, [this] { Archivbefehl_ausfuehren(Archivbefehl::Erfassen); });
+    trenner(datei, QStringLiteral("mnuFile(4)"));
     connect(aktion(datei, QStringLiteral("mnuFile(5)"), QStringLiteral("Programm &beenden")), &QAction::triggered,
             this, [this] { close(); });
 
     QMenu* scan = top(QStringLiteral("mnuEditTop"), QStringLiteral("&Scannen"));
-    connect(aktion(scan, QStringLiteral("mnuEdit(0)"), QStringLiteral("&Dokumente Scannen")), &QAction::triggered,
-            this, [] { core::Fenster_oeffnen(QStringLiteral("frmTwainScan")); });
-    scan->addSeparator();
+    connect(aktion(scan, QStringLiteral("mnuEdit(0)"), QStringLiteral("&Dokumente Scannen"), Qt::CTRL | Qt::Key_Z),
+            &QAction::triggered, this, [] { core::Fenster_oeffnen(QStringLiteral("frmTwainScan")); });
+    trenner(scan, QStringLiteral("mnuEdit(1)"));
     connect(aktion(scan, QStringLiteral("mnuEdit(2)"), QStringLiteral("Postkorb wählen")), &QAction::triggered, this,
             [this] { postkorb_Click(); });
     connect(aktion(scan, QStringLiteral("mnuEdit(3)"), QStringLiteral("Postkorb Inhalt zeigen")),
             &QAction::triggered, this, [] { spaeteresFenster(QStringLiteral("BrowsePostkorb")); });
-    scan->addSeparator();
-    connect(aktion(scan, QStringLiteral("mnuEdit(5)"), QStringLiteral("Twain-Quelle auswählen")),
+    trenner(scan, QStringLiteral("mnuEdit(4)"));
+    connect(aktion(scan, QStringLiteral("mnuEdit(5)"), QStringLiteral("Twain-Quelle auswählen"), Qt::CTRL | Qt::Key_X),
             &QAction::triggered, this, [this] { twain_Click(); });
 
     QMenu* mail = top(QStringLiteral("mnuMailarchiv"), QStringLiteral("Mail-Archivierung"));
@@ -225,12 +231,12 @@ frmMDI::frmMDI(QWidget* parent) : QMainWindow(parent) {
         connect(findChild<QAction*>(QStringLiteral("Leiste(%1)").arg(i)), &QAction::triggered, this,
                 [this, i] { Leiste_Click(i); });
 
-    QMenu* administration = top(QStringLiteral("mnuAdmin"), QStringLiteral("Administration"));
+    QMenu* administration = top(QStringLiteral("mnuAdministration"), QStringLiteral("Administration"));
     for (const auto& [i, text] :
          {std::pair{0, "Benutzer verwalten"}, {1, "Benutzerwechsel"}, {3, "Datenbank Wartungs-Assistent"},
           {5, "Datenbankaufbau ändern"}, {6, "Vellura Datenbank registrieren"}, {7, "Datenbank auf CD brennen"},
           {8, "Datenbank exportieren"}, {9, "Feldreihenfolge ändern"}, {10, "Dateiformate (Endungen) verwalten"}}) {
-        if (i == 3) administration->addSeparator()->setObjectName(QStringLiteral("admin(2)"));
+        if (i == 3) trenner(administration, QStringLiteral("admin(2)"));
         connect(aktion(administration, QStringLiteral("admin(%1)").arg(i), QString::fromUtf8(text)),
                 &QAction::triggered, this, [this, i = i] { admin_Click(i); });
     }
@@ -245,21 +251,22 @@ frmMDI::frmMDI(QWidget* parent) : QMainWindow(parent) {
                 core::globUebergabe.clear();
                 core::Texterfassung_zeigen(QString(), this);
             });
+    trenner(hilfsmittel, QStringLiteral("statistik(4)"));
     connect(aktion(hilfsmittel, QStringLiteral("statistik(5)"), QStringLiteral("Einstellungen")), &QAction::triggered,
             this, [this] { Einstellungen_zeigen(this); });
 
-    zusatz_ = top(QStringLiteral("mnuZusatz"), QStringLiteral("Zusatzprogramme"));
+    zusatz_ = top(QStringLiteral("Zusatz_Main(0)"), QStringLiteral("Zusatzprogramme"));
     connect(aktion(zusatz_, QStringLiteral("Zusatz(1)"), QStringLiteral("Zusatzprogramme einbinden")),
             &QAction::triggered, this, [this] {
                 if (core::Recht_pruefen(core::globRechtAdministrator)) Zusatzmodule_zeigen();
             });
 
-    QMenu* fenster = top(QStringLiteral("mnuFenster"), QStringLiteral("Fenster"));
+    QMenu* fenster = top(QStringLiteral("mnuFensterliste"), QStringLiteral("Fenster"));
     for (const auto& [i, name, text] :
          {std::tuple{1, "uberlappen(1)", "Fenster überlappen"}, {2, "hoizon(2)", "Fenster untereinander anordnen"},
           {3, "vertikal(3)", "Fenster nebeneinander anordnen"}, {4, "anordnen(4)", "Minimierte Fenster anordnen"},
           {5, "schliessen(5)", "Alle Sub-Fenster schließen"}}) {
-        if (i == 5) fenster->addSeparator()->setObjectName(QStringLiteral("leer1"));
+        if (i == 5) trenner(fenster, QStringLiteral("leer1"));
         connect(aktion(fenster, QLatin1String(name), QString::fromUtf8(text)), &QAction::triggered, this,
                 [this, i = i] { Fenster_anordnen(i); });
     }
@@ -267,7 +274,7 @@ frmMDI::frmMDI(QWidget* parent) : QMainWindow(parent) {
     connect(fenster, &QMenu::aboutToShow, this, [this, fenster] { Fensterliste_fuellen(fenster); });
 
     QMenu* hilfe = top(QStringLiteral("mnuHelpTop"), QStringLiteral("&Hilfe"));
-    connect(aktion(hilfe, QStringLiteral("mnuHelp(0)"), QStringLiteral("&Hilfe")), &QAction::triggered, this,
+    connect(aktion(hilfe, QStringLiteral("mnuHelp(0)"), QStringLiteral("&Hilfe"), Qt::Key_F1), &QAction::triggered, this,
             [this] {
                 // While the capture form is open its keys are the help.
                 for (QMdiSubWindow* w : mdi_->subWindowList())
@@ -279,12 +286,14 @@ frmMDI::frmMDI(QWidget* parent) : QMainWindow(parent) {
             });
     connect(aktion(hilfe, QStringLiteral("mnuHelp(1)"), QStringLiteral("&Programm Info")), &QAction::triggered, this,
             [this] { core::Info_zeigen(this, false); });
+    trenner(hilfe, QStringLiteral("mnuHelp(2)"));
     connect(aktion(hilfe, QStringLiteral("mnuHelp(3)"), QStringLiteral("Tipps anzeigen")), &QAction::triggered, this,
             [this] {
                 Tipps t;
                 t.TipFile = programmDatei(QStringLiteral("tips.tip"));
                 t.ShowTips(this);
             });
+    trenner(hilfe, QStringLiteral("mnuHelp(4)"));
     connect(aktion(hilfe, QStringLiteral("mnuHelp(5)"), QStringLiteral("Im Internet nach neuer Version suchen")),
             &QAction::triggered, this, [this] { Updater_zeigen(this); });
 
@@ -308,6 +317,22 @@ frmMDI::frmMDI(QWidget* parent) : QMainWindow(parent) {
 
 frmMDI::~frmMDI() = default;
 
+bool frmMDI::eventFilter(QObject* o, QEvent* e) {
+    if (o == mdi_ && e->type() == QEvent::ShortcutOverride &&
+        static_cast<QKeyEvent*>(e)->key() == Qt::Key_F1 && static_cast<QKeyEvent*>(e)->modifiers() == Qt::NoModifier) {
+        // F1 is the help menu's key, unless the child window with the focus
+        // has keys of its own: then the key goes to that window.
+        const QMdiSubWindow* aktiv = mdi_->activeSubWindow();
+        const QWidget* kind = aktiv ? aktiv->widget() : nullptr;
+        if (kind && (kind->objectName() == QLatin1String("Bildanzeige") ||
+                     kind->objectName() == QLatin1String("BildViewer"))) {
+            e->accept();
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(o, e);
+}
+
 void frmMDI::setBackColor(uint farbe) {
     backColor_ = farbe;
     mdi_->setBackground(QColor(static_cast<int>(farbe & 0xFF), static_cast<int>(farbe >> 8 & 0xFF),
@@ -318,11 +343,15 @@ void frmMDI::Bereich_freihalten(const QMargins& rand) { static_cast<MdiBereich*>
 
 QMargins frmMDI::Bereich_rand() const { return static_cast<const MdiBereich*>(mdi_)->viewportMargins(); }
 
-QAction* frmMDI::aktion(QMenu* menu, const QString& name, const QString& text) {
+QAction* frmMDI::aktion(QMenu* menu, const QString& name, const QString& text, const QKeySequence& kurz) {
     QAction* a = menu->addAction(text);
     a->setObjectName(name);
+    // A hidden top menu (capture hides eight) takes its items' keys along.
+    a->setShortcut(kurz);
     return a;
 }
+
+void frmMDI::trenner(QMenu* menu, const QString& name) { menu->addSeparator()->setObjectName(name); }
 
 QToolButton* frmMDI::knopf(const QString& name, const QString& text, const QString& tip) {
     auto* b = new QToolButton(picture1_);
@@ -530,6 +559,10 @@ void frmMDI::VorschauPruefer() {
 bool frmMDI::Erfassen_einfaerben() {
     const QString& pfad = core::globPostkorb;
     if (pfad.isEmpty() || !QDir(pfad).exists()) return false;
+    // A folder that cannot be listed is no empty inbox.
+    DIR* ordner = ::opendir(QFile::encodeName(pfad).constData());
+    if (!ordner) return false;
+    ::closedir(ordner);
     // Hidden files and sub-folders are not listed.
     const bool voll = !QDir(pfad).entryList(QDir::Files | QDir::NoDotAndDotDot).isEmpty();
     const unsigned farbe = voll ? kPostkorbVoll : kLeistenfarbe;
@@ -542,13 +575,28 @@ bool frmMDI::Erfassen_einfaerben() {
 }
 
 void frmMDI::Timer1_Timer() {
-    if (Erfassen_einfaerben()) return;
-    // A lasting fault reports again at a later tick, never on top of its own box.
-    if (pollMeldungOffen_) return;
-    pollMeldungOffen_ = true;
+    // No box over a long work's dialog: the check runs again once it has ended.
+    if (platform::ui::langeArbeitLaeuft()) {
+        if (!nachLangerArbeit_)
+            if (QWidget* dialog = platform::ui::langeArbeitDialog()) {
+                nachLangerArbeit_ = true;
+                connect(dialog, &QObject::destroyed, this, [this] {
+                    nachLangerArbeit_ = false;
+                    QTimer::singleShot(0, this, &frmMDI::Timer1_Timer);
+                });
+            }
+        return;
+    }
+    if (Erfassen_einfaerben()) {
+        pollFehlerGemeldet_ = false;
+        return;
+    }
+    // A lasting fault is reported once, not at every tick, until the inbox
+    // could be read again or another one was chosen.
+    if (pollFehlerGemeldet_) return;
+    pollFehlerGemeldet_ = true;
     MsgBox(QStringLiteral("Es ist ein Problem mit dem Postkorb-Pfad aufgetreten. Bitte Postkorb neu anlegen."),
            vbCritical, QStringLiteral("Fehler"));
-    pollMeldungOffen_ = false;
 }
 
 void frmMDI::Leiste_Click(int i) {
@@ -652,6 +700,8 @@ void frmMDI::Fensterliste_fuellen(QMenu* menu) {
 void frmMDI::postkorb_Click() {
     Postkorb dlg(this, panels_[1]);
     zeigeModal(dlg);
+    // The inbox chosen now is reported afresh when it fails.
+    pollFehlerGemeldet_ = false;
     Erfassen_einfaerben();
 }
 
@@ -671,9 +721,7 @@ void frmMDI::twain_Click() {
     activateWindow();
 }
 
-void frmMDI::hilfe_Click() {
-    still([] { platform::shell::oeffnen(programmDatei(QStringLiteral("handbuch_Vellura.chm"))); });
-}
+void frmMDI::hilfe_Click() { Handbuch_oeffnen(this); }
 
 void frmMDI::neueDB_Click() {
     if (!core::Recht_pruefen(core::globRechtErstellen)) return;

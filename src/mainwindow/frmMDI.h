@@ -2,6 +2,7 @@
 // The MDI main window: frame of every child window, tool bar `Picture1`,
 // the menus, status bar `stat`, the inbox poll and the program's start-up
 // and shutdown.
+#include <QKeySequence>
 #include <QMainWindow>
 #include <QMargins>
 #include <QStringList>
@@ -91,6 +92,7 @@ public:
     bool WebReportImBrowser = false;
 
 protected:
+    bool eventFilter(QObject* o, QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
 
@@ -114,7 +116,9 @@ private:
     void postkorb_Click();
     void twain_Click();
     void hilfe_Click();
-    QAction* aktion(QMenu* menu, const QString& name, const QString& text);
+    QAction* aktion(QMenu* menu, const QString& name, const QString& text, const QKeySequence& kurz = {});
+    // A separator named as the menu's design names it.
+    void trenner(QMenu* menu, const QString& name);
     QToolButton* knopf(const QString& name, const QString& text, const QString& tip);
 
     QMdiArea* mdi_;
@@ -124,7 +128,8 @@ private:
     QWidget* picture1_;
     QMenu* zusatz_ = nullptr;
     bool geladen_ = false;
-    bool pollMeldungOffen_ = false;
+    bool pollFehlerGemeldet_ = false;
+    bool nachLangerArbeit_ = false;
     uint backColor_ = 0;
 };
 

@@ -293,8 +293,8 @@ TEST_F(ErfassungAnzeige, MenuesUndLeisteNurAusserhalbDerErfassung) {
         bool leisteAn;    // tool bar visible when capture begins
         bool leisteMenue; // "Funktionsleiste eingeschaltet" ticked
     };
-    const char* const menues[] = {"mnuFileTop", "mnuEditTop",    "mnuAnsicht",  "mnuAdmin",
-                                  "mnuMailarchiv", "mnuHilfsmittel", "mnuHelpTop", "mnuFenster"};
+    const char* const menues[] = {"mnuFileTop", "mnuEditTop",    "mnuAnsicht",  "mnuAdministration",
+                                  "mnuMailarchiv", "mnuHilfsmittel", "mnuHelpTop", "mnuFensterliste"};
     // The tool bar's menu item starts ticked.
     EXPECT_TRUE(finde<QAction>(mainwindow::frmMDI_instanz(), "Leiste(1)")->isChecked());
     for (const Fall f : {Fall{true, true}, Fall{false, true}, Fall{true, false}}) {
@@ -396,7 +396,7 @@ TEST_F(ErfassungAnzeige, HauptfensterKommtZurueckAuchWennDasEntladenScheitert) {
     EXPECT_EQ(capture::Bildanzeige::instanz(), nullptr);
     EXPECT_FALSE(capture::globErfassungOffen);
     EXPECT_FALSE(finde<QWidget>(hf, "Picture1")->isHidden());
-    for (const char* m : {"mnuFileTop", "mnuHelpTop", "mnuFenster"})
+    for (const char* m : {"mnuFileTop", "mnuHelpTop", "mnuFensterliste"})
         EXPECT_TRUE(finde<QMenu>(hf, m)->menuAction()->isVisible()) << m;
     EXPECT_TRUE(hf->panel(6)->isHidden());
 }

@@ -15,6 +15,11 @@
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
+#include <atomic>
+#include <chrono>
+#include <sys/fsuid.h>
+#include <thread>
+#include <unistd.h>
 #include <utility>
 
 #include "archives/DBAuswahl.h"
@@ -33,6 +38,7 @@
 #include "platform/profile/Profile.h"
 #include "platform/scan/RasterTwain.h"
 #include "platform/shell/Shell.h"
+#include "platform/ui/LangeArbeit.h"
 #include "platform/ui/Ui.h"
 #include "support/TestSupport.h"
 
@@ -272,19 +278,84 @@ TEST_F(Hauptfensterstart, PostkorbAbfrageFaerbtErfassen) {
         EXPECT_EQ(farbe(mdi), f.erwartet) << f.was;
     }
 
-    // A missing inbox is reported on each tick; the colour stays.
-    testhilfe::schreibe(pk + QStringLiteral("/b.tif"), "x");
-    mdi->Timer1_Timer();
-    ASSERT_EQ(farbe(mdi), mainwindow::kPostkorbVoll);
-    ASSERT_TRUE(QDir(pk).removeRecursively());
-    testhilfe::UiScript ui;
+    // A missing or unreadable inbox is reported once while the fault lasts,
+    // and again when it comes back after the inbox was fine; the colour stays.
     const QString text =
         QStringLiteral("Es ist ein Problem mit dem Postkorb-Pfad aufgetreten. Bitte Postkorb neu anlegen.");
-    ui.meldung(text, 0, QStringLiteral("Fehler"), vbCritical).meldung(text, 0, QStringLiteral("Fehler"), vbCritical);
-    mdi->Timer1_Timer();
-    mdi->Timer1_Timer();
+    struct Fehler {
+        const char* was;
+        std::function<void()> an, aus;
+    };
+    const Fehler fehler[] = {
+        {"fehlt", [&] { ASSERT_TRUE(QDir(pk).removeRecursively()); }, [&] { ASSERT_TRUE(QDir().mkpath(pk)); }},
+        // Root reads every folder: the check runs with the rights of a plain user.
+        {"nicht lesbar",
+         [&] {
+             ASSERT_TRUE(QFile::setPermissions(ordner.pfad(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                                  QFile::ExeGroup | QFile::ExeOther));
+             ASSERT_TRUE(QFile::setPermissions(pk, {}));
+             if (::geteuid() == 0) ::setfsuid(65534);
+         },
+         [&] {
+             if (::geteuid() == 0) ::setfsuid(0);
+             ASSERT_TRUE(QFile::setPermissions(pk, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+         }},
+    };
+    for (const Fehler& f : fehler) {
+        SCOPED_TRACE(f.was);
+        testhilfe::schreibe(pk + QStringLiteral("/b.tif"), "x");
+        mdi->Timer1_Timer();
+        ASSERT_EQ(farbe(mdi), mainwindow::kPostkorbVoll);
+        testhilfe::UiScript ui;
+        f.an();
+        ui.meldung(text, 0, QStringLiteral("Fehler"), vbCritical);
+        for (int i = 0; i < 3; ++i) mdi->Timer1_Timer();
+        EXPECT_EQ(farbe(mdi), mainwindow::kPostkorbVoll);
+        f.aus();
+        QFile::remove(pk + QStringLiteral("/b.tif"));
+        mdi->Timer1_Timer();
+        EXPECT_EQ(farbe(mdi), mainwindow::kLeistenfarbe);
+        f.an();
+        ui.meldung(text, 0, QStringLiteral("Fehler"), vbCritical);
+        mdi->Timer1_Timer();
+        mdi->Timer1_Timer();
+        f.aus();
+        EXPECT_FALSE(ui.offen());
+        EXPECT_EQ(ui.meldungen().size(), 2u);
+    }
+}
+
+// While a long work's dialog is up the poll opens no box: the ticks pass
+// quietly and the problem comes once, right after the work has ended.
+struct MeldungsZeitpunkt : testhilfe::UiScript {
+    bool waehrendArbeit = false;
+    int messageBox(const platform::ui::Meldung& m) override {
+        if (platform::ui::langeArbeitLaeuft()) waehrendArbeit = true;
+        return testhilfe::UiScript::messageBox(m);
+    }
+};
+
+TEST_F(Hauptfensterstart, PostkorbAbfrageWartetAufLangeArbeit) {
+    const QString pk = ordner.datei(QStringLiteral("Postkorb"));
+    ASSERT_TRUE(QDir().mkpath(pk));
+    auto* mdi = laden();
+    ASSERT_TRUE(QDir(pk).removeRecursively());
+    MeldungsZeitpunkt ui;
+    ui.meldung(QStringLiteral("Problem mit dem Postkorb-Pfad"), 0, QStringLiteral("Fehler"));
+    std::atomic<int> ticks{0};
+    QObject::connect(mdi->timer1(), &QTimer::timeout, mdi, [&] { ++ticks; });
+    mdi->timer1()->start(20);
+    platform::ui::LangeArbeitOptionen o;
+    o.eltern = mdi;
+    platform::ui::langeArbeit(o, [&](platform::ui::Fortschritt&) {
+        while (ticks < 3) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    });
+    mdi->timer1()->stop();
+    EXPECT_TRUE(ui.meldungen().empty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !ui.meldungen().empty(); }, 2000));
+    EXPECT_FALSE(ui.waehrendArbeit);
     EXPECT_FALSE(ui.offen());
-    EXPECT_EQ(farbe(mdi), mainwindow::kPostkorbVoll);
+    EXPECT_EQ(ui.meldungen().size(), 1u);
 }
 
 // A tick while the poll's own box is open does not stack a second box.
@@ -387,7 +458,7 @@ TEST_F(Hauptfensterstart, ZusatzmenueUndHilfeknopf) {
     auto* mdi = laden();
     auto eintraege = [&] {
         QStringList l;
-        for (QAction* a : finde<QMenu>(mdi, QStringLiteral("mnuZusatz"))->actions())
+        for (QAction* a : finde<QMenu>(mdi, QStringLiteral("Zusatz_Main(0)"))->actions())
             l << (a->isSeparator() ? QStringLiteral("-") : a->text());
         return l;
     };
@@ -897,245 +968,25 @@ TEST_F(Hauptfensterstart, AnsichtMenueWirktUndBleibt) {
     EXPECT_TRUE(finde<QAction>(mdi, QStringLiteral("Leiste(3)"))->isChecked());
 }
 
-// Every item of every menu, walked from the menu bar: each one opens,
-// changes or saves something, or says that its window is not there yet.
-TEST_F(Hauptfensterbefehle, JederMenuepunktTutEtwas) {
-    const QString kNochNicht = QStringLiteral("Diese Funktion steht in dieser Version noch nicht zur Verfügung.");
-    // Two add-on programs: item 3 starts the first, item 4 the second.
-    {
-        auto db = platform::dao::openDatabase(core::verwaltungMdb(), core::archivkennwort());
-        for (const char* n : {"Rechner", "Karten"})
-            db.execute(QStringLiteral("INSERT INTO Zusatzmodule (Bezeichnung, Programm) VALUES (?, ?)"),
-                       {QString::fromUtf8(n), QStringLiteral("/opt/") + QString::fromUtf8(n)});
-        db.close();
-    }
-    core::globUebergabeNr = 9;
-    mainwindow::frmMDI_entladen();
-    core::globUebergabeNr = 0;
-    mdi = laden();
-    mainwindow::globOutlookVorhanden = true;
-    QStringList gestartet;
-    platform::shell::setzeStarter([&](const QString& p, const QStringList&, const QString&) {
-        gestartet << p;
-        return true;
-    });
-    QList<QUrl> geoeffnetUrl;
-    platform::shell::setzeOeffner([&](const QUrl& u) {
-        geoeffnetUrl << u;
-        return true;
-    });
-    testhilfe::schreibe(ordner.datei(QStringLiteral("handbuch_Vellura.chm")), "x");
-
-    mainwindow::Brennen_anmelden();
-    // The windows other subsystems register stand in by name; the ones no
-    // part of the program registers yet give the notice.
-    QStringList geoeffnet;
-    for (const char* n : {"Suchen", "frmTwainScan", "BrowsePostkorb", "MailDB", "StartBrevio", "Bildanzeige",
-                          "Funktionstasten", "Wartung", "frmExport"})
-        core::Fenster_registrieren(QString::fromLatin1(n), [&geoeffnet, n] {
-            geoeffnet << QString::fromLatin1(n);
-            return true;
-        });
-    core::globRechtErstellen = true;
-    core::globDBName = QStringLiteral("POST");
-    core::globDBDatei = archivdatei;
-    core::globSchreibgeschuetzt = false;
-    mainwindow::globDokumentGeladen = true;
-
+// The "Fenster" menu lists the open child windows; choosing one activates
+// it. (Every menu item is walked with the program's windows in tests/app.)
+TEST_F(Hauptfensterbefehle, FenstermenueListetDieKinder) {
     QMdiArea* bereich = mdi->mdiArea();
     auto zweiFenster = [&] {
-        bereich->closeAllSubWindows();
-        QCoreApplication::processEvents();
         QList<QMdiSubWindow*> l;
         for (int i = 0; i < 2; ++i) {
             auto* w = new QWidget;
-            w->setObjectName(QStringLiteral("Kind%1").arg(i));
             QMdiSubWindow* sub = bereich->addSubWindow(w);
             sub->setWindowTitle(QStringLiteral("Kind %1").arg(i));
-            sub->setGeometry(10, 10, 200, 150);
             sub->show();
             l << sub;
         }
         QCoreApplication::processEvents();
         return l;
     };
-    auto kinder = [&] { return bereich->subWindowList(); };
-    auto flaeche = [&] { return bereich->viewport()->rect(); };
-    auto leeren = [&](const char* schluessel) {
-        platform::profile::WritePrivateProfileString(QStringLiteral("frmMDI"), QLatin1String(schluessel),
-                                                     QStringLiteral("?"), core::archivIni());
-    };
-    // The quick-text dialog closes only by its own buttons.
-    auto abbrechen = [](QDialog& d) {
-        if (d.objectName() == QLatin1String("Texterfassung")) klicke(&d, QStringLiteral("xpButton3"));
-        else if (d.objectName() == QLatin1String("Zusatzmodule")) klicke(&d, QStringLiteral("xpButton2"));
-        else d.reject();
-    };
-
-    struct Fall {
-        const char* eintrag;
-        bool auswahl = false;             // the archive chooser comes first
-        QStringList fenster = {};         // registered windows it opens
-        const char* dialog = nullptr;     // modal dialog it shows (cancelled)
-        QString meldung = {};             // message it shows
-        int antwort = 0;
-        std::function<void()> vorher = {};
-        std::function<void()> pruefen = {};
-    };
-    const std::vector<Fall> faelle = {
-        {"mnuFile(0)", false, {}, "DBname"},
-        {"mnuFile(1)", true, {QStringLiteral("Suchen")}},
-        {"mnuFile(3)", true, {QStringLiteral("Bildanzeige")}},
-        {"mnuFile(5)", false, {}, nullptr, QStringLiteral("Wollen Sie das Programm beenden?"), vbNo, {},
-         [&] { EXPECT_TRUE(mdi->isVisible()); }},
-        {"mnuEdit(0)", false, {QStringLiteral("frmTwainScan")}},
-        {"mnuEdit(2)", false, {}, "Postkorb"},
-        {"mnuEdit(3)", false, {QStringLiteral("BrowsePostkorb")}},
-        {"mnuEdit(5)", false, {}, "frmQuelleWaehlen"},
-        {"Brevio(1)", false, {QStringLiteral("MailDB")}},
-        {"Brevio(2)", true, {QStringLiteral("StartBrevio")}, nullptr, {}, 0,
-         [] { core::globDatenbanktyp = QStringLiteral("Mail"); }, [] { core::globDatenbanktyp.clear(); }},
-        {"Leiste(1)", false, {}, nullptr, {}, 0, {},
-         [&] { EXPECT_FALSE(finde<QWidget>(mdi, QStringLiteral("Picture1"))->isVisibleTo(mdi)); }},
-        {"Leiste(2)", false, {}, nullptr, {}, 0, [] { mainwindow::globTrefferAngedockt = false; },
-         [] { EXPECT_TRUE(mainwindow::globTrefferAngedockt); }},
-        {"Leiste(3)", false, {}, nullptr, {}, 0, [&] { leeren("SplashScreen"); },
-         [&] { EXPECT_NE(ini(QStringLiteral("frmMDI"), QStringLiteral("SplashScreen")), QStringLiteral("?")); }},
-        // All settings at once, not only the key of the item.
-        {"Leiste(4)", false, {}, nullptr, {}, 0,
-         [&] {
-             leeren("Vorschau");
-             leeren("Lupenbreite");
-         },
-         [&] {
-             EXPECT_NE(ini(QStringLiteral("frmMDI"), QStringLiteral("Vorschau")), QStringLiteral("?"));
-             EXPECT_NE(ini(QStringLiteral("frmMDI"), QStringLiteral("Lupenbreite")), QStringLiteral("?"));
-         }},
-        {"admin(0)", false, {}, "User"},
-        {"admin(1)", false, {}, "frmLogin"},
-        {"admin(3)", false, {QStringLiteral("Wartung")}},
-        {"admin(5)", false, {}, nullptr, kNochNicht},
-        {"admin(6)", false, {}, "DBAuswahl"},
-        {"admin(7)", false, {}, "DBAuswahl"},
-        {"admin(8)", true, {QStringLiteral("frmExport")}},
-        {"admin(9)", false, {}, nullptr, kNochNicht},
-        {"admin(10)", false, {}, "frmFormVerw"},
-        {"statistik(1)", false, {}, nullptr, kNochNicht},
-        {"statistik(2)", true, {QStringLiteral("Suchen")}, nullptr, {}, 0, {},
-         [] { EXPECT_TRUE(archives::globAenderungsmodus); }},
-        {"statistik(3)", false, {}, "Texterfassung", {}, 0, [] { core::globUebergabe = QStringLiteral("alt"); },
-         [] { EXPECT_EQ(core::globUebergabe, QString()); }},
-        {"statistik(5)", false, {}, "Einstellungen"},
-        {"Zusatz(1)", false, {}, "Zusatzmodule", {}, 0, {},
-         [] { EXPECT_EQ(mainwindow::globZusatzprogramme.size(), 2); }},
-        {"Zusatz(3)", false, {}, nullptr, {}, 0, {},
-         [&] { EXPECT_EQ(gestartet, QStringList{QStringLiteral("/opt/Rechner")}); }},
-        {"Zusatz(4)", false, {}, nullptr, {}, 0, {},
-         [&] { EXPECT_EQ(gestartet, QStringList{QStringLiteral("/opt/Karten")}); }},
-        {"uberlappen(1)", false, {}, nullptr, {}, 0, [&] { zweiFenster(); },
-         [&] {
-             const auto l = kinder();
-             ASSERT_EQ(l.size(), 2);
-             EXPECT_NE(l[0]->pos(), l[1]->pos());
-             EXPECT_EQ(l[1]->x() - l[0]->x() > 0, l[1]->y() - l[0]->y() > 0);
-         }},
-        {"hoizon(2)", false, {}, nullptr, {}, 0, [&] { zweiFenster(); },
-         [&] {
-             const auto l = kinder();
-             ASSERT_EQ(l.size(), 2);
-             for (auto* w : l) EXPECT_EQ(w->width(), flaeche().width());
-             EXPECT_EQ(l[0]->y(), 0);
-             EXPECT_EQ(l[1]->y(), l[0]->height());
-         }},
-        {"vertikal(3)", false, {}, nullptr, {}, 0, [&] { zweiFenster(); },
-         [&] {
-             const auto l = kinder();
-             ASSERT_EQ(l.size(), 2);
-             for (auto* w : l) EXPECT_EQ(w->height(), flaeche().height());
-             EXPECT_EQ(l[0]->x(), 0);
-             EXPECT_EQ(l[1]->x(), l[0]->width());
-         }},
-        {"anordnen(4)", false, {}, nullptr, {}, 0,
-         [&] {
-             for (auto* w : zweiFenster()) {
-                 w->showMinimized();
-                 w->move(50, 20);
-             }
-         },
-         [&] {
-             const auto l = kinder();
-             ASSERT_EQ(l.size(), 2);
-             for (auto* w : l) EXPECT_EQ(w->geometry().bottom(), flaeche().bottom()) << w->windowTitle().toStdString();
-             EXPECT_NE(l[0]->x(), l[1]->x());
-         }},
-        {"schliessen(5)", false, {}, nullptr, {}, 0, [&] { zweiFenster(); },
-         [&] {
-             QCoreApplication::processEvents();
-             EXPECT_TRUE(kinder().isEmpty());
-         }},
-        {"mnuHelp(0)", false, {}, nullptr, {}, 0, [&] { bereich->closeAllSubWindows(); },
-         [&] {
-             ASSERT_EQ(geoeffnetUrl.size(), 1);
-             EXPECT_TRUE(geoeffnetUrl[0].toLocalFile().endsWith(QLatin1String("handbuch_Vellura.chm")));
-         }},
-        {"mnuHelp(1)", false, {}, nullptr, {}, 0, {},
-         [] {
-             QWidget* info = nullptr;
-             for (QWidget* w : QApplication::topLevelWidgets())
-                 if (w->objectName() == QLatin1String("Info") && w->isVisible()) info = w;
-             ASSERT_NE(info, nullptr);
-             info->close();
-         }},
-        {"mnuHelp(3)", false, {}, "frmTipps", {}, 0,
-         [&] { testhilfe::schreibe(ordner.datei(QStringLiteral("tips.tip")), "Ein Tipp.\r\n"); }},
-        {"mnuHelp(5)", false, {}, "frmUpdater"},
-    };
-
-    // The table holds exactly the items the menu bar carries.
-    QStringList imMenue, inTabelle;
-    for (QAction* oben : mdi->menuBar()->actions())
-        for (QAction* a : oben->menu()->actions())
-            if (!a->isSeparator()) imMenue << a->objectName();
-    for (const Fall& f : faelle) inTabelle << QString::fromLatin1(f.eintrag);
-    imMenue.sort();
-    inTabelle.sort();
-    EXPECT_EQ(imMenue, inTabelle);
-
-    for (const Fall& f : faelle) {
-        SCOPED_TRACE(f.eintrag);
-        geoeffnet.clear();
-        gestartet.clear();
-        geoeffnetUrl.clear();
-        if (f.vorher) f.vorher();
-        testhilfe::UiScript ui;
-        if (f.auswahl) bestaetigen(ui);
-        if (f.dialog) ui.dialog(QString::fromLatin1(f.dialog), abbrechen);
-        if (!f.meldung.isEmpty()) ui.meldung(f.meldung, f.antwort);
-        QAction* a = finde<QAction>(mdi, QString::fromLatin1(f.eintrag));
-        ASSERT_NE(a, nullptr);
-        a->trigger();
-        QCoreApplication::processEvents();
-        EXPECT_FALSE(ui.offen());
-        EXPECT_EQ(geoeffnet, f.fenster);
-        const bool wirkung = !geoeffnet.isEmpty() || f.dialog || !f.meldung.isEmpty() || f.pruefen;
-        EXPECT_TRUE(wirkung) << "no effect checked";
-        if (f.pruefen) f.pruefen();
-    }
-
-    // "Hilfe" during capture shows the function keys instead of the manual.
-    geoeffnet.clear();
-    geoeffnetUrl.clear();
-    auto* erfassung = new QWidget;
-    erfassung->setObjectName(QStringLiteral("Bildanzeige"));
-    bereich->addSubWindow(erfassung)->show();
-    finde<QAction>(mdi, QStringLiteral("mnuHelp(0)"))->trigger();
-    EXPECT_EQ(geoeffnet, QStringList{QStringLiteral("Funktionstasten")});
-    EXPECT_TRUE(geoeffnetUrl.isEmpty());
-
-    // The "Fenster" menu lists the open child windows; choosing one activates it.
     const auto l = zweiFenster();
     bereich->setActiveSubWindow(l[0]);
-    QMenu* fenster = finde<QMenu>(mdi, QStringLiteral("mnuFenster"));
+    QMenu* fenster = finde<QMenu>(mdi, QStringLiteral("mnuFensterliste"));
     emit fenster->aboutToShow();
     QStringList liste;
     for (QAction* a : fenster->actions())
@@ -1144,11 +995,6 @@ TEST_F(Hauptfensterbefehle, JederMenuepunktTutEtwas) {
     for (QAction* a : fenster->actions())
         if (a->text() == QLatin1String("&2 Kind 1")) a->trigger();
     EXPECT_EQ(bereich->activeSubWindow(), l[1]);
-
-    platform::shell::setzeStarter(nullptr);
-    platform::shell::setzeOeffner(nullptr);
-    mainwindow::globDokumentGeladen = false;
-    archives::globAenderungsmodus = false;
 }
 
 }  // namespace

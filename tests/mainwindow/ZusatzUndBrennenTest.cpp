@@ -100,7 +100,7 @@ protected:
     }
     QStringList zusatzmenue() {
         QStringList l;
-        for (QAction* a : finde<QMenu>(mdi, QStringLiteral("mnuZusatz"))->actions())
+        for (QAction* a : finde<QMenu>(mdi, QStringLiteral("Zusatz_Main(0)"))->actions())
             l << (a->isSeparator() ? QStringLiteral("-") : a->text());
         return l;
     }
