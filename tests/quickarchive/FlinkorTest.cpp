@@ -921,7 +921,8 @@ TEST_F(FlinkorTest, PlatzBleibtAufDemBildschirm) {
         QRect erwartet;
     };
     const Fall faelle[] = {
-        {"erster Start", {}, QRect(0, 0, 566, 452)},
+        // Nothing stored: centred on the screen, not where the window manager drops it.
+        {"erster Start", {}, QRect(frei.center() - QPoint(566 / 2, 452 / 2), QSize(566, 452))},
         {"riesig", {QStringLiteral(" 0"), QStringLiteral(" 0"), QStringLiteral(" 0"), QStringLiteral(" 999999999"),
                     QStringLiteral(" 999999999")},
          frei},
