@@ -257,14 +257,14 @@ void Flinkor::letzteWiederherstellen() {
 
 // The stored placement, never larger than the screen nor off it, so that a
 // hand-edited size cannot make a window of gigabytes; the first start (no
-// stored size) opens at the design size in the top left corner.
+// stored size) opens at the design size, placed as every window without a
+// stored place.
 void Flinkor::Fensterposition_laden() {
     try {
         core::Fensterposition_laden(*this);
     } catch (...) {
     }
     if (windowState() & (Qt::WindowMaximized | Qt::WindowMinimized)) return;
-    if (!testAttribute(Qt::WA_Moved)) move(0, 0);
     QScreen* schirm = QGuiApplication::screenAt(pos());
     if (!schirm) schirm = QGuiApplication::primaryScreen();
     if (schirm) {

@@ -910,8 +910,7 @@ TEST_F(FlinkorTest, PlatzUndGroesseBleibenUeberDreiStarts) {
 }
 
 // A hand-edited placement never makes the window larger than the screen nor
-// puts it off it; without a stored one the window opens at its design size
-// in the top left corner.
+// puts it off it; without a stored one the window opens at its design size.
 TEST_F(FlinkorTest, PlatzBleibtAufDemBildschirm) {
     const QRect frei = QGuiApplication::primaryScreen()->availableGeometry();
     const QSize normal(600, 500);
