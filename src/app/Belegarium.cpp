@@ -2,6 +2,8 @@
 #include <QApplication>
 #include <QFile>
 
+#include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -36,7 +38,35 @@
 #define HAT_MAIL 1
 #endif
 
+namespace {
+
+// Text recognition runs with one OpenMP thread, and the OpenMP runtime reads
+// its limit once, while the libraries load. A program's pre-init functions
+// run before any library initialises: the limit set here is in force
+// without the program starting itself a second time (which cost a tenth
+// of a second before the login window showed).
+void ompGrenzeSetzen(int, char**, char**) { ::setenv("OMP_THREAD_LIMIT", "1", 0); }
+__attribute__((section(".preinit_array"), used)) void (*const ompGrenzeVorab)(int, char**, char**) = &ompGrenzeSetzen;
+
+// BELEGARIUM_STARTMESSUNG=1: the first time the login window is drawn, the
+// program writes "angezeigt" and ends (bench/StartBench.cpp times it).
+class Startmessung final : public QObject {
+public:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Paint && o->isWidgetType() && o->objectName() == QLatin1String("frmLogin")) {
+            std::fputs("angezeigt\n", stdout);
+            std::fflush(stdout);
+            std::_Exit(0);
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    // The C library gives main the environment it started with again.
+    ompGrenzeSetzen(argc, argv, nullptr);
     platform::ocr::threadgrenzeSichern(argv);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Belegarium"));
@@ -58,6 +88,9 @@ int main(int argc, char** argv) {
             platform::ui::setBackend(protokoll.get());
         }
     }
+
+    Startmessung startmessung;
+    if (qEnvironmentVariableIsSet("BELEGARIUM_STARTMESSUNG")) app.installEventFilter(&startmessung);
 
     mainwindow::Hauptfenster_anmelden();
     archives::Fenster_anmelden();

@@ -20,7 +20,7 @@ Kennwort::Kennwort(QWidget* parent)
     auto neuesEingabefeld = [this](const char* name) {
         auto* e = new QLineEdit(this);
         e->setObjectName(QString::fromLatin1(name));
-        e->setEchoMode(QLineEdit::Password);
+        platform::ui::Kennwortfeld(*e);
         e->setMaxLength(20);
         return e;
     };

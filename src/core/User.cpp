@@ -279,7 +279,7 @@ QList<QCheckBox*> User::rechte() const { return {sevCheck, sevCheck + 6}; }
 bool User::eventFilter(QObject* o, QEvent* e) {
     // Typing replaces the marker; what is typed is never shown.
     if (o == Text3 && e->type() == QEvent::FocusIn) {
-        Text3->setEchoMode(QLineEdit::Password);
+        platform::ui::Kennwortfeld(*Text3);
         QTimer::singleShot(0, Text3, [t = Text3] { t->selectAll(); });
     }
     return QDialog::eventFilter(o, e);

@@ -15,6 +15,7 @@
 #include "core/Initialisierung.h"
 #include "core/Installation.h"
 #include "core/Kennwort.h"
+#include "core/Programmordner.h"
 #include "core/Programmstart.h"
 #include "core/Session.h"
 #include "core/Verwaltung.h"
@@ -60,7 +61,7 @@ frmLogin::frmLogin(QWidget* parent)
     text2_ = new QLineEdit(this);
     text2_->setObjectName(QStringLiteral("Text2"));
     text2_->setMaxLength(20);
-    text2_->setEchoMode(QLineEdit::Password);
+    Kennwortfeld(*text2_);
     check1_ = new QCheckBox(this);
     check1_->setObjectName(QStringLiteral("Check1"));
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
@@ -104,16 +105,24 @@ frmLogin::frmLogin(QWidget* parent)
     abbruch->setText(LoadResString(110));
     setFixedSize(sizeHint());
     bildschirmMitte(this);
-    try {
-        verbindungOeffnen();
-    } catch (const platform::Error&) {
-        // Loading ends silently; an attempt reports the failure.
-    }
+    // The key of Verwaltung.mdb takes a moment to derive: that happens
+    // while the window shows and the user types, not before it shows.
+    // Failures end silently here; an attempt reports them.
+    vorbereitung_ = std::async(std::launch::async, [datei = verwaltungMdb(), kennwort = archivkennwort()] {
+        return VerwaltungDB::oeffnen(datei, kennwort);
+    });
 }
 
 frmLogin::~frmLogin() = default;
 
 bool frmLogin::verbindungOeffnen() {
+    if (!db_ && vorbereitung_.valid()) {
+        try {
+            db_ = vorbereitung_.get();
+        } catch (...) {
+            // Opened again below, so that the attempt reports what failed.
+        }
+    }
     if (!db_) db_ = VerwaltungDB::oeffnen();
     return db_ != nullptr;
 }

@@ -2,6 +2,7 @@
 // The login window: user ID and password against table User, three
 // attempts, an optional password change; fills the Session.
 #include <QDialog>
+#include <future>
 #include <memory>
 
 #include "core/Md5.h"
@@ -39,6 +40,8 @@ private:
     MD5 md5_;
     int fehlversuche_ = 0;
     std::unique_ptr<VerwaltungDB> db_;
+    // The connection being opened while the window shows.
+    std::future<std::unique_ptr<VerwaltungDB>> vorbereitung_;
 };
 
 // Shows a new login window modally. True after a successful login.

@@ -30,6 +30,9 @@ TEST(Kennwort, UngleicheEingabenBleibenStehen) {
         EXPECT_TRUE(d.isVisible());
         EXPECT_EQ(testhilfe::finde<QLineEdit>(&d, QStringLiteral("Text1"))->text(), QStringLiteral("Geheim"));
         EXPECT_EQ(testhilfe::finde<QLineEdit>(&d, QStringLiteral("Text2"))->text(), QStringLiteral("geheim"));
+        // Both boxes show "*" for each character.
+        for (const char* feld : {"Text1", "Text2"})
+            EXPECT_EQ(testhilfe::finde<QLineEdit>(&d, QLatin1String(feld))->displayText(), QStringLiteral("******"));
         tippe(&d, QStringLiteral("Text2"), QStringLiteral("Geheim"));
         klicke(&d, QStringLiteral("xpButton2"));
     }, [&] {

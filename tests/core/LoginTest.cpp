@@ -331,6 +331,8 @@ TEST_F(Login, EingabenHoechstens20ZeichenUndEscSchliesstNicht) {
         eingeben(d, QStringLiteral("a").repeated(21), QStringLiteral("b").repeated(21));
         EXPECT_EQ(text(d, "Text1"), QStringLiteral("a").repeated(20));
         EXPECT_EQ(text(d, "Text2"), QStringLiteral("b").repeated(20));
+        // The password shows as "*", one per character.
+        EXPECT_EQ(finde<QLineEdit>(&d, QStringLiteral("Text2"))->displayText(), QStringLiteral("*").repeated(20));
         QTest::keyClick(finde<QLineEdit>(&d, QStringLiteral("Text1")), Qt::Key_Escape);
         EXPECT_TRUE(d.isVisible());
         klicke(&d, QStringLiteral("xpButton1"));

@@ -147,6 +147,7 @@ TEST_F(Benutzerverwaltung, NeuerBenutzerMitZweiRechtenUndEinemArchiv) {
     tippe(&w, QStringLiteral("Text2"), QStringLiteral("leser"));
     kennwort(QStringLiteral("Lesen!"));
     EXPECT_EQ(box("Text3")->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(box("Text3")->displayText(), QStringLiteral("******"));
     recht(3)->click();
     recht(6)->click();
     archiv(QStringLiteral("POST"));

@@ -46,7 +46,7 @@ std::optional<QString> kennwortFragen(const Postausgang& p, QWidget* besitzer) {
     l->addWidget(frage);
     auto* text = new QLineEdit(&d);
     text->setObjectName(QStringLiteral("Text1"));
-    text->setEchoMode(QLineEdit::Password);
+    platform::ui::Kennwortfeld(*text);
     text->setMinimumWidth(280);
     l->addWidget(text);
     auto* box = new QDialogButtonBox(&d);

@@ -6,6 +6,9 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProxyStyle>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPrintDialog>
@@ -332,6 +335,31 @@ bool zeigeDruckDialog(QPrinter& drucker, const DruckDialog& d) {
     drucker.setOutputFileName(datei);
     if (d.alsStandard) standardPdfOrdner = QFileInfo(datei).absolutePath();
     return true;
+}
+
+namespace {
+
+// The application's style with "*" as the password character.
+class Sternchenstil final : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* antwort) const override {
+        if (hint == SH_LineEdit_PasswordCharacter) return '*';
+        return QProxyStyle::styleHint(hint, option, widget, antwort);
+    }
+};
+
+}  // namespace
+
+void Kennwortfeld(QLineEdit& feld) {
+    static QPointer<QStyle> stil;
+    if (!stil) {
+        stil = new Sternchenstil(QApplication::style()->name());
+        stil->setParent(qApp);
+    }
+    feld.setStyle(stil);
+    feld.setEchoMode(QLineEdit::Password);
 }
 
 void sanduhr(bool an) {

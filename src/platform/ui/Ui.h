@@ -9,6 +9,7 @@
 
 class QDialog;
 class QKeyEvent;
+class QLineEdit;
 class QPrinter;
 class QWidget;
 
@@ -170,6 +171,9 @@ void setzeDruckerVorhanden(std::optional<bool> vorhanden);
 // without typing (Tab, Backtab, Esc, Delete, cursor keys), so a filter lets
 // them pass. Backspace, Enter and Ctrl+letter give their control codes.
 std::optional<QChar> KeyAscii(const QKeyEvent& e);
+
+// Makes `feld` a password box: what is typed shows as "*", one per character.
+void Kennwortfeld(QLineEdit& feld);
 
 // The hourglass while database work runs.
 void sanduhr(bool an);
