@@ -31,8 +31,12 @@ struct Kopf {
     bool gueltig = false;
 };
 
-uint32_t le32(const QByteArray& b, int i) { return qFromLittleEndian<quint32>(b.constData() + i); }
-uint16_t le16(const QByteArray& b, int i) { return qFromLittleEndian<quint16>(b.constData() + i); }
+// Bytes beyond the header read as 0.
+uint32_t byteAn(const QByteArray& b, int i) { return i >= 0 && i < b.size() ? uint8_t(b.at(i)) : 0u; }
+uint32_t le32(const QByteArray& b, int i) {
+    return byteAn(b, i) | byteAn(b, i + 1) << 8 | byteAn(b, i + 2) << 16 | byteAn(b, i + 3) << 24;
+}
+uint16_t le16(const QByteArray& b, int i) { return uint16_t(byteAn(b, i) | byteAn(b, i + 1) << 8); }
 
 Kopf kopfLesen(const QByteArray& b) {
     Kopf k;

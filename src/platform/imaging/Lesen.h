@@ -32,12 +32,13 @@ struct TiffDatei {
 void groessePruefen(const QString& pfad, quint64 w, quint64 h);
 
 // Box average: each output pixel is the mean of the input pixels it covers,
-// so text and thin lines stay readable at any reduction. Rows come in order.
+// so text and thin lines stay readable at any reduction. Rows come in order;
+// the rows of one output row are summed as they come (a loop the compiler
+// runs on vectors) and reduced across once for all of them.
 class Verkleinerer {
 public:
-    // `kanaele` 1 (grey) or 3 (colour); the input pixel takes `schritt`
-    // bytes, its red, green and blue at the offsets given.
-    Verkleinerer(int breite, int hoehe, QSize ziel, int kanaele, int schritt = 0, int r = 0, int g = 1, int b = 2);
+    // `kanaele` 1 (grey) or 3 (red, green, blue bytes).
+    Verkleinerer(int breite, int hoehe, QSize ziel, int kanaele);
     void zeile(const uint8_t* q);
     // Grayscale8 or RGB32 of the target size.
     QImage ergebnis();
@@ -45,11 +46,10 @@ public:
 private:
     void ausgeben();
 
-    int w_, h_, tw_, th_, k_, schritt_;
-    int versatz_[3];
+    int w_, h_, tw_, th_, k_;
     std::vector<int> anfang_;      // first input column of each output column, and the end
     std::vector<double> kehrwert_;  // 1 / input columns of each output column
-    std::vector<uint64_t> summe_;
+    std::vector<uint32_t> spalten_;  // the current output row's input rows, summed per sample
     int y_ = 0, zeilen_ = 0, zielZeile_ = 0, grenze_ = 0;
     QImage bild_;
 };

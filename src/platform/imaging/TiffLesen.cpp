@@ -61,6 +61,7 @@ private:
     std::vector<uint8_t> tabelle_;  // raw sample -> 8 bits (up to 16 bits)
     std::vector<uint8_t> karte_;    // palette: r, g, b per index
     std::vector<uint8_t> aus_;
+    std::vector<uint8_t> bitTabelle_;  // one-bit rows: 8 grey bytes for each byte value
 };
 
 bool TiffZeilen::pruefen(bool nurGrau) {
@@ -255,8 +256,16 @@ const uint8_t* TiffZeilen::zeile(uint32_t y, const Abbruch* abbruch) {
     if (einfach && art_ == Art::Farbe && spp_ == 3) return z;
     uint8_t* aus = aus_.data();
     if (art_ == Art::Grau && bps_ == 1 && spp_ == 1 && format_ == SAMPLEFORMAT_UINT) {
-        const uint8_t an = weissNull_ ? 0 : 255, aus0 = weissNull_ ? 255 : 0;
-        for (uint32_t x = 0; x < w_; ++x) aus[x] = (z[x >> 3] >> (7 - (x & 7))) & 1u ? an : aus0;
+        // Eight pixels a byte, from a table of what each byte shows.
+        if (bitTabelle_.empty()) {
+            bitTabelle_.resize(256 * 8);
+            const uint8_t an = weissNull_ ? 0 : 255, sonst = weissNull_ ? 255 : 0;
+            for (int v = 0; v < 256; ++v)
+                for (int b = 0; b < 8; ++b) bitTabelle_[size_t(v) * 8 + size_t(b)] = (v >> (7 - b)) & 1 ? an : sonst;
+        }
+        const uint32_t ganze = w_ / 8;
+        for (uint32_t i = 0; i < ganze; ++i) std::memcpy(aus + 8 * i, &bitTabelle_[size_t(z[i]) * 8], 8);
+        for (uint32_t x = ganze * 8; x < w_; ++x) aus[x] = bitTabelle_[size_t(z[x >> 3]) * 8 + (x & 7)];
         return aus;
     }
     // Sample c of pixel x, wherever its plane is.

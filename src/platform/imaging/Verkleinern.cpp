@@ -1,5 +1,8 @@
 #include <QtEndian>
 #include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/imaging/Bilddatei.h"
 #include "platform/imaging/Lesen.h"
@@ -21,14 +24,14 @@ int ersteZeile(int r, int h, int th) { return int((int64_t(r) * h + th - 1) / th
 
 }  // namespace
 
-Verkleinerer::Verkleinerer(int breite, int hoehe, QSize ziel, int kanaele, int schritt, int r, int g, int b)
+Verkleinerer::Verkleinerer(int breite, int hoehe, QSize ziel, int kanaele)
     : w_(breite), h_(hoehe), tw_(std::clamp(ziel.width(), 1, breite)), th_(std::clamp(ziel.height(), 1, hoehe)),
-      k_(kanaele), schritt_(schritt > 0 ? schritt : kanaele), versatz_{r, g, b} {
+      k_(kanaele) {
     anfang_.resize(size_t(tw_) + 1);
     kehrwert_.resize(size_t(tw_));
     for (int j = 0; j <= tw_; ++j) anfang_[size_t(j)] = ersteZeile(j, w_, tw_);
     for (int j = 0; j < tw_; ++j) kehrwert_[size_t(j)] = 1.0 / (anfang_[size_t(j) + 1] - anfang_[size_t(j)]);
-    summe_.assign(size_t(tw_) * size_t(k_), 0);
+    spalten_.assign(size_t(w_) * size_t(k_), 0);
     grenze_ = ersteZeile(1, h_, th_);
     bild_ = QImage(tw_, th_, k_ == 1 ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
     if (bild_.isNull()) throw Error(err::KeinSpeicher, QStringLiteral("Für das Bild ist nicht genug Speicher frei."));
@@ -36,31 +39,22 @@ Verkleinerer::Verkleinerer(int breite, int hoehe, QSize ziel, int kanaele, int s
 
 void Verkleinerer::zeile(const uint8_t* q) {
     if (y_ >= h_) return;
-    uint64_t* s = summe_.data();
-    const int st = schritt_;
-    if (k_ == 1) {
-        for (int j = 0; j < tw_; ++j) {
-            uint32_t a = 0;
-            for (int x = anfang_[size_t(j)], e = anfang_[size_t(j) + 1]; x < e; ++x) a += q[x * st];
-            s[j] += a;
-        }
-    } else {
-        const uint8_t* r = q + versatz_[0];
-        const uint8_t* g = q + versatz_[1];
-        const uint8_t* b = q + versatz_[2];
-        for (int j = 0; j < tw_; ++j) {
-            uint32_t ar = 0, ag = 0, ab = 0;
-            for (int x = anfang_[size_t(j)], e = anfang_[size_t(j) + 1]; x < e; ++x) {
-                const int i = x * st;
-                ar += r[i];
-                ag += g[i];
-                ab += b[i];
-            }
-            s[3 * j] += ar;
-            s[3 * j + 1] += ag;
-            s[3 * j + 2] += ab;
-        }
+    uint32_t* s = spalten_.data();
+    const size_t n = spalten_.size();
+    size_t i = 0;
+#if defined(__SSE2__)
+    // Sixteen samples at a time: this sum is the reduction's bulk.
+    const __m128i null = _mm_setzero_si128();
+    for (; i + 16 <= n; i += 16) {
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + i));
+        const __m128i unten = _mm_unpacklo_epi8(b, null), oben = _mm_unpackhi_epi8(b, null);
+        const __m128i teile[4] = {_mm_unpacklo_epi16(unten, null), _mm_unpackhi_epi16(unten, null),
+                                  _mm_unpacklo_epi16(oben, null), _mm_unpackhi_epi16(oben, null)};
+        auto* z = reinterpret_cast<__m128i*>(s + i);
+        for (int t = 0; t < 4; ++t) _mm_storeu_si128(z + t, _mm_add_epi32(_mm_loadu_si128(z + t), teile[t]));
     }
+#endif
+    for (; i < n; ++i) s[i] += q[i];
     ++zeilen_;
     ++y_;
     if (y_ == grenze_ || y_ == h_) ausgeben();
@@ -70,18 +64,27 @@ void Verkleinerer::ausgeben() {
     if (zeilen_ == 0 || zielZeile_ >= th_) return;
     const double proZeile = 1.0 / zeilen_;
     uchar* aus = bild_.scanLine(zielZeile_);
-    const uint64_t* s = summe_.data();
+    const uint32_t* s = spalten_.data();
     if (k_ == 1) {
-        for (int j = 0; j < tw_; ++j) aus[j] = uchar(double(s[j]) * kehrwert_[size_t(j)] * proZeile + 0.5);
+        for (int j = 0; j < tw_; ++j) {
+            uint64_t a = 0;
+            for (int x = anfang_[size_t(j)], e = anfang_[size_t(j) + 1]; x < e; ++x) a += s[x];
+            aus[j] = uchar(double(a) * kehrwert_[size_t(j)] * proZeile + 0.5);
+        }
     } else {
         auto* z = reinterpret_cast<QRgb*>(aus);
         for (int j = 0; j < tw_; ++j) {
+            uint64_t r = 0, g = 0, b = 0;
+            for (int x = anfang_[size_t(j)], e = anfang_[size_t(j) + 1]; x < e; ++x) {
+                r += s[3 * x];
+                g += s[3 * x + 1];
+                b += s[3 * x + 2];
+            }
             const double f = kehrwert_[size_t(j)] * proZeile;
-            z[j] = qRgb(int(double(s[3 * j]) * f + 0.5), int(double(s[3 * j + 1]) * f + 0.5),
-                        int(double(s[3 * j + 2]) * f + 0.5));
+            z[j] = qRgb(int(double(r) * f + 0.5), int(double(g) * f + 0.5), int(double(b) * f + 0.5));
         }
     }
-    std::fill(summe_.begin(), summe_.end(), 0);
+    std::fill(spalten_.begin(), spalten_.end(), 0);
     zeilen_ = 0;
     ++zielZeile_;
     grenze_ = ersteZeile(zielZeile_ + 1, h_, th_);

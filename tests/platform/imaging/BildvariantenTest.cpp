@@ -97,6 +97,14 @@ TEST(Bildvarianten, TiffSeitenZeigenIhreFarben) {
         EXPECT_NEAR(b.dotsPerMeterX(), 11811, 1);  // 300 x 200 dpi, as written
         EXPECT_NEAR(b.dotsPerMeterY(), 7874, 1);
     }
+    // One-bit rows that end inside a byte.
+    const TiffArt bw{"grau1", 1, 1, PHOTOMETRIC_MINISBLACK};
+    ASSERT_TRUE(testhilfe::tiffVariante(dir.filePath("schmal.tif"), bw, 37, 5));
+    QString erste;
+    EXPECT_EQ(abweichungen(ladeSeite(dir.filePath("schmal.tif")), [&](int x, int y) { return testhilfe::tiffFarbe(bw, x, y); },
+                           erste),
+              0)
+        << qPrintable(erste);
     // Later pages of the rarer depths too.
     const TiffArt zwoelf{"grau12", 12};
     ASSERT_TRUE(testhilfe::tiffVariante(dir.filePath("seiten.tif"), zwoelf, kW, kH, 3));
