@@ -126,6 +126,8 @@ BrowsePostkorb::BrowsePostkorb(QWidget* owner) : QDialog(owner) {
 
     LEAD1 = new platform::imaging::BildControl(Picture2);
     LEAD1->setObjectName(QStringLiteral("LEAD1"));
+    // A scan is decoded at the size of the pane, not whole at every click.
+    LEAD1->setAnzeigegrenze(platform::imaging::BildControl::anzeigegrenzeVorgabe());
     LEAD1->hide();
     // Element 0 of the browser array exists hidden; element 1 is loaded per preview.
     auto* browser0 = new Dokumentansicht(Picture2);
@@ -338,6 +340,7 @@ void BrowsePostkorb::Vorschau_anzeigen() {
         };
         if (privGrafik) {
             try {
+                LEAD1->setFitMode(platform::imaging::BildControl::FitSeite);
                 LEAD1->Load(Dateiname, 0, 0, 1);
             } catch (...) {
                 // Not a picture the control can read: the pane stays empty.

@@ -21,6 +21,7 @@
 #include "platform/imaging/BildControl.h"
 #include "platform/media/Mci.h"
 #include "platform/profile/Profile.h"
+#include "support/Seitenkopie.h"
 #include "support/TestSupport.h"
 
 using intake::BrowsePostkorb;
@@ -263,6 +264,24 @@ TEST_F(Postkorbbrowser, ZeigtJedeArtImRichtigenTeil) {
     klicke(b.get(), "xpButton1");
     EXPECT_FALSE(b->isVisible());
     EXPECT_EQ(mciModus(), QString());
+}
+
+// A large scan is decoded at the size of the pane, the larger copy for a
+// zoom following; the page is the file's.
+TEST_F(Postkorbbrowser, GrosserScanInDerGroesseDesFensters) {
+    QImage seite(1600, 2200, QImage::Format_RGB32);
+    for (int y = 0; y < seite.height(); ++y)
+        for (int x = 0; x < seite.width(); ++x) seite.setPixel(x, y, qRgb((x * 37 + y) % 256, (y * 13) % 256, x % 256));
+    ASSERT_TRUE(seite.save(pk + "/scan.png"));
+    UiScript ui;
+    auto b = oeffnen();
+    b->setSelectedPath(pk + "/scan.png");
+    auto* lead = finde<BildControl>(b.get(), "LEAD1");
+    ASSERT_TRUE(lead->isVisible());
+    EXPECT_TRUE(lead->kopieAusstehend());
+    EXPECT_EQ(lead->BitmapWidth(), 1600);
+    ASSERT_TRUE(testhilfe::warteAufKopie(*lead));
+    EXPECT_EQ(lead->bild(), seite);
 }
 
 TEST_F(Postkorbbrowser, LoeschenInDenPapierkorb) {
