@@ -499,6 +499,7 @@ long speichern(Archivverbindung& v, const Archivort& ort, const QString& kennwor
                 db.execute(QStringLiteral("INSERT INTO daten.Dokumente (SuchID, Bilder) VALUES (?, ?)"),
                            {static_cast<qlonglong>(docId), inhalte[i]});
             }
+            if (zusatz.seiteGeschrieben) zusatz.seiteGeschrieben(i + 1);
         }
         if (zusatz.pruefpunkt) zusatz.pruefpunkt(2);
         if (zusatz.danach) zusatz.danach(db, docId);

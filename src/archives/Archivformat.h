@@ -147,6 +147,8 @@ struct Speicherzusatz {
     QList<QPair<QString, QString>> anhaengen;
     std::function<void(platform::dao::Database& db, long docId)> danach;
     std::function<void(int schritt)> pruefpunkt;
+    // Called after each page is written (1-based), for a progress display.
+    std::function<void(int seite)> seiteGeschrieben;
     // Written in the save's transaction (table Postkorbherkunft, made on
     // first use), so that a file whose record is committed is known again.
     std::optional<Postkorbherkunft> herkunft;

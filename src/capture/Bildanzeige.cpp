@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -742,10 +743,22 @@ void Bildanzeige::Form_Unload(bool geschlossen) {
 
 void Bildanzeige::File1_lesen() {
     file1_->clear();
+    ausgelassen_ = 0;
     const QString& pk = core::globPostkorb;
     if (pk.isEmpty() || !QDir(pk).exists()) return;
-    for (const QString& n : QDir(pk).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase))
-        if (!nichtGeloescht_.contains(n)) file1_->addItem(n);
+    QHash<QString, Uebersprungen> geblieben;
+    for (const QString& n : QDir(pk).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase)) {
+        if (nichtGeloescht_.contains(n)) continue;
+        // Passed over while it is the file it was then; changed, it comes back.
+        const auto u = uebersprungen_.constFind(n);
+        if (u != uebersprungen_.cend() && u->kennung.gleich(core::fDateikennung(pk + QLatin1Char('/') + n))) {
+            geblieben.insert(n, *u);
+            ++ausgelassen_;
+            continue;
+        }
+        file1_->addItem(n);
+    }
+    uebersprungen_ = geblieben;
 }
 
 platform::documents::Dokumentansicht* Bildanzeige::browser() const {
@@ -792,6 +805,21 @@ void Bildanzeige::Archivierte_entfernen() {
 }
 
 void Bildanzeige::Postkorbdatei_anzeigen() {
+    // A file that cannot be shown is passed over when the user says so, for
+    // the rest of the session, and the next one is shown.
+    for (;;) {
+        const QString name = Postkorbdatei_laden();
+        if (name.isEmpty() || !unlesbareDatei(name)) return;
+        uebergehen(name, true);
+        ++globDokumentIndex;
+        nSeite = 1;
+        core::globSeite = 1;
+        text4_->setText(QStringLiteral("1"));
+        still([&] { dokumentFreigeben(); });
+    }
+}
+
+QString Bildanzeige::Postkorbdatei_laden() {
     using core::globDocTyp;
     angezeigt_ = false;
     unlesbar_.clear();
@@ -815,7 +843,7 @@ void Bildanzeige::Postkorbdatei_anzeigen() {
         if (file1_->count() == 0) {
             mainwindow::globDokumentGeladen = false;
             mauszeigerZuruecksetzen();
-            return;
+            return {};
         }
         name = aktuelleDatei();
         const QString pfad = core::globPostkorb + QLatin1Char('/') + name;
@@ -844,8 +872,7 @@ void Bildanzeige::Postkorbdatei_anzeigen() {
             text4_->setText(QStringLiteral("1"));
             text5_->setText(QStringLiteral("1"));
             globPostkorbdatei = pfad;
-            const int punkt = pfad.lastIndexOf(QLatin1Char('.'));
-            globDocTyp = (punkt < 0 ? pfad : pfad.mid(punkt + 1)).toUpper();
+            globDocTyp = Dokumenttyp(pfad);
             core::Fremdformat_pruefen();
             if (core::globIstFremdformat) {
                 core::globIstBild = false;
@@ -947,11 +974,12 @@ void Bildanzeige::Postkorbdatei_anzeigen() {
         mauszeigerZuruecksetzen();
     } catch (...) {
         fehlerMelden(vbCritical);
-        if (!name.isEmpty()) unlesbareDatei(name);
+        return name;
     }
+    return {};
 }
 
-void Bildanzeige::unlesbareDatei(const QString& name) {
+bool Bildanzeige::unlesbareDatei(const QString& name) {
     unlesbar_ = name;
     still([&] {
         auto* hf = hauptfenster();
@@ -960,14 +988,21 @@ void Bildanzeige::unlesbareDatei(const QString& name) {
         hf->panel(6)->setText(core::globPostkorb + QLatin1Char('/') + name + QStringLiteral("  "));
     });
     const long weitere = file1_->count() - globDokumentIndex - 1;
-    if (weitere < 1) return;
+    if (weitere < 1) {
+        // Nothing left to file: the callers' end question comes.
+        mainwindow::globDokumentGeladen = false;
+        return false;
+    }
     mauszeigerZuruecksetzen();
-    if (MsgBox(QStringLiteral("Die Datei \"%1\" kann nicht angezeigt werden und wird nicht archiviert.\r\n"
-                              "Im Postkorb %2.\r\nSoll sie übersprungen werden?")
-                   .arg(name, weitere == 1 ? QStringLiteral("wartet noch ein weiteres Dokument")
-                                           : QStringLiteral("warten noch %1 weitere Dokumente").arg(weitere)),
-               vbYesNo | vbQuestion, QStringLiteral("Datei nicht lesbar")) == vbYes)
-        xpButton3_Click();
+    return MsgBox(QStringLiteral("Die Datei \"%1\" kann nicht angezeigt werden und wird nicht archiviert.\r\n"
+                                 "Im Postkorb %2.\r\nSoll sie übersprungen werden?")
+                      .arg(name, weitere == 1 ? QStringLiteral("wartet noch ein weiteres Dokument")
+                                              : QStringLiteral("warten noch %1 weitere Dokumente").arg(weitere)),
+                  vbYesNo | vbQuestion, QStringLiteral("Datei nicht lesbar")) == vbYes;
+}
+
+void Bildanzeige::uebergehen(const QString& name, bool unlesbar) {
+    uebersprungen_.insert(name, {core::fDateikennung(core::globPostkorb + QLatin1Char('/') + name), unlesbar});
 }
 
 // --- Entry fields -----------------------------------------------------------
@@ -1190,13 +1225,19 @@ bool Bildanzeige::speichern() {
         wv->ablagelaufwerk = core::ablagelaufwerkFuerEintrag(archiv_.ablageLaufwerk);
     }
 
+    archives::Speicherzusatz zusatz = Speicherzusatz_fuer(wv, globSpeicherpruefpunkt, herkunft);
+    if (stapel) {
+        // The bar follows the pages as they are written; the work runs here,
+        // so the bar is painted at once.
+        zusatz.seiteGeschrieben = [this](int n) {
+            progressBar1_->setValue(n);
+            progressBar1_->repaint();
+        };
+    }
     const long docId =
         extern_ ? Extern_speichern(verbindung_, archiv_, core::archivkennwort(), d, globPostkorbdatei,
-                                   stapel ? seiten : QList<QByteArray>{},
-                                   Speicherzusatz_fuer(wv, globSpeicherpruefpunkt, herkunft))
-                : Erfassung_speichern(verbindung_, archiv_, core::archivkennwort(), d, seiten, wv,
-                                      globSpeicherpruefpunkt, herkunft);
-    if (stapel) progressBar1_->setValue(int(seiten.size()));
+                                   stapel ? seiten : QList<QByteArray>{}, zusatz)
+                : archives::Datensatz_speichern(verbindung_, archiv_, core::archivkennwort(), d, seiten, zusatz);
     frame1_->hide();
 
     // Committed: only now the inbox file goes.
@@ -1266,7 +1307,11 @@ void Bildanzeige::xpButton3_Click() {
         if (!text3_->isHidden()) text3_->clear();
         nSeite = 1;
         text4_->setText(QStringLiteral("1"));
-        if (globDokumentIndex < file1_->count()) ++globDokumentIndex;
+        if (globDokumentIndex < file1_->count()) {
+            const QString name = aktuelleDatei();
+            uebergehen(name, name == unlesbar_);
+            ++globDokumentIndex;
+        }
         core::globSeite = 1;
         text4_->setText(QStringLiteral("1"));
         core::MMStop();
@@ -1280,6 +1325,8 @@ void Bildanzeige::xpButton3_Click() {
                 xpButton8_Click();
             else
                 mainwindow::globDokumentGeladen = false;
+            // Only files that cannot be shown are left.
+            if (!mainwindow::globDokumentGeladen && ausgelassen_ > 0) erfassungBeendenFragen();
             return;
         }
         browserEntladen();
@@ -1289,16 +1336,19 @@ void Bildanzeige::xpButton3_Click() {
         if (core::globIstBild && lead1_->hatBitmap()) bildEinpassen();
         mauszeigerZuruecksetzen();
         fokusErstesFeld();
-        if (!mainwindow::globDokumentGeladen) {
-            if (MsgBox(QStringLiteral("Es befindet sich kein weiteres Dokument im Postkorb.\r"
-                                      "Soll die Erfassung beendet werden?"),
-                       vbYesNo | vbExclamation, QStringLiteral("Erfassung beenden?")) == vbYes) {
-                Dateien_schliessen();
-                erfassungBeenden();
-            }
-        }
+        if (!mainwindow::globDokumentGeladen) erfassungBeendenFragen();
     } catch (...) {
         fehlerMelden(vbExclamation);
+    }
+}
+
+void Bildanzeige::erfassungBeendenFragen() {
+    mauszeigerZuruecksetzen();
+    if (MsgBox(QStringLiteral("Es befindet sich kein weiteres Dokument im Postkorb.\r"
+                              "Soll die Erfassung beendet werden?"),
+               vbYesNo | vbExclamation, QStringLiteral("Erfassung beenden?")) == vbYes) {
+        Dateien_schliessen();
+        erfassungBeenden();
     }
 }
 
@@ -1309,6 +1359,9 @@ void Bildanzeige::xpButton8_Click() {
         nSeite = 1;
         text4_->setText(QStringLiteral("1"));
         dokumentFreigeben();
+        // From the first file again: what was passed over by choice comes
+        // back, what could not be shown stays passed over.
+        uebersprungen_.removeIf([](const auto& e) { return !e.value().unlesbar; });
         File1_lesen();
         globDokumentIndex = 0;
         core::globSeite = 1;

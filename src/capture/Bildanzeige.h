@@ -2,6 +2,7 @@
 // The capture form "Daten erfassen...": shows the inbox documents one after
 // another beside one entry box per field of the current archive and files
 // each as a record. A child window of the main window; there is one.
+#include <QHash>
 #include <QList>
 #include <QStringList>
 #include <QWidget>
@@ -181,12 +182,19 @@ private:
     QString aktuelleDatei() const;
     QString stapelPfad() const;
     bool speichern();
+    // Shows the file at globDokumentIndex; the name of the file when it
+    // could not be shown (its error reported), else empty.
+    QString Postkorbdatei_laden();
+    // Remembers the file as passed over for the session.
+    void uebergehen(const QString& name, bool unlesbar);
+    // The skip's question at the end of what can be filed; Yes ends the capture.
+    void erfassungBeendenFragen();
     // A box whose text the save cannot take (core::Feldumwandlung::Fehler):
     // its message, and the focus into it.
     void Feld_ablehnen(QLineEdit* box, int fehler);
     // After a file that could not be shown: says which, and offers to skip
-    // it while other files wait.
-    void unlesbareDatei(const QString& name);
+    // it while other files wait; true when it is to be skipped.
+    bool unlesbareDatei(const QString& name);
 
     // Whether the current inbox file is on display; a file that could not be
     // read is never filed. unlesbar_ names the file that failed.
@@ -255,6 +263,16 @@ private:
     double splitterSoll_ = 0;
     // Inbox files filed whose deletion failed: left out of the list.
     QStringList nichtGeloescht_;
+    // Inbox files passed over in this session, as they were then: left out
+    // of the list while unchanged. A reset brings back those passed over by
+    // choice, never those that could not be shown.
+    struct Uebersprungen {
+        core::Dateikennung kennung;
+        bool unlesbar = false;
+    };
+    QHash<QString, Uebersprungen> uebersprungen_;
+    // Files the last listing left out for that.
+    int ausgelassen_ = 0;
     bool splitterVorgabe_ = false;
     long archivMaximalSize_ = 0;
     // The connection every save of this form goes through.

@@ -351,6 +351,10 @@ bool Bildanzeige::Leistenbefehl(int index) {
         }
         if (!gewaehlt) break;
         try {
+            // The page is written as JPEG: its name says so, or the inbox
+            // could not tell what it is.
+            const QString endung = QFileInfo(datei).suffix().toUpper();
+            if (endung != QLatin1String("JPG") && endung != QLatin1String("JPEG")) datei += QStringLiteral(".JPG");
             // Into the inbox under a hidden name first, then beside what is
             // there: nothing half written is listed, nothing is replaced.
             const QFileInfo ziel(datei);

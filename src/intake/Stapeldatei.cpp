@@ -190,6 +190,10 @@ QList<StapelSeite> Stapeldatei_Seiten(const QString& pfad) {
         pos += s.laenge + 2;
         seiten << s;
     }
+    // The file ends with its last page: whatever follows would be lost.
+    if (pos != groesse)
+        beschaedigt(pfad, n == 1 ? QStringLiteral("hinter der angegebenen Seite folgen weitere Daten")
+                                 : QStringLiteral("hinter den angegebenen %1 Seiten folgen weitere Daten").arg(n));
     return seiten;
 }
 

@@ -211,19 +211,15 @@ TEST_F(Strasse, VomNeuenArchivBisZumMailarchiv) {
         EXPECT_EQ(mdi->panel(6)->text(), postkorb(QStringLiteral("b_weber.png")) + QStringLiteral("  "));
         tippe(form, QStringLiteral("Text1(1)"), QStringLiteral("Weber"));
         tippe(form, QStringLiteral("Text1(2)"), QStringLiteral("12,50"));
-        ui.meldung(QStringLiteral("Es ist folgender Fehler aufgetreten: "), 0, QStringLiteral("Fehler"), vbCritical)
-            .meldung(frage, vbYes, QStringLiteral("Datei nicht lesbar"));
+        // The skipped file stays skipped.
         klicke(form, QStringLiteral("xpButton2"));
         EXPECT_FALSE(ui.offen());
         EXPECT_EQ(mdi->panel(6)->text(), postkorb(QStringLiteral("c_schulz.png")) + QStringLiteral("  "));
         tippe(form, QStringLiteral("Text1(1)"), QStringLiteral("Schulz"));
         tippe(form, QStringLiteral("Text1(2)"), QStringLiteral("7"));
-        // Back at the unreadable file, with nothing else waiting.
-        ui.meldung(QStringLiteral("Es ist folgender Fehler aufgetreten: "), 0, QStringLiteral("Fehler"), vbCritical);
-        klicke(form, QStringLiteral("xpButton2"));
-        EXPECT_FALSE(ui.offen());
-        ui.meldung(QStringLiteral("Die Datei \"a_kaputt.jpg\" konnte nicht gelesen werden"), 0,
-                   QStringLiteral("Fehler"), vbExclamation);
+        // Only the unreadable file is left: nothing more to file.
+        ui.meldung(QStringLiteral("Es ist kein weiteres Dokument im Postkorb.\rSoll die Erfassung beendet werden?"),
+                   platform::ui::vbNo, QStringLiteral("Erfassung beenden?"));
         klicke(form, QStringLiteral("xpButton2"));
         EXPECT_FALSE(ui.offen());
         klicke(form, QStringLiteral("xpButton7"));

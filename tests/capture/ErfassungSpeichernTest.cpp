@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QToolButton>
 #include <cstdio>
 
@@ -149,6 +150,29 @@ TEST_F(ErfassungSpeichern, StapelUndBildWerdenDatensaetze) {
     klicke(form, "xpButton2");
     EXPECT_FALSE(ui.offen());
     EXPECT_EQ(datensaetze(), 2);
+}
+
+// The progress bar counts the pages as they go into the archive.
+TEST_F(ErfassungSpeichern, FortschrittJeSeite) {
+    testhilfe::UiScript ui;
+    auto* form = oeffnen();
+    ASSERT_NE(form, nullptr);
+    auto* balken = finde<QProgressBar>(form, "ProgressBar1");
+    auto* rahmen = finde<QGroupBox>(form, "Frame1");
+    QList<int> werte;
+    QObject::connect(balken, &QProgressBar::valueChanged, balken, [&](int v) {
+        if (v > 0) {
+            EXPECT_TRUE(rahmen->isVisible()) << v;
+        }
+        EXPECT_EQ(balken->maximum(), 3);
+        werte << v;
+    });
+    tippe(form, "Text1(1)", "drei Seiten");
+    klicke(form, "xpButton2");
+    EXPECT_FALSE(ui.offen());
+    EXPECT_EQ(werte, (QList<int>{0, 1, 2, 3}));
+    EXPECT_TRUE(rahmen->isHidden());
+    EXPECT_EQ(datensatz(static_cast<long>(core::globDocID)).seiten, seiten);
 }
 
 TEST_F(ErfassungSpeichern, JpegWirdEineZeileSeinerBytes) {
@@ -718,6 +742,14 @@ TEST_F(ErfassungSpeichern, BeschaedigteOderFehlendeDateiSpeichertNichts) {
              testhilfe::schreibe(d, b);
          },
          "Es ist folgender Fehler aufgetreten: 321 - "},
+        {"Stapel mit einer Seite mehr als angegeben", 0,
+         [this](const QString& d) {
+             QByteArray b = container(seiten);
+             b.replace(0, 1, "2");
+             testhilfe::schreibe(d, b);
+         },
+         "Es ist folgender Fehler aufgetreten: 321 - Die Stapeldatei @13122026223005.STP ist beschädigt (hinter den "
+         "angegebenen 2 Seiten folgen weitere Daten)."},
         {"Bild entfernt", 1, [](const QString& d) { QFile::remove(d); }, "Es ist folgender Fehler aufgetreten: 53 - "},
     };
     for (const Fall& f : faelle) {

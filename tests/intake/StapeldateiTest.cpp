@@ -124,6 +124,9 @@ TEST(Stapeldatei, BeschaedigterStapelIstFehler) {
         {"Trenner fehlt", "1\r\n3\r\nabcXY"},
         {"abgeschnittener Trenner", "1\r\n3\r\nabc\r"},
         {"falsche Länge", "2\r\n4\r\nabc\r\n5\r\nvwxyz\r\n"},
+        // More than the count says: a page would be lost in filing.
+        {"eine Seite mehr", "1\r\n3\r\nabc\r\n5\r\nvwxyz\r\n"},
+        {"Bytes hinter der letzten Seite", "1\r\n3\r\nabc\r\n\r\n"},
     };
     for (const auto& f : faelle) {
         SCOPED_TRACE(f.name);

@@ -1,0 +1,156 @@
+// The document type of an inbox file: from its name, never its folder, or
+// from its content; a file of no kind the form shows is refused with why.
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "Erfassungsumgebung.h"
+
+using namespace erfassungstest;
+using platform::ui::vbCritical;
+using platform::ui::vbNo;
+using platform::ui::vbQuestion;
+using platform::ui::vbYes;
+using testhilfe::finde;
+using testhilfe::klicke;
+using testhilfe::tippe;
+
+namespace {
+
+const QString kEnde = QStringLiteral("Es ist kein weiteres Dokument im Postkorb.\rSoll die Erfassung beendet werden?");
+
+QByteArray jpegBytes() {
+    QImage bild(16, 12, QImage::Format_RGB32);
+    bild.fill(Qt::darkGreen);
+    QByteArray b;
+    QBuffer puffer(&b);
+    puffer.open(QIODevice::WriteOnly);
+    bild.save(&puffer, "JPEG");
+    return b;
+}
+
+QByteArray tiffBytes(const QString& temp) {
+    tiffSchreiben(temp, 2);
+    QByteArray b = testhilfe::lies(temp);
+    QFile::remove(temp);
+    return b;
+}
+
+QByteArray pdfBytes(const QString& temp) {
+    pdfSchreiben(temp);
+    QByteArray b = testhilfe::lies(temp);
+    QFile::remove(temp);
+    return b;
+}
+
+class ErfassungDateityp : public Umgebung {
+protected:
+    void SetUp() override {
+        Umgebung::SetUp();
+        // An inbox folder with a dot in its name: the type never comes from it.
+        postkorb = inst.pfad() + "/a.b";
+        ASSERT_TRUE(QDir().mkpath(postkorb));
+        core::globPostkorb = postkorb;
+    }
+    long docTypZeilen(const QString& typ) const {
+        dao::Database db = dao::openDatabase(core::globDBDatei, kKennwort);
+        dao::Recordset rs = db.openRecordset("SELECT COUNT(*) FROM Archivdaten WHERE DocTyp = ?", dao::dbOpenSnapshot, {typ});
+        return rs.value(0).toLongLong();
+    }
+};
+
+TEST_F(ErfassungDateityp, JedeDateiMitIhremTypOderIhrGrund) {
+    struct Fall {
+        QString datei;
+        QByteArray inhalt;
+        QString docTyp;  // empty: refused with `grund`
+        QString grund = {};
+    };
+    const QString keinInhalt = "ihr Inhalt ist weder ein Bild noch ein PDF-Dokument noch Text.";
+    const QList<Fall> faelle = {
+        {"a.jpg", jpegBytes(), "JPG"},
+        {"b", jpegBytes(), "JPG"},
+        {"c", pdfBytes(inst.pfad() + "/t.pdf"), "PDF"},
+        {"d", QByteArray("\x00\x01\x02\x03 kein Bild", 14), "",
+         "Die Art der Datei \"d\" ist nicht zu erkennen. Sie hat keine Dateiendung, und " + keinInhalt},
+        {"e", "Lieferschein Nr. 5\r\nMüller\r\n", "TXT"},
+        {"f.abcdefghijk", pngBytes(9, 7), "PNG"},
+        {"g.abcdefghijk", QByteArray("\x7f\x00\x00", 3), "",
+         "Die Art der Datei \"g.abcdefghijk\" ist nicht zu erkennen. Ihre Endung \"abcdefghijk\" ist kein "
+         "Dokumenttyp (höchstens 10 Buchstaben oder Ziffern), und " + keinInhalt},
+        {"h.jp\u00e9", jpegBytes(), "JPG"},
+        {"i", QByteArray(), "", "Die Art der Datei \"i\" ist nicht zu erkennen. Die Datei ist leer."},
+        {"j.Tif", tiffBytes(inst.pfad() + "/t.tif"), "TIF"},
+    };
+    for (const Fall& f : faelle) testhilfe::schreibe(imPostkorb(f.datei), f.inhalt);
+    testhilfe::UiScript ui;
+    // Each refused file is said once with its reason, then skipped for good.
+    const auto abgelehnt = [&](qsizetype ab) {
+        for (qsizetype i = ab; i < faelle.size() && faelle[i].docTyp.isEmpty(); ++i)
+            ui.meldung("Es ist folgender Fehler aufgetreten: 20009 - " + faelle[i].grund, 0, QString("Fehler"), vbCritical)
+                .meldung("Die Datei \"" + faelle[i].datei + "\" kann nicht angezeigt werden", vbYes,
+                         QString("Datei nicht lesbar"), vbQuestion);
+    };
+    auto* form = oeffnen();
+    ASSERT_NE(form, nullptr);
+    for (qsizetype i = 0; i < faelle.size(); ++i) {
+        const Fall& f = faelle[i];
+        if (f.docTyp.isEmpty()) continue;
+        SCOPED_TRACE(f.datei.toStdString());
+        ASSERT_EQ(capture::globPostkorbdatei, imPostkorb(f.datei));
+        EXPECT_EQ(core::globDocTyp, f.docTyp);
+        finde<QLineEdit>(form, "Text1(1)")->setText(f.datei);
+        abgelehnt(i + 1);
+        if (i == faelle.size() - 1) ui.meldung(kEnde, vbNo);
+        klicke(form, "xpButton2");
+        EXPECT_FALSE(ui.offen());
+        dao::Database db = dao::openDatabase(core::globDBDatei, kKennwort);
+        dao::Recordset rs = db.openRecordset("SELECT Name, DocTyp FROM Archivdaten WHERE DocID = ?", dao::dbOpenSnapshot,
+                                             {static_cast<qlonglong>(core::globDocID)});
+        ASSERT_FALSE(rs.eof());
+        EXPECT_EQ(rs.value(0).toString(), f.datei);
+        EXPECT_EQ(rs.value(1).toString(), f.docTyp);
+        EXPECT_FALSE(QFile::exists(imPostkorb(f.datei)));
+    }
+    EXPECT_EQ(datensaetze(), 7);
+    // What was refused stays in the inbox as it was.
+    for (const Fall& f : faelle) {
+        if (f.docTyp.isEmpty()) {
+            EXPECT_EQ(testhilfe::lies(imPostkorb(f.datei)), f.inhalt) << f.datei.toStdString();
+        }
+    }
+}
+
+// A pasted picture saved into the inbox under the name the dialog proposes
+// (a time stamp) gets the extension of what is written, and is filed as such.
+TEST_F(ErfassungDateityp, EingefuegtesBildBekommtSeineEndung) {
+    ASSERT_TRUE(QImage(40, 30, QImage::Format_RGB32).save(imPostkorb("z_seite.png")));
+    testhilfe::UiScript ui;
+    auto* form = oeffnen();
+    ASSERT_NE(form, nullptr);
+    QImage bild(7, 9, QImage::Format_RGB32);
+    bild.fill(Qt::blue);
+    QApplication::clipboard()->setImage(bild);
+    ui.meldung("Sie haben ein Bild aus der Zwischenablage eingefügt.");
+    klicke(form, "Buttons(15)");
+    const QString vorschlag = "13122026223835";
+    ui.datei({imPostkorb(vorschlag)});
+    klicke(form, "Buttons(16)");
+    EXPECT_FALSE(ui.offen());
+    ASSERT_EQ(ui.dateiDialoge().size(), 1u);
+    EXPECT_EQ(ui.dateiDialoge().front().dateiname, vorschlag);
+    EXPECT_EQ(QDir(postkorb).entryList(QDir::Files), (QStringList{vorschlag + ".JPG", "z_seite.png"}));
+    EXPECT_EQ(QImage(imPostkorb(vorschlag + ".JPG"), "JPEG").size(), QSize(7, 9));
+
+    klicke(form, "xpButton9");
+    ASSERT_EQ(capture::globPostkorbdatei, imPostkorb(vorschlag + ".JPG"));
+    tippe(form, "Text1(1)", "eingefuegt");
+    klicke(form, "xpButton2");
+    EXPECT_FALSE(ui.offen());
+    EXPECT_EQ(docTypZeilen("JPG"), 1);
+    EXPECT_FALSE(QFile::exists(imPostkorb(vorschlag + ".JPG")));
+}
+
+}  // namespace
