@@ -74,6 +74,7 @@ QPointer<Bildanzeige> g_instanz;
 constexpr int kTB = 600;   // tool bar height, twips
 constexpr int kTT = 0;     // tool bar top
 constexpr int kF3 = 1005;  // width of the left panel
+constexpr int kSplitterMin = 2500;  // twips from either edge
 
 int px(double twips) { return static_cast<int>(std::lround(twips / 15.0)); }
 double tw(int pixel) { return pixel * 15.0; }
@@ -321,7 +322,7 @@ void Bildanzeige::aufbauen() {
     // Splitter.
     imgSplitter_ = neu<QWidget>(this, QStringLiteral("imgSplitter"));
     imgSplitter_->setCursor(Qt::SizeHorCursor);
-    imgSplitter_->resize(px(60), height());
+    imgSplitter_->resize(px(90), height());
     imgSplitter_->installEventFilter(this);
     picSplitter_ = neu<QWidget>(this, QStringLiteral("picSplitter"));
     picSplitter_->setAutoFillBackground(true);
@@ -503,9 +504,11 @@ void Bildanzeige::Form_Load() {
     still([&] {
         // Without a stored position the splitter stands at three quarters of
         // the width the form ends up with, not of its size while it opens.
-        splitterVorgabe_ = core::globErfassSplitter == 0;
-        if (splitterVorgabe_) core::globErfassSplitter = splitterWert(splitterVorgabe(tw(width())));
-        splitterSoll_ = core::globErfassSplitter;
+        // The default is the form's own and never stored: a pass through a
+        // narrow size while the window opens, written by the next save of the
+        // settings, would stand for good. A drag never stores less than 2500.
+        splitterVorgabe_ = core::globErfassSplitter < kSplitterMin;
+        splitterSoll_ = splitterVorgabe_ ? splitterVorgabe(tw(width())) : core::globErfassSplitter;
         setzeLinks(imgSplitter_, splitterSoll_);
     });
     still([&] {
@@ -607,10 +610,7 @@ void Bildanzeige::Form_Resize() {
     still([&] {
         // The wanted position, clamped for this width only: a pass through a
         // narrow size while the window opens must not move it for good.
-        if (splitterVorgabe_) {
-            splitterSoll_ = splitterVorgabe(tw(width()));
-            core::globErfassSplitter = splitterWert(splitterSoll_);
-        }
+        if (splitterVorgabe_) splitterSoll_ = splitterVorgabe(tw(width()));
         double x = splitterSoll_;
         SizeControls(x);
     });
@@ -625,10 +625,14 @@ void Bildanzeige::SizeControls(double& x) {
     const double W = tw(width());
     const double scaleH = tw(height());
     still([&] {
-        if (x < 2500) x = 2500;
-        if (x > W - 2500) x = W - 2500;
+        if (x < kSplitterMin) x = kSplitterMin;
+        if (x > W - kSplitterMin) x = W - kSplitterMin;
     });
-    still([&] { setzeLinks(imgSplitter_, x); });
+    still([&] {
+        setzeLinks(imgSplitter_, x);
+        // Over the entry side's frame: the whole bar shows.
+        imgSplitter_->raise();
+    });
     still([&] { setzeLinks(scroller1_, x + 40); });
     const double hoehe = scaleH - (kTB + kTT) - 50;
     for (QWidget* w : {static_cast<QWidget*>(mmBox_), static_cast<QWidget*>(lead1_),
@@ -1592,6 +1596,10 @@ bool Bildanzeige::Form_KeyDown(int taste) {
 
 bool Bildanzeige::eventFilter(QObject* o, QEvent* e) {
     if (o == imgSplitter_) {
+        if (e->type() == QEvent::Paint) {
+            splitterMalen();
+            return true;
+        }
         splitterMaus(e);
         return QWidget::eventFilter(o, e);
     }
@@ -1617,6 +1625,20 @@ bool Bildanzeige::eventFilter(QObject* o, QEvent* e) {
         }
     }
     return QWidget::eventFilter(o, e);
+}
+
+// A raised bar with a grip in its middle, so that it is seen as a handle.
+void Bildanzeige::splitterMalen() {
+    QPainter p(imgSplitter_);
+    const QRect r = imgSplitter_->rect();
+    const QPalette& pal = imgSplitter_->palette();
+    p.fillRect(r, pal.color(QPalette::Button));
+    p.setPen(pal.color(QPalette::Light));
+    p.drawLine(r.topLeft(), r.bottomLeft());
+    p.setPen(pal.color(QPalette::Dark));
+    p.drawLine(r.topRight(), r.bottomRight());
+    const int mitte = r.height() / 2;
+    for (int i = -3; i <= 3; ++i) p.fillRect(r.width() / 2 - 1, mitte + i * 6 - 1, 2, 3, pal.color(QPalette::Shadow));
 }
 
 void Bildanzeige::splitterMaus(QEvent* e) {

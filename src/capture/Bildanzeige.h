@@ -102,8 +102,9 @@ public:
     void SaveBackground();
     void CancelRegion();
     void LEAD1_RegionDone();
-    // After the inbox changed outside: lists it again and shows its first file.
-    void Postkorb_neu_lesen();
+    // After the inbox changed outside: lists it again and shows the file
+    // `zeigen` (the first file when it is not listed).
+    void Postkorb_neu_lesen(const QString& zeigen = {});
 
     bool bMagnifierOn = false;
     bool bMediaPaused = false;
@@ -179,6 +180,7 @@ private:
     void browserDrucken();
     void erfassungBeenden();
     void splitterMaus(QEvent* e);
+    void splitterMalen();
     QString aktuelleDatei() const;
     QString stapelPfad() const;
     bool speichern();

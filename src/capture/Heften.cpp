@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
@@ -72,11 +73,18 @@ bool istBild(const QString& name) {
 
 }  // namespace
 
-void Bildanzeige::Postkorb_neu_lesen() {
+void Bildanzeige::Postkorb_neu_lesen(const QString& zeigen) {
     File1_lesen();
-    globDokumentIndex = 0;
+    const QList<QListWidgetItem*> treffer =
+        zeigen.isEmpty() ? QList<QListWidgetItem*>{} : file1_->findItems(zeigen, Qt::MatchExactly);
+    globDokumentIndex = treffer.isEmpty() ? 0 : file1_->row(treffer.first());
+    nSeite = 1;
+    core::globSeite = 1;
+    text4_->setText(QStringLiteral("1"));
     Postkorbdatei_anzeigen();
     if (core::globIstBild && lead1_->hatBitmap()) bildEinpassen();
+    // Painted now, not only once the window in front lets go.
+    repaint();
 }
 
 BrowseForm::BrowseForm(QWidget* owner) : QWidget(owner, Qt::Window) {
@@ -330,13 +338,14 @@ void BrowseForm::xpButton2_Click() {
         Sanduhr sanduhr;
         QStringList pfade;
         for (const QString& b : blaetter) pfade << core::globPostkorb + QLatin1Char('/') + b;
+        QString neu;
         {
             // Written under a hidden name and named only when every page is
             // in; a failure on the way deletes it and leaves the sheets.
             intake::Stapeldatei_Schreiber stapel(core::globPostkorb, int(pfade.size()), platform::text::jetzt());
             for (const QString& p : pfade) stapel.seiteAusDatei(p);
             if (globHeftpruefpunkt) globHeftpruefpunkt();
-            stapel.abschliessen();
+            neu = GetFileTitle(stapel.abschliessen());
         }
         // Now that the container holds them, the sheets go.
         QStringList geblieben;
@@ -345,7 +354,8 @@ void BrowseForm::xpButton2_Click() {
         globDokumentIndex = 0;
         lead1_->FreeBitmap();
         lead1_->hide();
-        if (Bildanzeige* form = Bildanzeige::instanz()) form->Postkorb_neu_lesen();
+        // The capture form behind shows the new document at once.
+        if (Bildanzeige* form = Bildanzeige::instanz()) form->Postkorb_neu_lesen(neu);
         mauszeigerZuruecksetzen();
         if (!geblieben.isEmpty())
             MsgBox(QStringLiteral("Die Blätter wurden geheftet, folgende Dateien konnten aber nicht aus dem Postkorb "

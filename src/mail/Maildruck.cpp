@@ -194,7 +194,7 @@ void MailViewer::htmlDrucken() {
     WebBrowser1->setFocus();
     ui::Druckerwahl dlg;
     if (!ui::druckerAuswaehlen(dlg)) return;
-    ui::druckenUndVorschau(this, [this](QPrinter* p, bool) { WebBrowser1->document()->print(p); });
+    ui::druckenUndVorschau(this, [this](QPrinter* p, bool) { WebBrowser1->drucken(p); });
 }
 
 }  // namespace mail

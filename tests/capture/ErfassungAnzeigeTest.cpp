@@ -170,8 +170,10 @@ TEST_F(ErfassungAnzeige, SplitterUndVolltextfeld) {
     EXPECT_FALSE(text3->isHidden());
     EXPECT_FALSE(finde<QWidget>(form, "Label13")->isHidden());
     EXPECT_FALSE(finde<QWidget>(form, "xpButton1")->isHidden());
-    // Without a stored position the splitter started at 75 % of the width.
-    EXPECT_NE(core::globErfassSplitter, 0);
+    // Without a stored position the splitter started at its default, which
+    // is the form's own and not a setting.
+    EXPECT_EQ(core::globErfassSplitter, 0);
+    EXPECT_GE(finde<QWidget>(form, "imgSplitter")->x(), form->width() / 2);
     text3->setPlainText("erkannt");
     klicke(form, "xpButton3");
     EXPECT_EQ(text3->toPlainText(), "");

@@ -8,6 +8,7 @@
 
 #include "Erfassungsumgebung.h"
 #include "platform/imaging/BildControl.h"
+#include "mainwindow/Einstellungsdialog.h"
 #include "platform/profile/Profile.h"
 
 using namespace erfassungstest;
@@ -59,8 +60,11 @@ TEST_F(ErfassungBildschirm, SeiteNimmtDenGespeichertenAnteil) {
         int16_t gespeichert;  // twips, 0: none
         const char* datei;
     };
+    // A position below 2500 twips no drag can store: left by an earlier
+    // version, it counts as none.
     const Fall faelle[] = {{"erster Start", 0, "/tmp/belegarium-erfassung.png"},
-                           {"gespeichert", 9000, "/tmp/belegarium-erfassung-9000.png"}};
+                           {"gespeichert", 9000, "/tmp/belegarium-erfassung-9000.png"},
+                           {"zu schmal gespeichert", 1500, "/tmp/belegarium-erfassung-1500.png"}};
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.was);
         core::globErfassSplitter = f.gespeichert;
@@ -71,7 +75,7 @@ TEST_F(ErfassungBildschirm, SeiteNimmtDenGespeichertenAnteil) {
         auto* lead = finde<BildControl>(form, "LEAD1");
         auto* splitter = finde<QWidget>(form, "imgSplitter");
         ASSERT_TRUE(lead->isVisible());
-        if (f.gespeichert == 0) {
+        if (f.gespeichert < 2500) {
             // Three quarters, less where the entry side would get too narrow, never less than half.
             EXPECT_LE(splitter->x(), form->width() * 3 / 4 + 1);
             EXPECT_GE(lead->width(), form->width() / 2);
@@ -99,10 +103,48 @@ TEST_F(ErfassungBildschirm, SeiteNimmtDenGespeichertenAnteil) {
         }
         // The entry boxes have room beside it.
         EXPECT_GE(finde<QLineEdit>(form, "Text1(1)")->width(), 100);
+        // The splitter is seen: a bar with a grip, over the whole height.
+        const QRect griff(splitter->mapTo(form, QPoint(0, 0)), splitter->size());
+        EXPECT_GE(griff.width(), 5);
+        EXPECT_GE(griff.bottom(), pane.bottom());
+        EXPECT_GT(dunklePixel(bild, griff), 20);
+        EXPECT_EQ(core::globErfassSplitter, f.gespeichert);
         QWidget* sub = form->parentWidget();
         sub->close();
         delete sub;
         QCoreApplication::processEvents();
+    }
+}
+
+// The default position is the form's own: passing through narrow sizes (a
+// window manager placing the window) and a later "Einstellungen übernehmen"
+// store nothing, and the next session opens with the page at its default.
+TEST_F(ErfassungBildschirm, EinstellungenSpeichernDieVorgabeNicht) {
+    seiteSchreiben(imPostkorb("seite.png"));
+    for (int sitzung = 0; sitzung < 2; ++sitzung) {
+        SCOPED_TRACE(sitzung);
+        testhilfe::UiScript ui;
+        auto* form = oeffnen();
+        ASSERT_NE(form, nullptr);
+        QWidget* sub = form->parentWidget();
+        sub->showNormal();
+        sub->resize(160, 300);
+        QCoreApplication::processEvents();
+        sub->showMaximized();
+        QCoreApplication::processEvents();
+        auto* splitter = finde<QWidget>(form, "imgSplitter");
+        EXPECT_GE(finde<BildControl>(form, "LEAD1")->width(), form->width() / 2);
+        ui.dialog("Einstellungen", [](QDialog& d) { testhilfe::klicke(&d, "xpButton1"); });
+        mainwindow::Einstellungen_zeigen(mainwindow::frmMDI_instanz());
+        EXPECT_FALSE(ui.offen());
+        EXPECT_EQ(platform::profile::GetPrivateProfileString("frmMDI", "ErfassSplitter", "Nix", core::archivIni()), "0");
+        EXPECT_GT(splitter->x(), form->width() / 2 - 1);
+        sub->close();
+        delete sub;
+        QCoreApplication::processEvents();
+        // What the next start reads.
+        core::Einstellungen_laden(*mainwindow::frmMDI_instanz());
+        EXPECT_EQ(core::globErfassSplitter, 0);
     }
 }
 

@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPdfDocument>
+#include <QPdfWriter>
+#include <QPrintPreviewWidget>
 #include <QToolButton>
 
 #include "Erfassungsumgebung.h"
@@ -13,6 +15,7 @@
 
 using namespace erfassungstest;
 using testhilfe::finde;
+using testhilfe::klicke;
 
 namespace {
 
@@ -192,4 +195,57 @@ TEST_F(ErfassungDruck, OhneRechtOderAbgebrochenDrucktNichts) {
     ASSERT_EQ(seiten.size(), 1);
     EXPECT_NEAR(seiten[0].bildZoll.width() / seiten[0].bildZoll.height(), 64.0 / 48, 0.05);
     EXPECT_EQ(ui.druckerwahlen().back().ToPage, 1);
+}
+
+// A document shown in the browser view goes into the PDF file as often as
+// copies are asked for, each copy from its first page; the preview shows one.
+TEST_F(ErfassungDruck, BrowserdokumentInSovielenKopienWieGewaehlt) {
+    {
+        // A PDF is printed as pictures of its pages: told apart by colour.
+        QPdfWriter w(imPostkorb("a_zwei.pdf"));
+        QPainter p(&w);
+        p.fillRect(QRect(0, 0, 4000, 4000), Qt::red);
+        w.newPage();
+        p.fillRect(QRect(0, 0, 4000, 4000), Qt::blue);
+    }
+    testhilfe::schreibe(imPostkorb("b_brief.txt"), "Lieferschein Weber\r\n");
+    struct Fall {
+        int kopien;
+        QList<QColor> farben;  // of each page, for the PDF
+        QStringList texte;     // a part of each page's text, for the text
+    };
+    const Fall faelle[] = {
+        {3, {Qt::red, Qt::blue, Qt::red, Qt::blue, Qt::red, Qt::blue}, {}},
+        {2, {}, {"Lieferschein Weber", "Lieferschein Weber"}},
+    };
+    testhilfe::UiScript ui;
+    auto* form = oeffnen();
+    ASSERT_NE(form, nullptr);
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.kopien);
+        QFile::remove(pdf);
+        int vorschauSeiten = 0;
+        ui.druckerwahl(antwort(1, 99, f.kopien));
+        ui.dialog("Druckvorschau", [&](QDialog& d) {
+            if (auto* s = d.findChild<QPrintPreviewWidget*>()) vorschauSeiten = s->pageCount();
+            d.reject();
+        });
+        drucken(form);
+        EXPECT_FALSE(ui.offen());
+        const qsizetype seiten = std::max(f.farben.size(), f.texte.size());
+        if (!f.farben.isEmpty()) {
+            const QList<Gedruckt> gedruckt = pdfLesen(pdf);
+            ASSERT_EQ(gedruckt.size(), seiten);
+            for (int i = 0; i < gedruckt.size(); ++i)
+                EXPECT_TRUE(gleicheFarbe(gedruckt[i].farbe, f.farben[i])) << i;
+        } else {
+            QPdfDocument doc;
+            ASSERT_EQ(doc.load(pdf), QPdfDocument::Error::None);
+            ASSERT_EQ(doc.pageCount(), seiten);
+            for (int i = 0; i < doc.pageCount(); ++i)
+                EXPECT_TRUE(doc.getAllText(i).text().contains(f.texte[i])) << i;
+        }
+        EXPECT_EQ(vorschauSeiten, seiten / f.kopien);
+        if (&f == &faelle[0]) klicke(form, "xpButton3");
+    }
 }

@@ -92,14 +92,14 @@ TEST_F(ErfassungHeften, DreiBlaetterWerdenEinDokumentInListenfolge) {
     EXPECT_TRUE(texte().isEmpty());
     EXPECT_EQ(capture::globThumbZaehler, 3);
 
-    // The capture form starts over at the first file; the new document's
-    // pages show the sheets' pictures.
-    EXPECT_EQ(capture::globDokumentIndex, 0);
-    EXPECT_EQ(capture::globPostkorbdatei, "@01012026101010.STP");
-    klicke(form, "xpButton3");
+    // The capture form behind the open stapler shows the new document at
+    // once; its pages show the sheets' pictures.
+    EXPECT_TRUE(b->isVisible());
+    EXPECT_EQ(capture::globDokumentIndex, 1);
     ASSERT_EQ(capture::globPostkorbdatei, neu);
     EXPECT_EQ(finde<QLineEdit>(form, "Text5")->text(), "3");
     auto* lead1 = finde<BildControl>(form, "LEAD1");
+    EXPECT_TRUE(lead1->isVisible());
     const QImage erwartet[] = {muster(40, 30, 10), muster(50, 20, 20), muster(30, 60, 30)};
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);

@@ -96,14 +96,17 @@ int Dokumentansicht::seitenzahl() const {
 
 void Dokumentansicht::drucken(QPrinter* drucker, int von, int bis) const {
     if (art_ != Art::Pdf) {
-        if (art_ != Art::Keine) html_->document()->print(drucker);
+        if (art_ != Art::Keine) html_->drucken(drucker);
         return;
     }
     QPainter maler;
     if (!maler.begin(drucker)) throw Error(482, QStringLiteral("Druckerfehler"));
     const QRect bereich = maler.viewport();
-    for (int i = von; i <= bis; ++i) {
-        if (i > von) drucker->newPage();
+    // Copies the printer cannot make: the range again, from its first page.
+    const int kopien = eigeneKopien(*drucker);
+    for (int n = 0; n < kopien * (bis - von + 1); ++n) {
+        const int i = von + n % (bis - von + 1);
+        if (n > 0) drucker->newPage();
         const QSizeF punkte = pdf_->pagePointSize(i - 1);
         if (punkte.isEmpty()) continue;
         const QSize ziel = punkte.scaled(QSizeF(bereich.size()), Qt::KeepAspectRatio).toSize();

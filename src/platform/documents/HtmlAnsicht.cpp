@@ -2,8 +2,12 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QPrinter>
 #include <QRegularExpression>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <memory>
 
 namespace platform::documents {
 
@@ -18,6 +22,30 @@ QString ohneSkripte(const QString& html) {
     s.remove(bloecke);
     s.remove(einzeln);
     return s;
+}
+
+int eigeneKopien(const QPrinter& drucker) {
+    return drucker.supportsMultipleCopies() ? 1 : std::max(1, drucker.copyCount());
+}
+
+void HtmlAnsicht::drucken(QPrinter* drucker) const {
+    const int kopien = eigeneKopien(*drucker);
+    if (kopien == 1) {
+        document()->print(drucker);
+        return;
+    }
+    // The copies one after the other in one document, each from a new page.
+    std::unique_ptr<QTextDocument> alle(document()->clone());
+    const QTextDocumentFragment einmal(document());
+    QTextCursor c(alle.get());
+    for (int k = 1; k < kopien; ++k) {
+        c.movePosition(QTextCursor::End);
+        QTextBlockFormat neueSeite;
+        neueSeite.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+        c.insertBlock(neueSeite);
+        c.insertFragment(einmal);
+    }
+    alle->print(drucker);
 }
 
 HtmlAnsicht::HtmlAnsicht(QWidget* parent) : QTextBrowser(parent) {

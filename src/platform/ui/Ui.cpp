@@ -252,6 +252,8 @@ void druckenUndVorschau(QWidget* eltern, const std::function<void(QPrinter*, boo
         ausgabe.abschliessen();
     }
     pr::Druckausgabe vorschau(pr::aktuellerDrucker());
+    // The preview shows the document once, whatever copies were printed.
+    vorschau.qprinter().setCopyCount(1);
     QPrintPreviewDialog dialog(&vorschau.qprinter(), eltern);
     dialog.setObjectName(QStringLiteral("Druckvorschau"));
     dialog.setWindowTitle(QStringLiteral("Druckvorschau"));
