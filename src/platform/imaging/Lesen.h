@@ -66,7 +66,9 @@ QImage verkleinern(QImage bild, QSize ziel, const Abbruch* abbruch = nullptr);
 // at 8 bits a sample whatever the file's bits, palette, CMYK, alpha (over
 // white), tiles or planes; reduced to `ziel` when it is valid. A null image
 // when the layout is none of these (the caller then asks libtiff's RGBA
-// reader). Throws platform::Error on read errors.
+// reader). `nurGrauAusErsterProbe` reads the first sample alone as grey
+// (the lightness of Lab colours nothing here converts). Throws
+// platform::Error on read errors.
 QImage tiffZeilenweise(TIFF* t, uint32_t w, uint32_t h, const QSize& ziel, const Abbruch* abbruch,
                        const QString& name, bool nurGrauAusErsterProbe = false);
 
