@@ -26,6 +26,7 @@
 #include "capture/Bildanzeige.h"
 #include "capture/Eingabefilter.h"
 #include "capture/Eingabehilfen.h"
+#include "core/Eingaberegeln.h"
 #include "core/Einstellungen.h"
 #include "core/Globals.h"
 #include "core/Prozeduren.h"
@@ -428,7 +429,8 @@ void Bildanzeige::Text1_LostFocus(int index) {
     const QString typ = box->property("feldtyp").toString();
     if (typ == QLatin1String("Currency")) {
         if (box->text().isEmpty()) return;
-        if (const auto c = platform::text::waehrungAusText(box->text())) box->setText(platform::text::waehrungText(*c));
+        // Read as the save reads it: what is shown is what is filed.
+        if (const auto c = core::Betrag_lesen(box->text())) box->setText(platform::text::waehrungText(*c));
     } else if (typ == QLatin1String("Text")) {
         while (globLetzteEingaben.size() <= index) globLetzteEingaben.append(QString());
         globLetzteEingaben[index] = box->text();
