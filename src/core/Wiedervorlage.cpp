@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QStringList>
 
 #include "core/Globals.h"
 #include "core/Programmordner.h"
@@ -27,7 +28,8 @@ struct Feld {
 constexpr Feld kFelder[] = {
     {"Vorlagedatum", dao::dbDate, 0, false},
     {"Stichwort", dao::dbText, 100, true},
-    {"DBDatei", dao::dbText, 200, false},
+    // An archive path is as long as a folder tree makes it.
+    {"DBDatei", dao::dbText, 255, false},
     {"DBName", dao::dbText, 100, false},
     {"DocID", dao::dbLong, 0, false},
     {"Notizen", dao::dbMemo, 0, true},
@@ -38,7 +40,9 @@ constexpr Feld kFelder[] = {
     {"Ablagelaufwerk", dao::dbText, 255, false},
 };
 
-constexpr long kAblageGroesse = 255;
+constexpr long kBreit = 255;
+// The fields that older files hold narrower.
+constexpr const char* kVerbreitert[] = {"DBDatei", "Ablagelaufwerk"};
 
 }  // namespace
 
@@ -55,13 +59,18 @@ QString ablagelaufwerkAusEintrag(const QString& gespeichert) {
 void Wiedervorlage_erweitern(dao::Database& db) {
     if (!db.tableDefs().contains(QStringLiteral("Wiedervorlage"))) return;
     dao::TableDef td = db.tableDefs()[QStringLiteral("Wiedervorlage")];
-    if (!td.fields().contains(QStringLiteral("Ablagelaufwerk"))) return;
-    const dao::Field alt = td.fields()[QStringLiteral("Ablagelaufwerk")];
-    if (alt.type() != dao::dbText || alt.size() >= kAblageGroesse) return;
-    // The table is rebuilt with the wider field; every row stays as it is.
+    QStringList schmal;
+    for (const char* n : kVerbreitert) {
+        const QString name = QString::fromLatin1(n);
+        if (!td.fields().contains(name)) continue;
+        const dao::Field alt = td.fields()[name];
+        if (alt.type() == dao::dbText && alt.size() < kBreit) schmal << name;
+    }
+    if (schmal.isEmpty()) return;
+    // The table is rebuilt with the wider fields; every row stays as it is.
     db.beginTrans();
     try {
-        td.fields()[QStringLiteral("Ablagelaufwerk")].setSize(kAblageGroesse);
+        for (const QString& name : schmal) td.fields()[name].setSize(kBreit);
         db.commitTrans();
     } catch (...) {
         db.rollback();

@@ -46,9 +46,9 @@ QString ablagelaufwerkAusEintrag(const QString& gespeichert);
 void Wiedervorlage_anlegen();
 
 // Opens the file shared and writable, without password. An older file whose
-// Ablagelaufwerk holds only five characters (a drive root) gets the field
-// widened to 255 first, its rows and their order kept; a failure changes
-// nothing. 3024 when the file is missing.
+// DBDatei holds only 200 characters or whose Ablagelaufwerk holds only five
+// (a drive root) gets the fields widened to 255 first, its rows and their
+// order kept; a failure changes nothing. 3024 when the file is missing.
 platform::dao::Database Wiedervorlage_oeffnen();
 void Wiedervorlage_erweitern(platform::dao::Database& db);
 

@@ -87,7 +87,7 @@ TEST_F(Wiedervorlage, ErsterEintragLegtDatenbankMitTabelleAn) {
     };
     const Soll soll[] = {
         {"Vorlagedatum", dao::dbDate, 0, false}, {"Stichwort", dao::dbText, 100, true},
-        {"DBDatei", dao::dbText, 200, false},    {"DBName", dao::dbText, 100, false},
+        {"DBDatei", dao::dbText, 255, false},    {"DBName", dao::dbText, 100, false},
         {"DocID", dao::dbLong, 0, false},        {"Notizen", dao::dbMemo, 0, true},
         {"Blattzahl", dao::dbInteger, 0, false}, {"Erweiterung", dao::dbText, 10, false},
         {"Datenbanktyp", dao::dbText, 20, false}, {"Ablagelaufwerk", dao::dbText, 255, false},
@@ -155,7 +155,8 @@ TEST_F(Wiedervorlage, ArchivartenUndStoreWurzel) {
     EXPECT_EQ(zeilen().size(), 5u);
 }
 
-// A file of the earlier layout: the store root held five characters.
+// A file of the earlier layout: the archive path held 200 characters, the
+// store root five.
 TEST_F(Wiedervorlage, AlteDateiWirdVerbreitertOhneZeilenZuVerlieren) {
     {
         dao::Database db = dao::createDatabase(core::wiedervorlageMdb());
@@ -185,6 +186,9 @@ TEST_F(Wiedervorlage, AlteDateiWirdVerbreitertOhneZeilenZuVerlieren) {
     Aktuell a = normal();
     a.datenbanktyp = "Extern";
     a.ablage = "/srv/ablage/";
+    // An archive deep in a folder tree.
+    a.dbDatei = "/srv/" + QString(229, 'd') + "/A.mdb";
+    ASSERT_EQ(a.dbDatei.size(), 240);
     a.setzen();
     testhilfe::UiScript ui;  // no message
     core::Wiedervorlage_eintragen();
@@ -198,15 +202,19 @@ TEST_F(Wiedervorlage, AlteDateiWirdVerbreitertOhneZeilenZuVerlieren) {
         EXPECT_EQ(z[i].datum, QDate(2020, 1, 4 - i));
         EXPECT_EQ(z[i].docID, 10 + i);
         EXPECT_EQ(z[i].ablage, erwartet[i]);
+        EXPECT_EQ(z[i].dbDatei, "/a/A.mdb");
     }
     EXPECT_EQ(z[4].ablage, "/srv/ablage/");
+    EXPECT_EQ(z[4].dbDatei, a.dbDatei);
 
     dao::Database db = dao::openDatabase(core::wiedervorlageMdb());
     const dao::Fields f = db.tableDefs()["Wiedervorlage"].fields();
     ASSERT_EQ(f.count(), 10);
-    EXPECT_EQ(f[9].name(), "Ablagelaufwerk");
-    EXPECT_EQ(f[9].size(), 255);
-    EXPECT_FALSE(f[9].allowZeroLength());
+    for (int i : {2, 9}) {
+        EXPECT_EQ(f[i].name(), i == 2 ? "DBDatei" : "Ablagelaufwerk");
+        EXPECT_EQ(f[i].size(), 255);
+        EXPECT_FALSE(f[i].allowZeroLength());
+    }
     db.close();
 }
 
@@ -230,7 +238,7 @@ TEST_F(Wiedervorlage, AbgewieseneWerteMeldenUndSchreibenNichts) {
     const QString zuKlein = dao::beschreibung(dao::err::FieldTooSmall);
     const QString ueberlauf = dao::beschreibung(dao::err::NumericOverflow);
     const Fall faelle[] = {
-        {"Pfad zu lang", [](Aktuell& a) { a.dbDatei = "/" + QString(200, 'a'); }, zuKlein},
+        {"Pfad zu lang", [](Aktuell& a) { a.dbDatei = "/" + QString(255, 'a'); }, zuKlein},
         {"Name leer", [](Aktuell& a) { a.dbName.clear(); },
          dao::beschreibung(dao::err::ZeroLengthNotAllowed, "Wiedervorlage.DBName")},
         {"Name zu lang", [](Aktuell& a) { a.dbName = QString(101, 'N'); }, zuKlein},
