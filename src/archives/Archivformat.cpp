@@ -534,6 +534,15 @@ Postkorbherkunft Postkorbherkunft_von(const QString& pfad) {
     return h;
 }
 
+void Satzzubehoer_loeschen(dao::Database& db, long docId) {
+    const qlonglong id = docId;
+    const QStringList tabellen = db.tableDefs().names();
+    const auto hat = [&tabellen](const QString& t) { return tabellen.contains(t, Qt::CaseInsensitive); };
+    if (hat(QStringLiteral("Annotationen"))) db.execute(QStringLiteral("DELETE FROM Annotationen WHERE NoteID = ?"), {id});
+    if (hat(QStringLiteral("Postkorbherkunft")))
+        db.execute(QStringLiteral("DELETE FROM [Postkorbherkunft] WHERE DocID = ?"), {id});
+}
+
 long Postkorbherkunft_finden(Archivverbindung& v, const Archivort& ort, const QString& kennwort, const QString& pfad) {
     const QFileInfo info(pfad);
     if (!info.isFile()) return 0;

@@ -163,6 +163,11 @@ long Postkorbherkunft_finden(Archivverbindung& v, const Archivort& ort, const QS
 // that was looked up. Returns that record's DocID, 0 when the file stays.
 long Archivierte_Datei_entfernen(Archivverbindung& v, const Archivort& ort, const QString& kennwort,
                                  const QString& pfad);
+// Inside the caller's transaction on the archive database: removes what
+// belongs to record `docId` beside its Archivdaten row there (its
+// annotations and the inbox origin it was filed from), each table only
+// where the archive has it.
+void Satzzubehoer_loeschen(platform::dao::Database& db, long docId);
 // The same for kind "Normal" from the page bytes in memory. The files of
 // `zusatz.anhaengen` are detached again when the save ends.
 long Datensatz_speichern(const Archivort& ort, const QString& kennwort, const Datensatz& d,

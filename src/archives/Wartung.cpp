@@ -94,7 +94,6 @@ int Datensaetze_ohne_Dokument_loeschen(const QString& dbDatei, const QString& ke
     Dokumentspeicher_pruefen(ort, kennwort);
     dao::Database db = dao::openDatabase(dbDatei, kennwort);
     db.attach(datenDatZu(dbDatei), QStringLiteral("daten"));
-    const bool annotationen = db.tableDefs().contains(QStringLiteral("Annotationen"));
     QList<long> geloescht;
     db.beginTrans();
     try {
@@ -106,7 +105,7 @@ int Datensaetze_ohne_Dokument_loeschen(const QString& dbDatei, const QString& ke
                        {i, i});
             if (db.recordsAffected() == 0) continue;
             geloescht << id;
-            if (annotationen) db.execute(QStringLiteral("DELETE FROM Annotationen WHERE NoteID = ?"), {i});
+            Satzzubehoer_loeschen(db, id);
         }
         db.commitTrans();
     } catch (...) {
@@ -438,8 +437,10 @@ void Wartung::bereinigen() {
         if (archiv_.isOpen()) datensaetzeZeigen();
         protokoll(QStringLiteral("Fehlerbereinigung durchgeführt - ") + name_, true);
         befundZeigen(false);
-    } catch (const Error&) {
+    } catch (const Error& e) {
+        // It deletes records: a cleaning that did not happen must not look done.
         mauszeigerZuruecksetzen();
+        MsgBox(platform::fehlerText(e), vbCritical, QStringLiteral("Fehler"));
         try {
             if (archiv_.isOpen()) datensaetzeZeigen();
         } catch (const Error&) {

@@ -213,8 +213,7 @@ void Datensatz_loeschen(dao::Database& db, const archives::Archivort& ort, long 
         db.beginTrans();
         db.execute(QStringLiteral("DELETE FROM Archivdaten WHERE DocID = ?"), {id});
         db.execute(QStringLiteral("DELETE FROM %1.Dokumente WHERE SuchID = ?").arg(alias), {id});
-        if (db.tableDefs().contains(QStringLiteral("Annotationen")))
-            db.execute(QStringLiteral("DELETE FROM Annotationen WHERE NoteID = ?"), {id});
+        archives::Satzzubehoer_loeschen(db, docId);
         db.commitTrans();
     } catch (...) {
         if (db.transactionLevel() > 0) db.rollback();

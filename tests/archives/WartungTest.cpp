@@ -70,7 +70,8 @@ protected:
                 a.laufwerk, false};
     }
     // Records "Satz 1" .. "Satz n", each with `seiten` pages of distinct bytes.
-    static void fuellen(const Archivort& a, int n, int seiten = 1, int groesse = 2000) {
+    // With `herkunft` each is filed from an inbox file, which the archive keeps.
+    static void fuellen(const Archivort& a, int n, int seiten = 1, int groesse = 2000, bool herkunft = false) {
         for (int i = 1; i <= n; ++i) {
             Datensatz d;
             d.werte = {QStringLiteral("Satz %1").arg(i)};
@@ -78,7 +79,10 @@ protected:
             d.notizen = QString(groesse, QChar(u'a' + i % 26));
             QList<QByteArray> s;
             for (int j = 0; j < seiten; ++j) s << testhilfe::alleBytes().repeated(groesse / 256 + 1) + QByteArray::number(i * 10 + j);
-            Datensatz_speichern(a, kKennwort, d, s, {});
+            Speicherzusatz z;
+            if (herkunft)
+                z.herkunft = Postkorbherkunft{QStringLiteral("satz%1.pdf").arg(i), 100 + i, 1000 * i, QByteArray(32, char(i))};
+            Datensatz_speichern(a, kKennwort, d, s, z);
         }
     }
     static void seitenLoeschen(const Archivort& a, long docId) {
@@ -132,7 +136,7 @@ protected:
 
 TEST_F(WartungTest, FindetGenauDieSaetzeOhneSeitenUndBereinigtSie) {
     const Archivort a = anlegen(QStringLiteral("Ablage"));
-    fuellen(a, 5, 2);
+    fuellen(a, 5, 2, 2000, true);
     seitenLoeschen(a, 2);
     seitenLoeschen(a, 4);
     {  // A page row without record is no finding; an annotation and follow-ups hang on records.
@@ -191,6 +195,12 @@ TEST_F(WartungTest, FindetGenauDieSaetzeOhneSeitenUndBereinigtSie) {
     EXPECT_EQ(docIds(a), QList<long>({1, 3, 5}));
     dao::Database db = dao::openDatabase(a.dbDatei, kKennwort);
     EXPECT_EQ(db.openRecordset(QStringLiteral("SELECT NoteID FROM Annotationen"), dao::dbOpenSnapshot).value(0).toInt(), 3);
+    QList<long> herkunft;
+    for (dao::Recordset h = db.openRecordset(QStringLiteral("SELECT DocID FROM Postkorbherkunft ORDER BY DocID"),
+                                             dao::dbOpenSnapshot);
+         !h.eof(); h.moveNext())
+        herkunft << static_cast<long>(h.value(0).toLongLong());
+    EXPECT_EQ(herkunft, QList<long>({1, 3, 5}));
     dao::Database wv = core::Wiedervorlage_oeffnen();
     dao::Recordset rs = wv.openRecordset(QStringLiteral("SELECT DocID FROM Wiedervorlage"), dao::dbOpenSnapshot);
     EXPECT_EQ(rs.recordCount(), 1);
@@ -219,6 +229,30 @@ TEST_F(WartungTest, NichtsMachenUndSeiteInzwischenDa) {
         klicke(&d, QStringLiteral("xpButton4"));
     });
     EXPECT_EQ(docIds(a), QList<long>({2, 3}));
+}
+
+// A cleaning the archive refuses deletes nothing and says so; the findings stay.
+TEST_F(WartungTest, ScheiterndeBereinigungWirdGemeldet) {
+    const Archivort a = anlegen(QStringLiteral("Ablage"));
+    fuellen(a, 2);
+    seitenLoeschen(a, 2);
+    testhilfe::UiScript ui;
+    oeffnen(ui, [&](QDialog& d) {
+        waehlen(d, QStringLiteral("ABLAGE"));
+        klicke(&d, QStringLiteral("xpButton2"));
+        ASSERT_TRUE(sichtbar(d, "sevFrame3"));
+        const auto [code, ausgabe] = shell(a.dbDatei, QStringLiteral("PRAGMA key = '%1';\nPRAGMA cipher_page_size = 16384;\n"
+                                                                     "CREATE TRIGGER nein BEFORE DELETE ON Archivdaten "
+                                                                     "BEGIN SELECT RAISE(ABORT, 'gesperrt'); END;\n")
+                                                      .arg(schluessel()));
+        ASSERT_EQ(code, 0) << ausgabe.toStdString();
+        ui.meldung(QStringLiteral("gesperrt"), 0, QStringLiteral("Fehler"), vbCritical);
+        klicke(&d, QStringLiteral("xpButton4"));
+        EXPECT_EQ(log(d), QStringList{QStringLiteral("1 Fehler gefunden - ABLAGE")});
+        EXPECT_TRUE(sichtbar(d, "sevFrame3"));
+        EXPECT_EQ(finde<DataGrid>(&d, QStringLiteral("Grid3"))->Rows(), 1);
+    });
+    EXPECT_EQ(docIds(a), QList<long>({1, 2}));
 }
 
 // Archives the analysis refuses or has nothing to look at in.

@@ -11,6 +11,7 @@
 #include <QTableView>
 
 #include "Suchfixture.h"
+#include "archives/Archivverbindung.h"
 #include "core/Session.h"
 #include "core/Wiedervorlage.h"
 #include "search/Suchen.h"
@@ -335,7 +336,11 @@ protected:
             d.docTyp = typ;
             d.blattzahl = static_cast<int>(dateien.size());
             d.zeitstempel = "01.01.2024 10:00:00";
-            return archives::Datensatz_speichern(ort, core::archivkennwort(), d, dateien);
+            // Each filed from the inbox, which the archive remembers.
+            archives::Speicherzusatz z;
+            z.herkunft = archives::Postkorbherkunft_von(dateien.first());
+            archives::Archivverbindung v;
+            return archives::Dateien_speichern(v, ort, core::archivkennwort(), d, dateien, z);
         };
         EXPECT_EQ(satz("Eins", "STP", {q1, q2}), 1);
         EXPECT_EQ(satz("Zwei", "JPG", {q3}), 2);
@@ -383,6 +388,7 @@ protected:
 
     QStringList docIds() { return shell(ort.dbDatei, "SELECT DocID FROM Archivdaten ORDER BY DocID"); }
     QStringList annotationen() { return shell(ort.dbDatei, "SELECT NoteID FROM Annotationen ORDER BY ID"); }
+    QStringList herkunft() { return shell(ort.dbDatei, "SELECT DocID FROM Postkorbherkunft ORDER BY rowid"); }
     QStringList seiten() {
         return shell(archives::datenDatZu(ort.dbDatei), "SELECT SuchID || ':' || Dateiname FROM Dokumente ORDER BY rowid");
     }
@@ -420,6 +426,7 @@ TEST_F(SucheSatzLoeschen, NeinLaesstAllesUndWaehltDieErsteZeile) {
     EXPECT_EQ(t->grid()->Rows(), 3);
     EXPECT_EQ(t->grid()->Row(), 1);
     EXPECT_EQ(docIds(), (QStringList{"1", "2", "3"}));
+    EXPECT_EQ(herkunft(), (QStringList{"1", "2", "3"}));
     EXPECT_EQ(dateien(), kAlleDateien);
 }
 
@@ -430,6 +437,7 @@ TEST_F(SucheSatzLoeschen, JaLoeschtGenauDenSatzMitSeitenDateienAnnotationenUndWi
     EXPECT_EQ(docIds(), (QStringList{"2", "3"}));
     EXPECT_EQ(seiten(), (QStringList{"2:2.JPG", "3:3.JPG"}));
     EXPECT_EQ(annotationen(), (QStringList{"2", "3", "2"}));
+    EXPECT_EQ(herkunft(), (QStringList{"2", "3"}));
     EXPECT_EQ(wiedervorlagen(), (QStringList{"FREMD:2", "FREMD:3", "Belege:2"}));
     EXPECT_EQ(dateien(), (QStringList{"FREMD/1/2.JPG", "FREMD/1/3.JPG"}));
 
@@ -441,6 +449,7 @@ TEST_F(SucheSatzLoeschen, JaLoeschtGenauDenSatzMitSeitenDateienAnnotationenUndWi
     EXPECT_TRUE(docIds().isEmpty());
     EXPECT_TRUE(seiten().isEmpty());
     EXPECT_TRUE(annotationen().isEmpty());
+    EXPECT_TRUE(herkunft().isEmpty());
     EXPECT_EQ(wiedervorlagen(), QStringList{"Belege:2"});
     EXPECT_TRUE(dateien().isEmpty());
 }
@@ -458,6 +467,7 @@ TEST_F(SucheSatzLoeschen, EinFehlerImArchivLaesstDenSatzGanz) {
     EXPECT_EQ(docIds(), (QStringList{"1", "2", "3"}));
     EXPECT_EQ(seiten(), (QStringList{"1:1-1.STP", "1:1-2.STP", "2:2.JPG", "3:3.JPG"}));
     EXPECT_EQ(annotationen(), (QStringList{"1", "2", "3", "2"}));
+    EXPECT_EQ(herkunft(), (QStringList{"1", "2", "3"}));
     EXPECT_EQ(wiedervorlagen(), (QStringList{"FREMD:1", "FREMD:2", "FREMD:3", "Belege:2"}));
     EXPECT_EQ(dateien(), kAlleDateien);
     EXPECT_EQ(testhilfe::lies(ablage + "FREMD/1/1-2.STP"), QByteArray("seite2"));
