@@ -31,6 +31,7 @@
 #include "platform/grid/DataGrid.h"
 #include "platform/text/Error.h"
 #include "platform/text/Vb.h"
+#include "platform/ui/Standardknopf.h"
 #include "platform/ui/Ui.h"
 
 namespace archives {
@@ -230,6 +231,7 @@ StatistikForm::StatistikForm(QWidget* parent) : QWidget(parent) {
     xpButton1->setObjectName(QStringLiteral("xpButton1"));
     xpButton1->setDefault(true);
     xpButton1->setFixedWidth(twipsZuPixel(1500));
+    platform::ui::standardknopfAktivieren(*this);
 
     // Top: the registry and where its files lie; bottom: the figures with
     // the chart, beside them the inbox and OK.

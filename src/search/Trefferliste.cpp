@@ -19,6 +19,7 @@
 #include "mainwindow/frmMDI.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/text/Datum.h"
+#include "platform/ui/Standardknopf.h"
 #include "platform/ui/Ui.h"
 #include "search/Suchabfrage.h"
 #include "search/Treffer.h"
@@ -78,6 +79,7 @@ Trefferliste::Trefferliste(QWidget* parent) : QWidget(parent) {
     auto* andocken = knopf("xpButton7", QStringLiteral("Andocken"), {}, 5085, 8550, 1815, 645);
     auto* anzeigen = knopf("xpButton2", QStringLiteral("Anzeigen"), {}, 10035, 8565, 1830, 645);
     anzeigen->setDefault(true);
+    ui::standardknopfAktivieren(*this);
 
     connect(abbruch, &QPushButton::clicked, this, [this] {
         archives::globAenderungsmodus = false;

@@ -34,6 +34,7 @@
 #include "platform/grid/DataGrid.h"
 #include "platform/text/Datum.h"
 #include "platform/text/Error.h"
+#include "platform/ui/Standardknopf.h"
 #include "platform/ui/Ui.h"
 #include "search/Treffer.h"
 
@@ -251,6 +252,7 @@ frmWiedervorlage::frmWiedervorlage(QWidget* parent) : QWidget(parent) {
     xpButton10->setGeometry(px(4950), px(540), std::max(px(1440), xpButton10->sizeHint().width()), px(345));
     xpButton7 = new QPushButton(QStringLiteral("OK"), Picture1);
     xpButton7->setObjectName(QStringLiteral("xpButton7"));
+    xpButton7->setDefault(true);
     xpButton7->setGeometry(px(7575), px(60), px(1005), px(375));
     xpButton8 = new QPushButton(QStringLiteral("Abbruch"), Picture1);
     xpButton8->setObjectName(QStringLiteral("xpButton8"));
@@ -288,6 +290,8 @@ frmWiedervorlage::frmWiedervorlage(QWidget* parent) : QWidget(parent) {
         if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) sub->close();
         else close();
     });
+    // "Anzeigen", and "OK" while the keyword panel is up, take Enter.
+    ui::standardknopfAktivieren(*this);
     connect(Kalender, &QCalendarWidget::clicked, this, &frmWiedervorlage::Kalender_DateClick);
     connect(Grid1, &platform::grid::DataGrid::DblClick, this, &frmWiedervorlage::xpButton2_Click);
     connect(Grid1, &platform::grid::DataGrid::HeaderClick, this, [this](int spalte) { Grid1->SortByColumn(spalte); });

@@ -399,6 +399,34 @@ TEST_F(WiedervorlageListe, LoeschenNeuesDatumUndStichwort) {
     EXPECT_FALSE(ui.offen());
 }
 
+// Enter in the list opens the chosen entry; Enter in the keyword box stores it.
+TEST_F(WiedervorlageListe, EnterOeffnetUndSpeichert) {
+    beleg(-1, "eins", 1);
+    beleg(-2, "zwei", 2);
+    testhilfe::UiScript ui;
+    search::frmWiedervorlage* f = oeffnen();
+    ASSERT_NE(f, nullptr);
+    QTableView* liste = grid(f)->view();
+    waehle(f, "eins");
+    liste->setFocus();
+    QTest::keyClick(liste, Qt::Key_Return);
+    ASSERT_EQ(geoeffnet.size(), 1u);
+    EXPECT_EQ(geoeffnet[0].docID, 1);
+
+    waehle(f, "zwei");
+    klicke(f, "xpButton6");
+    auto* text1 = finde<QLineEdit>(f, "Text1");
+    ASSERT_TRUE(text1->hasFocus() || f->focusWidget() == text1);
+    text1->selectAll();
+    QTest::keyClicks(text1, "Termin");
+    QTest::keyClick(text1, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_FALSE(finde<QWidget>(f, "Picture1")->isVisible());
+    EXPECT_TRUE(tabelle().contains({"Termin", "31.12.2029"}));
+    // Nothing was opened on the way.
+    EXPECT_EQ(geoeffnet.size(), 1u);
+    EXPECT_FALSE(ui.offen());
+}
+
 TEST_F(WiedervorlageListe, FehlgeschlagenesSpeichernLaesstDenZustand) {
     beleg(-1, "eins");
     testhilfe::UiScript ui;

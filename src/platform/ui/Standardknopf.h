@@ -1,0 +1,17 @@
+#pragma once
+// Enter in a window that is no dialog. Qt hands Enter to a default button
+// only inside a QDialog; the forms that live as MDI children or tool
+// windows mark their default buttons all the same and expect Enter to
+// reach them.
+class QWidget;
+
+namespace platform::ui {
+
+// Installed on `fenster`: an Enter or Return that no control took clicks a
+// button. A focused push button is clicked itself; otherwise the default
+// button nearest the focus: the first visible, enabled one inside the
+// focus widget's container, then inside the containers around it up to
+// `fenster`. Nothing happens when there is none.
+void standardknopfAktivieren(QWidget& fenster);
+
+}  // namespace platform::ui
