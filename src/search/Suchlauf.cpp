@@ -40,10 +40,13 @@ void fensterSchliessen(QWidget& w) {
 void panelFuellen(Spaltenregel regel) {
     Trefferpanel* panel = Trefferpanel_instanz();
     panel->freigeben();
-    dao::Database db = panel->archiv();
+    // A search runs over the current archive.
+    const archives::Archivort ort{core::globDBDatei, core::globDBName, core::globDatenbanktyp,
+                                  core::globAblageLaufwerk, core::globSchreibgeschuetzt};
+    dao::Database db = panel->archiv(ort);
     dao::Database lese;
-    dao::Recordset rs = Suche_oeffnen(db, globSuchSQL, core::globDBDatei, core::archivkennwort(), &lese);
-    panel->binden(lese, rs, regel);
+    dao::Recordset rs = Suche_oeffnen(db, globSuchSQL, ort.dbDatei, core::archivkennwort(), &lese);
+    panel->binden(ort, lese, rs, regel);
 }
 
 // Where the hits of a search go: the floating list, or the panel when it

@@ -40,10 +40,29 @@ bool Notiz_vorhanden(const platform::grid::DataGrid& grid, bool* lesbar) {
     return !z.value(QStringLiteral("Notizen")).toString().isEmpty();
 }
 
-void Treffer_anzeigen(platform::grid::DataGrid& grid, bool angedockt) {
+Archiv_leihen::Archiv_leihen(const archives::Archivort& ort)
+    : vorher_{core::globDBDatei, core::globDBName, core::globDatenbanktyp, core::globAblageLaufwerk,
+              core::globSchreibgeschuetzt} {
+    core::globDBDatei = ort.dbDatei;
+    core::globDBName = ort.dbName;
+    core::globDatenbanktyp = ort.datenbanktyp;
+    core::globAblageLaufwerk = ort.ablageLaufwerk;
+    core::globSchreibgeschuetzt = ort.schreibgeschuetzt;
+}
+
+Archiv_leihen::~Archiv_leihen() {
+    core::globDBDatei = vorher_.dbDatei;
+    core::globDBName = vorher_.dbName;
+    core::globDatenbanktyp = vorher_.datenbanktyp;
+    core::globAblageLaufwerk = vorher_.ablageLaufwerk;
+    core::globSchreibgeschuetzt = vorher_.schreibgeschuetzt;
+}
+
+void Treffer_anzeigen(platform::grid::DataGrid& grid, bool angedockt, const archives::Archivort& ort) {
     if (angedockt) core::Fenster_oeffnen(QStringLiteral("frmVorschau_entladen"));
-    if (istMailarchiv(core::globDatenbanktyp)) {
+    if (istMailarchiv(ort.datenbanktyp)) {
         core::globUebergabe = angedockt ? QStringLiteral("MDI") : QString();
+        Archiv_leihen leihe(ort);
         core::Fenster_oeffnen(QStringLiteral("MailViewer"));
         return;
     }
@@ -58,10 +77,11 @@ void Treffer_anzeigen(platform::grid::DataGrid& grid, bool angedockt) {
         return;
     }
     Aktuellen_satz_setzen(z);
+    Archiv_leihen leihe(ort);
     if (!core::Fenster_oeffnen(QStringLiteral("BildViewer"))) ui::mauszeigerZuruecksetzen();
 }
 
-void Treffer_vorschauen(platform::grid::DataGrid& grid) {
+void Treffer_vorschauen(platform::grid::DataGrid& grid, const archives::Archivort& ort) {
     if (core::globNotizOffen) {
         if (!core::Fenster_oeffnen(QStringLiteral("Haftnotiz_entladen"))) core::Haftnotiz_entladen();
         core::globNotizOffen = false;
@@ -70,6 +90,7 @@ void Treffer_vorschauen(platform::grid::DataGrid& grid) {
     const QVariantMap z = Aktuelle_zeile(grid);
     if (!z.isEmpty()) {
         Aktuellen_satz_setzen(z);
+        Archiv_leihen leihe(ort);
         core::Fenster_oeffnen(QStringLiteral("Vorschau_anzeigen"));
         grid.setFocus();
     }

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QVariantMap>
 
+#include "archives/Archivformat.h"
+
 namespace platform::grid {
 class DataGrid;
 }
@@ -20,13 +22,28 @@ QVariantMap Aktuelle_zeile(const platform::grid::DataGrid& grid);
 // nullopt-like false with `lesbar` false when there is no current row.
 bool Notiz_vorhanden(const platform::grid::DataGrid& grid, bool* lesbar = nullptr);
 
-// "Anzeigen" of a host: `angedockt` true for the panel docked in the main
-// window, false for the floating list.
-void Treffer_anzeigen(platform::grid::DataGrid& grid, bool angedockt);
+// The current archive is `ort` while this lives, and what it was again
+// after: a window made for a hit takes its archive from the current one
+// while it loads, and the archive a follow-up entry switched to stays the
+// current one for later commands.
+class Archiv_leihen {
+public:
+    explicit Archiv_leihen(const archives::Archivort& ort);
+    ~Archiv_leihen();
+    Archiv_leihen(const Archiv_leihen&) = delete;
+    Archiv_leihen& operator=(const Archiv_leihen&) = delete;
+
+private:
+    archives::Archivort vorher_;
+};
+
+// "Anzeigen" of a host whose rows came from `ort`: `angedockt` true for the
+// panel docked in the main window, false for the floating list.
+void Treffer_anzeigen(platform::grid::DataGrid& grid, bool angedockt, const archives::Archivort& ort);
 // The preview of a host's current row: the sticky note closes, the row
-// becomes the current record and the preview window shows it; the focus
-// goes back to the grid.
-void Treffer_vorschauen(platform::grid::DataGrid& grid);
+// becomes the current record and the preview window shows it from `ort`;
+// the focus goes back to the grid.
+void Treffer_vorschauen(platform::grid::DataGrid& grid, const archives::Archivort& ort);
 // The current-record values of a hit row, and the two format tests on its type.
 void Aktuellen_satz_setzen(const QVariantMap& zeile);
 

@@ -45,8 +45,8 @@ QPushButton* knopf(QWidget& wurzel, const char* name) {
 
 // The system columns of a document archive, shown by "Alles" only while
 // the host's "Versteckte Felder mit ausgeben" is ticked.
-void allesSpalten(DataGrid& grid, Trefferhost host, bool versteckte) {
-    if (!istMailarchiv(core::globDatenbanktyp)) {
+void allesSpalten(DataGrid& grid, Trefferhost host, bool versteckte, const QString& datenbanktyp) {
+    if (!istMailarchiv(datenbanktyp)) {
         for (const QString& f : archives::systemfelder()) Spalte_zeigen(grid, f, versteckte);
         return;
     }
@@ -73,19 +73,19 @@ QString Allesabfrage(const QString& datenbanktyp) {
 
 void Trefferliste::Alles() {
     try {
-        const QString sql = Allesabfrage(core::globDatenbanktyp);
+        const QString sql = Allesabfrage(ort_.datenbanktyp);
         abfrage_ = sql;
         // A text of the program's own: it runs on this list's connection.
         Suchauftrag_setzen({sql, sql, {}, false});
         rs_ = {};
         lese_.close();
-        rs_ = Suche_oeffnen(db_, globSuchSQL, core::globDBDatei, core::archivkennwort(), &lese_);
+        rs_ = Suche_oeffnen(db_, globSuchSQL, ort_.dbDatei, core::archivkennwort(), &lese_);
         grid1_->setRecordset({});
         grid1_->SetRedraw(true);
         grid1_->setRecordset(rs_);
-        grid1_->LoadLayout(QStringLiteral("Belegarium"), QStringLiteral("DataGrid2") + core::globDBName,
+        grid1_->LoadLayout(QStringLiteral("Belegarium"), QStringLiteral("DataGrid2") + ort_.dbName,
                            QStringLiteral("GridWidth"));
-        allesSpalten(*grid1_, Trefferhost::Liste, versteckteFelder(*this));
+        allesSpalten(*grid1_, Trefferhost::Liste, versteckteFelder(*this), ort_.datenbanktyp);
         grid1_->SetRedraw(false);
         grid1_->Refresh();
         if (grid1_->Rows() > 0) grid1_->setRow(1);
@@ -97,17 +97,17 @@ void Trefferliste::Alles() {
 
 void Trefferpanel::Alles_anzeigen() {
     try {
-        const QString sql = Allesabfrage(core::globDatenbanktyp);
+        const QString sql = Allesabfrage(ort_.datenbanktyp);
         Suchauftrag_setzen({sql, sql, {}, false});
         freigeben();
         // The panel's own connection, kept while the archive stays the same.
-        dao::Database db = archiv();
-        rs_ = Suche_oeffnen(db, globSuchSQL, core::globDBDatei, core::archivkennwort(), &lese_);
+        dao::Database db = archiv(ort_);
+        rs_ = Suche_oeffnen(db, globSuchSQL, ort_.dbDatei, core::archivkennwort(), &lese_);
         grid1_->SetRedraw(true);
         grid1_->setRecordset(rs_);
-        grid1_->LoadLayout(QStringLiteral("Belegarium"), QStringLiteral("DataGrid3") + core::globDBName,
+        grid1_->LoadLayout(QStringLiteral("Belegarium"), QStringLiteral("DataGrid3") + ort_.dbName,
                            QStringLiteral("GridWidth"));
-        allesSpalten(*grid1_, Trefferhost::Panel, versteckteFelder(*picture2()));
+        allesSpalten(*grid1_, Trefferhost::Panel, versteckteFelder(*picture2()), ort_.datenbanktyp);
         grid1_->SetRedraw(false);
         grid1_->Refresh();
     } catch (const std::exception&) {
@@ -119,7 +119,7 @@ void Trefferpanel::Alles_anzeigen() {
 // Note and time stamp
 
 void Notiz_zeigen(const DataGrid& grid, const archives::Archivort& ort) {
-    if (istMailarchiv(core::globDatenbanktyp)) {
+    if (istMailarchiv(ort.datenbanktyp)) {
         ui::MsgBox(QStringLiteral("Bei Mail-Archiven gibt es keine Notizen."), ui::vbInformation, QStringLiteral("Hinweis"));
         return;
     }
@@ -140,8 +140,8 @@ void Notiz_zeigen(const DataGrid& grid, const archives::Archivort& ort) {
     core::Fenster_oeffnen(QStringLiteral("Haftnotiz"), notiz);
 }
 
-void Zeitstempel_zeigen(const DataGrid& grid, Trefferhost host) {
-    if (host == Trefferhost::Liste && istMailarchiv(core::globDatenbanktyp)) {
+void Zeitstempel_zeigen(const DataGrid& grid, Trefferhost host, const archives::Archivort& ort) {
+    if (host == Trefferhost::Liste && istMailarchiv(ort.datenbanktyp)) {
         ui::MsgBox(QStringLiteral("Bei Mail-Archiven gibt es keinen Zeitstempel."), ui::vbInformation,
                    QStringLiteral("Hinweis"));
         return;
@@ -295,13 +295,13 @@ bool Zeilen_drucken(QPrinter& drucker, const QStringList& zeilen) {
     return p.end();
 }
 
-void Treffer_drucken(const DataGrid& grid) {
+void Treffer_drucken(const DataGrid& grid, const archives::Archivort& ort) {
     if (!core::globRechtDrucken) {
         ui::MsgBox(QStringLiteral("Sie haben nicht genügend Benutzerprivilegien für diese Funktion."), ui::vbInformation,
                    QStringLiteral("User-Status"));
         return;
     }
-    if (istMailarchiv(core::globDatenbanktyp)) {
+    if (istMailarchiv(ort.datenbanktyp)) {
         ui::MsgBox(QStringLiteral("Bei Mail-Archiven gibt es keine Notizen, die gedruckt werden können."),
                    ui::vbInformation, QStringLiteral("Hinweis"));
         return;
@@ -315,7 +315,7 @@ void Treffer_drucken(const DataGrid& grid) {
     if (r < 1) return;
     QStringList felder;
     for (int c = 1; c <= grid.Cols(); ++c) felder << grid.columnCaption(c);
-    Zeilen_drucken(drucker, Druckzeilen(core::globDBName, platform::text::heute(), felder, grid.rowValues(r)));
+    Zeilen_drucken(drucker, Druckzeilen(ort.dbName, platform::text::heute(), felder, grid.rowValues(r)));
 }
 
 // ---------------------------------------------------------------------------
@@ -326,8 +326,9 @@ void Trefferbefehle_verbinden(Trefferliste& liste) {
     QObject::connect(knopf(liste, "xpButton5"), &QPushButton::clicked, &liste,
                      [g, &liste] { Notiz_zeigen(*g, liste.archivort()); });
     QObject::connect(knopf(liste, "xpButton6"), &QPushButton::clicked, &liste,
-                     [g] { Zeitstempel_zeigen(*g, Trefferhost::Liste); });
-    QObject::connect(knopf(liste, "xpButton13"), &QPushButton::clicked, &liste, [g] { Treffer_drucken(*g); });
+                     [g, &liste] { Zeitstempel_zeigen(*g, Trefferhost::Liste, liste.archivort()); });
+    QObject::connect(knopf(liste, "xpButton13"), &QPushButton::clicked, &liste,
+                     [g, &liste] { Treffer_drucken(*g, liste.archivort()); });
     QObject::connect(knopf(liste, "xpButton14"), &QPushButton::clicked, &liste, [&liste] { liste.Satz_loeschen(); });
 }
 
@@ -335,14 +336,12 @@ void Trefferbefehle_verbinden(Trefferpanel& panel) {
     DataGrid* g = panel.grid();
     QWidget& block = *panel.picture6();
     QObject::connect(knopf(block, "xpButton10"), &QPushButton::clicked, &panel, [&panel] { panel.Alles_anzeigen(); });
-    QObject::connect(knopf(block, "xpButton9"), &QPushButton::clicked, &panel, [g] {
-        // The docked panel always shows the current archive.
-        Notiz_zeigen(*g, {core::globDBDatei, core::globDBName, core::globDatenbanktyp, core::globAblageLaufwerk,
-                          core::globSchreibgeschuetzt});
-    });
+    QObject::connect(knopf(block, "xpButton9"), &QPushButton::clicked, &panel,
+                     [g, &panel] { Notiz_zeigen(*g, panel.archivort()); });
     QObject::connect(knopf(block, "xpButton20"), &QPushButton::clicked, &panel,
-                     [g] { Zeitstempel_zeigen(*g, Trefferhost::Panel); });
-    QObject::connect(knopf(block, "xpButton19"), &QPushButton::clicked, &panel, [g] { Treffer_drucken(*g); });
+                     [g, &panel] { Zeitstempel_zeigen(*g, Trefferhost::Panel, panel.archivort()); });
+    QObject::connect(knopf(block, "xpButton19"), &QPushButton::clicked, &panel,
+                     [g, &panel] { Treffer_drucken(*g, panel.archivort()); });
 }
 
 }  // namespace search

@@ -27,11 +27,14 @@ void Trefferbefehle_verbinden(Trefferpanel& panel);
 // "Alles": the query that lists every record of an archive of this kind.
 QString Allesabfrage(const QString& datenbanktyp);
 
+// The commands below act on the archive the host's rows came from, `ort`,
+// whatever archive is current by now.
+
 // "Notiz": the current row's note in the sticky-note window, where it can be
 // edited and is written back to that record of `ort`.
 void Notiz_zeigen(const platform::grid::DataGrid& grid, const archives::Archivort& ort);
 // "Zeitstempel": the host's dialog for the current row.
-void Zeitstempel_zeigen(const platform::grid::DataGrid& grid, Trefferhost host);
+void Zeitstempel_zeigen(const platform::grid::DataGrid& grid, Trefferhost host, const archives::Archivort& ort);
 
 // Deletes a record of a document archive with its pages (DATEN.DAT), its
 // files in the external store, its annotations and its follow-up entries
@@ -45,7 +48,7 @@ void Datensatz_loeschen(platform::dao::Database& db, const archives::Archivort& 
                         const QString& wiedervorlageMdb);
 
 // "Drucken": the index data and note of the current row.
-void Treffer_drucken(const platform::grid::DataGrid& grid);
+void Treffer_drucken(const platform::grid::DataGrid& grid, const archives::Archivort& ort);
 // The printed lines: the archive's name and today's date, every index field
 // (the columns before `Notizen`) with its name, then the note, whose line
 // breaks start new lines.

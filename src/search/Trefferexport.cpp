@@ -53,8 +53,9 @@ QStringList Exportspalten(Trefferhost host, Exportart art, bool mail) {
     return sechs;
 }
 
-Trefferexport::Trefferexport(Trefferhost host, QWidget* fenster, QWidget* block, DataGrid* grid)
-    : QObject(fenster), host_(host), fenster_(fenster), block_(block), grid_(grid) {
+Trefferexport::Trefferexport(Trefferhost host, QWidget* fenster, QWidget* block, DataGrid* grid,
+                             const archives::Archivort* ort)
+    : QObject(fenster), host_(host), fenster_(fenster), block_(block), grid_(grid), ort_(ort) {
     setObjectName(QStringLiteral("Trefferexport"));
     einstellungenBauen();
     fortschrittBauen();
@@ -211,7 +212,7 @@ void Trefferexport::Abbruch() {
 // Shows or hides the system columns for an export, then refreshes; the
 // floating list makes its first row current.
 void Trefferexport::spaltenZeigen(Exportart art, bool sichtbar) {
-    for (const QString& feld : Exportspalten(host_, art, istMailarchiv(core::globDatenbanktyp)))
+    for (const QString& feld : Exportspalten(host_, art, istMailarchiv(ort_->datenbanktyp)))
         Spalte_zeigen(*grid_, feld, sichtbar);
     grid_->Refresh();
     const bool ersteZeile = host_ == Trefferhost::Liste && (!sichtbar || art != Exportart::Text);
@@ -280,7 +281,7 @@ void Trefferexport::WEB_Report() {
     if (liste) fenster_->repaint();
     if (liste || grid_->Rows() > 0) {
         grid_->ReportTitle = QStringLiteral("Belegarium WebReport");
-        grid_->ReportSubtitle = core::globDBName;
+        grid_->ReportSubtitle = ort_->dbName;
         if (!check1_->isChecked()) grid_->ReportViewValue = 150;
         grid_->ReportSwitch2 = false;
         grid_->ReportSwitch1 = true;

@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QStringList>
 
+#include "archives/Archivformat.h"
+
 class QCheckBox;
 class QLabel;
 class QProgressBar;
@@ -30,8 +32,10 @@ class Trefferexport : public QObject {
 public:
     // `fenster` holds the settings panel (the floating list, or the main
     // window's `Picture2`); `block` holds the export buttons and, docked,
-    // the progress bar (the floating list itself, or `Picture6`).
-    Trefferexport(Trefferhost host, QWidget* fenster, QWidget* block, platform::grid::DataGrid* grid);
+    // the progress bar (the floating list itself, or `Picture6`). `ort` is
+    // the host's own record of the archive its rows came from.
+    Trefferexport(Trefferhost host, QWidget* fenster, QWidget* block, platform::grid::DataGrid* grid,
+                  const archives::Archivort* ort);
 
     // "Versteckte Felder mit ausgeben".
     bool versteckteFelder() const;
@@ -62,6 +66,7 @@ private:
     QWidget* fenster_;
     QWidget* block_;
     platform::grid::DataGrid* grid_;
+    const archives::Archivort* ort_;
     QWidget* panel_ = nullptr;
     QWidget* griff_ = nullptr;
     QCheckBox* check1_ = nullptr;

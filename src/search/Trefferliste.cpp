@@ -16,6 +16,7 @@
 #include "core/Installation.h"
 #include "core/MinMax.h"
 #include "core/Prozeduren.h"
+#include "core/Satzmeldung.h"
 #include "mainwindow/frmMDI.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/text/Datum.h"
@@ -88,22 +89,24 @@ Trefferliste::Trefferliste(QWidget* parent) : QWidget(parent) {
     });
     connect(fertig, &QPushButton::clicked, this, [this] { entladen(); });
     connect(andocken, &QPushButton::clicked, this, [this] { Andocken(); });
-    connect(anzeigen, &QPushButton::clicked, this, [this] { Treffer_anzeigen(*grid1_, false); });
+    connect(anzeigen, &QPushButton::clicked, this, [this] { Treffer_anzeigen(*grid1_, false, ort_); });
 
     using platform::grid::DataGrid;
     connect(grid1_, &DataGrid::HeaderClick, grid1_, &DataGrid::SortByColumn);
     const auto layoutSpeichern = [this] {
-        grid1_->SaveLayout(QStringLiteral("Belegarium"), QStringLiteral("DataGrid2") + core::globDBName,
+        grid1_->SaveLayout(QStringLiteral("Belegarium"), QStringLiteral("DataGrid2") + ort_.dbName,
                            QStringLiteral("GridWidth"));
     };
     connect(grid1_, &DataGrid::ColumnResized, this, layoutSpeichern);
     connect(grid1_, &DataGrid::ColumnMoved, this, layoutSpeichern);
     connect(grid1_, &DataGrid::RowChange, this, [this] { zeileGewechselt(); });
+    connect(&core::Satzmeldungen::instanz(), &core::Satzmeldungen::notizGeaendert, this,
+            [this](const QString& datei, long) { notizAuffrischen(datei); });
     connect(grid1_, &DataGrid::DblClick, this, [this] {
-        if (!aenderung_) Treffer_anzeigen(*grid1_, false);
+        if (!aenderung_) Treffer_anzeigen(*grid1_, false, ort_);
     });
     grid1_->setEditor([this](long row, int col, const QString& text) { return zelleSpeichern(row, col, text); });
-    new Trefferexport(Trefferhost::Liste, this, this, grid1_);
+    new Trefferexport(Trefferhost::Liste, this, this, grid1_, &ort_);
     Trefferbefehle_verbinden(*this);
 }
 
@@ -163,7 +166,7 @@ void Trefferliste::laden() {
 void Trefferliste::spaltenregeln() {
     const int n = grid1_->Cols();
     for (int c = 1; c <= n - 6; ++c) grid1_->setColumnVisible(c, true);
-    if (!istMailarchiv(core::globDatenbanktyp)) {
+    if (!istMailarchiv(ort_.datenbanktyp)) {
         Spalte_zeigen(*grid1_, QStringLiteral("Notizen"), aenderung_);
         for (const char* f : {"DocID", "Blattzahl", "DocTyp", "Zeitstempel", "Benutzer", "Volltext"})
             Spalte_zeigen(*grid1_, QLatin1String(f), false);
@@ -186,10 +189,19 @@ void Trefferliste::aenderungsmodusEinschalten() {
     Spalte_zeigen(*grid1_, QStringLiteral("Notizen"), true);
 }
 
+// A note written elsewhere: the rows are read again, the current one stays.
+void Trefferliste::notizAuffrischen(const QString& datei) {
+    if (!core::dieselbeDatei(datei, ort_.dbDatei) || grid1_->Rows() < 1) return;
+    auffrischen_ = true;
+    grid1_->RefreshRows();
+    auffrischen_ = false;
+    zeileGewechselt();
+}
+
 void Trefferliste::zeileGewechselt() {
-    if (istMailarchiv(core::globDatenbanktyp)) return;
+    if (istMailarchiv(ort_.datenbanktyp)) return;
     // The preview follows this list's current hit as well as the docked one's.
-    if (core::globVorschau == 1 && !aenderung_) Treffer_vorschauen(*grid1_);
+    if (core::globVorschau == 1 && !aenderung_ && !auffrischen_) Treffer_vorschauen(*grid1_, ort_);
     bool lesbar = false;
     const bool notiz = Notiz_vorhanden(*grid1_, &lesbar);
     findChild<QPushButton*>(QStringLiteral("xpButton5"))->setEnabled(!lesbar || notiz);
@@ -333,11 +345,12 @@ void Trefferliste::Andocken() {
         lese_.close();
         db_.close();
         panel->freigeben();
-        dao::Database db = panel->archiv();
+        // The rows stay those of this list's archive.
+        dao::Database db = panel->archiv(ort_);
         dao::Database lese;
-        dao::Recordset rs = Suche_oeffnen(db, globSuchSQL, core::globDBDatei, core::archivkennwort(), &lese);
-        panel->binden(lese, rs, Spaltenregel::Andocken);
-        const bool mail = istMailarchiv(core::globDatenbanktyp);
+        dao::Recordset rs = Suche_oeffnen(db, abfrage_, ort_.dbDatei, core::archivkennwort(), &lese);
+        panel->binden(ort_, lese, rs, Spaltenregel::Andocken);
+        const bool mail = istMailarchiv(ort_.datenbanktyp);
         if (zeilen) panel->grid()->setRow(1);
         panel->knoepfeSetzen(zeilen, mail);
         panel->platzieren(core::globAndockPosition);

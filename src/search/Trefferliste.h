@@ -47,6 +47,7 @@ private:
     void aenderungsmodusEinschalten();
     bool zelleSpeichern(long row, int col, const QString& text);
     void zeileGewechselt();
+    void notizAuffrischen(const QString& datei);
     QPushButton* knopf(const char* name, const QString& text, const QString& tip, int l, int t, int b, int h);
 
     platform::grid::DataGrid* grid1_;
@@ -58,6 +59,7 @@ private:
     archives::Archivort ort_;  // the archive the list was loaded from
     bool aenderung_ = false;
     bool geschlossen_ = false;
+    bool auffrischen_ = false;
 };
 
 // The loaded list, if any.

@@ -10,6 +10,7 @@
 #include "core/Globals.h"
 #include "core/Installation.h"
 #include "core/Prozeduren.h"
+#include "core/Satzmeldung.h"
 #include "core/Tempdatei.h"
 #include "mainwindow/frmMDI.h"
 #include "platform/grid/DataGrid.h"
@@ -88,26 +89,28 @@ Trefferpanel::Trefferpanel(QWidget* picture2) : QWidget(picture2) {
     connect(u, &QPushButton::clicked, this, [position] { position(3); });
     connect(aus, &QPushButton::clicked, this, [this] { Ausblenden(); });
     connect(neu, &QPushButton::clicked, this, [] { Suchen_oeffnen(); });
-    connect(anzeigen, &QPushButton::clicked, this, [this] { Treffer_anzeigen(*grid1_, true); });
+    connect(anzeigen, &QPushButton::clicked, this, [this] { Treffer_anzeigen(*grid1_, true, ort_); });
 
     using platform::grid::DataGrid;
     connect(grid1_, &DataGrid::HeaderClick, grid1_, &DataGrid::SortByColumn);
     const auto layoutSpeichern = [this] {
-        grid1_->SaveLayout(QStringLiteral("Belegarium"), QStringLiteral("DataGrid3") + core::globDBName,
+        grid1_->SaveLayout(QStringLiteral("Belegarium"), QStringLiteral("DataGrid3") + ort_.dbName,
                            QStringLiteral("GridWidth"));
     };
     connect(grid1_, &DataGrid::ColumnResized, this, layoutSpeichern);
     connect(grid1_, &DataGrid::ColumnMoved, this, layoutSpeichern);
     connect(grid1_, &DataGrid::RowChange, this, [this] { zeileGewechselt(); });
+    connect(&core::Satzmeldungen::instanz(), &core::Satzmeldungen::notizGeaendert, this,
+            [this](const QString& datei, long) { notizAuffrischen(datei); });
     connect(grid1_, &DataGrid::MouseDown, this, [this] { mausKnopf(); });
     connect(grid1_, &DataGrid::DblClick, this, [this] {
-        if (core::globVorschau == 0) Treffer_anzeigen(*grid1_, true);
+        if (core::globVorschau == 0) Treffer_anzeigen(*grid1_, true, ort_);
     });
     // Aligned panels follow the main window's size.
     if (QWidget* mdi = picture2->parentWidget()) mdi->installEventFilter(this);
     // Shown or hidden by anyone, the box takes its room from the MDI area.
     picture2->installEventFilter(this);
-    new Trefferexport(Trefferhost::Panel, picture2, picture6_, grid1_);
+    new Trefferexport(Trefferhost::Panel, picture2, picture6_, grid1_, &ort_);
     Trefferbefehle_verbinden(*this);
     knoepfeSetzen(false, false);
 }
@@ -124,14 +127,16 @@ QPushButton* Trefferpanel::knopf(const char* name, const QString& text, int l, i
     return k;
 }
 
-void Trefferpanel::binden(const dao::Database& lese, const dao::Recordset& rs, Spaltenregel regel) {
+void Trefferpanel::binden(const archives::Archivort& ort, const dao::Database& lese, const dao::Recordset& rs,
+                          Spaltenregel regel) {
+    ort_ = ort;
     grid1_->SetRedraw(true);
     grid1_->setRecordset(rs);
     rs_ = rs;
     lese_ = lese;
-    grid1_->LoadLayout(QStringLiteral("Belegarium"), QStringLiteral("DataGrid3") + core::globDBName,
+    grid1_->LoadLayout(QStringLiteral("Belegarium"), QStringLiteral("DataGrid3") + ort_.dbName,
                        QStringLiteral("GridWidth"));
-    const bool mail = istMailarchiv(core::globDatenbanktyp);
+    const bool mail = istMailarchiv(ort_.datenbanktyp);
     if (mail && regel != Spaltenregel::Volltext) {
         Spalte_zeigen(*grid1_, QStringLiteral("Mailinhalt"), false);
         Spalte_zeigen(*grid1_, QStringLiteral("MailTyp"), true);
@@ -166,10 +171,7 @@ void Trefferpanel::freigeben() {
     lese_.close();
 }
 
-dao::Database Trefferpanel::archiv() {
-    archives::Archivort ort;
-    ort.dbDatei = core::globDBDatei;
-    ort.schreibgeschuetzt = core::globSchreibgeschuetzt;
+dao::Database Trefferpanel::archiv(const archives::Archivort& ort) {
     return verbindung_.datenbank(ort, core::archivkennwort());
 }
 
@@ -255,17 +257,27 @@ void Trefferpanel::Ausblenden() {
     core::Fenster_oeffnen(QStringLiteral("frmVorschau_entladen"));
 }
 
-void Trefferpanel::vorschau() { Treffer_vorschauen(*grid1_); }
+void Trefferpanel::vorschau() { Treffer_vorschauen(*grid1_, ort_); }
 
 void Trefferpanel::mausKnopf() {
-    if (core::globVorschau == 1 && !istMailarchiv(core::globDatenbanktyp)) vorschau();
+    if (core::globVorschau == 1 && !istMailarchiv(ort_.datenbanktyp)) vorschau();
+}
+
+// A note written elsewhere: the rows are read again, the current one stays.
+void Trefferpanel::notizAuffrischen(const QString& datei) {
+    if (!core::dieselbeDatei(datei, ort_.dbDatei) || grid1_->Rows() < 1) return;
+    auffrischen_ = true;
+    grid1_->RefreshRows();
+    auffrischen_ = false;
+    zeileGewechselt();
 }
 
 void Trefferpanel::zeileGewechselt() {
-    const bool mail = istMailarchiv(core::globDatenbanktyp);
-    if (core::globVorschau == 1) {
+    const bool mail = istMailarchiv(ort_.datenbanktyp);
+    if (core::globVorschau == 1 && !auffrischen_) {
         if (mail) {
             core::globUebergabe = QStringLiteral("MDI");
+            Archiv_leihen leihe(ort_);
             core::Fenster_oeffnen(QStringLiteral("MailViewer"));
             return;
         }

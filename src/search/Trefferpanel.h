@@ -27,15 +27,19 @@ public:
     QWidget* picture2() const { return parentWidget(); }
     QWidget* picture6() const { return picture6_; }
 
-    // Binds a result opened on archiv() (and on `lese`, the read-only
-    // connection of a typed query, which the panel keeps with it).
-    void binden(const platform::dao::Database& lese, const platform::dao::Recordset& rs, Spaltenregel regel);
+    // Binds a result of archive `ort` opened on archiv(ort) (and on `lese`,
+    // the read-only connection of a typed query, which the panel keeps with
+    // it). The panel's commands act on `ort` from then on.
+    void binden(const archives::Archivort& ort, const platform::dao::Database& lese,
+                const platform::dao::Recordset& rs, Spaltenregel regel);
     // Lets go of the shown result; the grid is left empty. The connection
     // to the archive stays for the next search.
     void freigeben();
-    // The current archive on the panel's own connection, opened once and
-    // kept across searches while the archive stays the same.
-    platform::dao::Database archiv();
+    // The archive on the panel's own connection, opened once and kept
+    // across searches while the archive stays the same.
+    platform::dao::Database archiv(const archives::Archivort& ort);
+    // The archive the shown rows came from.
+    const archives::Archivort& archivort() const { return ort_; }
     // "Notiz", "Drucken", "Zeitstempel" and the six other commands.
     void knoepfeSetzen(bool zeilen, bool mail);
     void notizKnopf(bool an);
@@ -52,6 +56,7 @@ protected:
 
 private:
     void zeileGewechselt();
+    void notizAuffrischen(const QString& datei);
     void mausKnopf();
     void vorschau();
     QPushButton* knopf(const char* name, const QString& text, int l, int t, int b, int h);
@@ -61,9 +66,11 @@ private:
     platform::grid::DataGrid* grid1_;
     QWidget* picture6_;
     archives::Archivverbindung verbindung_{this};
+    archives::Archivort ort_;
     platform::dao::Database lese_;
     platform::dao::Recordset rs_;
     int ausrichtung_ = 1;  // 1 left, 2 right, 3 bottom, as placed last
+    bool auffrischen_ = false;
 };
 
 // The main window's `Picture2`, and the panel in it (made on first use).

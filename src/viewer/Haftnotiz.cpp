@@ -8,6 +8,7 @@
 #include "archives/Notiz.h"
 #include "core/Einstellungen.h"
 #include "core/Fenster.h"
+#include "core/Satzmeldung.h"
 #include "platform/text/Error.h"
 #include "platform/ui/Ui.h"
 
@@ -77,6 +78,7 @@ bool Haftnotiz::speichern() {
     }
     Text1_->document()->setModified(false);
     emit gespeichert(ziel_->ort.dbDatei, ziel_->docId, text);
+    emit core::Satzmeldungen::instanz().notizGeaendert(ziel_->ort.dbDatei, ziel_->docId);
     return true;
 }
 

@@ -171,7 +171,7 @@ TEST_F(SucheBefehle, NotizZeigtDieNotizDerAktuellenZeileBeiMailsEinHinweis) {
     testhilfe::UiScript ui;
     ui.meldung("Bei Mail-Archiven gibt es keine Notizen.", 0, QStringLiteral("Hinweis"), ui::vbInformation);
     notizen.clear();
-    search::Notiz_zeigen(*g, {});
+    search::Notiz_zeigen(*g, search::Trefferliste_offen()->archivort());
     EXPECT_TRUE(notizen.isEmpty());
 }
 
@@ -218,7 +218,7 @@ TEST_F(SucheBefehle, ZeitstempelDialogDerBeidenListen) {
     ASSERT_NE(g, nullptr);
     testhilfe::UiScript ui;
     ui.meldung("Bei Mail-Archiven gibt es keinen Zeitstempel.", 0, QStringLiteral("Hinweis"), ui::vbInformation);
-    search::Zeitstempel_zeigen(*g, search::Trefferhost::Liste);
+    search::Zeitstempel_zeigen(*g, search::Trefferhost::Liste, search::Trefferliste_offen()->archivort());
 }
 
 // ---------------------------------------------------------------------------
@@ -302,7 +302,7 @@ TEST_F(SucheBefehle, DruckenOhneRechtBeiMailsUndAbgebrochen) {
     testhilfe::UiScript ui;
     ui.meldung("Bei Mail-Archiven gibt es keine Notizen, die gedruckt werden können.", 0, QStringLiteral("Hinweis"),
                ui::vbInformation);
-    search::Treffer_drucken(*g);
+    search::Treffer_drucken(*g, search::Trefferliste_offen()->archivort());
     EXPECT_EQ(QDir(inst.pfad()).entryList({"*.pdf"}), QStringList{"drucker.pdf"});
 }
 
