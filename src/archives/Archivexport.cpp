@@ -11,6 +11,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QStandardPaths>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -25,6 +26,7 @@
 #include "platform/text/Ansi.h"
 #include "platform/text/Datum.h"
 #include "platform/text/Error.h"
+#include "platform/ui/Ansiwarnung.h"
 #include "platform/ui/Ui.h"
 
 namespace archives {
@@ -106,6 +108,30 @@ QByteArray Exporttext(const QList<QVariant>& werte) {
     QByteArray t;
     for (const QVariant& w : werte) t += Exportwert(w) + "\r\n";
     return t;
+}
+
+QString Seitentyp(const QByteArray& b) {
+    struct Kennung {
+        const char* anfang;
+        int laenge;
+        const char* typ;
+    };
+    static const Kennung kennungen[] = {
+        {"\x89PNG\r\n\x1a\n", 8, "PNG"}, {"\xFF\xD8\xFF", 3, "JPG"}, {"II*\0", 4, "TIF"}, {"MM\0*", 4, "TIF"},
+        {"GIF87a", 6, "GIF"},         {"GIF89a", 6, "GIF"},       {"BM", 2, "BMP"},  {"%PDF-", 5, "PDF"},
+    };
+    for (const Kennung& k : kennungen)
+        if (b.startsWith(QByteArray::fromRawData(k.anfang, k.laenge))) return QString::fromLatin1(k.typ);
+    return {};
+}
+
+QString Seitenendung(const QString& docTyp, const QString& ersatz, const QByteArray& seite) {
+    if (docTyp.isEmpty() || docTyp == QLatin1String("STP")) {
+        // A container does not say what its pages are; their bytes do.
+        const QString typ = Seitentyp(seite);
+        if (!typ.isEmpty()) return typ;
+    }
+    return Exportendung(docTyp, ersatz);
 }
 
 QString Exportendung(const QString& docTyp, const QString& ersatz) {
@@ -212,7 +238,10 @@ void frmExport::reject() {
 void frmExport::zielWaehlen() {
     DateiDialog d;
     d.art = DateiDialogArt::Ordner;
-    d.verzeichnis = core::programmordner();
+    // The user's own files, not the program's folder.
+    d.verzeichnis = Text2->text().isEmpty() || !QFileInfo(Text2->text()).isDir()
+                        ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
+                        : Text2->text();
     const DateiDialogErgebnis e = zeigeDateiDialog(d);
     if (e.ok && !e.dateien.isEmpty() && !e.dateien.first().isEmpty()) Text2->setText(e.dateien.first());
 }
@@ -273,21 +302,32 @@ void frmExport::exportieren(bool nurMarkierte) {
         dao::Database daten = dao::openDatabase(datenDatZu(core::globDBDatei), core::archivkennwort(), o);
 
         QList<long> zeilen;
-        if (nurMarkierte) {
-            for (const QModelIndex& i : Grid1->view()->selectionModel()->selectedRows()) zeilen << i.row() + 1;
-            std::sort(zeilen.begin(), zeilen.end());
-        } else {
+        // Numbered in the order the grid reports its marks: the order they were marked.
+        if (nurMarkierte) zeilen = Grid1->markierteZeilen();
+        else
             for (long r = 1, n = Grid1->Rows(); r <= n; ++r) zeilen << r;
-        }
         const dao::Recordset liste = Grid1->Recordset();
-        const int docIdSpalte = static_cast<int>(liste.fields().names().indexOf(QStringLiteral("DocID")));
-        const int docTypSpalte = static_cast<int>(liste.fields().names().indexOf(QStringLiteral("DocTyp")));
+        const QStringList feldnamen = liste.fields().names();
+        const int docIdSpalte = static_cast<int>(feldnamen.indexOf(QStringLiteral("DocID")));
+        const int docTypSpalte = static_cast<int>(feldnamen.indexOf(QStringLiteral("DocTyp")));
+        // The record files are Windows-1252: what they cannot hold is told first.
+        Ansibefund befund;
+        for (long z : zeilen) {
+            const QList<QVariant> werte = Grid1->rowValues(z);
+            for (int f = 0; f < werte.size() && f < feldnamen.size(); ++f)
+                if (werte[f].metaType().id() == QMetaType::QString) befund.pruefen(feldnamen[f], werte[f].toString());
+        }
+        if (!ansiVerlustBestaetigt(befund)) {
+            ProgressBar1->setVisible(false);
+            laeuft(false);
+            return;
+        }
         for (int i = 1; i <= zeilen.size(); ++i) {
             QCoreApplication::processEvents();
             const QList<QVariant> werte = Grid1->rowValues(zeilen[i - 1]);
             if (werte.isEmpty() || docIdSpalte < 0) dao::fehler(dao::err::RecordDeleted);
             const qlonglong docId = werte.value(docIdSpalte).toLongLong();
-            const QString endung = Exportendung(werte.value(docTypSpalte).toString(), ersatz);
+            const QString docTyp = werte.value(docTypSpalte).toString();
             dao::Recordset seiten;
             {
                 // One page's bytes in memory at a time.
@@ -299,12 +339,14 @@ void frmExport::exportieren(bool nurMarkierte) {
             if (!extern_) {
                 int j = 1;
                 for (; !seiten.eof(); seiten.moveNext(), ++j) {
-                    const QString pfad = ziel + QStringLiteral("/%1-%2.").arg(i).arg(j) + endung;
-                    if (!darf(pfad)) break;
                     const QVariant b = seiten.value(0);
-                    schreiben(pfad, b.metaType() == QMetaType::fromType<QByteArray>()
-                                        ? b.toByteArray()
-                                        : (b.isNull() ? QByteArray() : platform::text::toAnsi(b.toString())));
+                    const QByteArray inhalt = b.metaType() == QMetaType::fromType<QByteArray>()
+                                                  ? b.toByteArray()
+                                                  : (b.isNull() ? QByteArray() : platform::text::toAnsi(b.toString()));
+                    const QString pfad =
+                        ziel + QStringLiteral("/%1-%2.").arg(i).arg(j) + Seitenendung(docTyp, ersatz, inhalt);
+                    if (!darf(pfad)) break;
+                    schreiben(pfad, inhalt);
                 }
             }
             seiten.close();

@@ -35,6 +35,12 @@ QByteArray Exporttext(const QList<QVariant>& werte);
 // and an empty type (case-sensitive). A stored type that is no safe name
 // keeps only its letters and digits.
 QString Exportendung(const QString& docTyp, const QString& ersatz);
+// The type of a stored page by its first bytes ("PNG", "JPG", "TIF", "GIF",
+// "BMP", "PDF"), empty when they tell none of these.
+QString Seitentyp(const QByteArray& seite);
+// A page file's extension: a container's page ("STP" or no type) by its own
+// bytes where they tell, else as Exportendung.
+QString Seitenendung(const QString& docTyp, const QString& ersatz, const QByteArray& seite);
 
 class frmExport : public QDialog {
     Q_OBJECT

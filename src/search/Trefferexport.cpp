@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QProgressBar>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QPushButton>
 
@@ -16,6 +17,7 @@
 #include "core/Prozeduren.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/shell/Shell.h"
+#include "platform/ui/Ansiwarnung.h"
 #include "platform/ui/Ui.h"
 #include "search/Suchabfrage.h"
 #include "search/Treffer.h"
@@ -219,84 +221,190 @@ void Trefferexport::spaltenZeigen(Exportart art, bool sichtbar) {
     if (ersteZeile && grid_->Rows() > 0) grid_->setRow(1);
 }
 
+namespace {
+
+// The folder of the last export in this run, else the user's documents.
+QString& letzterOrdner() {
+    static QString o;
+    return o;
+}
+
+QString exportordner() {
+    if (!letzterOrdner().isEmpty() && QFileInfo(letzterOrdner()).isDir()) return letzterOrdner();
+    const QString d = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return d.isEmpty() ? QDir::homePath() : d;
+}
+
+// The save dialog of an export, in the export folder; empty when cancelled.
+QString speicherziel(const QString& titel, const QString& name, const QStringList& filter, int index) {
+    ui::DateiDialog d;
+    d.art = ui::DateiDialogArt::Speichern;
+    d.titel = titel;
+    d.verzeichnis = exportordner();
+    d.dateiname = name;
+    d.filter = filter;
+    d.filterIndex = index;
+    const ui::DateiDialogErgebnis r = ui::zeigeDateiDialog(d);
+    if (!r.ok || r.dateien.isEmpty() || r.dateien.first().isEmpty()) return {};
+    return r.dateien.first();
+}
+
+void ordnerMerken(const QString& datei) { letzterOrdner() = QFileInfo(datei).absolutePath(); }
+
+// Asks before a file of this name is replaced.
+bool ersetzenErlaubt(const QString& ziel) {
+    return !QFileInfo::exists(ziel) ||
+           ui::MsgBox(QStringLiteral("Die Datei ") + QDir::toNativeSeparators(ziel) +
+                          QStringLiteral(" ist bereits vorhanden.\r\nSoll sie ersetzt werden?"),
+                      ui::vbYesNo | ui::vbQuestion | ui::vbDefaultButton2, QStringLiteral("Datei vorhanden")) == ui::vbYes;
+}
+
+// Where the file went, and whether a program showed it.
+void geschrieben(const QString& was, const QString& ziel, bool gezeigt) {
+    QString text = was + QStringLiteral(" wurde in die Datei ") + QDir::toNativeSeparators(ziel) +
+                   QStringLiteral(" geschrieben.");
+    if (!gezeigt)
+        text += QStringLiteral("\r\nEs ist kein Programm eingerichtet, das diese Datei öffnen kann.");
+    ui::MsgBox(text, gezeigt ? ui::vbInformation : ui::vbExclamation, QStringLiteral("Export"));
+}
+
+}  // namespace
+
+// The values of the rows as an export writes them, each with its column's caption.
+void Trefferexport::werteDurchgehen(const std::function<void(const QString&, const QString&, long)>& f) const {
+    const QList<int> spalten = grid_->exportSpalten();
+    for (int s : spalten) f(grid_->columnCaption(s + 1), grid_->columnCaption(s + 1), 0);
+    for (long r = 1, n = grid_->Rows(); r <= n; ++r) {
+        const QList<QVariant> werte = grid_->rowValues(r);
+        for (int s : spalten) f(grid_->columnCaption(s + 1), platform::grid::anzeigetext(werte.value(s)), r);
+    }
+}
+
 void Trefferexport::ASCII_Export() {
     if (laeuft_) return;
     const bool liste = host_ == Trefferhost::Liste;
     if (!liste && grid_->Rows() < 1) return;
-    ui::DateiDialog d;
-    d.art = ui::DateiDialogArt::Speichern;
-    d.verzeichnis = core::programmordner();
-    d.filter = {QStringLiteral("Alle Dateien (*.*)"), QStringLiteral(" Textdateien (*.txt)")};
-    d.filterIndex = 1;
-    const ui::DateiDialogErgebnis r = ui::zeigeDateiDialog(d);
-    if (!r.ok || r.dateien.isEmpty()) return;
+    const QString gewaehlt = speicherziel(QStringLiteral("ASCII Export"), QString(),
+                                          {QStringLiteral("Alle Dateien (*.*)"), QStringLiteral(" Textdateien (*.txt)")}, 1);
+    if (gewaehlt.isEmpty()) return;
     // The extension goes on whatever was chosen ("x.txt" becomes "x.txt.txt").
-    const QString ziel = r.dateien.first() + QStringLiteral(".txt");
+    const QString ziel = gewaehlt + QStringLiteral(".txt");
     // The dialog asked about the name chosen, not about this one.
-    if (QFileInfo::exists(ziel) &&
-        ui::MsgBox(QStringLiteral("Die Datei ") + QDir::toNativeSeparators(ziel) +
-                       QStringLiteral(" ist bereits vorhanden.\r\nSoll sie ersetzt werden?"),
-                   ui::vbYesNo | ui::vbQuestion | ui::vbDefaultButton2, QStringLiteral("Datei vorhanden")) != ui::vbYes)
-        return;
+    if (!ersetzenErlaubt(ziel)) return;
     laeuft_ = true;
     const bool spalten = versteckteFelder();
     if (spalten) spaltenZeigen(Exportart::Text, true);
-    fortschrittZeigen(QStringLiteral("ASCII-Export wird erstellt..."));
-    if (liste) bExportAbort = false;
-    bereich();
-    const bool ok = grid_->ExportToFile(ziel, DataGrid::ExportText, QStringLiteral("|"));
+    // The file is Windows-1252: what it cannot hold is told before it is written.
+    ui::Ansibefund befund;
+    werteDurchgehen([&befund](const QString& feld, const QString& wert, long) { befund.pruefen(feld, wert); });
+    bool ok = false;
+    if (ui::ansiVerlustBestaetigt(befund)) {
+        fortschrittZeigen(QStringLiteral("ASCII-Export wird erstellt..."));
+        if (liste) bExportAbort = false;
+        bereich();
+        ok = grid_->ExportToFile(ziel, DataGrid::ExportText, QStringLiteral("|"));
+        fortschrittAus();
+    }
     if (spalten) spaltenZeigen(Exportart::Text, false);
-    fortschrittAus();
     laeuft_ = false;
-    if (ok)
+    if (ok) {
+        ordnerMerken(ziel);
         ui::MsgBox(QStringLiteral("Der Export wurden in die Datei ") + QDir::toNativeSeparators(ziel) +
                        QStringLiteral(" geschrieben."),
                    ui::vbInformation);
+    }
+}
+
+// What a sheet cannot hold, told before anything is written: more rows than
+// it has (nothing is written), or texts longer than a cell (written cut
+// when the user says so).
+bool Trefferexport::tabelleMoeglich() const {
+    const QLocale de(QLocale::German);
+    if (grid_->Rows() > DataGrid::kTabelleZeilen) {
+        ui::MsgBox(QStringLiteral("Die Trefferliste hat %1 Zeilen. Ein Tabellenblatt nimmt höchstens %2 Zeilen auf; "
+                                  "es wurde nichts exportiert.\r\n\r\nBitte grenzen Sie die Suche ein oder "
+                                  "verwenden Sie den ASCII Export.")
+                       .arg(de.toString(static_cast<qlonglong>(grid_->Rows())),
+                            de.toString(static_cast<qlonglong>(DataGrid::kTabelleZeilen))),
+                   ui::vbExclamation, QStringLiteral("Excel Export"));
+        return false;
+    }
+    int lang = 0;
+    QStringList felder;
+    long ersteZeile = 0;
+    werteDurchgehen([&](const QString& feld, const QString& wert, long zeile) {
+        if (wert.size() <= DataGrid::kZelleZeichen || wert.toUcs4().size() <= DataGrid::kZelleZeichen) return;
+        if (lang++ == 0) ersteZeile = zeile;
+        if (!felder.contains(feld)) felder << feld;
+    });
+    if (lang == 0) return true;
+    const QString text =
+        (lang == 1 ? QStringLiteral("Ein Text") : QStringLiteral("%1 Texte").arg(lang)) +
+        (felder.size() == 1 ? QStringLiteral(" im Feld ") : QStringLiteral(" in den Feldern ")) +
+        felder.join(QStringLiteral(", ")) + QStringLiteral(" (zuerst in Zeile %1)").arg(ersteZeile) +
+        (lang == 1 ? QStringLiteral(" ist") : QStringLiteral(" sind")) +
+        QStringLiteral(" länger, als eine Zelle der Tabelle aufnehmen kann (%1 Zeichen).\r\n\r\n"
+                       "Sollen diese Texte gekürzt exportiert werden?")
+            .arg(de.toString(static_cast<qlonglong>(DataGrid::kZelleZeichen)));
+    return ui::MsgBox(text, ui::vbYesNo | ui::vbQuestion | ui::vbDefaultButton2, QStringLiteral("Excel Export")) ==
+           ui::vbYes;
 }
 
 void Trefferexport::Excel_Export() {
     if (laeuft_) return;
+    const bool liste = host_ == Trefferhost::Liste;
+    if (!liste && grid_->Rows() < 1) return;
+    const QString ziel = speicherziel(QStringLiteral("Excel Export"), QStringLiteral("Daten.xls"),
+                                      {QStringLiteral("Excel-Dateien (*.xls *.xlsx)"), QStringLiteral("Alle Dateien (*.*)")},
+                                      0);
+    if (ziel.isEmpty() || !ersetzenErlaubt(ziel)) return;
     laeuft_ = true;
-    fortschrittZeigen(QStringLiteral("Excel - Export wird erstellt..."));
     const bool spalten = versteckteFelder();
     if (spalten) spaltenZeigen(Exportart::Tabelle, true);
-    if (host_ == Trefferhost::Liste || grid_->Rows() > 0) {
+    bool ok = false;
+    if (tabelleMoeglich()) {
+        fortschrittZeigen(QStringLiteral("Excel - Export wird erstellt..."));
         bereich();
         bExportAbort = false;
-        const QString ziel = core::imProgrammordner(QStringLiteral("Daten.xls"));
-        if (grid_->ExportToFile(ziel, DataGrid::ExportTabelle)) platform::shell::oeffnen(ziel);
+        ok = grid_->ExportToFile(ziel, DataGrid::ExportTabelle);
+        fortschrittAus();
     }
-    fortschrittAus();
     if (spalten) spaltenZeigen(Exportart::Tabelle, false);
     laeuft_ = false;
+    if (ok) {
+        ordnerMerken(ziel);
+        geschrieben(QStringLiteral("Die Tabelle"), ziel, platform::shell::oeffnen(ziel));
+    }
 }
 
 void Trefferexport::WEB_Report() {
     if (laeuft_) return;
-    laeuft_ = true;
     const bool liste = host_ == Trefferhost::Liste;
+    if (!liste && grid_->Rows() < 1) return;
+    const QString ziel = speicherziel(QStringLiteral("WEB-Report"), QStringLiteral("report.htm"),
+                                      {QStringLiteral("HTML-Dateien (*.htm *.html)"), QStringLiteral("Alle Dateien (*.*)")},
+                                      0);
+    if (ziel.isEmpty() || !ersetzenErlaubt(ziel)) return;
+    laeuft_ = true;
     fortschrittZeigen(QStringLiteral("WEB - Report wird erstellt..."));
     const bool spalten = versteckteFelder();
     if (spalten) spaltenZeigen(Exportart::Report, true);
     if (liste) fenster_->repaint();
-    if (liste || grid_->Rows() > 0) {
-        grid_->ReportTitle = QStringLiteral("Belegarium WebReport");
-        grid_->ReportSubtitle = ort_->dbName;
-        if (!check1_->isChecked()) grid_->ReportViewValue = 150;
-        grid_->ReportSwitch2 = false;
-        grid_->ReportSwitch1 = true;
-        // An existing folder is simply used.
-        QDir().mkpath(core::imProgrammordner(QStringLiteral("report")));
-        bereich();
-        if (liste) bExportAbort = false;
-        if (grid_->CreateReport(core::imProgrammordner(QStringLiteral("report")) + QStringLiteral("/report.htm"))) {
-            if (bReportInBrowser) grid_->ShowReport(1, true);
-            else grid_->ShowReport();
-        }
-    }
+    grid_->ReportTitle = QStringLiteral("Belegarium WebReport");
+    grid_->ReportSubtitle = ort_->dbName;
+    if (!check1_->isChecked()) grid_->ReportViewValue = 150;
+    grid_->ReportSwitch2 = false;
+    grid_->ReportSwitch1 = true;
+    bereich();
+    if (liste) bExportAbort = false;
+    const bool ok = grid_->CreateReport(ziel);
     fortschrittAus();
     if (spalten) spaltenZeigen(Exportart::Report, false);
     laeuft_ = false;
+    if (!ok) return;
+    ordnerMerken(ziel);
+    if (bReportInBrowser) geschrieben(QStringLiteral("Der WEB-Report"), ziel, grid_->ShowReport(1, true));
+    else grid_->ShowReport();
 }
 
 }  // namespace search

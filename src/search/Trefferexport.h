@@ -5,6 +5,7 @@
 // and the docked panel is decided by the host kind.
 #include <QObject>
 #include <QStringList>
+#include <functional>
 
 #include "archives/Archivformat.h"
 
@@ -61,6 +62,10 @@ private:
     void spaltenZeigen(Exportart art, bool sichtbar);
     void bereich();
     void fortschreiten(long wert, bool* abbrechen);
+    // Every caption and every value an export would write, with the column's
+    // caption and the row (0 for the captions).
+    void werteDurchgehen(const std::function<void(const QString& feld, const QString& wert, long zeile)>& f) const;
+    bool tabelleMoeglich() const;
 
     Trefferhost host_;
     QWidget* fenster_;

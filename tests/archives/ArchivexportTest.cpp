@@ -174,7 +174,7 @@ TEST_F(ExportTest, AllesUndMarkiertByteGenau) {
     EXPECT_EQ(finde<QProgressBar>(&f, QStringLiteral("ProgressBar1"))->value(), 3);
     idle(f);
 
-    // Rows 3 and 1 marked, in that order: numbered as the list stands.
+    // Rows 3 and 1 marked, in that order: numbered in the order of marking.
     QDir(ziel()).removeRecursively();
     ASSERT_TRUE(QDir().mkpath(ziel()));
     tippe(&f, QStringLiteral("Text3"), QStringLiteral("TIF"));
@@ -188,8 +188,55 @@ TEST_F(ExportTest, AllesUndMarkiertByteGenau) {
         klicke(&f, QStringLiteral("xpButton5"));
         EXPECT_FALSE(ui.offen());
     }
-    EXPECT_EQ(dateien(), erwartet({1, 3}, QStringLiteral("TIF")));
+    EXPECT_EQ(dateien(), erwartet({3, 1}, QStringLiteral("TIF")));
     EXPECT_EQ(v->selectionModel()->selectedRows().size(), 2);
+}
+
+// A container's pages are named by what their bytes are; pages that tell
+// nothing take the replacement extension.
+TEST_F(ExportTest, SeitenEinesContainersNachIhremTyp) {
+    const QByteArray png("\x89PNG\r\n\x1a\nrest", 12), pdf("%PDF-1.4 x"), jpeg("\xFF\xD8\xFF\xE0jfif");
+    speichern({QStringLiteral("Heft"), 1, QVariant(), QVariant()}, QString(), QStringLiteral("STP"), {}, {},
+              {png, pdf, jpeg, QByteArray("roh")});
+    frmExport f;
+    f.show();
+    tippe(&f, QStringLiteral("Text2"), ziel());
+    tippe(&f, QStringLiteral("Text3"), QStringLiteral("BIN"));
+    QTableView* v = finde<DataGrid>(&f, QStringLiteral("Grid1"))->view();
+    v->selectionModel()->clearSelection();
+    v->selectionModel()->select(v->model()->index(3, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    testhilfe::UiScript ui;
+    erfolg(ui);
+    klicke(&f, QStringLiteral("xpButton5"));
+    QMap<QString, QByteArray> d = dateien();
+    d.remove(QStringLiteral("1.TXT"));
+    EXPECT_EQ(d, (QMap<QString, QByteArray>{{"1-1.PNG", png}, {"1-2.PDF", pdf}, {"1-3.JPG", jpeg}, {"1-4.BIN", "roh"}}));
+}
+
+// The record files are Windows-1252: what they cannot hold is named first,
+// and "Nein" writes nothing.
+TEST_F(ExportTest, ZeichenAusserhalbVon1252WerdenVorherGenannt) {
+    speichern({QStringLiteral("Łódź"), 1, QVariant(), QVariant()}, QStringLiteral("日本"), QStringLiteral("PDF"), {}, {},
+              {QByteArray("%PDF")});
+    frmExport f;
+    f.show();
+    tippe(&f, QStringLiteral("Text2"), ziel());
+    const QString frage = QStringLiteral("2 Werte in den Feldern Betreff, Notizen enthalten Zeichen, die die "
+                                         "Exportdatei (Windows-1252) nicht aufnehmen kann.");
+    {
+        testhilfe::UiScript ui;
+        ui.meldung(frage, vbNo, QStringLiteral("Zeichen nicht exportierbar"), vbQuestion);
+        klicke(&f, QStringLiteral("xpButton2"));
+        EXPECT_FALSE(ui.offen());
+    }
+    EXPECT_TRUE(dateien().isEmpty());
+    idle(f);
+    testhilfe::UiScript ui;
+    ui.meldung(frage, vbYes);
+    erfolg(ui);
+    klicke(&f, QStringLiteral("xpButton2"));
+    EXPECT_FALSE(ui.offen());
+    EXPECT_TRUE(dateien().value(QStringLiteral("4.TXT")).startsWith("?\xf3" "d?\r\n 1 \r\nNull\r\nNull\r\n??\r\n"));
 }
 
 TEST_F(ExportTest, StoppNachDemLaufendenSatz) {

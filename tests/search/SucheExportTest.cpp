@@ -5,9 +5,11 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTimer>
 
 #include "Suchfixture.h"
+#include "core/Programmordner.h"
 #include "platform/shell/Shell.h"
 #include "search/Suchen.h"
 #include "search/Treffer.h"
@@ -29,6 +31,7 @@ protected:
     void SetUp() override {
         Archivtest::SetUp();
         core::globSQLWildcards = 1;
+        QDir().mkpath(inst.datei("Ausgabe"));
         platform::shell::setzeOeffner([this](const QUrl& u) {
             geoeffnet << u.toLocalFile();
             return true;
@@ -65,7 +68,9 @@ protected:
             r << (v.isArray() ? v.toArray().first().toString() : v.toString());
         return r;
     }
-    QString daten() const { return inst.datei("Daten.xls"); }
+    // Where the user puts the exports: not the program folder.
+    QString ausgabe(const QString& name) const { return inst.datei("Ausgabe/" + name); }
+    QString daten() const { return ausgabe("Daten.xls"); }
     QStringList geoeffnet;
 };
 
@@ -75,8 +80,9 @@ TEST_F(SucheExport, TextexportHaengtTxtAnUndMeldetDieDatei) {
     struct Fall {
         QString gewaehlt, geschrieben;
     };
-    const Fall faelle[] = {{inst.datei("liste"), inst.datei("liste.txt")},
-                           {inst.datei("liste.txt"), inst.datei("liste.txt.txt")}};
+    const Fall faelle[] = {{ausgabe("liste"), ausgabe("liste.txt")}, {ausgabe("liste.txt"), ausgabe("liste.txt.txt")}};
+    // The first export offers the user's documents, the next the folder of the one before.
+    QString ordner = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     for (const Fall& f : faelle) {
         testhilfe::UiScript ui;
         ui.datei({f.gewaehlt});
@@ -85,7 +91,9 @@ TEST_F(SucheExport, TextexportHaengtTxtAnUndMeldetDieDatei) {
         klicke(search::Trefferliste_offen(), "xpButton12");
         ASSERT_EQ(ui.dateiDialoge().size(), 1u);
         const ui::DateiDialog& d = ui.dateiDialoge()[0];
-        EXPECT_EQ(d.verzeichnis, inst.pfad());
+        EXPECT_EQ(d.verzeichnis, ordner);
+        EXPECT_NE(d.verzeichnis, core::programmordner());
+        ordner = inst.datei("Ausgabe");
         EXPECT_EQ(d.filter, (QStringList{"Alle Dateien (*.*)", " Textdateien (*.txt)"}));
         EXPECT_EQ(d.filterIndex, 1);
         const QJsonObject o = testhilfe::liesExport("text", f.geschrieben);
@@ -94,7 +102,7 @@ TEST_F(SucheExport, TextexportHaengtTxtAnUndMeldetDieDatei) {
     }
     // The file "liste.txt" is there now: choosing "liste" again asks first.
     testhilfe::UiScript ui;
-    ui.datei({inst.datei("liste")});
+    ui.datei({ausgabe("liste")});
     ui.meldung("ist bereits vorhanden", ui::vbNo, QStringLiteral("Datei vorhanden"));
     klicke(search::Trefferliste_offen(), "xpButton12");
     // Cancelling the dialog writes and shows nothing.
@@ -102,6 +110,94 @@ TEST_F(SucheExport, TextexportHaengtTxtAnUndMeldetDieDatei) {
     abbrechen.dateiAbbrechen();
     klicke(search::Trefferliste_offen(), "xpButton12");
     EXPECT_TRUE(finde<QWidget>(search::Trefferliste_offen(), "Scroller1")->isHidden());
+}
+
+// The text file is Windows-1252: values it cannot hold are named before
+// anything is written, and "Nein" writes nothing.
+TEST_F(SucheExport, ZeichenAusserhalbVon1252WerdenVorherGenannt) {
+    {
+        dao::Database db = dao::openDatabase(belegDatei, core::archivkennwort());
+        db.execute("UPDATE Archivdaten SET Name = ? WHERE DocID = 1", {QStringLiteral("Łódź 日本")});
+    }
+    struct Fall {
+        const char* was;
+        bool notizAuch;
+        int antwort;
+        QString frage;
+    };
+    const Fall faelle[] = {
+        {"Nein", false, ui::vbNo, "Ein Wert im Feld Name enthält Zeichen, die die Exportdatei (Windows-1252) nicht"},
+        {"zwei Felder, Ja", true, ui::vbYes, "2 Werte in den Feldern Name, Notizen enthalten Zeichen, die"},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.was);
+        if (f.notizAuch) {
+            dao::Database db = dao::openDatabase(belegDatei, core::archivkennwort());
+            db.execute("UPDATE Archivdaten SET Notizen = ? WHERE DocID = 2", {QStringLiteral("Grüße nach Gdańsk")});
+        }
+        platform::grid::DataGrid* g = liste(false);
+        ASSERT_NE(g, nullptr);
+        finde<QCheckBox>(host(false), "Check2")->setChecked(f.notizAuch);
+        const QString ziel = ausgabe("liste.txt");
+        QFile::remove(ziel);
+        testhilfe::UiScript ui;
+        ui.datei({ausgabe("liste")});
+        ui.meldung(f.frage, f.antwort, QStringLiteral("Zeichen nicht exportierbar"), ui::vbQuestion);
+        if (f.antwort == ui::vbYes) ui.meldung("Der Export wurden in die Datei ");
+        klicke(search::Trefferliste_offen(), "xpButton12");
+        EXPECT_FALSE(ui.offen());
+        EXPECT_EQ(ui.meldungen()[0].standardAntwort(), ui::vbNo);
+        EXPECT_EQ(QFileInfo::exists(ziel), f.antwort == ui::vbYes);
+        if (f.antwort == ui::vbYes) {
+            const QJsonArray z = testhilfe::liesExport("text", ziel)["zeilen"].toArray();
+            EXPECT_EQ(z[1].toArray().first().toString(), "?ód? ??");
+        }
+        search::Trefferliste_schliessen();
+    }
+    // The workbook holds every character: no question.
+    platform::grid::DataGrid* g = liste(false);
+    ASSERT_NE(g, nullptr);
+    testhilfe::UiScript ui;
+    ui.datei({daten()});
+    ui.meldung("Die Tabelle wurde in die Datei ");
+    klicke(search::Trefferliste_offen(), "xpButton8");
+    EXPECT_EQ(testhilfe::liesExport("tabelle", daten())["zeilen"].toArray()[1][0][0].toString(), "Łódź 日本");
+}
+
+// A text longer than a cell is named before the workbook is written; it is
+// cut only when the user says so.
+TEST_F(SucheExport, ZuLangerTextFuerEineZelleWirdVorherGenannt) {
+    const QString lang = QString(40000, QLatin1Char('n'));
+    {
+        dao::Database db = dao::openDatabase(belegDatei, core::archivkennwort());
+        db.execute("UPDATE Archivdaten SET Notizen = ? WHERE DocID = 3", {lang});
+    }
+    platform::grid::DataGrid* g = liste(false);
+    ASSERT_NE(g, nullptr);
+    finde<QCheckBox>(host(false), "Check2")->setChecked(true);
+    const QString frage = "Ein Text im Feld Notizen (zuerst in Zeile 3) ist länger, als eine Zelle der Tabelle "
+                          "aufnehmen kann (32.767 Zeichen).";
+    {
+        testhilfe::UiScript ui;
+        ui.datei({daten()});
+        ui.meldung(frage, ui::vbNo, QStringLiteral("Excel Export"), ui::vbQuestion);
+        klicke(search::Trefferliste_offen(), "xpButton8");
+        EXPECT_FALSE(ui.offen());
+        EXPECT_FALSE(QFileInfo::exists(daten()));
+        EXPECT_TRUE(geoeffnet.isEmpty());
+    }
+    testhilfe::UiScript ui;
+    ui.datei({daten()});
+    ui.meldung(frage, ui::vbYes);
+    ui.meldung("Die Tabelle wurde in die Datei ");
+    klicke(search::Trefferliste_offen(), "xpButton8");
+    EXPECT_FALSE(ui.offen());
+    const QJsonArray z = testhilfe::liesExport("tabelle", daten())["zeilen"].toArray();
+    int notizen = -1;
+    for (int i = 0; i < z[0].toArray().size(); ++i)
+        if (z[0][i][0].toString() == "Notizen") notizen = i;
+    ASSERT_GE(notizen, 0);
+    EXPECT_EQ(z[3][notizen][0].toString(), lang.left(32767));
 }
 
 TEST_F(SucheExport, VersteckteFelderJeHostExportUndArchivart) {
@@ -130,12 +226,10 @@ TEST_F(SucheExport, VersteckteFelderJeHostExportUndArchivart) {
         const QString vorher = f.dabei.value(0);
         if (!vorher.isEmpty()) search::Spalte_zeigen(*g, vorher, true);
         g->setRow(2);
-        const QString ziel = f.art == 0 ? inst.datei("x.txt") : f.art == 1 ? daten() : inst.datei("report/report.htm");
+        const QString ziel = f.art == 0 ? ausgabe("x.txt") : f.art == 1 ? daten() : ausgabe("report.htm");
         testhilfe::UiScript ui;
-        if (f.art == 0) {
-            ui.datei({inst.datei("x")});
-            ui.meldung("Der Export wurden in die Datei ");
-        }
+        ui.datei({f.art == 0 ? ausgabe("x") : ziel});
+        ui.meldung(f.art == 0 ? "Der Export wurden in die Datei " : " wurde in die Datei ");
         QFile::remove(ziel);
         klicke(knoepfe(f.angedockt), f.art == 0 ? text(f.angedockt) : f.art == 1 ? tabelle(f.angedockt) : report(f.angedockt));
         const QStringList spalten = kopf(testhilfe::liesExport(f.art == 0 ? "text" : f.art == 1 ? "tabelle" : "html", ziel));
@@ -154,20 +248,34 @@ TEST_F(SucheExport, TabelleWirdGeoeffnetReportImBrowserOderInDerEigenenAnzeige) 
     platform::grid::DataGrid* g = liste(false, "mai");
     ASSERT_NE(g, nullptr);
     QWidget* t = search::Trefferliste_offen();
+    testhilfe::UiScript ui;
+    ui.datei({daten()});
+    ui.meldung("Die Tabelle wurde in die Datei " + daten() + " geschrieben.", 0, QStringLiteral("Export"),
+               ui::vbInformation);
     klicke(t, "xpButton8");
+    ASSERT_EQ(ui.dateiDialoge().size(), 1u);
+    EXPECT_EQ(ui.dateiDialoge()[0].dateiname, "Daten.xls");
     EXPECT_EQ(geoeffnet, QStringList{daten()});
     EXPECT_TRUE(testhilfe::lies(daten()).startsWith("PK"));
+    EXPECT_FALSE(QFileInfo::exists(core::imProgrammordner("Daten.xls")));
 
     // Check1 ticked (as loaded): the desktop's browser.
+    const QString report = inst.datei("Berichte/liste.htm");
+    QDir().mkpath(inst.datei("Berichte"));
+    ui.datei({report});
+    ui.meldung("Der WEB-Report wurde in die Datei " + report + " geschrieben.", 0, QStringLiteral("Export"),
+               ui::vbInformation);
     klicke(t, "xpButton3");
-    const QString report = inst.datei("report/report.htm");
+    EXPECT_EQ(ui.dateiDialoge().back().dateiname, "report.htm");
     EXPECT_EQ(geoeffnet.value(1), report);
     const QJsonObject o = testhilfe::liesExport("html", report);
     EXPECT_EQ(o["ueberschriften"].toArray(), QJsonArray({"Belegarium WebReport", "Belege"}));
     EXPECT_EQ(g->ReportViewValue, 100);
-    // Unticked: the grid's own display at 150 percent; the folder is reused.
+    // Unticked: the grid's own display at 150 percent.
     klicke(t, "xpButton11");
     klicke(finde<QWidget>(t, "Picture2"), "Check1");
+    ui.datei({report});
+    ui.meldung("ist bereits vorhanden", ui::vbYes, QStringLiteral("Datei vorhanden"));
     klicke(t, "xpButton3");
     EXPECT_EQ(geoeffnet.size(), 2);
     EXPECT_EQ(g->ReportViewValue, 150);
@@ -175,13 +283,24 @@ TEST_F(SucheExport, TabelleWirdGeoeffnetReportImBrowserOderInDerEigenenAnzeige) 
     EXPECT_FALSE(g->reportAnzeige()->isHidden());
     g->reportAnzeige()->close();
 
+    // Without a program for the file the message says so.
+    platform::shell::setzeOeffner([](const QUrl&) { return false; });
+    ui.datei({ausgabe("ohne.xls")});
+    ui.meldung("Die Tabelle wurde in die Datei " + ausgabe("ohne.xls") +
+                   " geschrieben.\r\nEs ist kein Programm eingerichtet, das diese Datei öffnen kann.",
+               0, QStringLiteral("Export"), ui::vbExclamation);
+    klicke(t, "xpButton8");
+    EXPECT_TRUE(QFileInfo::exists(ausgabe("ohne.xls")));
+
     // A spreadsheet that cannot be written: the message, nothing opened.
     QFile::remove(daten());
     QDir().mkpath(daten());
-    testhilfe::UiScript ui;
+    ui.datei({daten()});
+    ui.meldung("ist bereits vorhanden", ui::vbYes, QStringLiteral("Datei vorhanden"));
     ui.meldung("Fehler beim Exportieren der Daten!\r\nRow=", 0, ui::kStandardTitel, 0);
     klicke(t, "xpButton8");
     EXPECT_EQ(geoeffnet.size(), 2);
+    EXPECT_FALSE(ui.offen());
 }
 
 TEST_F(SucheExport, AbbruchStopptDenExportNeinLaesstIhnDurchlaufen) {
@@ -196,11 +315,13 @@ TEST_F(SucheExport, AbbruchStopptDenExportNeinLaesstIhnDurchlaufen) {
         QFile::remove(daten());
         geoeffnet.clear();
         testhilfe::UiScript ui;
+        ui.datei({daten()});
         if (antwort) {
             ui.meldung("Exportvorgang abbrechen?", antwort, ui::kStandardTitel, 0);
             // "Abbruch" clicked while the export runs.
             QTimer::singleShot(0, t, [t] { klicke(t, "xpButton9"); });
         }
+        if (antwort != ui::vbYes) ui.meldung("Die Tabelle wurde in die Datei ");
         klicke(t, "xpButton8");
         const bool fertig = antwort != ui::vbYes;
         EXPECT_EQ(QFileInfo::exists(daten()), fertig);
@@ -232,7 +353,6 @@ TEST_F(SucheExport, LeereAngedockteListeSchreibtNichts) {
     EXPECT_TRUE(balken->isHidden());
     EXPECT_EQ(gezeigt, 0);
     EXPECT_FALSE(QFileInfo::exists(daten()));
-    EXPECT_FALSE(QFileInfo::exists(inst.datei("report/report.htm")));
     EXPECT_TRUE(geoeffnet.isEmpty());
 }
 

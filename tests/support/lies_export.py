@@ -11,7 +11,15 @@ import datetime
 import html.parser
 import io
 import json
+import re
 import sys
+
+
+def xstring(wert):
+    """A workbook text as Excel reads it: the format writes characters such as
+    CR as _xHHHH_ (ECMA-376 ST_Xstring, _x005F_ for a literal underscore),
+    which openpyxl leaves undecoded."""
+    return re.sub(r"_x([0-9A-Fa-f]{4})_", lambda m: chr(int(m.group(1), 16)), wert)
 
 
 def text(datei, trenner):
@@ -32,6 +40,8 @@ def tabelle(datei):
             wert = zelle.value
             if isinstance(wert, (datetime.datetime, datetime.date)):
                 wert = wert.isoformat()
+            elif isinstance(wert, str):
+                wert = xstring(wert)
             zeile.append([wert, zelle.number_format, bool(zelle.font and zelle.font.b)])
         zeilen.append(zeile)
     return {"blatt": blatt.title, "zeilen": zeilen}

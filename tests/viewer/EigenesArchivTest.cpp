@@ -16,7 +16,6 @@
 #include "core/Fenster.h"
 #include "core/Globals.h"
 #include "core/Installation.h"
-#include "core/Programmordner.h"
 #include "core/Session.h"
 #include "core/Wiedervorlage.h"
 #include "mainwindow/frmMDI.h"
@@ -227,8 +226,9 @@ TEST_P(EigenesArchiv, JederBefehlWirktAufDasArchivDerZeilen) {
     EXPECT_FALSE(textdatei.contains("Zweite AG"));
     klicke(host(f.angedockt), QStringLiteral("Check1"));
     ASSERT_FALSE(finde<QCheckBox>(host(f.angedockt), QStringLiteral("Check1"))->isChecked());
+    ui.datei({inst.datei(QStringLiteral("bericht.htm"))});
     klicke(knoepfe(f.angedockt), name(f.angedockt, "xpButton3", "xpButton11"));
-    const QByteArray report = testhilfe::lies(core::imProgrammordner(QStringLiteral("report/report.htm")));
+    const QByteArray report = testhilfe::lies(inst.datei(QStringLiteral("bericht.htm")));
     EXPECT_TRUE(report.contains("<h2>BELEGE</h2>")) << report.toStdString();
     EXPECT_TRUE(report.contains("Muster GmbH"));
 

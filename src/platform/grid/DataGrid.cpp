@@ -2,6 +2,7 @@
 
 #include <QAbstractTableModel>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -260,6 +261,17 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent) {
         if (i.isValid()) emit DblClick();
     });
     connect(view_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { folgeZeile(); });
+    connect(view_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this](const QItemSelection& an, const QItemSelection& aus) {
+                for (const QItemSelectionRange& r : aus)
+                    for (int z = r.top(); z <= r.bottom(); ++z)
+                        if (!view_->selectionModel()->isRowSelected(z, QModelIndex())) marken_.removeAll(z);
+                for (const QItemSelectionRange& r : an)
+                    for (int z = r.top(); z <= r.bottom(); ++z)
+                        if (!marken_.contains(z)) marken_.append(z);
+            });
+    // New rows, or the same in another order: nothing is marked any more.
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] { marken_.clear(); });
     view_->viewport()->installEventFilter(this);
     view_->installEventFilter(this);
 }
@@ -360,6 +372,13 @@ QList<QVariant> DataGrid::rowValues(long row) const {
 }
 
 int DataGrid::cachedRows() const { return model_->behalten(); }
+
+QList<long> DataGrid::markierteZeilen() const {
+    QList<long> r;
+    for (int z : marken_)
+        if (view_->selectionModel()->isRowSelected(z, QModelIndex())) r << z + 1;
+    return r;
+}
 
 void DataGrid::fitColumns(int hoechstens) {
     QHeaderView* kopf = view_->horizontalHeader();

@@ -68,6 +68,9 @@ public:
     // Rows read from the recordset and kept at this moment (the grid reads
     // rows as they are drawn and keeps a bounded number of them).
     int cachedRows() const;
+    // The marked rows (from 1) in the order they were marked, as the grid
+    // reports its marks; with several rows markable (ExtendedSelection).
+    QList<long> markierteZeilen() const;
 
     bool AllowDelete() const { return allowDelete_; }
     void setAllowDelete(bool allow) { allowDelete_ = allow; }
@@ -114,6 +117,13 @@ public:
     // failure (ExportError) or a cancel leaves the target as it was.
     enum Exportformat { ExportText = 0, ExportTabelle = 2 };
     bool ExportToFile(const QString& datei, int format, const QString& trenner = QStringLiteral("|"));
+    // What a sheet holds: rows below the captions, characters of a cell. A
+    // longer text is cut to the cell's size (the caller asks first).
+    static constexpr long kTabelleZeilen = 1048575;
+    static constexpr qsizetype kZelleZeichen = 32767;
+    // The columns an export writes: the visible ones (logical, from 0) in
+    // shown order.
+    QList<int> exportSpalten() const;
 
     // The HTML report of the same rows and columns (Windows-1252, every
     // value escaped, characters outside 1252 as references).
@@ -124,9 +134,10 @@ public:
     int ReportViewValue = 100;   // zoom of the grid's own display, percent
     bool CreateReport(const QString& datei);
     // The report last written: in the desktop's browser (`browser` true),
-    // or in the grid's own display.
-    void ShowReport(int art, bool browser);
-    void ShowReport();
+    // or in the grid's own display. False when it could not be shown (no
+    // program opens it).
+    bool ShowReport(int art, bool browser);
+    bool ShowReport();
     QWidget* reportAnzeige() const;
 
 signals:
@@ -150,8 +161,6 @@ protected:
 
 private:
     void folgeZeile();
-    // Logical columns (0-based) that are visible, in shown order.
-    QList<int> exportSpalten() const;
     bool textExport(const QString& datei, const QString& trenner);
     bool tabellenExport(const QString& datei);
 
@@ -168,6 +177,7 @@ private:
     QHash<int, int> layoutBreiten_;  // column from 0 -> twips, of the layout loaded last
     QString report_;
     QWidget* reportAnzeige_ = nullptr;
+    QList<int> marken_;  // marked model rows (0-based), in marking order
 };
 
 // A value as the grid shows it (dates German, amounts "1.234,56", Null empty).

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -23,8 +24,6 @@ namespace dao = platform::dao;
 
 namespace {
 
-// Excel keeps at most this many bytes of text in a cell.
-constexpr qsizetype kZelleMax = 32767;
 
 QString feldText(const QString& wert, const QString& trenner) {
     const bool quoten = wert.contains(trenner) || wert.contains(QLatin1Char('"')) ||
@@ -66,18 +65,18 @@ QByteArray htmlText(const QString& wert) {
     return r;
 }
 
-// A cell's line break is LF alone (a CR would be stored as an escape).
-QString zellText(QString wert) {
-    return wert.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-}
-
-QByteArray bisZelleMax(QByteArray utf8) {
-    if (utf8.size() <= kZelleMax) return utf8;
-    qsizetype n = kZelleMax;
-    // Never in the middle of a character.
-    while (n > 0 && (static_cast<unsigned char>(utf8[n]) & 0xC0) == 0x80) --n;
-    utf8.truncate(n);
-    return utf8;
+// A cell's text as the workbook holds it: at most a cell's characters (code
+// points, never half of one), line breaks as they are stored. The format
+// writes a control character such as CR as "_x000D_" (libxlsxwriter does
+// that), so a text that holds such a sequence itself gets its underscore
+// written as "_x005F_" and reads back as typed.
+QByteArray zellText(const QString& wert) {
+    static const QRegularExpression folge(QStringLiteral("_(x[0-9A-Fa-f]{4}_)"));
+    QString t = wert;
+    t.replace(folge, QStringLiteral("_x005F_\\1"));
+    QList<uint> zeichen = t.toUcs4();
+    if (zeichen.size() > DataGrid::kZelleZeichen) zeichen.resize(DataGrid::kZelleZeichen);
+    return QString::fromUcs4(reinterpret_cast<const char32_t*>(zeichen.constData()), zeichen.size()).toUtf8();
 }
 
 }  // namespace
@@ -132,6 +131,13 @@ bool DataGrid::textExport(const QString& datei, const QString& trenner) {
 
 bool DataGrid::tabellenExport(const QString& datei) {
     const QList<int> spalten = exportSpalten();
+    if (Rows() > kTabelleZeilen) {
+        emit ExportError(Rows(), 0,
+                         QStringLiteral("Die Liste hat %L1 Zeilen; ein Tabellenblatt nimmt höchstens %L2 auf.")
+                             .arg(Rows())
+                             .arg(kTabelleZeilen));
+        return false;
+    }
     // Beside the target, so that the rename at the end replaces it at once.
     const QString tmp = datei + QStringLiteral(".~schreiben");
     QFile::remove(tmp);
@@ -167,7 +173,7 @@ bool DataGrid::tabellenExport(const QString& datei) {
     }
     for (int i = 0; ok && i < spalten.size(); ++i)
         pruefe(worksheet_write_string(blatt, 0, static_cast<lxw_col_t>(i),
-                                      bisZelleMax(columnCaption(spalten[i] + 1).toUtf8()).constData(), fett));
+                                      zellText(columnCaption(spalten[i] + 1)).constData(), fett));
     const long n = Rows();
     bool abgebrochen = false;
     long fehlerzeile = 0;
@@ -206,9 +212,10 @@ bool DataGrid::tabellenExport(const QString& datei) {
                 break;
             }
             default: {
-                const QString t = zellText(anzeigetext(v));
-                pruefe(worksheet_write_string(blatt, zeile, spalte, bisZelleMax(t.toUtf8()).constData(),
-                                              t.contains(QLatin1Char('\n')) ? umbruch : nullptr));
+                const QString t = anzeigetext(v);
+                const bool mehrzeilig = t.contains(QLatin1Char('\n')) || t.contains(QLatin1Char('\r'));
+                pruefe(worksheet_write_string(blatt, zeile, spalte, zellText(t).constData(),
+                                              mehrzeilig ? umbruch : nullptr));
                 break;
             }
             }
@@ -283,18 +290,15 @@ bool DataGrid::CreateReport(const QString& datei) {
     return true;
 }
 
-void DataGrid::ShowReport(int, bool browser) {
-    if (!browser) {
-        ShowReport();
-        return;
-    }
-    if (!report_.isEmpty()) platform::shell::oeffnen(report_);
+bool DataGrid::ShowReport(int, bool browser) {
+    if (!browser) return ShowReport();
+    return !report_.isEmpty() && platform::shell::oeffnen(report_);
 }
 
-void DataGrid::ShowReport() {
-    if (report_.isEmpty()) return;
+bool DataGrid::ShowReport() {
+    if (report_.isEmpty()) return false;
     QFile f(report_);
-    if (!f.open(QIODevice::ReadOnly)) return;
+    if (!f.open(QIODevice::ReadOnly)) return false;
     const QString html = text::fromAnsi(f.readAll());
     auto* fenster = reportAnzeige_;
     documents::HtmlAnsicht* ansicht = nullptr;
@@ -320,6 +324,7 @@ void DataGrid::ShowReport() {
     ansicht->zeigeHtml(html, QUrl::fromLocalFile(report_));
     fenster->show();
     fenster->raise();
+    return true;
 }
 
 QWidget* DataGrid::reportAnzeige() const { return reportAnzeige_; }

@@ -122,11 +122,33 @@ TEST_F(ExportTest, ArbeitsmappeLiestOpenpyxlMitTypenZurueck) {
     EXPECT_EQ(z[2][1][0].toString(), QStringLiteral("Mała Łódź"));
     EXPECT_EQ(z[2][2][0].toString(), kNotiz2);
     EXPECT_TRUE(z[2][3][0].isNull());
-    // A cell breaks its lines with LF alone.
-    EXPECT_EQ(z[3][2][0].toString(), QString(kNotiz1).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    // Line breaks as they are stored.
+    EXPECT_EQ(z[3][2][0].toString(), kNotiz1);
     EXPECT_DOUBLE_EQ(z[3][3][0].toDouble(), 1234.5);
     EXPECT_EQ(z[3][4][0].toString(), QStringLiteral("2024-02-29T00:00:00"));
     EXPECT_EQ(z[3][4][1].toString(), QStringLiteral("dd.mm.yyyy"));
+}
+
+// Texts the workbook format writes in its own escapes, and one longer than a
+// cell: each reads back as stored, the long one cut to a cell's characters.
+TEST(ExportArbeitsmappe, TexteKommenZurueckWieGespeichert) {
+    QTemporaryDir dir;
+    // Beyond the 16-bit range: the limit counts characters, not code units.
+    const QString lang = QString(40000, QLatin1Char('x')).replace(0, 2, QString::fromUcs4(U"\U0001F600", 1));
+    const QStringList werte{QStringLiteral("ein\rCR allein"), QStringLiteral("wörtlich _x000D_ und _x0041_"),
+                            QStringLiteral("a\r\n\r\nb\n"), lang};
+    DataGrid grid;
+    grid.AddColumn(QStringLiteral("0"), QStringLiteral("Text"), 1500);
+    for (const QString& w : werte) grid.AddRow(w);
+    const QString ziel = dir.filePath(QStringLiteral("t.xlsx"));
+    ASSERT_TRUE(grid.ExportToFile(ziel, DataGrid::ExportTabelle));
+    const QJsonArray z = testhilfe::liesExport(QStringLiteral("tabelle"), ziel)[QStringLiteral("zeilen")].toArray();
+    ASSERT_EQ(z.size(), 5);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(z[i + 1][0][0].toString(), werte[i]) << i;
+    const QString gelesen = z[4][0][0].toString();
+    EXPECT_EQ(gelesen.toUcs4().size(), DataGrid::kZelleZeichen);
+    const QList<uint> zeichen = lang.toUcs4();
+    EXPECT_EQ(gelesen, QString::fromUcs4(reinterpret_cast<const char32_t*>(zeichen.constData()), DataGrid::kZelleZeichen));
 }
 
 TEST_F(ExportTest, ReportLiestDerHtmlParserMitJedemWertZurueck) {
