@@ -307,6 +307,10 @@ void StatistikForm::berechnen() {
         Grid1->setRow(letzteZeile_);
         return;
     }
+    // Nothing of the archive shown before stays beside the new one's figures.
+    for (QLineEdit* t : Text)
+        if (t) t->clear();
+    for (QWidget* w : diagramm_->findChildren<QWidget*>()) w->setVisible(false);
     Text[1]->setText(suchpfad + QLatin1Char('/'));
     Text[13]->setText(typ);
     Text[2]->setText(name + QStringLiteral(".mdb"));
@@ -322,8 +326,8 @@ void StatistikForm::berechnen() {
             }
             const Archivstatistik s = Archivstatistik_ermitteln(suchpfad, name, typ, this);
             anzeigen(s);
-            const Postkorbstatistik p = Postkorbstatistik_ermitteln(core::globPostkorb);
             Text[10]->setText(core::globPostkorb + QLatin1Char('/'));
+            const Postkorbstatistik p = Postkorbstatistik_ermitteln(core::globPostkorb);
             Text[11]->setText(QString::number(p.dateien));
             Text[12]->setText(QString::number(p.belegt));
             letzteZeile_ = zeile;

@@ -88,6 +88,7 @@ void Trefferliste::Alles() {
         allesSpalten(*grid1_, Trefferhost::Liste, versteckteFelder(*this), ort_.datenbanktyp);
         grid1_->SetRedraw(false);
         grid1_->Refresh();
+        setWindowTitle(Trefferlistentitel(ort_.dbName, grid1_->Rows(), 0, true));
         if (grid1_->Rows() > 0) grid1_->setRow(1);
     } catch (const std::exception&) {
         // The grid may be left empty.

@@ -72,6 +72,12 @@ Trefferliste::Trefferliste(QWidget* parent) : QWidget(parent) {
     grid1_ = new platform::grid::DataGrid(this);
     grid1_->setObjectName(QStringLiteral("Grid1"));
     grid1_->setCaption(QStringLiteral("Trefferliste"));
+    {
+        // "MS Sans Serif" 9.75 pt; back colour 12632256, rows 12648447 (even) and 16380635 (odd).
+        QFont schrift(QStringLiteral("MS Sans Serif"));
+        schrift.setPointSizeF(9.75);
+        grid1_->setDarstellung(schrift, QColor(0xC0, 0xC0, 0xC0), QColor(0xFF, 0xFF, 0xC0), QColor(0xDB, 0xF3, 0xF9));
+    }
     grid1_->setGeometry(twipsZuPixel(240), twipsZuPixel(465), twipsZuPixel(11640), twipsZuPixel(7860));
     auto* abbruch = knopf("xpButton1", QStringLiteral("Abbruch"), {}, 255, 8520, 1815, 645);
     auto* fertig = knopf("xpButton15", QStringLiteral("Fertig"), {}, 255, 8520, 1830, 645);
@@ -100,6 +106,12 @@ Trefferliste::Trefferliste(QWidget* parent) : QWidget(parent) {
     connect(grid1_, &DataGrid::ColumnResized, this, layoutSpeichern);
     connect(grid1_, &DataGrid::ColumnMoved, this, layoutSpeichern);
     connect(grid1_, &DataGrid::RowChange, this, [this] { zeileGewechselt(); });
+    // Key action 4 (copy) gives the whole hit with its captions, not one cell.
+    connect(grid1_, &DataGrid::KeyAction, this, [this](int aktion, bool* abbrechen) {
+        if (aktion != DataGrid::AktionZelleKopieren) return;
+        *abbrechen = true;
+        grid1_->PerformAction(grid1_->ActionArgument, true);
+    });
     connect(&core::Satzmeldungen::instanz(), &core::Satzmeldungen::notizGeaendert, this,
             [this](const QString& datei, long) { notizAuffrischen(datei); });
     connect(grid1_, &DataGrid::DblClick, this, [this] {
@@ -127,9 +139,7 @@ QPushButton* Trefferliste::knopf(const char* name, const QString& text, const QS
 void Trefferliste::laden() {
     core::globNotizOffen = false;
     aenderung_ = archives::globAenderungsmodus;
-    setWindowTitle(QStringLiteral("Trefferliste - ") + core::globDBName + QStringLiteral("  ") +
-                   (core::globMaxTreffer <= 0 ? QStringLiteral("(alle Treffer anzeigen)")
-                                              : QStringLiteral("(max.  %1 Treffer anzeigen)").arg(core::globMaxTreffer)));
+    setWindowTitle(Trefferlistentitel(core::globDBName, -1, core::globMaxTreffer, false));
     core::Fensterposition_laden(*this);
     {
         int maxB = 0, maxH = 0;
@@ -155,12 +165,23 @@ void Trefferliste::laden() {
                        QStringLiteral("GridWidth"));
     spaltenregeln();
     grid1_->SetRedraw(false);
+    setWindowTitle(Trefferlistentitel(ort_.dbName, grid1_->Rows(), core::globMaxTreffer, false));
     if (grid1_->Rows() < 1) {
         for (const char* n : kListenknoepfe) findChild<QPushButton*>(QLatin1String(n))->setEnabled(false);
     } else {
         grid1_->setRow(1);
     }
     if (aenderung_) aenderungsmodusEinschalten();
+}
+
+QString Trefferlistentitel(const QString& dbName, long zeilen, int maxTreffer, bool alles) {
+    QString was;
+    if (zeilen < 0) was = QString();
+    else if (alles) was = QStringLiteral("alle %1 Datensätze").arg(zeilen);
+    else if (zeilen == 0) was = QStringLiteral("keine Treffer");
+    else if (maxTreffer > 0 && zeilen >= maxTreffer) was = QStringLiteral("die ersten %1 Treffer").arg(zeilen);
+    else was = QStringLiteral("%1 Treffer").arg(zeilen);
+    return QStringLiteral("Trefferliste - ") + dbName + (was.isEmpty() ? QString() : QStringLiteral("  (") + was + u')');
 }
 
 void Trefferliste::spaltenregeln() {

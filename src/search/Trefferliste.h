@@ -62,6 +62,11 @@ private:
     bool auffrischen_ = false;
 };
 
+// The caption: the archive and what the list shows - the number of hits,
+// "die ersten" when the maximum cut the list, or all records of the archive
+// (`alles`); `zeilen` below 0 (not yet read) gives the archive alone.
+QString Trefferlistentitel(const QString& dbName, long zeilen, int maxTreffer, bool alles);
+
 // The loaded list, if any.
 Trefferliste* Trefferliste_offen();
 // Creates and loads it (not yet shown); throws like laden(), and then the

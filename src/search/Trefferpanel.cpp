@@ -59,6 +59,12 @@ Trefferpanel::Trefferpanel(QWidget* picture2) : QWidget(picture2) {
     grid1_ = new platform::grid::DataGrid(picture2);
     grid1_->setObjectName(QStringLiteral("Grid1"));
     grid1_->setCaption(QStringLiteral("Trefferliste"));
+    {
+        // "MS Sans Serif" 8.25 pt; back colour 14737632, rows 12648447 (even) and 16380635 (odd).
+        QFont schrift(QStringLiteral("MS Sans Serif"));
+        schrift.setPointSizeF(8.25);
+        grid1_->setDarstellung(schrift, QColor(0xE0, 0xE0, 0xE0), QColor(0xFF, 0xFF, 0xC0), QColor(0xDB, 0xF3, 0xF9));
+    }
     grid1_->setGeometry(twipsZuPixel(60), 0, twipsZuPixel(4710), twipsZuPixel(5865));
     picture6_ = new QWidget(picture2);
     picture6_->setObjectName(QStringLiteral("Picture6"));
@@ -100,6 +106,12 @@ Trefferpanel::Trefferpanel(QWidget* picture2) : QWidget(picture2) {
     connect(grid1_, &DataGrid::ColumnResized, this, layoutSpeichern);
     connect(grid1_, &DataGrid::ColumnMoved, this, layoutSpeichern);
     connect(grid1_, &DataGrid::RowChange, this, [this] { zeileGewechselt(); });
+    // Key action 4 (copy) gives the whole hit with its captions, not one cell.
+    connect(grid1_, &DataGrid::KeyAction, this, [this](int aktion, bool* abbrechen) {
+        if (aktion != DataGrid::AktionZelleKopieren) return;
+        *abbrechen = true;
+        grid1_->PerformAction(grid1_->ActionArgument, true);
+    });
     connect(&core::Satzmeldungen::instanz(), &core::Satzmeldungen::notizGeaendert, this,
             [this](const QString& datei, long) { notizAuffrischen(datei); });
     connect(grid1_, &DataGrid::MouseDown, this, [this] { mausKnopf(); });

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QPushButton>
 
 #include "core/Prozeduren.h"
@@ -62,10 +63,21 @@ bool frmVolltext::eventFilter(QObject* o, QEvent* e) {
 
 bool frmVolltext_oeffnen() {
     mainwindow::frmMDI* mdi = mainwindow::frmMDI_instanz();
+    // One window: a second "Volltext" brings it forward with its term.
+    static QPointer<QMdiSubWindow> offen;
+    // A window closed by its search is on its way out.
+    if (offen && !offen->isHidden()) {
+        offen->showNormal();
+        offen->raise();
+        mdi->mdiArea()->setActiveSubWindow(offen);
+        if (auto* f = qobject_cast<frmVolltext*>(offen->widget())) f->Text1()->setFocus();
+        return true;
+    }
     auto* f = new frmVolltext;
     QMdiSubWindow* sub = mdi->mdiArea()->addSubWindow(f, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->adjustSize();
+    offen = sub;
     try {
         core::Form_zentrieren(*mdi, *sub);
     } catch (const std::exception&) {

@@ -2,11 +2,17 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
 #include <QPlainTextEdit>
 
 #include "archives/Annotationen.h"
 #include "core/Einstellungen.h"
 #include "core/Globals.h"
+#include "core/Programmordner.h"
 #include "core/Prozeduren.h"
 #include "platform/text/Error.h"
 #include "platform/ui/Ui.h"
@@ -34,7 +40,77 @@ QList<Annotation*> offeneAnnotationen() {
 }
 
 QWidget* besitzer() { return core::fHauptfenster(); }
+
+QString warteordner() { return core::imProgrammordner(QStringLiteral("Annotationen")); }
+
+// The waiting files of a record: its archive file by a digest, its DocID.
+QString wartepraefix(const Annotationsziel& z) {
+    const QFileInfo i(z.ort.dbDatei);
+    const QString pfad = i.canonicalFilePath().isEmpty() ? i.absoluteFilePath() : i.canonicalFilePath();
+    return QString::fromLatin1(QCryptographicHash::hash(pfad.toUtf8(), QCryptographicHash::Sha1).toHex().left(16)) +
+           QLatin1Char('-') + QString::number(z.docId) + QLatin1Char('-');
+}
+
+bool warteSchreiben(const QString& datei, const QString& text) {
+    QSaveFile f(datei);
+    const QByteArray b = text.toUtf8();
+    return f.open(QIODevice::WriteOnly) && f.write(b) == b.size() && f.commit();
+}
 }  // namespace
+
+QStringList Zurueckgestellte_Annotationen(const Annotationsziel& ziel) {
+    QStringList r;
+    const QDir d(warteordner());
+    for (const QString& n : d.entryList({wartepraefix(ziel) + QStringLiteral("*.txt")}, QDir::Files, QDir::Name))
+        r << d.filePath(n);
+    return r;
+}
+
+void Zurueckgestellte_Annotationen_anbieten(const Annotationsziel& ziel) {
+    for (const QString& datei : Zurueckgestellte_Annotationen(ziel)) {
+        QFile f(datei);
+        if (!f.open(QIODevice::ReadOnly)) continue;
+        const QString text = QString::fromUtf8(f.readAll());
+        f.close();
+        const QString auszug = text.size() > 300 ? text.left(300) + QStringLiteral(" …") : text;
+        ui::mauszeigerZuruecksetzen();
+        if (ui::MsgBox(QStringLiteral("Eine Annotation zu diesem Dokument konnte zuletzt nicht gespeichert werden:"
+                                      "\r\n\r\n") +
+                           auszug +
+                           QStringLiteral("\r\n\r\nSoll sie jetzt gespeichert werden? Mit \"Nein\" wird sie verworfen."),
+                       ui::vbYesNo | ui::vbQuestion | ui::vbDefaultButton1, QStringLiteral("Annotation speichern")) !=
+            ui::vbYes) {
+            QFile::remove(datei);
+            continue;
+        }
+        try {
+            archives::Annotation_anfuegen(ziel.ort, ziel.kennwort, ziel.docId, text);
+            QFile::remove(datei);
+        } catch (const platform::Error& e) {
+            ui::MsgBox(QStringLiteral("Die Annotation konnte nicht gespeichert werden.\r\n\r\n") + e.description() +
+                           QStringLiteral("\r\n\r\nSie wird beim nächsten Öffnen des Dokuments wieder angeboten."),
+                       ui::vbExclamation, QStringLiteral("Annotation speichern"));
+        }
+    }
+}
+
+// The text kept where it survives the window and the program.
+void Annotation::zurueckstellen() {
+    if (!ziel_) return;
+    if (wartet_.isEmpty()) {
+        QDir().mkpath(warteordner());
+        const QString basis = warteordner() + QLatin1Char('/') + wartepraefix(*ziel_) +
+                              QString::number(QDateTime::currentMSecsSinceEpoch());
+        wartet_ = basis + QStringLiteral(".txt");
+        for (int n = 2; QFileInfo::exists(wartet_); ++n) wartet_ = basis + QStringLiteral("-%1.txt").arg(n);
+    }
+    if (!warteSchreiben(wartet_, Text1_->toPlainText())) wartet_.clear();
+}
+
+void Annotation::zurueckgestelltLoeschen() {
+    if (!wartet_.isEmpty()) QFile::remove(wartet_);
+    wartet_.clear();
+}
 
 Annotation::Annotation(bool geteilt, QWidget* parent) : QWidget(parent), geteilt_(geteilt) {
     setObjectName(QStringLiteral("Annotation"));
@@ -96,17 +172,23 @@ bool Annotation::neueSpeichern() {
     ui::mauszeigerZuruecksetzen();
     if (ui::MsgBox(QStringLiteral("Wollen Sie die neue Annotation speichern?"),
                    ui::vbYesNo | ui::vbQuestion | ui::vbDefaultButton1,
-                   QStringLiteral("Annotation speichern")) != ui::vbYes)
+                   QStringLiteral("Annotation speichern")) != ui::vbYes) {
+        zurueckgestelltLoeschen();
         return true;
+    }
     try {
         archives::Annotation_anfuegen(ziel_->ort, ziel_->kennwort, ziel_->docId, Text1_->toPlainText());
     } catch (const platform::Error& e) {
+        // The window may not outlive this (the program ends): the text waits in a file.
+        zurueckstellen();
         ui::mauszeigerZuruecksetzen();
         ui::MsgBox(QStringLiteral("Die Annotation konnte nicht gespeichert werden.\r\n\r\n") + e.description() +
-                       QStringLiteral("\r\n\r\nDer Text bleibt im Annotationsfenster stehen."),
+                       QStringLiteral("\r\n\r\nDer Text bleibt im Annotationsfenster stehen. Endet das Programm "
+                                      "vorher, wird er beim nächsten Öffnen des Dokuments wieder angeboten."),
                    ui::vbExclamation, QStringLiteral("Annotation speichern"));
         return false;
     }
+    zurueckgestelltLoeschen();
     return true;
 }
 

@@ -49,12 +49,22 @@ protected:
 
 private:
     bool neueSpeichern();
+    void zurueckstellen();
+    void zurueckgestelltLoeschen();
 
     bool geteilt_;
     bool geschlossen_ = false;
     QPlainTextEdit* Text1_ = nullptr;
     std::optional<Annotationsziel> ziel_;
+    QString wartet_;  // the file that keeps a text whose write failed
 };
+
+// A new annotation whose write failed waits in a file of the program folder
+// ("Annotationen") until its record is opened again; then the user is asked
+// to store it (Ja) or let it go (Nein). A store that fails again keeps it.
+void Zurueckgestellte_Annotationen_anbieten(const Annotationsziel& ziel);
+// The waiting files of a record.
+QStringList Zurueckgestellte_Annotationen(const Annotationsziel& ziel);
 
 // The shared window when it exists (shown or hidden), else null.
 Annotation* geteilteAnnotation();

@@ -705,6 +705,8 @@ bool BildViewer::laden() {
         }
         }
         ui::mauszeigerZuruecksetzen();
+        // An annotation of this record that could not be written last time.
+        Zurueckgestellte_Annotationen_anbieten(Annotationsziel{ort_, kennwort_, DokID});
     } catch (const Error& e) {
         fehlerMelden(e.number(), e.description());
     } catch (const std::exception& e) {
@@ -1126,9 +1128,15 @@ void BildViewer::drucken() {
                     std::min(600 * zoll.height(), int(bereich.height()) - 1));
     const double skala = ausgabe.punkteProMm() * 25.4 / 600.0;
     for (int p = von; p <= bis; ++p) {
-        druckseiteZeigen(p, p == von);
+        // A page that does not load leaves nothing behind to print in its place.
+        LEAD1_->FreeBitmap();
+        try {
+            druckseiteZeigen(p, p == von);
+        } catch (const std::exception&) {
+            LEAD1_->FreeBitmap();
+        }
         const QImage seite = LEAD1_->bild();
-        if (seite.isNull()) throw Error(481, QStringLiteral("Ungültiges Bild"));
+        if (seite.isNull()) throw Error(481, QStringLiteral("Die Seite %1 kann nicht geladen werden.").arg(p));
         const QSize groesse = druckgroesse(seite.size(), box);
         for (int k = 0; k < std::max(1, dlg.Copies); ++k) {
             QPainter& maler = ausgabe.neueSeite();

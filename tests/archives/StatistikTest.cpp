@@ -185,6 +185,9 @@ TEST_F(StatistikTest, VerweigerteUndFehlendeArchive) {
                               "einlegen\r\noder die Datenbank neu registrieren"),
                0, QStringLiteral("Datenbank nicht gefunden!"), vbExclamation);
     klicken(f, 3);
+    // What was found of the new archive, and nothing of the one before.
+    EXPECT_EQ(text(f, 2), QStringLiteral("LEER.mdb"));
+    for (int i : {3, 5, 6, 8, 9, 10, 11, 12}) EXPECT_TRUE(text(f, i).isEmpty()) << i;
 
     // A missing inbox: the archive's figures are there, then the message.
     QDir(core::globPostkorb).removeRecursively();
@@ -193,6 +196,15 @@ TEST_F(StatistikTest, VerweigerteUndFehlendeArchive) {
     klicken(f, 1);
     EXPECT_FALSE(ui.offen());
     EXPECT_EQ(text(f, 3), QStringLiteral("0"));
+    EXPECT_EQ(text(f, 10), core::globPostkorb + QLatin1Char('/'));
+    EXPECT_TRUE(text(f, 11).isEmpty());
+    EXPECT_TRUE(text(f, 12).isEmpty());
+
+    // "OK" is the default button: Enter closes the window (kept, it lives here).
+    f.setAttribute(Qt::WA_DeleteOnClose, false);
+    g->view()->setFocus();
+    QTest::keyClick(g->view(), Qt::Key_Return);
+    EXPECT_FALSE(f.isVisible());
 }
 
 }  // namespace

@@ -128,6 +128,11 @@ TEST_F(SucheBefehle, AllesNachArchivartUndVersteckteFelder) {
             EXPECT_EQ(search::globSuchSQL, "SELECT * from Archivdaten");
             EXPECT_EQ(spalte(*g, "Name"), (QStringList{"Maier", "O'Brien", "Mai-Schulz", "Huber", "Ämter"}));
         }
+        // The floating list says it shows the whole table now.
+        if (!f.angedockt) {
+            EXPECT_EQ(search::Trefferliste_offen()->windowTitle(),
+                      f.mail ? "Trefferliste - Post  (alle 4 Datensätze)" : "Trefferliste - Belege  (alle 5 Datensätze)");
+        }
         const QStringList sichtbar = sichtbareSpalten(*g);
         for (const QString& s : f.sichtbar) EXPECT_TRUE(sichtbar.contains(s)) << s.toStdString();
         for (const QString& s : f.unsichtbar) EXPECT_FALSE(sichtbar.contains(s)) << s.toStdString();

@@ -105,8 +105,10 @@ TEST_F(SuchePruefung, MaskeneingabeGibtTextUndTreffer) {
         search::Trefferliste* t = search::Trefferliste_offen();
         ASSERT_NE(t, nullptr);
         EXPECT_EQ(spalte(*t->grid(), "Name"), f.treffer);
-        const QString schluss = f.max > 0 ? QStringLiteral("(max.  %1 Treffer anzeigen)").arg(f.max)
-                                          : QStringLiteral("(alle Treffer anzeigen)");
+        // The caption says what the list shows.
+        const auto n = f.treffer.size();
+        const QString schluss = f.max > 0 && n >= f.max ? QStringLiteral("(die ersten %1 Treffer)").arg(n)
+                                                        : QStringLiteral("(%1 Treffer)").arg(n);
         EXPECT_EQ(t->windowTitle(), "Trefferliste - Belege  " + schluss);
         search::Trefferliste_schliessen();
     }

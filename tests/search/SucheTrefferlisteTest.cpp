@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -79,12 +80,57 @@ TEST_F(SucheTrefferliste, RoutingNachModusUndDocking) {
     EXPECT_FALSE(archives::globAenderungsmodus);
 }
 
+// The grids' look as the hosts give it, and their key action: copy takes the
+// whole hit with its captions.
+TEST_F(SucheTrefferliste, SchriftFarbenUndKopieren) {
+    for (bool angedockt : {false, true}) {
+        SCOPED_TRACE(angedockt ? "angedockt" : "schwebend");
+        mainwindow::globTrefferAngedockt = angedockt;
+        if (!angedockt) panel()->Ausblenden();
+        suchen("mai");
+        platform::grid::DataGrid* g = angedockt ? panel()->grid() : search::Trefferliste_offen()->grid();
+        ASSERT_NE(g, nullptr);
+        ASSERT_GE(g->Rows(), 2);
+        QTableView* v = g->view();
+        EXPECT_EQ(v->font().family(), "MS Sans Serif");
+        EXPECT_DOUBLE_EQ(v->font().pointSizeF(), angedockt ? 8.25 : 9.75);
+        EXPECT_TRUE(v->horizontalHeader()->font().bold());
+        EXPECT_EQ(v->palette().color(QPalette::Base), angedockt ? QColor(0xE0, 0xE0, 0xE0) : QColor(0xC0, 0xC0, 0xC0));
+        const QAbstractItemModel* m = v->model();
+        EXPECT_EQ(m->data(m->index(0, 0), Qt::BackgroundRole).value<QColor>(), QColor(0xDB, 0xF3, 0xF9));
+        EXPECT_EQ(m->data(m->index(1, 0), Qt::BackgroundRole).value<QColor>(), QColor(0xFF, 0xFF, 0xC0));
+
+        g->setRow(1);
+        QApplication::clipboard()->clear();
+        QTest::keyClick(v, Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(QApplication::clipboard()->text(), "Name\tBetrag\tBelegdatum\tNummer\r\nMaier\t12,50\t01.03.2020\t42");
+        search::Trefferliste_schliessen();
+    }
+    // A grid without the hit lists' handling copies the cell.
+    platform::grid::DataGrid ohne;
+    ohne.AddColumn("0", "A", 900);
+    ohne.AddColumn("1", "B", 900);
+    ohne.AddRow("eins\tzwei");
+    ohne.setRow(1);
+    QTest::keyClick(ohne.view(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), "eins");
+}
+
+// One full-text window: "Volltext" again brings it forward.
+TEST_F(SucheTrefferliste, EinVolltextfenster) {
+    ASSERT_TRUE(core::Fenster_oeffnen("frmVolltext"));
+    ASSERT_TRUE(core::Fenster_oeffnen("frmVolltext"));
+    int fenster = 0;
+    for (QMdiSubWindow* s : mdi->mdiArea()->subWindowList()) fenster += qobject_cast<search::frmVolltext*>(s->widget()) != nullptr;
+    EXPECT_EQ(fenster, 1);
+}
+
 TEST_F(SucheTrefferliste, ListeOhneTrefferUndBeschriftung) {
     core::globMaxTreffer = 25;
     suchen("Niemand");
     search::Trefferliste* t = search::Trefferliste_offen();
     ASSERT_NE(t, nullptr);
-    EXPECT_EQ(t->windowTitle(), "Trefferliste - Belege  (max.  25 Treffer anzeigen)");
+    EXPECT_EQ(t->windowTitle(), "Trefferliste - Belege  (keine Treffer)");
     EXPECT_EQ(t->grid()->Rows(), 0);
     for (const char* n : {"xpButton3", "xpButton4", "xpButton5", "xpButton6", "xpButton8", "xpButton11", "xpButton12",
                           "xpButton13"})

@@ -3,6 +3,7 @@
 // the dialog; a write that fails loses nothing.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QGroupBox>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -241,6 +242,47 @@ TEST_F(Annotationen, FehlgeschlagenesSchreibenWirdGemeldet) {
         schliessen(v);
         EXPECT_EQ(viewer::geteilteAnnotation(), nullptr);
         EXPECT_FALSE(ui.offen());
+    }
+}
+
+// A text whose write failed survives the end of the program: the next open
+// of its record offers it, "Ja" stores it, "Nein" lets it go.
+TEST_F(Annotationen, NichtGespeicherteWirdBeimNaechstenOeffnenAngeboten) {
+    for (int antwort : {int(ui::vbYes), int(ui::vbNo)}) {
+        SCOPED_TRACE(antwort);
+        const long id = dreiseitig();
+        testhilfe::UiScript ui;
+        // The archive refuses the write (opened from a write-protected medium).
+        core::globSchreibgeschuetzt = true;
+        BildViewer* v = oeffnen(id, 3, QStringLiteral("STP"));
+        core::globSchreibgeschuetzt = false;
+        ASSERT_NE(v, nullptr);
+        menue(v, QStringLiteral("Neue Annotation erstellen"));
+        Annotation* a = viewer::geteilteAnnotation();
+        ASSERT_NE(a, nullptr);
+        tippen(a, QStringLiteral("nicht verlieren"));
+        ui.meldung(QStringLiteral("Wollen Sie die neue Annotation speichern?"), ui::vbYes)
+            .meldung(QStringLiteral("Die Annotation konnte nicht gespeichert werden."));
+        a->close();
+        ASSERT_TRUE(a->isVisible());
+        // The program ends: the window goes without being asked again.
+        viewer::globNeueAnnotation = false;
+        delete a;
+        schliessen(v);
+        ASSERT_EQ(viewer::Zurueckgestellte_Annotationen({ort, testarchiv::kKennwort, id}).size(), 1);
+
+        ui.meldung(QStringLiteral("Eine Annotation zu diesem Dokument konnte zuletzt nicht gespeichert werden:\r\n\r\n"
+                                  "nicht verlieren"),
+                   antwort, QStringLiteral("Annotation speichern"), ui::vbQuestion);
+        v = oeffnen(id, 3, QStringLiteral("STP"));
+        ASSERT_NE(v, nullptr);
+        EXPECT_FALSE(ui.offen());
+        EXPECT_EQ(gespeichert(id), antwort == ui::vbYes ? QStringList{QStringLiteral("nicht verlieren")} : QStringList{});
+        EXPECT_TRUE(viewer::Zurueckgestellte_Annotationen({ort, testarchiv::kKennwort, id}).isEmpty());
+        // Offered once only.
+        schliessen(v);
+        v = oeffnen(id, 3, QStringLiteral("STP"));
+        schliessen(v);
     }
 }
 

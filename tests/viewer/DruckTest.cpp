@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPainter>
+#include <QPageSize>
 #include <QPdfDocument>
 
 #include "core/Session.h"
@@ -201,6 +202,65 @@ TEST_F(ViewerDruck, OhneRechtAbgebrochenOderLeererBereichDrucktNichts) {
     EXPECT_FALSE(ui.offen());
     EXPECT_EQ(ui.druckerwahlen().size(), 3u);
     EXPECT_FALSE(QFile::exists(pdf));
+}
+
+// A page that cannot be loaded is reported with the tool bar's message and
+// printed neither as itself nor as the page before it; so is a page number
+// the record's stored pages do not reach.
+TEST_F(ViewerDruck, UnlesbareSeiteWirdGemeldetUndNichtErsetzt) {
+    struct Fall {
+        const char* was;
+        QList<QByteArray> seiten;
+        int blattzahl;
+    };
+    const QList<Fall> faelle = {
+        {"zweite Seite kaputt", {pngBytes(flaeche(40, 20, Qt::red)), QByteArray("\x89PNG kaputt"),
+                                 pngBytes(flaeche(30, 30, Qt::blue))}, 3},
+        {"Blattzahl über den Seiten", {pngBytes(flaeche(40, 20, Qt::red))}, 2},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.was);
+        QFile::remove(pdf);
+        testhilfe::UiScript ui;
+        BildViewer* v = oeffnen(speichern(QStringLiteral("STP"), f.seiten, f.blattzahl), f.blattzahl, QStringLiteral("STP"));
+        ASSERT_NE(v, nullptr);
+        ui.druckerwahl(antwort(1, f.blattzahl));
+        ui.meldung(QStringLiteral("Es ist folgender Fehler aufgetreten: 481 - Die Seite 2 kann nicht geladen werden."), 0,
+                   QStringLiteral("Fehler"));
+        v->knopf(12)->trigger();
+        EXPECT_FALSE(ui.offen());
+        const QList<Gedruckt> gedruckt = pdfLesen(pdf);
+        ASSERT_EQ(gedruckt.size(), 1);
+        EXPECT_TRUE(gleicheFarbe(gedruckt[0].farbe, Qt::red));
+        schliessen(v);
+    }
+}
+
+// Every paper size Qt knows reaches the pages, not only those with a code of
+// their own in the program.
+TEST_F(ViewerDruck, PapiergroesseWieGewaehlt) {
+    testhilfe::UiScript ui;
+    BildViewer* v = dreiSeiten();
+    ASSERT_NE(v, nullptr);
+    for (QPageSize::PageSizeId id : {QPageSize::B5, QPageSize::Letter, QPageSize::A5, QPageSize::Executive}) {
+        SCOPED_TRACE(QPageSize::name(id).toStdString());
+        const int code = platform::print::papiercode(QPageSize(id));
+        ASSERT_NE(code, 0);
+        EXPECT_EQ(platform::print::papier(code).id(), id);
+        QFile::remove(pdf);
+        ui.druckerwahl([=, this](platform::ui::Druckerwahl& d) {
+            antwort(1, 1)(d);
+            d.PaperSize = code;
+            return true;
+        });
+        v->knopf(12)->trigger();
+        QPdfDocument doc;
+        ASSERT_EQ(doc.load(pdf), QPdfDocument::Error::None);
+        const QSizeF soll = QPageSize(id).size(QPageSize::Point);
+        EXPECT_NEAR(doc.pagePointSize(0).width(), soll.width(), 1.5);
+        EXPECT_NEAR(doc.pagePointSize(0).height(), soll.height(), 1.5);
+    }
+    EXPECT_FALSE(ui.offen());
 }
 
 TEST_F(ViewerDruck, SeitenEinerMehrseitigenDatei) {

@@ -1,6 +1,8 @@
 #include "platform/grid/DataGrid.h"
 
 #include <QAbstractTableModel>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -71,9 +73,14 @@ public:
         return p.isValid() ? 0 : static_cast<int>(namen.size());
     }
     QVariant data(const QModelIndex& i, int role) const override {
-        if (i.isValid() && role == Qt::BackgroundRole && zeilenfarbe) {
-            const QColor c = zeilenfarbe(werte(i.row()));
-            return c.isValid() ? QVariant(c) : QVariant();
+        if (i.isValid() && role == Qt::BackgroundRole) {
+            if (zeilenfarbe) {
+                const QColor c = zeilenfarbe(werte(i.row()));
+                if (c.isValid()) return c;
+            }
+            // Rows counted from 1: the first is odd.
+            const QColor& wechsel = (i.row() + 1) % 2 == 0 ? gerade : ungerade;
+            return wechsel.isValid() ? QVariant(wechsel) : QVariant();
         }
         // A cell too narrow for its text shows it whole as its tool tip.
         if (role == Qt::ToolTipRole) role = Qt::DisplayRole;
@@ -222,6 +229,7 @@ public:
     dao::Recordset rs;
     DataGrid::Editor editor;
     DataGrid::Zeilenfarbe zeilenfarbe;
+    QColor gerade, ungerade;
     int behalten() const { return static_cast<int>(cache.size()); }
 
 private:
@@ -521,6 +529,43 @@ void DataGrid::RefreshRows() {
     view_->viewport()->update();
 }
 
+void DataGrid::setDarstellung(const QFont& schrift, const QColor& hintergrund, const QColor& gerade,
+                              const QColor& ungerade) {
+    view_->setFont(schrift);
+    QFont fett = schrift;
+    fett.setBold(true);
+    view_->horizontalHeader()->setFont(fett);
+    QPalette p = view_->palette();
+    p.setColor(QPalette::Base, hintergrund);
+    view_->setPalette(p);
+    model_->gerade = gerade;
+    model_->ungerade = ungerade;
+    view_->viewport()->update();
+}
+
+bool DataGrid::PerformAction(int aktion, bool mitKoepfen) {
+    const long r = Row();
+    if (r < 1) return false;
+    QString text;
+    if (aktion == AktionZelleKopieren) {
+        text = model_->data(view_->currentIndex(), Qt::DisplayRole).toString();
+    } else if (aktion == AktionZeileKopieren) {
+        const QList<int> spalten = exportSpalten();
+        QStringList kopf, zeile;
+        const QList<QVariant> werte = rowValues(r);
+        for (int s : spalten) {
+            kopf << columnCaption(s + 1);
+            zeile << anzeigetext(werte.value(s));
+        }
+        text = (mitKoepfen ? kopf.join(QLatin1Char('\t')) + QStringLiteral("\r\n") : QString()) +
+               zeile.join(QLatin1Char('\t'));
+    } else {
+        return false;
+    }
+    QGuiApplication::clipboard()->setText(text);
+    return true;
+}
+
 void DataGrid::setRowPaint(Zeilenfarbe farbe) {
     model_->zeilenfarbe = std::move(farbe);
     view_->viewport()->update();
@@ -531,6 +576,12 @@ bool DataGrid::eventFilter(QObject* obj, QEvent* ev) {
         const auto* m = static_cast<QMouseEvent*>(ev);
         const int knopf = m->button() == Qt::LeftButton ? 1 : m->button() == Qt::RightButton ? 2 : 4;
         emit MouseDown(knopf);
+    }
+    if (obj == view_ && ev->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(ev)->matches(QKeySequence::Copy)) {
+        bool abbrechen = false;
+        emit KeyAction(AktionZelleKopieren, &abbrechen);
+        if (!abbrechen) PerformAction(AktionZelleKopieren, false);
+        return true;
     }
     if (obj == view_ && ev->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(ev)->key() == Qt::Key_Delete) {

@@ -107,6 +107,21 @@ public:
 
     QTableView* view() const { return view_; }
 
+    // The look: the cell font (captions in its bold form), the back colour
+    // where there are no rows, and the back colours of even and odd rows
+    // (counted from 1). A RowPaint colour goes before them.
+    void setDarstellung(const QFont& schrift, const QColor& hintergrund, const QColor& gerade, const QColor& ungerade);
+
+    // Actions of the grid's own that a key starts; KeyAction reports one
+    // before it runs, and a caller that sets *abbrechen runs another with
+    // PerformAction. 4: copy (Ctrl+C) - the current cell's text goes to the
+    // clipboard. 5: the current row's shown cells, tab-separated, the
+    // captions first when `mitKoepfen`. ActionArgument is the action the grid
+    // offers in place of the one reported.
+    enum Aktion { AktionZelleKopieren = 4, AktionZeileKopieren = 5 };
+    int ActionArgument = AktionZeileKopieren;
+    bool PerformAction(int aktion, bool mitKoepfen);
+
     // Exports of every row in shown order, with the visible columns in
     // shown order, the captions first. Text: the columns separated by
     // `trenner`, a value holding it, a quote or a line break in quotes (a
@@ -149,6 +164,7 @@ signals:
     void ColumnMoved(int col);
     void MouseDown(int button);
     void RowChange();
+    void KeyAction(int aktion, bool* abbrechen);
     // Raised per exported row (value: rows done); setting *abbrechen ends
     // the work there.
     void ExportProgress(long wert, bool* abbrechen);

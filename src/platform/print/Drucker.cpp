@@ -37,16 +37,29 @@ Drucker ausSystem() {
 
 }  // namespace
 
+// The codes are the Windows paper numbers where a size has one (so Letter 1,
+// Legal 5, A4 9 ...); a size Qt knows without such a number gets one above
+// them.
+constexpr int kOhneWindowsNummer = 0x10000;
+
 QPageSize papier(int code) {
     for (const Papier& p : kPapiere)
         if (p.code == code) return QPageSize(p.id);
+    if (code > kOhneWindowsNummer && code - kOhneWindowsNummer <= QPageSize::LastPageSize)
+        return QPageSize(static_cast<QPageSize::PageSizeId>(code - kOhneWindowsNummer));
+    if (code > 0 && code < kOhneWindowsNummer) {
+        const QPageSize::PageSizeId id = QPageSize::id(code);
+        if (id != QPageSize::Custom) return QPageSize(id);
+    }
     return QPageSize(QPageSize::A4);
 }
 
 int papiercode(const QPageSize& p) {
+    if (!p.isValid() || p.id() == QPageSize::Custom) return 0;
     for (const Papier& k : kPapiere)
         if (k.id == p.id()) return k.code;
-    return 0;
+    if (p.windowsId() > 0 && QPageSize::id(p.windowsId()) == p.id()) return p.windowsId();
+    return kOhneWindowsNummer + p.id();
 }
 
 Drucker& aktuellerDrucker() {

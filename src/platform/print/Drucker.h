@@ -26,8 +26,9 @@ constexpr int kA3 = 8;
 constexpr int kA4 = 9;
 constexpr int kA5 = 11;
 
+// Every size Qt knows has a code (the Windows paper number where there is
+// one); 0 only for a size of the user's own dimensions.
 QPageSize papier(int code);
-// The code of a paper size, 0 for one without a code.
 int papiercode(const QPageSize& p);
 
 struct Drucker {
