@@ -244,13 +244,20 @@ bool Bildanzeige::Leistenbefehl(int index) {
         }
         break;
     case 3:
+        // The mode is the program's: switched off in another window, it is off here too.
+        if (bMagnifierOn && core::globLupeAktiv != 1) {
+            bMagnifierOn = false;
+            lead1_->StopMagnifier();
+        }
         if (!bMagnifierOn) {
             bMagnifierOn = true;
+            core::globLupeAktiv = 1;
             lead1_->StartMagnifier(core::globLupenbreite, core::globLupenhoehe, core::globZoomFaktor,
                                    QColor(255, 0, 0), QColor(128, 128, 128), core::globLupenform, 1, false,
                                    static_cast<int>(core::globLupenstil), true, true);
         } else {
             bMagnifierOn = false;
+            core::globLupeAktiv = 0;
             lead1_->StopMagnifier();
         }
         break;
@@ -507,9 +514,17 @@ void Bildanzeige::LEAD1_MouseDown(int button, int shift, double x, double y) {
     const double inTwips = lead1_->ScaleMode() == BildControl::Twips ? 1 : 15;
     try {
         lead1_->setScaleMode(BildControl::Twips);
-        if (button == 2 && bMagnifierOn) {
+        if (bMagnifierOn && core::globLupeAktiv != 1) {
             bMagnifierOn = false;
             lead1_->StopMagnifier();
+        }
+        // A right press ends the magnifier mode for every image window.
+        if (button == 2 && core::globLupeAktiv == 1) {
+            core::globLupeAktiv = 0;
+            if (bMagnifierOn) {
+                bMagnifierOn = false;
+                lead1_->StopMagnifier();
+            }
         }
         if (button == 1) {
             // Tools 1 to 4 give the shapes 1, 3, 2, 4.
@@ -521,7 +536,7 @@ void Bildanzeige::LEAD1_MouseDown(int button, int shift, double x, double y) {
                 if (lead1_->MoveMagnifierGlass(x * inTwips, y * inTwips) == 0) lead1_->ShowMagnifierGlass(true);
             }
         }
-        if (!sevCheck1_->isChecked() && !bZonenModus && button == 1 && !bMagnifierOn) {
+        if (!sevCheck1_->isChecked() && !bZonenModus && button == 1 && core::globLupeAktiv != 1) {
             lead1_->setRubberBandEnabled(true);
             lead1_->setMousePointer(BildControl::ZeigerKreuz);
         }

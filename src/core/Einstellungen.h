@@ -23,6 +23,10 @@ inline int16_t globLupenhoehe = 0;
 inline int16_t globZoomFaktor = 0;
 inline double globLupenstil = 0;
 inline bool globLupenform = false;
+// Magnifier mode (1 on, 0 off) and pointer state: one for every image window
+// of the program - the viewers, the preview and the capture form.
+inline int globLupeAktiv = 0;
+inline bool globCursorGesteuert = false;
 inline int16_t globSQLWildcards = 0;
 inline int16_t globMaxTreffer = 0;
 inline int16_t globQualitaetsfaktor = 0;

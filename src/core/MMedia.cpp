@@ -37,7 +37,9 @@ QString MMDeviceType(const QString& datei, bool& bild) {
     if (ist({"wav"})) return QStringLiteral("waveaudio");
     if (ist({"cda"})) return QStringLiteral("CDAudio");
     if (ist({"wma"})) return QStringLiteral("MPEGVideo2");
-    if (ist({"mpeg", "mpg", "m1v", "mp2", "mpa", "mpe", "wmv"})) {
+    // The video containers of today play with their picture too.
+    if (ist({"mpeg", "mpg", "m1v", "mp2", "mpa", "mpe", "wmv", "mp4", "m4v", "mov", "qt", "mkv", "webm", "ogv",
+             "3gp"})) {
         bild = true;
         return QStringLiteral("MPEGVideo");
     }

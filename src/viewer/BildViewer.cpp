@@ -537,6 +537,11 @@ bool BildViewer::laden() {
         LEAD1_->PanWindowCaption = QStringLiteral("Navigator");
         LEAD1_->PanWindowRectColor = 255;
         LEAD1_->PanWindowSysMenu = true;
+        // The navigator draws the page as the main image does.
+        LEAD1_->PanPaintSettingC = LEAD1_->PaintSettingC;
+        LEAD1_->PanPaintSettingB = LEAD1_->PaintSettingB;
+        LEAD1_->PanPaintSettingD = LEAD1_->PaintSettingD;
+        LEAD1_->PanPaintSettingA = LEAD1_->PaintSettingA;
 
         // A type that is no plain name never becomes part of a file name.
         if (!core::fDokumenttypZulaessig(DokTyp))

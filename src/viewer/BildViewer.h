@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "archives/Archivformat.h"
+#include "core/Einstellungen.h"
 
 class QAction;
 class QCalendarWidget;
@@ -36,9 +37,10 @@ class Dokumentansicht;
 
 namespace viewer {
 
-// Magnifier mode and pointer state, one for every image window.
-inline int globLupeAktiv = 0;
-inline bool globCursorGesteuert = false;
+// Magnifier mode and pointer state, one for every image window (the capture
+// form's too).
+using core::globCursorGesteuert;
+using core::globLupeAktiv;
 
 // The move actions of the page source, as its validate event reports them.
 enum Bewegung { MoveFirst = 1, MovePrevious = 2, MoveNext = 3, MoveLast = 4, MoveAndere = 0 };

@@ -329,7 +329,8 @@ TEST(ErfassungMedien, GeraetetypNachEndung) {
     };
     const Fall faelle[] = {{"a.mp3", "MPEGVideo", false}, {"a.WAV", "waveaudio", false}, {"a.mid", "Sequencer", false},
                            {"a.wma", "MPEGVideo2", false}, {"a.avi", "AVIVideo", true}, {"a.mpeg", "MPEGVideo", true},
-                           {"a.wmv", "MPEGVideo", true},  {"a.xyz", "MPEGVideo", false}, {"ohnepunkt", "", false}};
+                           {"a.wmv", "MPEGVideo", true},  {"a.MP4", "MPEGVideo", true},  {"a.mov", "MPEGVideo", true},
+                           {"a.webm", "MPEGVideo", true}, {"a.xyz", "MPEGVideo", false}, {"ohnepunkt", "", false}};
     for (const Fall& f : faelle) {
         bool bild = !f.bild;
         EXPECT_EQ(core::MMDeviceType(f.datei, bild), QString::fromLatin1(f.typ)) << f.datei;

@@ -205,3 +205,66 @@ TEST_F(ViewerStrasse, ErfassungSchliesstDieVorschau) {
     }
     EXPECT_FALSE(ui.offen());
 }
+
+// The magnifier mode is one for the viewers and the capture form: switched
+// on in one, a right press in the other ends it everywhere, and each window
+// then zooms by rubber band again.
+TEST_F(ViewerStrasse, LupeGiltFuerViewerUndErfassung) {
+    const long id = speichern(QStringLiteral("PNG"), {pngBytes(musterbild(200, 150))}, 1);
+    testhilfe::schreibe(core::globPostkorb + QStringLiteral("/a.png"), pngBytes(musterbild(200, 150)));
+    testhilfe::UiScript ui;
+    archivWaehlen(ui);
+    testhilfe::klicke(mainwindow::frmMDI_instanz(), QStringLiteral("xpButton3"));
+    capture::Bildanzeige* form = capture::Bildanzeige::instanz();
+    ASSERT_NE(form, nullptr);
+    BildViewer* v = oeffnen(id, 1, QStringLiteral("PNG"));
+    ASSERT_NE(v, nullptr);
+    auto* viewerBild = testhilfe::finde<BildControl>(v, QStringLiteral("LEAD1"));
+    auto* erfassungsBild = testhilfe::finde<BildControl>(form, QStringLiteral("LEAD1"));
+
+    v->Toolbar1_ButtonClick(3);
+    EXPECT_EQ(core::globLupeAktiv, 1);
+    // On in the viewer: the capture form's left press arms no rubber band.
+    ASSERT_TRUE(erfassungsBild->hatBitmap());
+    erfassungsBild->setRubberBandEnabled(false);
+    form->LEAD1_MouseDown(1, 0, 20, 20);
+    EXPECT_FALSE(erfassungsBild->RubberBandEnabled());
+    // Its right press ends the mode for the viewer as well.
+    form->LEAD1_MouseDown(2, 0, 20, 20);
+    EXPECT_EQ(core::globLupeAktiv, 0);
+    QTest::mousePress(viewerBild->viewport(), Qt::LeftButton, {}, QPoint(30, 30));
+    EXPECT_TRUE(viewerBild->RubberBandEnabled());
+    EXPECT_FALSE(viewerBild->glasSichtbar());
+    QTest::mouseRelease(viewerBild->viewport(), Qt::LeftButton, {}, QPoint(30, 30));
+
+    // And the other way round.
+    form->Toolbar1_ButtonClick(3);
+    EXPECT_EQ(core::globLupeAktiv, 1);
+    QTest::mousePress(viewerBild->viewport(), Qt::RightButton, {}, QPoint(30, 30));
+    QTest::mouseRelease(viewerBild->viewport(), Qt::RightButton, {}, QPoint(30, 30));
+    EXPECT_EQ(core::globLupeAktiv, 0);
+    erfassungsBild->setRubberBandEnabled(false);
+    form->LEAD1_MouseDown(1, 0, 20, 20);
+    EXPECT_TRUE(erfassungsBild->RubberBandEnabled());
+    EXPECT_FALSE(ui.offen());
+}
+
+// The navigator draws the page with the main image's display settings.
+TEST_F(ViewerStrasse, NavigatorZeichnetWieDasBild) {
+    const long id = speichern(QStringLiteral("PNG"), {pngBytes(musterbild(20, 10))}, 1);
+    core::globDocID = id;
+    core::globBlattzahl = 1;
+    core::globDocTyp = QStringLiteral("PNG");
+    core::Fremdformat_pruefen();
+    core::Bildformat_pruefen();
+    BildViewer v;
+    auto* bild = testhilfe::finde<BildControl>(&v, QStringLiteral("LEAD1"));
+    bild->PaintSettingA = 2;
+    bild->PaintSettingB = 3;
+    bild->PaintSettingC = 4;
+    bild->PaintSettingD = 5;
+    ASSERT_TRUE(v.laden());
+    EXPECT_EQ(QList<int>({bild->PanPaintSettingA, bild->PanPaintSettingB, bild->PanPaintSettingC,
+                          bild->PanPaintSettingD}),
+              QList<int>({2, 3, 4, 5}));
+}

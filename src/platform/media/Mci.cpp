@@ -11,7 +11,11 @@
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
-#include <QVideoWidget>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QVideoFrame>
+#include <QVideoSink>
+#include <QWidget>
 #include <memory>
 
 namespace platform::media {
@@ -19,6 +23,54 @@ namespace platform::media {
 namespace {
 
 enum class Modus { Gestoppt, Spielt, Pausiert };
+
+// The picture of a video: the frames the player hands its sink, drawn into
+// the caller's window with their own proportions (also where no native
+// video surface exists, as on the offscreen platform).
+class Videobild : public QWidget {
+public:
+    explicit Videobild(QWidget* eltern) : QWidget(eltern), sink_(new QVideoSink(this)) {
+        setObjectName(QStringLiteral("Videobild"));
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        QObject::connect(sink_, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame& f) {
+            bild_ = f.toImage();
+            update();
+        });
+    }
+    QVideoSink* sink() const { return sink_; }
+    void vollbild(bool an) {
+        if (an == (windowState() & Qt::WindowFullScreen).testFlag(Qt::WindowFullScreen)) return;
+        if (an) {
+            eingebettet_ = geometry();
+            setWindowFlags(windowFlags() | Qt::Window);
+            showFullScreen();
+        } else {
+            setWindowFlags(windowFlags() & ~Qt::Window);
+            setGeometry(eingebettet_);
+            show();
+        }
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), Qt::black);
+        if (bild_.isNull()) return;
+        const QSize ziel = bild_.size().scaled(size(), Qt::KeepAspectRatio);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(QRect(QPoint((width() - ziel.width()) / 2, (height() - ziel.height()) / 2), ziel), bild_);
+    }
+    void keyPressEvent(QKeyEvent* e) override {
+        // Esc leaves the full screen, as a player's window does.
+        if (e->key() == Qt::Key_Escape && isFullScreen()) vollbild(false);
+        else QWidget::keyPressEvent(e);
+    }
+
+private:
+    QVideoSink* sink_;
+    QImage bild_;
+    QRect eingebettet_;
+};
 
 struct Fenster {
     QHash<long, QPointer<QWidget>> nachNummer;
@@ -38,7 +90,7 @@ public:
     std::unique_ptr<QMediaPlayer> spieler;
     std::unique_ptr<QAudioOutput> ton;
     QPointer<QWidget> gastgeber;
-    QPointer<QVideoWidget> video;
+    QPointer<Videobild> video;
     Modus modus = Modus::Gestoppt;
     bool amEnde = false;
     bool stumm = false;
@@ -118,10 +170,10 @@ public:
         video = nullptr;
         gastgeber = w;
         if (!w || !spieler->hasVideo()) return 0;
-        video = new QVideoWidget(w);
+        video = new Videobild(w);
         video->setGeometry(w->rect());
         video->show();
-        spieler->setVideoOutput(video.data());
+        spieler->setVideoOutput(video->sink());
         return 0;
     }
 
@@ -136,7 +188,7 @@ public:
         }
         // Without a picture there is nothing to place.
         if (!video || !gastgeber) return 0;
-        video->setGeometry(r.isNull() ? gastgeber->rect() : r);
+        if (!video->isFullScreen()) video->setGeometry(r.isNull() ? gastgeber->rect() : r);
         return 0;
     }
 };
@@ -218,10 +270,7 @@ long mciSendString(const QString& befehl, QString* antwort) {
                 return mcierr::NichtUnterstuetzt;
             }
         }
-        if (g.video && (vollbild || fenster)) {
-            if (vollbild) g.video->setFullScreen(true);
-            else g.video->setFullScreen(false);
-        }
+        if (g.video && (vollbild || fenster)) g.video->vollbild(vollbild);
         g.spielen(ab);
         return 0;
     }

@@ -37,7 +37,7 @@ long fensterHandle(QWidget* fenster);
 
 // Observable state for the program and its tests.
 bool mciTonAus();
-QWidget* mciVideoFenster();  // the video output, null without picture
+QWidget* mciVideoFenster();  // the video's picture in its window, null without picture
 
 // Number of sound mixer devices (ALSA control devices in `geraeteOrdner`);
 // 0 means there is none to open.
