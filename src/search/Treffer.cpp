@@ -1,9 +1,16 @@
 #include "search/Treffer.h"
 
+#include <QElapsedTimer>
+#include <QInputEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+
 #include "core/Fenster.h"
 #include "core/Globals.h"
 #include "core/Prozeduren.h"
 #include "core/Tempdatei.h"
+#include "mainwindow/frmMDI.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/ui/Ui.h"
 #include "search/Suchabfrage.h"
@@ -11,6 +18,72 @@
 namespace search {
 
 namespace ui = platform::ui;
+
+namespace {
+
+QElapsedTimer& uhr() {
+    static QElapsedTimer u = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return u;
+}
+
+// The last input on a watched widget: its own time stamp (the window
+// system's milliseconds) and when it was delivered here (milliseconds of uhr()).
+struct Eingabe {
+    qint64 zeit = -1;
+    qint64 empfangen = 0;
+};
+Eingabe g_eingabe;
+
+class Ausloeser : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        switch (e->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+            g_eingabe = {static_cast<qint64>(static_cast<QInputEvent*>(e)->timestamp()), uhr().elapsed()};
+            break;
+        default: break;
+        }
+        return QObject::eventFilter(o, e);
+    }
+};
+
+// A viewer opened by "Anzeigen": its record, the input that started it and
+// when the open ended.
+struct Oeffnung {
+    QString satz;
+    QPointer<QMdiSubWindow> fenster;
+    Eingabe ausloeser;
+    qint64 ende = 0;
+};
+QList<Oeffnung> g_oeffnungen;
+
+// The viewer already opened for this record when `e` was given while it
+// opened: its time stamp lies within the open (counted from the input that
+// started it) and it was delivered right after the open ended.
+QMdiSubWindow* schonGeoeffnet(const QString& satz, const Eingabe& e) {
+    g_oeffnungen.removeIf([](const Oeffnung& o) { return !o.fenster; });
+    if (e.zeit < 0) return nullptr;
+    for (const Oeffnung& o : std::as_const(g_oeffnungen)) {
+        if (o.satz != satz) continue;
+        const qint64 dauer = o.ende - o.ausloeser.empfangen;
+        if (e.zeit <= o.ausloeser.zeit + dauer && e.empfangen >= o.ende && e.empfangen - o.ende < 1000)
+            return o.fenster;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void Ausloeser_beobachten(QWidget* w) { w->installEventFilter(new Ausloeser(w)); }
 
 int Spalte(const platform::grid::DataGrid& grid, const QString& feld) {
     for (int c = 1; c <= grid.Cols(); ++c)
@@ -76,9 +149,27 @@ void Treffer_anzeigen(platform::grid::DataGrid& grid, bool angedockt, const arch
         ui::mauszeigerZuruecksetzen();
         return;
     }
+    // This command's own input, taken so that nothing later reuses it.
+    const Eingabe eingabe = uhr().elapsed() - g_eingabe.empfangen < 2000 ? g_eingabe : Eingabe{};
+    g_eingabe = {};
+    const QString satz = ort.dbDatei + QLatin1Char('|') + z.value(QStringLiteral("DocID")).toString();
+    QMdiArea* bereich = mainwindow::frmMDI_instanz()->mdiArea();
+    if (QMdiSubWindow* da = schonGeoeffnet(satz, eingabe)) {
+        bereich->setActiveSubWindow(da);
+        da->raise();
+        ui::mauszeigerZuruecksetzen();
+        return;
+    }
     Aktuellen_satz_setzen(z);
+    const QList<QMdiSubWindow*> vorher = bereich->subWindowList();
     Archiv_leihen leihe(ort);
-    if (!core::Fenster_oeffnen(QStringLiteral("BildViewer"))) ui::mauszeigerZuruecksetzen();
+    if (!core::Fenster_oeffnen(QStringLiteral("BildViewer"))) {
+        ui::mauszeigerZuruecksetzen();
+        return;
+    }
+    if (eingabe.zeit < 0) return;
+    for (QMdiSubWindow* s : bereich->subWindowList())
+        if (!vorher.contains(s)) g_oeffnungen.append({satz, s, eingabe, uhr().elapsed()});
 }
 
 void Treffer_vorschauen(platform::grid::DataGrid& grid, const archives::Archivort& ort) {

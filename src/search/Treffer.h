@@ -6,6 +6,8 @@
 
 #include "archives/Archivformat.h"
 
+class QWidget;
+
 namespace platform::grid {
 class DataGrid;
 }
@@ -36,6 +38,13 @@ public:
 private:
     archives::Archivort vorher_;
 };
+
+// The input that starts "Anzeigen" on this widget (a press, a double click,
+// a key) is noted with its time. Opening a record blocks the window while
+// its pages load; an "Anzeigen" of the same record that the user gave in
+// that time, and that waited behind the open, brings the viewer just opened
+// to the front instead of opening a second one.
+void Ausloeser_beobachten(QWidget* w);
 
 // "Anzeigen" of a host whose rows came from `ort`: `angedockt` true for the
 // panel docked in the main window, false for the floating list.

@@ -7,6 +7,7 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
+#include <QTableView>
 #include <QTimer>
 
 #include "archives/DBAuswahl.h"
@@ -87,6 +88,8 @@ Trefferliste::Trefferliste(QWidget* parent) : QWidget(parent) {
     auto* anzeigen = knopf("xpButton2", QStringLiteral("Anzeigen"), {}, 10035, 8565, 1830, 645);
     anzeigen->setDefault(true);
     ui::standardknopfAktivieren(*this);
+    // Installed after the Enter handling, so it sees the key first.
+    for (QWidget* w : {static_cast<QWidget*>(this), static_cast<QWidget*>(anzeigen)}) Ausloeser_beobachten(w);
 
     connect(abbruch, &QPushButton::clicked, this, [this] {
         archives::globAenderungsmodus = false;
@@ -118,6 +121,7 @@ Trefferliste::Trefferliste(QWidget* parent) : QWidget(parent) {
         if (!aenderung_) Treffer_anzeigen(*grid1_, false, ort_);
     });
     grid1_->setEditor([this](long row, int col, const QString& text) { return zelleSpeichern(row, col, text); });
+    Ausloeser_beobachten(grid1_->view()->viewport());
     new Trefferexport(Trefferhost::Liste, this, this, grid1_, &ort_);
     Trefferbefehle_verbinden(*this);
 }

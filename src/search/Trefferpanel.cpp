@@ -4,6 +4,7 @@
 #include <QMdiArea>
 #include <QPointer>
 #include <QPushButton>
+#include <QTableView>
 
 #include "core/Einstellungen.h"
 #include "core/Fenster.h"
@@ -96,6 +97,7 @@ Trefferpanel::Trefferpanel(QWidget* picture2) : QWidget(picture2) {
     connect(aus, &QPushButton::clicked, this, [this] { Ausblenden(); });
     connect(neu, &QPushButton::clicked, this, [] { Suchen_oeffnen(); });
     connect(anzeigen, &QPushButton::clicked, this, [this] { Treffer_anzeigen(*grid1_, true, ort_); });
+    for (QWidget* w : {static_cast<QWidget*>(anzeigen), grid1_->view()->viewport()}) Ausloeser_beobachten(w);
 
     using platform::grid::DataGrid;
     connect(grid1_, &DataGrid::HeaderClick, grid1_, &DataGrid::SortByColumn);

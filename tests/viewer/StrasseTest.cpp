@@ -2,7 +2,9 @@
 // the main window's "Erfassen", found again through "Suchen" and opened from
 // both hit-list hosts in the viewer, each page byte for byte.
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPushButton>
 
 #include "archives/Archivformat.h"
 #include "archives/DBAuswahl.h"
@@ -267,4 +269,53 @@ TEST_F(ViewerStrasse, NavigatorZeichnetWieDasBild) {
     EXPECT_EQ(QList<int>({bild->PanPaintSettingA, bild->PanPaintSettingB, bild->PanPaintSettingC,
                           bild->PanPaintSettingD}),
               QList<int>({2, 3, 4, 5}));
+}
+
+// A second "Anzeigen" of the same record given while the first one opens
+// (it waits behind the open in the window system's queue) brings that viewer
+// forward; one given after the open opens a second viewer.
+TEST_F(ViewerStrasse, ZweitesAnzeigenWaehrendDesOeffnensHoltDenViewerNachVorn) {
+    speichern(QStringLiteral("PNG"), {pngBytes(musterbild(400, 300))}, 1);
+    suchen();
+    search::Trefferliste* liste = search::Trefferliste_offen();
+    ASSERT_NE(liste, nullptr);
+    auto* knopf = testhilfe::finde<QPushButton>(liste, QStringLiteral("xpButton2"));
+    const auto ereignis = [knopf](QEvent::Type art, ulong zeit) {
+        const QPointF mitte = QRectF(knopf->rect()).center();
+        auto* e = new QMouseEvent(art, mitte, knopf->mapToGlobal(mitte), Qt::LeftButton,
+                                  art == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        e->setTimestamp(zeit);
+        return e;
+    };
+    const auto klick = [&](ulong zeit, bool wartet) {
+        for (QEvent::Type art : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent* e = ereignis(art, zeit + (art == QEvent::MouseButtonRelease ? 1 : 0));
+            if (wartet) {
+                QCoreApplication::postEvent(knopf, e);
+            } else {
+                QApplication::sendEvent(knopf, e);
+                delete e;
+            }
+        }
+    };
+    const auto viewer = [] {
+        int n = 0;
+        for (QMdiSubWindow* s : mainwindow::frmMDI_instanz()->mdiArea()->subWindowList())
+            n += qobject_cast<BildViewer*>(s->widget()) != nullptr;
+        return n;
+    };
+    testhilfe::UiScript ui;
+    const ulong t0 = 5000000;
+    klick(t0 + 2, true);  // given during the open, delivered after it
+    klick(t0, false);
+    ASSERT_EQ(viewer(), 1);
+    BildViewer* v = letzterViewer();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(viewer(), 1);
+    EXPECT_EQ(mainwindow::frmMDI_instanz()->mdiArea()->activeSubWindow()->widget(), v);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    // Well after the open: a viewer of its own.
+    klick(t0 + 600000, false);
+    EXPECT_EQ(viewer(), 2);
+    EXPECT_FALSE(ui.offen());
 }
