@@ -51,6 +51,7 @@
 #include "platform/shell/Shell.h"
 #include "platform/text/Datum.h"
 #include "platform/text/Error.h"
+#include "platform/ui/Standardknopf.h"
 #include "platform/ui/Ui.h"
 #include "viewer/Annotation.h"
 #include "viewer/Bildmaus.h"
@@ -268,6 +269,8 @@ BildViewer::BildViewer(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_DeleteOnClose);
     aufbauen();
     qApp->installEventFilter(this);
+    // Enter in the jump box reaches its default button.
+    ui::standardknopfAktivieren(*this);
 }
 
 BildViewer::~BildViewer() {

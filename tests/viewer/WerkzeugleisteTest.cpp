@@ -278,6 +278,14 @@ TEST_F(ViewerWerkzeugleiste, SprungrahmenUndSeitenAusEinerMehrseitigenDatei) {
     EXPECT_EQ(box->text(), QStringLiteral("1234"));
     testhilfe::klicke(v, QStringLiteral("xpButton3"));
     EXPECT_FALSE(rahmen->isVisible());
+    // Enter in the box jumps, as its default button does.
+    statusKlick(v);
+    box->clear();
+    QTest::keyClicks(box, QStringLiteral("2"));
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_FALSE(rahmen->isVisible());
+    EXPECT_EQ(v->DateiSeite, 2);
+    EXPECT_EQ(panel(v, 2), QStringLiteral("2"));
 
     // Paging inside the file, without turning.
     struct Schritt {
