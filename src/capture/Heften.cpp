@@ -87,7 +87,10 @@ void Bildanzeige::Postkorb_neu_lesen(const QString& zeigen) {
     repaint();
 }
 
-BrowseForm::BrowseForm(QWidget* owner) : QWidget(owner, Qt::Window) {
+// Owned by the main window, as a modeless dialog is: it stays in front of
+// it instead of falling behind the maximised main window at the next click.
+BrowseForm::BrowseForm(QWidget* owner)
+    : QWidget(owner, Qt::Dialog | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint) {
     setObjectName(QStringLiteral("BrowseForm"));
     setWindowTitle(QStringLiteral("XXXXX"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -220,6 +223,7 @@ void BrowseForm::Form_Resize() {
 long BrowseForm::Miniaturen_durchsuchen() {
     show();
     raise();
+    activateWindow();
     sanduhr(true);
     setWindowTitle(core::globPostkorb);
     gbBrowsing = true;

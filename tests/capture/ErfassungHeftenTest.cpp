@@ -4,6 +4,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
+#include <QWindow>
 
 #include "Erfassungsumgebung.h"
 #include "capture/Heften.h"
@@ -63,6 +64,11 @@ TEST_F(ErfassungHeften, DreiBlaetterWerdenEinDokumentInListenfolge) {
     auto* b = heftenOeffnen(form);
     ASSERT_NE(b, nullptr);
     EXPECT_TRUE(b->isVisible());
+    // A dialog of the main window, so that a window manager keeps it in front
+    // of the capture form when that is clicked.
+    ASSERT_NE(b->windowHandle(), nullptr);
+    EXPECT_EQ(b->windowHandle()->transientParent(), mainwindow::frmMDI_instanz()->windowHandle());
+    EXPECT_EQ(b->windowType(), Qt::Dialog);
     EXPECT_EQ(b->windowTitle(), postkorb);
     EXPECT_FALSE(b->gbBrowsing);
     // A thumbnail per picture; the container and the PDF count all the same.
