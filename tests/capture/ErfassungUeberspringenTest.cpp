@@ -149,4 +149,44 @@ TEST_F(ErfassungUeberspringen, UebersprungeneKommenErstNachDemZuruecksetzen) {
     EXPECT_EQ(QDir(postkorb).entryList(QDir::Files), QStringList{"d.jpg"});
 }
 
+
+// A container whose pages do not match its header is refused where it is
+// shown, asked about once and kept as it is: filing it would lose a page or
+// store a broken one.
+TEST_F(ErfassungUeberspringen, StapelNichtWieImKopfBleibtImPostkorb) {
+    const QList<QByteArray> seiten = {pngBytes(10, 8), pngBytes(12, 8), pngBytes(14, 8)};
+    struct Fall {
+        QString datei;
+        QByteArray inhalt;
+        QString grund;
+    };
+    QByteArray mehr = container(seiten);
+    mehr.replace(0, 1, "2");
+    QByteArray weniger = container(seiten.mid(0, 2));
+    weniger.replace(0, 1, "3");
+    const QList<Fall> faelle = {
+        {"@01012026101010.STP", mehr, "hinter den angegebenen 2 Seiten folgen weitere Daten"},
+        {"@01012026101011.STP", weniger, "Länge der Seite 3 fehlt"},
+    };
+    for (const Fall& f : faelle) testhilfe::schreibe(imPostkorb(f.datei), f.inhalt);
+    jpegSchreiben(imPostkorb("z.jpg"), 8, 8);
+    testhilfe::UiScript ui;
+    for (const Fall& f : faelle)
+        ui.meldung("Es ist folgender Fehler aufgetreten: 321 - Die Stapeldatei " + f.datei + " ist beschädigt (" +
+                       f.grund + ").",
+                   0, QString("Fehler"), vbCritical)
+            .meldung("Die Datei \"" + f.datei + kFrage, vbYes, QString("Datei nicht lesbar"), vbQuestion);
+    auto* form = oeffnen();
+    ASSERT_NE(form, nullptr);
+    EXPECT_FALSE(ui.offen());
+    ASSERT_EQ(capture::globPostkorbdatei, imPostkorb("z.jpg"));
+    tippe(form, "Text1(1)", "z");
+    ui.meldung(kEnde, vbYes, QString("Erfassung beenden?"));
+    klicke(form, "xpButton2");
+    EXPECT_FALSE(ui.offen());
+    EXPECT_EQ(datensaetze(), 1);
+    EXPECT_EQ(seitenzeilen(), 1);
+    for (const Fall& f : faelle) EXPECT_EQ(testhilfe::lies(imPostkorb(f.datei)), f.inhalt) << f.datei.toStdString();
+}
+
 }  // namespace
