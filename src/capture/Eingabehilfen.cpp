@@ -26,6 +26,7 @@
 #include "capture/Bildanzeige.h"
 #include "capture/Eingabefilter.h"
 #include "capture/Eingabehilfen.h"
+#include "core/Einfuegewege.h"
 #include "core/Eingaberegeln.h"
 #include "core/Einstellungen.h"
 #include "core/Globals.h"
@@ -305,45 +306,7 @@ bool Bildanzeige::Text1_KeyPress(int index, int k) {
 }
 
 bool Bildanzeige::Text1_Einfuegeereignis(int index, QEvent* e) {
-    QLineEdit* box = text1_[index];
-    switch (e->type()) {
-    case QEvent::KeyPress:
-        if (!static_cast<QKeyEvent*>(e)->matches(QKeySequence::Paste)) return false;
-        Text1_Einfuegen(index, QApplication::clipboard()->text());
-        return true;
-    case QEvent::ContextMenu: {
-        // The box's own menu, its paste through the filter.
-        std::unique_ptr<QMenu> menue(box->createStandardContextMenu());
-        for (QAction* a : menue->actions()) {
-            if (a->objectName() != QLatin1String("edit-paste")) continue;
-            a->disconnect();
-            connect(a, &QAction::triggered, this, [this, index] {
-                Text1_Einfuegen(index, QApplication::clipboard()->text());
-            });
-        }
-        menue->exec(static_cast<QContextMenuEvent*>(e)->globalPos());
-        return true;
-    }
-    case QEvent::Drop: {
-        auto* d = static_cast<QDropEvent*>(e);
-        if (!d->mimeData()->hasText()) return false;
-        box->setCursorPosition(box->cursorPositionAt(d->position().toPoint()));
-        Text1_Einfuegen(index, d->mimeData()->text());
-        d->setDropAction(Qt::CopyAction);
-        d->accept();
-        return true;
-    }
-    case QEvent::MouseButtonRelease: {
-        // The selection pasted with the middle button.
-        auto* m = static_cast<QMouseEvent*>(e);
-        if (m->button() != Qt::MiddleButton || !QApplication::clipboard()->supportsSelection()) return false;
-        box->deselect();
-        Text1_Einfuegen(index, QApplication::clipboard()->text(QClipboard::Selection));
-        return true;
-    }
-    default:
-        return false;
-    }
+    return core::Einfuegeereignis(*text1_[index], e, [this, index](const QString& t) { Text1_Einfuegen(index, t); });
 }
 
 void Bildanzeige::Text1_Einfuegen(int index, const QString& text) {
