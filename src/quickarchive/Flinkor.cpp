@@ -19,6 +19,8 @@
 #include <utility>
 
 #include "archives/Archivformat.h"
+#include "core/Einfuegewege.h"
+#include "core/Eingaberegeln.h"
 #include "core/Einstellungen.h"
 #include "core/Info.h"
 #include "core/Installation.h"
@@ -104,6 +106,34 @@ bool gleicheDatei(const QString& a, const QString& b) {
 }
 
 bool istMailarchiv(const QString& ordner) { return dateiDa(markerDatei(ordner, QStringLiteral("MAILDB.TXT"))); }
+
+// A box's refusal of what does not belong there, typed, pasted or left
+// for the save; text boxes refuse nothing.
+void typmeldungZeigen(core::Feldart art) {
+    switch (art) {
+    case core::Feldart::Zahl:
+        ui::MsgBox(QStringLiteral("Bitte nur Ziffern eingeben!"), ui::vbInformation,
+                   QStringLiteral(" Numerisches Feld! "));
+        break;
+    case core::Feldart::Betrag:
+        ui::MsgBox(QStringLiteral("Bitte nur Ziffern, Punkt oder Komma eingeben!"), ui::vbInformation,
+                   QStringLiteral(" Währungs-Feld! "));
+        break;
+    case core::Feldart::Datum:
+        ui::MsgBox(QStringLiteral("Bitte nur Datum im Format tt.mm.jjjj eingeben!"), ui::vbInformation,
+                   QStringLiteral(" Datums-Feld! "));
+        break;
+    case core::Feldart::Text: break;
+    }
+}
+
+// A box the save refuses with the filter's message, after the hourglass.
+struct Typabgelehnt {
+    core::Feldart art;
+};
+
+// Flinkor's amount boxes take no minus sign.
+constexpr bool kMinusImBetrag = false;
 
 void mailarchivMelden() {
     ui::MsgBox(QStringLiteral("Bei der ausgewählten Datenbank handelt es sich um ein Mailarchiv.") + kCrLf +
@@ -569,17 +599,30 @@ void Flinkor::xpButton4_Click() {
                 const Erfassungsfeld& feld = felder_.value(i);
                 if (!felder.contains(feld)) throw Error(3265, QStringLiteral("Element in dieser Auflistung nicht gefunden."));
                 QLineEdit* b = text1_[i];
-                try {
-                    b->setText(Feldtext_ergaenzen(feld.daoTyp, b->text()));
-                    while (d.werte.size() <= feld.position) d.werte.append(QVariant());
-                    d.werte[feld.position] = Feldwert(feld.daoTyp, b->text());
-                } catch (const Error& e) {
-                    // Which box holds the value the field refuses.
+                // The rules the boxes' filter lets text in by: what it takes
+                // the save can read.
+                const core::Feldumwandlung u = core::Feld_umwandeln(feld.typname, b->text());
+                const QString name = i < label1_.size() ? label1_[i]->text() : QString::number(i);
+                // Which box holds the value the field refuses.
+                const auto fehler = [&](long nummer, const QString& text) {
                     b->setFocus();
-                    const QString name = i < label1_.size() ? label1_[i]->text() : QString::number(i);
-                    throw Error(e.number(), e.description() + QStringLiteral(" (Feld \"") + name +
-                                                QStringLiteral("\": \"") + b->text() + QStringLiteral("\")"));
+                    return Error(nummer, text + QStringLiteral(" (Feld \"") + name + QStringLiteral("\": \"") +
+                                             b->text() + QStringLiteral("\")"));
+                };
+                switch (u.fehler) {
+                case core::Feldumwandlung::Keiner: break;
+                case core::Feldumwandlung::Datum: throw fehler(13, QStringLiteral("Typen unverträglich"));
+                case core::Feldumwandlung::Ueberlauf: throw fehler(6, QStringLiteral("Überlauf"));
+                case core::Feldumwandlung::Zahl:
+                case core::Feldumwandlung::Betrag:
+                    // An amount that leaves open what was meant ("12.5") is
+                    // refused as the filter refuses a key, before anything is written.
+                    b->setFocus();
+                    throw Typabgelehnt{core::Feldart_von(feld.typname)};
                 }
+                if (core::Feldart_von(feld.typname) != core::Feldart::Text) b->setText(u.text);
+                while (d.werte.size() <= feld.position) d.werte.append(QVariant());
+                d.werte[feld.position] = u.wert;
             }
             d.notizen = text2_->toPlainText();
             d.docTyp = QStringLiteral("DOC");
@@ -621,6 +664,8 @@ void Flinkor::xpButton4_Click() {
             break;
         }
         beenden();
+    } catch (const Typabgelehnt& a) {
+        typmeldungZeigen(a.art);
     } catch (const Error& e) {
         ui::MsgBox(QStringLiteral("Es ist ein Fehler mit der Nummer ") + QString::number(e.number()) +
                        QStringLiteral(" aufgetreten.") + kCrLf + e.description() + kCrLf +
@@ -664,6 +709,10 @@ bool Flinkor::eventFilter(QObject* o, QEvent* e) {
         Text1_DblClick(i);
         return true;
     }
+    // A paste (keys, the box's menu, a drop, the middle button) is filtered like typing.
+    if (core::Feldart_von(globFeldtypen[static_cast<size_t>(i)]) != core::Feldart::Text &&
+        core::Einfuegeereignis(*text1_[i], e, [this, i](const QString& t) { Text1_Einfuegen(i, t); }))
+        return true;
     if (e->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(e);
         QChar c;
@@ -713,22 +762,8 @@ bool Flinkor::Text1_KeyPress(int index, QChar zeichen) {
         else text2_->setFocus(Qt::TabFocusReason);
         return false;
     }
-    const QString& typ = globFeldtypen[static_cast<size_t>(index)];
-    const bool ziffer = code >= '0' && code <= '9';
-    const bool zurueck = code == 8;
-    if (typ == QLatin1String("Integer") || typ == QLatin1String("Long")) {
-        if (ziffer || zurueck) return true;
-        ui::MsgBox(QStringLiteral("Bitte nur Ziffern eingeben!"), ui::vbInformation,
-                   QStringLiteral(" Numerisches Feld! "));
-        return false;
-    }
-    if (typ == QLatin1String("Currency")) {
-        if (ziffer || zurueck || code == '.' || code == ',') return true;
-        ui::MsgBox(QStringLiteral("Bitte nur Ziffern, Punkt oder Komma eingeben!"), ui::vbInformation,
-                   QStringLiteral(" Währungs-Feld! "));
-        return false;
-    }
-    if (typ == QLatin1String("Datum")) {
+    const core::Feldart art = core::Feldart_von(globFeldtypen[static_cast<size_t>(index)]);
+    if (art == core::Feldart::Datum) {
         if (code == 'x') {
             text1_[index]->setText(platform::text::datumText(platform::text::heute()));
             return false;
@@ -741,12 +776,21 @@ bool Flinkor::Text1_KeyPress(int index, QChar zeichen) {
             kalender_->raise();
             return false;
         }
-        if (ziffer || zurueck || code == '.') return true;
-        ui::MsgBox(QStringLiteral("Bitte nur Datum im Format tt.mm.jjjj eingeben!"), ui::vbInformation,
-                   QStringLiteral(" Datums-Feld! "));
-        return false;
     }
-    return true;
+    if (code == 8 || core::Zeichen_erlaubt(art, zeichen, kMinusImBetrag)) return true;
+    typmeldungZeigen(art);
+    return false;
+}
+
+// A paste into a number, amount or date box, filtered as typing is.
+void Flinkor::Text1_Einfuegen(int index, const QString& text) {
+    const core::Feldart art = core::Feldart_von(globFeldtypen[static_cast<size_t>(index)]);
+    const std::optional<QString> t = core::Einfuegetext(art, text, kMinusImBetrag);
+    if (!t) {
+        typmeldungZeigen(art);
+        return;
+    }
+    text1_[index]->insert(*t);
 }
 
 void Flinkor::Kalender_DateClick(const QDate& datum) {
@@ -763,7 +807,8 @@ void Flinkor::Text1_LostFocus(int index) {
     if (globFeldtypen[static_cast<size_t>(index)] != QLatin1String("Currency")) return;
     QLineEdit* b = text1_[index];
     if (b->text().isEmpty()) return;
-    if (const auto c = platform::text::waehrungAusText(b->text())) b->setText(platform::text::waehrungText(*c));
+    // Read as the save reads it: what is shown is what is filed.
+    if (const auto c = core::Betrag_lesen(b->text())) b->setText(platform::text::waehrungText(*c));
 }
 
 }  // namespace quickarchive

@@ -63,6 +63,7 @@ private:
     void felderAufbauen();
     void bereichAnpassen();
     bool Text1_KeyPress(int index, QChar zeichen);
+    void Text1_Einfuegen(int index, const QString& text);
     void Text1_LostFocus(int index);
     void Text1_DblClick(int index);
     void Text2_DblClick();

@@ -6,13 +6,10 @@
 #include "core/Programmordner.h"
 #include "platform/dao/Dao.h"
 #include "platform/profile/Profile.h"
-#include "platform/text/Datum.h"
-#include "platform/text/Error.h"
 
 namespace quickarchive {
 
 namespace dao = platform::dao;
-using platform::Error;
 
 namespace {
 
@@ -22,8 +19,6 @@ QString lesen(const QString& abschnitt, const QString& schluessel) {
     const QString v = platform::profile::GetPrivateProfileString(abschnitt, schluessel, kFehlt, core::archivIni());
     return v == kFehlt ? QString() : v;
 }
-
-[[noreturn]] void typfehler() { throw Error(13, QStringLiteral("Typen unverträglich")); }
 
 }  // namespace
 
@@ -79,49 +74,6 @@ QList<Erfassungsfeld> Erfassungsfelder_lesen(dao::Database& db, const QString& t
         }
     }
     return r;
-}
-
-QString Feldtext_ergaenzen(int daoTyp, const QString& text) {
-    switch (daoTyp) {
-    case dao::dbInteger:
-    case dao::dbLong:
-    case dao::dbCurrency:
-        return text.isEmpty() ? QStringLiteral("0") : text;
-    case dao::dbDate: {
-        if (text.isEmpty()) return platform::text::datumText(platform::text::heute());
-        const auto d = platform::text::datumAusText(text);
-        if (!d) typfehler();
-        return platform::text::datumText(*d);
-    }
-    default:
-        return text;
-    }
-}
-
-QVariant Feldwert(int daoTyp, const QString& text) {
-    switch (daoTyp) {
-    case dao::dbInteger:
-    case dao::dbLong: {
-        bool ok = false;
-        const qlonglong v = text.trimmed().toLongLong(&ok);
-        if (!ok) typfehler();
-        const qlonglong grenze = daoTyp == dao::dbInteger ? 32767 : 2147483647LL;
-        if (v > grenze || v < -grenze - 1) throw Error(6, QStringLiteral("Überlauf"));
-        return v;
-    }
-    case dao::dbCurrency: {
-        const auto c = platform::text::waehrungAusText(text.trimmed());
-        if (!c) typfehler();
-        return QVariant::fromValue(*c);
-    }
-    case dao::dbDate: {
-        const auto d = platform::text::datumAusText(text);
-        if (!d) typfehler();
-        return *d;
-    }
-    default:
-        return text;
-    }
 }
 
 }  // namespace quickarchive

@@ -51,10 +51,4 @@ QList<Erfassungsfeld> Erfassungsfelder_lesen(const QString& dbPfad, const QStrin
                                              const QString& kennwort);
 QList<Erfassungsfeld> Erfassungsfelder_lesen(platform::dao::Database& db, const QString& tabelle);
 
-// The box text as it is filed: "0" for an empty number, today for an empty
-// date, a date in its short form. Throws 13 for a text the type refuses.
-QString Feldtext_ergaenzen(int daoTyp, const QString& text);
-// The value for the field, from a completed box text.
-QVariant Feldwert(int daoTyp, const QString& text);
-
 }  // namespace quickarchive

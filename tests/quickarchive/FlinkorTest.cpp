@@ -1,5 +1,6 @@
 // The quick-archive window, driven through its controls offscreen.
 #include <QCalendarWidget>
+#include <QClipboard>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QScreen>
@@ -608,9 +609,22 @@ TEST_F(FlinkorTest, EingabefilterNachFeldtyp) {
         QString tasten;
         QString ergebnis;
         QString meldung;  // empty: none
+        QString ablage = {};  // when given: on the clipboard, pasted with Ctrl+V after the keys
     };
+    const QString zahl = QStringLiteral("Bitte nur Ziffern eingeben!");
+    const QString geld = QStringLiteral("Bitte nur Ziffern, Punkt oder Komma eingeben!");
+    const QString datum = QStringLiteral("Bitte nur Datum im Format tt.mm.jjjj eingeben!");
     const Fall faelle[] = {
         {1, QStringLiteral("a-1:"), QStringLiteral("a-1:"), QString()},
+        // Pasted text is filtered as typed text is, without the blanks and
+        // the line end a copied value brings along.
+        {2, QStringLiteral("1"), QStringLiteral("123"), QString(), QStringLiteral(" 23\r\n")},
+        {2, QStringLiteral("7"), QStringLiteral("7"), zahl, QStringLiteral("12a")},
+        {4, QString(), QStringLiteral("1.234,56"), QString(), QStringLiteral("1.234,56")},
+        {4, QString(), QString(), geld, QStringLiteral("-5")},
+        {3, QString(), QStringLiteral("1.2."), QString(), QStringLiteral("1.2.")},
+        {3, QString(), QString(), datum, QStringLiteral("x")},
+        {1, QString(), QStringLiteral("a-1:x"), QString(), QStringLiteral("a-1:x")},
         {2, QStringLiteral("1a2"), QStringLiteral("12"), QStringLiteral("Bitte nur Ziffern eingeben!")},
         {2, QStringLiteral(":"), QString(), QStringLiteral("Bitte nur Ziffern eingeben!")},
         {4, QStringLiteral("1,5.-"), QStringLiteral("1,5."), QStringLiteral("Bitte nur Ziffern, Punkt oder Komma eingeben!")},
@@ -625,7 +639,12 @@ TEST_F(FlinkorTest, EingabefilterNachFeldtyp) {
             s.meldung(fall.meldung, 0, QString::fromUtf8(titel[fall.box]), ui::vbInformation);
         box(f, fall.box)->clear();
         QTest::keyClicks(box(f, fall.box), fall.tasten);
+        if (!fall.ablage.isEmpty()) {
+            QApplication::clipboard()->setText(fall.ablage);
+            QTest::keyClick(box(f, fall.box), Qt::Key_V, Qt::ControlModifier);
+        }
         EXPECT_EQ(box(f, fall.box)->text(), fall.ergebnis);
+        EXPECT_FALSE(s.offen());
     }
 
     // y opens the calendar under the box; a day goes into the box.
@@ -794,6 +813,81 @@ TEST_F(FlinkorTest, GetippteWerteWerdenArchiviertWieSieDastehen) {
         EXPECT_EQ(spalten(datei, namen).join(QLatin1Char('\n')).toStdString(), gespeichert.join(QLatin1Char('\n')).toStdString());
         EXPECT_EQ(QFileInfo::exists(dokument()), fall.gespeichert.isEmpty());
         EXPECT_EQ(f.isVisible(), fall.gespeichert.isEmpty());
+        f.close();
+    }
+}
+
+// Amounts and dates typed as German users write them are filed as the
+// boxes show them; what leaves open what was meant is refused with the
+// box's own message before anything is written.
+TEST_F(FlinkorTest, BetraegeUndDatenWerdenGelesenWieGetippt) {
+    struct Fall {
+        QStringList tasten;    // Betreff, Anzahl, Summe, Datum
+        QString gespeichert;   // Anzahl|Summe|Datum as the sqlcipher shell prints them; empty: refused
+        QString datumBox;      // the date box afterwards
+        QString meldung = {};  // the refusal
+        QString titel = QStringLiteral("Fehler");
+    };
+    const QString geld = QStringLiteral("Bitte nur Ziffern, Punkt oder Komma eingeben!");
+    const QString waehrung = QStringLiteral(" Währungs-Feld! ");
+    const auto fehler = [](const char* nummer, const char* text) {
+        return QStringLiteral("Es ist ein Fehler mit der Nummer ") + QString::fromUtf8(nummer) +
+               QStringLiteral(" aufgetreten.\r\n") + QString::fromUtf8(text) +
+               QStringLiteral("\r\nDas Dokument konnte nicht archiviert werden.");
+    };
+    const Fall faelle[] = {
+        {{"a", "", "", ""}, "0|0|'2026-03-04'", "04.03.2026"},
+        {{"a", "7", "1.234,56", "1.2.2007"}, "7|12345600|'2007-02-01'", "01.02.2007"},
+        {{"a", "", "12,5", "1.2."}, "0|125000|'2026-02-01'", "01.02.2026"},
+        {{"a", "", ",99", "1.2"}, "0|9900|'2026-02-01'", "01.02.2026"},
+        {{"a", "", "1.234", "28.2.26"}, "0|12340000|'2026-02-28'", "28.02.2026"},
+        // Shown rounded to two decimals when left, and filed as shown.
+        {{"a", "", "1,23456", ""}, "0|12300|'2026-03-04'", "04.03.2026"},
+        {{"a", "", "12.5", "1.2."}, {}, "1.2.", geld, waehrung},
+        {{"a", "", "1234.56", ""}, {}, "", geld, waehrung},
+        {{"a", "", "1.2345", ""}, {}, "", geld, waehrung},
+        {{"a", "", "", "32.13.2007"}, {}, "32.13.2007",
+         fehler("13", "Typen unverträglich (Feld \"Datum\": \"32.13.2007\")")},
+        {{"a", "", "", "31.02.2026"}, {}, "31.02.2026",
+         fehler("13", "Typen unverträglich (Feld \"Datum\": \"31.02.2026\")")},
+        {{"a", "40000", "", ""}, {}, "", fehler("6", "Überlauf (Feld \"Anzahl\": \"40000\")")},
+    };
+    const QStringList namen = {QStringLiteral("Betreff"), QStringLiteral("Anzahl"), QStringLiteral("Summe"),
+                               QStringLiteral("Datum")};
+    const QString datei = archivMitFeldern(QStringLiteral("WERTE"), {{namen[0], dao::dbText, 20}, {namen[1], dao::dbInteger},
+                                                                    {namen[2], dao::dbCurrency}, {namen[3], dao::dbDate}});
+    QStringList gespeichert;
+    for (const Fall& fall : faelle) {
+        SCOPED_TRACE(fall.tasten.join(QLatin1Char('|')).toStdString());
+        core::LetzteDB_speichern(datei);
+        dokumentAnlegen();
+        Flinkor f;
+        f.show();
+        f.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+        for (int i = 0; i < fall.tasten.size(); ++i) {
+            box(f, i + 1)->setFocus();
+            QTest::keyClicks(box(f, i + 1), fall.tasten[i]);
+        }
+        {
+            testhilfe::UiScript s;
+            if (fall.gespeichert.isEmpty()) s.meldung(fall.meldung, 0, fall.titel);
+            else s.meldung(QStringLiteral("Das Dokument wurde erfolgreich archiviert."), 0, QStringLiteral("Erfolgsmeldung"));
+            QTest::mouseClick(finde<QWidget>(&f, QStringLiteral("xpButton4")), Qt::LeftButton);
+            EXPECT_FALSE(s.offen());
+            ASSERT_EQ(s.meldungen().size(), 1u);
+            if (fall.gespeichert.isEmpty()) {
+                EXPECT_EQ(s.meldungen()[0].text, fall.meldung);
+            }
+        }
+        if (!fall.gespeichert.isEmpty()) gespeichert << QStringLiteral("'a'|") + fall.gespeichert;
+        EXPECT_EQ(spalten(datei, namen).join(QLatin1Char('\n')).toStdString(), gespeichert.join(QLatin1Char('\n')).toStdString());
+        EXPECT_EQ(box(f, 4)->text(), fall.datumBox);
+        EXPECT_EQ(QFileInfo::exists(dokument()), fall.gespeichert.isEmpty());
+        // The box whose value is refused has the focus, to be mended.
+        if (fall.titel == waehrung) {
+            EXPECT_TRUE(box(f, 3)->hasFocus());
+        }
         f.close();
     }
 }

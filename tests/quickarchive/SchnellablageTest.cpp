@@ -1,4 +1,4 @@
-// Settings, field list and box values of the quick-archive tool, without its window.
+// Settings and field list of the quick-archive tool, without its window.
 #include <gtest/gtest.h>
 
 #include "archives/Testarchiv.h"
@@ -71,42 +71,6 @@ TEST(SchnellablageFelder, FeldlisteNachTypUndNamen) {
                                 QStringLiteral("Betrag|Currency|16"), QStringLiteral("DOCTYP|Text|30"),
                                 QStringLiteral("Notizen||0")}));
     EXPECT_THROW(Erfassungsfelder_lesen(pfad, QStringLiteral("Archivdaten"), QStringLiteral("falsch")), platform::Error);
-}
-
-TEST(SchnellablageWerte, BoxtexteWerdenErgaenztUndGeprueft) {
-    platform::text::setzeUhr([] { return QDateTime(QDate(2026, 3, 4), QTime(10, 11, 12)); });
-    struct Fall {
-        int typ;
-        QString text;
-        QString ergaenzt;  // empty: refused
-        long fehler;
-    };
-    const Fall faelle[] = {
-        {dao::dbLong, QString(), QStringLiteral("0"), 0},
-        {dao::dbCurrency, QString(), QStringLiteral("0"), 0},
-        {dao::dbText, QString(), QString(), 0},
-        {dao::dbDate, QString(), QStringLiteral("04.03.2026"), 0},
-        {dao::dbDate, QStringLiteral("1.2.2007"), QStringLiteral("01.02.2007"), 0},
-        {dao::dbDate, QStringLiteral("32.13.2007"), QString(), 13},
-        {dao::dbInteger, QStringLiteral("40000"), QStringLiteral("40000"), 6},
-        {dao::dbLong, QStringLiteral("12a"), QStringLiteral("12a"), 13},
-        {dao::dbCurrency, QStringLiteral("1.234,5"), QStringLiteral("1.234,5"), 0},
-    };
-    for (const Fall& f : faelle) {
-        SCOPED_TRACE(f.text.toStdString());
-        try {
-            const QString t = Feldtext_ergaenzen(f.typ, f.text);
-            EXPECT_EQ(t, f.ergaenzt);
-            Feldwert(f.typ, t);
-            EXPECT_EQ(f.fehler, 0);
-        } catch (const platform::Error& e) {
-            EXPECT_EQ(e.number(), f.fehler);
-        }
-    }
-    EXPECT_EQ(Feldwert(dao::dbDate, QStringLiteral("01.02.2007")).toDate(), QDate(2007, 2, 1));
-    EXPECT_EQ(Feldwert(dao::dbCurrency, QStringLiteral("1.234,5")).value<platform::text::Currency>().zehntausendstel,
-              12345000);
-    platform::text::setzeUhr(nullptr);
 }
 
 }  // namespace
