@@ -85,6 +85,25 @@ QMdiSubWindow* schonGeoeffnet(const QString& satz, const Eingabe& e) {
 
 void Ausloeser_beobachten(QWidget* w) { w->installEventFilter(new Ausloeser(w)); }
 
+bool Viewer_einmal_oeffnen(const QString& satz, const std::function<bool()>& oeffnen) {
+    // This command's own input, taken so that nothing later reuses it.
+    const Eingabe eingabe = uhr().elapsed() - g_eingabe.empfangen < 2000 ? g_eingabe : Eingabe{};
+    g_eingabe = {};
+    QMdiArea* bereich = mainwindow::frmMDI_instanz()->mdiArea();
+    if (QMdiSubWindow* da = schonGeoeffnet(satz, eingabe)) {
+        bereich->setActiveSubWindow(da);
+        da->raise();
+        ui::mauszeigerZuruecksetzen();
+        return true;
+    }
+    const QList<QMdiSubWindow*> vorher = bereich->subWindowList();
+    if (!oeffnen()) return false;
+    if (eingabe.zeit >= 0)
+        for (QMdiSubWindow* s : bereich->subWindowList())
+            if (!vorher.contains(s)) g_oeffnungen.append({satz, s, eingabe, uhr().elapsed()});
+    return true;
+}
+
 int Spalte(const platform::grid::DataGrid& grid, const QString& feld) {
     for (int c = 1; c <= grid.Cols(); ++c)
         if (grid.columnCaption(c).compare(feld, Qt::CaseInsensitive) == 0) return c;
@@ -149,27 +168,13 @@ void Treffer_anzeigen(platform::grid::DataGrid& grid, bool angedockt, const arch
         ui::mauszeigerZuruecksetzen();
         return;
     }
-    // This command's own input, taken so that nothing later reuses it.
-    const Eingabe eingabe = uhr().elapsed() - g_eingabe.empfangen < 2000 ? g_eingabe : Eingabe{};
-    g_eingabe = {};
     const QString satz = ort.dbDatei + QLatin1Char('|') + z.value(QStringLiteral("DocID")).toString();
-    QMdiArea* bereich = mainwindow::frmMDI_instanz()->mdiArea();
-    if (QMdiSubWindow* da = schonGeoeffnet(satz, eingabe)) {
-        bereich->setActiveSubWindow(da);
-        da->raise();
-        ui::mauszeigerZuruecksetzen();
-        return;
-    }
-    Aktuellen_satz_setzen(z);
-    const QList<QMdiSubWindow*> vorher = bereich->subWindowList();
-    Archiv_leihen leihe(ort);
-    if (!core::Fenster_oeffnen(QStringLiteral("BildViewer"))) {
-        ui::mauszeigerZuruecksetzen();
-        return;
-    }
-    if (eingabe.zeit < 0) return;
-    for (QMdiSubWindow* s : bereich->subWindowList())
-        if (!vorher.contains(s)) g_oeffnungen.append({satz, s, eingabe, uhr().elapsed()});
+    const bool offen = Viewer_einmal_oeffnen(satz, [&] {
+        Aktuellen_satz_setzen(z);
+        Archiv_leihen leihe(ort);
+        return core::Fenster_oeffnen(QStringLiteral("BildViewer"));
+    });
+    if (!offen) ui::mauszeigerZuruecksetzen();
 }
 
 void Treffer_vorschauen(platform::grid::DataGrid& grid, const archives::Archivort& ort) {

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <functional>
+
 #include "archives/Archivformat.h"
 
 class QWidget;
@@ -45,6 +47,11 @@ private:
 // that time, and that waited behind the open, brings the viewer just opened
 // to the front instead of opening a second one.
 void Ausloeser_beobachten(QWidget* w);
+
+// Opens the viewer of record `satz` (its archive file and DocID) through
+// `oeffnen`, or brings forward the one that record's open just made when this
+// "Anzeigen" was given while it opened. False when nothing was opened.
+bool Viewer_einmal_oeffnen(const QString& satz, const std::function<bool()>& oeffnen);
 
 // "Anzeigen" of a host whose rows came from `ort`: `angedockt` true for the
 // panel docked in the main window, false for the floating list.

@@ -292,6 +292,9 @@ frmWiedervorlage::frmWiedervorlage(QWidget* parent) : QWidget(parent) {
     });
     // "Anzeigen", and "OK" while the keyword panel is up, take Enter.
     ui::standardknopfAktivieren(*this);
+    // Installed after the Enter handling, so they see the key first.
+    for (QWidget* w : {static_cast<QWidget*>(this), static_cast<QWidget*>(xpButton2), Grid1->view()->viewport()})
+        Ausloeser_beobachten(w);
     connect(Kalender, &QCalendarWidget::clicked, this, &frmWiedervorlage::Kalender_DateClick);
     connect(Grid1, &platform::grid::DataGrid::DblClick, this, &frmWiedervorlage::xpButton2_Click);
     connect(Grid1, &platform::grid::DataGrid::HeaderClick, this, [this](int spalte) { Grid1->SortByColumn(spalte); });
@@ -417,44 +420,48 @@ void frmWiedervorlage::xpButton2_Click() {
             nichtGefunden();
             return;
         }
-        const QString typ = text("Datenbanktyp");
-        const bool mail = istMailEintrag(typ);
-        core::globDatenbanktyp = typ;
-        core::globDBDatei = reg.dbDatei;
-        core::globDBName = name;
-        core::globDocID = z.value(QStringLiteral("DocID")).toDouble();
-        core::globAblageLaufwerk = core::ablagelaufwerkAusEintrag(text("Ablagelaufwerk"));
-        if (core::globAblageLaufwerk.isEmpty() && (typ == QLatin1String("Extern") || typ == QLatin1String("MailExtern"))) {
-            // An entry written without its root: the archive's marker has it.
-            core::globAblageLaufwerk = archives::ersteZeile(archives::imOrdner(
-                reg.ordner, typ == QLatin1String("Extern") ? QStringLiteral("Extern.TXT") : QStringLiteral("MAILDB.TXT")));
-        }
-        if (mail) {
-            core::globUebergabe = QStringLiteral("Wiedervorlage");
-        } else {
-            core::globNotizen = text("Notizen");
-            core::globBlattzahl = z.value(QStringLiteral("Blattzahl")).toInt();
-            core::globDocTyp = text("Erweiterung");
-            core::globSeite = 1;
-            core::Fremdformat_pruefen();
-            core::Bildformat_pruefen();
-        }
-        int da = 0;
-        core::Datei_vorhanden(core::globDBDatei, da);
-        if (da != 1) {
-            nichtGefunden();
-            return;
-        }
-        core::globSchreibgeschuetzt = archives::fSchreibgeschuetzt(core::globDBDatei);
-        {
-            // Only proves that the archive opens before a viewer is made.
-            dao::OpenOptions o;
-            o.exclusive = o.readOnly = core::globSchreibgeschuetzt;
-            dao::Database probe = dao::openDatabase(core::globDBDatei, core::archivkennwort(), o);
-            probe.tableDefs().count();
-            probe.close();
-        }
-        core::Fenster_oeffnen(mail ? QStringLiteral("MailViewer") : QStringLiteral("BildViewer"));
+        const QString satz = reg.dbDatei + QLatin1Char('|') + z.value(QStringLiteral("DocID")).toString();
+        Viewer_einmal_oeffnen(satz, [&] {
+            const QString typ = text("Datenbanktyp");
+            const bool mail = istMailEintrag(typ);
+            core::globDatenbanktyp = typ;
+            core::globDBDatei = reg.dbDatei;
+            core::globDBName = name;
+            core::globDocID = z.value(QStringLiteral("DocID")).toDouble();
+            core::globAblageLaufwerk = core::ablagelaufwerkAusEintrag(text("Ablagelaufwerk"));
+            const bool extern_ = typ == QLatin1String("Extern");
+            if (core::globAblageLaufwerk.isEmpty() && (extern_ || typ == QLatin1String("MailExtern"))) {
+                // An entry written without its root: the archive's marker has it.
+                core::globAblageLaufwerk = archives::ersteZeile(archives::imOrdner(
+                    reg.ordner, extern_ ? QStringLiteral("Extern.TXT") : QStringLiteral("MAILDB.TXT")));
+            }
+            if (mail) {
+                core::globUebergabe = QStringLiteral("Wiedervorlage");
+            } else {
+                core::globNotizen = text("Notizen");
+                core::globBlattzahl = z.value(QStringLiteral("Blattzahl")).toInt();
+                core::globDocTyp = text("Erweiterung");
+                core::globSeite = 1;
+                core::Fremdformat_pruefen();
+                core::Bildformat_pruefen();
+            }
+            int da = 0;
+            core::Datei_vorhanden(core::globDBDatei, da);
+            if (da != 1) {
+                nichtGefunden();
+                return false;
+            }
+            core::globSchreibgeschuetzt = archives::fSchreibgeschuetzt(core::globDBDatei);
+            {
+                // Only proves that the archive opens before a viewer is made.
+                dao::OpenOptions o;
+                o.exclusive = o.readOnly = core::globSchreibgeschuetzt;
+                dao::Database probe = dao::openDatabase(core::globDBDatei, core::archivkennwort(), o);
+                probe.tableDefs().count();
+                probe.close();
+            }
+            return core::Fenster_oeffnen(mail ? QStringLiteral("MailViewer") : QStringLiteral("BildViewer"));
+        });
     } catch (const std::exception&) {
     }
     ui::mauszeigerZuruecksetzen();

@@ -5,9 +5,13 @@
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTableView>
+#include <QThread>
 #include <QToolButton>
 #include <QtTest/QTest>
 
@@ -425,6 +429,90 @@ TEST_F(WiedervorlageListe, EnterOeffnetUndSpeichert) {
     // Nothing was opened on the way.
     EXPECT_EQ(geoeffnet.size(), 1u);
     EXPECT_FALSE(ui.offen());
+}
+
+// "Anzeigen" given again while the entry's viewer opens (the input waits in
+// the window system's queue) brings that viewer forward; given after the
+// open, it opens another. By button, double click and Enter.
+TEST_F(WiedervorlageListe, ZweitesAnzeigenWaehrendDesOeffnensHoltDenViewerNachVorn) {
+    beleg(0, "eins", 1);
+    beleg(0, "zwei", 2);
+    QMdiArea* bereich = mdi->mdiArea();
+    QList<QMdiSubWindow*> viewer;
+    // A viewer whose pages take a while.
+    core::Fenster_registrieren(QStringLiteral("BildViewer"), [&] {
+        QThread::msleep(30);
+        viewer << bereich->addSubWindow(new QWidget);
+        viewer.back()->show();
+        return true;
+    });
+    search::frmWiedervorlage* f = oeffnen();
+    ASSERT_NE(f, nullptr);
+    QTableView* liste = grid(f)->view();
+    enum Art { Knopf, Doppelklick, Enter };
+    ulong t0 = 7000000;
+    for (Art art : {Knopf, Doppelklick, Enter}) {
+        SCOPED_TRACE(art);
+        for (QMdiSubWindow* s : std::as_const(viewer)) delete s;
+        viewer.clear();
+        waehle(f, "zwei");
+        QWidget* ziel = art == Knopf ? static_cast<QWidget*>(finde<QPushButton>(f, "xpButton2"))
+                        : art == Doppelklick ? liste->viewport() : static_cast<QWidget*>(liste);
+        // On the chosen entry: a double click chooses the row it lands on.
+        const auto geben = [&](ulong zeit, bool wartet) {
+            const QPointF punkt =
+                art == Doppelklick
+                    ? QRectF(liste->visualRect(liste->model()->index(int(f->grid()->Row()) - 1, 0))).center()
+                    : QRectF(ziel->rect()).center();
+            QList<QEvent*> ereignisse;
+            if (art == Enter) {
+                for (QEvent::Type t : {QEvent::KeyPress, QEvent::KeyRelease}) {
+                    auto* e = new QKeyEvent(t, Qt::Key_Return, Qt::NoModifier);
+                    e->setTimestamp(zeit++);
+                    ereignisse << e;
+                }
+            } else {
+                QList<QEvent::Type> arten = {QEvent::MouseButtonPress, QEvent::MouseButtonRelease};
+                if (art == Doppelklick) arten << QEvent::MouseButtonDblClick << QEvent::MouseButtonRelease;
+                for (QEvent::Type t : arten) {
+                    auto* e = new QMouseEvent(t, punkt, ziel->mapToGlobal(punkt), Qt::LeftButton,
+                                              t == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                                              Qt::NoModifier);
+                    e->setTimestamp(zeit++);
+                    ereignisse << e;
+                }
+            }
+            for (QEvent* e : ereignisse) {
+                if (wartet) {
+                    QCoreApplication::postEvent(ziel, e);
+                } else {
+                    QApplication::sendEvent(ziel, e);
+                    delete e;
+                }
+            }
+        };
+        if (art == Enter) liste->setFocus();
+        testhilfe::UiScript ui;
+        geben(t0 + 10, true);  // given during the open, delivered after it
+        geben(t0, false);
+        ASSERT_EQ(viewer.size(), 1);
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(viewer.size(), 1);
+        EXPECT_EQ(bereich->activeSubWindow(), viewer[0]);
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        // Another entry given during the open is no second press of this one.
+        waehle(f, "eins");
+        geben(t0 + 100000, false);
+        waehle(f, "zwei");
+        geben(t0 + 100010, true);
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(viewer.size(), 3);
+        // Well after the open: a viewer of its own.
+        geben(t0 + 600000, false);
+        EXPECT_EQ(viewer.size(), 4);
+        EXPECT_FALSE(ui.offen());
+        t0 += 1000000;
+    }
 }
 
 TEST_F(WiedervorlageListe, FehlgeschlagenesSpeichernLaesstDenZustand) {

@@ -5,6 +5,9 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTableView>
+
+#include <optional>
 
 #include "archives/Archivformat.h"
 #include "archives/DBAuswahl.h"
@@ -271,51 +274,93 @@ TEST_F(ViewerStrasse, NavigatorZeichnetWieDasBild) {
               QList<int>({2, 3, 4, 5}));
 }
 
+namespace {
+// Notes the pointer shape at the first window added to `bereich`.
+struct Zeigerprobe : QObject {
+    explicit Zeigerprobe(QWidget* bereich) { bereich->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::ChildAdded && !form)
+            form = QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : Qt::ArrowCursor;
+        return false;
+    }
+    std::optional<Qt::CursorShape> form;
+};
+}  // namespace
+
 // A second "Anzeigen" of the same record given while the first one opens
 // (it waits behind the open in the window system's queue) brings that viewer
-// forward; one given after the open opens a second viewer.
+// forward; one given after the open opens a second viewer. The wait pointer
+// is on while the viewer opens. Both hosts, by button and by double click.
 TEST_F(ViewerStrasse, ZweitesAnzeigenWaehrendDesOeffnensHoltDenViewerNachVorn) {
     speichern(QStringLiteral("PNG"), {pngBytes(musterbild(400, 300))}, 1);
-    suchen();
-    search::Trefferliste* liste = search::Trefferliste_offen();
-    ASSERT_NE(liste, nullptr);
-    auto* knopf = testhilfe::finde<QPushButton>(liste, QStringLiteral("xpButton2"));
-    const auto ereignis = [knopf](QEvent::Type art, ulong zeit) {
-        const QPointF mitte = QRectF(knopf->rect()).center();
-        auto* e = new QMouseEvent(art, mitte, knopf->mapToGlobal(mitte), Qt::LeftButton,
-                                  art == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
-        e->setTimestamp(zeit);
-        return e;
+    struct Fall {
+        bool angedockt, doppelklick;
     };
-    const auto klick = [&](ulong zeit, bool wartet) {
-        for (QEvent::Type art : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-            QMouseEvent* e = ereignis(art, zeit + (art == QEvent::MouseButtonRelease ? 1 : 0));
-            if (wartet) {
-                QCoreApplication::postEvent(knopf, e);
-            } else {
-                QApplication::sendEvent(knopf, e);
-                delete e;
-            }
-        }
-    };
-    const auto viewer = [] {
+    const Fall faelle[] = {{false, false}, {false, true}, {true, false}, {true, true}};
+    QMdiArea* bereich = mainwindow::frmMDI_instanz()->mdiArea();
+    const auto viewer = [bereich] {
         int n = 0;
-        for (QMdiSubWindow* s : mainwindow::frmMDI_instanz()->mdiArea()->subWindowList())
-            n += qobject_cast<BildViewer*>(s->widget()) != nullptr;
+        for (QMdiSubWindow* s : bereich->subWindowList()) n += qobject_cast<BildViewer*>(s->widget()) != nullptr;
         return n;
     };
-    testhilfe::UiScript ui;
-    const ulong t0 = 5000000;
-    klick(t0 + 2, true);  // given during the open, delivered after it
-    klick(t0, false);
-    ASSERT_EQ(viewer(), 1);
-    BildViewer* v = letzterViewer();
-    QCoreApplication::sendPostedEvents();
-    EXPECT_EQ(viewer(), 1);
-    EXPECT_EQ(mainwindow::frmMDI_instanz()->mdiArea()->activeSubWindow()->widget(), v);
-    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-    // Well after the open: a viewer of its own.
-    klick(t0 + 600000, false);
-    EXPECT_EQ(viewer(), 2);
-    EXPECT_FALSE(ui.offen());
+    ulong t0 = 5000000;
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(std::string(f.angedockt ? "angedockt" : "schwebend") + (f.doppelklick ? ", Doppelklick" : ", Knopf"));
+        for (QMdiSubWindow* s : bereich->subWindowList())
+            if (qobject_cast<BildViewer*>(s->widget())) delete s;
+        mainwindow::globTrefferAngedockt = f.angedockt;
+        search::Trefferliste_schliessen();
+        suchen();
+        QWidget* ziel = nullptr;
+        if (f.angedockt) {
+            search::Trefferpanel* panel = search::Trefferpanel_instanz();
+            ASSERT_NE(panel, nullptr);
+            ziel = f.doppelklick ? panel->grid()->view()->viewport()
+                                 : testhilfe::finde<QPushButton>(panel->picture6(), QStringLiteral("xpButton15"));
+        } else {
+            search::Trefferliste* liste = search::Trefferliste_offen();
+            ASSERT_NE(liste, nullptr);
+            ziel = f.doppelklick ? liste->grid()->view()->viewport()
+                                 : testhilfe::finde<QPushButton>(liste, QStringLiteral("xpButton2"));
+        }
+        QPointF punkt = QRectF(ziel->rect()).center();
+        if (f.doppelklick) {
+            auto* tabelle = qobject_cast<QTableView*>(ziel->parentWidget());
+            ASSERT_NE(tabelle, nullptr);
+            punkt = QRectF(tabelle->visualRect(tabelle->model()->index(0, 0))).center();
+        }
+        const auto klick = [&](ulong zeit, bool wartet) {
+            QList<QEvent::Type> arten = {QEvent::MouseButtonPress, QEvent::MouseButtonRelease};
+            if (f.doppelklick) arten << QEvent::MouseButtonDblClick << QEvent::MouseButtonRelease;
+            for (QEvent::Type art : arten) {
+                auto* e = new QMouseEvent(art, punkt, ziel->mapToGlobal(punkt), Qt::LeftButton,
+                                          art == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                                          Qt::NoModifier);
+                e->setTimestamp(zeit++);
+                if (wartet) {
+                    QCoreApplication::postEvent(ziel, e);
+                } else {
+                    QApplication::sendEvent(ziel, e);
+                    delete e;
+                }
+            }
+        };
+        // The pointer when the viewer's window joins the main window, before its pages load.
+        Zeigerprobe zeiger(bereich->viewport());
+        testhilfe::UiScript ui;
+        klick(t0 + 5, true);  // given during the open, delivered after it
+        klick(t0, false);
+        ASSERT_EQ(viewer(), 1);
+        EXPECT_EQ(zeiger.form, Qt::WaitCursor);
+        BildViewer* v = letzterViewer();
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(viewer(), 1);
+        EXPECT_EQ(bereich->activeSubWindow()->widget(), v);
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        // Well after the open: a viewer of its own.
+        klick(t0 + 600000, false);
+        EXPECT_EQ(viewer(), 2);
+        EXPECT_FALSE(ui.offen());
+        t0 += 1000000;
+    }
 }
