@@ -963,7 +963,8 @@ QString Bildanzeige::Postkorbdatei_laden() {
                     auto* b = browserLaden();
                     double x = tw(imgSplitter_->x());
                     SizeControls(x);
-                    b->Navigate(pfad);
+                    // The type the name or the content gave: the name may have none.
+                    b->Navigate(pfad, globDocTyp);
                     mainwindow::globDokumentGeladen = true;
                     b->show();
                     b->raise();

@@ -7,8 +7,12 @@
 #include <QPushButton>
 
 #include "Erfassungsumgebung.h"
+#include "platform/documents/Dokumentansicht.h"
+#include "platform/imaging/BildControl.h"
 
 using namespace erfassungstest;
+using platform::documents::Dokumentansicht;
+using platform::imaging::BildControl;
 using platform::ui::vbCritical;
 using platform::ui::vbNo;
 using platform::ui::vbQuestion;
@@ -101,6 +105,21 @@ TEST_F(ErfassungDateityp, JedeDateiMitIhremTypOderIhrGrund) {
         SCOPED_TRACE(f.datei.toStdString());
         ASSERT_EQ(capture::globPostkorbdatei, imPostkorb(f.datei));
         EXPECT_EQ(core::globDocTyp, f.docTyp);
+        // Shown as what it was taken for, whatever its name says.
+        auto* browser = form->findChild<Dokumentansicht*>("WebBrowser1(1)");
+        if (f.docTyp == "PDF" || f.docTyp == "TXT") {
+            ASSERT_NE(browser, nullptr);
+            EXPECT_TRUE(browser->isVisible());
+            EXPECT_EQ(browser->art(), f.docTyp == "PDF" ? Dokumentansicht::Art::Pdf : Dokumentansicht::Art::Text);
+            if (f.docTyp == "TXT") {
+                EXPECT_TRUE(browser->text().contains("Müller")) << browser->text().toStdString();
+            }
+        } else {
+            EXPECT_TRUE(browser == nullptr || browser->isHidden());
+            auto* lead1 = finde<BildControl>(form, "LEAD1");
+            EXPECT_TRUE(lead1->isVisible());
+            EXPECT_TRUE(lead1->hatBitmap());
+        }
         finde<QLineEdit>(form, "Text1(1)")->setText(f.datei);
         abgelehnt(i + 1);
         if (i == faelle.size() - 1) ui.meldung(kEnde, vbNo);

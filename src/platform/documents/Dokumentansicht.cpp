@@ -46,14 +46,14 @@ Dokumentansicht::Dokumentansicht(QWidget* parent) : QStackedWidget(parent) {
 
 Dokumentansicht::~Dokumentansicht() = default;
 
-Dokumentansicht::Art Dokumentansicht::Navigate(const QString& pfad) {
+Dokumentansicht::Art Dokumentansicht::Navigate(const QString& pfad, const QString& dokumenttyp) {
     Unload();
     QFile f(pfad);
     if (!QFileInfo(pfad).isFile()) throw Error(err::FileNotFound, QStringLiteral("Datei nicht gefunden: %1").arg(pfad));
     if (!f.open(QIODevice::ReadOnly))
         throw Error(err::PermissionDenied, QStringLiteral("Datei kann nicht gelesen werden: %1").arg(pfad));
     const QByteArray anfang = f.peek(1024);
-    const QString typ = QFileInfo(pfad).suffix().toUpper();
+    const QString typ = dokumenttyp.isEmpty() ? QFileInfo(pfad).suffix().toUpper() : dokumenttyp.toUpper();
     if (anfang.contains("%PDF-")) {
         f.close();
         const QPdfDocument::Error fehler = pdf_->load(pfad);

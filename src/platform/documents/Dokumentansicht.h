@@ -21,9 +21,11 @@ public:
     ~Dokumentansicht() override;
 
     // Shows the file by its content (PDF) or its type (HTM/HTML, TXT and
-    // other text). Throws platform::Error for a missing or unreadable file;
-    // Art::Keine means the type has no view here.
-    Art Navigate(const QString& pfad);
+    // other text): `typ` where the caller knows it (a file without a usable
+    // extension recognised by its content), else the file's extension.
+    // Throws platform::Error for a missing or unreadable file; Art::Keine
+    // means the type has no view here.
+    Art Navigate(const QString& pfad, const QString& typ = {});
     // Lets go of the file.
     void Unload();
 

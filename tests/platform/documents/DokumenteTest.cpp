@@ -149,21 +149,26 @@ TEST(Dokumentansicht, ZeigtJedeArtOderKeine) {
     testhilfe::schreibe(dir.filePath("u.TXT"), QStringLiteral("Maß und Zahl").toUtf8());
     testhilfe::schreibe(dir.filePath("d.doc"), "\xD0\xCF\x11\xE0 Word");
     testhilfe::schreibe(dir.filePath("h.HTM"), "<html><body><p>Hallo Welt</p></body></html>");
+    // Without an extension: the type the caller found in the content.
+    testhilfe::schreibe(dir.filePath("lieferschein"), "Lieferschein 4711");
     using Art = Dokumentansicht::Art;
     struct Fall {
         const char* name;
         Art art;
         int seiten;
         QString text;
+        QString typ = {};
     };
     const std::vector<Fall> faelle = {
         {"a.pdf", Art::Pdf, 2, "Rechnung Nr. 4711"}, {"e.dat", Art::Pdf, 2, "Lieferschein"},
         {"c.txt", Art::Text, 1, "Grüße aus Köln"},  {"u.TXT", Art::Text, 1, "Maß und Zahl"},
         {"h.HTM", Art::Html, 1, "Hallo Welt"},      {"d.doc", Art::Keine, 0, ""},
+        {"lieferschein", Art::Keine, 0, ""},        {"lieferschein", Art::Text, 1, "Lieferschein 4711", "TXT"},
+        {"c.txt", Art::Keine, 0, "", "DOC"},
     };
     Dokumentansicht v;
     for (const Fall& f : faelle) {
-        EXPECT_EQ(v.Navigate(dir.filePath(f.name)), f.art) << f.name;
+        EXPECT_EQ(v.Navigate(dir.filePath(f.name), f.typ), f.art) << f.name;
         EXPECT_EQ(v.seitenzahl(), f.seiten) << f.name;
         if (f.text.isEmpty()) {
             EXPECT_TRUE(v.text().isEmpty()) << f.name;
