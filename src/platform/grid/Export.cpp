@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QTableView>
@@ -132,10 +133,12 @@ bool DataGrid::textExport(const QString& datei, const QString& trenner) {
 bool DataGrid::tabellenExport(const QString& datei) {
     const QList<int> spalten = exportSpalten();
     if (Rows() > kTabelleZeilen) {
+        // A German text: its numbers are German whatever the default locale is.
+        const QLocale de(QLocale::German);
         emit ExportError(Rows(), 0,
-                         QStringLiteral("Die Liste hat %L1 Zeilen; ein Tabellenblatt nimmt höchstens %L2 auf.")
-                             .arg(Rows())
-                             .arg(kTabelleZeilen));
+                         QStringLiteral("Die Liste hat %1 Zeilen; ein Tabellenblatt nimmt höchstens %2 auf.")
+                             .arg(de.toString(static_cast<qlonglong>(Rows())),
+                                  de.toString(static_cast<qlonglong>(kTabelleZeilen))));
         return false;
     }
     // Beside the target, so that the rename at the end replaces it at once.

@@ -151,6 +151,21 @@ TEST(ExportArbeitsmappe, TexteKommenZurueckWieGespeichert) {
     EXPECT_EQ(gelesen, QString::fromUcs4(reinterpret_cast<const char32_t*>(zeichen.constData()), DataGrid::kZelleZeichen));
 }
 
+// More rows than a sheet holds: the cause is named and nothing is written.
+TEST(ExportArbeitsmappe, ZuVieleZeilenFuerEinBlatt) {
+    QTemporaryDir dir;
+    DataGrid grid;
+    grid.AddColumn(QStringLiteral("0"), QStringLiteral("Text"), 1500);
+    for (long i = 0; i <= DataGrid::kTabelleZeilen; ++i) grid.AddRow(QStringLiteral("x"));
+    QStringList fehler;
+    QObject::connect(&grid, &DataGrid::ExportError, [&](long, int, const QString& t) { fehler << t; });
+    const QString ziel = dir.filePath(QStringLiteral("t.xlsx"));
+    EXPECT_FALSE(grid.ExportToFile(ziel, DataGrid::ExportTabelle));
+    EXPECT_EQ(fehler.join(u'|').toStdString(),
+              "Die Liste hat 1.048.576 Zeilen; ein Tabellenblatt nimmt höchstens 1.048.575 auf.");
+    EXPECT_FALSE(QFileInfo::exists(ziel));
+}
+
 TEST_F(ExportTest, ReportLiestDerHtmlParserMitJedemWertZurueck) {
     grid_.ReportTitle = QStringLiteral("Belegarium WebReport");
     grid_.ReportSubtitle = QStringLiteral("BELEGE <&>");
