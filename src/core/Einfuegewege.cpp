@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QContextMenuEvent>
 #include <QDropEvent>
 #include <QKeyEvent>
@@ -23,8 +24,13 @@ bool Einfuegeereignis(QLineEdit& box, QEvent* e, const std::function<void(const 
     case QEvent::ContextMenu: {
         // The box's own menu, its paste through the filter.
         std::unique_ptr<QMenu> menue(box.createStandardContextMenu());
+        // Qt 6.4 names none of the menu's actions: its paste is known by its
+        // caption (as translated, the shortcut after a tab left aside).
+        const QString beschriftung = QCoreApplication::translate("QLineEdit", "&Paste");
         for (QAction* a : menue->actions()) {
-            if (a->objectName() != QLatin1String("edit-paste")) continue;
+            if (a->objectName() != QLatin1String("edit-paste") &&
+                a->text().section(QLatin1Char('\t'), 0, 0) != beschriftung)
+                continue;
             a->disconnect();
             QObject::connect(a, &QAction::triggered, &box,
                              [einfuegen] { einfuegen(QApplication::clipboard()->text()); });
