@@ -611,6 +611,57 @@ TEST(MailversandWeiterleitung, PruefmeldungAbbrechenUndNeuOeffnen) {
     EXPECT_TRUE(u.server.warten(1));
 }
 
+// Forwarding to a server that never greets: the program keeps running while
+// the dialog waits, "Abbrechen" ends the send at once, the forward dialog
+// stays with its recipient and no attachment copies, and the next try sends.
+TEST(MailversandWeiterleitung, StummerServerAbbrechenBehaeltDenEmpfaenger) {
+    Weiterleitung u;
+    mail::MailViewer* v = u.oeffnen(QStringLiteral("Unterlagen"));
+    ASSERT_NE(v, nullptr);
+    QTcpServer stumm;
+    ASSERT_TRUE(stumm.listen(QHostAddress::LocalHost, 0));
+    smtpEinstellen(stumm.serverPort());
+    int takte = 0;
+    QTimer uhr;
+    QObject::connect(&uhr, &QTimer::timeout, [&] { ++takte; });
+    uhr.start(50);
+    QElapsedTimer seitKlick;
+    qint64 bisEnde = -1;
+    testhilfe::UiScript ui;
+    ui.dialog(QStringLiteral("Mailversand2"), [&](QDialog& d) {
+        auto& m = static_cast<mail::Mailversand2&>(d);
+        m.Text2->setText(QStringLiteral("a@example.org"));
+        QTimer::singleShot(600, [&] {
+            QWidget* dlg = langeArbeitDialog();
+            ASSERT_NE(dlg, nullptr);
+            seitKlick.start();
+            klicke(dlg, QStringLiteral("Abbrechen"));
+        });
+        ui.meldung(QStringLiteral("Mailversand wurde abgebrochen."), 0, QStringLiteral("Abbruch"), vbInformation);
+        klicke(&m, QStringLiteral("xpButton6"));
+        if (seitKlick.isValid()) bisEnde = seitKlick.elapsed();
+        EXPECT_TRUE(m.isVisible());
+        EXPECT_EQ(m.Text2->text(), QStringLiteral("a@example.org"));
+        EXPECT_EQ(m.Text3->text(), QStringLiteral("WG: Unterlagen"));
+        EXPECT_TRUE(QDir(core::tempOrdner()).entryList({QStringLiteral("Weiterleitung*")}).isEmpty());
+        // Another try once the server answers sends the same inputs.
+        smtpEinstellen(u.server.port());
+        ui.meldung(kErfolg, 0, QStringLiteral("Mail-Versand"), vbInformation);
+        klicke(&m, QStringLiteral("xpButton6"));
+    });
+    klicke(v, QStringLiteral("xpButton9"));
+    EXPECT_FALSE(ui.offen());
+    ASSERT_GE(bisEnde, 0);
+    EXPECT_LT(bisEnde, 1000);
+    EXPECT_GE(takte, 8);
+    EXPECT_FALSE(langeArbeitLaeuft());
+    ASSERT_TRUE(u.server.warten(1));
+    const QJsonObject mail = u.server.mail(1);
+    EXPECT_EQ(mail.value("to").toString(), QStringLiteral("a@example.org"));
+    EXPECT_EQ(mail.value("subject").toString(), QStringLiteral("WG: Unterlagen"));
+    EXPECT_EQ(testhilfe::anhaenge(mail).size(), 7);
+}
+
 // The forwarded body, read as a browser reads it (by the charset its first
 // 1024 bytes declare), holds the stored text whatever the mail declared.
 TEST(MailversandWeiterleitung, OriginalMailSagtSeinenZeichensatzRichtig) {
