@@ -224,6 +224,11 @@ int main(int argc, char** argv) {
     seite(1, false).save(dateien[2].pfad, "JPEG", 90);
     for (int i = 1; i <= 3; ++i)
         platform::imaging::speichern(seite(i, false), dateien[3].pfad, platform::imaging::code::TiffLzw, 24, 0, 1);
+    // BENCH_NUR=TIFF (or PNG, JPEG): only the files whose name holds it.
+    if (const QString nur = qEnvironmentVariable("BENCH_NUR"); !nur.isEmpty())
+        dateien.erase(std::remove_if(dateien.begin(), dateien.end(),
+                                     [&](const Datei& d) { return !QString::fromUtf8(d.name).contains(nur); }),
+                      dateien.end());
     for (const Datei& d : dateien)
         std::printf("  %-22s %8lld KB\n", d.name, static_cast<long long>(QFileInfo(d.pfad).size() / 1024));
     std::vector<long> ids;
@@ -269,7 +274,11 @@ int main(int argc, char** argv) {
     // The capture form: the current inbox document shown (as after filing
     // the one before); the form itself is open already.
     {
-        const QString platzhalter = postkorb + QStringLiteral("/zz_platzhalter.png");
+        // Listed before the page (the inbox is in name order), so that the
+        // document shown before is the small placeholder, not the page
+        // itself with its larger copy still being made.
+        const QString platzhalter = postkorb + QStringLiteral("/0_platzhalter.png");
+        const QString weg = quellen + QStringLiteral("/0_platzhalter.png");
         QImage(20, 20, QImage::Format_RGB32).save(platzhalter, "PNG");
         core::Fenster_oeffnen(QStringLiteral("Bildanzeige"));
         capture::Bildanzeige* form = capture::Bildanzeige::instanz();
@@ -280,9 +289,10 @@ int main(int argc, char** argv) {
             Reihe r;
             for (int lauf = 0; lauf < kLaeufe; ++lauf) {
                 form->Postkorb_neu_lesen();  // the placeholder
-                QFile::rename(platzhalter, platzhalter + QStringLiteral(".weg"));
+                QCoreApplication::processEvents();
+                QFile::rename(platzhalter, weg);
                 r.messen(d, 1, [form] { form->Postkorb_neu_lesen(); }, lauf);
-                QFile::rename(platzhalter + QStringLiteral(".weg"), platzhalter);
+                QFile::rename(weg, platzhalter);
             }
             QFile::remove(imPostkorb);
             r.drucken("Erfassung", d);

@@ -150,6 +150,7 @@ struct BildControl::Auftrag {
 
 BildControl::~BildControl() {
     auftragVerwerfen();
+    ausschnittVerwerfen();
     delete navigator_.data();
 }
 
@@ -215,6 +216,63 @@ void BildControl::kopieEinsetzen() {
     emit KopieDa();
 }
 
+bool BildControl::naeherAlsKopie(double geraeteFaktor) const {
+    if (!seiten_.isEmpty() || quelle_.isEmpty() || !verkleinert()) return false;
+    const QSizeF m = massstab();
+    return geraeteFaktor * qMax(m.width(), m.height()) > 1.0 + 1e-6;
+}
+
+bool BildControl::ausschnittDeckt(const QRectF& teil) const {
+    if (ausschnitt_.isNull()) return false;
+    const QRect noetig = teil.intersected(QRectF(QPointF(0, 0), bildGroesse())).toAlignedRect();
+    return noetig.isEmpty() || ausschnittRechteck_.contains(noetig);
+}
+
+void BildControl::ausschnittAnfordern(const QRectF& teil) {
+    const QRect seite(0, 0, BitmapWidth(), BitmapHeight());
+    const QRect noetig = teil.toAlignedRect().intersected(seite);
+    if (noetig.isEmpty() || (ausschnittAuftrag_ && ausschnittAngefordert_.contains(noetig))) return;
+    if (ausschnittAuftrag_) ausschnittAuftrag_->abbruch = true;
+    // A margin around it, so that scrolling or moving the glass a little
+    // needs no new decode.
+    const int rand = 512;
+    const QRect r = noetig.adjusted(-rand, -rand, rand, rand).intersected(seite);
+    auto a = std::make_shared<Auftrag>();
+    a->machen = [pfad = quelle_, s = quellSeite_, bits = quellBits_, aenderungen = aenderungen_,
+                 r](const std::atomic<bool>& abbruch) {
+        if (aenderungen.empty()) return ladeAusschnitt(pfad, s, bits, r, &abbruch);
+        // Turned or edited since: the edits need the whole page.
+        QImage ganz = ladeSeite(pfad, s, bits);
+        for (const auto& aenderung : aenderungen) ganz = aenderung(ganz);
+        return ganz.copy(r);
+    };
+    ausschnittAuftrag_ = a;
+    ausschnittAngefordert_ = r;
+    platform::ui::imHintergrund(
+        this,
+        [a](platform::ui::Fortschritt&) {
+            if (a->beanspruchen()) a->ausfuehren();
+            return true;
+        },
+        [this, a](std::optional<bool>, std::exception_ptr) {
+            if (ausschnittAuftrag_ != a) return;
+            ausschnittAuftrag_.reset();
+            a->warten();
+            if (!a->gelungen || a->ergebnis.size() != ausschnittAngefordert_.size()) return;
+            ausschnitt_ = std::move(a->ergebnis);
+            ausschnittRechteck_ = ausschnittAngefordert_;
+            viewport()->update();
+            emit AusschnittDa();
+        });
+}
+
+void BildControl::ausschnittVerwerfen() {
+    if (ausschnittAuftrag_) ausschnittAuftrag_->abbruch = true;
+    ausschnittAuftrag_.reset();
+    ausschnitt_ = QImage();
+    ausschnittRechteck_ = ausschnittAngefordert_ = QRect();
+}
+
 const QImage& BildControl::zeichenbild(double breite) const {
     if (!klein_.isNull() && seiten_.isEmpty() && klein_.width() >= breite * 0.98) return klein_;
     return gehalten();
@@ -224,6 +282,7 @@ QImage& BildControl::bildRef() { return seiten_.isEmpty() ? einzel_ : seiten_[in
 
 void BildControl::bearbeiten(std::function<QImage(const QImage&)> aenderung) {
     if (!hatBitmap()) return;
+    ausschnittVerwerfen();
     const QSize vorher = gehalten().size();
     bildRef() = aenderung(gehalten());
     if (!klein_.isNull() && seiten_.isEmpty()) klein_ = aenderung(klein_);
@@ -236,6 +295,7 @@ void BildControl::bearbeiten(std::function<QImage(const QImage&)> aenderung) {
 
 void BildControl::setBild(const QImage& b) {
     auftragVerwerfen();
+    ausschnittVerwerfen();
     FreeRegion();
     massstab_ = QSizeF(1, 1);
     aenderungen_.clear();
@@ -255,6 +315,9 @@ int BildControl::BitsPerPixel() const { return bitsProPixel(bild()); }
 void BildControl::Load(const QString& datei, int bits, int seite, int seiten) {
     Q_UNUSED(seiten);
     Anzeigeseite neu;
+    // The larger copy of the page shown before is no longer wanted: its
+    // worker stops now rather than compete with this decode.
+    if (auftrag_) auftrag_->abbruch = true;
     if (anzeigegrenze_.isValid()) {
         neu = ladeZumZeigen(
             datei, seite, bits, [this](const QSize& masse) { return gezeigteGroesse(masse); }, anzeigegrenze_);
@@ -262,6 +325,7 @@ void BildControl::Load(const QString& datei, int bits, int seite, int seiten) {
         neu.bild = ladeSeite(datei, seite, bits);
     }
     auftragVerwerfen();
+    ausschnittVerwerfen();
     seiten_.clear();
     index_ = 0;
     FreeRegion();
@@ -315,6 +379,7 @@ void BildControl::setBitmapListIndex(int index) {
 
 void BildControl::BitmapListClear() {
     auftragVerwerfen();
+    ausschnittVerwerfen();
     FreeRegion();
     seiten_.clear();
     index_ = 0;
@@ -499,6 +564,7 @@ int BildControl::PasteFromClipboard(int flags) {
     if (!hatBild) throw Error(err::Dateiformat, QStringLiteral("Die Zwischenablage enthält kein Bild."));
     QImage neu = qvariant_cast<QImage>(daten->imageData());
     auftragVerwerfen();
+    ausschnittVerwerfen();
     FreeRegion();
     seiten_.clear();
     index_ = 0;
@@ -604,13 +670,21 @@ void BildControl::paintEvent(QPaintEvent*) {
     const QImage& b = zeichenbild(ziel.width() * devicePixelRatioF());
     p.setRenderHint(QPainter::SmoothPixmapTransform, glaetten(PaintSettingA, faktor()));
     p.drawImage(ziel, b);
+    if (naeherAlsKopie(faktor() * devicePixelRatioF())) {
+        const QRectF teil = sichtbarerTeil();
+        if (!ausschnittDeckt(teil)) ausschnittAnfordern(teil);
+        if (!ausschnitt_.isNull())
+            p.drawImage(QRectF(ziel.topLeft() + QPointF(ausschnittRechteck_.topLeft()) * faktor(),
+                               QSizeF(ausschnittRechteck_.size()) * faktor()),
+                        ausschnitt_);
+    }
     zeichneRegion(p);
     if (glasSichtbar_) zeichneGlas(p);
     // The page is on the screen: now the larger copy, without competing with it.
     auftragAbschicken();
 }
 
-void BildControl::zeichneGlas(QPainter& p) const {
+void BildControl::zeichneGlas(QPainter& p) {
     const QRectF glas = glasRechteck();
     QPainterPath form;
     if (lupeEllipse_) form.addEllipse(glas);
@@ -625,9 +699,14 @@ void BildControl::zeichneGlas(QPainter& p) const {
     p.fillRect(glas, lupeHintergrund_);
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
     const QSizeF m = massstab();
-    p.drawImage(glas, gehalten(),
-                QRectF(quelle.x() / m.width(), quelle.y() / m.height(), quelle.width() / m.width(),
-                       quelle.height() / m.height()));
+    const bool naeher = naeherAlsKopie(f * devicePixelRatioF());
+    if (naeher && !ausschnittDeckt(quelle)) ausschnittAnfordern(quelle);
+    if (naeher && ausschnittDeckt(quelle))
+        p.drawImage(glas, ausschnitt_, quelle.translated(-QPointF(ausschnittRechteck_.topLeft())));
+    else
+        p.drawImage(glas, gehalten(),
+                    QRectF(quelle.x() / m.width(), quelle.y() / m.height(), quelle.width() / m.width(),
+                           quelle.height() / m.height()));
     if (lupeKreuz_ != 0) {
         p.setPen(QPen(lupeStift_, 1));
         p.drawLine(QPointF(glas.left(), glas.center().y()), QPointF(glas.right(), glas.center().y()));

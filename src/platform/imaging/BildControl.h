@@ -69,6 +69,11 @@ public:
     void setAnzeigegrenze(const QSize& s) { anzeigegrenze_ = s; }
     // True until that larger copy has arrived.
     bool kopieAusstehend() const { return bool(auftrag_); }
+    // Where a page reduced for the bound is shown closer than its copy
+    // holds (a zoom, the magnifier), the part shown comes from the file's
+    // own pixels, decoded on a worker when first drawn; the copy stands in
+    // until then. True while such a part is being decoded.
+    bool ausschnittAusstehend() const { return bool(ausschnittAuftrag_); }
     // The bound of the forms that show documents: enough for a fitted page
     // and a closer look on any screen.
     static QSize anzeigegrenzeVorgabe() { return {4096, 4096}; }
@@ -213,6 +218,8 @@ signals:
     void RegionDone();
     // The larger copy of the page shown arrived and is in use.
     void KopieDa();
+    // A part at the file's own pixels arrived and is drawn.
+    void AusschnittDa();
     // Code 2: the user closed the pan window.
     void PanWindowEvent(int code);
 
@@ -240,6 +247,13 @@ private:
     void auftragAbschicken();
     void auftragVerwerfen();
     void kopieEinsetzen();
+    // Whether a page drawn at `geraeteFaktor` device pixels a page pixel
+    // shows more than its reduced copy holds.
+    bool naeherAlsKopie(double geraeteFaktor) const;
+    bool ausschnittDeckt(const QRectF& teil) const;
+    // `teil` in the page's pixels; a part around it is decoded.
+    void ausschnittAnfordern(const QRectF& teil);
+    void ausschnittVerwerfen();
     void aufKopieWarten() const;
     void bearbeiten(std::function<QImage(const QImage&)> aenderung);
     // File pixels per shown pixel, across and down.
@@ -255,7 +269,7 @@ private:
     double inEinheit(double pixel) const { return scaleMode_ == Twips ? pixel * 15.0 : pixel; }
     double inPixel(double wert) const { return scaleMode_ == Twips ? wert / 15.0 : wert; }
     QPointF ursprung() const;
-    void zeichneGlas(QPainter& p) const;
+    void zeichneGlas(QPainter& p);
     // Region marking by the mouse, in client pixels.
     QPointF imBild(const QPointF& client) const;
     QRectF regionRechteck() const;
@@ -268,6 +282,10 @@ private:
     // The copy at the size shown, kept for drawing once the larger one is in.
     QImage klein_;
     std::shared_ptr<Auftrag> auftrag_;
+    // A part of a reduced page at the file's pixels, and the one being made.
+    QImage ausschnitt_;
+    QRect ausschnittRechteck_, ausschnittAngefordert_;
+    std::shared_ptr<Auftrag> ausschnittAuftrag_;
     bool abgeschickt_ = false;
     QSize anzeigegrenze_;
     QSizeF massstab_{1, 1};

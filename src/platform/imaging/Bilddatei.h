@@ -5,6 +5,7 @@
 // the numbers the original control raised (20009 bad format, 20010 missing
 // file, 20100 aborted ...).
 #include <QImage>
+#include <QRect>
 #include <QString>
 #include <atomic>
 #include <functional>
@@ -85,6 +86,12 @@ Anzeigeseite ladeZumZeigen(const QString& pfad, int seite, int bits, const QSize
 using Anzeigegroesse = std::function<QSize(const QSize& masse)>;
 Anzeigeseite ladeZumZeigen(const QString& pfad, int seite, int bits, const Anzeigegroesse& gezeigt,
                            const QSize& grenze);
+
+// The rectangle `teil` of page `seite` at the file's own pixels (the part
+// of a page shown reduced that zoom or the magnifier shows closer); a TIFF
+// reads only the rows it covers. Ends with error 20100 once `abbruch` is set.
+QImage ladeAusschnitt(const QString& pfad, int seite, int bits, const QRect& teil,
+                      const std::atomic<bool>* abbruch = nullptr);
 
 // Save modes: 0 writes a one-page file replacing an existing one; 1 appends
 // a page (TIFF codes only) and creates the file when missing. `qualitaet` is

@@ -3,6 +3,7 @@
 // over white, and the readers of our own for TIFF and BMP layouts that Qt
 // and libtiff's RGBA reader refuse or read wrongly.
 #include <QImage>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <atomic>
@@ -71,6 +72,11 @@ QImage verkleinern(QImage bild, QSize ziel, const Abbruch* abbruch = nullptr);
 // platform::Error on read errors.
 QImage tiffZeilenweise(TIFF* t, uint32_t w, uint32_t h, const QSize& ziel, const Abbruch* abbruch,
                        const QString& name, bool nurGrauAusErsterProbe = false);
+
+// The rectangle `teil` of that page at its own pixels, reading only the
+// rows it covers; a null image when the layout is none tiffZeilenweise
+// reads. Throws platform::Error on read errors.
+QImage tiffAusschnitt(TIFF* t, uint32_t w, uint32_t h, const QRect& teil, const Abbruch* abbruch, const QString& name);
 
 // Width and height from a BMP's header; invalid when it is none we know.
 QSize bmpMasse(const QByteArray& kopf);

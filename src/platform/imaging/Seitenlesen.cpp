@@ -123,6 +123,19 @@ bool labArt(uint16_t photo) {
     return photo == PHOTOMETRIC_CIELAB || photo == PHOTOMETRIC_ICCLAB || photo == PHOTOMETRIC_ITULAB;
 }
 
+// The page's resolution, times the shown pixels per file pixel.
+void aufloesungSetzen(TIFF* t, QImage& bild, double quer, double hoch) {
+    float xres = 0, yres = 0;
+    uint16_t einheit = RESUNIT_INCH;
+    if (TIFFGetField(t, TIFFTAG_XRESOLUTION, &xres) && TIFFGetField(t, TIFFTAG_YRESOLUTION, &yres) && xres > 0 &&
+        yres > 0) {
+        TIFFGetFieldDefaulted(t, TIFFTAG_RESOLUTIONUNIT, &einheit);
+        const double faktor = einheit == RESUNIT_CENTIMETER ? 100.0 : 100.0 / 2.54;
+        bild.setDotsPerMeterX(qRound(xres * faktor * quer));
+        bild.setDotsPerMeterY(qRound(yres * faktor * hoch));
+    }
+}
+
 // `ziel` valid: the page reduced to that size.
 QImage tiffSeite(const QString& pfad, int seite, const QSize& ziel, const Abbruch* abbruch) {
     TiffSeite tif(pfad, seite);
@@ -159,15 +172,7 @@ QImage tiffSeite(const QString& pfad, int seite, const QSize& ziel, const Abbruc
             fehler(err::Dateiformat,
                    QStringLiteral("Die TIFF-Datei %1 enthält eine Seite in einer Form, die nicht gelesen werden kann.").arg(name));
     }
-    float xres = 0, yres = 0;
-    uint16_t einheit = RESUNIT_INCH;
-    if (TIFFGetField(tif.t, TIFFTAG_XRESOLUTION, &xres) && TIFFGetField(tif.t, TIFFTAG_YRESOLUTION, &yres) &&
-        xres > 0 && yres > 0) {
-        TIFFGetFieldDefaulted(tif.t, TIFFTAG_RESOLUTIONUNIT, &einheit);
-        const double faktor = einheit == RESUNIT_CENTIMETER ? 100.0 : 100.0 / 2.54;
-        bild.setDotsPerMeterX(qRound(xres * faktor * bild.width() / double(w)));
-        bild.setDotsPerMeterY(qRound(yres * faktor * bild.height() / double(h)));
-    }
+    aufloesungSetzen(tif.t, bild, double(bild.width()) / w, double(bild.height()) / h);
     // Reduced black and white reads better in grey.
     const bool schwarzWeiss = spp == 1 && bps == 1 && (photo == PHOTOMETRIC_MINISBLACK || photo == PHOTOMETRIC_MINISWHITE);
     if (schwarzWeiss && !ziel.isValid()) return mitTiefe(bild, 1);
@@ -373,6 +378,30 @@ QImage ladeSeiteVerkleinert(const QString& pfad, int seite, int bits, const QSiz
         return laden(pfad, seite, bits, {});
     groessePruefen(pfad, quint64(masse.width()), quint64(masse.height()));
     return laden(pfad, seite, bits, masse.scaled(hoechstens, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+}
+
+QImage ladeAusschnitt(const QString& pfad, int seite, int bits, const QRect& teil, const std::atomic<bool>* abbruch) {
+    if (seite < 0) fehler(err::Parameter, QStringLiteral("Ungültige Seitenzahl %1.").arg(seite));
+    if (seite == 0) seite = 1;
+    const Dateiformat format = formatErkennen(pfad);
+    const QSize masse = masseVon(pfad, format, seite);
+    const QRect r = masse.isValid() ? teil.intersected(QRect(QPoint(0, 0), masse)) : teil;
+    if (r.isEmpty()) fehler(err::Parameter, QStringLiteral("Der Ausschnitt liegt nicht auf der Seite."));
+    QImage bild;
+    if (format == Dateiformat::Tiff) {
+        TiffSeite tif(pfad, seite);
+        groessePruefen(pfad, tif.w, tif.h);
+        bild = intern::tiffAusschnitt(tif.t, tif.w, tif.h, r, abbruch, dateiname(pfad));
+        if (!bild.isNull()) aufloesungSetzen(tif.t, bild, 1, 1);
+    }
+    // The others are decoded whole; only the part is kept.
+    if (bild.isNull()) {
+        const QImage ganz = laden(pfad, format, seite, 0, {}, abbruch);
+        bild = ganz.copy(r);
+        bild.setDotsPerMeterX(ganz.dotsPerMeterX());
+        bild.setDotsPerMeterY(ganz.dotsPerMeterY());
+    }
+    return bits > 0 ? mitTiefe(bild, bits) : bild;
 }
 
 Anzeigeseite ladeZumZeigen(const QString& pfad, int seite, int bits, const QSize& gezeigt, const QSize& grenze) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 #include "platform/imaging/Bilddatei.h"
@@ -306,6 +307,30 @@ const uint8_t* TiffZeilen::zeile(uint32_t y, const Abbruch* abbruch) {
 }
 
 }  // namespace
+
+QImage tiffAusschnitt(TIFF* t, uint32_t w, uint32_t h, const QRect& teil, const Abbruch* abbruch, const QString& name) {
+    TiffZeilen leser(t, w, h, name);
+    if (!leser.pruefen(false)) return {};
+    const int k = leser.kanaele();
+    const auto kappen = [](uint32_t v) { return int(std::min<uint32_t>(v, uint32_t(std::numeric_limits<int>::max()))); };
+    const QRect r = teil.intersected(QRect(0, 0, kappen(w), kappen(h)));
+    if (r.isEmpty()) return {};
+    QImage bild(r.size(), k == 1 ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
+    if (bild.isNull())
+        throw Error(err::KeinSpeicher, QStringLiteral("Für das Bild %1 ist nicht genug Speicher frei.").arg(name));
+    // Only the strips or tiles of these rows are decoded.
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        const uint8_t* q = leser.zeile(uint32_t(y), abbruch) + size_t(r.left()) * size_t(k);
+        uchar* z = bild.scanLine(y - r.top());
+        if (k == 1) {
+            std::memcpy(z, q, size_t(r.width()));
+        } else {
+            auto* p = reinterpret_cast<QRgb*>(z);
+            for (int x = 0; x < r.width(); ++x) p[x] = qRgb(q[3 * x], q[3 * x + 1], q[3 * x + 2]);
+        }
+    }
+    return bild;
+}
 
 QImage tiffZeilenweise(TIFF* t, uint32_t w, uint32_t h, const QSize& ziel, const Abbruch* abbruch,
                        const QString& name, bool nurGrauAusErsterProbe) {

@@ -399,6 +399,26 @@ TEST(BildControl, ErstInGezeigterGroesseDannDieGroessereKopie) {
         ASSERT_TRUE(warteAufKopie(a.c));
         EXPECT_EQ(a.c.bild().height(), 500);
         EXPECT_NEAR(a.c.bild().width() / (a.c.bild().dotsPerMeterX() * 0.0254), zoll, 0.02);
+
+        // Beyond the bound, 100 % and the glass still show the file's own
+        // pixels, at the top and in the middle of the page.
+        a.c.setZoomFactor(100);
+        const QImage oben = testhilfe::gezeigtNaeher(a.c);
+        for (int y : {0, 149}) EXPECT_EQ(fremdePixel(oben, 0, y, datei, 0, y, 200), 0) << "oben, Zeile " << y;
+        a.c.zentriereAuf(QPointF(400, 550));
+        const QImage mitte = testhilfe::gezeigtNaeher(a.c);
+        for (int y : {0, 149}) EXPECT_EQ(fremdePixel(mitte, 0, y, datei, 300, 475 + y, 200), 0) << "Mitte, Zeile " << y;
+        a.c.setZoomFactor(25);
+        a.c.zentriereAuf(QPointF(0, 0));
+        a.c.StartMagnifier(80, 80, 400, Qt::red, Qt::gray, false, 0, false, 0, true, true);
+        ASSERT_EQ(a.c.MoveMagnifierGlass(75, 100), 0);
+        ASSERT_EQ(a.c.ShowMagnifierGlass(true), 0);
+        const QImage naeher = testhilfe::gezeigtNaeher(a.c);
+        besteFremde = 60;
+        for (int d = -1; d <= 1; ++d)
+            besteFremde = std::min(besteFremde, fremdePixel(naeher, 45, 100, datei, 270 + d, 400, 60));
+        EXPECT_LE(besteFremde, 2) << "Lupe";
+        a.c.StopMagnifier();
     }
 }
 
@@ -426,4 +446,15 @@ TEST(BildControl, GroessereKopieFolgtDenAenderungen) {
     // Saved, the page is the file's whole page with the turn.
     a.c.Save(dir.filePath("gedreht.tif"), code::TiffLzw, 24, 0, 0);
     EXPECT_EQ(platform::imaging::ladeSeite(dir.filePath("gedreht.tif")).convertToFormat(QImage::Format_RGB32), soll);
+
+    // Reduced for a bound and turned: 100 % shows the turned file pixels.
+    a.c.setAnzeigegrenze(QSize(500, 500));
+    a.c.setZoomFactor(25);
+    a.c.Load(tif, 0, 2, 1);
+    a.c.Rotate(9000, 1, Qt::white);
+    ASSERT_TRUE(warteAufKopie(a.c));
+    a.c.setZoomFactor(100);
+    a.c.zentriereAuf(QPointF(550, 400));
+    const QImage naeher = testhilfe::gezeigtNaeher(a.c);
+    for (int y : {0, 149}) EXPECT_EQ(fremdePixel(naeher, 0, y, soll, 450, 325 + y, 200), 0) << "Zeile " << y;
 }

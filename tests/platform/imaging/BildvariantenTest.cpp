@@ -52,6 +52,13 @@ void pruefeGanzUndHalb(const QString& pfad, const std::function<QColor(int, int)
     const QImage halb = ladeSeiteVerkleinert(pfad, seite, 0, QSize(w / 2, h / 2));
     ASSERT_EQ(halb.size(), QSize(w / 2, h / 2));
     EXPECT_EQ(abweichungen(halb, [&](int x, int y) { return mittel(soll, x, y); }, erste), 0) << qPrintable(erste);
+    // A part at the file's pixels (zoom beyond a reduced copy), with the page's resolution.
+    const QRect teil(w / 3, h / 4, w / 2, h / 2);
+    const QImage stueck = platform::imaging::ladeAusschnitt(pfad, seite, 0, teil);
+    ASSERT_EQ(stueck.size(), teil.size());
+    EXPECT_EQ(abweichungen(stueck, [&](int x, int y) { return soll(x + teil.x(), y + teil.y()); }, erste), 0)
+        << qPrintable(erste);
+    EXPECT_EQ(stueck.dotsPerMeterX(), ganz.dotsPerMeterX());
 }
 
 }  // namespace
