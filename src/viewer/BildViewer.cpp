@@ -30,6 +30,7 @@
 #include <QToolButton>
 #include <QToolTip>
 #include <cmath>
+#include <future>
 
 #include "core/Einstellungen.h"
 #include "core/Fenster.h"
@@ -622,6 +623,10 @@ bool BildViewer::laden() {
             LEAD1_->setFitMode(BildControl::FitBreite);
             DokDatei = extern_ ? DokPfad : core::fTempordner() + QStringLiteral("/Bild%1.%2").arg(nummer_).arg(DokTyp);
             LEAD1_->GetFileInfo(DokDatei, 0, 1);
+            // The first page is decoded from the page file while its copy
+            // for paging is written beside it from the bytes in memory.
+            QString ersteSeite = DokDatei;
+            std::future<void> kopieGeschrieben;
             if (LEAD1_->FilePageCount() > 1) {
                 DokBlattzahl = static_cast<int16_t>(LEAD1_->FilePageCount());
                 // The counter shows the pages that can be reached.
@@ -629,13 +634,18 @@ bool BildViewer::laden() {
                 DateiMehrseitig = true;
                 DateiSeite = 1;
                 const QString kopie = core::fTempordner() + QStringLiteral("/V%1Datei.%2").arg(nummer_).arg(DokTyp);
-                // The bytes are in memory already: written, not read back first.
-                if (extern_) core::Tempkopie_anlegen(DokDatei, kopie);
-                else core::Tempdatei_anlegen(kopie, DokInhalt);
+                if (extern_) {
+                    core::Tempkopie_anlegen(DokDatei, kopie);
+                    ersteSeite = kopie;
+                } else {
+                    kopieGeschrieben = std::async(std::launch::async,
+                                                  [kopie, inhalt = DokInhalt] { core::Tempdatei_anlegen(kopie, inhalt); });
+                }
                 eigeneDateien_.append(kopie);
                 DokDatei = kopie;
             }
-            LEAD1_->Load(DokDatei, 0, 0, 1);
+            LEAD1_->Load(ersteSeite, 0, 0, 1);
+            if (kopieGeschrieben.valid()) kopieGeschrieben.get();
             // A fitted zoom outside the bar's range leaves the bar at its end.
             FlatScrollbar1_->setValue(gerundet(LEAD1_->ZoomFactor()));
             LEAD1_->setFitMode(BildControl::FitBreite);
