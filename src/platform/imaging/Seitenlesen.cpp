@@ -84,6 +84,17 @@ using intern::TiffDatei;
 QString dateiname(const QString& pfad) { return QFileInfo(pfad).fileName(); }
 
 [[noreturn]] void unbekannt(const QString& pfad) {
+    // A name that promises a picture the content does not hold is a damaged
+    // file (or a wrongly named one), which "unknown type" would hide.
+    static const QStringList bildendungen{QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("jpe"),
+                                          QStringLiteral("png"), QStringLiteral("bmp"), QStringLiteral("dib"),
+                                          QStringLiteral("tif"), QStringLiteral("tiff"), QStringLiteral("gif"),
+                                          QStringLiteral("pdf")};
+    const QString endung = QFileInfo(pfad).suffix();
+    if (bildendungen.contains(endung.toLower()))
+        fehler(err::Dateiformat,
+               QStringLiteral("Die Datei %1 ist keine lesbare %2-Datei: sie ist beschädigt oder hat eine falsche Endung.")
+                   .arg(dateiname(pfad), endung.toUpper()));
     fehler(err::Dateiformat,
            QStringLiteral("Die Datei %1 hat einen unbekannten Dateityp und kann nicht angezeigt werden.").arg(dateiname(pfad)));
 }

@@ -212,6 +212,11 @@ TEST(Bildvarianten, AbgewieseneSagenWarum) {
          "Die PDF-Datei geschuetzt.pdf ist mit einem Kennwort geschützt und kann nicht geöffnet werden."},
         {"text.dat", QByteArray("Nur ein Text, kein Bild.\n"), err::Dateiformat,
          "Die Datei text.dat hat einen unbekannten Dateityp und kann nicht angezeigt werden."},
+        // Named as a picture, but no picture's signature: damaged, not of an unknown type.
+        {"kaputt.jpg", QByteArray(64, '\0'), err::Dateiformat,
+         "Die Datei kaputt.jpg ist keine lesbare JPG-Datei: sie ist beschädigt oder hat eine falsche Endung."},
+        {"kaputt.PNG", QByteArray("PK\x03\x04 kein Bild"), err::Dateiformat,
+         "Die Datei kaputt.PNG ist keine lesbare PNG-Datei: sie ist beschädigt oder hat eine falsche Endung."},
         {"tief.jpg", jpeg12, err::Dateiformat,
          "Das Bild tief.jpg ist ein JPEG mit 12 Bit je Farbwert; solche Bilder können nicht gelesen werden."},
     };
