@@ -232,7 +232,13 @@ void BildControl::ausschnittAnfordern(const QRectF& teil) {
     const QRect seite(0, 0, BitmapWidth(), BitmapHeight());
     const QRect noetig = teil.toAlignedRect().intersected(seite);
     if (noetig.isEmpty() || (ausschnittAuftrag_ && ausschnittAngefordert_.contains(noetig))) return;
-    if (ausschnittAuftrag_) ausschnittAuftrag_->abbruch = true;
+    // One part at a time (a whole page may be decoded for it): a part
+    // wanted meanwhile is asked for once the one being made is in.
+    if (ausschnittAuftrag_) {
+        ausschnittGewuenscht_ = noetig;
+        return;
+    }
+    ausschnittGewuenscht_ = QRect();
     // A margin around it, so that scrolling or moving the glass a little
     // needs no new decode.
     const int rand = 512;
@@ -258,11 +264,14 @@ void BildControl::ausschnittAnfordern(const QRectF& teil) {
             if (ausschnittAuftrag_ != a) return;
             ausschnittAuftrag_.reset();
             a->warten();
-            if (!a->gelungen || a->ergebnis.size() != ausschnittAngefordert_.size()) return;
-            ausschnitt_ = std::move(a->ergebnis);
-            ausschnittRechteck_ = ausschnittAngefordert_;
+            const QRect weiter = ausschnittGewuenscht_;
+            if (a->gelungen && a->ergebnis.size() == ausschnittAngefordert_.size()) {
+                ausschnitt_ = std::move(a->ergebnis);
+                ausschnittRechteck_ = ausschnittAngefordert_;
+            }
+            if (weiter.isValid() && !ausschnittDeckt(weiter)) ausschnittAnfordern(weiter);
             viewport()->update();
-            emit AusschnittDa();
+            if (!ausschnittAuftrag_ && !ausschnitt_.isNull()) emit AusschnittDa();
         });
 }
 
@@ -270,7 +279,7 @@ void BildControl::ausschnittVerwerfen() {
     if (ausschnittAuftrag_) ausschnittAuftrag_->abbruch = true;
     ausschnittAuftrag_.reset();
     ausschnitt_ = QImage();
-    ausschnittRechteck_ = ausschnittAngefordert_ = QRect();
+    ausschnittRechteck_ = ausschnittAngefordert_ = ausschnittGewuenscht_ = QRect();
 }
 
 const QImage& BildControl::zeichenbild(double breite) const {

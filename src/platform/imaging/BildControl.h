@@ -284,7 +284,7 @@ private:
     std::shared_ptr<Auftrag> auftrag_;
     // A part of a reduced page at the file's pixels, and the one being made.
     QImage ausschnitt_;
-    QRect ausschnittRechteck_, ausschnittAngefordert_;
+    QRect ausschnittRechteck_, ausschnittAngefordert_, ausschnittGewuenscht_;
     std::shared_ptr<Auftrag> ausschnittAuftrag_;
     bool abgeschickt_ = false;
     QSize anzeigegrenze_;

@@ -422,6 +422,28 @@ TEST(BildControl, ErstInGezeigterGroesseDannDieGroessereKopie) {
     }
 }
 
+// Scrolled on while a part at the file's pixels is decoded: one part is
+// made at a time, and the one for where the view now stands follows.
+TEST(BildControl, AusschnittFolgtDemBlaettern) {
+    QTemporaryDir dir;
+    const QImage muster = feinmuster(800, 3000);
+    const QString tif = dir.filePath("lang.tif");
+    platform::imaging::speichern(muster, tif, code::TiffLzw, 24, 0, 0);
+    Ansicht a(200, 150);
+    a.c.setAnzeigegrenze(QSize(500, 500));
+    a.c.setZoomFactor(10);
+    a.c.Load(tif, 0, 1, 1);
+    ASSERT_TRUE(warteAufKopie(a.c));
+    a.c.setZoomFactor(100);
+    a.vp()->grab();
+    EXPECT_TRUE(a.c.ausschnittAusstehend());
+    a.c.zentriereAuf(QPointF(400, 2500));
+    a.vp()->grab();  // asks for the bottom while the top is being made
+    const QImage unten = testhilfe::gezeigtNaeher(a.c);
+    EXPECT_FALSE(a.c.ausschnittAusstehend());
+    for (int y : {0, 149}) EXPECT_EQ(fremdePixel(unten, 0, y, muster, 300, 2425 + y, 200), 0) << "Zeile " << y;
+}
+
 // What happens to the page before its larger copy arrives holds for that
 // copy too; a copy of a page no longer shown never replaces the one shown.
 TEST(BildControl, GroessereKopieFolgtDenAenderungen) {
