@@ -364,6 +364,9 @@ QWidget* Suchen::naechstesFeld(QWidget* von) const {
 }
 
 bool Suchen::eventFilter(QObject* o, QEvent* e) {
+    // The filter also sees the note and other boxes: only a real line edit
+    // is looked for among the rows.
+    auto* zeile = qobject_cast<QLineEdit*>(o);
     if (e->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(e);
         const bool enter = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;
@@ -371,13 +374,13 @@ bool Suchen::eventFilter(QObject* o, QEvent* e) {
             Suchen_Click(*this, false);
             return true;
         }
-        const int i = text1_.indexOf(static_cast<QLineEdit*>(o));
+        const int i = zeile ? int(text1_.indexOf(zeile)) : -1;
         if (i > 0) return zeilentaste(i, k);
-        if (o == text3_ || o == text4_) return datumstaste(static_cast<QLineEdit*>(o), k);
+        if (o == text3_ || o == text4_) return datumstaste(zeile, k);
         return false;
     }
     if (e->type() == QEvent::FocusOut) {
-        const int i = text1_.indexOf(static_cast<QLineEdit*>(o));
+        const int i = zeile ? int(text1_.indexOf(zeile)) : -1;
         if (i > 0 && typVon(i) == QLatin1String("Currency") && !text1_[i]->text().isEmpty()) {
             if (auto c = platform::text::waehrungAusText(text1_[i]->text()))
                 text1_[i]->setText(platform::text::waehrungText(*c));
@@ -389,7 +392,7 @@ bool Suchen::eventFilter(QObject* o, QEvent* e) {
         return false;
     }
     if (e->type() == QEvent::MouseButtonDblClick) {
-        const int i = text1_.indexOf(static_cast<QLineEdit*>(o));
+        const int i = zeile ? int(text1_.indexOf(zeile)) : -1;
         if (i > 0) {
             zeileDoppelklick(i);
             return true;
