@@ -117,7 +117,8 @@ public:
                     puffer_[s] += s->readAll();
                     const qsizetype ende = puffer_[s].indexOf("\r\n\r\n");
                     if (ende < 0) return;
-                    const QByteArray kopf = puffer_[s].left(ende);
+                    // Taken out: a later socket may get this one's address.
+                    const QByteArray kopf = puffer_.take(s).left(ende);
                     anfragen << QString::fromLatin1(kopf);
                     const QByteArray ziel = kopf.split(' ').value(1);
                     // A direct request names the path, one through a proxy the whole URL.
@@ -130,7 +131,10 @@ public:
                     s->write(r);
                     s->disconnectFromHost();
                 });
-                connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+                connect(s, &QTcpSocket::disconnected, this, [this, s] {
+                    puffer_.remove(s);
+                    s->deleteLater();
+                });
             }
         });
         listen(QHostAddress::LocalHost, 0);
