@@ -68,6 +68,7 @@ int main(int argc, char** argv) {
     // The C library gives main the environment it started with again.
     ompGrenzeSetzen(argc, argv, nullptr);
     platform::ocr::threadgrenzeSichern(argv);
+    platform::ui::Systemsprache_deutsch();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Belegarium"));
     core::Deutsch_einrichten();

@@ -4,9 +4,12 @@
 #include "core/Info.h"
 #include "core/Installation.h"
 #include "core/Sprache.h"
+#include "platform/ui/Ui.h"
 #include "quickarchive/Flinkor.h"
 
 int main(int argc, char* argv[]) {
+    // Sizes and dates in Qt's file dialog in German too.
+    platform::ui::Systemsprache_deutsch();
     QApplication app(argc, argv);
     // No core file of this process holds the archive key.
     core::Speicherabbild_verhindern();

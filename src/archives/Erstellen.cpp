@@ -21,6 +21,7 @@
 #include <QSlider>
 #include <QStorageInfo>
 #include <QTreeView>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -294,6 +295,15 @@ void ErstellenBasis::typGewaehlt(int typ) {
 
 void ErstellenBasis::laengeGeaendert(const QString& text) {
     const double v = Val(text);
+    // A box the user empties on the way (typing or pasting over the
+    // selection) is filled once the edit is done, not in between ("30" must
+    // not become "130").
+    if (text.isEmpty() && Text4->hasFocus()) {
+        QTimer::singleShot(0, this, [this] {
+            if (Text4->text().isEmpty()) Text4->setText(QStringLiteral("1"));
+        });
+        return;
+    }
     if (text.isEmpty() || v == 0) {
         Text4->setText(QStringLiteral("1"));
         return;

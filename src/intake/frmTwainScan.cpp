@@ -232,6 +232,10 @@ frmTwainScan::frmTwainScan(QWidget* eltern) : QDialog(eltern) {
     connect(xpCombo1, qOverload<int>(&QComboBox::activated), this, &frmTwainScan::Tiefe_gewaehlt);
     connect(FlatScrollBar1, &QScrollBar::valueChanged, this, &frmTwainScan::Qualitaet_Scroll);
     connect(Text1, &QLineEdit::textChanged, this, &frmTwainScan::Qualitaet_Change);
+    connect(Text1, &QLineEdit::editingFinished, this, [this] {
+        const int zahl = Text1->text().isEmpty() ? 0 : fuehrendeZahl(Text1->text());
+        if (zahl < 2) Text1->setText(QStringLiteral("2"));
+    });
     connect(Check1, &QCheckBox::toggled, this, &frmTwainScan::PDF_Schalter);
     connect(xpButton6, &QPushButton::clicked, this, &frmTwainScan::Einstellungen_OK);
 
@@ -519,9 +523,18 @@ void frmTwainScan::Qualitaet_Scroll(int wert) {
 
 void frmTwainScan::Qualitaet_Change() {
     const QString text = Text1->text();
+    const int zahl = text.isEmpty() ? 0 : fuehrendeZahl(text);
+    // While the user types, "1" is the start of "12": the lower limit goes
+    // into the box once the box is left (the setting holds it already).
+    if (zahl < 2 && Text1->hasFocus()) {
+        core::globQualitaetsfaktor = 2;
+        QualitaetWirdGesetzt = true;
+        FlatScrollBar1->setValue(2);
+        QualitaetWirdGesetzt = false;
+        return;
+    }
     // Putting a limit into the box runs these steps again on the new text.
     if (text.isEmpty()) return Text1->setText(QStringLiteral("2"));
-    const int zahl = fuehrendeZahl(text);
     if (zahl < 2) return Text1->setText(QStringLiteral("2"));
     if (zahl > 255) return Text1->setText(QStringLiteral("255"));
     QualitaetWirdGesetzt = true;

@@ -4,6 +4,8 @@
 // something, or asks its question.
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
 #include <QDialog>
 #include <QDir>
 #include <QMdiArea>
@@ -15,8 +17,13 @@
 #include <QUrl>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
+#include <memory>
 
 #include "archives/DBAuswahl.h"
+#include "archives/Erstellen.h"
+#include "archives/ErstellenWIZ.h"
+#include "archives/frmDBChange.h"
+#include "archives/frmDBChange2.h"
 #include "archives/Fensteranmeldung.h"
 #include "capture/Fensteranmeldung.h"
 #include "core/Einstellungen.h"
@@ -28,6 +35,7 @@
 #include "core/Session.h"
 #include "core/Sprache.h"
 #include "intake/Fensteranmeldung.h"
+#include "intake/frmTwainScan.h"
 #include "mail/Fensteranmeldung.h"
 #include "mail/Mailarchiv.h"
 #include "mainwindow/Funktionstasten.h"
@@ -367,6 +375,63 @@ TEST_F(Menueweg, JederMenuepunktMitTasteUndTrenner) {
     }
     datei->menuAction()->setVisible(true);
     EXPECT_EQ(finde<QAction>(mdi, QStringLiteral("mnuFile(1)"))->shortcut().toString(), QStringLiteral("Ctrl+S"));
+}
+
+// Ctrl+A, C, X, V and Z edit every number box of the administration and
+// scan windows as they edit any box: none of them brings the "Numerisches
+// Feld!" message (the capture form and Flinkor have the same rule).
+TEST_F(Menueweg, BearbeitungstastenInJedemZahlenfeld) {
+    struct Fall {
+        const char* fenster;
+        const char* feld;
+        std::function<QDialog*()> machen;
+    };
+    const std::vector<Fall> faelle = {
+        {"Erstellen", "Text4", [] { return new archives::Erstellen; }},
+        {"Erstellen", "Text5", [] { return new archives::Erstellen; }},
+        {"ErstellenWIZ", "Text4", [] { return new archives::ErstellenWIZ; }},
+        {"ErstellenWIZ", "Text5", [] { return new archives::ErstellenWIZ; }},
+        {"frmDBChange", "Text4", [] { return new archives::frmDBChange; }},
+        {"frmDBChange2", "Text4", [] { return new archives::frmDBChange2; }},
+        {"frmTwainScan", "Text1", [] { return new intake::frmTwainScan; }},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(testing::Message() << f.fenster << " " << f.feld);
+        testhilfe::UiScript ui;  // a message would fail the test
+        std::unique_ptr<QDialog> d(f.machen());
+        d->show();
+        d->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(d.get()));
+        auto* box = finde<QLineEdit>(d.get(), QLatin1String(f.feld));
+        ASSERT_NE(box, nullptr);
+        box->setFocus();
+        // Typed over what the box holds (the length box is never empty).
+        box->selectAll();
+        QTest::keyClicks(box, QStringLiteral("12"));
+        QCoreApplication::processEvents();
+        ASSERT_EQ(box->text(), QStringLiteral("12"));
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        EXPECT_EQ(box->selectedText(), QStringLiteral("12"));
+        QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("12"));
+        QTest::keyClick(box, Qt::Key_X, Qt::ControlModifier);
+        EXPECT_NE(box->text(), QStringLiteral("12"));
+        QCoreApplication::processEvents();
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(box->text(), QStringLiteral("12"));
+        const QString vorher = box->text();
+        QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_NE(box->text(), vorher);
+        // A letter is still refused.
+        if (QLatin1String(f.feld) != QLatin1String("Text5") || QLatin1String(f.fenster) == QLatin1String("frmTwainScan"))
+            ui.meldung(QStringLiteral("Bitte nur Ziffern eingeben!"), 0, QStringLiteral(" Numerisches Feld! "));
+        QTest::keyClick(box, Qt::Key_Q);
+        EXPECT_FALSE(box->text().contains(QLatin1Char('q')));
+        EXPECT_FALSE(ui.offen());
+        d->close();
+    }
 }
 
 }  // namespace

@@ -233,7 +233,8 @@ TEST_F(DBAuswahlTest, RegistriertArchiveMitIhrerArtUndLehntFremdeDateienAb) {
               QStringList({normal + QStringLiteral("|ZWEIMAL|Normal"), mailOrdner + QStringLiteral("|POST|MailExtern"),
                            normal + QStringLiteral("|ZWEIMAL|Normal")}));
     ASSERT_FALSE(ui.dateiDialoge().empty());
-    EXPECT_EQ(ui.dateiDialoge().front().verzeichnis, core::programmordner());
+    // Not the program folder with its own files: the user's documents.
+    EXPECT_EQ(ui.dateiDialoge().front().verzeichnis, testhilfe::dokumentordner());
 }
 
 TEST_F(DBAuswahlTest, EntfernenFragtUndLoeschtNurDieRegistrierung) {

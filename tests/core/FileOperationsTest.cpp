@@ -66,7 +66,8 @@ TEST_F(FileOperationsTest, ShowOpenUndMehrfachauswahl) {
     const auto& d = script.dateiDialoge();
     ASSERT_EQ(d.size(), 2u);
     EXPECT_EQ(d[0].art, DateiDialogArt::Oeffnen);
-    EXPECT_EQ(d[0].verzeichnis, QDir::currentPath());
+    // No folder proposed: the user's documents, not the working folder.
+    EXPECT_EQ(d[0].verzeichnis, testhilfe::dokumentordner());
     EXPECT_EQ(d[0].dateiname, "SchnellTexte.txt");
     EXPECT_EQ(d[0].filter, QStringList{"*.* (*)"});
     EXPECT_EQ(d[1].verzeichnis, dir.path());
@@ -163,7 +164,7 @@ TEST_F(FileOperationsTest, SelectFolder) {
     EXPECT_EQ(d[0].art, DateiDialogArt::Ordner);
     EXPECT_EQ(d[0].titel, "Verzeichnis auswählen");
     EXPECT_EQ(d[0].verzeichnis, dir.path());
-    EXPECT_EQ(d[1].verzeichnis, QString());
+    EXPECT_EQ(d[1].verzeichnis, testhilfe::dokumentordner());
 }
 
 TEST_F(FileOperationsTest, DateioperationenUndPapierkorb) {

@@ -206,7 +206,8 @@ TEST(MailDBTest, OrdnerAusDemOrdnerdialog) {
     EXPECT_EQ(text2->toPlainText(), neu);
     EXPECT_EQ(ui.dateiDialoge().back().art, DateiDialogArt::Ordner);
     EXPECT_EQ(ui.dateiDialoge().back().titel, QStringLiteral("Verzeichnis auswählen"));
-    EXPECT_EQ(ui.dateiDialoge().back().verzeichnis, core::programmordner());
+    // Not the program folder with its own files: the user's documents.
+    EXPECT_EQ(ui.dateiDialoge().back().verzeichnis, testhilfe::dokumentordner());
 }
 
 TEST(MailDBTest, PfadeDesArchivs) {

@@ -82,7 +82,7 @@ TEST_F(SucheExport, TextexportHaengtTxtAnUndMeldetDieDatei) {
     };
     const Fall faelle[] = {{ausgabe("liste"), ausgabe("liste.txt")}, {ausgabe("liste.txt"), ausgabe("liste.txt.txt")}};
     // The first export offers the user's documents, the next the folder of the one before.
-    QString ordner = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QString ordner = testhilfe::dokumentordner();
     for (const Fall& f : faelle) {
         testhilfe::UiScript ui;
         ui.datei({f.gewaehlt});
@@ -94,7 +94,7 @@ TEST_F(SucheExport, TextexportHaengtTxtAnUndMeldetDieDatei) {
         EXPECT_EQ(d.verzeichnis, ordner);
         EXPECT_NE(d.verzeichnis, core::programmordner());
         ordner = inst.datei("Ausgabe");
-        EXPECT_EQ(d.filter, (QStringList{"Alle Dateien (*.*)", " Textdateien (*.txt)"}));
+        EXPECT_EQ(d.filter, (QStringList{"Alle Dateien (*)", " Textdateien (*.txt)"}));
         EXPECT_EQ(d.filterIndex, 1);
         const QJsonObject o = testhilfe::liesExport("text", f.geschrieben);
         EXPECT_EQ(o["zeilen"].toArray().size(), 3);

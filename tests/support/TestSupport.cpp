@@ -3,6 +3,9 @@
 #include "platform/text/Error.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QFile>
 #include <QJsonDocument>
 #include <QPointer>
@@ -16,6 +19,8 @@ namespace testhilfe {
 using namespace platform::ui;
 
 UiScript::UiScript() {
+    // Each test starts its file dialogs afresh, whatever an earlier one chose.
+    Dateiordner_vergessen();
     vorher_ = &backend();
     setBackend(this);
 }
@@ -245,6 +250,11 @@ void schreibe(const QString& pfad, const QByteArray& inhalt) {
     QFile f(pfad);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << pfad.toStdString();
     f.write(inhalt);
+}
+
+QString dokumentordner() {
+    const QString d = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QFileInfo(d).isDir() ? d : QDir::homePath();
 }
 
 }  // namespace testhilfe

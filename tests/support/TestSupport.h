@@ -120,6 +120,10 @@ long fehlerVon(const std::function<void()>& f);
 // Fails the test when the reader fails.
 QJsonObject liesExport(const QString& art, const QString& datei, const QString& trenner = QStringLiteral("|"));
 
+// Where a file dialog starts when the program proposes no folder of the
+// user's: the XDG documents folder, or the home folder without one.
+QString dokumentordner();
+
 // Reads a whole file (empty when missing).
 QByteArray lies(const QString& pfad);
 void schreibe(const QString& pfad, const QByteArray& inhalt);

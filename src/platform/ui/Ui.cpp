@@ -1,6 +1,11 @@
 #include "platform/ui/Ui.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QHash>
+#include <QLocale>
+#include <QMdiSubWindow>
+#include <QRegularExpression>
 #include <QColorDialog>
 #include <QDialog>
 #include <QFileDialog>
@@ -230,9 +235,102 @@ std::optional<QString> InputBox(const QString& prompt, const QString& title, con
     return backend().inputBox(prompt, title.isEmpty() ? kStandardTitel : title, vorgabe);
 }
 
+namespace {
+
+// The folder last chosen, by kind of dialog.
+QHash<QString, QString>& letzteOrdner() {
+    static QHash<QString, QString> o;
+    return o;
+}
+
+QString dialogArt(const DateiDialog& d) {
+    if (d.art == DateiDialogArt::Ordner) return QStringLiteral("Ordner|") + d.titel;
+    QStringList muster;
+    for (const QString& f : d.filter) {
+        const qsizetype auf = f.lastIndexOf(QLatin1Char('('));
+        muster << (auf >= 0 ? f.mid(auf) : f).toLower();
+    }
+    return QStringLiteral("Datei|") + muster.join(QLatin1Char('|'));
+}
+
+bool gleicherOrdner(const QString& a, const QString& b) {
+    return !a.isEmpty() && !b.isEmpty() && QDir::cleanPath(QDir(a).absolutePath()) == QDir::cleanPath(QDir(b).absolutePath());
+}
+
+// The program's own folder (where BELEGARIUM_HOME points, else the
+// executable's) and the working folder are no folders of the user's.
+bool ordnerDesProgramms(const QString& ordner) {
+    const QString home = qEnvironmentVariable("BELEGARIUM_HOME");
+    return gleicherOrdner(ordner, QDir::currentPath()) || gleicherOrdner(ordner, home) ||
+           gleicherOrdner(ordner, QCoreApplication::applicationDirPath());
+}
+
+QString dokumentordner() {
+    const QString d = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QFileInfo(d).isDir() ? d : QDir::homePath();
+}
+
+// The name of the window the user works in (a child window of the main
+// window by its own title), as a PDF file name.
+QString pdfName() {
+    QString titel;
+    for (QWidget* w = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow(); w;
+         w = w->parentWidget()) {
+        if (qobject_cast<QMdiSubWindow*>(w) || w->isWindow()) {
+            titel = w->windowTitle();
+            break;
+        }
+    }
+    QString name;
+    for (const QChar c : titel.trimmed())
+        name += (c.category() == QChar::Other_Control || QStringLiteral("/\\:*?\"<>|").contains(c)) ? QLatin1Char(' ') : c;
+    name = name.simplified();
+    return (name.isEmpty() ? QStringLiteral("Ausdruck") : name) + QStringLiteral(".pdf");
+}
+
+QString startordner(const DateiDialog& d) {
+    const QString letzter = letzteOrdner().value(dialogArt(d));
+    if (!letzter.isEmpty() && QFileInfo(letzter).isDir()) return letzter;
+    if (!d.verzeichnis.isEmpty() && QFileInfo(d.verzeichnis).isDir() && !ordnerDesProgramms(d.verzeichnis))
+        return d.verzeichnis;
+    return dokumentordner();
+}
+
+// "All files (*.*)" of the original's filter texts; "*.*" means every file
+// there, also one without a dot.
+QString deutscherFilter(QString f) {
+    static const QRegularExpression alle(QStringLiteral("^\\s*All\\s+files\\b"), QRegularExpression::CaseInsensitiveOption);
+    f.replace(alle, QStringLiteral("Alle Dateien"));
+    if (f.endsWith(QLatin1String("(*.*)"))) f.replace(f.size() - 5, 5, QStringLiteral("(*)"));
+    return f;
+}
+
+}  // namespace
+
 DateiDialogErgebnis zeigeDateiDialog(const DateiDialog& d) {
     mauszeigerZuruecksetzen();
-    return backend().dateiDialog(d);
+    DateiDialog gezeigt = d;
+    gezeigt.verzeichnis = startordner(d);
+    for (QString& f : gezeigt.filter) f = deutscherFilter(f);
+    const DateiDialogErgebnis r = backend().dateiDialog(gezeigt);
+    if (r.ok && !r.dateien.isEmpty() && !r.dateien.first().isEmpty()) {
+        const QFileInfo gewaehlt(r.dateien.first());
+        letzteOrdner().insert(dialogArt(d), d.art == DateiDialogArt::Ordner ? gewaehlt.absoluteFilePath()
+                                                                            : gewaehlt.absolutePath());
+    }
+    return r;
+}
+
+void Dateiordner_vergessen() { letzteOrdner().clear(); }
+
+void Systemsprache_deutsch() {
+    // Qt reads the system locale from the environment once, at first use.
+    const QByteArray vorher = qgetenv("LC_ALL");
+    const bool gesetzt = qEnvironmentVariableIsSet("LC_ALL");
+    qputenv("LC_ALL", "de_DE.UTF-8");
+    (void)QLocale::system();
+    if (gesetzt) qputenv("LC_ALL", vorher);
+    else qunsetenv("LC_ALL");
 }
 
 std::optional<QColor> zeigeFarbDialog(const QColor& start) { return backend().farbDialog(start); }
@@ -271,7 +369,11 @@ bool druckerAuswaehlen(Druckerwahl& dlg) {
     dlg.PaperBin = drucker.PaperBin;
     dlg.Orientation = drucker.Orientation;
     dlg.PaperSize = drucker.PaperSize;
-    dlg.Ausgabedatei = drucker.Ausgabedatei;
+    // A PDF file is proposed under the name of the window that prints, in
+    // the folder of the last one (not under another window's name).
+    const QString pdfOrdner =
+        drucker.Ausgabedatei.isEmpty() ? dokumentordner() : QFileInfo(drucker.Ausgabedatei).absolutePath();
+    dlg.Ausgabedatei = QDir(pdfOrdner).filePath(pdfName());
     drucker.TrackDefault = false;
     if (!zeigeDruckerwahl(dlg)) return false;
     if (!dlg.Ausgabedatei.isEmpty()) {
@@ -301,6 +403,10 @@ std::optional<QChar> KeyAscii(const QKeyEvent& e) {
     default:
         break;
     }
+    // Ctrl with a key edits (select all, copy, paste, cut, undo): it types
+    // no character, so no key filter refuses it. Ctrl with Alt may be AltGr
+    // typing one.
+    if ((e.modifiers() & Qt::ControlModifier) && !(e.modifiers() & Qt::AltModifier)) return std::nullopt;
     if (e.text().isEmpty()) return std::nullopt;
     return e.text().at(0);
 }
@@ -324,10 +430,8 @@ bool zeigeDruckDialog(QPrinter& drucker, const DruckDialog& d) {
     DateiDialog f;
     f.art = DateiDialogArt::Speichern;
     f.titel = QStringLiteral("Kein Drucker eingerichtet - Ausdruck als PDF-Datei speichern");
-    f.verzeichnis = !standardPdfOrdner.isEmpty()
-                        ? standardPdfOrdner
-                        : QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    f.dateiname = QStringLiteral("Ausdruck.pdf");
+    f.verzeichnis = !standardPdfOrdner.isEmpty() ? standardPdfOrdner : dokumentordner();
+    f.dateiname = pdfName();
     f.filter = {QStringLiteral("PDF-Dateien (*.pdf)")};
     const DateiDialogErgebnis r = zeigeDateiDialog(f);
     if (!r.ok || r.dateien.isEmpty()) return false;

@@ -148,7 +148,19 @@ int MsgBox(const QString& prompt, int style, const QString& title, const QString
 // that as "").
 std::optional<QString> InputBox(const QString& prompt, const QString& title = QString(),
                                 const QString& vorgabe = QString());
+// The dialog starts in the folder the user last chose for this kind of file
+// (the same filters, or for folders the same caption), else in the folder
+// the caller proposes unless that is the program's own folder or the
+// process's working folder, else in the user's documents folder (XDG).
+// English filter texts of the original ("All files") are shown in German.
 DateiDialogErgebnis zeigeDateiDialog(const DateiDialog& d);
+// Forgets the folders last chosen (tests).
+void Dateiordner_vergessen();
+
+// Qt's system locale German (the sizes and dates in Qt's file dialog), while
+// the C library keeps the user's: call once, before the application object
+// exists.
+void Systemsprache_deutsch();
 std::optional<QColor> zeigeFarbDialog(const QColor& start = Qt::white);
 bool zeigeDruckerwahl(Druckerwahl& d);
 // The print dialog filled from the current printer (Flags and pages as the
@@ -168,8 +180,9 @@ void setzeDruckerVorhanden(std::optional<bool> vorhanden);
 
 // The character a key press hands to an entry box's key filter, as the
 // original's KeyPress saw it: none for the keys that move the focus or edit
-// without typing (Tab, Backtab, Esc, Delete, cursor keys), so a filter lets
-// them pass. Backspace, Enter and Ctrl+letter give their control codes.
+// without typing (Tab, Backtab, Esc, Delete, cursor keys, and Ctrl with a
+// key: Ctrl+A, C, V, X, Z), so a filter lets them pass. Backspace and Enter
+// give their control codes.
 std::optional<QChar> KeyAscii(const QKeyEvent& e);
 
 // Makes `feld` a password box: what is typed shows as "*", one per character.
