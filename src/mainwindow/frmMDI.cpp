@@ -997,12 +997,10 @@ void frmMDI::admin_Click(int index) {
     } catch (const platform::Error& e) {
         core::Fenster_oeffnen(QStringLiteral("Brennhinweis_entladen"));
         zeigerNormal();
-        if (e.number() == 75) {
-            MsgBox(QStringLiteral("Die Daten sind bereits zum Brennen vorgemerkt."), vbInformation);
-        } else {
-            MsgBox(QStringLiteral("Es ist folgender Fehler aufgetreten: \r\n%1  %2").arg(e.number()).arg(e.description()),
-                   vbExclamation, QStringLiteral("Fehler"));
-        }
+        // A copy already waiting in the staging folder is the burn's own
+        // question: a 75 here is a folder that could not be made.
+        MsgBox(QStringLiteral("Es ist folgender Fehler aufgetreten: \r\n%1  %2").arg(e.number()).arg(e.description()),
+               vbExclamation, QStringLiteral("Fehler"));
     }
 }
 

@@ -194,7 +194,8 @@ TEST_F(Verwaltungsmenue, FehlerEinesEintrags) {
     ui.meldung(QStringLiteral("Es ist folgender Fehler aufgetreten: \r\n3024  Datei nicht gefunden."), 0,
                QStringLiteral("Fehler"), vbExclamation);
     ui.dialog(QStringLiteral("DBAuswahl"), [](QDialog& d) { klicke(&d, QStringLiteral("xpButton1")); });
-    ui.meldung(QStringLiteral("Die Daten sind bereits zum Brennen vorgemerkt."), 0, kStandardTitel, vbInformation);
+    ui.meldung(QStringLiteral("Es ist folgender Fehler aufgetreten: \r\n75  Fehler beim Zugriff auf Pfad/Datei"), 0,
+               QStringLiteral("Fehler"), vbExclamation);
     ausloesen(QStringLiteral("admin(3)"));
     ausloesen(QStringLiteral("admin(7)"));
     EXPECT_FALSE(ui.offen());

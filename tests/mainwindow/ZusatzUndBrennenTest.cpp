@@ -364,6 +364,22 @@ TEST_F(Brennsequenz, VerweigertOderGescheitert) {
              ui.meldung(QStringLiteral("Es ist folgender Fehler aufgetreten: \r\n70  "), 0, QStringLiteral("Fehler"));
          },
          true, {}},
+        // Last: a folder of the archive that cannot be made in the staging folder
+        // (its path there is too long) is named as it is, not taken for a
+        // copy already waiting.
+        {"Unterordner nicht anzulegen", true,
+         [&] {
+             QString tief = archiv;
+             while (tief.size() < 4090 - 201) tief += QLatin1Char('/') + QString(200, QLatin1Char('t'));
+             tief += QLatin1Char('/') + QString(4090 - tief.size() - 1, QLatin1Char('u'));
+             ASSERT_TRUE(QDir().mkpath(tief));
+         },
+         [&](testhilfe::UiScript& ui) {
+             ui.meldung(QStringLiteral("Es ist folgender Fehler aufgetreten: \r\n75  Der Ordner ") + bereich +
+                            QStringLiteral("/STEUER/ttt"),
+                        0, QStringLiteral("Fehler"), vbExclamation);
+         },
+         true, {}},
     };
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.was);
