@@ -85,7 +85,7 @@ const Zeile kTabelle[] = {
     {0, "Datenbank auf CD brennen", 30},
     {0, "Datenbankaufbau ändern", 31},
     {0, "Vellura Datenbank registrieren", 32},
-    {0, "&Outlook-Mails archivieren", 39},
+    {0, "&Mails aus dem Mailspeicher archivieren", 39},
     {0, "Datenbank exportieren", 38},
     {0, "Im Internet nach neuer Version suchen", 37},
     {0, "Feldreihenfolge ändern", 45},

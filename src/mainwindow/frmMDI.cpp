@@ -212,7 +212,7 @@ frmMDI::frmMDI(QWidget* parent) : QMainWindow(parent) {
     QMenu* mail = top(QStringLiteral("mnuMailarchiv"), QStringLiteral("Mail-Archivierung"));
     connect(aktion(mail, QStringLiteral("Brevio(1)"), QStringLiteral("Neue Mail-Datenbank erstellen")),
             &QAction::triggered, this, [this] { neueMailDB_Click(); });
-    connect(aktion(mail, QStringLiteral("Brevio(2)"), QStringLiteral("Outlook-Mails archivieren")),
+    connect(aktion(mail, QStringLiteral("Brevio(2)"), QStringLiteral("Mails aus dem Mailspeicher archivieren")),
             &QAction::triggered, this, [this] { Archivbefehl_ausfuehren(Archivbefehl::Outlook); });
 
     QMenu* ansicht = top(QStringLiteral("mnuAnsicht"), QStringLiteral("&Ansicht"));
@@ -744,7 +744,7 @@ void frmMDI::neueMailDB_Click() {
     if (!core::Recht_pruefen(core::globRechtErstellen)) return;
     mailspeicherSuchen();
     if (!globOutlookVorhanden) {
-        MsgBox(QStringLiteral("Outlook wurde nicht gefunden. Mailarchivierung ist nicht möglich!"), vbExclamation,
+        MsgBox(QStringLiteral("Der Mailspeicher wurde nicht gefunden. Mailarchivierung ist nicht möglich!"), vbExclamation,
                QStringLiteral("Abbruch"));
         return;
     }
@@ -885,7 +885,7 @@ bool frmMDI::Archivbefehl_pruefen(Archivbefehl befehl) {
     case Archivbefehl::Outlook:
         mailspeicherSuchen();
         if (!globOutlookVorhanden)
-            return melden(QStringLiteral("Outlook wurde nicht gefunden. Mailarchivierung ist nicht möglich!"),
+            return melden(QStringLiteral("Der Mailspeicher wurde nicht gefunden. Mailarchivierung ist nicht möglich!"),
                           QStringLiteral("Abbruch"));
         if (!waehlen()) return false;
         zeigerNormal();

@@ -66,7 +66,7 @@ TEST(MailHauptfensterTest, MailspeicherStehtFuerOutlook) {
                 d.reject();
             });
         else
-            ui.meldung(QStringLiteral("Outlook wurde nicht gefunden. Mailarchivierung ist nicht möglich!"), 0,
+            ui.meldung(QStringLiteral("Der Mailspeicher wurde nicht gefunden. Mailarchivierung ist nicht möglich!"), 0,
                        QStringLiteral("Abbruch"));
         finde<QToolButton>(mainwindow::frmMDI_instanz(), QStringLiteral("xpButton17"))->click();
         EXPECT_EQ(gezeigt, vorhanden);

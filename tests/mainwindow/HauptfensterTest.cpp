@@ -126,6 +126,9 @@ TEST_F(Hauptfensterstart, ErsterStartUndFolgestart) {
     EXPECT_EQ(finde<QMenu>(mdi, QStringLiteral("mnuEditTop"))->title(), QStringLiteral("S&cannen"));
     EXPECT_EQ(finde<QAction>(mdi, QStringLiteral("Brevio(1)"))->text(), QStringLiteral("Neue Mail Datenbank erstellen"));
     EXPECT_EQ(finde<QAction>(mdi, QStringLiteral("statistik(2)"))->text(), QStringLiteral("Datenbankeinträge ändern"));
+    // Mails come from the local mail store, and its item says so.
+    EXPECT_EQ(finde<QAction>(mdi, QStringLiteral("Brevio(2)"))->text(),
+              QStringLiteral("&Mails aus dem Mailspeicher archivieren"));
     // Defaults of a settings file without [frmMDI].
     EXPECT_EQ(core::globLupenbreite, 200);
     EXPECT_EQ(core::globZoomFaktor, 400);
@@ -813,7 +816,7 @@ TEST_F(Hauptfensterbefehle, OhneRechtOderOutlookKeineAuswahl) {
     EXPECT_FALSE(ui.offen());
 
     core::globRechtErstellen = true;
-    const QString kOutlook = QStringLiteral("Outlook wurde nicht gefunden. Mailarchivierung ist nicht möglich!");
+    const QString kOutlook = QStringLiteral("Der Mailspeicher wurde nicht gefunden. Mailarchivierung ist nicht möglich!");
     ui.meldung(kOutlook, 0, QStringLiteral("Abbruch"), vbExclamation)
         .meldung(kOutlook, 0, QStringLiteral("Abbruch"), vbExclamation);
     klicke(mdi, QStringLiteral("xpButton17"));
