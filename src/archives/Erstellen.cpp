@@ -504,7 +504,8 @@ void ErstellenBasis::speichern() {
                vbCritical, LoadResString(182));
         return;
     }
-    MsgBox(LoadResString(175) + UCase(a.name) + LoadResString(176), vbExclamation, LoadResString(177));
+    // A success, not a warning.
+    MsgBox(LoadResString(175) + UCase(a.name) + LoadResString(176), vbInformation, LoadResString(177));
     Ersteller_freigeben(UCase(a.name));
     accept();
 }

@@ -267,7 +267,7 @@ void MailDB::anlegen() {
     }
     MsgBox(QStringLiteral("Die Datenbank > ") + UCase(a.name) +
                QStringLiteral(" < wurde erfolgreich angelegt und im System registriert."),
-           vbExclamation, QStringLiteral("Erfolgsmeldung"));
+           vbInformation, QStringLiteral("Erfolgsmeldung"));
     archives::Ersteller_freigeben(UCase(a.name));
     accept();
 }

@@ -186,7 +186,7 @@ TEST_F(Strasse, VomNeuenArchivBisZumMailarchiv) {
                 klicke(&d, QStringLiteral("xpButton2"));
             });
         ui.meldung(QStringLiteral("Die Datenbank > BELEGE < wurde erfolgreich angelegt und im System registriert."),
-                   0, QStringLiteral("Erfolgsmeldung"));
+                   0, QStringLiteral("Erfolgsmeldung"), vbInformation);
         knopf(mdi, "xpButton1")->click();
         EXPECT_FALSE(ui.offen());
     }

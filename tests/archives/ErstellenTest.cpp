@@ -115,7 +115,7 @@ TEST_F(ErstellenTest, AssistentLegtArchivMitAllenFeldtypenUndExternemSpeicherAn)
             EXPECT_TRUE(finde<QPushButton>(&d, QStringLiteral("xpButton2"))->isVisible());
             klicke(&d, QStringLiteral("xpButton2"));
         });
-    ui.meldung(erfolg(QStringLiteral("ABLAGE-2006")), 0, QStringLiteral("Erfolgsmeldung"), vbExclamation);
+    ui.meldung(erfolg(QStringLiteral("ABLAGE-2006")), 0, QStringLiteral("Erfolgsmeldung"), vbInformation);
     DBname name;
     zeigeModal(name);
     EXPECT_EQ(seitenNachWeiter, 6);

@@ -72,7 +72,7 @@ TEST(MailDBTest, LegtArchivAnUndRegistriertEs) {
         ASSERT_TRUE(QDir().mkpath(ort));
         ASSERT_TRUE(QDir().mkpath(ablage));
         testhilfe::UiScript ui;
-        ui.meldung(erfolg(QStringLiteral("POST")), 0, QStringLiteral("Erfolgsmeldung"), vbExclamation);
+        ui.meldung(erfolg(QStringLiteral("POST")), 0, QStringLiteral("Erfolgsmeldung"), vbInformation);
 
         mail::MailDB dlg;
         dlg.show();
