@@ -2,7 +2,21 @@
 
 #include "platform/text/Error.h"
 
+#include <QAbstractItemView>
+#include <QAbstractScrollArea>
 #include <QApplication>
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QStyle>
+#include <QTableView>
+#include <QStyleOptionButton>
+#include <QTextDocument>
+#include <QtMath>
+#include <QToolButton>
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -250,6 +264,153 @@ void schreibe(const QString& pfad, const QByteArray& inhalt) {
     QFile f(pfad);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << pfad.toStdString();
     f.write(inhalt);
+}
+
+namespace {
+
+QString bezeichnung(const QWidget* w) {
+    return w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
+}
+
+// The text as drawn: "&&" is one "&", a single "&" marks the access key.
+QString ohneZugriffstaste(QString t) {
+    static const QRegularExpression taste(QStringLiteral("&(.)"));
+    return t.replace(taste, QStringLiteral("\\1"));
+}
+
+// A control that stands out of its window or of a frame it sits in (the
+// contents of a scrolled area may).
+bool ragtHeraus(const QWidget* w, const QWidget* fenster) {
+    const QRect r(w->mapTo(fenster, QPoint(0, 0)), w->size());
+    for (const QWidget* p = w->parentWidget(); p; p = p->parentWidget()) {
+        if (qobject_cast<const QAbstractScrollArea*>(p->parentWidget()) &&
+            static_cast<const QAbstractScrollArea*>(p->parentWidget())->viewport() == p)
+            return false;
+        if (!QRect(p->mapTo(fenster, QPoint(0, 0)), p->size()).contains(r)) return true;
+        if (p == fenster) break;
+    }
+    return false;
+}
+
+}  // namespace
+
+QStringList abgeschnitteneTexte(QWidget* fenster) {
+    QStringList r;
+    const auto melde = [&r](const QWidget* w, const QString& text, const QString& warum) {
+        r << QStringLiteral("%1 \"%2\": %3").arg(bezeichnung(w), text, warum);
+    };
+    const auto breiter = [&](const QWidget* w, const QString& text, int braucht, int hat) {
+        if (braucht > hat) melde(w, text, QStringLiteral("braucht %1 px, hat %2").arg(braucht).arg(hat));
+    };
+    for (QWidget* w : fenster->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(fenster) || w->isWindow()) continue;
+        const QFontMetrics fm(w->font());
+        QString text;
+        if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+            text = ohneZugriffstaste(b->text());
+            if (text.isEmpty()) continue;
+            const QSize gross = fm.size(Qt::TextShowMnemonic, b->text());
+            QStyleOptionButton o;
+            o.initFrom(b);
+            o.text = b->text();
+            o.icon = b->icon();
+            o.iconSize = b->iconSize();
+            const int bild = b->icon().isNull() ? 0 : b->iconSize().width() + 4;
+            if (qobject_cast<QCheckBox*>(b) || qobject_cast<QRadioButton*>(b)) {
+                // The style's own measure of box, spacing and text.
+                const QSize noetig = b->style()->sizeFromContents(
+                    qobject_cast<QCheckBox*>(b) ? QStyle::CT_CheckBox : QStyle::CT_RadioButton, &o,
+                    QSize(gross.width() + bild, gross.height()), b);
+                breiter(b, text, noetig.width(), b->width());
+                if (gross.height() > b->height()) melde(b, text, QStringLiteral("zu niedrig"));
+            } else if (auto* t = qobject_cast<QToolButton*>(b)) {
+                const Qt::ToolButtonStyle art = t->toolButtonStyle();
+                if (art == Qt::ToolButtonIconOnly) continue;
+                const int neben = art == Qt::ToolButtonTextBesideIcon ? bild : 0;
+                breiter(b, text, gross.width() + neben, b->width() - 4);
+                const int unter = art == Qt::ToolButtonTextUnderIcon ? b->iconSize().height() : 0;
+                if (gross.height() + unter > b->height()) melde(b, text, QStringLiteral("zu niedrig"));
+            } else {
+                const QRect platz = b->style()->subElementRect(QStyle::SE_PushButtonContents, &o, b);
+                breiter(b, text, gross.width() + bild, platz.width());
+                if (gross.height() > platz.height()) melde(b, text, QStringLiteral("zu niedrig"));
+            }
+        } else if (auto* l = qobject_cast<QLabel*>(w)) {
+            text = l->text();
+            if (text.isEmpty() || !l->pixmap().isNull()) continue;
+            const QRect platz = l->contentsRect().adjusted(l->margin(), l->margin(), -l->margin(), -l->margin());
+            const bool reich = l->textFormat() == Qt::RichText ||
+                               (l->textFormat() == Qt::AutoText && Qt::mightBeRichText(text));
+            if (reich) {
+                QTextDocument d;
+                d.setDocumentMargin(0);
+                d.setDefaultFont(l->font());
+                d.setHtml(text);
+                if (l->wordWrap()) {
+                    d.setTextWidth(platz.width());
+                    breiter(l, d.toPlainText(), qCeil(d.idealWidth()), platz.width());
+                    if (qCeil(d.size().height()) > platz.height()) melde(l, d.toPlainText(), QStringLiteral("zu niedrig"));
+                } else {
+                    breiter(l, d.toPlainText(), qCeil(d.idealWidth()), platz.width());
+                }
+            } else {
+                const QString gezeigt = ohneZugriffstaste(text);
+                const int flags = Qt::TextShowMnemonic | Qt::TextExpandTabs | (l->wordWrap() ? Qt::TextWordWrap : 0);
+                const QRect noetig = fm.boundingRect(QRect(0, 0, platz.width(), 100000), flags, text);
+                breiter(l, gezeigt, noetig.width(), platz.width());
+                if (noetig.height() > platz.height()) melde(l, gezeigt, QStringLiteral("zu niedrig"));
+            }
+        } else if (auto* h = qobject_cast<QHeaderView*>(w)) {
+            if (h->orientation() != Qt::Horizontal || !h->model()) continue;
+            const QFontMetrics hf(h->font());
+            const int rand = 2 * h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h);
+            for (int i = 0; i < h->count(); ++i) {
+                if (h->isSectionHidden(i) || h->sectionSize(i) == 0) continue;
+                const QString t = h->model()->headerData(i, Qt::Horizontal).toString();
+                if (t.isEmpty()) continue;
+                int braucht = hf.horizontalAdvance(t) + rand;
+                if (h->isSortIndicatorShown() && h->sortIndicatorSection() == i)
+                    braucht += h->style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, h) + rand / 2;
+                if (braucht > h->sectionSize(i))
+                    r << QStringLiteral("%1 Spalte \"%2\": braucht %3 px, hat %4")
+                             .arg(bezeichnung(h->parentWidget() ? h->parentWidget() : h), t)
+                             .arg(braucht)
+                             .arg(h->sectionSize(i));
+            }
+            continue;
+        } else if (auto* v = qobject_cast<QAbstractItemView*>(w);
+                   v && v->model() && !qobject_cast<QTableView*>(v) && !qobject_cast<QHeaderView*>(v)) {
+            // The rows of lists and trees (a grid's cells may hold more than
+            // their column shows; its headers are measured above).
+            const QFontMetrics vf(v->font());
+            const int rand = 2 * (v->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, v) + 1);
+            const int spalten = v->model()->columnCount(v->rootIndex());
+            for (int zeile = 0; zeile < v->model()->rowCount(v->rootIndex()) && zeile < 200; ++zeile) {
+                for (int spalte = 0; spalte < spalten; ++spalte) {
+                    const QModelIndex i = v->model()->index(zeile, spalte, v->rootIndex());
+                    const QRect platz = v->visualRect(i);
+                    const QString t = i.data().toString();
+                    if (platz.isEmpty() || t.isEmpty()) continue;
+                    const int symbol = v->iconSize().isValid() ? v->iconSize().width()
+                                                               : v->style()->pixelMetric(QStyle::PM_SmallIconSize);
+                    const int bild = i.data(Qt::DecorationRole).isNull() ? 0 : symbol + 4;
+                    const int braucht = vf.horizontalAdvance(t) + rand + qMax(0, bild);
+                    if (braucht > platz.width())
+                        r << QStringLiteral("%1 Zeile \"%2\": braucht %3 px, hat %4")
+                                 .arg(bezeichnung(v), t)
+                                 .arg(braucht)
+                                 .arg(platz.width());
+                }
+            }
+            continue;
+        } else {
+            continue;
+        }
+        if (w->font().pointSizeF() > 0 && w->font().pointSizeF() < 8)
+            melde(w, text, QStringLiteral("Schrift %1 pt").arg(w->font().pointSizeF()));
+        if (ragtHeraus(w, fenster)) melde(w, text, QStringLiteral("ragt aus dem Fenster"));
+    }
+    return r;
 }
 
 QString dokumentordner() {

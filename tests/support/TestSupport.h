@@ -124,6 +124,13 @@ QJsonObject liesExport(const QString& art, const QString& datei, const QString& 
 // user's: the XDG documents folder, or the home folder without one.
 QString dokumentordner();
 
+// Every caption of a window that a user would see cut at the size the window
+// has now, as "name: why" lines (empty when all is whole): the text of each
+// visible button, check box, label and column header measured with its own
+// font against the room its style gives it, a control standing out of the
+// window or its frame, and type smaller than 8 point.
+QStringList abgeschnitteneTexte(QWidget* fenster);
+
 // Reads a whole file (empty when missing).
 QByteArray lies(const QString& pfad);
 void schreibe(const QString& pfad, const QByteArray& inhalt);
