@@ -21,7 +21,9 @@ frmVolltext::frmVolltext(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("frmVolltext"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Volltextsuche"));
-    setFixedSize(twipsZuPixel(7110) - 8, twipsZuPixel(1350) - 30);
+    // Room below the buttons as above the label (the designed height also
+    // held the caption bar).
+    setFixedSize(twipsZuPixel(7110) - 8, twipsZuPixel(720 + 360 + 120));
     auto* l = new QLabel(QStringLiteral("Suchbegriff eingeben..."), this);
     l->setObjectName(QStringLiteral("Label1"));
     l->setGeometry(twipsZuPixel(120), twipsZuPixel(60), twipsZuPixel(3000), twipsZuPixel(255));
