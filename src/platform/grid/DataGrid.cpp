@@ -299,6 +299,13 @@ void DataGrid::setRecordset(const dao::Recordset& rs) {
     model_->rs = rs;
     sortSpalte_ = 0;
     model_->lesen();
+    // Every column starts wide enough for its caption (a stored layout
+    // applied afterwards keeps the user's widths).
+    QHeaderView* kopf = view_->horizontalHeader();
+    layoutWirdGeladen_ = true;
+    for (int c = 0; c < kopf->count(); ++c)
+        if (kopf->sectionSize(c) < kopf->sectionSizeHint(c)) kopf->resizeSection(c, kopf->sectionSizeHint(c));
+    layoutWirdGeladen_ = false;
     if (model_->anzahl > 0) setRow(1);
 }
 
