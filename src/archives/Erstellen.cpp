@@ -384,6 +384,10 @@ void ErstellenBasis::editorOk() {
         if (typ == QLatin1String("Text")) item->setText(2, Text4->text());
     }
     if (typ == QLatin1String("Datum")) Option1[2]->setEnabled(false);
+    // A long field name is read whole in the list.
+    const int vorher = ListView1->columnWidth(0);
+    ListView1->resizeColumnToContents(0);
+    if (ListView1->columnWidth(0) < vorher) ListView1->setColumnWidth(0, vorher);
     editorSchliessen();
 }
 
