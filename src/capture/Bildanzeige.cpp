@@ -170,6 +170,52 @@ QCheckBox* pruefkasten(QWidget* eltern, const QString& name, const QString& text
     return c;
 }
 
+// On a narrow form the tool bar's buttons give up room (down to what their
+// pictures need), then the archive list (down to a short name), before the
+// option boxes' captions are cut; with room all keep their designed widths.
+class Leistenbreite : public QObject {
+public:
+    struct Breiten {
+        int voll, schmal;
+    };
+    Leistenbreite(QWidget* leiste, QList<QToolButton*> knoepfe, Breiten knopf, QWidget* liste, Breiten listenbreite)
+        : QObject(leiste), leiste_(leiste), knoepfe_(std::move(knoepfe)), liste_(liste), knopf_(knopf),
+          listenbreite_(listenbreite) {
+        knoepfe_.removeAll(nullptr);
+        leiste->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (o == leiste_ && (e->type() == QEvent::LayoutRequest || e->type() == QEvent::Resize)) einpassen();
+        return false;
+    }
+
+private:
+    void einpassen() {
+        if (!leiste_->layout() || knoepfe_.isEmpty()) return;
+        const int jetzt = knoepfe_.first()->minimumWidth();
+        int sichtbar = 0;
+        for (const QToolButton* b : knoepfe_) sichtbar += b->isHidden() ? 0 : 1;
+        // What is missing with every part at its designed width.
+        const int fehlt = leiste_->layout()->sizeHint().width() + sichtbar * (knopf_.voll - jetzt) +
+                          (listenbreite_.voll - liste_->minimumWidth()) - leiste_->width();
+        const int knopf = fehlt > 0 && sichtbar > 0
+                              ? std::max(knopf_.schmal, knopf_.voll - (fehlt + sichtbar - 1) / sichtbar)
+                              : knopf_.voll;
+        const int rest = fehlt - sichtbar * (knopf_.voll - knopf);
+        const int liste = std::max(listenbreite_.schmal, listenbreite_.voll - std::max(0, rest));
+        if (knopf != jetzt)
+            for (QToolButton* b : knoepfe_) b->setFixedWidth(knopf);
+        if (liste != liste_->minimumWidth()) liste_->setFixedWidth(liste);
+    }
+
+    QWidget* leiste_;
+    QList<QToolButton*> knoepfe_;
+    QWidget* liste_;
+    Breiten knopf_, listenbreite_;
+};
+
 mainwindow::frmMDI* hauptfenster() { return mainwindow::frmMDI_instanz(); }
 
 // The eight top menus that capture hides, by the names the main window gives them.
@@ -249,7 +295,9 @@ void Bildanzeige::aufbauen() {
     combo1_->setFixedWidth(px(2500));
     zeile->addWidget(sevCheck2_);
     zeile->addWidget(sevCheck3_);
+    for (QCheckBox* c : {sevCheck2_, sevCheck3_}) c->setMinimumWidth(c->sizeHint().width());
     zeile->addWidget(combo1_);
+    new Leistenbreite(toolbar1_, buttons_, {px(540), px(420)}, combo1_, {px(2500), px(1500)});
 
     // Left panel.
     frame3_ = neu<QFrame>(this, QStringLiteral("Frame3"));

@@ -424,6 +424,8 @@ void Bildanzeige::sevCheck5_Click() {
 void Bildanzeige::Kalender2_DateClick(const QDate& tag) {
     core::globVorlagedatum = tag;
     sevCheck5_->setText(QStringLiteral("Wiedervorlage  (%1)").arg(platform::text::datumText(tag)));
+    // The date is read whole.
+    sevCheck5_->resize(std::max(sevCheck5_->width(), sevCheck5_->sizeHint().width()), sevCheck5_->height());
     picture6_->hide();
 }
 
