@@ -192,6 +192,12 @@ void BrowsePostkorb::Form_Load() {
         root_ = sauber(core::globPostkorb);
         Refresh();
         setSelectedPath(root_);
+        // Opened for the first time: room for the names of the inbox's
+        // files (the minimum is far too narrow for them), within the screen.
+        if (const QScreen* s = screen()) {
+            const QSize frei = s->availableGeometry().size() * 9 / 10;
+            resize(QSize(twipsZuPixel(12000), twipsZuPixel(8000)).boundedTo(frei).expandedTo(minimumSize()));
+        }
         core::Fensterposition_laden(*this);
         if (!(windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen))) {
             if (const QScreen* s = screen()) {

@@ -411,9 +411,13 @@ TEST_F(Postkorbbrowser, GroesseLageUndAnordnung) {
     const int minB = ui::twipsZuPixel(5900), minH = ui::twipsZuPixel(4000);
     QSize aussen;
     {
-        // First opening: the smallest size, centred on the screen.
+        // First opening: room for the files' names (more than the smallest
+        // size, within the screen), centred on the screen.
         auto b = oeffnen();
-        EXPECT_EQ(b->size(), QSize(minB, minH));
+        const QSize frei = b->screen()->availableGeometry().size() * 9 / 10;
+        EXPECT_EQ(b->size(), QSize(ui::twipsZuPixel(12000), ui::twipsZuPixel(8000)).boundedTo(frei));
+        EXPECT_GT(b->width(), minB);
+        EXPECT_GT(b->height(), minH);
         const QRect s = b->screen()->geometry();
         EXPECT_NEAR(b->frameGeometry().center().x(), s.center().x(), 2);
         EXPECT_NEAR(b->frameGeometry().center().y(), s.center().y(), 2);
