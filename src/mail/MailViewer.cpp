@@ -191,12 +191,16 @@ QPushButton* kopfknopf(QWidget* eltern, const char* name, const char* label, con
     l->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
     l->setGeometry(0, 0, b->width(), b->height() - 2);
     l->setAttribute(Qt::WA_TransparentForMouseEvents);
-    // The caption fits the button.
-    QFont f = l->font();
-    for (int pt = 7; pt > 4 && QFontMetrics(f).horizontalAdvance(text) > b->width() - 4; --pt) f.setPointSize(pt);
-    f.setPointSize(std::min(f.pointSize(), 7));
-    l->setFont(f);
     return b;
+}
+
+// The caption in the window's own type: a button too narrow for it widens,
+// its picture and caption with it.
+int kopfknopfBreite(QPushButton* b) {
+    int breite = b->width();
+    for (const QLabel* l : b->findChildren<QLabel*>())
+        if (!l->text().isEmpty()) breite = std::max(breite, l->fontMetrics().horizontalAdvance(l->text()) + 8);
+    return breite;
 }
 
 }  // namespace
@@ -249,6 +253,28 @@ MailViewer::MailViewer(QWidget* parent) : QWidget(parent) {
     Label9->setGeometry(px(11805), px(1875),
                         std::max(px(1725), Label9->fontMetrics().horizontalAdvance(QStringLiteral("00.00.0000 00:00:00")) + 6),
                         px(300));
+
+    // The four buttons stand in two columns left of the line; where their
+    // captions need more room the columns widen and everything right of the
+    // line moves on by as much, the window with it.
+    {
+        const QList<QPushButton*> knoepfe = {xpButton1, xpButton9, xpButton10, xpButton2};
+        int breite = 0;
+        for (QPushButton* b : knoepfe) breite = std::max(breite, kopfknopfBreite(b));
+        const int mehr = breite - xpButton1->width();
+        if (mehr > 0) {
+            const int linieX = linie->x();
+            for (QWidget* w : Picture2->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                if (w->x() >= linieX) w->move(w->x() + 2 * mehr, w->y());
+            for (QPushButton* b : knoepfe) {
+                if (b->x() > xpButton1->x()) b->move(b->x() + mehr, b->y());
+                b->resize(breite, b->height());
+                for (QLabel* l : b->findChildren<QLabel*>()) l->resize(breite, l->height());
+            }
+            Picture2->resize(Picture2->width() + 2 * mehr, Picture2->height());
+            resize(width() + 2 * mehr, height());
+        }
+    }
 
     WebBrowser1 = new platform::documents::HtmlAnsicht(this);
     WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));

@@ -268,6 +268,8 @@ TEST(MailViewerTest, KopfknoepfeZeigenBilder) {
             }
         EXPECT_GT(gezeichnet, 40);
     }
+    // Every caption of the window whole, in the window's own type.
+    EXPECT_EQ(testhilfe::abgeschnitteneTexte(v).join(QLatin1Char('\n')).toStdString(), "");
 }
 
 class MailViewerAnlagenTest : public ::testing::TestWithParam<bool> {};
