@@ -1,0 +1,133 @@
+// The windows a user meets, at the size they open in, show every caption
+// whole: measured with the fonts they are drawn in, on an archive whose
+// field names are as long as a real one's.
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QLayout>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QtTest/QTest>
+#include <memory>
+
+#include "archives/DBAuswahl.h"
+#include "archives/Erstellen.h"
+#include "capture/Erfassungsumgebung.h"
+#include "core/frmLogin.h"
+#include "intake/BrowsePostkorb.h"
+#include "intake/Fensteranmeldung.h"
+#include "mainwindow/frmMDI.h"
+#include "search/Fensteranmeldung.h"
+#include "search/Suchen.h"
+#include "search/Trefferliste.h"
+#include "search/frmVolltext.h"
+
+namespace {
+
+using namespace erfassungstest;
+using testhilfe::abgeschnitteneTexte;
+using testhilfe::klicke;
+
+class FensterGanz : public Umgebung {
+protected:
+    void SetUp() override {
+        Umgebung::SetUp();
+        search::Fenster_anmelden();
+        intake::Fenster_anmelden();
+        core::globRechtSuchen = core::globRechtErfassen = true;
+        core::globBenutzerDBs = QStringLiteral("TESTARCHIV\r\n");
+        mainwindow::globTrefferAngedockt = false;
+        mdi = mainwindow::frmMDI_instanz();
+    }
+    void TearDown() override {
+        for (QMdiSubWindow* s : mdi->mdiArea()->subWindowList())
+            if (!qobject_cast<capture::Bildanzeige*>(s->widget())) s->close();
+        core::globRechtSuchen = core::globRechtErfassen = false;
+        Umgebung::TearDown();
+    }
+    QList<Feld> felder() const override {
+        return {{"Rechnungsdatum", dao::dbDate},       {"Rechnungsnummer", dao::dbText, 20},
+                {"Lieferantenname", dao::dbText, 50}, {"Rechnungsbetrag", dao::dbCurrency},
+                {"Bemerkung", dao::dbText, 100}};
+    }
+    static void auswahl(testhilfe::UiScript& ui) {
+        ui.dialog(QStringLiteral("DBAuswahl"), [](QDialog& d) {
+            core::globAuswahlAbgebrochen = false;
+            d.accept();
+        });
+    }
+    void werkzeug(const char* name) const { testhilfe::finde<QToolButton>(mdi, QString::fromLatin1(name))->click(); }
+    template <typename T>
+    T* kind() const {
+        for (QMdiSubWindow* s : mdi->mdiArea()->subWindowList())
+            if (auto* w = qobject_cast<T*>(s->widget())) return w;
+        return nullptr;
+    }
+    static void ganz(QWidget* w, const char* was) {
+        ASSERT_NE(w, nullptr) << was;
+        QCoreApplication::processEvents();
+        EXPECT_EQ(abgeschnitteneTexte(w).join(QLatin1Char('\n')).toStdString(), "") << was;
+    }
+    mainwindow::frmMDI* mdi = nullptr;
+};
+
+TEST_F(FensterGanz, JedesFensterZeigtSeineTexteGanz) {
+    ganz(mdi, "Hauptfenster");
+    {
+        core::frmLogin d;
+        d.show();
+        ganz(&d, "frmLogin");
+    }
+    {
+        archives::DBAuswahl d;
+        d.show();
+        ganz(&d, "DBAuswahl");
+    }
+    {
+        archives::Erstellen d;
+        d.show();
+        testhilfe::tippe(&d, QStringLiteral("Text3"), QStringLiteral("Rechnungsdatum"));
+        klicke(&d, QStringLiteral("xpButton5"));
+        ASSERT_EQ(testhilfe::finde<QTreeWidget>(&d, QStringLiteral("ListView1"))->topLevelItemCount(), 1);
+        ganz(&d, "Erstellen");
+    }
+    {
+        testhilfe::schreibe(imPostkorb(QStringLiteral("Rechnung Mueller Lieferung Dezember.png")),
+                            pngBytes(40, 30, Qt::blue));
+        intake::BrowsePostkorb d;
+        d.show();
+        QTest::qWait(50);
+        ganz(&d, "BrowsePostkorb");
+    }
+    {
+        testhilfe::UiScript ui;
+        auswahl(ui);
+        werkzeug("xpButton3");
+        capture::Bildanzeige* form = capture::Bildanzeige::instanz();
+        ganz(form, "Bildanzeige");
+        // A follow-up date chosen: the box names it.
+        testhilfe::finde<QCheckBox>(form, QStringLiteral("sevCheck5"))->click();
+        emit testhilfe::finde<QCalendarWidget>(form, QStringLiteral("Kalender2"))->clicked(QDate(2026, 12, 22));
+        ASSERT_EQ(testhilfe::finde<QCheckBox>(form, QStringLiteral("sevCheck5"))->text(),
+                  QStringLiteral("Wiedervorlage  (22.12.2026)"));
+        ganz(form, "Bildanzeige mit Wiedervorlage");
+    }
+    {
+        testhilfe::UiScript ui;
+        auswahl(ui);
+        werkzeug("xpButton2");
+        search::Suchen* s = search::Suchen_offen();
+        ganz(s, "Suchen");
+        klicke(s, QStringLiteral("xpButton4"));
+        ganz(search::Trefferliste_offen(), "Trefferliste");
+    }
+    {
+        testhilfe::UiScript ui;
+        auswahl(ui);
+        werkzeug("xpButton21");
+        ganz(kind<search::frmVolltext>(), "frmVolltext");
+    }
+}
+
+}  // namespace
