@@ -12,6 +12,7 @@
 #include "core/Programmstart.h"
 #include "core/Sprache.h"
 #include "mainwindow/Funktionstasten.h"
+#include "mainwindow/Werkzeugbilder.h"
 #include "mainwindow/frmMDI.h"
 #include "platform/ocr/Texterkennung.h"
 #include "platform/ui/Ui.h"
@@ -72,6 +73,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Belegarium"));
     core::Deutsch_einrichten();
+    // The program's own picture in the caption bars, not the toolkit's.
+    QApplication::setWindowIcon(mainwindow::Werkzeugbild(QStringLiteral("xpButton2")));
     // The login hides itself before the main window appears: do not quit in between.
     QApplication::setQuitOnLastWindowClosed(false);
 
