@@ -87,6 +87,11 @@ QPlainTextEdit* kopffeld(QWidget* eltern, const char* name, int links, int oben,
     t->setObjectName(QLatin1String(name));
     t->setReadOnly(true);
     t->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // A one-line box has no room for a horizontal scroll bar (it stayed over
+    // the text after the box had been narrow while the window opened): an
+    // address longer than the box breaks into the next line.
+    t->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    t->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     // One line fits the box's design height without a scroll bar.
     t->document()->setDocumentMargin(1);
     t->setGeometry(px(links), px(oben), px(breite), px(hoehe));

@@ -10,6 +10,7 @@
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTimeZone>
@@ -268,6 +269,9 @@ TEST(MailViewerTest, KopfknoepfeZeigenBilder) {
             }
         EXPECT_GT(gezeichnet, 40);
     }
+    // The one-line header boxes show their text, no scroll bar over it.
+    for (const char* name : {"Text1", "Text2", "Text3", "Text4", "Text6", "Text7"})
+        EXPECT_FALSE(finde<QPlainTextEdit>(v, QLatin1String(name))->horizontalScrollBar()->isVisible()) << name;
     // Every caption of the window whole, in the window's own type.
     EXPECT_EQ(testhilfe::abgeschnitteneTexte(v).join(QLatin1Char('\n')).toStdString(), "");
 }
