@@ -10,6 +10,11 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
+#include <QListView>
+#include <QScreen>
+#include <QSplitter>
+#include <QTreeView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
@@ -103,6 +108,7 @@ public:
                 dlg.selectNameFilter(d.filter[d.filterIndex]);
         }
         if (!d.dateiname.isEmpty()) dlg.selectFile(d.dateiname);
+        Dateidialog_einrichten(dlg);
         DateiDialogErgebnis r;
         if (dlg.exec() != QDialog::Accepted) return r;
         r.ok = true;
@@ -322,6 +328,25 @@ DateiDialogErgebnis zeigeDateiDialog(const DateiDialog& d) {
 }
 
 void Dateiordner_vergessen() { letzteOrdner().clear(); }
+
+void Dateidialog_einrichten(QFileDialog& dlg) {
+    QSize gross = dlg.sizeHint().expandedTo(QSize(900, 560));
+    if (const QScreen* s = dlg.screen()) gross = gross.boundedTo(s->availableGeometry().size() * 9 / 10);
+    dlg.resize(gross);
+    // The columns after the name as wide as what they show; the name takes the rest.
+    if (auto* liste = dlg.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        QHeaderView* kopf = liste->header();
+        kopf->setStretchLastSection(false);
+        kopf->setSectionResizeMode(0, QHeaderView::Stretch);
+        for (int i = 1; i < kopf->count(); ++i) kopf->setSectionResizeMode(i, QHeaderView::ResizeToContents);
+    }
+    if (auto* orte = dlg.findChild<QListView*>(QStringLiteral("sidebar"))) {
+        const int breite = orte->sizeHintForColumn(0) + 2 * orte->frameWidth() + 8;
+        if (auto* teiler = dlg.findChild<QSplitter*>(QStringLiteral("splitter")))
+            teiler->setSizes({breite, std::max(1, gross.width() - breite)});
+        orte->setMinimumWidth(breite);
+    }
+}
 
 void Systemsprache_deutsch() {
     // Qt reads the system locale from the environment once, at first use.

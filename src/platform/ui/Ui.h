@@ -13,6 +13,8 @@ class QLineEdit;
 class QPrinter;
 class QWidget;
 
+class QFileDialog;
+
 namespace platform::ui {
 
 // MsgBox style bits, as the program's logic is written against them.
@@ -154,6 +156,10 @@ std::optional<QString> InputBox(const QString& prompt, const QString& title = QS
 // process's working folder, else in the user's documents folder (XDG).
 // English filter texts of the original ("All files") are shown in German.
 DateiDialogErgebnis zeigeDateiDialog(const DateiDialog& d);
+// Qt's own file dialog with room for what it lists: a size in which the
+// names, sizes, types and dates read whole (within the screen), the places
+// on the left whole too.
+void Dateidialog_einrichten(QFileDialog& dlg);
 // Forgets the folders last chosen (tests).
 void Dateiordner_vergessen();
 

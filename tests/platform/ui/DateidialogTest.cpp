@@ -135,6 +135,10 @@ TEST_F(Dateidialog, QtsDateidialogDeutsch) {
     auto* typen = d.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
     ASSERT_NE(typen, nullptr);
     EXPECT_EQ(typen->itemText(0), QStringLiteral("Alle Dateien (*)"));
+    // The program's dialogs have room for it: every column and place whole.
+    Dateidialog_einrichten(d);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(testhilfe::abgeschnitteneTexte(&d).join(QLatin1Char('\n')).toStdString(), "");
 }
 
 // Printing into a PDF file proposes the name of the window that prints, in
