@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QHash>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QVariant>
 #include <QWidget>
@@ -192,7 +193,9 @@ private:
     bool layoutWirdGeladen_ = false;
     QHash<int, int> layoutBreiten_;  // column from 0 -> twips, of the layout loaded last
     QString report_;
-    QWidget* reportAnzeige_ = nullptr;
+    // Guarded, not cleared from its destroyed signal: when the grid is the
+    // window, the report window goes down in the grid's own destruction.
+    QPointer<QWidget> reportAnzeige_;
     QList<int> marken_;  // marked model rows (0-based), in marking order
 };
 

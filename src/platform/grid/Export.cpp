@@ -303,7 +303,7 @@ bool DataGrid::ShowReport() {
     QFile f(report_);
     if (!f.open(QIODevice::ReadOnly)) return false;
     const QString html = text::fromAnsi(f.readAll());
-    auto* fenster = reportAnzeige_;
+    QWidget* fenster = reportAnzeige_;
     documents::HtmlAnsicht* ansicht = nullptr;
     if (!fenster) {
         fenster = new QWidget(window(), Qt::Window);
@@ -316,7 +316,6 @@ bool DataGrid::ShowReport() {
         l->addWidget(ansicht);
         fenster->resize(900, 600);
         reportAnzeige_ = fenster;
-        connect(fenster, &QObject::destroyed, this, [this] { reportAnzeige_ = nullptr; });
     } else {
         ansicht = fenster->findChild<documents::HtmlAnsicht*>(QStringLiteral("Report"));
     }
