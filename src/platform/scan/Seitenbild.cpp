@@ -7,14 +7,24 @@
 namespace platform::scan {
 namespace {
 
-int kanaeleVon(SANE_Frame f) { return f == SANE_FRAME_RGB ? 3 : 1; }
+// The frame type as the backend sent it: backends send types the enum does
+// not list (compressed frames), and reading such a value as the enum is
+// undefined.
+int rahmenart(const SANE_Parameters& p) {
+    static_assert(sizeof(p.format) == sizeof(int));
+    int v;
+    std::memcpy(&v, &p.format, sizeof v);
+    return v;
+}
+
+int kanaeleVon(int f) { return f == SANE_FRAME_RGB ? 3 : 1; }
 
 // Lines that the data fills completely; 0 when the frame cannot be read.
 int zeilenVon(const Rahmen& r) {
     const SANE_Parameters& p = r.parameter;
     if (p.depth != 1 && p.depth != 8 && p.depth != 16) return 0;
     if (p.pixels_per_line <= 0 || p.bytes_per_line <= 0) return 0;
-    const qint64 noetig = (qint64(p.pixels_per_line) * kanaeleVon(p.format) * p.depth + 7) / 8;
+    const qint64 noetig = (qint64(p.pixels_per_line) * kanaeleVon(rahmenart(p)) * p.depth + 7) / 8;
     if (p.bytes_per_line < noetig) return 0;
     qint64 zeilen = r.daten.size() / p.bytes_per_line;
     if (p.lines >= 0) zeilen = std::min<qint64>(zeilen, p.lines);
@@ -46,7 +56,7 @@ QImage einRahmen(const Rahmen& r) {
     const int h = zeilenVon(r);
     const int w = p.pixels_per_line;
     if (h <= 0) return {};
-    if (p.format == SANE_FRAME_GRAY) {
+    if (rahmenart(p) == SANE_FRAME_GRAY) {
         const QImage::Format f = p.depth == 1   ? QImage::Format_Mono
                                  : p.depth == 8 ? QImage::Format_Grayscale8
                                                 : QImage::Format_Grayscale16;
@@ -57,7 +67,7 @@ QImage einRahmen(const Rahmen& r) {
         for (int y = 0; y < h; ++y) std::memcpy(bild.scanLine(y), zeile(r, y), bytes);
         return bild;
     }
-    if (p.format != SANE_FRAME_RGB) return {};
+    if (rahmenart(p) != SANE_FRAME_RGB) return {};
     if (p.depth == 8) {
         QImage bild(w, h, QImage::Format_RGB888);
         if (bild.isNull()) return {};
@@ -86,7 +96,7 @@ QImage einRahmen(const Rahmen& r) {
 QImage dreiRahmen(const std::vector<Rahmen>& rahmen) {
     std::array<const Rahmen*, 3> band{};
     for (const Rahmen& r : rahmen) {
-        const int i = r.parameter.format - SANE_FRAME_RED;
+        const int i = rahmenart(r.parameter) - SANE_FRAME_RED;
         if (i < 0 || i > 2 || band[i]) return {};
         band[i] = &r;
     }

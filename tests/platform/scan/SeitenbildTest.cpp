@@ -1,3 +1,4 @@
+#include <cstring>
 #include <gtest/gtest.h>
 
 #include "platform/scan/Seitenbild.h"
@@ -7,9 +8,10 @@ using platform::scan::seitenbild;
 
 namespace {
 
-Rahmen rahmen(SANE_Frame f, int tiefe, int ppl, int bpl, int zeilen, QByteArray daten, bool letzter = true) {
+// `art` as a backend writes it, also a type the enum does not list.
+Rahmen rahmen(int art, int tiefe, int ppl, int bpl, int zeilen, QByteArray daten, bool letzter = true) {
     Rahmen r;
-    r.parameter.format = f;
+    std::memcpy(&r.parameter.format, &art, sizeof art);
     r.parameter.last_frame = letzter;
     r.parameter.depth = tiefe;
     r.parameter.pixels_per_line = ppl;
@@ -40,7 +42,7 @@ TEST(Seitenbild, FramesThatCannotBeReadGiveNoImage) {
         {"line shorter than its pixels", {rahmen(SANE_FRAME_RGB, 8, 4, 8, 1, QByteArray(8, 'x'))}},
         {"unknown depth", {rahmen(SANE_FRAME_GRAY, 12, 2, 3, 1, QByteArray(3, 'x'))}},
         {"no lines", {rahmen(SANE_FRAME_GRAY, 8, 2, 2, 0, QByteArray(4, 'x'))}},
-        {"compressed frame", {rahmen(static_cast<SANE_Frame>(0x0B /* JPEG */), 8, 2, 2, 1, QByteArray(2, 'x'))}},
+        {"compressed frame", {rahmen(0x0B /* JPEG */, 8, 2, 2, 1, QByteArray(2, 'x'))}},
         {"two frames", {rahmen(SANE_FRAME_RED, 8, 2, 2, 1, QByteArray(2, 'x'), false),
                         rahmen(SANE_FRAME_GREEN, 8, 2, 2, 1, QByteArray(2, 'x'))}},
         {"three bands of different width", {rahmen(SANE_FRAME_RED, 8, 2, 2, 1, QByteArray(2, 'x'), false),
