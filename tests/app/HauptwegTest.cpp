@@ -33,8 +33,6 @@ using namespace erfassungstest;
 using testhilfe::klicke;
 using testhilfe::tippe;
 
-const QString kEnde = QStringLiteral("Es ist kein weiteres Dokument im Postkorb.\rSoll die Erfassung beendet werden?");
-
 class Hauptweg : public Umgebung {
 protected:
     void SetUp() override {

@@ -33,8 +33,6 @@ using testhilfe::klicke;
 using testhilfe::tippe;
 using namespace platform::ui;
 
-const QString kEnde = QStringLiteral("Es ist kein weiteres Dokument im Postkorb.\rSoll die Erfassung beendet werden?");
-
 class Wiedervorlageweg : public Umgebung {
 protected:
     void SetUp() override {

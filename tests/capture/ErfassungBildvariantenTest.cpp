@@ -16,8 +16,6 @@ using testhilfe::tippe;
 
 namespace {
 
-const QString kEnde = QStringLiteral("Es ist kein weiteres Dokument im Postkorb.\rSoll die Erfassung beendet werden?");
-
 class ErfassungBildvarianten : public Umgebung {
 protected:
     // The stored pages of a record.

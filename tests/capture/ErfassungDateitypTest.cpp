@@ -23,8 +23,6 @@ using testhilfe::tippe;
 
 namespace {
 
-const QString kEnde = QStringLiteral("Es ist kein weiteres Dokument im Postkorb.\rSoll die Erfassung beendet werden?");
-
 QByteArray jpegBytes() {
     QImage bild(16, 12, QImage::Format_RGB32);
     bild.fill(Qt::darkGreen);

@@ -30,8 +30,6 @@ using testhilfe::tippe;
 
 namespace {
 
-const QString kEnde = QStringLiteral("Es ist kein weiteres Dokument im Postkorb.\rSoll die Erfassung beendet werden?");
-
 // Clicks the day's cell of a shown calendar, as the user does.
 void klickeTag(QCalendarWidget* k, const QDate& tag) {
     ASSERT_TRUE(k->isVisible());

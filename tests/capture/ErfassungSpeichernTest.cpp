@@ -32,7 +32,6 @@ namespace {
 
 const QString kStapel = QStringLiteral("@13122026223005.STP");
 const QString kLeer = QStringLiteral("Leere Datensätze können nicht gespeichert werden.");
-const QString kEnde = QStringLiteral("Es ist kein weiteres Dokument im Postkorb.\rSoll die Erfassung beendet werden?");
 
 // A page whose upper half differs from its lower half, so turns show.
 QByteArray zweifarbig(int breite, int hoehe) {

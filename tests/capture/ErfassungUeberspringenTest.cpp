@@ -18,7 +18,6 @@ using testhilfe::tippe;
 
 namespace {
 
-const QString kEnde = QStringLiteral("Es ist kein weiteres Dokument im Postkorb.\rSoll die Erfassung beendet werden?");
 const QString kFrage = QStringLiteral("\" kann nicht angezeigt werden und wird nicht archiviert.");
 
 class ErfassungUeberspringen : public Umgebung {

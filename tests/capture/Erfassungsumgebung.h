@@ -32,6 +32,10 @@
 
 namespace erfassungstest {
 
+// The question the form asks when the inbox holds nothing more to file.
+inline const QString kEnde =
+    QStringLiteral("Es ist kein weiteres Dokument im Postkorb.\rSoll die Erfassung beendet werden?");
+
 namespace dao = platform::dao;
 using testarchiv::kKennwort;
 
