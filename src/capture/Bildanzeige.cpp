@@ -1335,10 +1335,7 @@ bool Bildanzeige::speichern() {
 void Bildanzeige::Feld_ablehnen(QLineEdit* box, int fehler) {
     mauszeigerZuruecksetzen();
     switch (fehler) {
-    case core::Feldumwandlung::Datum:
-        MsgBox(QStringLiteral("Datum ist nur im Format TT.MM.JJJJ zulässig.\r\nBitte Feld korrigieren."),
-               vbExclamation, QStringLiteral("Format-Fehler"));
-        break;
+    case core::Feldumwandlung::Datum: core::Datum_ablehnen(); break;
     case core::Feldumwandlung::Ueberlauf:
         MsgBox(platform::fehlerText(Error(6, QStringLiteral("Überlauf"))), vbExclamation, QStringLiteral("Fehler"));
         break;

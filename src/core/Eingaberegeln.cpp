@@ -3,6 +3,8 @@
 #include <QRegularExpression>
 #include <limits>
 
+#include "platform/ui/Ui.h"
+
 namespace core {
 
 namespace text = platform::text;
@@ -120,6 +122,11 @@ Feldumwandlung Feld_umwandeln(const QString& typname, const QString& eingabe, bo
     case Feldart::Text: r.wert = r.text; return r;
     }
     return r;
+}
+
+void Datum_ablehnen() {
+    platform::ui::MsgBox(QStringLiteral("Datum ist nur im Format TT.MM.JJJJ zulässig.\r\nBitte Feld korrigieren."),
+                         platform::ui::vbExclamation, QStringLiteral("Format-Fehler"));
 }
 
 }  // namespace core

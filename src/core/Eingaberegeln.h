@@ -53,4 +53,8 @@ struct Feldumwandlung {
 // like any text that is no date).
 Feldumwandlung Feld_umwandeln(const QString& typname, const QString& text, bool leeresDatumHeute = true);
 
+// The save's refusal of a date box whose text is no date, the same message
+// in both programs; the caller puts the focus back into the box.
+void Datum_ablehnen();
+
 }  // namespace core

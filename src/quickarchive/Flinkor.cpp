@@ -127,7 +127,8 @@ void typmeldungZeigen(core::Feldart art) {
     }
 }
 
-// A box the save refuses with the filter's message, after the hourglass.
+// A box the save refuses with the filter's message (or, for a date, the
+// capture form's date message), after the hourglass.
 struct Typabgelehnt {
     core::Feldart art;
 };
@@ -611,12 +612,12 @@ void Flinkor::xpButton4_Click() {
                 };
                 switch (u.fehler) {
                 case core::Feldumwandlung::Keiner: break;
-                case core::Feldumwandlung::Datum: throw fehler(13, QStringLiteral("Typen unverträglich"));
                 case core::Feldumwandlung::Ueberlauf: throw fehler(6, QStringLiteral("Überlauf"));
+                case core::Feldumwandlung::Datum:
                 case core::Feldumwandlung::Zahl:
                 case core::Feldumwandlung::Betrag:
-                    // An amount that leaves open what was meant ("12.5") is
-                    // refused as the filter refuses a key, before anything is written.
+                    // An amount that leaves open what was meant ("12.5") or
+                    // no date is refused before anything is written.
                     b->setFocus();
                     throw Typabgelehnt{core::Feldart_von(feld.typname)};
                 }
@@ -665,7 +666,8 @@ void Flinkor::xpButton4_Click() {
         }
         beenden();
     } catch (const Typabgelehnt& a) {
-        typmeldungZeigen(a.art);
+        if (a.art == core::Feldart::Datum) core::Datum_ablehnen();
+        else typmeldungZeigen(a.art);
     } catch (const Error& e) {
         ui::MsgBox(QStringLiteral("Es ist ein Fehler mit der Nummer ") + QString::number(e.number()) +
                        QStringLiteral(" aufgetreten.") + kCrLf + e.description() + kCrLf +

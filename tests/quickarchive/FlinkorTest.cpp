@@ -343,15 +343,20 @@ TEST_F(FlinkorTest, ArchivierenScheitertOhneEtwasZuSchreiben) {
         bool dokument;
         QString datum;
         QString meldung;
+        QString titel = QStringLiteral("Fehler");
     };
+    // A date box whose text is no date (typed, or put there by a quick
+    // text) is refused as the capture form refuses it, the box to be mended.
+    const QString datum = QStringLiteral("Datum ist nur im Format TT.MM.JJJJ zulässig.\r\nBitte Feld korrigieren.");
+    const QString format = QStringLiteral("Format-Fehler");
     const Fall faelle[] = {
         {"kein Archiv", false, true, QString(), QStringLiteral("Bitte erst eine Datenbank auswählen und Indexbegriffe eingeben!")},
         {"kein Dokument", true, false, QString(),
          QStringLiteral("Es ist ein Fehler mit der Nummer 53 aufgetreten.\r\nDie vorbereitete Datei ") + dokument() +
-             QStringLiteral(" wurde nicht gefunden.")},
-        {"kein Datum", true, true, QStringLiteral("32.13.2007"),
-         QStringLiteral("Es ist ein Fehler mit der Nummer 13 aufgetreten.\r\nTypen unverträglich (Feld \"Belegdatum\": "
-                        "\"32.13.2007\")")},
+             QStringLiteral(" wurde nicht gefunden.\r\nDas Dokument konnte nicht archiviert werden.")},
+        {"kein Datum", true, true, QStringLiteral("32.13.2007"), datum, format},
+        {"kein Monat", true, true, QStringLiteral("1.13."), datum, format},
+        {"Buchstaben", true, true, QStringLiteral("abc"), datum, format},
     };
     for (const Fall& fall : faelle) {
         SCOPED_TRACE(fall.name);
@@ -367,12 +372,14 @@ TEST_F(FlinkorTest, ArchivierenScheitertOhneEtwasZuSchreiben) {
         }
         {
             testhilfe::UiScript s;
-            s.meldung(fall.meldung, 0, QStringLiteral("Fehler"));
+            s.meldung(fall.meldung, 0, fall.titel);
             testhilfe::klicke(&f, QStringLiteral("xpButton4"));
-            if (fall.archivWaehlen) {
-                ASSERT_EQ(s.meldungen().size(), 1u);
-                EXPECT_TRUE(s.meldungen()[0].text.endsWith(QStringLiteral("\r\nDas Dokument konnte nicht archiviert werden.")));
-            }
+            ASSERT_EQ(s.meldungen().size(), 1u);
+            EXPECT_EQ(s.meldungen()[0].text.toStdString(), fall.meldung.toStdString());
+        }
+        if (!fall.datum.isEmpty()) {
+            EXPECT_EQ(f.focusWidget(), box(f, 3));
+            EXPECT_EQ(box(f, 3)->text(), fall.datum);
         }
         EXPECT_TRUE(f.isVisible());
         EXPECT_TRUE(zeilen(ort).isEmpty());
@@ -759,8 +766,7 @@ TEST_F(FlinkorTest, GetippteWerteWerdenArchiviertWieSieDastehen) {
     const QString zeile = QStringLiteral("'Flink GmbH'|'Schnell'|'2026-02-28'|123000");
     const QString leer = QStringLiteral("Leere Datensätze können nicht gespeichert werden. \r\nEs muss außer dem "
                                         "Notizfeld mindestens ein weiteres Feld ausgefüllt sein. ");
-    const QString datum = QStringLiteral("Es ist ein Fehler mit der Nummer 13 aufgetreten.\r\nTypen unverträglich "
-                                         "(Feld \"Rechnungsdatum\": \"31.02.2026\")");
+    const QString datum = QStringLiteral("Datum ist nur im Format TT.MM.JJJJ zulässig.\r\nBitte Feld korrigieren.");
     const Fall faelle[] = {
         {"Fokus auf der Liste", getippt, {}, Ende::Liste, zeile, {}},
         {"Fokus in der Notiz", getippt, {}, Ende::Tab, zeile, {}},
@@ -804,10 +810,14 @@ TEST_F(FlinkorTest, GetippteWerteWerdenArchiviertWieSieDastehen) {
         }
         {
             testhilfe::UiScript s;
-            if (fall.gespeichert.isEmpty()) s.meldung(fall.meldung, 0, QStringLiteral("Fehler"));
+            if (fall.gespeichert.isEmpty())
+                s.meldung(fall.meldung, 0, fall.meldung == datum ? QStringLiteral("Format-Fehler") : QStringLiteral("Fehler"));
             else s.meldung(QStringLiteral("Das Dokument wurde erfolgreich archiviert."), 0, QStringLiteral("Erfolgsmeldung"));
             QTest::mouseClick(finde<QWidget>(&f, QStringLiteral("xpButton4")), Qt::LeftButton);
             EXPECT_FALSE(s.offen());
+        }
+        if (fall.meldung == datum) {
+            EXPECT_TRUE(box(f, 3)->hasFocus());
         }
         if (!fall.gespeichert.isEmpty()) gespeichert << fall.gespeichert;
         EXPECT_EQ(spalten(datei, namen).join(QLatin1Char('\n')).toStdString(), gespeichert.join(QLatin1Char('\n')).toStdString());
@@ -830,6 +840,8 @@ TEST_F(FlinkorTest, BetraegeUndDatenWerdenGelesenWieGetippt) {
     };
     const QString geld = QStringLiteral("Bitte nur Ziffern, Punkt oder Komma eingeben!");
     const QString waehrung = QStringLiteral(" Währungs-Feld! ");
+    const QString datum = QStringLiteral("Datum ist nur im Format TT.MM.JJJJ zulässig.\r\nBitte Feld korrigieren.");
+    const QString format = QStringLiteral("Format-Fehler");
     const auto fehler = [](const char* nummer, const char* text) {
         return QStringLiteral("Es ist ein Fehler mit der Nummer ") + QString::fromUtf8(nummer) +
                QStringLiteral(" aufgetreten.\r\n") + QString::fromUtf8(text) +
@@ -846,10 +858,9 @@ TEST_F(FlinkorTest, BetraegeUndDatenWerdenGelesenWieGetippt) {
         {{"a", "", "12.5", "1.2."}, {}, "1.2.", geld, waehrung},
         {{"a", "", "1234.56", ""}, {}, "", geld, waehrung},
         {{"a", "", "1.2345", ""}, {}, "", geld, waehrung},
-        {{"a", "", "", "32.13.2007"}, {}, "32.13.2007",
-         fehler("13", "Typen unverträglich (Feld \"Datum\": \"32.13.2007\")")},
-        {{"a", "", "", "31.02.2026"}, {}, "31.02.2026",
-         fehler("13", "Typen unverträglich (Feld \"Datum\": \"31.02.2026\")")},
+        {{"a", "", "", "32.13.2007"}, {}, "32.13.2007", datum, format},
+        {{"a", "", "", "31.02.2026"}, {}, "31.02.2026", datum, format},
+        {{"a", "", "", "1.13."}, {}, "1.13.", datum, format},
         {{"a", "40000", "", ""}, {}, "", fehler("6", "Überlauf (Feld \"Anzahl\": \"40000\")")},
     };
     const QStringList namen = {QStringLiteral("Betreff"), QStringLiteral("Anzahl"), QStringLiteral("Summe"),
@@ -887,6 +898,9 @@ TEST_F(FlinkorTest, BetraegeUndDatenWerdenGelesenWieGetippt) {
         // The box whose value is refused has the focus, to be mended.
         if (fall.titel == waehrung) {
             EXPECT_TRUE(box(f, 3)->hasFocus());
+        }
+        if (fall.titel == format) {
+            EXPECT_TRUE(box(f, 4)->hasFocus());
         }
         f.close();
     }
