@@ -8,6 +8,7 @@
 #include <QSaveFile>
 
 #include "archives/Archivformat.h"
+#include "archives/Registrierung.h"
 #include "core/Einrichtung.h"
 #include "core/Installation.h"
 #include "mainwindow/Handbuch.h"
@@ -79,8 +80,12 @@ int main(int argc, char** argv) {
         const QString demo = ordner + QStringLiteral("/Demo-Archiv");
         if (!QDir(demo).exists()) {
             try {
-                archives::Demoarchiv_anlegen(
-                    demo, core::ladeInstallation(ordner + QStringLiteral("/Installation.ini")).archivkennwort);
+                const QString kennwort =
+                    core::ladeInstallation(ordner + QStringLiteral("/Installation.ini")).archivkennwort;
+                archives::Demoarchiv_anlegen(demo, kennwort);
+                // Registered now, not at the main program's first start:
+                // Flinkor, started first, lists it too.
+                archives::Demoarchiv_eintragen(ordner, ordner + QStringLiteral("/Verwaltung.mdb"), kennwort);
             } catch (const platform::Error& err) {
                 e.ergebnis = core::Einrichtungsergebnis::Fehler;
                 e.meldung = QStringLiteral("Das Demoarchiv konnte nicht angelegt werden: ") + err.description();

@@ -102,11 +102,28 @@ bool Archiv_registrieren(const QString& datei, const QString& verwaltungMdb, con
     return true;
 }
 
+void Demoarchiv_eintragen(const QString& programmordner, const QString& verwaltungMdb, const QString& kennwort) {
+    const Dateiteile t = Pfad_zerlegen(programmordner + QStringLiteral("/Demo-Archiv/Demo-Archiv.mdb"));
+    const QString name = platform::text::UCase(t.name);
+    const auto ordnerText = [](const QString& p) {
+        const QFileInfo i(p);
+        return i.exists() ? i.canonicalFilePath() : i.absoluteFilePath();
+    };
+    {
+        dao::Database db = dao::openDatabase(verwaltungMdb, kennwort);
+        dao::Recordset rs = db.openRecordset(QStringLiteral("SELECT Suchpfad, Datenbankname FROM Datenbanken"),
+                                             dao::dbOpenSnapshot);
+        for (; !rs.eof(); rs.moveNext())
+            if (platform::text::UCase(rs.value(1).toString()) == name &&
+                ordnerText(rs.value(0).toString()) == ordnerText(t.ordner))
+                return;
+    }
+    Registrierung_anfuegen(verwaltungMdb, kennwort, t.ordner, name, QStringLiteral("Normal"));
+}
+
 void Demoarchiv_registrieren() {
     try {
-        const Dateiteile t = Pfad_zerlegen(core::programmordner() + QStringLiteral("/Demo-Archiv/Demo-Archiv.mdb"));
-        Registrierung_anfuegen(core::verwaltungMdb(), core::archivkennwort(), t.ordner,
-                               platform::text::UCase(t.name), QStringLiteral("Normal"));
+        Demoarchiv_eintragen(core::programmordner(), core::verwaltungMdb(), core::archivkennwort());
     } catch (...) {
         // The start goes on without the demo archive.
     }

@@ -38,8 +38,13 @@ bool istArchivdatenbank(const QString& datei, const QString& kennwort);
 // Throws platform::Error for a file that cannot be opened or stored.
 bool Archiv_registrieren(const QString& datei, const QString& verwaltungMdb, const QString& kennwort);
 
-// First start: registers program folder/Demo-Archiv as DEMO-ARCHIV, kind
-// "Normal", without looking whether it exists. Failures are passed over.
+// Registers `programmordner`/Demo-Archiv as DEMO-ARCHIV, kind "Normal",
+// without looking whether it exists, unless a row already names that folder
+// and name: the setup registers the demo archive it makes, so that Flinkor
+// lists it before the main program ever ran. Throws platform::Error.
+void Demoarchiv_eintragen(const QString& programmordner, const QString& verwaltungMdb, const QString& kennwort);
+// First start: the demo archive of this program folder registered (as
+// above). Failures are passed over.
 void Demoarchiv_registrieren();
 
 // The read-only attribute: no write permission on the file, or a read-only

@@ -9,6 +9,10 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+#include <QLineEdit>
+
+#include "archives/Registrierung.h"
 #include "core/Einstellungen.h"
 #include "core/Globals.h"
 #include "core/Installation.h"
@@ -16,6 +20,9 @@
 #include "core/Programmstart.h"
 #include "core/Session.h"
 #include "mainwindow/frmMDI.h"
+#include "platform/dao/Dao.h"
+#include "platform/profile/Profile.h"
+#include "quickarchive/Flinkor.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -121,6 +128,61 @@ TEST(Erststart, FrischerOrdnerOhneMeldungBisZumTippDesTages) {
     core::Instanz_freigeben();
     qputenv("BELEGARIUM_HOME", heimVorher);
     qputenv("XDG_RUNTIME_DIR", laufzeitVorher);
+}
+
+// Flinkor may be the first program a new user starts: on a folder fresh
+// from the setup it lists the demo archive and files into it, and the main
+// program's first start does not register the demo archive a second time.
+TEST(Erststart, FlinkorVorDemHauptprogramm) {
+    QTemporaryDir tmp;
+    const QString ordner = tmp.filePath(QStringLiteral("prog"));
+    QProcess setup;
+    setup.start(QStringLiteral(BELEGARIUM_SETUP_EXE), {ordner});
+    ASSERT_TRUE(setup.waitForFinished(60000));
+    ASSERT_EQ(setup.exitCode(), 0) << setup.readAllStandardError().toStdString();
+
+    const QByteArray heimVorher = qgetenv("BELEGARIUM_HOME");
+    qputenv("BELEGARIUM_HOME", QFile::encodeName(ordner));
+    const core::Installation inst = core::ladeInstallation(ordner + QStringLiteral("/Installation.ini"));
+    const auto zeilen = [&](const QString& sql) {
+        auto db = platform::dao::openDatabase(sql.contains(QLatin1String("Archivdaten"))
+                                                  ? ordner + QStringLiteral("/Demo-Archiv/DEMO-ARCHIV.mdb")
+                                                  : ordner + QStringLiteral("/Verwaltung.mdb"),
+                                              inst.archivkennwort);
+        auto rs = db.openRecordset(sql, platform::dao::dbOpenSnapshot);
+        long n = 0;
+        for (; !rs.eof(); rs.moveNext()) ++n;
+        return n;
+    };
+    const QString demo = QStringLiteral("SELECT * FROM Datenbanken WHERE Datenbankname = 'DEMO-ARCHIV'");
+    const long belege = zeilen(QStringLiteral("SELECT * FROM Archivdaten"));
+    const QString dokument = ordner + QStringLiteral("/Temp/Archivdatei.doc");
+    QDir().mkpath(QFileInfo(dokument).path());
+    testhilfe::schreibe(dokument, "DOC");
+    ASSERT_TRUE(platform::profile::WritePrivateProfileString(QStringLiteral("Flinkor"), QStringLiteral("Archivdatei"),
+                                                             dokument, ordner + QStringLiteral("/Archiv.ini")));
+    {
+        quickarchive::Flinkor f;
+        f.show();
+        auto* liste = finde<QComboBox>(&f, QStringLiteral("Combo1"));
+        ASSERT_EQ(liste->count(), 1);
+        EXPECT_EQ(liste->itemText(0), QStringLiteral("DEMO-ARCHIV"));
+        liste->setCurrentIndex(0);
+        emit liste->activated(0);
+        ASSERT_EQ(f.anzahlText1(), 6);
+        f.Text1(1)->setText(QStringLiteral("Flink GmbH"));
+        testhilfe::UiScript ui;
+        ui.meldung(QStringLiteral("Das Dokument wurde erfolgreich archiviert."), 0, QStringLiteral("Erfolgsmeldung"));
+        klicke(&f, QStringLiteral("xpButton4"));
+        EXPECT_FALSE(ui.offen());
+    }
+    EXPECT_EQ(zeilen(QStringLiteral("SELECT * FROM Archivdaten")), belege + 1);
+    EXPECT_FALSE(QFileInfo::exists(dokument));
+
+    // What the main program's first start does with the registry.
+    archives::Demoarchiv_registrieren();
+    EXPECT_EQ(zeilen(demo), 1);
+    qputenv("BELEGARIUM_HOME", heimVorher);
 }
 
 }  // namespace
