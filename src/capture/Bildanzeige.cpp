@@ -899,6 +899,9 @@ QString Bildanzeige::Postkorbdatei_laden() {
         }
         name = aktuelleDatei();
         const QString pfad = core::globPostkorb + QLatin1Char('/') + name;
+        // Named before it is read: a message about it comes with its name
+        // in the status bar, not the previous file's.
+        statuszeileSetzen(name.startsWith(QLatin1Char('@')) ? name : pfad);
         if (name.startsWith(QLatin1Char('@'))) {
             knoepfe(1, 16, true);
             knoepfe(17, 23, false);
@@ -1019,10 +1022,7 @@ QString Bildanzeige::Postkorbdatei_laden() {
                 }
             }
         }
-        auto* hf = hauptfenster();
-        hf->panel(5)->show();
-        hf->panel(6)->show();
-        hf->panel(6)->setText(globPostkorbdatei + QStringLiteral("  "));
+        statuszeileSetzen(globPostkorbdatei);
         angezeigt_ = true;
         mauszeigerZuruecksetzen();
     } catch (...) {
@@ -1034,12 +1034,7 @@ QString Bildanzeige::Postkorbdatei_laden() {
 
 bool Bildanzeige::unlesbareDatei(const QString& name) {
     unlesbar_ = name;
-    still([&] {
-        auto* hf = hauptfenster();
-        hf->panel(5)->show();
-        hf->panel(6)->show();
-        hf->panel(6)->setText(core::globPostkorb + QLatin1Char('/') + name + QStringLiteral("  "));
-    });
+    still([&] { statuszeileSetzen(core::globPostkorb + QLatin1Char('/') + name); });
     const long weitere = file1_->count() - globDokumentIndex - 1;
     if (weitere < 1) {
         // Nothing left to file: the callers' end question comes.
@@ -1052,6 +1047,14 @@ bool Bildanzeige::unlesbareDatei(const QString& name) {
                       .arg(name, weitere == 1 ? QStringLiteral("wartet noch ein weiteres Dokument")
                                               : QStringLiteral("warten noch %1 weitere Dokumente").arg(weitere)),
                   vbYesNo | vbQuestion, QStringLiteral("Datei nicht lesbar")) == vbYes;
+}
+
+// The main window's "Aktuelle Datei" panels.
+void Bildanzeige::statuszeileSetzen(const QString& datei) {
+    auto* hf = hauptfenster();
+    hf->panel(5)->show();
+    hf->panel(6)->show();
+    hf->panel(6)->setText(datei + QStringLiteral("  "));
 }
 
 void Bildanzeige::uebergehen(const QString& name, bool unlesbar) {

@@ -155,4 +155,32 @@ TEST_F(ErfassungHauptfenster, UnlesbareDateiVornWirdGemeldetUndNieAbgelegt) {
     EXPECT_TRUE(QFile::exists(imPostkorb("b_bild.jpg")));
 }
 
+// While a file's error or question is on screen, the status bar names that
+// file, not the one filed before it.
+TEST_F(ErfassungHauptfenster, StatuszeileNenntDieDateiDerMeldung) {
+    jpegSchreiben(imPostkorb("a_bild.jpg"), 64, 48);
+    testhilfe::schreibe(imPostkorb("b_kaputt.jpg"), "kein JPEG");
+    jpegSchreiben(imPostkorb("c_bild.jpg"), 64, 48);
+    auto* hf = mainwindow::frmMDI_instanz();
+    testhilfe::UiScript ui;
+    QStringList neben;
+    ui.beiMeldung = [&](const platform::ui::Meldung&) { neben << hf->panel(6)->text(); };
+    waehleTestarchiv(ui);
+    QTest::mouseClick(erfassen(), Qt::LeftButton);
+    auto* form = capture::Bildanzeige::instanz();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(hf->panel(6)->text(), imPostkorb("a_bild.jpg") + "  ");
+
+    tippe(form, "Text1(1)", "Lieferung");
+    ui.meldung("Es ist folgender Fehler aufgetreten: ", 0, QString("Fehler"), platform::ui::vbCritical)
+        .meldung("Die Datei \"b_kaputt.jpg\" kann nicht angezeigt werden", vbYes, QString("Datei nicht lesbar"));
+    QTest::keyClick(finde<QLineEdit>(form, "Text1(1)"), Qt::Key_F10);
+    EXPECT_FALSE(ui.offen());
+    EXPECT_EQ(datensaetze(), 1);
+    EXPECT_EQ(neben.join('|').toStdString(), (imPostkorb("b_kaputt.jpg") + "  |" + imPostkorb("b_kaputt.jpg") + "  ").toStdString());
+    EXPECT_EQ(hf->panel(6)->text(), imPostkorb("c_bild.jpg") + "  ");
+    klicke(form, "xpButton7");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 }  // namespace

@@ -129,6 +129,7 @@ std::optional<UiScript::Erwartung> UiScript::naechste(Art art, const QString& wa
 
 int UiScript::messageBox(const Meldung& m) {
     meldungen_.push_back(m);
+    if (beiMeldung) beiMeldung(m);
     auto e = naechste(Art::Meldung, m.text);
     if (!e) return m.standardAntwort();
     EXPECT_TRUE(m.text.contains(e->text))

@@ -52,6 +52,9 @@ public:
     // The printer choices as the program filled them, before the user's.
     const std::vector<platform::ui::Druckerwahl>& druckerwahlen() const { return druckerwahlen_; }
     bool offen() const { return !erwartet_.empty(); }
+    // Runs as each message box comes, before it is answered: what the
+    // program shows beside the box can be looked at then.
+    std::function<void(const platform::ui::Meldung&)> beiMeldung;
 
     int messageBox(const platform::ui::Meldung& m) override;
     std::optional<QString> inputBox(const QString& prompt, const QString& title,
