@@ -15,6 +15,7 @@
 #include "archives/Archivformat.h"
 #include "archives/Archivverbindung.h"
 #include "core/Wiedervorlage.h"
+#include "intake/Dokumenttyp.h"
 
 namespace capture {
 
@@ -54,12 +55,8 @@ Archivfelder Erfassungsfelder_lesen(const QString& dbPfad, const QString& tabell
 Archivfelder Erfassungsfelder_lesen(archives::Archivverbindung& v, const archives::Archivort& ort,
                                     const QString& tabelle, const QString& kennwort);
 
-// The document type of the inbox file `pfad`: the upper-case extension of
-// its name, never of its folder, where that can serve as a type (1 to 10
-// letters or digits); otherwise what its content shows, where it is a kind
-// the form shows: a picture ("JPG", "TIF", "PNG" ...), "PDF" or "TXT".
-// Neither: throws platform::Error 20009 naming the file and the reason.
-QString Dokumenttyp(const QString& pfad);
+// The document type of an inbox file, as the inbox browser tells it too.
+using intake::Dokumenttyp;
 
 // DATEN.DAT full: round(size / 1000) at least 95 % of the limit (kB); a
 // size that cannot be taken counts as -1; 0 means no limit.

@@ -61,9 +61,14 @@ void fehlerMelden(const QString& titel = QStringLiteral("Fehler")) {
 
 // Only sheets that capture shows as pictures: documents of the format
 // lists (PDF, media, foreign types) would not read as pages of a container.
-bool istBild(const QString& name) {
-    const int punkt = name.lastIndexOf(QLatin1Char('.'));
-    const QString typ = punkt < 0 ? QString() : name.mid(punkt + 1).toUpper();
+// The type is the one capture files the sheet with (a file without an
+// extension by its content).
+bool istBild(const QString& pfad) {
+    QString typ;
+    try {
+        typ = Dokumenttyp(pfad);
+    } catch (const Error&) {
+    }
     for (int i = 0; i < core::globAnzahlFormate && i < core::globFormate.size(); ++i)
         if (core::globFormate[i] == typ) return false;
     for (int i = 0; i < core::globAnzahlFremdformate && i < core::globFremdformate.size(); ++i)
@@ -253,7 +258,7 @@ bool BrowseForm::Miniatur_bereit(const QString& pfad, const QImage& bild, long s
     const QString titel = GetFileTitle(pfad);
     if (status != 2) {
         // Containers and what is no picture get no thumbnail, but count.
-        if (status == 0 && !titel.startsWith(QLatin1Char('@')) && istBild(titel)) {
+        if (status == 0 && !titel.startsWith(QLatin1Char('@')) && istBild(pfad)) {
             hiddenList_->addItem(pfad);
             auto* e = new QListWidgetItem(QIcon(QPixmap::fromImage(bild)), titel);
             e->setToolTip(titel);

@@ -18,6 +18,7 @@
 #include "core/Prozeduren.h"
 #include "core/Session.h"
 #include "core/Tempdatei.h"
+#include "intake/Dokumenttyp.h"
 #include "mainwindow/frmMDI.h"
 #include "platform/documents/Dokumentansicht.h"
 #include "platform/imaging/BildControl.h"
@@ -321,10 +322,16 @@ void BrowsePostkorb::Vorschau_anzeigen() {
         Label4->hide();
         browserEntladen();
 
-        // The type is the file name's own: a dot in a folder name is no extension.
-        const QString name = QFileInfo(Dateiname).fileName();
-        const qsizetype punkt = name.lastIndexOf(QLatin1Char('.'));
-        privErweiterung = (punkt < 0 ? name : name.mid(punkt + 1)).toUpper();
+        // The type as the capture form files it: the file name's own
+        // extension (a dot in a folder name is none), else what the content
+        // shows. A file of neither goes to the image control, under its name.
+        try {
+            privErweiterung = Dokumenttyp(Dateiname);
+        } catch (const platform::Error&) {
+            const QString name = QFileInfo(Dateiname).fileName();
+            const qsizetype punkt = name.lastIndexOf(QLatin1Char('.'));
+            privErweiterung = (punkt < 0 ? name : name.mid(punkt + 1)).toUpper();
+        }
         for (int i = 0; i < core::globAnzahlFormate && i < core::globFormate.size(); ++i)
             if (core::globFormate.at(i) == privErweiterung) {
                 privGrafik = false;
@@ -341,7 +348,7 @@ void BrowsePostkorb::Vorschau_anzeigen() {
             auto* b = new Dokumentansicht(Picture2);
             b->setObjectName(QStringLiteral("WebBrowser1(1)"));
             b->setGeometry(0, 0, std::max(1, Picture2->width() - 2), std::max(1, Picture2->height() - 2));
-            b->Navigate(Dateiname);
+            b->Navigate(Dateiname, privErweiterung);
             b->show();
         };
         if (privGrafik) {

@@ -218,3 +218,19 @@ TEST_F(ErfassungHeften, FehlenderPostkorbMeldetDenCode) {
 }
 
 }  // namespace
+
+// Without an extension a file is what its content shows, as the capture
+// form shows it: a picture is a sheet, a PDF or a text is none.
+namespace {
+TEST_F(ErfassungHeften, OhneEndungZaehltDerInhalt) {
+    ASSERT_TRUE(muster(40, 30, 10).save(imPostkorb("a_blatt"), "PNG"));
+    pdfSchreiben(imPostkorb("b_beleg"));
+    testhilfe::schreibe(imPostkorb("c_notiz"), "Notiz ohne Endung");
+    auto* form = oeffnen();
+    auto* b = heftenOeffnen(form);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(texte(), QStringList{"a_blatt"});
+    EXPECT_EQ(capture::globThumbZaehler, 3);
+    klicke(b, "xpButton1");
+}
+}  // namespace

@@ -141,7 +141,10 @@ protected:
         aviSchreiben(pk + "/film.avi", 30);
         testhilfe::schreibe(pk + "/unbekannt.xyz", QByteArray("\x01\x02\x03 kein Bild", 13));
         testhilfe::schreibe(pk + "/klein.pdx", "%PDF-1.4 kaputt");
-        testhilfe::schreibe(pk + "/Ordner.x/ohnepunkt", "x");
+        // Without an extension: known by their content, as the capture form knows them.
+        testhilfe::schreibe(pk + "/Ordner.x/ohnepunkt", "Notiz ohne Endung");
+        ASSERT_TRUE(bild.save(pk + "/Ordner.x/bildohne", "PNG"));
+        testhilfe::schreibe(pk + "/Ordner.x/rauschen", QByteArray("\x01\x02\x03\x00", 4));
 
         // Types of the document view, exactly as listed; media in any case.
         core::globFormate = {"PDF", "TXT", "WAV", "AVI", "pdx", "OHNEPUNKT"};
@@ -211,8 +214,11 @@ TEST_F(Postkorbbrowser, ZeigtJedeArtImRichtigenTeil) {
         {"unbekannt.xyz", Leer, "XYZ", {}, {}, ""},
         // Formate.txt lists "pdx" in lower case: not recognised, so the image control.
         {"klein.pdx", Leer, "PDX", {}, {}, ""},
-        // The folder's dot is no extension.
-        {"Ordner.x/ohnepunkt", Dokument, "OHNEPUNKT", {}, Dokumentansicht::Art::Keine, ""},
+        // The folder's dot is no extension, nor is the whole name a type,
+        // even one the lists name: the content tells text and pictures.
+        {"Ordner.x/ohnepunkt", Dokument, "TXT", {}, Dokumentansicht::Art::Text, "Notiz ohne Endung"},
+        {"Ordner.x/bildohne", Bild, "PNG", {40, 30}, {}, ""},
+        {"Ordner.x/rauschen", Leer, "RAUSCHEN", {}, {}, ""},
     };
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.datei);
