@@ -1,51 +1,28 @@
 // Belegarium: start-up, login, then the main window's event loop.
 #include <QApplication>
+#include <QEvent>
 #include <QFile>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "archives/Fensteranmeldung.h"
 #include "core/Installation.h"
 #include "core/Programmstart.h"
 #include "core/Sprache.h"
-#include "mainwindow/Funktionstasten.h"
 #include "mainwindow/Werkzeugbilder.h"
-#include "mainwindow/frmMDI.h"
-#include "platform/ocr/Texterkennung.h"
 #include "platform/ui/Ui.h"
-
-// Each later subsystem registers its windows with core/Fenster.h.
-#if __has_include("intake/Fensteranmeldung.h")
-#include "intake/Fensteranmeldung.h"
-#define HAT_INTAKE 1
-#endif
-#if __has_include("capture/Fensteranmeldung.h")
-#include "capture/Fensteranmeldung.h"
-#define HAT_CAPTURE 1
-#endif
-#if __has_include("search/Fensteranmeldung.h")
-#include "search/Fensteranmeldung.h"
-#define HAT_SEARCH 1
-#endif
-#if __has_include("viewer/Fensteranmeldung.h")
-#include "viewer/Fensteranmeldung.h"
-#define HAT_VIEWER 1
-#endif
-#if __has_include("mail/Fensteranmeldung.h")
-#include "mail/Fensteranmeldung.h"
-#define HAT_MAIL 1
-#endif
 
 namespace {
 
 // Text recognition runs with one OpenMP thread, and the OpenMP runtime reads
-// its limit once, while the libraries load. A program's pre-init functions
-// run before any library initialises: the limit set here is in force
-// without the program starting itself a second time (which cost a tenth
-// of a second before the login window showed).
+// its limit once, when it loads (with Qt's libraries, at start). A program's
+// pre-init functions run before any library initialises: the limit set here
+// is in force without the program starting itself a second time (which cost
+// a tenth of a second before the login window showed).
 void ompGrenzeSetzen(int, char**, char**) { ::setenv("OMP_THREAD_LIMIT", "1", 0); }
 __attribute__((section(".preinit_array"), used)) void (*const ompGrenzeVorab)(int, char**, char**) = &ompGrenzeSetzen;
 
@@ -63,12 +40,52 @@ public:
     }
 };
 
+// The windows after the login, with the libraries of OCR, scanning, mail,
+// media and PDF, are a module beside the program: loading it costs as long
+// as the rest of the start. It loads right after the login window is first
+// drawn, while the user types; a login that is quicker waits for it.
+class Fensterlader final : public QObject {
+public:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Paint && o->isWidgetType() && o->objectName() == QLatin1String("frmLogin")) {
+            qApp->removeEventFilter(this);
+            // Queued: the window's first picture reaches the screen first.
+            QTimer::singleShot(0, this, &Fensterlader::laden);
+        }
+        return false;
+    }
+
+    // Once; a module that cannot be loaded ends the program with a message.
+    void laden() {
+        if (geladen_) return;
+        geladen_ = true;
+        const QString datei = QCoreApplication::applicationDirPath() + QStringLiteral("/" BELEGARIUM_FENSTERMODUL);
+        ::dlerror();
+        void* modul = ::dlopen(QFile::encodeName(datei).constData(), RTLD_NOW | RTLD_LOCAL);
+        using Anmelden = void (*)();
+        const auto anmelden = modul ? reinterpret_cast<Anmelden>(::dlsym(modul, "belegarium_fenster_anmelden")) : nullptr;
+        if (!anmelden) {
+            const char* grund = ::dlerror();
+            platform::ui::MsgBox(QStringLiteral("Die Programmdatei %1 kann nicht geladen werden:\r\n%2\r\n\r\n"
+                                                "Vellura wird beendet. Bitte installieren Sie das Programm neu.")
+                                     .arg(datei, grund ? QString::fromLocal8Bit(grund) : QStringLiteral("unbekannter Fehler")),
+                                 platform::ui::vbCritical, QStringLiteral("Fehler"));
+            core::Instanz_freigeben();
+            std::fflush(nullptr);
+            std::_Exit(1);
+        }
+        anmelden();
+    }
+
+private:
+    bool geladen_ = false;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
     // The C library gives main the environment it started with again.
     ompGrenzeSetzen(argc, argv, nullptr);
-    platform::ocr::threadgrenzeSichern(argv);
     platform::ui::Systemsprache_deutsch();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Belegarium"));
@@ -96,24 +113,9 @@ int main(int argc, char** argv) {
     Startmessung startmessung;
     if (qEnvironmentVariableIsSet("BELEGARIUM_STARTMESSUNG")) app.installEventFilter(&startmessung);
 
-    mainwindow::Hauptfenster_anmelden();
-    archives::Fenster_anmelden();
-    mainwindow::Fenster_anmelden();
-#ifdef HAT_INTAKE
-    intake::Fenster_anmelden();
-#endif
-#ifdef HAT_CAPTURE
-    capture::Fenster_anmelden();
-#endif
-#ifdef HAT_SEARCH
-    search::Fenster_anmelden();
-#endif
-#ifdef HAT_VIEWER
-    viewer::Fenster_anmelden();
-#endif
-#ifdef HAT_MAIL
-    mail::Fenster_anmelden();
-#endif
+    Fensterlader fensterlader;
+    app.installEventFilter(&fensterlader);
+    core::setzeFensterLader([&fensterlader] { fensterlader.laden(); });
     if (!core::Programmstart()) return 0;
     QApplication::setQuitOnLastWindowClosed(true);
     const int ergebnis = QApplication::exec();

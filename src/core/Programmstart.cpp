@@ -19,6 +19,7 @@ namespace core {
 namespace {
 
 Hauptfenster* hauptfenster_ = nullptr;
+std::function<void()> fensterLader_;
 std::function<void()> ende_;
 int sperrDatei = -1;
 QByteArray sperrPfad;
@@ -34,6 +35,12 @@ bool sichererOrdner(const QByteArray& pfad) {
 
 void setzeHauptfenster(Hauptfenster* fenster) { hauptfenster_ = fenster; }
 Hauptfenster* hauptfenster() { return hauptfenster_; }
+
+void setzeFensterLader(std::function<void()> laden) { fensterLader_ = std::move(laden); }
+
+void Fenster_nachladen() {
+    if (fensterLader_) fensterLader_();
+}
 
 QString laufzeitOrdner() {
     const QByteArray xdg = qgetenv("XDG_RUNTIME_DIR");

@@ -17,6 +17,14 @@ public:
 void setzeHauptfenster(Hauptfenster* fenster);
 Hauptfenster* hauptfenster();
 
+// The program loads the windows after the login (and with them the main
+// window's registration) while the login window shows. A login that
+// succeeds calls Fenster_nachladen() before it asks for the main window, so
+// that they are there however fast the user was. Without a loader (tests,
+// other programs) it does nothing.
+void setzeFensterLader(std::function<void()> laden);
+void Fenster_nachladen();
+
 // The user's runtime folder: $XDG_RUNTIME_DIR, else a private 0700 folder
 // under /tmp named after the uid. Empty when no safe folder is at hand.
 QString laufzeitOrdner();

@@ -203,6 +203,7 @@ void frmLogin::anmelden() {
     globBenutzerID = text1_->text();
     globBenutzerDBs = konto->dbs;
 
+    Fenster_nachladen();
     const bool benutzerwechsel = globHauptfensterGeladen;
     Hauptfenster* haupt = hauptfenster();
     if (benutzerwechsel && haupt) haupt->setzeBenutzerAnzeige(globBenutzerID);

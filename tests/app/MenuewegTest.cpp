@@ -19,13 +19,12 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+#include "app/Programmfenster.h"
 #include "archives/DBAuswahl.h"
 #include "archives/Erstellen.h"
 #include "archives/ErstellenWIZ.h"
 #include "archives/frmDBChange.h"
 #include "archives/frmDBChange2.h"
-#include "archives/Fensteranmeldung.h"
-#include "capture/Fensteranmeldung.h"
 #include "core/Einstellungen.h"
 #include "core/Fenster.h"
 #include "core/Globals.h"
@@ -34,9 +33,7 @@
 #include "core/Programmstart.h"
 #include "core/Session.h"
 #include "core/Sprache.h"
-#include "intake/Fensteranmeldung.h"
 #include "intake/frmTwainScan.h"
-#include "mail/Fensteranmeldung.h"
 #include "mail/Mailarchiv.h"
 #include "mainwindow/Funktionstasten.h"
 #include "mainwindow/frmMDI.h"
@@ -44,9 +41,7 @@
 #include "platform/grid/DataGrid.h"
 #include "platform/profile/Profile.h"
 #include "platform/shell/Shell.h"
-#include "search/Fensteranmeldung.h"
 #include "support/TestSupport.h"
-#include "viewer/Fensteranmeldung.h"
 
 namespace {
 
@@ -97,14 +92,7 @@ protected:
         qputenv("SANE_CONFIG_DIR", QFile::encodeName(sane.path()));
         core::Deutsch_einrichten();
         // As the program's start registers them.
-        mainwindow::Hauptfenster_anmelden();
-        archives::Fenster_anmelden();
-        mainwindow::Fenster_anmelden();
-        intake::Fenster_anmelden();
-        capture::Fenster_anmelden();
-        search::Fenster_anmelden();
-        viewer::Fenster_anmelden();
-        mail::Fenster_anmelden();
+        app::Programmfenster_anmelden();
     }
     void TearDown() override {
         platform::shell::setzeStarter(nullptr);

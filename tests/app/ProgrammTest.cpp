@@ -45,9 +45,9 @@ protected:
         env.insert(QStringLiteral("BELEGARIUM_MELDUNGSPROTOKOLL"), protokoll());
     }
     QString protokoll() const { return laufzeit.filePath(QStringLiteral("meldungen.txt")); }
-    void starte(QProcess& p) {
+    void starte(QProcess& p, const QString& programm = QStringLiteral(BELEGARIUM_EXE)) {
         p.setProcessEnvironment(env);
-        p.start(QStringLiteral(BELEGARIUM_EXE), {});
+        p.start(programm, {});
         ASSERT_TRUE(p.waitForStarted(10000));
     }
     // The running instance writes its process ID into the lock file.
@@ -91,6 +91,45 @@ TEST_F(Programm, ZweiteInstanzMeldetSichUndEndet) {
     dritte.kill();
     dritte.waitForFinished(10000);
     EXPECT_EQ(testhilfe::lies(protokoll()).count('\n'), 1);
+}
+
+// The windows after the login are a module that the program loads while
+// its login window shows; a program folder without it gets a message that
+// names the file and why, and the program ends, its lock freed.
+TEST_F(Programm, FenstermodulLaedtHinterDerAnmeldung) {
+    const QString modul = QFileInfo(QStringLiteral(BELEGARIUM_EXE)).absolutePath() + QStringLiteral("/belegarium_fenster.so");
+    ASSERT_TRUE(QFileInfo::exists(modul));
+    const auto geladen = [](const QProcess& p) {
+        return testhilfe::lies(QStringLiteral("/proc/%1/maps").arg(p.processId())).contains("/belegarium_fenster.so");
+    };
+    QProcess mit;
+    starte(mit);
+    QElapsedTimer t;
+    t.start();
+    while (mit.state() == QProcess::Running && !geladen(mit) && t.elapsed() < 20000) QThread::msleep(20);
+    EXPECT_TRUE(geladen(mit));
+    EXPECT_EQ(mit.state(), QProcess::Running);
+    mit.kill();
+    mit.waitForFinished(10000);
+    EXPECT_EQ(testhilfe::lies(protokoll()), QByteArray());
+
+    // The program and its shared library, copied without the module.
+    QTemporaryDir ohneModul;
+    const QString programm = ohneModul.filePath(QStringLiteral("Belegarium"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(BELEGARIUM_EXE), programm));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(BELEGARIUM_BASIS), ohneModul.filePath(QFileInfo(QStringLiteral(BELEGARIUM_BASIS)).fileName())));
+    QProcess ohne;
+    starte(ohne, programm);
+    ASSERT_TRUE(ohne.waitForFinished(20000));
+    EXPECT_EQ(ohne.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(ohne.exitCode(), 1);
+    // The log writes a line break as "\r\n".
+    const QString meldung = QString::fromUtf8(testhilfe::lies(protokoll()));
+    EXPECT_TRUE(meldung.startsWith(QStringLiteral("Fehler\tDie Programmdatei ") + ohneModul.filePath(QStringLiteral("belegarium_fenster.so")) +
+                                   QStringLiteral(" kann nicht geladen werden:\\r\\n")))
+        << meldung.toStdString();
+    EXPECT_TRUE(meldung.contains(QStringLiteral("No such file or directory"))) << meldung.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(laufzeit.filePath(QStringLiteral("Belegarium.lock"))));
 }
 
 TEST_F(Programm, EinrichtungLaesstEinenFertigenOrdnerStehen) {

@@ -78,6 +78,7 @@ protected:
     }
     void TearDown() override {
         core::setzeSofortBeenden(nullptr);
+        core::setzeFensterLader(nullptr);
         core::setzeHauptfenster(nullptr);
         core::Initialisierung_entladen();
         core::globHauptfensterGeladen = false;
@@ -382,6 +383,25 @@ TEST_F(Login, OhneVerwaltungMeldetDerVersuchDenFehler) {
         }));
     EXPECT_EQ(beendet, 0);
     EXPECT_TRUE(core::globBenutzerID.isEmpty());
+}
+
+// The program registers its main window from a module that may still be
+// loading when the user clicks OK: the login waits for it.
+TEST_F(Login, WartetAufDieNachgeladenenFensterBevorEsDasHauptfensterZeigt) {
+    core::setzeHauptfenster(nullptr);
+    int geladen = 0;
+    core::setzeFensterLader([&] {
+        ++geladen;
+        core::setzeHauptfenster(&haupt);
+    });
+    testhilfe::UiScript ui;
+    EXPECT_TRUE(login(ui, [&](QDialog& d) {
+        eingeben(d, inst.standardbenutzer, inst.startkennwort);
+        klicke(&d, QStringLiteral("xpButton2"));
+    }));
+    EXPECT_EQ(geladen, 1);
+    EXPECT_EQ(haupt.gezeigt, 1);
+    EXPECT_TRUE(haupt.warteFensterSichtbar);
 }
 
 TEST_F(Login, ProgrammstartZweiteInstanzUndErsterLogin) {
