@@ -28,6 +28,7 @@
 #include "platform/text/Error.h"
 #include "platform/ui/Ansiwarnung.h"
 #include "platform/ui/Ui.h"
+#include "platform/ui/Standardknopf.h"
 
 namespace archives {
 
@@ -209,6 +210,8 @@ frmExport::frmExport(QWidget* owner) : QDialog(owner) {
     connect(xpButton1, &QPushButton::clicked, this, [this] {
         if (!aktiv_) accept();
     });
+    // Not Qt's reject: while an export runs the window stays.
+    platform::ui::abbruchknopfAktivieren(*this, *xpButton1);
 
     // Load; a failure goes to the caller.
     ProgressBar1->setValue(0);

@@ -20,6 +20,7 @@
 #include "platform/text/Error.h"
 #include "platform/text/Vb.h"
 #include "platform/ui/Ui.h"
+#include "platform/ui/Standardknopf.h"
 
 #include <cerrno>
 
@@ -169,6 +170,7 @@ DBAuswahl::DBAuswahl(QWidget* hauptfenster, Zweck zweck) : QDialog(hauptfenster)
     });
     connect(xpButton2, &QPushButton::clicked, this, [this] { ok(); });
     connect(xpButton1, &QPushButton::clicked, this, [this] { abbruch(); });
+    platform::ui::abbruchknopfAktivieren(*this, *xpButton1);
     connect(xpButton3, &QPushButton::clicked, this, [this] { registrieren(); });
     connect(xpButton5, &QPushButton::clicked, this, [this] { entfernen(); });
 }

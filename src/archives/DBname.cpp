@@ -15,6 +15,7 @@
 #include "platform/text/Texte.h"
 #include "platform/text/Vb.h"
 #include "platform/ui/Ui.h"
+#include "platform/ui/Standardknopf.h"
 
 namespace archives {
 
@@ -66,6 +67,7 @@ DBname::DBname(QWidget* hauptfenster) : QDialog(hauptfenster), hauptfenster_(hau
 
     connect(xpButton1, &QPushButton::clicked, this, [this] { ok(); });
     connect(xpButton2, &QPushButton::clicked, this, &QDialog::reject);
+    platform::ui::abbruchknopfAktivieren(*this, *xpButton2);
     connect(xpButton3, &QPushButton::clicked, this, [this] { infoUmschalten(); });
 }
 

@@ -38,6 +38,7 @@
 #include "platform/text/Texte.h"
 #include "platform/text/Vb.h"
 #include "platform/ui/Ui.h"
+#include "platform/ui/Standardknopf.h"
 
 namespace archives {
 
@@ -199,6 +200,7 @@ ErstellenBasis::ErstellenBasis(QWidget* owner) : QDialog(owner) {
             [this](QTreeWidgetItem* item) { eintragGewaehlt(item); });
     connect(Check1, &QCheckBox::toggled, Drive1, &QWidget::setVisible);
     connect(xpButton1, &QPushButton::clicked, this, &QDialog::reject);
+    platform::ui::abbruchknopfAktivieren(*this, *xpButton1);
     connect(xpButton2, &QPushButton::clicked, this, [this] { speichern(); });
     Text4->installEventFilter(this);
     Text5->installEventFilter(this);

@@ -14,6 +14,7 @@
 #include "platform/text/Error.h"
 #include "platform/text/Vb.h"
 #include "platform/ui/Ui.h"
+#include "platform/ui/Standardknopf.h"
 
 namespace archives {
 namespace {
@@ -91,6 +92,7 @@ frmFormVerw::frmFormVerw(QWidget* parent)
     connect(hilfeKnopf, &QPushButton::clicked, this, &frmFormVerw::hilfeZeigen);
     connect(speichernKnopf, &QPushButton::clicked, this, &frmFormVerw::speichern);
     connect(abbruch, &QPushButton::clicked, this, &QDialog::reject);
+    platform::ui::abbruchknopfAktivieren(*this, *abbruch);
 
     // The help panel lies over the window until "Ausblenden".
     hilfe_ = new QFrame(this);

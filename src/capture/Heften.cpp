@@ -26,6 +26,7 @@
 #include "platform/text/Datum.h"
 #include "platform/text/Error.h"
 #include "platform/ui/Ui.h"
+#include "platform/ui/Standardknopf.h"
 
 namespace capture {
 
@@ -168,6 +169,7 @@ BrowseForm::BrowseForm(QWidget* owner)
             close();
         }
     });
+    platform::ui::abbruchknopfAktivieren(*this, *abbruch);
     connect(lead1_, &BildControl::MouseDown, this, [this] {
         lead1_->setRubberBandEnabled(true);
         lead1_->setMousePointer(BildControl::ZeigerKreuz);

@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include "platform/ui/Ui.h"
+#include "platform/ui/Standardknopf.h"
 
 namespace core {
 
@@ -48,6 +49,7 @@ Kennwort::Kennwort(QWidget* parent)
 
     connect(ok, &QPushButton::clicked, this, &Kennwort::ok);
     connect(abbruch, &QPushButton::clicked, this, &QDialog::reject);
+    platform::ui::abbruchknopfAktivieren(*this, *abbruch);
 
     // Form_Load: the login left the hourglass on.
     mauszeigerZuruecksetzen();

@@ -21,6 +21,7 @@
 #include "platform/text/Ansi.h"
 #include "platform/text/Error.h"
 #include "platform/ui/Ui.h"
+#include "platform/ui/Standardknopf.h"
 
 namespace core {
 
@@ -145,6 +146,7 @@ Texterfassung::Texterfassung(const QString& vorgabe, QWidget* parent) : QDialog(
     connect(b1, &QPushButton::clicked, this, &Texterfassung::speichern);
     connect(b2, &QPushButton::clicked, this, &Texterfassung::uebernehmen);
     connect(b3, &QPushButton::clicked, this, &Texterfassung::abbrechen);
+    platform::ui::abbruchknopfAktivieren(*this, *b3);
     connect(b4, &QPushButton::clicked, this, &Texterfassung::loeschen);
     connect(b7, &QPushButton::clicked, this, &Texterfassung::allesLoeschen);
     connect(b5, &QPushButton::clicked, this, [this] { importieren(false); });

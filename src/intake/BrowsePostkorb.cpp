@@ -26,6 +26,7 @@
 #include "platform/text/Dateiname.h"
 #include "platform/text/Error.h"
 #include "platform/ui/Ui.h"
+#include "platform/ui/Standardknopf.h"
 
 namespace intake {
 
@@ -163,6 +164,7 @@ BrowsePostkorb::BrowsePostkorb(QWidget* owner) : QDialog(owner) {
     xpButton2->move(twipsZuPixel(135), 0);
     xpButton3->move(twipsZuPixel(135) + xpButton2->width() + 8, 0);
     connect(xpButton1, &QPushButton::clicked, this, &QDialog::reject);
+    platform::ui::abbruchknopfAktivieren(*this, *xpButton1);
     connect(xpButton2, &QPushButton::clicked, this, &BrowsePostkorb::xpButton2_Click);
     connect(xpButton3, &QPushButton::clicked, this, &BrowsePostkorb::xpButton3_Click);
     connect(File1, &QTreeWidget::currentItemChanged, this, [this] { File1_SelectionChanged(); });

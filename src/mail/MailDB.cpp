@@ -29,6 +29,7 @@
 #include "platform/text/Error.h"
 #include "platform/text/Vb.h"
 #include "platform/ui/Ui.h"
+#include "platform/ui/Standardknopf.h"
 
 namespace mail {
 
@@ -161,6 +162,7 @@ MailDB::MailDB(QWidget* owner) : QDialog(owner) {
     connect(xpButton2, &QPushButton::clicked, this, [this] { neuesVerzeichnis(); });
     connect(Check1, &QCheckBox::toggled, Drive1, &QWidget::setVisible);
     connect(xpButton3, &QPushButton::clicked, this, &QDialog::reject);
+    platform::ui::abbruchknopfAktivieren(*this, *xpButton3);
     connect(xpButton1, &QPushButton::clicked, this, [this] { anlegen(); });
 
     // Load: centred over the main window, the program folder selected.

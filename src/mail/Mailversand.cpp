@@ -34,6 +34,7 @@
 #include "platform/text/Vb.h"
 #include "platform/ui/Ui.h"
 #include "platform/zip/Zip.h"
+#include "platform/ui/Standardknopf.h"
 
 namespace mail {
 
@@ -121,6 +122,8 @@ Mailversandbasis::Mailversandbasis(QWidget* parent, int schmal, int breit, int h
     Check1 = new QCheckBox(QStringLiteral("Maildialog anzeigen"), this);
     Check1->setObjectName(QStringLiteral("Check1"));
     xpButton8 = knopf(this, "xpButton8", QStringLiteral("Abbrechen"));
+    // Escape is "Abbrechen" in both mailing windows, not Qt's reject.
+    platform::ui::abbruchknopfAktivieren(*this, *xpButton8);
     xpButton6 = knopf(this, "xpButton6", QStringLiteral("Mail versenden"));
     xpButton6->setDefault(true);
     xpButton1 = knopf(this, "xpButton1", QStringLiteral(">>"));

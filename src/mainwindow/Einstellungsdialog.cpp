@@ -18,6 +18,7 @@
 #include "core/Prozeduren.h"
 #include "platform/text/Vb.h"
 #include "platform/ui/Ui.h"
+#include "platform/ui/Standardknopf.h"
 
 namespace mainwindow {
 
@@ -193,6 +194,7 @@ Einstellungen::Einstellungen(QWidget* hauptfenster) : QDialog(hauptfenster), hau
     knoepfe->addWidget(ok);
     haupt->addLayout(knoepfe);
     connect(abbruch, &QPushButton::clicked, this, &QDialog::reject);
+    platform::ui::abbruchknopfAktivieren(*this, *abbruch);
     connect(ok, &QPushButton::clicked, this, &Einstellungen::xpButton1_Click);
 
     adjustSize();

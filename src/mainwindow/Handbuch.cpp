@@ -12,6 +12,7 @@
 #include "core/Programmordner.h"
 #include "platform/shell/Shell.h"
 #include "platform/ui/Ui.h"
+#include "platform/ui/Standardknopf.h"
 
 namespace mainwindow {
 
@@ -37,6 +38,7 @@ void imFensterZeigen(QWidget* besitzer, const QString& datei) {
     auto* schliessen = new QPushButton(QStringLiteral("Schließen"), d);
     schliessen->setObjectName(QStringLiteral("cmdSchliessen"));
     QObject::connect(schliessen, &QPushButton::clicked, d, &QDialog::close);
+    platform::ui::abbruchknopfAktivieren(*d, *schliessen);
     auto* layout = new QVBoxLayout(d);
     layout->addWidget(text);
     layout->addWidget(schliessen, 0, Qt::AlignRight);

@@ -16,6 +16,7 @@
 #include "core/Prozeduren.h"
 #include "core/clsFileOperations.h"
 #include "platform/ui/Ui.h"
+#include "platform/ui/Standardknopf.h"
 
 namespace mainwindow {
 
@@ -55,6 +56,7 @@ Postkorb::Postkorb(QWidget* owner, QLabel* panel2) : QDialog(owner), panel2_(pan
     connect(ok, &QPushButton::clicked, this, &Postkorb::ok);
     connect(neu, &QPushButton::clicked, this, &Postkorb::neuerPostkorb);
     connect(abbruch, &QPushButton::clicked, this, &QDialog::reject);
+    platform::ui::abbruchknopfAktivieren(*this, *abbruch);
 
     auto* knoepfe = new QHBoxLayout;
     knoepfe->addWidget(neu);

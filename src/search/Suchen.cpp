@@ -29,6 +29,7 @@
 #include "platform/text/Datum.h"
 #include "platform/ui/Ui.h"
 #include "search/Suchlauf.h"
+#include "platform/ui/Standardknopf.h"
 
 namespace search {
 
@@ -196,6 +197,7 @@ Suchen::Suchen(QWidget* parent) : QWidget(parent) {
     });
     kalender_->installEventFilter(this);
     for (QWidget* w : kalender_->findChildren<QWidget*>()) w->installEventFilter(this);
+    platform::ui::abbruchknopfAktivieren(*this, *xpButton3_);
 }
 
 Suchen::~Suchen() = default;

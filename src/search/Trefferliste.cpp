@@ -97,6 +97,7 @@ Trefferliste::Trefferliste(QWidget* parent) : QWidget(parent) {
         entladen();
     });
     connect(fertig, &QPushButton::clicked, this, [this] { entladen(); });
+    ui::abbruchknopfAktivieren(*this, *abbruch);
     connect(andocken, &QPushButton::clicked, this, [this] { Andocken(); });
     connect(anzeigen, &QPushButton::clicked, this, [this] { Treffer_anzeigen(*grid1_, false, ort_); });
 

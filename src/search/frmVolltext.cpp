@@ -12,6 +12,7 @@
 #include "mainwindow/frmMDI.h"
 #include "platform/ui/Ui.h"
 #include "search/Suchlauf.h"
+#include "platform/ui/Standardknopf.h"
 
 namespace search {
 
@@ -48,6 +49,7 @@ frmVolltext::frmVolltext(QWidget* parent) : QWidget(parent) {
         else close();
     };
     connect(abbruch, &QPushButton::clicked, this, schliessen);
+    platform::ui::abbruchknopfAktivieren(*this, *abbruch);
     connect(suchen, &QPushButton::clicked, this, [this] { Volltextsuche(text1_->text(), *this); });
 }
 

@@ -285,6 +285,8 @@ frmWiedervorlage::frmWiedervorlage(QWidget* parent) : QWidget(parent) {
     connect(xpButton6, &QPushButton::clicked, this, &frmWiedervorlage::xpButton6_Click);
     connect(xpButton7, &QPushButton::clicked, this, &frmWiedervorlage::xpButton7_Click);
     connect(xpButton8, &QPushButton::clicked, this, &frmWiedervorlage::xpButton8_Click);
+    // Escape in the keyword panel is its "Abbruch".
+    ui::abbruchknopfAktivieren(*Picture1, *xpButton8);
     connect(xpButton10, &QPushButton::clicked, this, &frmWiedervorlage::xpButton10_Click);
     connect(xpButton1, &QPushButton::clicked, this, [this] {
         if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) sub->close();

@@ -403,7 +403,8 @@ TEST_F(WiedervorlageListe, LoeschenNeuesDatumUndStichwort) {
     EXPECT_FALSE(ui.offen());
 }
 
-// Enter in the list opens the chosen entry; Enter in the keyword box stores it.
+// Enter in the list opens the chosen entry; Enter in the keyword box stores
+// it, Escape there leaves it.
 TEST_F(WiedervorlageListe, EnterOeffnetUndSpeichert) {
     beleg(-1, "eins", 1);
     beleg(-2, "zwei", 2);
@@ -428,6 +429,17 @@ TEST_F(WiedervorlageListe, EnterOeffnetUndSpeichert) {
     EXPECT_TRUE(tabelle().contains({"Termin", "31.12.2029"}));
     // Nothing was opened on the way.
     EXPECT_EQ(geoeffnet.size(), 1u);
+
+    // Escape in the keyword box is the panel's "Abbruch": nothing stored,
+    // the list usable again, the window still open.
+    waehle(f, "Termin");
+    klicke(f, "xpButton6");
+    QTest::keyClicks(text1, "verworfen");
+    QTest::keyClick(text1, Qt::Key_Escape);
+    EXPECT_FALSE(finde<QWidget>(f, "Picture1")->isVisible());
+    EXPECT_TRUE(finde<QWidget>(f, "Grid1")->isEnabled());
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_TRUE(tabelle().contains({"Termin", "31.12.2029"}));
     EXPECT_FALSE(ui.offen());
 }
 

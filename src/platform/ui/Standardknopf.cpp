@@ -1,6 +1,7 @@
 #include "platform/ui/Standardknopf.h"
 
 #include <QKeyEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QWidget>
 
@@ -46,7 +47,34 @@ private:
     QWidget& fenster_;
 };
 
+class Abbruchknopf : public QObject {
+public:
+    Abbruchknopf(QWidget& bereich, QAbstractButton& knopf) : QObject(&bereich), bereich_(bereich), knopf_(&knopf) {}
+
+protected:
+    // Sees the key only once every control on the way up has left it (an
+    // open editor of a list, say, takes it to end its editing).
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (o == &bereich_ && e->type() == QEvent::KeyPress) {
+            const auto* k = static_cast<QKeyEvent*>(e);
+            if (k->key() == Qt::Key_Escape && (k->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+                if (knopf_ && knopf_->isVisible() && knopf_->isEnabled()) knopf_->click();
+                return true;
+            }
+        }
+        return QObject::eventFilter(o, e);
+    }
+
+private:
+    QWidget& bereich_;
+    QPointer<QAbstractButton> knopf_;
+};
+
 }  // namespace
+
+void abbruchknopfAktivieren(QWidget& bereich, QAbstractButton& knopf) {
+    bereich.installEventFilter(new Abbruchknopf(bereich, knopf));
+}
 
 void standardknopfAktivieren(QWidget& fenster) { fenster.installEventFilter(new Standardknopf(fenster)); }
 

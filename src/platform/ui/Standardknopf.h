@@ -2,7 +2,9 @@
 // Enter in a window that is no dialog. Qt hands Enter to a default button
 // only inside a QDialog; the forms that live as MDI children or tool
 // windows mark their default buttons all the same and expect Enter to
-// reach them.
+// reach them. Escape likewise: Qt hands it to QDialog::reject only, which
+// is not always what the window's own cancel button does.
+class QAbstractButton;
 class QWidget;
 
 namespace platform::ui {
@@ -13,5 +15,11 @@ namespace platform::ui {
 // focus widget's container, then inside the containers around it up to
 // `fenster`. Nothing happens when there is none.
 void standardknopfAktivieren(QWidget& fenster);
+
+// Installed on a window or a panel: an Escape that no control inside took
+// clicks `knopf` (its "Abbruch", "Abbrechen" or "Schließen"), so that it
+// does exactly what the button does. While the button is hidden or
+// disabled Escape does nothing, also in a dialog.
+void abbruchknopfAktivieren(QWidget& bereich, QAbstractButton& knopf);
 
 }  // namespace platform::ui

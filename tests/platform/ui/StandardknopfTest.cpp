@@ -1,6 +1,7 @@
 // Enter in a window that is no dialog reaches the default button nearest
 // the focus.
 #include <QApplication>
+#include <QDialog>
 #include <QFrame>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -91,4 +92,45 @@ TEST(Standardknopf, EnterErreichtDenStandardknopfBeiDemFokus) {
     EXPECT_TRUE(f.enter(f.liste).isEmpty());
 }
 
+}  // namespace
+
+// Escape in a dialog is its cancel button, clicked; an open cell editor
+// takes Escape to end its editing first, and a disabled button leaves the
+// dialog as it is (Qt would reject it).
+namespace {
+TEST(Abbruchknopf, EscapeKlicktDenKnopf) {
+    QDialog d;
+    auto* feld = new QLineEdit(&d);
+    auto* liste = new QTableView(&d);
+    QStandardItemModel modell{1, 1};
+    modell.setData(modell.index(0, 0), QStringLiteral("alt"));
+    liste->setModel(&modell);
+    liste->setGeometry(0, 40, 200, 100);
+    auto* abbruch = new QPushButton(QStringLiteral("Abbruch"), &d);
+    abbruch->setGeometry(0, 150, 80, 30);
+    int geklickt = 0;
+    QObject::connect(abbruch, &QPushButton::clicked, &d, [&] { ++geklickt; });
+    platform::ui::abbruchknopfAktivieren(d, *abbruch);
+    d.show();
+
+    liste->edit(modell.index(0, 0));
+    QWidget* editor = QApplication::focusWidget() ? QApplication::focusWidget() : d.focusWidget();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_NE(editor, liste);
+    QTest::keyClick(editor, Qt::Key_Escape);
+    EXPECT_EQ(geklickt, 0);
+    EXPECT_TRUE(d.isVisible());
+
+    abbruch->setEnabled(false);
+    QTest::keyClick(feld, Qt::Key_Escape);
+    EXPECT_EQ(geklickt, 0);
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_EQ(d.result(), 0);
+
+    abbruch->setEnabled(true);
+    QTest::keyClick(feld, Qt::Key_Escape);
+    EXPECT_EQ(geklickt, 1);
+    // The button's own handler decides; this one leaves the dialog open.
+    EXPECT_TRUE(d.isVisible());
+}
 }  // namespace
