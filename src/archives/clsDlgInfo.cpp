@@ -48,20 +48,21 @@ void clsDlgInfo::setzeHoehe(long twips) {
     form_->update();
 }
 
-void clsDlgInfo::InfoCollapse() {
-    setzeHoehe(hoeheZu_);
-    sichtbar_ = false;
+// The panel's controls only while it is open: folded away they would lie
+// outside the dialog, where Tab could still reach them.
+void clsDlgInfo::zeigen(bool sichtbar) {
+    sichtbar_ = sichtbar;
+    setzeHoehe(sichtbar ? hoeheAuf_ : hoeheZu_);
+    if (!form_) return;
+    for (const char* name : {"tmpLine", "tmpLbHead", "tmpLbBody"})
+        if (auto* w = form_->findChild<QWidget*>(QLatin1String(name), Qt::FindDirectChildrenOnly)) w->setVisible(sichtbar);
 }
 
-void clsDlgInfo::InfoExpand() {
-    setzeHoehe(hoeheAuf_);
-    sichtbar_ = true;
-}
+void clsDlgInfo::InfoCollapse() { zeigen(false); }
 
-void clsDlgInfo::InfoToggle() {
-    sichtbar_ = !sichtbar_;
-    setzeHoehe(sichtbar_ ? hoeheAuf_ : hoeheZu_);
-}
+void clsDlgInfo::InfoExpand() { zeigen(true); }
+
+void clsDlgInfo::InfoToggle() { zeigen(!sichtbar_); }
 
 void clsDlgInfo::InitInfo(QWidget* oForm) {
     if (!oForm) return;
@@ -99,6 +100,8 @@ void clsDlgInfo::InitInfo(QWidget* oForm) {
     hoeheZu_ = aeussereHoeheTwips(*oForm);
     hoeheAuf_ = hoeheZu_ + expandAdd_ +
                 (pixelZuTwips(rumpf->y()) + pixelZuTwips(rumpf->height()) + 150 - innenHoehe);
+    for (QWidget* w : {static_cast<QWidget*>(linie), static_cast<QWidget*>(kopf), static_cast<QWidget*>(rumpf)})
+        w->hide();
 }
 
 }  // namespace archives

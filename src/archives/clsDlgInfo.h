@@ -32,6 +32,7 @@ public:
 
 private:
     void setzeHoehe(long twips);
+    void zeigen(bool sichtbar);
 
     QPointer<QWidget> form_;
     long hoeheZu_ = 0;

@@ -22,6 +22,11 @@
 #include "search/Suchen.h"
 #include "search/Trefferliste.h"
 #include "search/frmVolltext.h"
+#include "search/frmWiedervorlage.h"
+#include "quickarchive/Flinkor.h"
+#include "viewer/BildViewer.h"
+#include "viewer/Fensteranmeldung.h"
+#include <QComboBox>
 
 namespace {
 
@@ -35,7 +40,8 @@ protected:
         Umgebung::SetUp();
         search::Fenster_anmelden();
         intake::Fenster_anmelden();
-        core::globRechtSuchen = core::globRechtErfassen = true;
+        viewer::Fenster_anmelden();
+        core::globRechtSuchen = core::globRechtErfassen = core::globRechtErstellen = true;
         core::globBenutzerDBs = QStringLiteral("TESTARCHIV\r\n");
         mainwindow::globTrefferAngedockt = false;
         mdi = mainwindow::frmMDI_instanz();
@@ -43,7 +49,7 @@ protected:
     void TearDown() override {
         for (QMdiSubWindow* s : mdi->mdiArea()->subWindowList())
             if (!qobject_cast<capture::Bildanzeige*>(s->widget())) s->close();
-        core::globRechtSuchen = core::globRechtErfassen = false;
+        core::globRechtSuchen = core::globRechtErfassen = core::globRechtErstellen = false;
         Umgebung::TearDown();
     }
     QList<Feld> felder() const override {
@@ -112,6 +118,12 @@ TEST_F(FensterGanz, JedesFensterZeigtSeineTexteGanz) {
         ASSERT_EQ(testhilfe::finde<QCheckBox>(form, QStringLiteral("sevCheck5"))->text(),
                   QStringLiteral("Wiedervorlage  (22.12.2026)"));
         ganz(form, "Bildanzeige mit Wiedervorlage");
+        // Filed with its follow-up, for the viewer and the follow-up list below.
+        testhilfe::tippe(form, QStringLiteral("Text1(2)"), QStringLiteral("RE-4711"));
+        ui.meldung(kEnde, platform::ui::vbYes);
+        klicke(form, QStringLiteral("xpButton2"));
+        ASSERT_FALSE(ui.offen());
+        ASSERT_EQ(datensaetze(), 1);
     }
     {
         testhilfe::UiScript ui;
@@ -120,7 +132,40 @@ TEST_F(FensterGanz, JedesFensterZeigtSeineTexteGanz) {
         search::Suchen* s = search::Suchen_offen();
         ganz(s, "Suchen");
         klicke(s, QStringLiteral("xpButton4"));
-        ganz(search::Trefferliste_offen(), "Trefferliste");
+        search::Trefferliste* liste = search::Trefferliste_offen();
+        ganz(liste, "Trefferliste");
+        klicke(liste, QStringLiteral("xpButton2"));
+        ganz(kind<viewer::BildViewer>(), "BildViewer");
+    }
+    {
+        // The list opens with the entry filed above: without one its load
+        // would say so in a box.
+        testhilfe::UiScript ui;
+        ASSERT_TRUE(search::frmWiedervorlage_zeigen());
+        ganz(kind<search::frmWiedervorlage>(), "frmWiedervorlage");
+        EXPECT_FALSE(ui.offen());
+    }
+    {
+        testhilfe::UiScript ui;
+        ui.dialog(QStringLiteral("DBname"), [](QDialog& d) {
+            ganz(&d, "DBname");
+            // The help panel below, opened.
+            klicke(&d, QStringLiteral("xpButton3"));
+            ganz(&d, "DBname mit Info");
+            d.reject();
+        });
+        werkzeug("xpButton1");
+        EXPECT_FALSE(ui.offen());
+    }
+    {
+        testhilfe::UiScript ui;
+        quickarchive::Flinkor f;
+        f.show();
+        auto* liste = testhilfe::finde<QComboBox>(&f, QStringLiteral("Combo1"));
+        ASSERT_EQ(liste->count(), 1);
+        liste->setCurrentIndex(0);
+        emit liste->activated(0);
+        ganz(&f, "Flinkor");
     }
     {
         testhilfe::UiScript ui;
