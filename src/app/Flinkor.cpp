@@ -4,6 +4,7 @@
 #include "core/Info.h"
 #include "core/Installation.h"
 #include "core/Sprache.h"
+#include "mainwindow/Werkzeugbilder.h"
 #include "platform/ui/Ui.h"
 #include "quickarchive/Flinkor.h"
 
@@ -17,6 +18,8 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationVersion(
         QStringLiteral("%1.%2.%3").arg(core::kVersionHaupt).arg(core::kVersionNeben).arg(core::kVersionRevision));
     core::Deutsch_einrichten();
+    // The program's own picture also on boxes that have no window above them.
+    QApplication::setWindowIcon(mainwindow::Programmbild());
     quickarchive::Flinkor fenster;
     fenster.show();
     return app.exec();

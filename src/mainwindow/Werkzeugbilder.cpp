@@ -228,6 +228,8 @@ QIcon Werkzeugbild(const QString& knopf) {
     return icon;
 }
 
+QIcon Programmbild() { return Werkzeugbild(QStringLiteral("xpButton2")); }
+
 QImage Postkorbsymbol(int groesse) { return malen(zeichnung(QStringLiteral("xpButton4")), groesse).toImage(); }
 
 }  // namespace mainwindow

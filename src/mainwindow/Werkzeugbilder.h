@@ -12,6 +12,10 @@ namespace mainwindow {
 // a null icon for a name without one.
 QIcon Werkzeugbild(const QString& knopf);
 
+// The program's own picture (that of "Suchen"), in the caption bars of
+// both programs' windows instead of the toolkit's.
+QIcon Programmbild();
+
 // The inbox's picture (that of "Postkorb") as the desktop link shows it.
 QImage Postkorbsymbol(int groesse = 48);
 

@@ -116,6 +116,8 @@ void spaeteresFenster(const QString& name) {
 frmMDI::frmMDI(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("frmMDI"));
     setWindowTitle(QStringLiteral("Vellura"));
+    // The windows inside and the dialogs above it carry it too.
+    setWindowIcon(Programmbild());
     mdi_ = new MdiBereich(this);
     mdi_->setObjectName(QStringLiteral("MDIClient"));
     // The capture form and the viewer answer F1 with their own key window.

@@ -33,6 +33,7 @@
 #include "platform/text/Error.h"
 #include "platform/ui/Ui.h"
 #include "quickarchive/Schnellablage.h"
+#include "mainwindow/Werkzeugbilder.h"
 
 namespace quickarchive {
 
@@ -147,6 +148,8 @@ void mailarchivMelden() {
 Flinkor::Flinkor(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("Flinkor"));
     setWindowTitle(QStringLiteral("Schnellarchivierung"));
+    // Its boxes and dialogs carry it too.
+    setWindowIcon(mainwindow::Programmbild());
     setStyleSheet(QStringLiteral("#Flinkor { background-color: #E0E0E0; }"));
     setAttribute(Qt::WA_StyledBackground);
     resize(px(8490), px(6780));

@@ -17,6 +17,7 @@
 #include "core/frmLogin.h"
 #include "intake/BrowsePostkorb.h"
 #include "intake/Fensteranmeldung.h"
+#include "mainwindow/Werkzeugbilder.h"
 #include "mainwindow/frmMDI.h"
 #include "search/Fensteranmeldung.h"
 #include "search/Suchen.h"
@@ -75,11 +76,21 @@ protected:
         QCoreApplication::processEvents();
         EXPECT_EQ(abgeschnitteneTexte(w).join(QLatin1Char('\n')).toStdString(), "") << was;
     }
+    // The window's caption bar shows the program's own picture, whether or
+    // not the program set one for the whole application (the tests do not).
+    static void mitProgrammbild(QWidget* w, const char* was) {
+        ASSERT_NE(w, nullptr) << was;
+        const QImage erwartet = mainwindow::Programmbild().pixmap(32).toImage();
+        ASSERT_FALSE(erwartet.isNull());
+        EXPECT_EQ(w->windowIcon().pixmap(32).toImage(), erwartet) << was;
+    }
     mainwindow::frmMDI* mdi = nullptr;
 };
 
 TEST_F(FensterGanz, JedesFensterZeigtSeineTexteGanz) {
+    ASSERT_TRUE(QApplication::windowIcon().isNull());
     ganz(mdi, "Hauptfenster");
+    mitProgrammbild(mdi, "Hauptfenster");
     {
         core::frmLogin d;
         d.show();
@@ -136,6 +147,7 @@ TEST_F(FensterGanz, JedesFensterZeigtSeineTexteGanz) {
         ganz(liste, "Trefferliste");
         klicke(liste, QStringLiteral("xpButton2"));
         ganz(kind<viewer::BildViewer>(), "BildViewer");
+        mitProgrammbild(kind<viewer::BildViewer>(), "BildViewer");
     }
     {
         // The list opens with the entry filed above: without one its load
@@ -149,6 +161,7 @@ TEST_F(FensterGanz, JedesFensterZeigtSeineTexteGanz) {
         testhilfe::UiScript ui;
         ui.dialog(QStringLiteral("DBname"), [](QDialog& d) {
             ganz(&d, "DBname");
+            mitProgrammbild(&d, "DBname");
             // The help panel below, opened.
             klicke(&d, QStringLiteral("xpButton3"));
             ganz(&d, "DBname mit Info");
@@ -166,6 +179,14 @@ TEST_F(FensterGanz, JedesFensterZeigtSeineTexteGanz) {
         liste->setCurrentIndex(0);
         emit liste->activated(0);
         ganz(&f, "Flinkor");
+        mitProgrammbild(&f, "Flinkor");
+        // Its quick-text dialog (a double click in a box).
+        ui.dialog(QStringLiteral("Texterfassung"), [](QDialog& d) {
+            mitProgrammbild(&d, "Texterfassung aus Flinkor");
+            klicke(&d, QStringLiteral("xpButton3"));
+        });
+        QTest::mouseDClick(testhilfe::finde<QLineEdit>(&f, QStringLiteral("Text1(2)")), Qt::LeftButton);
+        EXPECT_FALSE(ui.offen());
     }
     {
         testhilfe::UiScript ui;
