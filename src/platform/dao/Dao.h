@@ -26,7 +26,9 @@
 namespace platform::dao {
 
 class Alleinzugriff;
+class Database;
 namespace detail {
+struct BlobImpl;
 struct DatabaseImpl;
 struct TableDefImpl;
 struct RecordsetImpl;
@@ -34,6 +36,7 @@ struct FieldDef;
 struct Halt;
 std::shared_ptr<DatabaseImpl> openImpl(const QString& path, const QString& password, bool create, bool exclusive,
                                        bool readOnly, Owner owner, const Alleinzugriff* unter, bool halten);
+long seitenGelesen(const Database& db);
 }  // namespace detail
 
 // A field of a table definition or a column of a recordset.
@@ -152,6 +155,25 @@ private:
     std::shared_ptr<detail::DatabaseImpl> db_;
 };
 
+// The stored bytes of one value of a row, read piece by piece: the part
+// asked for is read, not the whole value (a long file kept in a table).
+// While it is open its connection holds a read of the file, so read what is
+// needed and close it. A change of the row by anyone meanwhile ends it:
+// reads then fail with 3197, and the row is to be read again whole.
+class Blob {
+public:
+    Blob() = default;
+    bool isOpen() const;
+    qint64 size() const;
+    // `n` bytes from `offset`; 3001 beyond the end.
+    void read(qint64 offset, char* into, qint64 n) const;
+    void close();
+
+private:
+    friend class Recordset;
+    std::shared_ptr<detail::BlobImpl> impl_;
+};
+
 class Recordset {
 public:
     Recordset() = default;
@@ -197,6 +219,10 @@ public:
 
     // The first / next record whose field matches a Jet LIKE pattern, in
     // the recordset's order; without one the position stays and noMatch().
+    // The current row's value of `field` to be read piece by piece; for a
+    // recordset over one table (3219 else), and a field of that table.
+    Blob openBlob(const QString& field) const;
+
     bool findFirst(const QString& field, const QString& likePattern);
     bool findNext(const QString& field, const QString& likePattern);
     bool noMatch() const;
@@ -285,6 +311,7 @@ private:
     friend Database openDatabase(const QString&, const QString&, const OpenOptions&);
     friend class DataControl;
     friend void setFormatVersion(Database&, int);
+    friend long detail::seitenGelesen(const Database&);
     std::shared_ptr<detail::DatabaseImpl> impl_;
 };
 
@@ -355,6 +382,8 @@ namespace detail {
 // made and checked (1) and after it took the file's place (2).
 using Kompaktierpruefpunkt = std::function<void(int schritt)>;
 void setKompaktierpruefpunkt(Kompaktierpruefpunkt p);
+// Tests: the pages the connection has read from its files since it opened.
+long seitenGelesen(const Database& db);
 }  // namespace detail
 
 }  // namespace platform::dao

@@ -67,6 +67,8 @@ QString beschreibung(long number, const QString& name) {
     case RecordDeleted: return QStringLiteral("Datensatz ist gelöscht.");
     case FieldDefinedTwice:
         return QStringLiteral("Feld '%1' kann nicht mehrfach definiert werden.").arg(name);
+    case DataChanged:
+        return QStringLiteral("Die Daten wurden während des Lesens von einem anderen Programm geändert.");
     case DatabaseExists: return QStringLiteral("Datenbank existiert bereits.");
     case TableInUse:
         return QStringLiteral(

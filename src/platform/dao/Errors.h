@@ -36,6 +36,7 @@ constexpr long FieldTooSmall = 3163;
 constexpr long FieldNotUpdatable = 3164;
 constexpr long RecordDeleted = 3167;
 constexpr long FieldDefinedTwice = 3191;
+constexpr long DataChanged = 3197;      // changed by another while it was read
 constexpr long DatabaseExists = 3204;
 constexpr long TableInUse = 3211;
 constexpr long InvalidOperation = 3219;

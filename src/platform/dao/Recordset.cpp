@@ -108,14 +108,19 @@ void setupSql(RecordsetImpl& rs, const QString& jetSql, bool guarded) {
                                                      : simple->schema + QLatin1Char('.') + simple->table);
     if (base) {
         const QString q = simple->qualifier;
-        QString key = QStringLiteral("SELECT %1.rowid, %2 FROM %3").arg(q, simple->selectList, simple->from);
-        if (!simple->where.isEmpty()) key += QLatin1Char(' ') + simple->where;
-        key += QLatin1Char(' ') + (simple->orderBy.isEmpty() ? QStringLiteral("ORDER BY %1.rowid").arg(q)
-                                                              : simple->orderBy);
-        if (!simple->limit.isEmpty()) key += QLatin1Char(' ') + simple->limit;
+        QString rest = QStringLiteral("%1 FROM %2").arg(simple->selectList, simple->from);
+        if (!simple->where.isEmpty()) rest += QLatin1Char(' ') + simple->where;
+        rest += QLatin1Char(' ') + (simple->orderBy.isEmpty() ? QStringLiteral("ORDER BY %1.rowid").arg(q)
+                                                               : simple->orderBy);
+        if (!simple->limit.isEmpty()) rest += QLatin1Char(' ') + simple->limit;
         rs.keyed = true;
         rs.table = base;
-        rs.keySql = key.toUtf8();
+        rs.keySql = QStringLiteral("SELECT %1.rowid, %2").arg(q, rest).toUtf8();
+        // Keys alone: the engine leaves the other columns of the inner
+        // query unread (a long value would otherwise be read for each row,
+        // and again when the row is asked for).
+        rs.keyOnlySql =
+            QStringLiteral("SELECT \"schluessel#\" FROM (SELECT %1.rowid AS \"schluessel#\", %2)").arg(q, rest).toUtf8();
         rs.rowSql = QStringLiteral("SELECT %1 FROM %2 WHERE %3.rowid = ?")
                         .arg(simple->selectList, simple->from, q)
                         .toUtf8();
@@ -197,7 +202,7 @@ void RecordsetImpl::load() {
     curIndex = -1;
     editMode = dbEditNone;
     deleted = false;
-    Stmt st(*db, keySql);
+    Stmt st(*db, keyed && nurSchluessel && !keyOnlySql.isEmpty() ? keyOnlySql : keySql);
     bindParams(st.get(), params);
     const int n = static_cast<int>(cols.size());
     if (keyed) {

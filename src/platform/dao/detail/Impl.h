@@ -193,6 +193,7 @@ struct RecordsetImpl : std::enable_shared_from_this<RecordsetImpl> {
     std::shared_ptr<TableDefImpl> table;  // the base table of keyed recordsets
     bool keyed = false;                   // keys are row ids of `table`
     QByteArray keySql;                    // keyed: row id first
+    QByteArray keyOnlySql;                // keyed: the row ids alone, in keySql's order
     QByteArray rowSql;                    // keyed: one row by id
     QVariantList params;
     std::vector<qint64> keys;
