@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QSet>
+#include <mutex>
 #include <QTemporaryDir>
 #include <cerrno>
 #include <cmath>
@@ -592,12 +593,18 @@ void Suchindex_sichern(dao::Database& db, const QString& datenDat, const QString
     if (db.readOnly()) return;
     // Once per file and run; a file that cannot take the index now (locked,
     // full) is still read, only slower.
+    // (The viewers read a record's rows on a thread of their own too.)
+    static std::mutex sperre;
     static QSet<QString> geprueft;
     const QString schluessel = QFileInfo(datenDat).canonicalFilePath();
-    if (schluessel.isEmpty() || geprueft.contains(schluessel)) return;
+    {
+        std::lock_guard<std::mutex> l(sperre);
+        if (schluessel.isEmpty() || geprueft.contains(schluessel)) return;
+    }
     try {
         db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS [%1].[Dokumente#SuchID] ON [Dokumente] ([SuchID])")
                        .arg(schema));
+        std::lock_guard<std::mutex> l(sperre);
         geprueft.insert(schluessel);
     } catch (const Error&) {
     }
@@ -620,6 +627,25 @@ QList<Dokumentzeile> Dokumente_lesen(const Archivort& ort, const QString& kennwo
         rs.moveNext();
     }
     return r;
+}
+
+dao::Blob Erste_Datei_oeffnen(const Archivort& ort, const QString& kennwort, long docId, dao::Database* db) {
+    dao::Database eigene;
+    if (!db || !db->isOpen()) {
+        Dokumentspeicher_pruefen(ort, kennwort);
+        dao::OpenOptions o;
+        o.exclusive = ort.schreibgeschuetzt;
+        o.readOnly = ort.schreibgeschuetzt;
+        const QString datenDat = datenDatZu(ort.dbDatei);
+        eigene = dao::openDatabase(datenDat, kennwort, o);
+        Suchindex_sichern(eigene, datenDat);
+        db = &eigene;
+    }
+    dao::NurSchluessel nurSchluessel;
+    dao::Recordset rs = db->openRecordset(QStringLiteral("SELECT * FROM Dokumente WHERE SuchID = ?"),
+                                          dao::dbOpenSnapshot, {static_cast<qlonglong>(docId)});
+    if (rs.eof()) dao::fehler(dao::err::NoCurrent);
+    return rs.openBlob(QStringLiteral("Bilder"));
 }
 
 QByteArray Seite_lesen(const Archivort& ort, const Dokumentzeile& z, long docId) {

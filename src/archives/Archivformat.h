@@ -12,6 +12,7 @@
 #include <optional>
 
 namespace platform::dao {
+class Blob;
 class Database;
 class Field;
 class TableDef;
@@ -194,6 +195,12 @@ struct Dokumentzeile {
 };
 // The Dokumente rows of a record in page order.
 QList<Dokumentzeile> Dokumente_lesen(const Archivort& ort, const QString& kennwort, long docId);
+// The stored file of a record's first row (kind "Normal") to be read piece
+// by piece: on `db` (DATEN.DAT) when it is open, else on a connection of its
+// own that closes with it. 3021 when the record has no row, 3219 when the
+// row holds no bytes.
+platform::dao::Blob Erste_Datei_oeffnen(const Archivort& ort, const QString& kennwort, long docId,
+                                        platform::dao::Database* db = nullptr);
 // The stored file of one page: bytes from DATEN.DAT or from the store.
 QByteArray Seite_lesen(const Archivort& ort, const Dokumentzeile& z, long docId);
 

@@ -1,6 +1,7 @@
 #include "viewer/BildViewer.h"
 
 #include <QAction>
+#include <QPointer>
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -39,6 +40,7 @@
 #include "core/Prozeduren.h"
 #include "core/Session.h"
 #include "core/Tempdatei.h"
+#include "viewer/Vorablesen.h"
 #include "mainwindow/frmMDI.h"
 #include "archives/Notiz.h"
 #include "platform/dao/Errors.h"
@@ -553,17 +555,28 @@ bool BildViewer::laden() {
 
         // 9. - 10. The record's rows; the first becomes current and its page is loaded.
         kennwort_ = core::archivkennwort();
-        zeilen_ = archives::Dokumente_lesen(ort_, kennwort_, DokID);
-        pos_ = 0;
-        // The page file is written here; image mode below decodes it, once.
-        erstesLaden_ = true;
-        Data2_Reposition();
-        erstesLaden_ = false;
-
-        // 11. The first page's source.
-        if (Data2_EOF())
-            throw Error(platform::dao::err::NoCurrent, platform::dao::beschreibung(platform::dao::err::NoCurrent));
         const bool extern_ = ort_.datenbanktyp == QLatin1String("Extern");
+        modus_ = anzeigemodus(IstFremdformat, IstBildModus, DokTyp,
+                              core::globMMFormate.mid(0, core::globAnzahlMMFormate));
+        // A TIFF page is shown from the file's first part, read as far as
+        // the page needs; the rows follow from a thread of their own.
+        std::unique_ptr<Vorablesung> vorab;
+        if (!extern_ && modus_ == Anzeigemodus::Bild && core::Tempordner_sichern(core::fTempordner()))
+            vorab = Vorablesung::oeffnen(ort_, kennwort_, DokID, QStringLiteral("Bild%1.%2").arg(nummer_).arg(DokTyp));
+        const auto zeilenLesen = [this, extern_] {
+            zeilen_ = archives::Dokumente_lesen(ort_, kennwort_, DokID);
+            pos_ = 0;
+            // The page file is written here; image mode below decodes it, once.
+            erstesLaden_ = true;
+            Data2_Reposition();
+            erstesLaden_ = false;
+            // 11. The first page's source.
+            if (Data2_EOF())
+                throw Error(platform::dao::err::NoCurrent, platform::dao::beschreibung(platform::dao::err::NoCurrent));
+            if (!extern_) DokInhalt = zeilen_[0].bilder;
+        };
+        pos_ = 0;
+        if (!vorab) zeilenLesen();
         if (extern_) {
             const QString pfad = seitenquelle(0);
             int da = 0;
@@ -576,13 +589,9 @@ bool BildViewer::laden() {
                 Form_Unload();
                 return false;
             }
-        } else {
-            DokInhalt = zeilen_[0].bilder;
         }
 
         // 12. The display mode.
-        modus_ = anzeigemodus(IstFremdformat, IstBildModus, DokTyp,
-                              core::globMMFormate.mid(0, core::globAnzahlMMFormate));
         switch (modus_) {
         case Anzeigemodus::Fremd: {
             hide();
@@ -622,6 +631,34 @@ bool BildViewer::laden() {
             Form_Resize();
             LEAD1_->setFitMode(BildControl::FitBreite);
             DokDatei = extern_ ? DokPfad : core::fTempordner() + QStringLiteral("/Bild%1.%2").arg(nummer_).arg(DokTyp);
+            if (vorab) {
+                const QString kopie = core::fTempordner() + QStringLiteral("/V%1Datei.%2").arg(nummer_).arg(DokTyp);
+                try {
+                    satzleser_ = std::make_unique<Satzleser>(ort_, kennwort_, DokID, DokDatei, kopie,
+                                                             [ziel = QPointer<BildViewer>(this)] {
+                                                                 QMetaObject::invokeMethod(
+                                                                     qApp,
+                                                                     [ziel] {
+                                                                         if (ziel) ziel->satzAbwarten();
+                                                                     },
+                                                                     Qt::QueuedConnection);
+                                                             });
+                    LEAD1_->LoadVorab(vorab->quelle(), DokDatei, satzleser_->bereit());
+                    vorab->schliessen();
+                    for (const QString& d : {DokDatei, kopie})
+                        if (!eigeneDateien_.contains(d)) eigeneDateien_.append(d);
+                    satzleser_->starten(vorab->anfang());
+                    kopie_ = kopie;
+                    FlatScrollbar1_->setValue(gerundet(LEAD1_->ZoomFactor()));
+                    LEAD1_->setFitMode(BildControl::FitBreite);
+                    break;
+                } catch (const std::exception&) {
+                    // Read whole, as any other page: its failure is told from there.
+                    satzleser_.reset();
+                    vorab.reset();
+                    zeilenLesen();
+                }
+            }
             LEAD1_->GetFileInfo(DokDatei, 0, 1);
             // The first page is decoded from the page file while its copy
             // for paging is written beside it from the bytes in memory.
@@ -733,10 +770,42 @@ bool BildViewer::laden() {
     return true;
 }
 
+void BildViewer::satzAbwarten() {
+    if (!satzleser_) return;
+    const std::unique_ptr<Satzleser> leser = std::move(satzleser_);
+    try {
+        Satzrest r = leser->abholen();
+        zeilen_ = std::move(r.zeilen);
+        pos_ = 0;
+        DokInhalt = zeilen_[0].bilder;
+        const QString bild = DokDatei;
+        if (r.seiten > 1) {
+            DokBlattzahl = static_cast<int16_t>(r.seiten);
+            // The counter shows the pages that can be reached.
+            panels_[3]->setText(QString::number(DokBlattzahl));
+            DateiMehrseitig = true;
+            DateiSeite = 1;
+            DokDatei = kopie_;
+        }
+        // Stored anew by another program since its first part was read:
+        // the page shown is the new file's, as the others will be.
+        if (r.geaendert) {
+            LEAD1_->Load(bild, 0, 0, 1);
+            FlatScrollbar1_->setValue(gerundet(LEAD1_->ZoomFactor()));
+            LEAD1_->setFitMode(BildControl::FitBreite);
+        }
+    } catch (const Error& e) {
+        fehlerMelden(e.number(), e.description());
+    } catch (const std::exception& e) {
+        fehlerMelden(platform::err::InvalidProcedureCall, QString::fromLocal8Bit(e.what()));
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Page rows, moved like a bound data control.
 
 void BildViewer::Data2_bewegen(int aktion, int anzahl) {
+    satzAbwarten();
     const int n = static_cast<int>(zeilen_.size());
     const auto keinDatensatz = [] {
         return Error(platform::dao::err::NoCurrent, platform::dao::beschreibung(platform::dao::err::NoCurrent));
@@ -804,6 +873,7 @@ void BildViewer::ladeDateiseite() {
 }
 
 void BildViewer::xpButton5_Click() {
+    satzAbwarten();
     bool pan = false;
     panAus(pan);
     try {
@@ -821,6 +891,7 @@ void BildViewer::xpButton5_Click() {
 }
 
 void BildViewer::xpButton6_Click() {
+    satzAbwarten();
     bool pan = false;
     panAus(pan);
     try {
@@ -841,6 +912,7 @@ void BildViewer::xpButton6_Click() {
 }
 
 void BildViewer::xpButton7_Click() {
+    satzAbwarten();
     bool pan = false;
     panAus(pan);
     try {
@@ -861,6 +933,7 @@ void BildViewer::xpButton7_Click() {
 }
 
 void BildViewer::xpButton8_Click() {
+    satzAbwarten();
     bool pan = false;
     panAus(pan);
     try {
@@ -878,6 +951,7 @@ void BildViewer::xpButton8_Click() {
 }
 
 void BildViewer::StatusBar1_PanelClick() {
+    satzAbwarten();
     if (DokBlattzahl < 2 || !IstBildModus) return;
     Frame4_->move(px(650), StatusBar1_->y() - Frame4_->height());
     Frame4_->show();
@@ -888,6 +962,7 @@ void BildViewer::StatusBar1_PanelClick() {
 }
 
 void BildViewer::xpButton9_Click() {
+    satzAbwarten();
     const QString t = Text7_->text();
     if (t.isEmpty()) return;
     const int wert = t.toInt();
@@ -934,6 +1009,7 @@ void BildViewer::xpButton3_Click() {
 // Tool bar.
 
 void BildViewer::Toolbar1_ButtonClick(int index) {
+    satzAbwarten();
     const bool panWar = sevCheck1_->isChecked();
     try {
         const bool bild = LEAD1_->hatBitmap();
@@ -1557,6 +1633,8 @@ void BildViewer::Form_Unload() {
 void BildViewer::eigenesFreigeben() {
     entladen_ = true;
     Timer1_->stop();
+    // Its files are written before they are removed.
+    satzleser_.reset();
     if (IstMedienModus) {
         core::MMStop();
         core::MMClose();

@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QWidget>
 #include <cstdint>
+#include <memory>
 
 #include "archives/Archivformat.h"
 #include "core/Einstellungen.h"
@@ -101,6 +102,10 @@ public:
     void Data2_bewegen(int aktion, int anzahl = 0);
     bool Data2_BOF() const { return pos_ < 0; }
     bool Data2_EOF() const { return pos_ >= zeilen_.size(); }
+
+    // A multi-page TIFF's first page is shown before the record's whole
+    // file is read; this waits until it is in (every command waits for it).
+    void satzAbwarten();
 
     // Paging buttons and the jump frame.
     void xpButton5_Click();
@@ -200,6 +205,8 @@ private:
     archives::Archivort ort_;
     QString kennwort_;
     QList<archives::Dokumentzeile> zeilen_;
+    std::unique_ptr<class Satzleser> satzleser_;  // while the record is read whole
+    QString kopie_;                               // the paging copy it writes
     int pos_ = 0;
     int nummer_ = 0;
     Anzeigemodus modus_ = Anzeigemodus::Bild;

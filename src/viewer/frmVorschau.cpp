@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QPointer>
+#include <memory>
 
 #include <QFile>
 #include <QFileInfo>
@@ -25,6 +26,7 @@
 #include "platform/imaging/Bildoperationen.h"
 #include "platform/ui/Ui.h"
 #include "viewer/Bildmaus.h"
+#include "viewer/Vorablesen.h"
 
 namespace viewer {
 
@@ -71,6 +73,8 @@ frmVorschau::frmVorschau(QWidget* besitzer) : QWidget(besitzer, Qt::Tool) {
     connect(LEAD1_, &BildControl::RubberBandDone, this, [this] { Gummiband_zoomen(*LEAD1_); });
 }
 
+frmVorschau::~frmVorschau() = default;
+
 void frmVorschau::Form_Load() {
     try {
         // Never placed before: the window starts at its smallest size.
@@ -110,6 +114,7 @@ void frmVorschau::closeEvent(QCloseEvent* e) {
     LEAD1_->ShowPanWindow(false);
     medienBeenden();
     WebBrowser1_->Unload();
+    satzleser_.reset();
     if (!eigeneDatei_.isEmpty()) QFile::remove(eigeneDatei_);
     eigeneDatei_.clear();
     daten_.close();
@@ -141,9 +146,16 @@ void frmVorschau::leeren() {
 
 // The first row's file: in the external store as it lies, else its bytes
 // written into TEMP. Throws when there is none.
-QString frmVorschau::ersteSeite(long docId) {
-    const archives::Archivort ort{core::globDBDatei, core::globDBName, core::globDatenbanktyp,
-                                  core::globAblageLaufwerk, core::globSchreibgeschuetzt};
+namespace {
+
+archives::Archivort aktuellesArchiv() {
+    return {core::globDBDatei, core::globDBName, core::globDatenbanktyp, core::globAblageLaufwerk,
+            core::globSchreibgeschuetzt};
+}
+
+}  // namespace
+
+void frmVorschau::datenOeffnen(const archives::Archivort& ort) {
     const QString pfad = archives::datenDatZu(ort.dbDatei);
     if (!daten_.isOpen() || pfad != datenPfad_ || ort.schreibgeschuetzt != datenNurLesen_) {
         daten_.close();
@@ -154,6 +166,58 @@ QString frmVorschau::ersteSeite(long docId) {
         datenPfad_ = pfad;
         datenNurLesen_ = ort.schreibgeschuetzt;
     }
+}
+
+bool frmVorschau::vorabZeigen(long docId) {
+    const archives::Archivort ort = aktuellesArchiv();
+    if (ort.datenbanktyp == QLatin1String("Extern") || !core::Tempordner_sichern(core::fTempordner())) return false;
+    std::unique_ptr<Vorablesung> vorab;
+    try {
+        datenOeffnen(ort);
+        vorab = Vorablesung::oeffnen(ort, core::archivkennwort(), docId, core::fTempdateiName(QStringLiteral("Vorschau")),
+                                     &daten_);
+    } catch (const std::exception&) {
+    }
+    if (!vorab) return false;
+    const QString pfad = core::fTempordner() + QLatin1Char('/') + vorab->quelle().name;
+    if (!eigeneDatei_.isEmpty() && eigeneDatei_ != pfad) QFile::remove(eigeneDatei_);
+    eigeneDatei_ = pfad;
+    try {
+        satzleser_ = std::make_unique<Satzleser>(ort, core::archivkennwort(), docId, pfad, QString(),
+                                                 [ziel = QPointer<frmVorschau>(this)] {
+                                                     QMetaObject::invokeMethod(
+                                                         qApp,
+                                                         [ziel] {
+                                                             if (ziel) ziel->satzAbwarten();
+                                                         },
+                                                         Qt::QueuedConnection);
+                                                 });
+        LEAD1_->LoadVorab(vorab->quelle(), pfad, satzleser_->bereit());
+    } catch (const std::exception&) {
+        satzleser_.reset();
+        return false;
+    }
+    vorab->schliessen();
+    satzleser_->starten(vorab->anfang());
+    datei_ = pfad;
+    return true;
+}
+
+void frmVorschau::satzAbwarten() {
+    if (!satzleser_) return;
+    const std::unique_ptr<Satzleser> leser = std::move(satzleser_);
+    try {
+        // Stored anew by another program since its first part was read.
+        if (leser->abholen().geaendert) LEAD1_->Load(datei_, 0, 0, 1);
+    } catch (const std::exception&) {
+        LEAD1_->FreeBitmap();
+    }
+    LEAD1_->setFitMode(BildControl::FitBreite);
+}
+
+QString frmVorschau::ersteSeite(long docId) {
+    const archives::Archivort ort = aktuellesArchiv();
+    datenOeffnen(ort);
     // Only the first row is read: a long list is followed quickly.
     platform::dao::NurSchluessel nurSchluessel;
     platform::dao::Recordset rs = daten_.openRecordset(QStringLiteral("SELECT * FROM Dokumente WHERE SuchID = ?"),
@@ -190,9 +254,23 @@ void frmVorschau::anzeigen() {
         leeren();
         return;
     }
+    // The one before is written whole before its file is replaced.
+    satzleser_.reset();
+    const long docId = static_cast<long>(std::llround(core::globDocID));
+    if (modus == Anzeigemodus::Bild) {
+        WebBrowser1_->Unload();
+        WebBrowser1_->hide();
+        MMFenster_->hide();
+        LEAD1_->show();
+        LEAD1_->setFitMode(BildControl::FitBreite);
+        if (vorabZeigen(docId)) {
+            LEAD1_->setFitMode(BildControl::FitBreite);
+            return;
+        }
+    }
     QString datei;
     try {
-        datei = ersteSeite(static_cast<long>(std::llround(core::globDocID)));
+        datei = ersteSeite(docId);
     } catch (const std::exception&) {
         leeren();
         return;

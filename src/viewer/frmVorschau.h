@@ -3,6 +3,9 @@
 // display element per kind of document, of which it shows one.
 #include <QWidget>
 
+#include <memory>
+
+#include "archives/Archivformat.h"
 #include "platform/dao/Dao.h"
 
 namespace platform::imaging {
@@ -18,6 +21,7 @@ class frmVorschau : public QWidget {
     Q_OBJECT
 public:
     explicit frmVorschau(QWidget* besitzer = nullptr);
+    ~frmVorschau() override;
 
     platform::imaging::BildControl* LEAD1() const { return LEAD1_; }
     platform::documents::Dokumentansicht* WebBrowser1() const { return WebBrowser1_; }
@@ -36,6 +40,9 @@ public:
     void medienBeenden();
     // The file shown last (empty when nothing is shown).
     QString datei() const { return datei_; }
+    // A multi-page TIFF's first page is shown before the record's whole
+    // file is written; this waits until it is.
+    void satzAbwarten();
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
@@ -45,6 +52,10 @@ private:
     void Form_Resize();
     void leeren();
     QString ersteSeite(long docId);
+    void datenOeffnen(const archives::Archivort& ort);
+    // Shows the record's first page from the first part of its file; false
+    // when the whole file is to be read first.
+    bool vorabZeigen(long docId);
 
     platform::imaging::BildControl* LEAD1_;
     platform::documents::Dokumentansicht* WebBrowser1_;
@@ -56,6 +67,7 @@ private:
     bool datenNurLesen_ = false;
     QString datei_;
     QString eigeneDatei_;  // a TEMP file written for the preview
+    std::unique_ptr<class Satzleser> satzleser_;  // while the record is read whole
     bool medium_ = false;
 };
 

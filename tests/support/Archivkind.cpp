@@ -20,6 +20,9 @@
 //   archivkind mitten DB
 //       begins a save, says "mitten" after the record row, waits for a line
 //       on stdin, then commits.
+//   archivkind ersetzen DB DOCID DATEI
+//       stores DATEI as the file of the record's first page row, in one
+//       write transaction (another program filing the record anew).
 //   archivkind sterben DB PUNKT
 //       saves and dies (_exit 9) inside the commit: PUNKT "superjournal"
 //       right after the super-journal is written, "journal" after the first
@@ -29,6 +32,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QThread>
 #include <cstdio>
@@ -39,6 +43,7 @@
 #include "archives/Archivformat.h"
 #include "archives/Archivverbindung.h"
 #include "capture/Erfassung.h"
+#include "platform/dao/Dao.h"
 #include "platform/text/Error.h"
 
 namespace {
@@ -226,6 +231,18 @@ int main(int argc, char** argv) {
                 sage(QStringLiteral("mitten"));
                 zeileAbwarten();
             });
+            sage(QStringLiteral("ok %1").arg(id));
+            return 0;
+        }
+        if (modus == "ersetzen" && argc > 4) {
+            QFile f(QString::fromLocal8Bit(argv[4]));
+            if (!f.open(QIODevice::ReadOnly)) return 2;
+            const long id = std::atol(argv[3]);
+            platform::dao::Database db = platform::dao::openDatabase(archives::datenDatZu(ort.dbDatei), kennwort);
+            db.beginTrans();
+            db.execute(QStringLiteral("UPDATE Dokumente SET Bilder = ? WHERE SuchID = ?"),
+                       {f.readAll(), static_cast<qlonglong>(id)});
+            db.commitTrans();
             sage(QStringLiteral("ok %1").arg(id));
             return 0;
         }

@@ -160,6 +160,7 @@ TEST_F(ViewerOeffnen, DreiseitigeTiffInEinerZeile) {
     testhilfe::UiScript ui;
     BildViewer* v = oeffnen(id, 1, QStringLiteral("TIF"));
     ASSERT_NE(v, nullptr);
+    v->satzAbwarten();  // the whole file follows its first page
     EXPECT_TRUE(v->DateiMehrseitig);
     EXPECT_EQ(v->DokBlattzahl, 3);
     EXPECT_EQ(v->DateiSeite, 1);

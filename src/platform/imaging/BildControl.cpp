@@ -244,8 +244,9 @@ void BildControl::ausschnittAnfordern(const QRectF& teil) {
     const int rand = 512;
     const QRect r = noetig.adjusted(-rand, -rand, rand, rand).intersected(seite);
     auto a = std::make_shared<Auftrag>();
-    a->machen = [pfad = quelle_, s = quellSeite_, bits = quellBits_, aenderungen = aenderungen_,
+    a->machen = [pfad = quelle_, bereit = quelleBereit_, s = quellSeite_, bits = quellBits_, aenderungen = aenderungen_,
                  r](const std::atomic<bool>& abbruch) {
+        if (bereit.valid()) bereit.get();
         if (aenderungen.empty()) return ladeAusschnitt(pfad, s, bits, r, &abbruch);
         // Turned or edited since: the edits need the whole page.
         QImage ganz = ladeSeite(pfad, s, bits);
@@ -333,6 +334,29 @@ void BildControl::Load(const QString& datei, int bits, int seite, int seiten) {
     } else {
         neu.bild = ladeSeite(datei, seite, bits);
     }
+    einsetzen(std::move(neu), datei, seite, bits, {});
+}
+
+void BildControl::LoadVorab(const Bytequelle& quelle, const QString& datei, std::shared_future<void> bereit, int bits,
+                            int seite) {
+    if (auftrag_) auftrag_->abbruch = true;
+    const QSize grenze = anzeigegrenze_;
+    Anzeigeseite neu = ladeZumZeigen(
+        quelle, seite, bits,
+        [this, grenze](const QSize& masse) { return grenze.isValid() ? gezeigteGroesse(masse) : QSize(); }, grenze);
+    const QSize gross = !grenze.isValid() || (neu.masse.width() <= grenze.width() && neu.masse.height() <= grenze.height())
+                            ? neu.masse
+                            : neu.masse.scaled(grenze, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    if (neu.bild.size() != gross)
+        neu.groesser = [datei, seite, bits, grenze, bereit](const std::atomic<bool>& abbruch) {
+            bereit.get();
+            return ladeSeiteVerkleinert(datei, seite, bits, grenze, &abbruch);
+        };
+    einsetzen(std::move(neu), datei, seite, bits, std::move(bereit));
+}
+
+void BildControl::einsetzen(Anzeigeseite neu, const QString& datei, int seite, int bits,
+                            std::shared_future<void> bereit) {
     auftragVerwerfen();
     ausschnittVerwerfen();
     seiten_.clear();
@@ -343,6 +367,7 @@ void BildControl::Load(const QString& datei, int bits, int seite, int seiten) {
     if (masse.isValid() && !neu.bild.isNull() && neu.bild.size() != masse)
         massstab_ = QSizeF(double(masse.width()) / neu.bild.width(), double(masse.height()) / neu.bild.height());
     quelle_ = datei;
+    quelleBereit_ = std::move(bereit);
     quellSeite_ = seite;
     quellBits_ = bits;
     aenderungen_.clear();
@@ -373,6 +398,7 @@ void BildControl::Save(const QString& datei, int formatCode, int bits, int quali
 QImage BildControl::vollesBild() const {
     aufKopieWarten();
     if (!verkleinert()) return gehalten();
+    if (quelleBereit_.valid()) quelleBereit_.get();
     QImage ganz = ladeSeite(quelle_, quellSeite_, quellBits_);
     for (const auto& a : aenderungen_) ganz = a(ganz);
     return ganz;

@@ -64,7 +64,8 @@ QImage ladeSeite(const QString& pfad, int seite = 0, int bits = 0);
 // fit it, with its aspect ratio (a TIFF strip by strip, a JPEG at a scale of
 // its coding), so that memory stays near the size shown. Its resolution
 // tells the reduced pixels, so the page keeps its size on paper.
-QImage ladeSeiteVerkleinert(const QString& pfad, int seite, int bits, const QSize& hoechstens);
+QImage ladeSeiteVerkleinert(const QString& pfad, int seite, int bits, const QSize& hoechstens,
+                            const std::atomic<bool>* abbruch = nullptr);
 
 // A page for showing. `bild` is decoded at the size shown (`gezeigt`, the
 // page fitted into it), so a window can paint at once; `groesser` makes the
@@ -85,6 +86,23 @@ Anzeigeseite ladeZumZeigen(const QString& pfad, int seite, int bits, const QSize
 // factor, a fit to the width): `gezeigt` gets the file page's pixels.
 using Anzeigegroesse = std::function<QSize(const QSize& masse)>;
 Anzeigeseite ladeZumZeigen(const QString& pfad, int seite, int bits, const Anzeigegroesse& gezeigt,
+                           const QSize& grenze);
+
+// A file's bytes read on demand, for a file not (yet) on disk (one kept in a
+// database, say): `lesen` fills `n` bytes from `pos` or throws
+// platform::Error. `name` names the file in messages.
+struct Bytequelle {
+    QString name;
+    qint64 groesse = 0;
+    std::function<void(qint64 pos, char* ziel, qint64 n)> lesen;
+};
+// A TIFF page for showing, read through `quelle` only as far as the page
+// needs (its directory and its strips; for the first page of a file written
+// page by page, the file's first part). `bild` is decoded at the size shown,
+// or within `grenze` when that is not much larger; `groesser` stays empty:
+// the larger copy is made from the whole file once it is there. A failure of
+// the source's reads is thrown as it was.
+Anzeigeseite ladeZumZeigen(const Bytequelle& quelle, int seite, int bits, const Anzeigegroesse& gezeigt,
                            const QSize& grenze);
 
 // The rectangle `teil` of page `seite` at the file's own pixels (the part

@@ -8,8 +8,11 @@
 #include <QString>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <tiffio.h>
 #include <vector>
+
+#include "platform/imaging/Bilddatei.h"
 
 namespace platform::imaging::intern {
 
@@ -23,6 +26,12 @@ void abbruchPruefen(const Abbruch* abbruch);
 struct TiffDatei {
     TIFF* t = nullptr;
     TiffDatei(const QString& pfad, const char* modus);
+    // Read through `quelle` on demand; a failure of its reads (a changed
+    // source, say) is thrown by `quellfehlerWerfen` once libtiff gave up.
+    explicit TiffDatei(const Bytequelle& quelle);
+    void quellfehlerWerfen() const;
+    struct Strom;
+    std::unique_ptr<Strom> strom;
     ~TiffDatei();
     TiffDatei(const TiffDatei&) = delete;
     TiffDatei& operator=(const TiffDatei&) = delete;

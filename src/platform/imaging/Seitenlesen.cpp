@@ -55,6 +55,58 @@ TiffDatei::TiffDatei(const QString& pfad, const char* modus) {
     t = TIFFOpen(QFile::encodeName(pfad).constData(), modus);
 }
 
+// Where libtiff stands in a source read on demand, and the first failure
+// of its reads (libtiff itself only sees a short read).
+struct TiffDatei::Strom {
+    const Bytequelle* quelle = nullptr;
+    qint64 pos = 0;
+    std::exception_ptr fehler;
+};
+
+namespace {
+
+tmsize_t stromLesen(thandle_t h, void* ziel, tmsize_t n) {
+    auto* s = static_cast<TiffDatei::Strom*>(h);
+    if (s->fehler || n < 0) return -1;
+    const qint64 m = std::clamp<qint64>(s->quelle->groesse - s->pos, 0, n);
+    try {
+        s->quelle->lesen(s->pos, static_cast<char*>(ziel), m);
+    } catch (...) {
+        s->fehler = std::current_exception();
+        return -1;
+    }
+    s->pos += m;
+    return tmsize_t(m);
+}
+tmsize_t stromSchreiben(thandle_t, void*, tmsize_t) { return -1; }
+toff_t stromSuchen(thandle_t h, toff_t wohin, int woher) {
+    auto* s = static_cast<TiffDatei::Strom*>(h);
+    const qint64 basis = woher == SEEK_CUR ? s->pos : woher == SEEK_END ? s->quelle->groesse : 0;
+    const qint64 neu = basis + qint64(wohin);
+    if (neu < 0) return toff_t(-1);
+    s->pos = neu;
+    return toff_t(neu);
+}
+int stromSchliessen(thandle_t) { return 0; }
+toff_t stromGroesse(thandle_t h) { return toff_t(static_cast<TiffDatei::Strom*>(h)->quelle->groesse); }
+int stromAbbilden(thandle_t, void**, toff_t*) { return 0; }
+void stromFreigeben(thandle_t, void*, toff_t) {}
+
+}  // namespace
+
+TiffDatei::TiffDatei(const Bytequelle& quelle) : strom(std::make_unique<Strom>()) {
+    tiffHandlerSetzen();
+    tiffMeldung.clear();
+    strom->quelle = &quelle;
+    // "m": no mapping, every byte comes through the reads.
+    t = TIFFClientOpen(QFile::encodeName(quelle.name).constData(), "rm", strom.get(), stromLesen, stromSchreiben,
+                       stromSuchen, stromSchliessen, stromGroesse, stromAbbilden, stromFreigeben);
+}
+
+void TiffDatei::quellfehlerWerfen() const {
+    if (strom && strom->fehler) std::rethrow_exception(strom->fehler);
+}
+
 TiffDatei::~TiffDatei() {
     if (t) TIFFClose(t);
 }
@@ -121,10 +173,20 @@ int tiffSeiten(const QString& pfad) {
 // Opens the file at page `seite` (1-based) and reads its dimensions.
 struct TiffSeite : TiffDatei {
     uint32_t w = 0, h = 0;
-    TiffSeite(const QString& pfad, int seite) : TiffDatei(pfad, "r") {
+    TiffSeite(const QString& pfad, int seite) : TiffDatei(pfad, "r") { aufSeite(pfad, seite); }
+    TiffSeite(const Bytequelle& quelle, int seite) : TiffDatei(quelle) { aufSeite(quelle.name, seite); }
+
+private:
+    void aufSeite(const QString& pfad, int seite) {
+        quellfehlerWerfen();
         if (!t) fehler(err::Dateiformat, QStringLiteral("Die TIFF-Datei %1 ist beschädigt.").arg(dateiname(pfad)));
-        if (seite > int(TIFFNumberOfDirectories(t)) || !TIFFSetDirectory(t, static_cast<tdir_t>(seite - 1)))
+        // The first page is the one open: counting the pages would read the
+        // directories of all of them.
+        if (seite > 1 &&
+            (seite > int(TIFFNumberOfDirectories(t)) || !TIFFSetDirectory(t, static_cast<tdir_t>(seite - 1)))) {
+            quellfehlerWerfen();
             fehler(err::Bereich, QStringLiteral("Seite %1 ist in der Datei nicht vorhanden.").arg(seite));
+        }
         TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &w);
         TIFFGetField(t, TIFFTAG_IMAGELENGTH, &h);
     }
@@ -148,8 +210,7 @@ void aufloesungSetzen(TIFF* t, QImage& bild, double quer, double hoch) {
 }
 
 // `ziel` valid: the page reduced to that size.
-QImage tiffSeite(const QString& pfad, int seite, const QSize& ziel, const Abbruch* abbruch) {
-    TiffSeite tif(pfad, seite);
+QImage tiffSeite(TiffSeite& tif, const QString& pfad, const QSize& ziel, const Abbruch* abbruch) {
     const uint32_t w = tif.w, h = tif.h;
     groessePruefen(pfad, w, h);
     uint16_t bps = 1, spp = 1, photo = PHOTOMETRIC_MINISBLACK;
@@ -157,7 +218,13 @@ QImage tiffSeite(const QString& pfad, int seite, const QSize& ziel, const Abbruc
     TIFFGetFieldDefaulted(tif.t, TIFFTAG_SAMPLESPERPIXEL, &spp);
     TIFFGetField(tif.t, TIFFTAG_PHOTOMETRIC, &photo);
     const QString name = dateiname(pfad);
-    QImage bild = intern::tiffZeilenweise(tif.t, w, h, ziel, abbruch, name);
+    QImage bild;
+    try {
+        bild = intern::tiffZeilenweise(tif.t, w, h, ziel, abbruch, name);
+    } catch (const Error&) {
+        tif.quellfehlerWerfen();
+        throw;
+    }
     if (bild.isNull()) {
         char warum[1024] = {};
         if (TIFFRGBAImageOK(tif.t, warum)) {
@@ -166,9 +233,11 @@ QImage tiffSeite(const QString& pfad, int seite, const QSize& ziel, const Abbruc
             bild = QImage(int(w), int(h), QImage::Format_RGBX8888);
             if (bild.isNull() || bild.bytesPerLine() != qsizetype(w) * 4)
                 fehler(err::KeinSpeicher, QStringLiteral("Für das Bild %1 ist nicht genug Speicher frei.").arg(name));
-            if (!TIFFReadRGBAImageOriented(tif.t, w, h, reinterpret_cast<uint32_t*>(bild.bits()), ORIENTATION_TOPLEFT, 0))
+            if (!TIFFReadRGBAImageOriented(tif.t, w, h, reinterpret_cast<uint32_t*>(bild.bits()), ORIENTATION_TOPLEFT, 0)) {
+                tif.quellfehlerWerfen();
                 fehler(err::Lesefehler,
                        QStringLiteral("Die TIFF-Datei %1 ist beschädigt: eine Seite kann nicht gelesen werden.").arg(name));
+            }
             uint16_t extra = 0;
             uint16_t* arten = nullptr;
             // libtiff hands alpha over associated (colour times alpha).
@@ -179,10 +248,13 @@ QImage tiffSeite(const QString& pfad, int seite, const QSize& ziel, const Abbruc
             // Colours of a kind nothing here converts: the lightness alone.
             bild = intern::tiffZeilenweise(tif.t, w, h, ziel, abbruch, name, true);
         }
+        tif.quellfehlerWerfen();
         if (bild.isNull())
             fehler(err::Dateiformat,
                    QStringLiteral("Die TIFF-Datei %1 enthält eine Seite in einer Form, die nicht gelesen werden kann.").arg(name));
     }
+    // A strip that could not be read leaves its rows blank in some layouts.
+    tif.quellfehlerWerfen();
     aufloesungSetzen(tif.t, bild, double(bild.width()) / w, double(bild.height()) / h);
     // Reduced black and white reads better in grey.
     const bool schwarzWeiss = spp == 1 && bps == 1 && (photo == PHOTOMETRIC_MINISBLACK || photo == PHOTOMETRIC_MINISWHITE);
@@ -273,7 +345,11 @@ QImage laden(const QString& pfad, Dateiformat format, int seite, int bits, const
              const Abbruch* abbruch = nullptr) {
     QImage bild;
     switch (format) {
-    case Dateiformat::Tiff: bild = tiffSeite(pfad, seite, ziel, abbruch); break;
+    case Dateiformat::Tiff: {
+        TiffSeite tif(pfad, seite);
+        bild = tiffSeite(tif, pfad, ziel, abbruch);
+        break;
+    }
     case Dateiformat::Pdf: bild = pdfSeite(pfad, seite, ziel); break;
     case Dateiformat::Unbekannt: unbekannt(pfad);
     default: {
@@ -367,8 +443,8 @@ QSize masseVon(const QString& pfad, Dateiformat format, int seite) {
     return leser.size();
 }
 
-QImage laden(const QString& pfad, int seite, int bits, const QSize& ziel) {
-    return laden(pfad, formatErkennen(pfad), seite, bits, ziel);
+QImage laden(const QString& pfad, int seite, int bits, const QSize& ziel, const Abbruch* abbruch = nullptr) {
+    return laden(pfad, formatErkennen(pfad), seite, bits, ziel, abbruch);
 }
 
 }  // namespace
@@ -380,15 +456,16 @@ QImage ladeSeite(const QString& pfad, int seite, int bits) {
     return laden(pfad, seite == 0 ? 1 : seite, bits, {});
 }
 
-QImage ladeSeiteVerkleinert(const QString& pfad, int seite, int bits, const QSize& hoechstens) {
+QImage ladeSeiteVerkleinert(const QString& pfad, int seite, int bits, const QSize& hoechstens,
+                            const std::atomic<bool>* abbruch) {
     if (seite < 0) fehler(err::Parameter, QStringLiteral("Ungültige Seitenzahl %1.").arg(seite));
     if (seite == 0) seite = 1;
     const QSize masse = seitenmasse(pfad, seite);
     if (!masse.isValid() || !hoechstens.isValid() ||
         (masse.width() <= hoechstens.width() && masse.height() <= hoechstens.height()))
-        return laden(pfad, seite, bits, {});
+        return laden(pfad, seite, bits, {}, abbruch);
     groessePruefen(pfad, quint64(masse.width()), quint64(masse.height()));
-    return laden(pfad, seite, bits, masse.scaled(hoechstens, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+    return laden(pfad, seite, bits, masse.scaled(hoechstens, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)), abbruch);
 }
 
 QImage ladeAusschnitt(const QString& pfad, int seite, int bits, const QRect& teil, const std::atomic<bool>* abbruch) {
@@ -473,6 +550,27 @@ Anzeigeseite ladeZumZeigen(const QString& pfad, int seite, int bits, const Anzei
         return tiefe(grossZiel.isValid() ? intern::verkleinern(std::move(b), grossZiel, &abbruch)
                                           : intern::aufWeiss(std::move(b)));
     };
+    return a;
+}
+
+Anzeigeseite ladeZumZeigen(const Bytequelle& quelle, int seite, int bits, const Anzeigegroesse& anzeige,
+                           const QSize& grenze) {
+    if (seite < 0) fehler(err::Parameter, QStringLiteral("Ungültige Seitenzahl %1.").arg(seite));
+    if (seite == 0) seite = 1;
+    TiffSeite tif(quelle, seite);
+    Anzeigeseite a;
+    const auto kappen = [](uint32_t v) { return int(std::min<uint32_t>(v, uint32_t(std::numeric_limits<int>::max()))); };
+    a.masse = QSize(kappen(tif.w), kappen(tif.h));
+    groessePruefen(quelle.name, tif.w, tif.h);
+    const bool passt = !grenze.isValid() || (a.masse.width() <= grenze.width() && a.masse.height() <= grenze.height());
+    const QSize gross = passt ? a.masse : a.masse.scaled(grenze, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    const QSize gezeigt = anzeige ? anzeige(a.masse) : QSize();
+    QSize ziel = gezeigt.isValid() ? a.masse.scaled(gezeigt, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)) : gross;
+    // As from a file: not worth a second copy below two thirds of the larger one.
+    if (qint64(ziel.width()) * 3 > qint64(gross.width()) * 2 || qint64(ziel.height()) * 3 > qint64(gross.height()) * 2)
+        ziel = gross;
+    QImage bild = tiffSeite(tif, quelle.name, ziel == a.masse ? QSize() : ziel, nullptr);
+    a.bild = bits > 0 ? mitTiefe(bild, bits) : bild;
     return a;
 }
 

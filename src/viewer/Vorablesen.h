@@ -1,0 +1,81 @@
+#pragma once
+// A record's first page shown before its whole file is read. A multi-page
+// TIFF holds its first page in its first part: that part is read straight
+// from DATEN.DAT as far as the page needs, the page is shown, and the whole
+// file is read and written into TEMP on a thread of its own. Nothing holds
+// the database across the user's time: the piecewise read is closed before
+// the window waits for input.
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <functional>
+#include <future>
+#include <memory>
+#include <thread>
+
+#include "archives/Archivformat.h"
+#include "platform/dao/Dao.h"
+#include "platform/imaging/Bilddatei.h"
+
+namespace viewer {
+
+class Vorablesung {
+public:
+    // The record's first stored file when it is a TIFF (named `name` in
+    // messages); null when it is none or cannot be read this way (the
+    // whole read then tells why). On `db` when it is open.
+    static std::unique_ptr<Vorablesung> oeffnen(const archives::Archivort& ort, const QString& kennwort, long docId,
+                                                const QString& name, platform::dao::Database* db = nullptr);
+    // Reads through the file's first part, which it keeps.
+    const platform::imaging::Bytequelle& quelle() const { return quelle_; }
+    const QByteArray& anfang() const { return anfang_; }
+    void schliessen() { blob_.close(); }
+
+private:
+    platform::dao::Blob blob_;
+    QByteArray anfang_;
+    platform::imaging::Bytequelle quelle_;
+};
+
+// The record read whole on a connection of its own; what it found.
+struct Satzrest {
+    QList<archives::Dokumentzeile> zeilen;
+    int seiten = 1;          // pages of the first row's file
+    bool geaendert = false;  // the file no longer begins as the page shown was read
+};
+
+class Satzleser {
+public:
+    // Once started, reads the record's rows, writes the first row's file to `datei` and,
+    // when it holds several pages, to `kopie` as well (empty: none). Once
+    // `datei` is complete `bereit()` is set, or carries 3197 when the file
+    // no longer begins with `anfang` (another program stored the record
+    // anew meanwhile) or the read's failure. `angekommen` is called on the
+    // reading thread at the end.
+    Satzleser(archives::Archivort ort, QString kennwort, long docId, QString datei, QString kopie,
+              std::function<void()> angekommen);
+    void starten(QByteArray anfang);
+    ~Satzleser();  // waits for the end
+    Satzleser(const Satzleser&) = delete;
+    Satzleser& operator=(const Satzleser&) = delete;
+    std::shared_future<void> bereit() const { return bereit_; }
+    // Waits for the end; the result, or the read's failure thrown.
+    Satzrest abholen();
+
+private:
+    archives::Archivort ort_;
+    QString kennwort_, datei_, kopie_;
+    long docId_;
+    std::function<void()> angekommen_;
+    std::promise<void> dateiDa_;
+    std::shared_future<void> bereit_;
+    std::future<Satzrest> ergebnis_;
+    std::thread faden_;
+};
+
+namespace detail {
+// Tests: called on the reading thread before the record is read whole.
+void setSatzleserPruefpunkt(std::function<void()> p);
+}  // namespace detail
+
+}  // namespace viewer

@@ -1,0 +1,239 @@
+// A multi-page TIFF record's first page is shown from the first part of its
+// stored file, the rest read afterwards: every page and every command that
+// takes the record sees the whole file, the same one, also when another
+// program stores the record anew meanwhile.
+#include <QBuffer>
+#include <QDir>
+#include <QImageReader>
+#include <gtest/gtest.h>
+
+#include "support/Archivkind.h"
+#include "support/TestSupport.h"
+#include "ViewerFixture.h"
+#include "core/Session.h"
+#include "core/Tempdatei.h"
+#include <QAction>
+#include "platform/imaging/BildControl.h"
+#include "platform/ui/Ui.h"
+#include "viewer/Vorablesen.h"
+#include "viewer/frmVorschau.h"
+
+using namespace viewertest;
+using platform::imaging::BildControl;
+using viewer::BildViewer;
+
+namespace {
+
+// Pages larger than what is read ahead at once (uncompressed, about 440 KB
+// each), so that the first is shown from the file's first part; each page
+// has its own size and colours.
+struct Tiff {
+    QList<QImage> seiten;
+    QByteArray bytes;
+};
+Tiff tiff(const QString& pfad, int saat) {
+    Tiff t;
+    QFile::remove(pfad);
+    for (int i = 0; i < 3; ++i) {
+        t.seiten << musterbild(420 + 10 * i, 350, saat + i);
+        platform::imaging::speichern(t.seiten.back(), pfad, platform::imaging::code::Tiff, 24, 0, 1);
+    }
+    t.bytes = testhilfe::lies(pfad);
+    return t;
+}
+
+class ViewerVorab : public Archiv {
+protected:
+    void SetUp() override {
+        Archiv::SetUp();
+        mainwindow::frmMDI_instanz()->show();
+        anlegen(false);
+        postkorb = inst.datei(QStringLiteral("Postkorb"));
+        QDir().mkpath(postkorb);
+        core::globPostkorb = postkorb;
+        core::globRechtMail = true;
+        core::Fenster_registrieren(QStringLiteral("Mailversand"), [] { return true; });
+    }
+    void TearDown() override {
+        viewer::detail::setSatzleserPruefpunkt(nullptr);
+        viewer::frmVorschau_entladen();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        core::globRechtMail = false;
+        Archiv::TearDown();
+    }
+    static BildControl* lead(BildViewer* v) { return testhilfe::finde<BildControl>(v, QStringLiteral("LEAD1")); }
+
+    // The inbox copy of the record as the viewer makes it.
+    QByteArray inboxKopie(BildViewer* v) {
+        for (const QString& n : QDir(postkorb).entryList(QDir::Files)) QFile::remove(postkorb + QLatin1Char('/') + n);
+        testhilfe::UiScript ui;
+        ui.meldung(QStringLiteral("Die Datei wurde im aktuellen Postkorb gespeichert. "));
+        v->knopf(32)->trigger();
+        const QStringList da = QDir(postkorb).entryList(QDir::Files);
+        return da.size() == 1 ? testhilfe::lies(postkorb + QLatin1Char('/') + da[0]) : QByteArray();
+    }
+
+    // The preview of the record, as the hit list's current row shows it.
+    viewer::frmVorschau* vorschau(long id, const QString& typ) {
+        core::globVorschau = 1;
+        core::globDocID = id;
+        core::globDocTyp = typ;
+        core::Fremdformat_pruefen();
+        core::Bildformat_pruefen();
+        viewer::Vorschau_anzeigen();
+        return viewer::frmVorschau_offen();
+    }
+
+    QString postkorb;
+};
+
+}  // namespace
+
+TEST_F(ViewerVorab, JedeSeiteUndJederBefehlSehenDieGanzeDatei) {
+    const Tiff t = tiff(inst.datei(QStringLiteral("drei.tif")), 10);
+    QByteArray jpg;
+    {
+        QBuffer b(&jpg);
+        b.open(QIODevice::WriteOnly);
+        musterbild(300, 200, 3).save(&b, "JPEG", 90);
+    }
+    const struct Fall {
+        QString typ;
+        QByteArray bytes;
+        QList<QImage> seiten;
+    } faelle[] = {
+        {QStringLiteral("TIF"), t.bytes, t.seiten},
+        {QStringLiteral("PNG"), pngBytes(musterbild(300, 200, 5)), {musterbild(300, 200, 5)}},
+        {QStringLiteral("JPG"), jpg, {QImage::fromData(jpg).convertToFormat(QImage::Format_RGB32)}},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.typ.toStdString());
+        const long id = speichern(f.typ, {f.bytes}, 1);
+        testhilfe::UiScript ui;
+        BildViewer* v = oeffnen(id, 1, f.typ);
+        ASSERT_NE(v, nullptr);
+        // The first command comes before the rest of the file was waited for.
+        const QString anhang = core::fTempordner() + QStringLiteral("/Anhang.jpg");
+        v->knopf(17)->trigger();
+        EXPECT_EQ(QImageReader(anhang).size(), f.seiten[0].size());
+        EXPECT_TRUE(gleich(lead(v)->bild(), f.seiten[0]));
+        EXPECT_EQ(panel(v, 4), QString::number(f.seiten.size()));
+        if (f.seiten.size() > 1) {
+            v->xpButton7_Click();
+            EXPECT_EQ(panel(v, 2), QStringLiteral("2"));
+            EXPECT_TRUE(gleich(lead(v)->bild(), f.seiten[1]));
+            v->xpButton8_Click();
+            EXPECT_TRUE(gleich(lead(v)->bild(), f.seiten.back()));
+            v->xpButton5_Click();
+            EXPECT_TRUE(gleich(lead(v)->bild(), f.seiten[0]));
+        }
+        EXPECT_EQ(inboxKopie(v), f.bytes);
+        EXPECT_EQ(v->DokInhalt, f.bytes);
+
+        // The preview shows the first page at its own size, and then the
+        // file's pixels, from its whole file.
+        viewer::frmVorschau* p = vorschau(id, f.typ);
+        ASSERT_NE(p, nullptr);
+        EXPECT_TRUE(gleich(p->LEAD1()->bild(), f.seiten[0]));
+        p->satzAbwarten();
+        EXPECT_EQ(testhilfe::lies(p->datei()), f.bytes);
+        schliessen(v);
+    }
+}
+
+// A stored file that is cut short or damaged is told as the file itself is
+// when it is read whole: a first page cut off or a broken header by the same
+// message, a file cut short shows what the file shows. The preview
+// shows nothing of a page it cannot read.
+TEST_F(ViewerVorab, BeschaedigteDateiWieDieDateiSelbst) {
+    const Tiff t = tiff(inst.datei(QStringLiteral("drei.tif")), 20);
+    QByteArray kopf("II*\0", 4);
+    kopf.append("\x00\x00\x10\x00", 4);  // a first directory far beyond the end
+    kopf.append(QByteArray(600 * 1024, '\x01'));
+    const struct {
+        QByteArray bytes;
+        bool lesbar;  // as a file
+    } faelle[] = {{t.bytes.left(t.bytes.size() / 10), false}, {kopf, false}, {t.bytes.left(t.bytes.size() / 2), true},
+                  {t.bytes.left(300), false}};
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.bytes.size());
+        const long id = speichern(QStringLiteral("TIF"), {f.bytes}, 1);
+        // What the file itself gets, under the viewer's name for it.
+        const QString probe = inst.datei(QStringLiteral("Bild%1.TIF").arg(mainwindow::globViewerNummer + 1));
+        testhilfe::schreibe(probe, f.bytes);
+        QString erwartet;
+        QImage seite;
+        try {
+            seite = platform::imaging::ladeSeite(probe);
+        } catch (const platform::Error& e) {
+            erwartet = QStringLiteral("Es ist der Fehler Nr. %1 - %2 aufgetreten.").arg(e.number()).arg(e.description());
+        }
+        ASSERT_EQ(erwartet.isEmpty(), f.lesbar);
+        testhilfe::UiScript ui;
+        if (!f.lesbar) ui.meldung(erwartet, 0, QStringLiteral("Fehler"));
+        BildViewer* v = oeffnen(id, 1, QStringLiteral("TIF"));
+        ASSERT_NE(v, nullptr);
+        v->satzAbwarten();
+        if (!f.lesbar) {
+            ASSERT_EQ(ui.meldungen().size(), 1u);
+            EXPECT_EQ(ui.meldungen()[0].text, erwartet);
+            EXPECT_FALSE(lead(v)->hatBitmap());
+        } else {
+            EXPECT_TRUE(ui.meldungen().empty());
+            EXPECT_TRUE(gleich(lead(v)->bild(), seite));
+            EXPECT_EQ(inboxKopie(v), f.bytes);
+        }
+        viewer::frmVorschau* p = vorschau(id, QStringLiteral("TIF"));
+        ASSERT_NE(p, nullptr);
+        p->satzAbwarten();
+        EXPECT_EQ(p->LEAD1()->hatBitmap(), f.lesbar);
+        schliessen(v);
+    }
+}
+
+// Another program (a real child process) stores the record anew: before
+// the rest of the file was read, the window shows the new file on every
+// page; after it, the window keeps the file it read, on every page.
+TEST_F(ViewerVorab, NeuGespeicherterSatzZeigtKeineGemischtenSeiten) {
+    const Tiff alt = tiff(inst.datei(QStringLiteral("alt.tif")), 30);
+    const Tiff neu = tiff(inst.datei(QStringLiteral("neu.tif")), 130);
+    const QString neuDatei = inst.datei(QStringLiteral("neu.tif"));
+    for (const bool vorDemRest : {true, false}) {
+        SCOPED_TRACE(vorDemRest ? "before the rest" : "after the rest");
+        const long id = speichern(QStringLiteral("TIF"), {alt.bytes}, 1);
+        const auto neuSpeichern = [&] {
+            testhilfe::Archivkind kind({QStringLiteral("ersetzen"), ort.dbDatei, QString::number(id), neuDatei},
+                                       testarchiv::kKennwort);
+            EXPECT_EQ(kind.ende(), 0);
+        };
+        if (vorDemRest) viewer::detail::setSatzleserPruefpunkt(neuSpeichern);
+        testhilfe::UiScript ui;
+        BildViewer* v = oeffnen(id, 1, QStringLiteral("TIF"));
+        ASSERT_NE(v, nullptr);
+        EXPECT_TRUE(gleich(lead(v)->bild(), alt.seiten[0]));  // shown from the first part before it changed
+        v->satzAbwarten();
+        viewer::detail::setSatzleserPruefpunkt(nullptr);
+        if (!vorDemRest) neuSpeichern();
+        const Tiff& gezeigt = vorDemRest ? neu : alt;
+        EXPECT_TRUE(gleich(lead(v)->bild(), gezeigt.seiten[0]));
+        v->xpButton7_Click();
+        EXPECT_TRUE(gleich(lead(v)->bild(), gezeigt.seiten[1]));
+        v->xpButton8_Click();
+        EXPECT_TRUE(gleich(lead(v)->bild(), gezeigt.seiten[2]));
+        EXPECT_EQ(inboxKopie(v), gezeigt.bytes);
+        schliessen(v);
+    }
+    // The preview likewise.
+    const long id = speichern(QStringLiteral("TIF"), {alt.bytes}, 1);
+    viewer::detail::setSatzleserPruefpunkt([&] {
+        testhilfe::Archivkind kind({QStringLiteral("ersetzen"), ort.dbDatei, QString::number(id), neuDatei},
+                                   testarchiv::kKennwort);
+        EXPECT_EQ(kind.ende(), 0);
+    });
+    viewer::frmVorschau* p = vorschau(id, QStringLiteral("TIF"));
+    ASSERT_NE(p, nullptr);
+    p->satzAbwarten();
+    viewer::detail::setSatzleserPruefpunkt(nullptr);
+    EXPECT_TRUE(gleich(p->LEAD1()->bild(), neu.seiten[0]));
+    EXPECT_EQ(testhilfe::lies(p->datei()), neu.bytes);
+}
