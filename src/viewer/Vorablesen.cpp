@@ -35,9 +35,10 @@ std::unique_ptr<Vorablesung> Vorablesung::oeffnen(const archives::Archivort& ort
         v->blob_ = archives::Erste_Datei_oeffnen(ort, kennwort, docId, db);
         const qint64 groesse = v->blob_.size();
         if (groesse < 8) return nullptr;
-        v->anfang_.resize(std::min(groesse, kSchritt));
+        // Its header tells; any other file is read whole at once.
+        v->anfang_.resize(8);
         v->blob_.read(0, v->anfang_.data(), v->anfang_.size());
-        if (platform::imaging::formatErkennen(v->anfang_.left(8)) != platform::imaging::Dateiformat::Tiff) return nullptr;
+        if (platform::imaging::formatErkennen(v->anfang_) != platform::imaging::Dateiformat::Tiff) return nullptr;
     } catch (const std::exception&) {
         return nullptr;
     }
