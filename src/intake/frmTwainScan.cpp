@@ -23,6 +23,7 @@
 #include "platform/text/Error.h"
 #include "platform/text/Vb.h"
 #include "platform/ui/Ui.h"
+#include "platform/ui/Standardknopf.h"
 
 namespace intake {
 
@@ -219,6 +220,8 @@ frmTwainScan::frmTwainScan(QWidget* eltern) : QDialog(eltern) {
         Picture3->raise();
     });
     connect(xpButton3, &QPushButton::clicked, this, [] { AbbruchAngefordert = true; });
+    // While pages are saved, Escape is their "Abbrechen".
+    platform::ui::abbruchknopfAktivieren(*this, *xpButton3);
     connect(xpButton2, &QPushButton::clicked, this, &QDialog::close);
     connect(xpButton4, &QPushButton::clicked, this, &frmTwainScan::Bild_laden);
     connect(xpButton5, &QPushButton::clicked, this, &frmTwainScan::Uebertragen);

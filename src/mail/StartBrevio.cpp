@@ -29,6 +29,7 @@
 #include "platform/text/Error.h"
 #include "platform/text/Vb.h"
 #include "platform/ui/Ui.h"
+#include "platform/ui/Standardknopf.h"
 
 namespace mail {
 
@@ -149,6 +150,8 @@ StartBrevio::StartBrevio(QWidget* owner) : QDialog(owner) {
     connect(xpButton5, &QPushButton::clicked, this, [this] { kalenderUmschalten(); });
     connect(MonthView1, &QCalendarWidget::clicked, this, [this](const QDate& d) { datumGeklickt(d); });
     connect(xpButton4, &QPushButton::clicked, this, [this] { bAbort = true; });
+    // While a run goes, Escape is its "Vorgang abbrechen".
+    platform::ui::abbruchknopfAktivieren(*this, *xpButton4);
     connect(xpButton1, &QPushButton::clicked, this, [this] { reject(); });
     connect(xpButton2, &QPushButton::clicked, this, [this] { xpButton2_Click(); });
     connect(xpButton3, &QPushButton::clicked, this, [this] { xpButton3_Click(); });

@@ -436,13 +436,15 @@ TEST_F(ScannenSpeichern, CancelAfterTwoOfFivePages) {
         const char* einstellung;  // nullptr: JPEG as opened
         const char* knopf;
         QStringList dateien;
+        bool escape = false;  // Escape instead of a click on "Abbrechen"
     } faelle[] = {
         {nullptr, "xpButton25", {"1-" + kStempel + ".JPG", "2-" + kStempel + ".JPG"}},
+        {nullptr, "xpButton25", {"1-" + kStempel + ".JPG", "2-" + kStempel + ".JPG"}, true},
         {nullptr, "xpButton26", {}},
         {"Option14", "xpButton7", {kStempel + ".TIF"}},
     };
     for (const auto& f : faelle) {
-        SCOPED_TRACE(f.knopf);
+        SCOPED_TRACE(std::string(f.knopf) + (f.escape ? " Escape" : ""));
         for (const QString& n : postkorbDateien(postkorb)) QFile::remove(QDir(postkorb).filePath(n));
         UiScript skript;
         frmTwainScan d;
@@ -457,7 +459,8 @@ TEST_F(ScannenSpeichern, CancelAfterTwoOfFivePages) {
                 EXPECT_TRUE(d.isVisible());
                 EXPECT_FALSE(finde(&d, "xpButton18")->isEnabled());
             }
-            if (wert == 2) klicke(&d, "xpButton3");
+            if (wert == 2 && f.escape) QTest::keyClick(d.focusWidget() ? d.focusWidget() : &d, Qt::Key_Escape);
+            else if (wert == 2) klicke(&d, "xpButton3");
         });
         skript.meldung(kAbgebrochen, 0, QStringLiteral("Vorgang abgebrochen"), ui::vbInformation);
         klicke(&d, f.knopf);

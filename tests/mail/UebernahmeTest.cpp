@@ -391,30 +391,37 @@ TEST(MailUebernahmeTest2, GroessenstoppNachDerMail) {
     }
 }
 
+// "Vorgang abbrechen", clicked or as Escape, ends the run after the mail it
+// is taking over; the dialog stays with its protocol.
 TEST(MailUebernahmeTest2, AbbrechenBeendetNachDerLaufendenMail) {
-    mailtest::Umgebung u;
-    u.archiv(false);
-    testhilfe::UiScript ui;
-    ui.meldung(QStringLiteral("Die Mails wurden erfolgreich archiviert."));
-    mail::StartBrevio d;
-    d.show();
-    auto* abbrechen = finde<QPushButton>(&d, QStringLiteral("xpButton4"));
-    bool warSichtbar = false;
-    // Reaches the run when it lets the dialog's events through.
-    QMetaObject::invokeMethod(
-        abbrechen,
-        [&] {
-            warSichtbar = abbrechen->isVisible();
-            EXPECT_FALSE(finde<QPushButton>(&d, QStringLiteral("xpButton1"))->isEnabled());
-            abbrechen->click();
-        },
-        Qt::QueuedConnection);
-    d.xpButton2_Click();
-    EXPECT_TRUE(warSichtbar);
-    EXPECT_EQ(text1(d), protokoll(4, 1));
-    EXPECT_EQ(u.mails().size(), 1);
-    EXPECT_FALSE(abbrechen->isVisible());
-    EXPECT_TRUE(finde<QPushButton>(&d, QStringLiteral("xpButton1"))->isEnabled());
+    for (const bool escape : {false, true}) {
+        SCOPED_TRACE(escape ? "Escape" : "Klick");
+        mailtest::Umgebung u;
+        u.archiv(false);
+        testhilfe::UiScript ui;
+        ui.meldung(QStringLiteral("Die Mails wurden erfolgreich archiviert."));
+        mail::StartBrevio d;
+        d.show();
+        auto* abbrechen = finde<QPushButton>(&d, QStringLiteral("xpButton4"));
+        bool warSichtbar = false;
+        // Reaches the run when it lets the dialog's events through.
+        QMetaObject::invokeMethod(
+            abbrechen,
+            [&] {
+                warSichtbar = abbrechen->isVisible();
+                EXPECT_FALSE(finde<QPushButton>(&d, QStringLiteral("xpButton1"))->isEnabled());
+                if (escape) QTest::keyClick(d.focusWidget() ? d.focusWidget() : &d, Qt::Key_Escape);
+                else abbrechen->click();
+            },
+            Qt::QueuedConnection);
+        d.xpButton2_Click();
+        EXPECT_TRUE(warSichtbar);
+        EXPECT_EQ(text1(d), protokoll(4, 1));
+        EXPECT_EQ(u.mails().size(), 1);
+        EXPECT_FALSE(abbrechen->isVisible());
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_TRUE(finde<QPushButton>(&d, QStringLiteral("xpButton1"))->isEnabled());
+    }
 }
 
 TEST(MailUebernahmeTest2, OhneMailspeicherEinFehler) {

@@ -57,8 +57,9 @@ protected:
     bool eventFilter(QObject* o, QEvent* e) override {
         if (o == &bereich_ && e->type() == QEvent::KeyPress) {
             const auto* k = static_cast<QKeyEvent*>(e);
-            if (k->key() == Qt::Key_Escape && (k->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-                if (knopf_ && knopf_->isVisible() && knopf_->isEnabled()) knopf_->click();
+            if (k->key() == Qt::Key_Escape && (k->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && knopf_ &&
+                knopf_->isVisible()) {
+                if (knopf_->isEnabled()) knopf_->click();
                 return true;
             }
         }

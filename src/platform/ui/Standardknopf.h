@@ -18,8 +18,9 @@ void standardknopfAktivieren(QWidget& fenster);
 
 // Installed on a window or a panel: an Escape that no control inside took
 // clicks `knopf` (its "Abbruch", "Abbrechen" or "Schließen"), so that it
-// does exactly what the button does. While the button is hidden or
-// disabled Escape does nothing, also in a dialog.
+// does exactly what the button does. While the button is disabled Escape
+// does nothing, also in a dialog; while it is hidden (a "Vorgang
+// abbrechen" shown only during a run) the window handles Escape as before.
 void abbruchknopfAktivieren(QWidget& bereich, QAbstractButton& knopf);
 
 }  // namespace platform::ui

@@ -132,5 +132,12 @@ TEST(Abbruchknopf, EscapeKlicktDenKnopf) {
     EXPECT_EQ(geklickt, 1);
     // The button's own handler decides; this one leaves the dialog open.
     EXPECT_TRUE(d.isVisible());
+
+    // A button shown only while something runs: otherwise Escape is the dialog's own.
+    abbruch->hide();
+    QTest::keyClick(feld, Qt::Key_Escape);
+    EXPECT_EQ(geklickt, 1);
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_EQ(d.result(), QDialog::Rejected);
 }
 }  // namespace
