@@ -1,38 +1,53 @@
 // The windows a user meets, at the size they open in, show every caption
 // whole: measured with the fonts they are drawn in, on an archive whose
-// field names are as long as a real one's.
+// field names are as long as a real one's; they carry the program's own
+// picture, and Escape in them does what their cancel button does.
 #include <QCalendarWidget>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
+#include <QSignalSpy>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest/QTest>
+#include <functional>
 #include <memory>
 
+#include "archives/Archivexport.h"
 #include "archives/DBAuswahl.h"
+#include "archives/DBname.h"
 #include "archives/Erstellen.h"
+#include "archives/frmFormVerw.h"
 #include "capture/Erfassungsumgebung.h"
+#include "capture/Heften.h"
+#include "core/Kennwort.h"
+#include "core/Texterfassung.h"
 #include "core/frmLogin.h"
 #include "intake/BrowsePostkorb.h"
 #include "intake/Fensteranmeldung.h"
+#include "mail/MailDB.h"
+#include "mail/Mailversand.h"
+#include "mainwindow/Einstellungsdialog.h"
+#include "mainwindow/Postkorb.h"
 #include "mainwindow/Werkzeugbilder.h"
 #include "mainwindow/frmMDI.h"
+#include "quickarchive/Flinkor.h"
 #include "search/Fensteranmeldung.h"
 #include "search/Suchen.h"
 #include "search/Trefferliste.h"
 #include "search/frmVolltext.h"
 #include "search/frmWiedervorlage.h"
-#include "quickarchive/Flinkor.h"
 #include "viewer/BildViewer.h"
 #include "viewer/Fensteranmeldung.h"
-#include <QComboBox>
 
 namespace {
 
 using namespace erfassungstest;
 using testhilfe::abgeschnitteneTexte;
+using testhilfe::finde;
 using testhilfe::klicke;
 
 class FensterGanz : public Umgebung {
@@ -193,6 +208,80 @@ TEST_F(FensterGanz, JedesFensterZeigtSeineTexteGanz) {
         auswahl(ui);
         werkzeug("xpButton21");
         ganz(kind<search::frmVolltext>(), "frmVolltext");
+    }
+}
+
+// Escape in the dialog-like windows is their "Abbruch", "Abbrechen" or
+// "Schließen": the button is clicked, so the window does exactly what the
+// button does (Qt's own Escape only rejects a dialog, and nothing at all in
+// a window that is no dialog).
+class Escape : public FensterGanz {
+protected:
+    // A tool-bar button whose window asks for the archive first.
+    QWidget* ueberAuswahl(const char* knopf, const std::function<QWidget*()>& fenster) {
+        testhilfe::UiScript ui;
+        auswahl(ui);
+        werkzeug(knopf);
+        return fenster();
+    }
+};
+
+TEST_F(Escape, SchliesstWieDerAbbruchknopf) {
+    jpegSchreiben(imPostkorb(QStringLiteral("a_blatt.jpg")), 64, 48);
+    struct Fall {
+        const char* fenster;
+        const char* knopf;
+        std::function<QWidget*()> oeffnen;
+    };
+    const auto neu = [this](auto* w) -> QWidget* {
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        w->show();
+        return w;
+    };
+    const Fall faelle[] = {
+        {"Volltextsuche", "xpButton3", [&] { return ueberAuswahl("xpButton21", [&] { return kind<search::frmVolltext>(); }); }},
+        {"Suchen", "xpButton3", [&] { return ueberAuswahl("xpButton2", [] { return search::Suchen_offen(); }); }},
+        {"Trefferliste", "xpButton1",
+         [&] {
+             return ueberAuswahl("xpButton2", [] {
+                 klicke(search::Suchen_offen(), QStringLiteral("xpButton4"));
+                 return search::Trefferliste_offen();
+             });
+         }},
+        {"DBAuswahl", "xpButton1", [&] { return neu(new archives::DBAuswahl(mdi)); }},
+        {"DBname", "xpButton2", [&] { return neu(new archives::DBname(mdi)); }},
+        {"Erstellen", "xpButton1", [&] { return neu(new archives::Erstellen(mdi)); }},
+        {"frmFormVerw", "cmdAbbruch", [&] { return neu(new archives::frmFormVerw(mdi)); }},
+        {"frmExport", "xpButton1", [&] { return neu(new archives::frmExport(mdi)); }},
+        {"Postkorb", "xpButton2", [&] { return neu(new mainwindow::Postkorb(mdi)); }},
+        {"BrowsePostkorb", "xpButton1", [&] { return neu(new intake::BrowsePostkorb(mdi)); }},
+        {"Einstellungen", "xpButton3", [&] { return neu(new mainwindow::Einstellungen(mdi)); }},
+        {"Kennwort", "xpButton1", [&] { return neu(new core::Kennwort(mdi)); }},
+        {"Texterfassung", "xpButton3", [&] { return neu(new core::Texterfassung(QString(), mdi)); }},
+        {"Heften", "xpButton1",
+         [&]() -> QWidget* {
+             klicke(oeffnen(), QStringLiteral("Buttons(14)"));
+             return capture::BrowseForm::instanz();
+         }},
+        {"MailDB", "xpButton3", [&] { return neu(new mail::MailDB(mdi)); }},
+        {"Mailversand", "xpButton8", [&] { return neu(new mail::Mailversand(mdi)); }},
+    };
+    for (const Fall& fall : faelle) {
+        SCOPED_TRACE(fall.fenster);
+        testhilfe::UiScript ui;  // no message on the way
+        QPointer<QWidget> w = fall.oeffnen();
+        ASSERT_FALSE(w.isNull());
+        ASSERT_TRUE(w->isVisible());
+        auto* knopf = finde<QAbstractButton>(w, QString::fromLatin1(fall.knopf));
+        QSignalSpy geklickt(knopf, &QAbstractButton::clicked);
+        QWidget* ziel = w->focusWidget() ? w->focusWidget() : w.data();
+        QTest::keyClick(ziel, Qt::Key_Escape);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(geklickt.count(), 1);
+        EXPECT_TRUE(w.isNull() || !w->isVisible());
+        if (w && !w->testAttribute(Qt::WA_DeleteOnClose) && !qobject_cast<QMdiSubWindow*>(w->parentWidget()) &&
+            w != capture::BrowseForm::instanz())
+            delete w;
     }
 }
 
