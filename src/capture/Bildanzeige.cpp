@@ -848,6 +848,7 @@ void Bildanzeige::Archivierte_entfernen() {
         if (docId == 0) return;
         File1_lesen();
         mauszeigerZuruecksetzen();
+        still([&] { statuszeileSetzen(name); });
         MsgBox(QStringLiteral("Die Datei %1 ist bereits als Datensatz %2 archiviert und wurde aus dem Postkorb "
                               "entfernt.")
                    .arg(name)
@@ -901,7 +902,7 @@ QString Bildanzeige::Postkorbdatei_laden() {
         const QString pfad = core::globPostkorb + QLatin1Char('/') + name;
         // Named before it is read: a message about it comes with its name
         // in the status bar, not the previous file's.
-        statuszeileSetzen(name.startsWith(QLatin1Char('@')) ? name : pfad);
+        statuszeileSetzen(name);
         if (name.startsWith(QLatin1Char('@'))) {
             knoepfe(1, 16, true);
             knoepfe(17, 23, false);
@@ -1022,7 +1023,6 @@ QString Bildanzeige::Postkorbdatei_laden() {
                 }
             }
         }
-        statuszeileSetzen(globPostkorbdatei);
         angezeigt_ = true;
         mauszeigerZuruecksetzen();
     } catch (...) {
@@ -1034,7 +1034,7 @@ QString Bildanzeige::Postkorbdatei_laden() {
 
 bool Bildanzeige::unlesbareDatei(const QString& name) {
     unlesbar_ = name;
-    still([&] { statuszeileSetzen(core::globPostkorb + QLatin1Char('/') + name); });
+    still([&] { statuszeileSetzen(name); });
     const long weitere = file1_->count() - globDokumentIndex - 1;
     if (weitere < 1) {
         // Nothing left to file: the callers' end question comes.
@@ -1049,12 +1049,14 @@ bool Bildanzeige::unlesbareDatei(const QString& name) {
                   vbYesNo | vbQuestion, QStringLiteral("Datei nicht lesbar")) == vbYes;
 }
 
-// The main window's "Aktuelle Datei" panels.
-void Bildanzeige::statuszeileSetzen(const QString& datei) {
+// The inbox file `name` in the main window's "Aktuelle Datei" panels: a
+// container by its bare name, any other file by its full path.
+void Bildanzeige::statuszeileSetzen(const QString& name) {
     auto* hf = hauptfenster();
     hf->panel(5)->show();
     hf->panel(6)->show();
-    hf->panel(6)->setText(datei + QStringLiteral("  "));
+    hf->panel(6)->setText((name.startsWith(QLatin1Char('@')) ? name : core::globPostkorb + QLatin1Char('/') + name) +
+                          QStringLiteral("  "));
 }
 
 void Bildanzeige::uebergehen(const QString& name, bool unlesbar) {

@@ -188,7 +188,7 @@ private:
     // could not be shown (its error reported), else empty.
     QString Postkorbdatei_laden();
     // Remembers the file as passed over for the session.
-    void statuszeileSetzen(const QString& datei);
+    void statuszeileSetzen(const QString& name);
     void uebergehen(const QString& name, bool unlesbar);
     // The skip's question at the end of what can be filed; Yes ends the capture.
     void erfassungBeendenFragen();

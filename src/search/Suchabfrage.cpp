@@ -14,6 +14,7 @@
 #include "platform/text/Datum.h"
 #include "platform/text/Error.h"
 #include "platform/ui/Ui.h"
+#include "platform/ui/Standardknopf.h"
 
 namespace search {
 
@@ -160,6 +161,8 @@ private:
         abbruch->setObjectName(QStringLiteral("xpButton1"));
         l->addWidget(abbruch, 0, Qt::AlignHCenter);
         QObject::connect(abbruch, &QPushButton::clicked, [this] { abgebrochen_ = true; });
+        // Escape is "Abbruch", not Qt's reject, which would hide the window and let the query run on.
+        platform::ui::abbruchknopfAktivieren(*fenster_, *abbruch);
         platform::ui::mauszeigerZuruecksetzen();
         fenster_->show();
     }

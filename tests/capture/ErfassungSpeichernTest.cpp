@@ -1,6 +1,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QGroupBox>
+#include <QLabel>
 #include <QDateTime>
 #include <QLineEdit>
 #include <QListWidget>
@@ -449,8 +450,14 @@ TEST_F(ErfassungSpeichern, NachAbbruchWiederAngeboteneDateiWirdEntfernt) {
                            .arg(kStapel)
                            .arg(docId),
                        0, QString("Hinweis"), vbInformation);
+        // The status bar names the file the note is about.
+        QString neben;
+        ui.beiMeldung = [&](const platform::ui::Meldung&) { neben = mainwindow::frmMDI_instanz()->panel(6)->text(); };
         klicke(form, "xpButton8");
         EXPECT_FALSE(ui.offen());
+        if (f.entfernt) {
+            EXPECT_EQ(neben.toStdString(), (kStapel + "  ").toStdString());
+        }
         EXPECT_EQ(QFile::exists(imPostkorb(kStapel)), !f.entfernt);
         EXPECT_EQ(capture::globPostkorbdatei, f.entfernt ? imPostkorb("a_bild.jpg") : kStapel);
         EXPECT_EQ(datensaetze(), vorher - (f.datensatzLoeschen ? 1 : 0));

@@ -479,14 +479,17 @@ TEST_F(SuchePruefung, DatumAlsErstesFeld) {
     EXPECT_EQ(search::Trefferliste_offen()->grid()->Rows(), 0);
 }
 
-// A typed query that runs away: with "Abbruch" of its wait window it ends
-// quietly, left alone it ends at the memory limit with the SQL message; the
-// mask stays open with the text either way, and no list opens.
+// A typed query that runs away: with "Abbruch" of its wait window (or
+// Escape there) it ends quietly, left alone it ends at the memory limit with
+// the SQL message; the mask stays open with the text either way, and no
+// list opens.
 TEST_F(SuchePruefung, AusufernderGetippterBefehlIstAbbrechbarUndBegrenzt) {
     const QString endlos = QStringLiteral(
         "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n) SELECT x, 'Zeile' FROM n, Archivdaten");
-    for (const bool abbrechen : {true, false}) {
-        SCOPED_TRACE(abbrechen ? "Abbruch" : "Speichergrenze");
+    enum class Ende { Abbruch, Escape, Speichergrenze };
+    for (const Ende ende : {Ende::Abbruch, Ende::Escape, Ende::Speichergrenze}) {
+        const bool abbrechen = ende != Ende::Speichergrenze;
+        SCOPED_TRACE(ende == Ende::Abbruch ? "Abbruch" : ende == Ende::Escape ? "Escape" : "Speichergrenze");
         search::Suchen* s = maske();
         ASSERT_NE(s, nullptr);
         klicke(s, "xpButton5");
@@ -499,7 +502,8 @@ TEST_F(SuchePruefung, AusufernderGetippterBefehlIstAbbrechbarUndBegrenzt) {
                 for (QWidget* w : QApplication::topLevelWidgets())
                     if (w->objectName() == QLatin1String("Abfragewarten") && w->isVisible()) {
                         gesehen = true;
-                        klicke(w, "xpButton1");
+                        if (ende == Ende::Escape) QTest::keyClick(w->focusWidget() ? w->focusWidget() : w, Qt::Key_Escape);
+                        else klicke(w, "xpButton1");
                     }
             });
             warte.start(100);
