@@ -176,11 +176,22 @@ TEST_F(Funktionstastenfenster, JedeHilfeOeffnetDasHandbuch) {
     browser = false;
     testhilfe::UiScript ui;
     klicke(mdi, QStringLiteral("xpButton16"));
-    QWidget* fenster = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->objectName() == QLatin1String("Handbuch") && w->isVisible()) fenster = w;
+    const auto handbuchfenster = [] {
+        QWidget* fenster = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("Handbuch") && w->isVisible()) fenster = w;
+        return fenster;
+    };
+    QWidget* fenster = handbuchfenster();
     ASSERT_NE(fenster, nullptr);
     EXPECT_TRUE(finde<QTextBrowser>(fenster, QStringLiteral("Text1"))->toPlainText().contains(QStringLiteral("Erfassung")));
+    // Escape closes it as "Schließen" does, and the next "Hilfe" shows it again.
+    QTest::keyClick(finde<QTextBrowser>(fenster, QStringLiteral("Text1")), Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(handbuchfenster(), nullptr);
+    klicke(mdi, QStringLiteral("xpButton16"));
+    fenster = handbuchfenster();
+    ASSERT_NE(fenster, nullptr);
     fenster->close();
 
     // While the capture form is open, the menu's "Hilfe" is its key window.
