@@ -210,7 +210,7 @@ frmExport::frmExport(QWidget* owner) : QDialog(owner) {
     connect(xpButton1, &QPushButton::clicked, this, [this] {
         if (!aktiv_) accept();
     });
-    // Not Qt's reject: while an export runs the window stays.
+    // Escape is "Abbruch", as in the other dialogs.
     platform::ui::abbruchknopfAktivieren(*this, *xpButton1);
 
     // Load; a failure goes to the caller.
