@@ -14,7 +14,7 @@ namespace {
 
 // libtiff reads a little here and there; the part is read on in steps of
 // this much, so that the database reads each page once.
-constexpr qint64 kSchritt = 256 * 1024;
+constexpr qint64 kSchritt = 64 * 1024;
 
 std::mutex pruefpunktSperre;
 std::function<void()> pruefpunkt;
