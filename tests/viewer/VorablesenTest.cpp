@@ -101,14 +101,17 @@ TEST_F(ViewerVorab, JedeSeiteUndJederBefehlSehenDieGanzeDatei) {
         QString typ;
         QByteArray bytes;
         QList<QImage> seiten;
+        bool schreibgeschuetzt = false;  // an archive on read-only media
     } faelle[] = {
         {QStringLiteral("TIF"), t.bytes, t.seiten},
+        {QStringLiteral("TIF"), t.bytes, t.seiten, true},
         {QStringLiteral("PNG"), pngBytes(musterbild(300, 200, 5)), {musterbild(300, 200, 5)}},
         {QStringLiteral("JPG"), jpg, {QImage::fromData(jpg).convertToFormat(QImage::Format_RGB32)}},
     };
     for (const Fall& f : faelle) {
-        SCOPED_TRACE(f.typ.toStdString());
+        SCOPED_TRACE(f.typ.toStdString() + (f.schreibgeschuetzt ? " schreibgeschützt" : ""));
         const long id = speichern(f.typ, {f.bytes}, 1);
+        core::globSchreibgeschuetzt = f.schreibgeschuetzt;
         testhilfe::UiScript ui;
         BildViewer* v = oeffnen(id, 1, f.typ);
         ASSERT_NE(v, nullptr);
@@ -138,6 +141,8 @@ TEST_F(ViewerVorab, JedeSeiteUndJederBefehlSehenDieGanzeDatei) {
         p->satzAbwarten();
         EXPECT_EQ(testhilfe::lies(p->datei()), f.bytes);
         schliessen(v);
+        viewer::frmVorschau_entladen();
+        core::globSchreibgeschuetzt = false;
     }
 }
 
