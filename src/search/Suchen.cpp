@@ -163,6 +163,8 @@ Suchen::Suchen(QWidget* parent) : QWidget(parent) {
     picture2_->installEventFilter(this);
     frame1_->hide();
     connect(aus, &QPushButton::clicked, frame1_, &QWidget::hide);
+    // Escape in the panel hides the panel, not the mask.
+    platform::ui::abbruchknopfAktivieren(*frame1_, *aus);
     connect(start, &QPushButton::clicked, this, [this] { Suchen_Click(*this, true); });
 
     picture1_ = new QWidget(this);
@@ -198,6 +200,8 @@ Suchen::Suchen(QWidget* parent) : QWidget(parent) {
     kalender_->installEventFilter(this);
     for (QWidget* w : kalender_->findChildren<QWidget*>()) w->installEventFilter(this);
     platform::ui::abbruchknopfAktivieren(*this, *xpButton3_);
+    // Seen before the cancel button's Escape: an open calendar goes first.
+    installEventFilter(this);
 }
 
 Suchen::~Suchen() = default;
@@ -366,6 +370,15 @@ QWidget* Suchen::naechstesFeld(QWidget* von) const {
 }
 
 bool Suchen::eventFilter(QObject* o, QEvent* e) {
+    if (o == this) {
+        // An Escape no control took: it closes the calendar when it is open.
+        if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape &&
+            kalender_->isVisible()) {
+            kalender_->hide();
+            return true;
+        }
+        return false;
+    }
     // The filter also sees the note and other boxes: only a real line edit
     // is looked for among the rows.
     auto* zeile = qobject_cast<QLineEdit*>(o);

@@ -142,6 +142,19 @@ TEST_F(SucheMaske, DatumsfelderKalenderUndEnter) {
     emit kal->clicked(QDate(2024, 1, 5));
     EXPECT_TRUE(kal->isHidden());
     EXPECT_EQ(von->text(), "05.01.2024");
+
+    // Escape closes the open calendar first, the mask with the next one.
+    mdi->show();
+    QTest::keyClicks(bis, "y");
+    ASSERT_FALSE(kal->isHidden());
+    QTest::keyClick(bis, Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(search::Suchen_offen(), s);
+    EXPECT_TRUE(kal->isHidden());
+    EXPECT_EQ(von->text(), "05.01.2024");
+    QTest::keyClick(bis, Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(search::Suchen_offen(), nullptr);
     platform::text::setzeUhr(nullptr);
 }
 
@@ -186,6 +199,17 @@ TEST_F(SucheMaske, SqlPanelUndKalenderZiehen) {
     QTest::mouseClick(tage->viewport(), Qt::LeftButton, {}, zelle);
     EXPECT_TRUE(kal->isHidden());
     EXPECT_FALSE(von->text().isEmpty());
+
+    // Escape in the panel's text is its "Ausblenden": the mask stays.
+    mdi->show();
+    ASSERT_TRUE(frame->isVisible());
+    auto* sql = finde<QPlainTextEdit>(s, "Text5");
+    QTest::keyClicks(sql, "SELECT");
+    QTest::keyClick(sql, Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(search::Suchen_offen(), s);
+    EXPECT_FALSE(frame->isVisible());
+    EXPECT_TRUE(s->isVisible());
 }
 
 // Each time the mask becomes the active window the focus is in the first row.
