@@ -262,6 +262,10 @@ void frmTwainScan::Form_Load() {
     try {
         core::Fensterposition_laden(*this);
         core::Einstellungen_laden(Einstellungsfenster());
+        // A key never saved reads as 0: the start's defaults again, or a
+        // fresh folder's zoom factor, magnifier and desktop colour were 0
+        // from here on (and saved so by the next settings write).
+        core::Einstellungen_Vorgaben(Einstellungsfenster());
         xpCombo1->clear();
         xpCombo1->addItems({QStringLiteral("8"), QStringLiteral("12"), QStringLiteral("16"), QStringLiteral("24")});
         Tiefe_zeigen(24);

@@ -202,7 +202,14 @@ TEST_F(Menueweg, JederMenuepunktMitTasteUndTrenner) {
          QStringLiteral("Es befindet sich kein weiteres Dokument im Postkorb."), vbNo},
         {"mnuFile(5)", "", true, nullptr, nullptr, nullptr, QStringLiteral("Wollen Sie das Programm beenden?"), vbNo,
          {}, [&] { EXPECT_TRUE(mdi->isVisible()); }},
-        {"mnuEdit(0)", "Ctrl+Z", false, nullptr, "frmTwainScan"},
+        // The scan window reads the settings block again; on a folder that has
+        // none saved yet the start's defaults stay in force.
+        {"mnuEdit(0)", "Ctrl+Z", false, nullptr, "frmTwainScan", nullptr, {}, 0, {},
+         [&] {
+             EXPECT_EQ(core::fensterHintergrund(*mdi), 12632256u);
+             EXPECT_EQ(core::globLupenbreite, 200);
+             EXPECT_EQ(core::globZoomFaktor, 400);
+         }},
         {"mnuEdit(2)", "", true, nullptr, "Postkorb"},
         {"mnuEdit(3)", "", false, nullptr, nullptr, "BrowsePostkorb"},
         {"mnuEdit(5)", "Ctrl+X", true, nullptr, "frmQuelleWaehlen"},
