@@ -21,7 +21,7 @@
 #include "archives/DBname.h"
 #include "archives/Erstellen.h"
 #include "archives/frmFormVerw.h"
-#include "capture/Erfassungsumgebung.h"
+#include "app/Hauptfensterumgebung.h"
 #include "capture/Heften.h"
 #include "core/Kennwort.h"
 #include "core/Texterfassung.h"
@@ -50,41 +50,22 @@ using testhilfe::abgeschnitteneTexte;
 using testhilfe::finde;
 using testhilfe::klicke;
 
-class FensterGanz : public Umgebung {
+class FensterGanz : public hauptfenstertest::Hauptfenster {
 protected:
     void SetUp() override {
-        Umgebung::SetUp();
-        search::Fenster_anmelden();
+        Hauptfenster::SetUp();
         intake::Fenster_anmelden();
         viewer::Fenster_anmelden();
-        core::globRechtSuchen = core::globRechtErfassen = core::globRechtErstellen = true;
-        core::globBenutzerDBs = QStringLiteral("TESTARCHIV\r\n");
-        mainwindow::globTrefferAngedockt = false;
-        mdi = mainwindow::frmMDI_instanz();
+        core::globRechtErstellen = true;
     }
     void TearDown() override {
-        for (QMdiSubWindow* s : mdi->mdiArea()->subWindowList())
-            if (!qobject_cast<capture::Bildanzeige*>(s->widget())) s->close();
-        core::globRechtSuchen = core::globRechtErfassen = core::globRechtErstellen = false;
-        Umgebung::TearDown();
+        core::globRechtErstellen = false;
+        Hauptfenster::TearDown();
     }
     QList<Feld> felder() const override {
         return {{"Rechnungsdatum", dao::dbDate},       {"Rechnungsnummer", dao::dbText, 20},
                 {"Lieferantenname", dao::dbText, 50}, {"Rechnungsbetrag", dao::dbCurrency},
                 {"Bemerkung", dao::dbText, 100}};
-    }
-    static void auswahl(testhilfe::UiScript& ui) {
-        ui.dialog(QStringLiteral("DBAuswahl"), [](QDialog& d) {
-            core::globAuswahlAbgebrochen = false;
-            d.accept();
-        });
-    }
-    void werkzeug(const char* name) const { testhilfe::finde<QToolButton>(mdi, QString::fromLatin1(name))->click(); }
-    template <typename T>
-    T* kind() const {
-        for (QMdiSubWindow* s : mdi->mdiArea()->subWindowList())
-            if (auto* w = qobject_cast<T*>(s->widget())) return w;
-        return nullptr;
     }
     static void ganz(QWidget* w, const char* was) {
         ASSERT_NE(w, nullptr) << was;
@@ -99,7 +80,6 @@ protected:
         ASSERT_FALSE(erwartet.isNull());
         EXPECT_EQ(w->windowIcon().pixmap(32).toImage(), erwartet) << was;
     }
-    mainwindow::frmMDI* mdi = nullptr;
 };
 
 TEST_F(FensterGanz, JedesFensterZeigtSeineTexteGanz) {

@@ -11,7 +11,7 @@
 #include <QUrl>
 #include <QtTest/QTest>
 
-#include "capture/Erfassungsumgebung.h"
+#include "app/Hauptfensterumgebung.h"
 #include "archives/DBAuswahl.h"
 #include "core/Einstellungen.h"
 #include "core/Session.h"
@@ -33,31 +33,17 @@ using namespace erfassungstest;
 using testhilfe::klicke;
 using testhilfe::tippe;
 
-class Hauptweg : public Umgebung {
+class Hauptweg : public hauptfenstertest::Hauptfenster {
 protected:
     void SetUp() override {
-        Umgebung::SetUp();
-        search::Fenster_anmelden();
+        Hauptfenster::SetUp();
         viewer::Fenster_anmelden();
-        core::globRechtSuchen = core::globRechtErfassen = true;
-        core::globBenutzerDBs = QStringLiteral("TESTARCHIV\r\n");
         archives::globAenderungsmodus = false;
-        mainwindow::globTrefferAngedockt = false;
         core::globSQLWildcards = 1;  // a part of the name finds the record
-        mdi = mainwindow::frmMDI_instanz();
     }
     void TearDown() override {
-        for (QMdiSubWindow* s : mdi->mdiArea()->subWindowList()) s->close();
         platform::shell::setzeOeffner(nullptr);
-        core::globRechtSuchen = core::globRechtErfassen = false;
-        Umgebung::TearDown();
-    }
-    // The chooser confirms the archive that is current.
-    static void auswahl(testhilfe::UiScript& ui) {
-        ui.dialog(QStringLiteral("DBAuswahl"), [](QDialog& d) {
-            core::globAuswahlAbgebrochen = false;
-            d.accept();
-        });
+        Hauptfenster::TearDown();
     }
     // "Suchen" on the tool bar, `name` in the first row, the hits in the floating list.
     search::Trefferliste* suchen(const QString& name) {
@@ -71,15 +57,12 @@ protected:
         klicke(s, QStringLiteral("xpButton4"));
         return search::Trefferliste_offen();
     }
-    // A tool-bar button of the main window (the hit list has buttons of the same names).
-    void werkzeug(const char* name) const { testhilfe::finde<QToolButton>(mdi, QString::fromLatin1(name))->click(); }
     QList<viewer::BildViewer*> viewer() const {
         QList<viewer::BildViewer*> r;
         for (QMdiSubWindow* s : mdi->mdiArea()->subWindowList())
             if (auto* v = qobject_cast<viewer::BildViewer*>(s->widget())) r << v;
         return r;
     }
-    mainwindow::frmMDI* mdi = nullptr;
 };
 
 TEST_F(Hauptweg, VomPostkorbUeberDieSucheInDenViewer) {

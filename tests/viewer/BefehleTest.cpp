@@ -34,11 +34,7 @@ class ViewerBefehle : public Archiv {
 protected:
     void SetUp() override {
         Archiv::SetUp();
-        mainwindow::frmMDI_instanz()->show();
-        anlegen(false);
-        postkorb = inst.datei(QStringLiteral("Postkorb"));
-        QDir().mkpath(postkorb);
-        core::globPostkorb = postkorb;
+        archivMitPostkorb();
         platform::shell::setzeOeffner([this](const QUrl& u) {
             geoeffnet << u.toLocalFile();
             inhaltBeimOeffnen << testhilfe::lies(u.toLocalFile());
@@ -57,7 +53,6 @@ protected:
     static BildControl* lead(BildViewer* v) { return testhilfe::finde<BildControl>(v, QStringLiteral("LEAD1")); }
     QStringList imPostkorb() const { return QDir(postkorb).entryList(QDir::Files | QDir::Hidden); }
 
-    QString postkorb;
     QStringList geoeffnet;
     QList<QByteArray> inhaltBeimOeffnen;
 };

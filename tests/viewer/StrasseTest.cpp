@@ -50,8 +50,7 @@ protected:
         core::globVorschau = 0;
         mainwindow::globTrefferAngedockt = false;
         archives::globAenderungsmodus = false;
-        core::globPostkorb = inst.datei(QStringLiteral("Postkorb"));
-        QDir().mkpath(core::globPostkorb);
+        postkorbAnlegen();
         // The registry as the program's main() leaves it.
         capture::Fenster_anmelden();
         search::Fenster_anmelden();

@@ -64,6 +64,7 @@ protected:
     testarchiv::Installation inst;
     archives::Archivort ort;
     QString ablage;
+    QString postkorb;
 
     void anlegen(bool extern_, const QString& name = QStringLiteral("Belege")) {
         archives::Archivanlage a;
@@ -81,6 +82,21 @@ protected:
         ort.datenbanktyp = extern_ ? QStringLiteral("Extern") : QStringLiteral("Normal");
         ort.ablageLaufwerk = extern_ ? ablage : QString();
         aktuellesArchiv();
+    }
+
+    // The program folder's inbox, made and current for the commands that
+    // write into it.
+    void postkorbAnlegen() {
+        postkorb = inst.datei(QStringLiteral("Postkorb"));
+        QDir().mkpath(postkorb);
+        core::globPostkorb = postkorb;
+    }
+
+    // The main window shown, a record archive of kind "Normal" current, and the inbox.
+    void archivMitPostkorb() {
+        mainwindow::frmMDI_instanz()->show();
+        anlegen(false);
+        postkorbAnlegen();
     }
 
     // What the archive chooser leaves behind.

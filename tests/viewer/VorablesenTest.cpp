@@ -46,11 +46,7 @@ class ViewerVorab : public Archiv {
 protected:
     void SetUp() override {
         Archiv::SetUp();
-        mainwindow::frmMDI_instanz()->show();
-        anlegen(false);
-        postkorb = inst.datei(QStringLiteral("Postkorb"));
-        QDir().mkpath(postkorb);
-        core::globPostkorb = postkorb;
+        archivMitPostkorb();
         core::globRechtMail = true;
         core::Fenster_registrieren(QStringLiteral("Mailversand"), [] { return true; });
     }
@@ -84,7 +80,6 @@ protected:
         return viewer::frmVorschau_offen();
     }
 
-    QString postkorb;
 };
 
 }  // namespace
