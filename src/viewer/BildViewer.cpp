@@ -634,7 +634,7 @@ bool BildViewer::laden() {
             if (vorab) {
                 const QString kopie = core::fTempordner() + QStringLiteral("/V%1Datei.%2").arg(nummer_).arg(DokTyp);
                 try {
-                    satzleser_ = std::make_unique<Satzleser>(ort_, kennwort_, DokID, DokDatei, kopie,
+                    satzleser_ = std::make_shared<Satzleser>(ort_, kennwort_, DokID, DokDatei, kopie,
                                                              [ziel = QPointer<BildViewer>(this)] {
                                                                  QMetaObject::invokeMethod(
                                                                      qApp,
@@ -643,11 +643,18 @@ bool BildViewer::laden() {
                                                                      },
                                                                      Qt::QueuedConnection);
                                                              });
-                    LEAD1_->LoadVorab(vorab->quelle(), DokDatei, satzleser_->bereit());
+                    // The whole file is read once the page is on the screen, so
+                    // as not to compete with its first paint.
+                    const std::weak_ptr<Satzleser> leser = satzleser_;
+                    const auto lesen = [leser] {
+                        if (const auto l = leser.lock()) l->starten();
+                    };
+                    LEAD1_->LoadVorab(vorab->quelle(), DokDatei, satzleser_->bereit(), lesen);
                     vorab->schliessen();
                     for (const QString& d : {DokDatei, kopie})
                         if (!eigeneDateien_.contains(d)) eigeneDateien_.append(d);
-                    satzleser_->starten(vorab->anfang());
+                    satzleser_->vormerken(vorab->anfang());
+                    QTimer::singleShot(Satzleser::kSpaetestensMs, this, lesen);
                     kopie_ = kopie;
                     FlatScrollbar1_->setValue(gerundet(LEAD1_->ZoomFactor()));
                     LEAD1_->setFitMode(BildControl::FitBreite);
@@ -772,7 +779,7 @@ bool BildViewer::laden() {
 
 void BildViewer::satzAbwarten() {
     if (!satzleser_) return;
-    const std::unique_ptr<Satzleser> leser = std::move(satzleser_);
+    const std::shared_ptr<Satzleser> leser = std::move(satzleser_);
     try {
         Satzrest r = leser->abholen();
         zeilen_ = std::move(r.zeilen);

@@ -205,7 +205,7 @@ private:
     archives::Archivort ort_;
     QString kennwort_;
     QList<archives::Dokumentzeile> zeilen_;
-    std::unique_ptr<class Satzleser> satzleser_;  // while the record is read whole
+    std::shared_ptr<class Satzleser> satzleser_;  // while the record is read whole
     QString kopie_;                               // the paging copy it writes
     int pos_ = 0;
     int nummer_ = 0;

@@ -74,8 +74,9 @@ Satzleser::Satzleser(archives::Archivort ort, QString kennwort, long docId, QStr
       angekommen_(std::move(angekommen)),
       bereit_(dateiDa_.get_future().share()) {}
 
-void Satzleser::starten(QByteArray anfang) {
-    std::packaged_task<Satzrest()> arbeit([this, anfang = std::move(anfang)]() {
+void Satzleser::starten() {
+    if (!vorgemerkt_ || faden_.joinable() || ergebnis_.valid()) return;
+    std::packaged_task<Satzrest()> arbeit([this, anfang = anfang_]() {
         bool gesetzt = false;
         try {
             {
@@ -124,6 +125,7 @@ Satzleser::~Satzleser() {
 }
 
 Satzrest Satzleser::abholen() {
+    starten();
     if (!ergebnis_.valid())
         throw platform::Error(platform::dao::err::NoCurrent, platform::dao::beschreibung(platform::dao::err::NoCurrent));
     return ergebnis_.get();

@@ -46,6 +46,8 @@ struct Satzrest {
 
 class Satzleser {
 public:
+    // A window that is not drawn (hidden, minimised) starts it after this.
+    static constexpr int kSpaetestensMs = 100;
     // Once started, reads the record's rows, writes the first row's file to `datei` and,
     // when it holds several pages, to `kopie` as well (empty: none). Once
     // `datei` is complete `bereit()` is set, or carries 3197 when the file
@@ -54,12 +56,19 @@ public:
     // reading thread at the end.
     Satzleser(archives::Archivort ort, QString kennwort, long docId, QString datei, QString kopie,
               std::function<void()> angekommen);
-    void starten(QByteArray anfang);
+    // What the page shown was read from; then the reading may start (on the
+    // UI thread; once the page is on the screen, or when something waits).
+    void vormerken(QByteArray anfang) {
+        anfang_ = std::move(anfang);
+        vorgemerkt_ = true;
+    }
+    void starten();
     ~Satzleser();  // waits for the end
     Satzleser(const Satzleser&) = delete;
     Satzleser& operator=(const Satzleser&) = delete;
     std::shared_future<void> bereit() const { return bereit_; }
-    // Waits for the end; the result, or the read's failure thrown.
+    // Starts it if need be and waits for the end; the result, or the read's
+    // failure thrown.
     Satzrest abholen();
 
 private:
@@ -67,6 +76,8 @@ private:
     QString kennwort_, datei_, kopie_;
     long docId_;
     std::function<void()> angekommen_;
+    QByteArray anfang_;
+    bool vorgemerkt_ = false;
     std::promise<void> dateiDa_;
     std::shared_future<void> bereit_;
     std::future<Satzrest> ergebnis_;

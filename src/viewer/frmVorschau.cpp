@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QPointer>
+#include <QTimer>
 #include <memory>
 
 #include <QFile>
@@ -182,30 +183,36 @@ bool frmVorschau::vorabZeigen(long docId) {
     const QString pfad = core::fTempordner() + QLatin1Char('/') + vorab->quelle().name;
     if (!eigeneDatei_.isEmpty() && eigeneDatei_ != pfad) QFile::remove(eigeneDatei_);
     eigeneDatei_ = pfad;
+    satzleser_ = std::make_shared<Satzleser>(ort, core::archivkennwort(), docId, pfad, QString(),
+                                             [ziel = QPointer<frmVorschau>(this)] {
+                                                 QMetaObject::invokeMethod(
+                                                     qApp,
+                                                     [ziel] {
+                                                         if (ziel) ziel->satzAbwarten();
+                                                     },
+                                                     Qt::QueuedConnection);
+                                             });
+    // Read once the page is on the screen (see the viewer).
+    const std::weak_ptr<Satzleser> leser = satzleser_;
+    const auto lesen = [leser] {
+        if (const auto l = leser.lock()) l->starten();
+    };
     try {
-        satzleser_ = std::make_unique<Satzleser>(ort, core::archivkennwort(), docId, pfad, QString(),
-                                                 [ziel = QPointer<frmVorschau>(this)] {
-                                                     QMetaObject::invokeMethod(
-                                                         qApp,
-                                                         [ziel] {
-                                                             if (ziel) ziel->satzAbwarten();
-                                                         },
-                                                         Qt::QueuedConnection);
-                                                 });
-        LEAD1_->LoadVorab(vorab->quelle(), pfad, satzleser_->bereit());
+        LEAD1_->LoadVorab(vorab->quelle(), pfad, satzleser_->bereit(), lesen);
     } catch (const std::exception&) {
         satzleser_.reset();
         return false;
     }
     vorab->schliessen();
-    satzleser_->starten(vorab->anfang());
+    satzleser_->vormerken(vorab->anfang());
+    QTimer::singleShot(Satzleser::kSpaetestensMs, this, lesen);
     datei_ = pfad;
     return true;
 }
 
 void frmVorschau::satzAbwarten() {
     if (!satzleser_) return;
-    const std::unique_ptr<Satzleser> leser = std::move(satzleser_);
+    const std::shared_ptr<Satzleser> leser = std::move(satzleser_);
     try {
         // Stored anew by another program since its first part was read.
         if (leser->abholen().geaendert) LEAD1_->Load(datei_, 0, 0, 1);

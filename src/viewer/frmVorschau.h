@@ -67,7 +67,7 @@ private:
     bool datenNurLesen_ = false;
     QString datei_;
     QString eigeneDatei_;  // a TEMP file written for the preview
-    std::unique_ptr<class Satzleser> satzleser_;  // while the record is read whole
+    std::shared_ptr<class Satzleser> satzleser_;  // while the record is read whole
     bool medium_ = false;
 };
 

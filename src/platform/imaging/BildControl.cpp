@@ -167,6 +167,8 @@ void BildControl::auftragStarten(std::function<QImage(const std::atomic<bool>&)>
 }
 
 void BildControl::auftragAbschicken() {
+    // The page is on the screen: its file may be read now.
+    quelleAnfordern();
     if (!auftrag_ || abgeschickt_) return;
     abgeschickt_ = true;
     const std::shared_ptr<Auftrag> a = auftrag_;
@@ -189,6 +191,7 @@ void BildControl::auftragVerwerfen() {
 
 void BildControl::aufKopieWarten() const {
     if (!auftrag_) return;
+    quelleAnfordern();
     if (auftrag_->beanspruchen()) auftrag_->ausfuehren();
     else auftrag_->warten();
     const_cast<BildControl*>(this)->kopieEinsetzen();
@@ -239,6 +242,7 @@ void BildControl::ausschnittAnfordern(const QRectF& teil) {
         return;
     }
     ausschnittGewuenscht_ = QRect();
+    quelleAnfordern();
     // A margin around it, so that scrolling or moving the glass a little
     // needs no new decode.
     const int rand = 512;
@@ -334,11 +338,11 @@ void BildControl::Load(const QString& datei, int bits, int seite, int seiten) {
     } else {
         neu.bild = ladeSeite(datei, seite, bits);
     }
-    einsetzen(std::move(neu), datei, seite, bits, {});
+    einsetzen(std::move(neu), datei, seite, bits, {}, {});
 }
 
-void BildControl::LoadVorab(const Bytequelle& quelle, const QString& datei, std::shared_future<void> bereit, int bits,
-                            int seite) {
+void BildControl::LoadVorab(const Bytequelle& quelle, const QString& datei, std::shared_future<void> bereit,
+                            std::function<void()> anfordern, int bits, int seite) {
     if (auftrag_) auftrag_->abbruch = true;
     const QSize grenze = anzeigegrenze_;
     Anzeigeseite neu = ladeZumZeigen(
@@ -352,11 +356,18 @@ void BildControl::LoadVorab(const Bytequelle& quelle, const QString& datei, std:
             bereit.get();
             return ladeSeiteVerkleinert(datei, seite, bits, grenze, &abbruch);
         };
-    einsetzen(std::move(neu), datei, seite, bits, std::move(bereit));
+    einsetzen(std::move(neu), datei, seite, bits, std::move(bereit), std::move(anfordern));
+}
+
+void BildControl::quelleAnfordern() const {
+    if (!quelleAnfordern_) return;
+    const std::function<void()> f = std::move(quelleAnfordern_);
+    quelleAnfordern_ = nullptr;
+    f();
 }
 
 void BildControl::einsetzen(Anzeigeseite neu, const QString& datei, int seite, int bits,
-                            std::shared_future<void> bereit) {
+                            std::shared_future<void> bereit, std::function<void()> anfordern) {
     auftragVerwerfen();
     ausschnittVerwerfen();
     seiten_.clear();
@@ -368,6 +379,7 @@ void BildControl::einsetzen(Anzeigeseite neu, const QString& datei, int seite, i
         massstab_ = QSizeF(double(masse.width()) / neu.bild.width(), double(masse.height()) / neu.bild.height());
     quelle_ = datei;
     quelleBereit_ = std::move(bereit);
+    quelleAnfordern_ = std::move(anfordern);
     quellSeite_ = seite;
     quellBits_ = bits;
     aenderungen_.clear();
@@ -398,6 +410,7 @@ void BildControl::Save(const QString& datei, int formatCode, int bits, int quali
 QImage BildControl::vollesBild() const {
     aufKopieWarten();
     if (!verkleinert()) return gehalten();
+    quelleAnfordern();
     if (quelleBereit_.valid()) quelleBereit_.get();
     QImage ganz = ladeSeite(quelle_, quellSeite_, quellBits_);
     for (const auto& a : aenderungen_) ganz = a(ganz);

@@ -62,9 +62,10 @@ public:
     // shown from `quelle`, read only as far as the page needs, while the
     // larger copy, the parts at the file's pixels and the whole page read
     // the file once `bereit` is set (an exception in it: they fail, the
-    // page stays shown as it is).
-    void LoadVorab(const Bytequelle& quelle, const QString& datei, std::shared_future<void> bereit, int bits = 0,
-                   int seite = 0);
+    // page stays shown as it is). `anfordern` is called once, when the page
+    // was first drawn or something is to wait for the file before.
+    void LoadVorab(const Bytequelle& quelle, const QString& datei, std::shared_future<void> bereit,
+                   std::function<void()> anfordern, int bits = 0, int seite = 0);
     void GetFileInfo(const QString& datei, int seite = 0, int flags = 0);
     int FilePageCount() const { return filePageCount_; }
     // A page shown reduced is saved from the file's whole page, with the
@@ -251,7 +252,9 @@ private:
     // The zoom factor the fit mode gives a page of that size, in percent.
     double zoomFuer(const QSizeF& seite) const;
     QSize gezeigteGroesse(const QSize& masse) const;
-    void einsetzen(Anzeigeseite neu, const QString& datei, int seite, int bits, std::shared_future<void> bereit);
+    void einsetzen(Anzeigeseite neu, const QString& datei, int seite, int bits, std::shared_future<void> bereit,
+                   std::function<void()> anfordern);
+    void quelleAnfordern() const;
     // The larger copy is made on a worker once the page was first drawn;
     // a control never drawn makes it when something needs it.
     void auftragStarten(std::function<QImage(const std::atomic<bool>&)> machen);
@@ -303,6 +306,7 @@ private:
     // Where a reduced page came from, and what was done to it since.
     QString quelle_;
     std::shared_future<void> quelleBereit_;  // valid while the file may still be being written
+    mutable std::function<void()> quelleAnfordern_;
     int quellSeite_ = 0, quellBits_ = 0;
     std::vector<std::function<QImage(const QImage&)>> aenderungen_;
     QList<QImage> seiten_;
