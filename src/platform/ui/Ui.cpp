@@ -10,10 +10,13 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QHeaderView>
 #include <QListView>
 #include <QScreen>
+#include <QSpacerItem>
 #include <QSplitter>
+#include <QStyle>
 #include <QTreeView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -53,6 +56,22 @@ std::vector<Knopf> knoepfe(int buttons) {
     }
 }
 
+// A message box is as wide as its text; under a longer title the window
+// manager cut the caption short ("Audio M… r - Error"). The box widens to
+// the title in bold beside the caption bar's picture, its three buttons
+// and the gaps a window manager keeps between them (six bar heights).
+void titelGanz(QMessageBox& box) {
+    auto* raster = qobject_cast<QGridLayout*>(box.layout());
+    if (!raster || box.windowTitle().isEmpty()) return;
+    QFont fett = box.font();
+    fett.setBold(true);
+    const int knopf = box.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &box);
+    const QMargins rand = raster->contentsMargins();
+    const int breite = QFontMetrics(fett).horizontalAdvance(box.windowTitle()) + 6 * knopf - rand.left() - rand.right();
+    raster->addItem(new QSpacerItem(breite, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), raster->rowCount(), 0, 1,
+                    raster->columnCount());
+}
+
 class QtBackend final : public Backend {
 public:
     int messageBox(const Meldung& m) override {
@@ -71,6 +90,7 @@ public:
         for (const Knopf& k : ks) all |= k.qt;
         box.setStandardButtons(all);
         box.setDefaultButton(ks[static_cast<size_t>(std::min<int>(m.standardKnopf, static_cast<int>(ks.size()) - 1))].qt);
+        titelGanz(box);
         const int r = box.exec();
         for (const Knopf& k : ks)
             if (k.qt == r) return k.antwort;

@@ -3,6 +3,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QStyle>
+#include <QTimer>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -112,6 +115,30 @@ TEST(Ui, ModalesFormularWirdUeberSeineSteuerelementeBedient) {
     script.meldung(QStringLiteral("Bitte etwas eingeben."), 0, QStringLiteral("Hinweis"), vbExclamation);
     EXPECT_EQ(zeigeModal(dlg), QDialog::Accepted);
     EXPECT_EQ(text->text(), QStringLiteral("Beleg"));
+}
+
+// A short message under a longer title: the real box is as wide as the
+// caption bar needs for the whole title beside its picture, its three
+// buttons and their gaps (the window manager cut "Audio Mixer - Error" to
+// "Audio M… r - Error").
+TEST(Ui, KurzeMeldungZeigtIhrenTitelGanz) {
+    const QString titel[] = {QStringLiteral("Audio Mixer - Error"), QStringLiteral("Erfolgsmeldung"),
+                             QStringLiteral("Ein recht langer Titel über einer ganz kurzen Meldung")};
+    QFont fett = QApplication::font();
+    fett.setBold(true);
+    const int knopf = QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    for (const QString& t : titel) {
+        SCOPED_TRACE(t.toStdString());
+        int breite = 0;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            breite = box->width();
+            box->done(0);
+        });
+        platform::ui::MsgBox(QStringLiteral("OK."), platform::ui::vbCritical, t);
+        EXPECT_GE(breite, QFontMetrics(fett).horizontalAdvance(t) + 6 * knopf);
+    }
 }
 
 TEST(Ui, Twips) {
