@@ -561,7 +561,8 @@ bool BildViewer::laden() {
         // A TIFF page is shown from the file's first part, read as far as
         // the page needs; the rows follow from a thread of their own.
         std::unique_ptr<Vorablesung> vorab;
-        if (!extern_ && modus_ == Anzeigemodus::Bild && core::Tempordner_sichern(core::fTempordner()))
+        if (!extern_ && modus_ == Anzeigemodus::Bild && Vorablesung::infrage(DokTyp) &&
+            core::Tempordner_sichern(core::fTempordner()))
             vorab = Vorablesung::oeffnen(ort_, kennwort_, DokID, QStringLiteral("Bild%1.%2").arg(nummer_).arg(DokTyp));
         const auto zeilenLesen = [this, extern_] {
             zeilen_ = archives::Dokumente_lesen(ort_, kennwort_, DokID);

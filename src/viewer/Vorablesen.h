@@ -21,6 +21,11 @@ namespace viewer {
 
 class Vorablesung {
 public:
+    // Types whose file may be a TIFF (a scan filed as a container too); a
+    // JPEG or PNG is read whole at once, with no first look at its header.
+    static bool infrage(const QString& dokTyp) {
+        return dokTyp == QLatin1String("TIF") || dokTyp == QLatin1String("TIFF") || dokTyp == QLatin1String("STP");
+    }
     // The record's first stored file when it is a TIFF (named `name` in
     // messages); null when it is none or cannot be read this way (the
     // whole read then tells why). On `db` when it is open.

@@ -171,7 +171,9 @@ void frmVorschau::datenOeffnen(const archives::Archivort& ort) {
 
 bool frmVorschau::vorabZeigen(long docId) {
     const archives::Archivort ort = aktuellesArchiv();
-    if (ort.datenbanktyp == QLatin1String("Extern") || !core::Tempordner_sichern(core::fTempordner())) return false;
+    if (ort.datenbanktyp == QLatin1String("Extern") || !Vorablesung::infrage(core::globDocTyp) ||
+        !core::Tempordner_sichern(core::fTempordner()))
+        return false;
     std::unique_ptr<Vorablesung> vorab;
     try {
         datenOeffnen(ort);
