@@ -636,26 +636,15 @@ bool BildViewer::laden() {
                 const QString kopie = core::fTempordner() + QStringLiteral("/V%1Datei.%2").arg(nummer_).arg(DokTyp);
                 try {
                     satzleser_ = std::make_shared<Satzleser>(ort_, kennwort_, DokID, DokDatei, kopie,
-                                                             [ziel = QPointer<BildViewer>(this)] {
-                                                                 QMetaObject::invokeMethod(
-                                                                     qApp,
-                                                                     [ziel] {
-                                                                         if (ziel) ziel->satzAbwarten();
-                                                                     },
-                                                                     Qt::QueuedConnection);
-                                                             });
+                                                             satzAbwartenMelden(this));
                     // The whole file is read once the page is on the screen, so
                     // as not to compete with its first paint.
-                    const std::weak_ptr<Satzleser> leser = satzleser_;
-                    const auto lesen = [leser] {
-                        if (const auto l = leser.lock()) l->starten();
-                    };
-                    LEAD1_->LoadVorab(vorab->quelle(), DokDatei, satzleser_->bereit(), lesen);
+                    LEAD1_->LoadVorab(vorab->quelle(), DokDatei, satzleser_->bereit(), satzleserStarten(satzleser_));
                     vorab->schliessen();
                     for (const QString& d : {DokDatei, kopie})
                         if (!eigeneDateien_.contains(d)) eigeneDateien_.append(d);
                     satzleser_->vormerken(vorab->anfang());
-                    QTimer::singleShot(Satzleser::kSpaetestensMs, this, lesen);
+                    QTimer::singleShot(Satzleser::kSpaetestensMs, this, satzleserStarten(satzleser_));
                     kopie_ = kopie;
                     FlatScrollbar1_->setValue(gerundet(LEAD1_->ZoomFactor()));
                     LEAD1_->setFitMode(BildControl::FitBreite);

@@ -6,6 +6,9 @@
 // the database across the user's time: the piecewise read is closed before
 // the window waits for input.
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QPointer>
 #include <QList>
 #include <QString>
 #include <functional>
@@ -88,6 +91,28 @@ private:
     std::future<Satzrest> ergebnis_;
     std::thread faden_;
 };
+
+// What a window hands its reader: when the reader is done, the window's
+// satzAbwarten() on the UI thread, if the window is still there.
+template <class Fenster>
+std::function<void()> satzAbwartenMelden(Fenster* fenster) {
+    return [ziel = QPointer<Fenster>(fenster)] {
+        QMetaObject::invokeMethod(
+            qApp,
+            [ziel] {
+                if (ziel) ziel->satzAbwarten();
+            },
+            Qt::QueuedConnection);
+    };
+}
+
+// For the picture control: starts the reader once its page is on the
+// screen, unless the window has dropped it meanwhile.
+inline std::function<void()> satzleserStarten(const std::shared_ptr<Satzleser>& leser) {
+    return [schwach = std::weak_ptr<Satzleser>(leser)] {
+        if (const auto l = schwach.lock()) l->starten();
+    };
+}
 
 namespace detail {
 // Tests: called on the reading thread before the record is read whole.

@@ -186,28 +186,17 @@ bool frmVorschau::vorabZeigen(long docId) {
     if (!eigeneDatei_.isEmpty() && eigeneDatei_ != pfad) QFile::remove(eigeneDatei_);
     eigeneDatei_ = pfad;
     satzleser_ = std::make_shared<Satzleser>(ort, core::archivkennwort(), docId, pfad, QString(),
-                                             [ziel = QPointer<frmVorschau>(this)] {
-                                                 QMetaObject::invokeMethod(
-                                                     qApp,
-                                                     [ziel] {
-                                                         if (ziel) ziel->satzAbwarten();
-                                                     },
-                                                     Qt::QueuedConnection);
-                                             });
+                                             satzAbwartenMelden(this));
     // Read once the page is on the screen (see the viewer).
-    const std::weak_ptr<Satzleser> leser = satzleser_;
-    const auto lesen = [leser] {
-        if (const auto l = leser.lock()) l->starten();
-    };
     try {
-        LEAD1_->LoadVorab(vorab->quelle(), pfad, satzleser_->bereit(), lesen);
+        LEAD1_->LoadVorab(vorab->quelle(), pfad, satzleser_->bereit(), satzleserStarten(satzleser_));
     } catch (const std::exception&) {
         satzleser_.reset();
         return false;
     }
     vorab->schliessen();
     satzleser_->vormerken(vorab->anfang());
-    QTimer::singleShot(Satzleser::kSpaetestensMs, this, lesen);
+    QTimer::singleShot(Satzleser::kSpaetestensMs, this, satzleserStarten(satzleser_));
     datei_ = pfad;
     return true;
 }
