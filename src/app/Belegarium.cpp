@@ -14,6 +14,7 @@
 #include "core/Programmstart.h"
 #include "core/Sprache.h"
 #include "mainwindow/Werkzeugbilder.h"
+#include "platform/log/Protokoll.h"
 #include "platform/ui/Ui.h"
 
 namespace {
@@ -90,6 +91,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Belegarium"));
     core::Deutsch_einrichten();
+    platform::log::protokollEinrichten(QStringLiteral("Belegarium"));
     // The program's own picture in the caption bars, not the toolkit's.
     QApplication::setWindowIcon(mainwindow::Werkzeugbild(QStringLiteral("xpButton2")));
     // The login hides itself before the main window appears: do not quit in between.

@@ -5,6 +5,7 @@
 #include "core/Installation.h"
 #include "core/Sprache.h"
 #include "mainwindow/Werkzeugbilder.h"
+#include "platform/log/Protokoll.h"
 #include "platform/ui/Ui.h"
 #include "quickarchive/Flinkor.h"
 
@@ -18,6 +19,7 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationVersion(
         QStringLiteral("%1.%2.%3").arg(core::kVersionHaupt).arg(core::kVersionNeben).arg(core::kVersionRevision));
     core::Deutsch_einrichten();
+    platform::log::protokollEinrichten(QStringLiteral("Flinkor"));
     // The program's own picture also on boxes that have no window above them.
     QApplication::setWindowIcon(mainwindow::Programmbild());
     quickarchive::Flinkor fenster;

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "core/Programmordner.h"
+#include "platform/log/Protokoll.h"
 #include "platform/profile/Profile.h"
 
 namespace core {
@@ -45,6 +46,8 @@ Installation ladeInstallation(const QString& datei) {
     i.updateserver = lies(QStringLiteral("Updateserver"), datei);
     i.updateschluessel = lies(QStringLiteral("Updateschluessel"), datei);
     i.updatezertifikat = lies(QStringLiteral("Updatezertifikat"), datei);
+    platform::log::geheimnisMelden(i.archivkennwort);
+    platform::log::geheimnisMelden(i.startkennwort);
     return i;
 }
 

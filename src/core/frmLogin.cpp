@@ -19,6 +19,7 @@
 #include "core/Programmstart.h"
 #include "core/Session.h"
 #include "core/Verwaltung.h"
+#include "platform/log/Protokoll.h"
 #include "platform/text/Error.h"
 #include "platform/text/Texte.h"
 #include "platform/text/Vb.h"
@@ -171,11 +172,15 @@ void frmLogin::anmelden() {
         konto = db_->anmelden(userIdGross, digest);
     } catch (const platform::Error& e) {
         // Nobody logs in without the administration database.
+        qCWarning(belegariumLog).noquote() << "Anmeldung nicht möglich: Fehler" << e.number() << e.description();
         mauszeigerZuruecksetzen();
         fehlerMelden(e.number(), e.description());
         return;
     }
     if (!konto) {
+        // The ID as typed, never the password nor its digest.
+        qCInfo(belegariumLog).noquote() << "Anmeldung abgelehnt: Benutzer" << userIdGross
+                                        << QStringLiteral("(Versuch %1)").arg(fehlversuche_ + 1);
         fehlschlag();
         return;
     }
@@ -187,6 +192,8 @@ void frmLogin::anmelden() {
                 db_->kennwortSetzen(konto->userId, md5_.DigestStrToHexStr(*neu).toLower());
             } catch (const platform::Error& e) {
                 // The old password stays in force; say so instead of pretending.
+                qCWarning(belegariumLog).noquote() << "Kennwort von" << konto->userId
+                                                   << "nicht geändert: Fehler" << e.number() << e.description();
                 mauszeigerZuruecksetzen();
                 fehlerMelden(e.number(), e.description());
                 return;
@@ -202,6 +209,7 @@ void frmLogin::anmelden() {
     globRechtMail = konto->mail;
     globBenutzerID = text1_->text();
     globBenutzerDBs = konto->dbs;
+    qCInfo(belegariumLog).noquote() << "Benutzer" << konto->userId << "angemeldet";
 
     Fenster_nachladen();
     const bool benutzerwechsel = globHauptfensterGeladen;

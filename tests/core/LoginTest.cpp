@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <fcntl.h>
@@ -17,6 +18,7 @@
 #include "core/Session.h"
 #include "core/Verwaltung.h"
 #include "core/frmLogin.h"
+#include "platform/log/Protokoll.h"
 #include "support/TestSupport.h"
 
 using namespace platform::ui;
@@ -216,6 +218,50 @@ TEST_F(Login, DritterFehlversuchBeendetDasProgramm) {
         },
         [&] { ui.meldung(kFehlschlag).meldung(kFehlschlag); }));
     EXPECT_EQ(beendet, 0);
+}
+
+// The log tells who was refused and who logged in, never a password or
+// its digest, nor the installation's secrets.
+TEST_F(Login, ProtokollOhneKennwort) {
+    QTemporaryDir zustand;
+    const QByteArray vorher = qgetenv("XDG_STATE_HOME");
+    qputenv("XDG_STATE_HOME", QFile::encodeName(zustand.path()));
+    const QString datei = platform::log::protokollEinrichten(QStringLiteral("Belegarium"));
+    ASSERT_EQ(datei, zustand.filePath(QStringLiteral("Belegarium/Belegarium.log")));
+    const QString falsch = QStringLiteral("Sesam-oeffne-dich-7");
+    const QString neu = QStringLiteral("Neues-Kennwort-42");
+    testhilfe::UiScript ui;
+    EXPECT_TRUE(login(
+        ui,
+        [&](QDialog& d) {
+            eingeben(d, QStringLiteral("niemand"), falsch);
+            klicke(&d, QStringLiteral("xpButton2"));
+            eingeben(d, inst.standardbenutzer, falsch);
+            klicke(&d, QStringLiteral("xpButton2"));
+            finde<QCheckBox>(&d, QStringLiteral("Check1"))->setChecked(true);
+            eingeben(d, inst.standardbenutzer, inst.startkennwort);
+            klicke(&d, QStringLiteral("xpButton2"));
+        },
+        [&] {
+            ui.meldung(kFehlschlag).meldung(kFehlschlag);
+            ui.dialog(QStringLiteral("Kennwort"), [&](QDialog& k) {
+                tippe(&k, QStringLiteral("Text1"), neu);
+                tippe(&k, QStringLiteral("Text2"), neu);
+                klicke(&k, QStringLiteral("xpButton2"));
+            });
+        }));
+    platform::log::protokollBeenden();
+    qputenv("XDG_STATE_HOME", vorher);
+    const QString text = QString::fromUtf8(testhilfe::lies(datei));
+    EXPECT_TRUE(text.contains(QStringLiteral("Anmeldung abgelehnt: Benutzer NIEMAND (Versuch 1)"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Anmeldung abgelehnt: Benutzer %1 (Versuch 2)")
+                                  .arg(inst.standardbenutzer.toUpper())))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Benutzer %1 angemeldet").arg(inst.standardbenutzer.toUpper())))
+        << text.toStdString();
+    for (const QString& geheim : {falsch, neu, inst.startkennwort, inst.archivkennwort, core::kennwortDigest(falsch),
+                                  core::kennwortDigest(neu), core::kennwortDigest(inst.startkennwort)})
+        EXPECT_FALSE(text.contains(geheim, Qt::CaseInsensitive)) << geheim.toStdString();
 }
 
 TEST_F(Login, KennwortAendern) {

@@ -1,0 +1,48 @@
+#pragma once
+// The program's log: one category of its own ("belegarium"), which
+// protokollEinrichten() writes into a file in the user's state folder
+// ($XDG_STATE_HOME/Belegarium, by default ~/.local/state/Belegarium), one
+// file per program, rotated at a size. Never a secret: passwords, keys and
+// what users type stay out of messages, and the installation's secrets
+// named to it are blanked should one slip into a line.
+//
+//   qCInfo(belegariumLog) << "Archiv" << name << "nicht gefunden";
+//   catch (const platform::Error&) { platform::log::verschluckt("Fensterplatz lesen"); }
+#include <QLoggingCategory>
+#include <QString>
+
+Q_DECLARE_LOGGING_CATEGORY(belegariumLog)
+
+namespace platform::log {
+
+// $XDG_STATE_HOME/Belegarium (an absolute XDG_STATE_HOME only), else
+// ~/.local/state/Belegarium.
+QString protokollOrdner();
+
+// From now on messages of the category (info and up; debug with
+// QT_LOGGING_RULES="belegarium.debug=true") and warnings of any category
+// are appended to <folder>/<programm>.log (mode 0600, folder 0700); the
+// file is rotated to .1, .2, .3 once it grows past kGrenze. Other messages
+// go where they went before. Returns the file's path, empty when it cannot
+// be written (then nothing is logged to a file).
+QString protokollEinrichten(const QString& programm);
+// Back to the handler before; the file is closed.
+void protokollBeenden();
+inline constexpr qint64 kGrenze = 1024 * 1024;
+inline constexpr int kAlteDateien = 3;
+
+// A text that must never reach the log (a password, a key): blanked to
+// "***" wherever it would stand. Texts shorter than four characters are
+// not taken (they would blank ordinary words).
+void geheimnisMelden(const QString& geheimnis);
+
+// Inside a catch block that passes over a failure: logs what was being done
+// and why it failed (the exception's text). An expected failure (the
+// program's own error, a runtime or system error) at info, or at debug with
+// verschlucktLeise() for one that comes often; an unexpected one (out of
+// memory, a logic error, anything that is no std::exception) at warning.
+void verschluckt(const QString& was);
+void verschluckt(const char* was);
+void verschlucktLeise(const char* was);
+
+}  // namespace platform::log

@@ -1,0 +1,185 @@
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <functional>
+#include <new>
+#include <optional>
+#include <stdexcept>
+#include <sys/stat.h>
+
+#include "platform/log/Protokoll.h"
+#include "platform/text/Error.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+Q_LOGGING_CATEGORY(fremdLog, "fremd.bibliothek")
+
+int modus(const QString& pfad) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(pfad).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
+// A state folder of its own; the log set up in it for the test's length.
+class Protokoll : public ::testing::Test {
+protected:
+    void SetUp() override {
+        alterHome_ = qgetenv("HOME");
+        alterState_ = qgetenv("XDG_STATE_HOME");
+        hatteState_ = qEnvironmentVariableIsSet("XDG_STATE_HOME");
+        qputenv("XDG_STATE_HOME", QFile::encodeName(ordner.filePath(QStringLiteral("state"))));
+    }
+    void TearDown() override {
+        platform::log::protokollBeenden();
+        qputenv("HOME", alterHome_);
+        if (hatteState_) qputenv("XDG_STATE_HOME", alterState_);
+        else qunsetenv("XDG_STATE_HOME");
+    }
+    QString inhalt(const QString& datei) const { return QString::fromUtf8(testhilfe::lies(datei)); }
+
+    QTemporaryDir ordner;
+    QByteArray alterHome_, alterState_;
+    bool hatteState_ = false;
+};
+
+}  // namespace
+
+// Where the file lies: the state folder, or ~/.local/state without one (or
+// with a relative one, which XDG says to ignore); readable by the user only.
+TEST_F(Protokoll, DateiImZustandsordnerNurFuerDenBenutzer) {
+    const QString home = ordner.filePath(QStringLiteral("home"));
+    ASSERT_TRUE(QDir().mkpath(home));
+    qputenv("HOME", QFile::encodeName(home));
+    const struct Fall {
+        std::optional<QByteArray> state;
+        QString erwartet;
+    } faelle[] = {
+        {QFile::encodeName(ordner.filePath(QStringLiteral("state"))), ordner.filePath(QStringLiteral("state/Belegarium"))},
+        {std::nullopt, home + QStringLiteral("/.local/state/Belegarium")},
+        {QByteArray("relativ/state"), home + QStringLiteral("/.local/state/Belegarium")},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.erwartet.toStdString());
+        if (f.state) qputenv("XDG_STATE_HOME", *f.state);
+        else qunsetenv("XDG_STATE_HOME");
+        EXPECT_EQ(platform::log::protokollOrdner(), f.erwartet);
+        const QString datei = platform::log::protokollEinrichten(QStringLiteral("Testprogramm"));
+        ASSERT_EQ(datei, f.erwartet + QStringLiteral("/Testprogramm.log"));
+        qCInfo(belegariumLog) << "Archiv geöffnet";
+        qCDebug(belegariumLog) << "nur mit Regel";
+        qCWarning(fremdLog) << "Warnung einer Bibliothek";
+        qCInfo(fremdLog) << "Auskunft einer Bibliothek";
+        platform::log::protokollBeenden();
+        const QString text = inhalt(datei);
+        EXPECT_TRUE(text.contains(QStringLiteral(" info [")) && text.contains(QStringLiteral("belegarium: Archiv geöffnet\n")))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral(" warnung [")) &&
+                    text.contains(QStringLiteral("fremd.bibliothek: Warnung einer Bibliothek\n")))
+            << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("nur mit Regel")));
+        EXPECT_FALSE(text.contains(QStringLiteral("Auskunft einer Bibliothek")));
+        EXPECT_EQ(modus(datei), 0600);
+        EXPECT_EQ(modus(f.erwartet), 0700);
+    }
+}
+
+// Past its bound the file moves to .1 (and .1 to .2 ...); the oldest goes.
+TEST_F(Protokoll, WirdRotiert) {
+    const QString datei = platform::log::protokollEinrichten(QStringLiteral("Rund"));
+    ASSERT_FALSE(datei.isEmpty());
+    const QString zeile(200, QLatin1Char('x'));
+    const qint64 proDatei = platform::log::kGrenze / 200 + 1;
+    for (int runde = 1; runde <= platform::log::kAlteDateien + 2; ++runde)
+        for (qint64 i = 0; i < proDatei; ++i) qCInfo(belegariumLog).noquote() << "Runde" << runde << zeile;
+    qCInfo(belegariumLog) << "zuletzt";
+    platform::log::protokollBeenden();
+    EXPECT_LT(QFileInfo(datei).size(), platform::log::kGrenze);
+    EXPECT_TRUE(inhalt(datei).contains(QStringLiteral("zuletzt")));
+    for (int i = 1; i <= platform::log::kAlteDateien; ++i) {
+        const QString alt = datei + QLatin1Char('.') + QString::number(i);
+        EXPECT_GE(QFileInfo(alt).size(), platform::log::kGrenze) << i;
+        EXPECT_LT(QFileInfo(alt).size(), platform::log::kGrenze + 1000) << i;
+        EXPECT_EQ(modus(alt), 0600);
+    }
+    EXPECT_FALSE(QFileInfo::exists(datei + QLatin1Char('.') + QString::number(platform::log::kAlteDateien + 1)));
+    // The newest old file holds the last full round.
+    EXPECT_TRUE(inhalt(datei + QStringLiteral(".1")).contains(
+        QStringLiteral("Runde %1 ").arg(platform::log::kAlteDateien + 2)));
+
+    // A file over its bound from before is rotated when the program starts.
+    testhilfe::schreibe(datei, QByteArray(platform::log::kGrenze + 1, 'a'));
+    platform::log::protokollEinrichten(QStringLiteral("Rund"));
+    qCInfo(belegariumLog) << "neu";
+    platform::log::protokollBeenden();
+    EXPECT_LT(QFileInfo(datei).size(), 1000);
+    EXPECT_EQ(QFileInfo(datei + QStringLiteral(".1")).size(), platform::log::kGrenze + 1);
+}
+
+// A secret named to the log, and a connect string's password, never reach
+// the file; outside text with line breaks stays one line.
+TEST_F(Protokoll, KeinGeheimnisUndEineZeileJeEintrag) {
+    const QString datei = platform::log::protokollEinrichten(QStringLiteral("Geheim"));
+    platform::log::geheimnisMelden(QStringLiteral("Tr0ub4dor&3"));
+    platform::log::geheimnisMelden(QStringLiteral("ab"));  // too short to blank
+    qCInfo(belegariumLog).noquote() << "Schlüssel Tr0ub4dor&3 abgelehnt";
+    qCWarning(fremdLog).noquote() << "Verbindung ;PWD=streng-geheim;Ziel=x";
+    qCInfo(belegariumLog).noquote() << "Betreff: Hallo\r\nX-Eingeschleust: 1";
+    platform::log::protokollBeenden();
+    const QString text = inhalt(datei);
+    EXPECT_FALSE(text.contains(QStringLiteral("Tr0ub4dor"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("streng-geheim"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Schlüssel *** abgelehnt"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral(";PWD=***;Ziel=x"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Betreff: Hallo\\r\\nX-Eingeschleust: 1\n"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("\nX-Eingeschleust")));
+    EXPECT_EQ(text.count(QLatin1Char('\n')), 3);
+}
+
+// A passed-over failure says what failed and why; an unexpected one is a warning.
+TEST_F(Protokoll, VerschluckteFehlerMitGrundUndStufe) {
+    const QString datei = platform::log::protokollEinrichten(QStringLiteral("Fehler"));
+    const struct Fall {
+        const char* was;
+        std::function<void()> werfen;
+        bool leise;
+        QString erwartet;  // empty: not in the file
+    } faelle[] = {
+        {"Fensterplatz lesen", [] { throw platform::Error(3024, QStringLiteral("Datei nicht gefunden")); }, false,
+         QStringLiteral(" info [") },
+        {"Vorschau zeichnen", [] { throw std::bad_alloc(); }, false, QStringLiteral(" warnung [")},
+        {"Liste lesen", [] { (void)std::string().at(3); }, false, QStringLiteral(" warnung [")},
+        {"Rechnen", [] { throw 42; }, false, QStringLiteral(" warnung [")},
+        {"Datei lesen", [] { throw std::runtime_error("kaputt"); }, false, QStringLiteral(" info [")},
+        {"Zeile lesen", [] { throw platform::Error(13, QStringLiteral("Typen unverträglich")); }, true, QString()},
+        {"Zeile zeichnen", [] { throw std::bad_alloc(); }, true, QStringLiteral(" warnung [")},
+    };
+    for (const Fall& f : faelle) {
+        try {
+            f.werfen();
+        } catch (...) {
+            if (f.leise) platform::log::verschlucktLeise(f.was);
+            else platform::log::verschluckt(f.was);
+        }
+    }
+    platform::log::protokollBeenden();
+    const QStringList zeilen = inhalt(datei).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.was);
+        const QString* z = nullptr;
+        for (const QString& l : zeilen)
+            if (l.contains(QStringLiteral("belegarium: %1 fehlgeschlagen: ").arg(QString::fromUtf8(f.was)))) z = &l;
+        if (f.erwartet.isEmpty()) {
+            EXPECT_EQ(z, nullptr);
+            continue;
+        }
+        ASSERT_NE(z, nullptr) << zeilen.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(z->contains(f.erwartet)) << z->toStdString();
+    }
+    const QString alles = zeilen.join(QLatin1Char('\n'));
+    EXPECT_TRUE(alles.contains(QStringLiteral("Fensterplatz lesen fehlgeschlagen: Fehler 3024: Datei nicht gefunden")));
+    EXPECT_TRUE(alles.contains(QStringLiteral("Datei lesen fehlgeschlagen: kaputt")));
+    EXPECT_TRUE(alles.contains(QStringLiteral("Rechnen fehlgeschlagen: unbekannte Ausnahme")));
+}
