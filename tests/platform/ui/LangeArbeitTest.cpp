@@ -3,8 +3,11 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
-#include <QElapsedTimer>
+#include <QPointer>
+#include <QThreadPool>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <gtest/gtest.h>
 #include <stdexcept>
 #include <thread>
@@ -26,6 +29,32 @@ bool wartenBis(Fortschritt& f, std::chrono::milliseconds dauer) {
     return true;
 }
 
+// What a work waits for until the test has seen what it looks at while the
+// work runs: the work lasts exactly as long as the test needs, whatever the
+// machine's speed.
+class Riegel {
+public:
+    void oeffnen() {
+        std::lock_guard<std::mutex> l(m_);
+        offen_ = true;
+        cv_.notify_all();
+    }
+    // True once opened, false when the work was cancelled first.
+    bool warten(Fortschritt& f) {
+        std::unique_lock<std::mutex> l(m_);
+        while (!offen_) {
+            if (f.abgebrochen()) return false;
+            cv_.wait_for(l, 5ms);
+        }
+        return true;
+    }
+
+private:
+    std::mutex m_;
+    std::condition_variable cv_;
+    bool offen_ = false;
+};
+
 QPushButton* abbrechenKnopf() {
     QWidget* d = langeArbeitDialog();
     return d ? d->findChild<QPushButton*>(QStringLiteral("Abbrechen")) : nullptr;
@@ -36,12 +65,14 @@ QPushButton* abbrechenKnopf() {
 TEST(LangeArbeit, ErgebnisKommtVomArbeiterUndDerDialogIstModal) {
     const auto ui = std::this_thread::get_id();
     bool modalWaehrendDerArbeit = false;
-    QTimer::singleShot(50, [&] {
+    Riegel angesehen;
+    QTimer::singleShot(0, [&] {
         modalWaehrendDerArbeit = langeArbeitLaeuft() && QApplication::activeModalWidget() == langeArbeitDialog();
+        angesehen.oeffnen();
     });
     const auto arbeiter = langeArbeit({nullptr, QStringLiteral("Test")}, [&](Fortschritt& f) {
         f.melde(1, 2, QStringLiteral("Halb"));
-        wartenBis(f, 200ms);
+        angesehen.warten(f);
         return std::this_thread::get_id();
     });
     EXPECT_NE(arbeiter, ui);
@@ -54,35 +85,37 @@ TEST(LangeArbeit, ErgebnisKommtVomArbeiterUndDerDialogIstModal) {
 // work still ends with its result.
 TEST(LangeArbeit, EineMeldungWaehrendDerArbeitLaesstSichBeantworten) {
     bool beantwortet = false;
-    QTimer::singleShot(30, [&] {
+    Riegel beantwortetRiegel;
+    QTimer::singleShot(0, [&] {
         QMessageBox box(QMessageBox::Information, QStringLiteral("Hinweis"), QStringLiteral("Zwischendurch"),
                         QMessageBox::Ok);
-        QTimer::singleShot(50, [&] {
+        QTimer::singleShot(0, [&] {
             auto* m = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             ASSERT_NE(m, nullptr);
             m->button(QMessageBox::Ok)->click();
         });
         beantwortet = box.exec() == QMessageBox::Ok;
+        beantwortetRiegel.oeffnen();
     });
-    const int r = langeArbeit({}, [](Fortschritt& f) {
-        wartenBis(f, 300ms);
+    const int r = langeArbeit({}, [&](Fortschritt& f) {
+        beantwortetRiegel.warten(f);
         return 42;
     });
     EXPECT_TRUE(beantwortet);
     EXPECT_EQ(r, 42);
 }
 
+// The work ends through the cancel, not by running out: it would wait for
+// good otherwise.
 TEST(LangeArbeit, AbbrechenErreichtDieArbeitUndDerAufrufKehrtBaldZurueck) {
-    QTimer::singleShot(100, [] {
+    QTimer::singleShot(0, [] {
         QPushButton* k = abbrechenKnopf();
         ASSERT_NE(k, nullptr);
         k->click();
     });
-    QElapsedTimer uhr;
-    uhr.start();
-    const bool durchgelaufen = langeArbeit({}, [](Fortschritt& f) { return wartenBis(f, 20s); });
+    Riegel nie;
+    const bool durchgelaufen = langeArbeit({}, [&](Fortschritt& f) { return nie.warten(f); });
     EXPECT_FALSE(durchgelaufen);
-    EXPECT_LT(uhr.elapsed(), 2000);
 }
 
 TEST(LangeArbeit, EinFehlerDerArbeitKommtNachDemEndeDesArbeitersAn) {
@@ -114,10 +147,9 @@ TEST(LangeArbeit, HintergrundErgebnisNurFuerEinLebendesZiel) {
         },
         [&](std::optional<int>, std::exception_ptr) { beimToten = true; });
     delete geht;
-    QElapsedTimer uhr;
-    uhr.start();
-    while ((!angekommen || !abbruchGesehen) && uhr.elapsed() < 3000) QTest::qWait(10);
-    QTest::qWait(50);
+    // Both workers done, and what they handed to the UI thread delivered.
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::sendPostedEvents();
     EXPECT_TRUE(angekommen);
     EXPECT_TRUE(abbruchGesehen);
     EXPECT_FALSE(beimToten);
@@ -130,13 +162,15 @@ TEST(LangeArbeit, EineInnereArbeitGibtDenDialogDerAeusserenZurueck) {
     QWidget* aussen = nullptr;
     QWidget* danach = nullptr;
     bool laeuftDanach = false;
-    QTimer::singleShot(50, [&] {
+    Riegel innenFertig;
+    QTimer::singleShot(0, [&] {
         aussen = langeArbeitDialog();
         langeArbeit({}, [](Fortschritt& f) { wartenBis(f, 50ms); });
         danach = langeArbeitDialog();
         laeuftDanach = langeArbeitLaeuft();
+        innenFertig.oeffnen();
     });
-    langeArbeit({}, [](Fortschritt& f) { wartenBis(f, 400ms); });
+    langeArbeit({}, [&](Fortschritt& f) { innenFertig.warten(f); });
     ASSERT_NE(aussen, nullptr);
     EXPECT_EQ(danach, aussen);
     EXPECT_TRUE(laeuftDanach);
