@@ -13,6 +13,7 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <algorithm>
 #include <thread>
 
@@ -39,10 +40,13 @@ int laufend = 0;
 QPointer<QWidget> offenerDialog;
 
 // Closing the window or Esc asks to stop; the dialog itself stays until the
-// work has ended, so its modality holds as long as the work runs.
+// work has ended, so its modality holds as long as the work runs. It has no
+// parent: code that deletes the caller's window meanwhile must not take the
+// dialog (a local of the waiting call) with it. It is placed over that
+// window and kept above it through a guarded transient parent.
 class Wartedialog final : public QDialog {
 public:
-    Wartedialog(const LangeArbeitOptionen& o, Fortschritt& f) : QDialog(o.eltern), f_(f) {
+    Wartedialog(const LangeArbeitOptionen& o, Fortschritt& f) : QDialog(nullptr), f_(f), eltern_(o.eltern) {
         setObjectName(QStringLiteral("LangeArbeit"));
         setWindowTitle(o.titel.isEmpty() ? QStringLiteral("Bitte warten") : o.titel);
         setWindowModality(Qt::ApplicationModal);
@@ -92,6 +96,16 @@ public:
 
     bool fertig = false;
 
+    // Over the caller's window, if it is still there.
+    void platzieren() {
+        QWidget* ueber = eltern_ ? eltern_->window() : nullptr;
+        if (!ueber || !ueber->isVisible()) return;
+        adjustSize();
+        move(ueber->frameGeometry().center() - rect().center());
+        winId();
+        if (QWindow* w = windowHandle(); w && ueber->windowHandle()) w->setTransientParent(ueber->windowHandle());
+    }
+
 protected:
     void closeEvent(QCloseEvent* e) override {
         if (fertig) return QDialog::closeEvent(e);
@@ -105,6 +119,7 @@ private:
     QProgressBar* balken_;
     QPushButton* abbrechen_;
     bool abbrechbar_ = true;
+    QPointer<QWidget> eltern_;
 };
 
 }  // namespace
@@ -150,6 +165,7 @@ void fuehreLangeArbeitAus(const LangeArbeitOptionen& o, const std::function<void
     offenerDialog = &dialog;
     // Modal from the start; visible only once the work takes a moment.
     dialog.setWindowOpacity(0.0);
+    dialog.platzieren();
     dialog.show();
     QTimer sichtbar;
     sichtbar.setSingleShot(true);

@@ -176,3 +176,28 @@ TEST(LangeArbeit, EineInnereArbeitGibtDenDialogDerAeusserenZurueck) {
     EXPECT_TRUE(laeuftDanach);
     EXPECT_EQ(langeArbeitDialog(), nullptr);
 }
+
+// The caller's window deleted by code while the work runs (and its dialog
+// shows over it): the dialog is no child of it, the call returns with the
+// work's result.
+TEST(LangeArbeit, DasFensterDesAufrufersDarfWaehrendDerArbeitGehen) {
+    for (const bool sichtbar : {false, true}) {
+        SCOPED_TRACE(sichtbar ? "sichtbar" : "verborgen");
+        auto* fenster = new QWidget;
+        fenster->resize(400, 300);
+        if (sichtbar) fenster->show();
+        QPointer<QWidget> weg(fenster);
+        Riegel geloescht;
+        QTimer::singleShot(0, [&] {
+            delete fenster;
+            geloescht.oeffnen();
+        });
+        const int r = langeArbeit({fenster, QStringLiteral("Test")}, [&](Fortschritt& f) {
+            geloescht.warten(f);
+            return 7;
+        });
+        EXPECT_EQ(r, 7);
+        EXPECT_TRUE(weg.isNull());
+        EXPECT_FALSE(langeArbeitLaeuft());
+    }
+}
