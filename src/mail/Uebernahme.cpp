@@ -12,6 +12,7 @@
 #include "core/Tempdatei.h"
 #include "mail/Mailarchiv.h"
 #include "platform/dao/Dao.h"
+#include "platform/mailsend/Mapi.h"
 #include "platform/mailstore/MailStore.h"
 #include "platform/text/Ansi.h"
 #include "platform/text/Dateiname.h"
@@ -81,10 +82,12 @@ QString gekuerzt(const QString& n) {
 // A safe zip entry name that still fits AName once a " (n)" is added.
 QString eintragsname(const QString& dateiname) { return gekuerzt(platform::text::sichererDateiname(dateiname)); }
 
-// AName of a "Mail" archive: the name as the mail gives it; one too long for
-// the field loses its folder part and is cut like an entry name, and two
-// names cut alike stay apart.
-QString anhangname(const QString& dateiname, const QStringList& vergeben) {
+// AName of a "Mail" archive: the name as the mail gives it, without control
+// characters (a forward puts it into a header line); one too long for the
+// field loses its folder part and is cut like an entry name, and two names
+// cut alike stay apart.
+QString anhangname(const QString& name, const QStringList& vergeben) {
+    const QString dateiname = platform::mailsend::kopfwert(name);
     if (dateiname.size() <= kANameLaenge) return dateiname;
     QString n = dateiname.mid(std::max(dateiname.lastIndexOf(QLatin1Char('/')), dateiname.lastIndexOf(QLatin1Char('\\'))) + 1);
     n = gekuerzt(n.isEmpty() ? dateiname : n);

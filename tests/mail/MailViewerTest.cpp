@@ -53,12 +53,7 @@ class Viewerumgebung : public mailtest::Umgebung {
 public:
     explicit Viewerumgebung(bool extern_) {
         archiv(extern_);
-        const platform::mailstore::MailStore store(wurzel);
-        mail::Uebernahmeauftrag a;
-        a.tempOrdner = core::tempOrdner();
-        mail::Mails_uebernehmen(store.GetDefaultFolder(platform::mailstore::olFolderInbox),
-                                {core::globDBDatei, core::globDBName, core::globDatenbanktyp, core::globAblageLaufwerk},
-                                a, testarchiv::kKennwort);
+        posteingangUebernehmen();
         mail::Fenster_anmelden();
         mainwindow::globViewerNummer = 0;
         // Shown without its start-up, as a frame for the viewers.

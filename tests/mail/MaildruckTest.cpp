@@ -104,12 +104,7 @@ class Druckumgebung : public mailtest::Umgebung {
 public:
     Druckumgebung() {
         archiv(false);
-        const platform::mailstore::MailStore store(wurzel);
-        mail::Uebernahmeauftrag a;
-        a.tempOrdner = core::tempOrdner();
-        mail::Mails_uebernehmen(store.GetDefaultFolder(platform::mailstore::olFolderInbox),
-                                {core::globDBDatei, core::globDBName, core::globDatenbanktyp, core::globAblageLaufwerk},
-                                a, testarchiv::kKennwort);
+        posteingangUebernehmen();
         mail::Fenster_anmelden();
         mainwindow::frmMDI_instanz()->show();
         core::globRechtDrucken = true;

@@ -11,8 +11,11 @@
 #include "../archives/Testarchiv.h"
 #include "core/Einstellungen.h"
 #include "core/Globals.h"
+#include "core/Programmordner.h"
 #include "mail/Mailarchiv.h"
+#include "mail/Uebernahme.h"
 #include "platform/dao/Dao.h"
+#include "platform/mailstore/MailStore.h"
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
@@ -69,6 +72,17 @@ public:
         core::globDatenbanktyp = extern_ ? QStringLiteral("MailExtern") : QStringLiteral("Mail");
         core::globAblageLaufwerk = extern_ ? datei(QStringLiteral("Ablage")) + QLatin1Char('/') : QString();
         core::globSchreibgeschuetzt = false;
+    }
+
+    // The store's inbox into the current archive; mails taken over before
+    // are passed over.
+    void posteingangUebernehmen() {
+        const platform::mailstore::MailStore store(wurzel);
+        mail::Uebernahmeauftrag a;
+        a.tempOrdner = core::tempOrdner();
+        mail::Mails_uebernehmen(store.GetDefaultFolder(platform::mailstore::olFolderInbox),
+                                {core::globDBDatei, core::globDBName, core::globDatenbanktyp, core::globAblageLaufwerk},
+                                a, testarchiv::kKennwort);
     }
 
     // Archivdaten rows in stored order.

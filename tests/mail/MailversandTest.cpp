@@ -447,12 +447,7 @@ class Weiterleitung : public mailtest::Umgebung {
 public:
     explicit Weiterleitung(bool extern_ = false) {
         archiv(extern_);
-        const platform::mailstore::MailStore store(wurzel);
-        mail::Uebernahmeauftrag a;
-        a.tempOrdner = core::tempOrdner();
-        mail::Mails_uebernehmen(store.GetDefaultFolder(platform::mailstore::olFolderInbox),
-                                {core::globDBDatei, core::globDBName, core::globDatenbanktyp, core::globAblageLaufwerk},
-                                a, testarchiv::kKennwort);
+        posteingangUebernehmen();
         core::Fenster_abmelden();
         mail::Fenster_anmelden();
         mainwindow::globViewerNummer = 0;
@@ -660,6 +655,68 @@ TEST(MailversandWeiterleitung, StummerServerAbbrechenBehaeltDenEmpfaenger) {
     EXPECT_EQ(mail.value("to").toString(), QStringLiteral("a@example.org"));
     EXPECT_EQ(mail.value("subject").toString(), QStringLiteral("WG: Unterlagen"));
     EXPECT_EQ(testhilfe::anhaenge(mail).size(), 7);
+}
+
+// An attachment name chosen by an outside sender to end its header line
+// (RFC 2231 lets it carry CR LF) goes out as a name, never as header lines of
+// its own: as the takeover stores it now, and as an older version stored it.
+TEST(MailversandWeiterleitung, AnlagennamenWerdenKeineKopfzeilen) {
+    Weiterleitung u;
+    testhilfe::schreibe(u.wurzel + QStringLiteral("/new/1900000000.M1P1.host"),
+                        "From: Fremd <fremd@example.com>\r\n"
+                        "To: anna@example.org\r\n"
+                        "Subject: Eingeschleust\r\n"
+                        "Date: Mon, 03 Jun 2024 10:00:00 +0000\r\n"
+                        "MIME-Version: 1.0\r\n"
+                        "Content-Type: multipart/mixed; boundary=\"b\"\r\n"
+                        "\r\n"
+                        "--b\r\n"
+                        "Content-Type: text/plain; charset=utf-8\r\n"
+                        "\r\n"
+                        "Siehe Anlage.\r\n"
+                        "--b\r\n"
+                        "Content-Type: application/pdf\r\n"
+                        "Content-Disposition: attachment; filename*=UTF-8''a%0D%0AContent-Type%3A%20text%2Fhtml"
+                        "%0D%0AX-Eingeschleust%3A%201.pdf\r\n"
+                        "Content-Transfer-Encoding: base64\r\n"
+                        "\r\n"
+                        "JVBERi0xLjQK\r\n"
+                        "--b--\r\n");
+    u.posteingangUebernehmen();
+    const long id = u.mailMitBetreff(QStringLiteral("Eingeschleust")).value(QStringLiteral("ID")).toLongLong();
+    ASSERT_GT(id, 0);
+    const auto gespeichert = u.gespeicherteAnlagen(id);
+    ASSERT_EQ(gespeichert.size(), 1);
+    EXPECT_EQ(gespeichert[0].first, QStringLiteral("a Content-Type: text/html X-Eingeschleust: 1.pdf"));
+    EXPECT_EQ(gespeichert[0].second, QByteArray("%PDF-1.4\n"));
+    {
+        dao::Database dat = dao::openDatabase(mail::anhangdatei(core::globDBDatei), testarchiv::kKennwort);
+        dat.execute(QStringLiteral("INSERT INTO Anhang (AID, AName, AInhalt) VALUES (?, ?, ?)"),
+                    {static_cast<qlonglong>(id), QStringLiteral("b\r\nX-Eingeschleust: 2\r\n\r\n\x01.pdf"),
+                     QByteArray("zwei")});
+    }
+    mail::MailViewer* v = u.oeffnen(QStringLiteral("Eingeschleust"));
+    ASSERT_NE(v, nullptr);
+    u.weiterleiten(v, QStringLiteral("a@example.org"));
+    ASSERT_TRUE(u.server.warten(1));
+    const QJsonObject mail = u.server.mail(1);
+    const QJsonArray teile = mail.value("teile").toArray();
+    ASSERT_EQ(teile.size(), 5);  // mixed: text, OriginalMail.html, the two attachments
+    for (const QJsonValue& t : teile) {
+        const QStringList koepfe = t.toObject().value("koepfe").toVariant().toStringList();
+        EXPECT_EQ(koepfe.filter(QStringLiteral("Content-Type"), Qt::CaseInsensitive).size(), 1)
+            << koepfe.join(", ").toStdString();
+        EXPECT_TRUE(koepfe.filter(QStringLiteral("X-Eingeschleust"), Qt::CaseInsensitive).isEmpty())
+            << koepfe.join(", ").toStdString();
+    }
+    const auto a = testhilfe::anhaenge(mail);
+    ASSERT_EQ(a.size(), 3);
+    const QList<QPair<QString, QByteArray>> erwartet = {
+        {QStringLiteral("a Content-Type: text/html X-Eingeschleust: 1.pdf"), QByteArray("%PDF-1.4\n")},
+        {QStringLiteral("b X-Eingeschleust: 2 .pdf"), QByteArray("zwei")},
+    };
+    for (const auto& e : erwartet) EXPECT_TRUE(a.contains(e)) << e.first.toStdString();
+    EXPECT_EQ(mail.value("anhaenge").toArray()[1].toObject().value("typ").toString(), QStringLiteral("application/pdf"));
 }
 
 // The forwarded body, read as a browser reads it (by the charset its first

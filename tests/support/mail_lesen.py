@@ -31,6 +31,8 @@ def main(datei):
             }
             for t in m.iter_attachments()
         ],
+        # Every part's header names as written, in order, repeats kept.
+        "teile": [{"typ": t.get_content_type(), "koepfe": list(t.keys())} for t in m.walk()],
         "defekte": [type(d).__name__ for t in m.walk() for d in t.defects],
         "nur_crlf": b"\n" not in roh.replace(b"\r\n", b""),
         "ascii": all(b < 128 for b in roh),

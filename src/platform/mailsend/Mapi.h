@@ -132,9 +132,13 @@ struct Entwurf {
     };
     QList<Anlage> anlagen;
 };
-// The message as MIME, lines ending in CR LF: the subject and names
-// encoded for any character (RFC 2047, RFC 2231), the text as UTF-8 and the
-// attachments in base64 after it. Throws 32011/32012 for an attachment file.
+// A value fit for a header line: each run of control characters (CR, LF,
+// NUL, TAB, the rest below 0x20 and DEL) becomes one blank, so that no value
+// ends its line and starts a header of its own.
+QString kopfwert(const QString& wert);
+// The message as MIME, lines ending in CR LF: every header value through
+// kopfwert, the subject and names encoded for any character (RFC 2047,
+// RFC 2231), the text as UTF-8 and the attachments in base64 after it. Throws 32011/32012 for an attachment file.
 QByteArray nachrichtBauen(const Entwurf& e);
 
 // Hands the message to the server: MAIL FROM the sender, RCPT TO each

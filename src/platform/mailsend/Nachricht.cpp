@@ -65,7 +65,7 @@ GMimeObject* anlageteil(const Entwurf::Anlage& a, const QByteArray& daten) {
     GMimePart* teil = g_mime_part_new_with_type(ok ? teile[0].toUtf8().constData() : "application",
                                                 ok ? teile[1].toUtf8().constData() : "octet-stream");
     g_mime_object_set_disposition(GMIME_OBJECT(teil), GMIME_DISPOSITION_ATTACHMENT);
-    g_mime_part_set_filename(teil, a.name.toUtf8().constData());
+    g_mime_part_set_filename(teil, kopfwert(a.name).toUtf8().constData());
     Ref<GMimeStream> strom(g_mime_stream_mem_new_with_buffer(daten.constData(), static_cast<size_t>(daten.size())));
     Ref<GMimeDataWrapper> huelle(g_mime_data_wrapper_new_with_stream(strom.p, GMIME_CONTENT_ENCODING_DEFAULT));
     g_mime_part_set_content(teil, huelle.p);
@@ -75,6 +75,19 @@ GMimeObject* anlageteil(const Entwurf::Anlage& a, const QByteArray& daten) {
 
 }  // namespace
 
+QString kopfwert(const QString& wert) {
+    QString aus;
+    aus.reserve(wert.size());
+    bool vorher = false;
+    for (const QChar c : wert) {
+        const bool steuer = c.unicode() < 0x20 || c.unicode() == 0x7F;
+        if (!steuer) aus += c;
+        else if (!vorher) aus += QLatin1Char(' ');
+        vorher = steuer;
+    }
+    return aus;
+}
+
 QByteArray nachrichtBauen(const Entwurf& e) {
     gmimeStarten();
     // Every file first: a missing one fails before anything is built.
@@ -82,10 +95,10 @@ QByteArray nachrichtBauen(const Entwurf& e) {
     for (const Entwurf::Anlage& a : e.anlagen) daten << inhaltLesen(a);
 
     Ref<GMimeMessage> m(g_mime_message_new(TRUE));
-    g_mime_message_add_mailbox(m.p, GMIME_ADDRESS_TYPE_FROM, nullptr, e.absender.toUtf8().constData());
+    g_mime_message_add_mailbox(m.p, GMIME_ADDRESS_TYPE_FROM, nullptr, kopfwert(e.absender).toUtf8().constData());
     for (const QString& an : e.empfaenger)
-        g_mime_message_add_mailbox(m.p, GMIME_ADDRESS_TYPE_TO, nullptr, an.toUtf8().constData());
-    g_mime_message_set_subject(m.p, e.betreff.toUtf8().constData(), "utf-8");
+        g_mime_message_add_mailbox(m.p, GMIME_ADDRESS_TYPE_TO, nullptr, kopfwert(an).toUtf8().constData());
+    g_mime_message_set_subject(m.p, kopfwert(e.betreff).toUtf8().constData(), "utf-8");
     GDateTime* jetzt = g_date_time_new_now_local();
     g_mime_message_set_date(m.p, jetzt);
     g_date_time_unref(jetzt);

@@ -225,8 +225,48 @@ TEST(MailsendTest, TextKommtSoAnWieSeinZeichensatzSagt) {
         ASSERT_TRUE(server.warten(i + 1));
         const QJsonObject m = server.mail(i + 1);
         EXPECT_EQ(::text(m), faelle[i]) << i;
-        EXPECT_EQ(s(m, "subject"), faelle[i]) << i;
+        // A subject is one line: its line break goes as a blank.
+        EXPECT_EQ(s(m, "subject"), QString(faelle[i]).replace(QLatin1Char('\n'), QLatin1Char(' '))) << i;
         EXPECT_TRUE(m.value("defekte").toArray().isEmpty()) << i;
+    }
+}
+
+// What goes into a header arrives as one value of that header: a subject or
+// an attachment name never ends its line, whatever it holds, and reads back
+// as typed where it can be written so.
+TEST(MailsendTest, BetreffUndAnlagennameBleibenEinKopfwert) {
+    Smtpsammler server;
+    QTemporaryDir d;
+    const QString datei = d.filePath(QStringLiteral("a.pdf"));
+    testhilfe::schreibe(datei, QByteArray("%PDF"));
+    struct Fall {
+        QString betreff, name;
+        QString betreffGelesen, nameGelesen;
+    } faelle[] = {
+        {QStringLiteral("Rechnung\r\nX-Eingeschleust: 1"), QStringLiteral("a\r\nContent-Type: text/html\r\n\r\nb.pdf"),
+         QStringLiteral("Rechnung X-Eingeschleust: 1"), QStringLiteral("a Content-Type: text/html b.pdf")},
+        {QStringLiteral("Zeile\nZwei\tSpalte\x01" "Ende"), QStringLiteral("Grüße\x00\x7F.pdf"), QStringLiteral("Zeile Zwei Spalte Ende"),
+         QStringLiteral("Grüße .pdf")},
+    };
+    Versand v(ausgang(server.port()));
+    int n = 0;
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.betreffGelesen.toStdString());
+        v.senden(QStringLiteral("a@example.org"), f.betreff, QStringLiteral("Text"), {{f.name, datei}});
+        ASSERT_TRUE(server.warten(++n));
+        const QJsonObject m = server.mail(n);
+        for (const QJsonValue& t : m.value("teile").toArray()) {
+            const QStringList koepfe = t.toObject().value("koepfe").toVariant().toStringList();
+            EXPECT_EQ(koepfe.filter(QStringLiteral("Content-Type"), Qt::CaseInsensitive).size(), 1)
+                << koepfe.join(", ").toStdString();
+            EXPECT_TRUE(koepfe.filter(QStringLiteral("X-Eingeschleust"), Qt::CaseInsensitive).isEmpty())
+                << koepfe.join(", ").toStdString();
+        }
+        EXPECT_EQ(s(m, "subject"), f.betreffGelesen);
+        ASSERT_EQ(anhaenge(m).size(), 1);
+        EXPECT_EQ(anhaenge(m)[0].first, f.nameGelesen);
+        EXPECT_EQ(anhaenge(m)[0].second, QByteArray("%PDF"));
+        EXPECT_TRUE(m.value("defekte").toArray().isEmpty());
     }
 }
 
