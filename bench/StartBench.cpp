@@ -2,9 +2,11 @@
 // program folder fresh from belegarium-setup, against a bare Qt program
 // showing a dialog of the same kind (bench_leerdialog). Both are started as
 // a desktop starts them (no OMP_THREAD_LIMIT); the platform is the caller's
-// QT_QPA_PLATFORM (offscreen when unset). Prints the medians and their
-// ratio; the program should stay within 2 times. BENCH_STARTS=n for another
-// number of starts each (default 9).
+// QT_QPA_PLATFORM (offscreen when unset). The two are started in turn, run
+// by run (which goes first alternates), after one start each to warm up;
+// prints each run, both medians, the ratio of each run, their median and
+// range; the program should stay within 2 times. BENCH_STARTS=n for another
+// number of runs (default 9).
 #include <QByteArray>
 #include <QDir>
 #include <QElapsedTimer>
@@ -13,11 +15,10 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <algorithm>
-#include <benchmark/benchmark.h>
 #include <cstdio>
-#include <map>
-#include <string>
 #include <vector>
+
+#include "Vergleich.h"
 
 namespace {
 
@@ -27,11 +28,6 @@ QTemporaryDir& ordner() {
 }
 QString programmordner() { return ordner().filePath(QStringLiteral("prog")); }
 QString laufzeitordner() { return ordner().filePath(QStringLiteral("laufzeit")); }
-
-std::map<std::string, std::vector<double>>& zeiten() {
-    static std::map<std::string, std::vector<double>> z;
-    return z;
-}
 
 // Seconds until the program writes "angezeigt"; negative when it did not.
 double bisAngezeigt(const QString& programm, const QProcessEnvironment& umgebung) {
@@ -59,35 +55,14 @@ QProcessEnvironment umgebung() {
     return u;
 }
 
-void starten(benchmark::State& state, const char* name, const QString& programm) {
-    const QProcessEnvironment u = umgebung();
-    for (auto _ : state) {
-        const double s = bisAngezeigt(programm, u);
-        if (s < 0) {
-            state.SkipWithError("kein Fenster angezeigt");
-            return;
-        }
-        state.SetIterationTime(s);
-        zeiten()[name].push_back(s);
-    }
-}
-
-void Programm(benchmark::State& state) { starten(state, "programm", QStringLiteral(BELEGARIUM_EXE)); }
-void Leerdialog(benchmark::State& state) { starten(state, "leer", QStringLiteral(LEERDIALOG_EXE)); }
-
 int starts() {
     const int n = qEnvironmentVariableIntValue("BENCH_STARTS");
     return n > 0 ? n : 9;
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
 }  // namespace
 
-int main(int argc, char** argv) {
+int main() {
     QDir().mkpath(laufzeitordner());
     QFile::setPermissions(laufzeitordner(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QProcess setup;
@@ -96,15 +71,32 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "belegarium-setup: %s\n", setup.readAllStandardError().constData());
         return 1;
     }
-    benchmark::RegisterBenchmark("Leerdialog", Leerdialog)->Iterations(starts())->UseManualTime()->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("Programm", Programm)->Iterations(starts())->UseManualTime()->Unit(benchmark::kMillisecond);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    const auto& z = zeiten();
-    if (!z.count("programm") || !z.count("leer")) return 1;
-    const double p = median(z.at("programm")), l = median(z.at("leer"));
-    std::printf("%-40s Belegarium %8.3f s   leerer Qt-Dialog %8.3f s   ratio %.2f\n",
-                "bis zum gezeigten Anmeldefenster (Median)", p, l, l > 0 ? p / l : 0);
+    const QProcessEnvironment u = umgebung();
+    const QString programm = QStringLiteral(BELEGARIUM_EXE), leer = QStringLiteral(LEERDIALOG_EXE);
+    if (bisAngezeigt(programm, u) < 0 || bisAngezeigt(leer, u) < 0) {
+        std::fprintf(stderr, "kein Fenster angezeigt\n");
+        return 1;
+    }
+    std::printf("%-6s %14s %14s %8s\n", "Lauf", "Belegarium s", "Qt-Dialog s", "Faktor");
+    bench::Vergleich v;
+    for (int lauf = 1; lauf <= starts(); ++lauf) {
+        double p = 0, l = 0;
+        if (lauf % 2) {
+            p = bisAngezeigt(programm, u);
+            l = bisAngezeigt(leer, u);
+        } else {
+            l = bisAngezeigt(leer, u);
+            p = bisAngezeigt(programm, u);
+        }
+        if (p < 0 || l < 0) {
+            std::fprintf(stderr, "kein Fenster angezeigt\n");
+            return 1;
+        }
+        std::printf("%-6d %14.3f %14.3f %8.2f\n", lauf, p, l, p / l);
+        v.lauf(p, l);
+    }
+    std::printf("%-40s Belegarium %8.3f s   leerer Qt-Dialog %8.3f s   Faktor Median %.2f, Bereich %.2f - %.2f\n",
+                "bis zum gezeigten Anmeldefenster (Median)", bench::median(v.programm), bench::median(v.boden),
+                v.faktor(), v.kleinster(), v.groesster());
     return 0;
 }

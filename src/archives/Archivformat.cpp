@@ -1,7 +1,6 @@
 #include "archives/Archivformat.h"
 
 
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -14,6 +13,9 @@
 #include <cerrno>
 #include <cmath>
 #include <fcntl.h>
+#include <memory>
+#include <openssl/evp.h>
+#include <vector>
 #include <unistd.h>
 
 #include "archives/Archivverbindung.h"
@@ -525,13 +527,25 @@ Postkorbherkunft Postkorbherkunft_von(const QString& pfad) {
     Postkorbherkunft h;
     const QFileInfo info(pfad);
     QFile f(pfad);
-    if (!info.isFile() || !f.open(QIODevice::ReadOnly)) return h;
-    QCryptographicHash sha(QCryptographicHash::Sha256);
-    if (!sha.addData(&f)) return h;
+    if (!info.isFile() || !f.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return h;
+    // OpenSSL's SHA-256 in one pass over the file: several times as fast as
+    // Qt's own on a scanned page, and the file is read once.
+    const std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> sha(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    if (!sha || EVP_DigestInit_ex(sha.get(), EVP_sha256(), nullptr) != 1) return h;
+    std::vector<char> puffer(std::size_t(1) << 18);
+    for (;;) {
+        const qint64 n = f.read(puffer.data(), qint64(puffer.size()));
+        if (n < 0) return h;
+        if (n == 0) break;
+        if (EVP_DigestUpdate(sha.get(), puffer.data(), std::size_t(n)) != 1) return h;
+    }
+    unsigned char wert[EVP_MAX_MD_SIZE];
+    unsigned int laenge = 0;
+    if (EVP_DigestFinal_ex(sha.get(), wert, &laenge) != 1) return h;
     h.dateiname = info.fileName();
     h.groesse = info.size();
     h.geaendertMs = info.lastModified().toMSecsSinceEpoch();
-    h.hash = sha.result();
+    h.hash = QByteArray(reinterpret_cast<const char*>(wert), int(laenge));
     return h;
 }
 

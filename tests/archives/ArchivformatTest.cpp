@@ -1,3 +1,4 @@
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -481,3 +482,22 @@ TEST(Demoarchiv, HatFelderUndDatensaetzeMitSeiten) {
 }
 
 }  // namespace
+
+// The origin of an inbox file is what a record keeps to know the file again:
+// its bytes' SHA-256 must stay the standard one, whatever the file's size
+// against the reading steps, or files filed before are no longer known.
+TEST_F(ArchivformatTest, PostkorbherkunftHatDieSha256DerGanzenDatei) {
+    for (const qsizetype groesse : {qsizetype(0), qsizetype(3), qsizetype(1) << 16, (qsizetype(1) << 20) + 7}) {
+        SCOPED_TRACE(groesse);
+        QByteArray inhalt(groesse, '\0');
+        for (qsizetype i = 0; i < groesse; ++i) inhalt[i] = char((i * 131) >> 3);
+        const QString pfad = datei(QStringLiteral("eingang%1.pdf").arg(groesse), inhalt);
+        const Postkorbherkunft h = Postkorbherkunft_von(pfad);
+        EXPECT_EQ(h.dateiname, QFileInfo(pfad).fileName());
+        EXPECT_EQ(h.groesse, groesse);
+        EXPECT_EQ(h.geaendertMs, QFileInfo(pfad).lastModified().toMSecsSinceEpoch());
+        EXPECT_EQ(h.hash.toHex(), QCryptographicHash::hash(inhalt, QCryptographicHash::Sha256).toHex());
+    }
+    EXPECT_EQ(Postkorbherkunft_von(inst_.datei(QStringLiteral("fehlt.pdf"))).groesse, -1);
+    EXPECT_EQ(Postkorbherkunft_von(inst_.datei(QString())).groesse, -1);  // the folder
+}
