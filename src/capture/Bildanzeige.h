@@ -40,6 +40,8 @@ class Dokumentansicht;
 
 namespace capture {
 
+struct Erkennungsseite;
+
 // Tests: called inside the save's transaction after the record row (1) and
 // after the page rows (2).
 inline std::function<void(int)> globSpeicherpruefpunkt;
@@ -114,6 +116,8 @@ public:
     // zone in LEAD2 into the box of globFokusFeld.
     void Volltext_erkennen();
     void Zonentext_erkennen();
+    // The pages of the document shown, in page order.
+    QList<Erkennungsseite> Erkennungsseiten();
 
     // Entry aids and the key filter of the entry boxes (Eingabehilfen.cpp).
     void Eingabehilfen_verbinden();

@@ -10,8 +10,10 @@
 #include <QTextCursor>
 
 #include "capture/Bildanzeige.h"
+#include "capture/Erfassung.h"
 #include "core/Globals.h"
 #include "core/Programmordner.h"
+#include "intake/Stapeldatei.h"
 #include "platform/documents/Dokumentansicht.h"
 #include "platform/imaging/BildControl.h"
 #include "platform/imaging/Bilddatei.h"
@@ -30,30 +32,56 @@ QString ohneZeilenende(QString text) {
     return text;
 }
 
-std::optional<QString> Bild_erkennen(QWidget* eltern, const QImage& bild, const QString& arbeitsdatei) {
+std::optional<QString> Seiten_erkennen(QWidget* eltern, const QList<Erkennungsseite>& seiten,
+                                       const QString& arbeitsdatei) {
     LangeArbeitOptionen o;
     o.eltern = eltern;
     o.titel = QStringLiteral("Texterkennung");
     o.text = QStringLiteral("Texterkennung läuft ...   bitte warten ...");
     const QString sprache = globOcrSprache;
+    const int anzahl = int(seiten.size());
     try {
-        return langeArbeit(o, [&, bild](Fortschritt& f) -> std::optional<QString> {
-            platform::ocr::Lauf lauf;
-            lauf.gestoppt = [&f] { return f.abgebrochen(); };
-            lauf.melden = [&f](int prozent) { f.melde(prozent, 100); };
+        return langeArbeit(o, [&, seiten](Fortschritt& f) -> std::optional<QString> {
             // Loading the language data is the slow part: a stop meanwhile
-            // is taken before the page is read.
+            // is taken before a page is read.
             platform::ocr::Engine engine(sprache);
-            if (f.abgebrochen()) return std::nullopt;
-            platform::imaging::speichern(bild, arbeitsdatei, platform::imaging::code::TiffPackBits, 1, 254, 0);
-            QFile::setPermissions(arbeitsdatei, QFile::ReadOwner | QFile::WriteOwner);
-            return engine.erkennen(arbeitsdatei, &lauf);
+            QStringList texte;
+            for (int i = 0; i < anzahl; ++i) {
+                if (f.abgebrochen()) return std::nullopt;
+                const QString seitentext =
+                    anzahl > 1 ? QStringLiteral("Texterkennung läuft ...   Seite %1 von %2 ...").arg(i + 1).arg(anzahl)
+                               : QString();
+                f.melde(i * 100LL, anzahl * 100LL, seitentext);
+                platform::ocr::Lauf lauf;
+                lauf.gestoppt = [&f] { return f.abgebrochen(); };
+                lauf.melden = [&f, i, anzahl](int prozent) { f.melde(i * 100LL + prozent, anzahl * 100LL); };
+                const Erkennungsseite& s = seiten[i];
+                const QImage bild = s.bild.isNull() ? platform::imaging::ladeSeite(s.datei, s.seite) : s.bild;
+                platform::imaging::speichern(bild, arbeitsdatei, platform::imaging::code::TiffPackBits, 1, 254, 0);
+                QFile::setPermissions(arbeitsdatei, QFile::ReadOwner | QFile::WriteOwner);
+                const std::optional<QString> text = engine.erkennen(arbeitsdatei, &lauf);
+                if (!text) return std::nullopt;
+                texte << *text;
+            }
+            // Each page's text on lines of its own.
+            QString alles;
+            for (const QString& t : texte) {
+                if (!alles.isEmpty() && !alles.endsWith(QLatin1Char('\n'))) alles += QLatin1Char('\n');
+                alles += t;
+            }
+            return alles;
         });
     } catch (const platform::Error&) {
         throw;
     } catch (const std::exception& e) {
         throw platform::Error(platform::ocr::err::Erkennung, QString::fromLocal8Bit(e.what()));
     }
+}
+
+std::optional<QString> Bild_erkennen(QWidget* eltern, const QImage& bild, const QString& arbeitsdatei) {
+    Erkennungsseite s;
+    s.bild = bild;
+    return Seiten_erkennen(eltern, {s}, arbeitsdatei);
 }
 
 namespace {
@@ -76,6 +104,51 @@ void rahmenZeigen(QWidget& form, QGroupBox& rahmen, const QWidget& seite) {
 
 }  // namespace
 
+QList<Erkennungsseite> Bildanzeige::Erkennungsseiten() {
+    // The page shown as it is shown: at the file page's full size with the edits made.
+    Erkennungsseite gezeigt;
+    gezeigt.bild = lead1_->vollesBild();
+    QList<Erkennungsseite> seiten;
+    if (globMehrseitig) {
+        // The page box, not nSeite: the save has set that back to 1 already.
+        const int gezeigteSeite = text4_->text().toInt();
+        for (int n = 1; n <= core::globBlattzahl; ++n) {
+            if (n == gezeigteSeite) {
+                seiten << gezeigt;
+                continue;
+            }
+            Erkennungsseite s;
+            s.datei = globPostkorbdatei;
+            s.seite = n;
+            seiten << s;
+        }
+        return seiten;
+    }
+    if (globPostkorbdatei.startsWith(QLatin1Char('@'))) {
+        // Each sheet of a container whole, the sheet shown with its edits.
+        const QString pfad = stapelPfad();
+        const int anzahl = intake::Stapeldatei_Seitenzahl(pfad);
+        for (int n = 1; n <= anzahl; ++n) {
+            const QString blatt = QDir(core::tempOrdner()).filePath(QStringLiteral("volltext%1.pic").arg(n));
+            intake::Stapeldatei_Seite_ausgeben(pfad, n, blatt);
+            const int teile = std::max(1, platform::imaging::seitenzahl(blatt));
+            for (int t = 1; t <= teile; ++t) {
+                if (n == core::globSeite && t == 1) {
+                    seiten << gezeigt;
+                    continue;
+                }
+                Erkennungsseite s;
+                s.datei = blatt;
+                s.seite = t;
+                seiten << s;
+            }
+        }
+        return seiten;
+    }
+    seiten << gezeigt;
+    return seiten;
+}
+
 void Bildanzeige::Volltext_erkennen() {
     if (ocrLaeuft_) return;
     ocrLaeuft_ = true;
@@ -85,8 +158,7 @@ void Bildanzeige::Volltext_erkennen() {
     text3_->clear();
     try {
         if (!lead1_->isHidden() && lead1_->hatBitmap()) {
-            // Only the page shown, at the file page's full size with the edits made.
-            const std::optional<QString> text = Bild_erkennen(this, lead1_->vollesBild(), arbeitsdatei());
+            const std::optional<QString> text = Seiten_erkennen(this, Erkennungsseiten(), arbeitsdatei());
             if (text) text3_->setPlainText(*text);
         }
         if (auto* b = browser()) {

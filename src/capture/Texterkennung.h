@@ -3,6 +3,7 @@
 // box, a marked zone into the entry box that had the focus last. The engine
 // runs on a worker thread behind the long-work dialog with "Abbrechen".
 #include <QImage>
+#include <QList>
 #include <QString>
 #include <optional>
 
@@ -25,6 +26,21 @@ inline const QString kTexterkennungFehler =
 // application-modal progress dialog (a box opened meanwhile still takes its
 // answer). nullopt when stopped with "Abbrechen"; throws platform::Error.
 std::optional<QString> Bild_erkennen(QWidget* eltern, const QImage& bild, const QString& arbeitsdatei);
+
+// One page of a document to read: `bild` when it is given (the page shown,
+// with the edits made), else page `seite` (1-based) of the file `datei`,
+// decoded by the work.
+struct Erkennungsseite {
+    QImage bild;
+    QString datei;
+    int seite = 1;
+};
+
+// The pages read one after another by one engine, their texts joined in
+// page order; the progress dialog names the page it reads. nullopt when
+// stopped with "Abbrechen"; throws platform::Error.
+std::optional<QString> Seiten_erkennen(QWidget* eltern, const QList<Erkennungsseite>& seiten,
+                                       const QString& arbeitsdatei);
 
 // A zone's text for a single-line entry box: one trailing LF, then one
 // trailing CR removed.

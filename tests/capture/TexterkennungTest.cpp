@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "Erfassungsumgebung.h"
+#include "capture/Heften.h"
 #include "capture/Texterkennung.h"
 #include "core/Programmordner.h"
 #include "platform/imaging/BildControl.h"
@@ -138,6 +140,74 @@ TEST_F(Texterkennung, SeiteWirdBeimSpeichernVolltextUndGefunden) {
     const QString arbeit = QDir(core::tempOrdner()).filePath("konvert.tif");
     EXPECT_EQ(platform::imaging::bitsProPixel(platform::imaging::ladeSeite(arbeit)), 1);
     EXPECT_EQ(QFile::permissions(arbeit) & (QFile::ReadGroup | QFile::ReadOther), 0);
+}
+
+// A page with one word of its own, as a scanner gives it.
+QImage seiteMitWort(int n, const QString& wort) {
+    QImage bild(1400, 260, QImage::Format_RGB32);
+    bild.setDotsPerMeterX(11811);
+    bild.setDotsPerMeterY(11811);
+    bild.fill(Qt::white);
+    QPainter p(&bild);
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setPixelSize(48);
+    p.setFont(f);
+    p.setPen(Qt::black);
+    p.drawText(100, 150, QStringLiteral("Seite %1 von 3: %2").arg(n).arg(wort));
+    p.end();
+    return bild;
+}
+
+// Every page of a document goes into its full text, in page order: the
+// pages of a TIFF file and the sheets stapled into one document.
+TEST_F(Texterkennung, JedeSeiteKommtInDenVolltext) {
+    QFile::remove(imPostkorb("brief.tif"));
+    const QStringList blattWoerter = {"Tannenzapfen", "Wiesenblume", "Sonnenuhr"};
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(seiteMitWort(i + 1, blattWoerter[i]).save(imPostkorb(QString("blatt%1.png").arg(i + 1)), "PNG"));
+
+    testhilfe::UiScript ui;
+    auto* form = oeffnen();
+    ASSERT_NE(form, nullptr);
+    // The sheets stapled as the user staples them: all marked, "Blätter heften".
+    klicke(form, "Buttons(14)");
+    auto* heften = capture::BrowseForm::instanz();
+    ASSERT_NE(heften, nullptr);
+    auto* liste = finde<QListWidget>(heften, "LEADImgList1");
+    ASSERT_EQ(liste->count(), 3);
+    for (int i = 0; i < 3; ++i) liste->item(i)->setSelected(true);
+    ui.meldung("Die Blätter wurden erfolgreich zum Dokument geheftet.");
+    klicke(heften, "xpButton2");
+    ASSERT_TRUE(capture::globPostkorbdatei.startsWith('@'));
+    // The TIFF comes after the stapling, so it is no sheet to staple.
+    const QStringList tiffWoerter = {"Apfelbaum", "Birnenkorb", "Kirschkern"};
+    for (int i = 0; i < 3; ++i)
+        platform::imaging::speichern(seiteMitWort(i + 1, tiffWoerter[i]), imPostkorb("drei.tif"),
+                                     platform::imaging::code::TiffLzw, 8, 0, 1);
+
+    // The stapled document first, then the TIFF; page 2 is the one shown.
+    const struct {
+        const char* name;
+        QStringList woerter;
+    } faelle[] = {{"Geheftet", blattWoerter}, {"Tiff", tiffWoerter}};
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.name);
+        ASSERT_EQ(finde<QLineEdit>(form, "Text5")->text(), "3");
+        klicke(form, "xpButton5");
+        ASSERT_EQ(finde<QLineEdit>(form, "Text4")->text(), "2");
+        tippe(form, "Text1(1)", f.name);
+        if (QString(f.name) == "Tiff") ui.meldung(kEndeFrage, platform::ui::vbNo);
+        klicke(form, "xpButton2");
+        const QString text = volltext(static_cast<long>(core::globDocID)).toString();
+        int vorher = -1;
+        for (const QString& wort : f.woerter) {
+            EXPECT_EQ(gefunden(wort).join(","), f.name) << wort.toStdString() << "\n" << text.toStdString();
+            const int stelle = text.indexOf(wort);
+            EXPECT_GT(stelle, vorher) << wort.toStdString() << "\n" << text.toStdString();
+            vorher = stelle;
+        }
+    }
+    EXPECT_FALSE(ui.offen());
 }
 
 // Failures are reported and never stop the save; without an engine the box
