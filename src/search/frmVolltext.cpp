@@ -8,7 +8,11 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include "core/Installation.h"
 #include "core/Prozeduren.h"
+#include "core/Globals.h"
+#include "platform/dao/Dao.h"
+#include "platform/text/Error.h"
 #include "mainwindow/frmMDI.h"
 #include "platform/ui/Ui.h"
 #include "search/Suchlauf.h"
@@ -17,6 +21,33 @@
 namespace search {
 
 using platform::ui::twipsZuPixel;
+namespace dao = platform::dao;
+
+namespace {
+
+const QString kOhneVolltext = QStringLiteral(
+    "In diesem Archiv hat noch kein Datensatz einen Volltext, die Volltextsuche findet darum nichts. Den Volltext "
+    "liest die Texterkennung beim Erfassen aus allen Seiten eines Dokuments, wenn sie eingeschaltet ist: "
+    "Hilfsmittel, Einstellungen, Karte \u201EWeitere Einstellungen\u201C, \u201EAutomatische Volltext-Erkennung "
+    "beim Datenerfassen aktivieren\u201C.");
+
+// Whether a record of the current archive has a full text; a failure counts
+// as yes, so that the search says what is wrong.
+bool Volltext_vorhanden() {
+    try {
+        dao::OpenOptions o;
+        o.readOnly = true;
+        o.exclusive = core::globSchreibgeschuetzt;
+        dao::Database db = dao::openDatabase(core::globDBDatei, core::archivkennwort(), o);
+        dao::Recordset rs =
+            db.openRecordset(QStringLiteral("SELECT TOP 1 DocID FROM Archivdaten WHERE Volltext <> ''"), dao::dbOpenSnapshot);
+        return !rs.eof();
+    } catch (const platform::Error&) {
+        return true;
+    }
+}
+
+}  // namespace
 
 frmVolltext::frmVolltext(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("frmVolltext"));
@@ -37,6 +68,10 @@ frmVolltext::frmVolltext(QWidget* parent) : QWidget(parent) {
     text1_->setPalette(p);
     text1_->setGeometry(twipsZuPixel(120), twipsZuPixel(330), twipsZuPixel(6780), twipsZuPixel(330));
     text1_->installEventFilter(this);
+    label2_ = new QLabel(kOhneVolltext, this);
+    label2_->setObjectName(QStringLiteral("Label2"));
+    label2_->setWordWrap(true);
+    label2_->hide();
     auto* abbruch = new QPushButton(QStringLiteral("Abbruch"), this);
     abbruch->setObjectName(QStringLiteral("xpButton3"));
     abbruch->setGeometry(twipsZuPixel(120), twipsZuPixel(720), twipsZuPixel(1500), twipsZuPixel(360));
@@ -51,6 +86,20 @@ frmVolltext::frmVolltext(QWidget* parent) : QWidget(parent) {
     connect(abbruch, &QPushButton::clicked, this, schliessen);
     platform::ui::abbruchknopfAktivieren(*this, *abbruch);
     connect(suchen, &QPushButton::clicked, this, [this] { Volltextsuche(text1_->text(), *this); });
+}
+
+void frmVolltext::Hinweis_zeigen() {
+    const int breite = twipsZuPixel(6780);
+    const int hoehe = label2_->heightForWidth(breite);
+    const int oben = twipsZuPixel(330 + 330 + 120);
+    label2_->setGeometry(twipsZuPixel(120), oben, breite, hoehe);
+    label2_->show();
+    const int tiefer = hoehe + twipsZuPixel(120);
+    for (const char* n : {"xpButton3", "xpButton4"}) {
+        auto* b = findChild<QPushButton*>(QLatin1String(n));
+        b->move(b->x(), b->y() + tiefer);
+    }
+    setFixedSize(width(), height() + tiefer);
 }
 
 // Enter in the term box presses the default button, as in a dialog.
@@ -78,6 +127,7 @@ bool frmVolltext_oeffnen() {
         return true;
     }
     auto* f = new frmVolltext;
+    if (!Volltext_vorhanden()) f->Hinweis_zeigen();
     QMdiSubWindow* sub = mdi->mdiArea()->addSubWindow(f, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->adjustSize();

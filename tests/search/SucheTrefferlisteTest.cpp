@@ -125,6 +125,39 @@ TEST_F(SucheTrefferliste, EinVolltextfenster) {
     EXPECT_EQ(fenster, 1);
 }
 
+// An archive without a record that has a full text finds nothing by it:
+// the window says where full texts come from and where to switch that on.
+TEST_F(SucheTrefferliste, VolltextfensterSagtWoherDerVolltextKommt) {
+    for (bool mitVolltext : {true, false}) {
+        SCOPED_TRACE(mitVolltext ? "mit Volltext" : "ohne Volltext");
+        if (!mitVolltext) {
+            dao::Database db = dao::openDatabase(belegDatei, core::archivkennwort());
+            db.execute("UPDATE Archivdaten SET Volltext = NULL WHERE DocID < 3");
+            db.execute("UPDATE Archivdaten SET Volltext = '' WHERE DocID >= 3");
+        }
+        ASSERT_TRUE(core::Fenster_oeffnen("frmVolltext"));
+        auto* f = mdi->findChild<search::frmVolltext*>();
+        ASSERT_NE(f, nullptr);
+        auto* hinweis = finde<QLabel>(f, "Label2");
+        ASSERT_NE(hinweis, nullptr);
+        EXPECT_EQ(hinweis->isHidden(), mitVolltext);
+        if (!mitVolltext) {
+            for (const char* teil : {"Texterkennung", "Einstellungen", "Weitere Einstellungen",
+                                     "Automatische Volltext-Erkennung beim Datenerfassen aktivieren"})
+                EXPECT_TRUE(hinweis->text().contains(QString::fromUtf8(teil))) << teil << hinweis->text().toStdString();
+            // Whole in the window, below the term box and above the buttons.
+            EXPECT_TRUE(f->rect().contains(hinweis->geometry())) << f->size().width() << "x" << f->size().height();
+            EXPECT_GT(hinweis->y(), f->Text1()->geometry().bottom());
+            EXPECT_LT(hinweis->geometry().bottom(), finde<QPushButton>(f, "xpButton4")->y());
+            EXPECT_EQ(testhilfe::abgeschnitteneTexte(f), QStringList());
+        }
+        testhilfe::klicke(f, "xpButton3");
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_EQ(mdi->findChild<search::frmVolltext*>(), nullptr);
+    }
+}
+
 TEST_F(SucheTrefferliste, ListeOhneTrefferUndBeschriftung) {
     core::globMaxTreffer = 25;
     suchen("Niemand");
