@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableView>
 #include <QHeaderView>
@@ -565,7 +566,8 @@ TEST_F(SucheVolltext, ErsetztEineOffeneListe) {
     core::globSQLWildcards = 1;
     ASSERT_TRUE(core::Fenster_oeffnen("Suchen"));
     testhilfe::klicke(search::Suchen_offen(), "xpButton4");
-    search::Trefferliste* alt = search::Trefferliste_offen();
+    // Watched, not compared by address: the new list may take the old one's memory.
+    QPointer<search::Trefferliste> alt = search::Trefferliste_offen();
     ASSERT_NE(alt, nullptr);
     ASSERT_EQ(alt->grid()->Rows(), 5);
     ASSERT_TRUE(core::Fenster_oeffnen("frmVolltext"));
@@ -574,7 +576,7 @@ TEST_F(SucheVolltext, ErsetztEineOffeneListe) {
     testhilfe::klicke(f, "xpButton4");
     search::Trefferliste* neu = search::Trefferliste_offen();
     ASSERT_NE(neu, nullptr);
-    EXPECT_NE(neu, alt);
+    EXPECT_TRUE(alt.isNull());
     EXPECT_EQ(spalte(*neu->grid(), "Name"), QStringList{"Ämter"});
     EXPECT_EQ(search::globSuchSQL, "Select * from Archivdaten where Volltext like '*rechnung*'");
     // "Abbruch" closes it and ends nothing else.
