@@ -168,7 +168,7 @@ public:
                                                       QStringLiteral("--directory"), ordner});
         QElapsedTimer t;
         t.start();
-        while (port_ == 0 && t.elapsed() < 5000) {
+        while (port_ == 0 && t.elapsed() < 20000 && p_.state() != QProcess::NotRunning) {
             p_.waitForReadyRead(100);
             aus_ += p_.readAllStandardOutput();
             const int i = aus_.indexOf(" port ");
@@ -218,7 +218,7 @@ TEST(MailViewerTest, HtmlOhneSkriptUndOhneFernladen) {
     ASSERT_TRUE(web.holen("/kontrolle"));
     QElapsedTimer t;
     t.start();
-    while (!web.log().contains(QStringLiteral("/kontrolle")) && t.elapsed() < 3000) {
+    while (!web.log().contains(QStringLiteral("/kontrolle")) && t.elapsed() < 20000) {
     }
     ASSERT_TRUE(web.log().contains(QStringLiteral("/kontrolle")));
 

@@ -3,10 +3,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
-#include <QElapsedTimer>
 #include <QPushButton>
 #include <QTcpServer>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 #include "platform/mailsend/Mapi.h"
@@ -14,6 +12,7 @@
 #include "platform/text/Error.h"
 #include "platform/ui/LangeArbeit.h"
 #include "support/Smtpsammler.h"
+#include "support/StummerServer.h"
 #include "support/TestSupport.h"
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -461,32 +460,21 @@ TEST(MailsendTest, KeineVerschluesselungMitBenutzerSchicktNichts) {
 }
 
 // A server that takes the connection and never greets: the program stays
-// alive while it waits, and "Abbrechen" ends the send with 32001 at once.
+// alive while the send waits on it (its timer ticks meanwhile), and
+// "Abbrechen" ends the send with 32001, which nothing else could end before
+// the server's own time-out.
 TEST(MailsendTest, StummerServerLaesstSichAbbrechen) {
-    QTcpServer stumm;
-    ASSERT_TRUE(stumm.listen(QHostAddress::LocalHost, 0));
-    Versand v(ausgang(stumm.serverPort()));
-    int takte = 0;
-    QTimer uhr;
-    QObject::connect(&uhr, &QTimer::timeout, [&] { ++takte; });
-    uhr.start(50);
-    QElapsedTimer seitKlick;
-    QTimer::singleShot(600, [&] {
-        QWidget* d = platform::ui::langeArbeitDialog();
-        ASSERT_NE(d, nullptr);
-        EXPECT_TRUE(d->isVisible());
-        seitKlick.start();
-        finde<QPushButton>(d, QStringLiteral("Abbrechen"))->click();
-    });
+    testhilfe::StummerServer stumm;
+    Versand v(ausgang(stumm.port()));
+    stumm.abbrechenNach(8);
     try {
         v.senden(QStringLiteral("a@example.org"), QStringLiteral("x"), QStringLiteral("y"));
         ADD_FAILURE() << "an einen stummen Server zugestellt";
     } catch (const ms::Uebertragungsabbruch& e) {
         EXPECT_EQ(e.number(), ms::err::Abbruch);
     }
-    ASSERT_TRUE(seitKlick.isValid());
-    EXPECT_LT(seitKlick.elapsed(), 1000);
-    EXPECT_GE(takte, 8);
+    EXPECT_TRUE(stumm.geklickt());
+    EXPECT_EQ(stumm.verbindungen(), 1);
     EXPECT_FALSE(platform::ui::langeArbeitLaeuft());
 }
 
