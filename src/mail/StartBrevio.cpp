@@ -344,6 +344,13 @@ void StartBrevio::lauf(bool nurUngelesen) {
     if (e.gemeldet > 0)
         protokoll += vbCrLf + QString::number(e.gemeldet) +
                      QStringLiteral(" schon gemeldete Dateien ohne lesbare Mail wurden übergangen.");
+    // A name cut to fit the archive is named with the full one, so that the
+    // user can still tell which file it was.
+    if (!e.gekuerzt.isEmpty()) {
+        protokoll += vbCrLf + QStringLiteral("Diese Anlagennamen waren zu lang für das Archiv und wurden gekürzt gespeichert:");
+        for (const Namenskuerzung& k : std::as_const(e.gekuerzt))
+            protokoll += vbCrLf + QStringLiteral("Mail „%1“: „%2“ als „%3“").arg(k.betreff, k.name, k.gespeichert);
+    }
     Text1->setPlainText(protokoll);
     if (!e.unlesbar.isEmpty()) {
         constexpr qsizetype kZeilen = 10;

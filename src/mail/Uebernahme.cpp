@@ -79,15 +79,11 @@ QString gekuerzt(const QString& n) {
     return aufLaenge(n, platz - endung.size()) + endung;
 }
 
-// A safe zip entry name that still fits AName once a " (n)" is added.
-QString eintragsname(const QString& dateiname) { return gekuerzt(platform::text::sichererDateiname(dateiname)); }
-
-// AName of a "Mail" archive: the name as the mail gives it, without control
-// characters (a forward puts it into a header line); one too long for the
-// field loses its folder part and is cut like an entry name, and two names
-// cut alike stay apart.
-QString anhangname(const QString& name, const QStringList& vergeben) {
-    const QString dateiname = platform::mailsend::kopfwert(name);
+// AName of a "Mail" archive: the name as the mail gives it, passed through
+// kopfwert (a forward puts it into a header line); one too long for the
+// field loses its folder part and is cut like a zip entry name, and two
+// names cut alike stay apart.
+QString anhangname(const QString& dateiname, const QStringList& vergeben) {
     if (dateiname.size() <= kANameLaenge) return dateiname;
     QString n = dateiname.mid(std::max(dateiname.lastIndexOf(QLatin1Char('/')), dateiname.lastIndexOf(QLatin1Char('\\'))) + 1);
     n = gekuerzt(n.isEmpty() ? dateiname : n);
@@ -193,9 +189,10 @@ bool schonArchiviertUngelesen(dao::Database& db, const Uebernahmeziel& ziel, con
 }
 
 // The mail row, its attachment rows and (for "MailExtern") its zip file,
-// all or nothing.
+// all or nothing. The names that had to be cut are added to `gekuerzteNamen`
+// once the mail is in.
 void mailSchreiben(dao::Database& db, const ms::MailItem& m, const Uebernahmeziel& ziel,
-                   const Uebernahmeauftrag& a) {
+                   const Uebernahmeauftrag& a, QList<Namenskuerzung>& gekuerzteNamen) {
     const bool extern_ = ziel.datenbanktyp == QLatin1String("MailExtern");
     QString zip;
     db.beginTrans();
@@ -238,11 +235,14 @@ void mailSchreiben(dao::Database& db, const ms::MailItem& m, const Uebernahmezie
             }
         }
         QStringList namen;  // AName of the rows written so far
+        QList<Namenskuerzung> kuerzungen;
         // The last attachment first.
         for (qsizetype k = m.Attachments.size() - 1; k >= 0; --k) {
             const ms::Attachment& an = m.Attachments[k];
             if (extern_) {
-                const QString name = eintragsname(an.FileName);
+                // A safe entry name that still fits AName once a " (n)" is added.
+                const QString sicher = platform::text::sichererDateiname(an.FileName);
+                const QString name = gekuerzt(sicher);
                 const QString kopie = a.tempOrdner + QLatin1Char('/') + name;
                 an.SaveAsFile(kopie);
                 QFile::setPermissions(kopie, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
@@ -258,14 +258,18 @@ void mailSchreiben(dao::Database& db, const ms::MailItem& m, const Uebernahmezie
                 QFile::remove(kopie);
                 db.execute(QStringLiteral("INSERT INTO anhang.Anhang (AID, AName, AInhalt) VALUES (?, ?, NULL)"),
                            {static_cast<qlonglong>(id), eintrag});
+                if (name != sicher) kuerzungen.append({m.Subject, platform::mailsend::kopfwert(an.FileName), eintrag});
             } else {
-                const QString aname = anhangname(an.FileName, namen);
+                const QString voll = platform::mailsend::kopfwert(an.FileName);
+                const QString aname = anhangname(voll, namen);
                 namen << aname;
                 db.execute(QStringLiteral("INSERT INTO anhang.Anhang (AID, AName, AInhalt) VALUES (?, ?, ?)"),
                            {static_cast<qlonglong>(id), aname, an.Inhalt});
+                if (aname != voll) kuerzungen.append({m.Subject, voll, aname});
             }
         }
         db.commitTrans();
+        gekuerzteNamen += kuerzungen;
     } catch (...) {
         if (db.transactionLevel() > 0) db.rollback();
         if (!zip.isEmpty()) QFile::remove(zip);
@@ -354,7 +358,7 @@ Uebernahmeergebnis Mails_uebernehmen(const ms::MailFolder& ordner, const Ueberna
                     if (nehmen && schonArchiviert(db, ziel, laengen, m)) nehmen = false;
                 }
                 if (nehmen) {
-                    mailSchreiben(db, m, ziel, a);
+                    mailSchreiben(db, m, ziel, a, e.gekuerzt);
                     ++e.archiviert;
                 }
             }

@@ -5,6 +5,7 @@
 // commit fails), from the folder's last item to its first, with the from-date
 // filter, the duplicate test, cancel and the size stop.
 #include <QDate>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -37,6 +38,13 @@ struct Uebernahmeauftrag {
     QString gemeldetDatei;
 };
 
+// An attachment whose name did not fit AName and was stored under a shorter one.
+struct Namenskuerzung {
+    QString betreff;      // the mail's subject
+    QString name;         // as the mail names it
+    QString gespeichert;  // as it is stored
+};
+
 struct Uebernahmeergebnis {
     qint64 gesamt = 0;
     qint64 archiviert = 0;
@@ -44,6 +52,7 @@ struct Uebernahmeergebnis {
     qint64 fehlgeschlagen = 0;   // items that could not be written (not archived; a new run tries again)
     QStringList unlesbar;        // files of this run that are no readable mail (empty, damaged, unreadable)
     qint64 gemeldet = 0;         // such files of earlier runs, passed over
+    QList<Namenskuerzung> gekuerzt;  // of the mails archived in this run
     long groessensumme = 0;      // kB of both files after the latest item (0 while not measured)
     bool grenzeErreicht = false;
 };

@@ -190,7 +190,7 @@ TEST_P(MailUebernahmeTest, JedeMailformEinmalUndVollstaendig) {
     const QString formen = u.datei(QStringLiteral("Formen"));
     mailtest::formenSchreiben(formen);
     core::Mailspeicher_speichern(formen);
-    EXPECT_EQ(alleMails(), protokoll(11, 11));
+    const QString erster = alleMails();
     EXPECT_EQ(alleMails(kNichtsNeues), protokoll(11, 0));
     const QList<QVariantMap> rows = u.mails();
     ASSERT_EQ(rows.size(), 11);
@@ -248,6 +248,19 @@ TEST_P(MailUebernahmeTest, JedeMailformEinmalUndVollstaendig) {
     // The last attachment first.
     EXPECT_EQ(lange[0].second, QByteArray("%PDF-1.4 zweite"));
     EXPECT_EQ(lange[1].second, QByteArray("%PDF-1.4 erste"));
+    // The protocol names each cut name with the full one.
+    const auto voll = [](const QString& fassung) {
+        return (QStringLiteral("Sehr ausführlicher Bericht über die Prüfung ").repeated(2) + QStringLiteral("Fassung ") +
+                fassung + QLatin1Char(' '))
+                   .leftJustified(146, QLatin1Char('x')) +
+               QStringLiteral(".pdf");
+    };
+    EXPECT_EQ(erster.toStdString(),
+              (protokoll(11, 11) +
+               QStringLiteral("\nDiese Anlagennamen waren zu lang für das Archiv und wurden gekürzt gespeichert:") +
+               QStringLiteral("\nMail „Lange Anlagennamen“: „%1“ als „%2“").arg(voll(QStringLiteral("zweite")), lange[0].first) +
+               QStringLiteral("\nMail „Lange Anlagennamen“: „%1“ als „%2“").arg(voll(QStringLiteral("erste")), lange[1].first))
+                  .toStdString());
 
     // One sender, one second, one subject: both scans, by their size; two
     // undated mails of one sender, by their subject.

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Reads mail files with Python's email package (policy default), as a mail
 program independent of ours sees them, and prints a JSON list, one object
-per file: subject, sender, date, plain and HTML body, attachments."""
+per file: subject, sender, recipients, date, plain and HTML body,
+attachments."""
 import base64
 import json
 import sys
@@ -23,8 +24,16 @@ def zerlegen(roh):
         else:
             inhalt = t.get_payload(decode=True) or b""
         anhaenge.append({"name": t.get_filename(), "inhalt": base64.b64encode(inhalt).decode("ascii")})
+
+    def namen(kopf):
+        # As a mail program lists them: the display name, the address where there is none.
+        k = m[kopf]
+        return "; ".join(a.display_name or a.addr_spec for a in k.addresses) if k is not None else None
+
     return {
         "betreff": str(m["Subject"]) if m["Subject"] is not None else None,
+        "an": namen("To"),
+        "cc": namen("Cc"),
         "von_name": adressen[0].display_name if adressen else None,
         "von_adresse": adressen[0].addr_spec if adressen else None,
         "datum": datum.isoformat() if datum is not None and datum.tzinfo is not None else None,

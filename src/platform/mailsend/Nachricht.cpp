@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
+#include <algorithm>
 #include <mutex>
 
 #include "platform/mailsend/Mapi.h"
@@ -73,6 +74,22 @@ GMimeObject* anlageteil(const Entwurf::Anlage& a, const QByteArray& daten) {
     return GMIME_OBJECT(teil);
 }
 
+// A subject holding "=?" could be read as encoded words, and every reader
+// would show what they decode to: it goes as encoded words itself, base64
+// of its UTF-8 in pieces of whole characters, one word a line.
+QByteArray alsKodierteWoerter(const QString& text) {
+    const QByteArray utf8 = text.toUtf8();
+    QByteArray aus;
+    for (qsizetype i = 0; i < utf8.size();) {
+        // 42 bytes: "Subject: " and the first word stay within 78 characters.
+        qsizetype n = std::min<qsizetype>(42, utf8.size() - i);
+        while (i + n < utf8.size() && n > 1 && (static_cast<uchar>(utf8[i + n]) & 0xC0) == 0x80) --n;
+        aus += " =?UTF-8?B?" + utf8.mid(i, n).toBase64() + "?=\n";
+        i += n;
+    }
+    return aus;
+}
+
 }  // namespace
 
 QString kopfwert(const QString& wert) {
@@ -98,7 +115,11 @@ QByteArray nachrichtBauen(const Entwurf& e) {
     g_mime_message_add_mailbox(m.p, GMIME_ADDRESS_TYPE_FROM, nullptr, kopfwert(e.absender).toUtf8().constData());
     for (const QString& an : e.empfaenger)
         g_mime_message_add_mailbox(m.p, GMIME_ADDRESS_TYPE_TO, nullptr, kopfwert(an).toUtf8().constData());
-    g_mime_message_set_subject(m.p, kopfwert(e.betreff).toUtf8().constData(), "utf-8");
+    const QString betreff = kopfwert(e.betreff);
+    g_mime_message_set_subject(m.p, betreff.toUtf8().constData(), "utf-8");
+    if (betreff.contains(QLatin1String("=?")))
+        g_mime_header_set_raw_value(g_mime_header_list_get_header(g_mime_object_get_header_list(GMIME_OBJECT(m.p)), "Subject"),
+                                    alsKodierteWoerter(betreff).constData());
     GDateTime* jetzt = g_date_time_new_now_local();
     g_mime_message_set_date(m.p, jetzt);
     g_date_time_unref(jetzt);

@@ -9,7 +9,9 @@
 #include <QStringDecoder>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <utility>
+#include <vector>
 
 #include "platform/mailstore/MailStore.h"
 #include "platform/text/Ansi.h"
@@ -48,21 +50,30 @@ QString frei(char* s) {
 // short words would lose all but its first. Each such word is handed to it
 // as the same bytes in the Q form, which joins without loss; GMime still
 // decodes the whole value (charsets, blanks between words, characters split
-// over two words).
+// over two words). Bytes of 8 bits written raw into a Q word (some mail
+// programs do) are escaped alike: the address parser would take them for
+// UTF-8 of the whole line, and read the word's other bytes wrongly after.
 QByteArray wortweise(const QByteArray& wert) {
-    static const QRegularExpression wort(QStringLiteral("=\\?([^?\\s]+)\\?[bB]\\?([^?\\s]*)\\?="));
+    static const QRegularExpression wort(QStringLiteral("=\\?([^?\\s]+)\\?([bBqQ])\\?([^?\\s]*)\\?="));
     const QString text = QString::fromLatin1(wert);
     QString aus;
     qsizetype bis = 0;
     for (auto it = wort.globalMatch(text); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
         aus += text.mid(bis, m.capturedStart() - bis);
-        const QByteArray bytes = QByteArray::fromBase64(m.captured(2).toLatin1());
+        const bool b = m.captured(2).compare(QLatin1String("b"), Qt::CaseInsensitive) == 0;
         QString q;
-        for (const char c : bytes) {
-            const uchar u = static_cast<uchar>(c);
-            if ((u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z')) q += QLatin1Char(c);
-            else q += QStringLiteral("=%1").arg(u, 2, 16, QLatin1Char('0')).toUpper();
+        if (b) {
+            for (const char c : QByteArray::fromBase64(m.captured(3).toLatin1())) {
+                const uchar u = static_cast<uchar>(c);
+                if ((u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z')) q += QLatin1Char(c);
+                else q += QStringLiteral("=%1").arg(u, 2, 16, QLatin1Char('0')).toUpper();
+            }
+        } else {
+            for (const QChar c : m.captured(3)) {
+                if (c.unicode() < 0x80) q += c;
+                else q += QStringLiteral("=%1").arg(c.unicode(), 2, 16, QLatin1Char('0')).toUpper();
+            }
         }
         aus += QStringLiteral("=?") + m.captured(1) + QStringLiteral("?Q?") + q + QStringLiteral("?=");
         bis = m.capturedEnd();
@@ -120,7 +131,11 @@ QString ohneKommentare(const QByteArray& roh) {
 // (rather than a time the parser made up, such as midnight).
 QDateTime datumVon(const QByteArray& roh) {
     if (roh.isNull()) return {};
-    const QString t = ohneKommentare(roh);
+    QString t = ohneKommentare(roh);
+    // GMime knows the zone names in capitals only ("cst" would be UTC).
+    static const QRegularExpression zone(QStringLiteral("\\s[A-Za-z]+$"));
+    if (const QRegularExpressionMatch z = zone.match(t); z.hasMatch())
+        t.replace(z.capturedStart(), z.capturedLength(), z.captured().toUpper());
     static const QRegularExpression form(QStringLiteral(
         "^(?:[A-Za-z]+\\s*,?\\s*)?(\\d{1,2})[\\s-]*([A-Za-z]{3,})\\.?[\\s-]*(\\d{2,4})\\s+(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2}))?"
         "(?:\\s+[+-]?[A-Za-z0-9]+)?$"));
@@ -205,6 +220,30 @@ Adressen adressenAus(GMimeObject* o, const char* name) {
     return a;
 }
 
+QByteArray bytesVon(GMimeStream* mem) {
+    GByteArray* b = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(mem));
+    return QByteArray(reinterpret_cast<const char*>(b->data), static_cast<qsizetype>(b->len));
+}
+
+// GMime drops a last base64 group that lacks its padding ("SGVsbG8" gives
+// "Hel"); its 2 or 3 letters still hold 1 or 2 bytes, which are added.
+void letzteGruppe(GMimeStream* quelle, QByteArray& d) {
+    Ref<GMimeStream> roh(g_mime_stream_mem_new());
+    g_mime_stream_reset(quelle);
+    const bool gelesen = g_mime_stream_write_to_stream(quelle, roh.p) >= 0;
+    g_mime_stream_reset(quelle);
+    if (!gelesen) return;
+    QByteArray zeichen;
+    for (const char c : bytesVon(roh.p)) {
+        if (c == '=') break;
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/')
+            zeichen += c;
+    }
+    const qsizetype rest = zeichen.size() % 4;
+    if (rest < 2 || d.size() != zeichen.size() / 4 * 3) return;
+    d += QByteArray::fromBase64(zeichen.right(rest) + QByteArray(4 - rest, '='));
+}
+
 // The bytes of a part's body. The line end before a boundary belongs to
 // the boundary; GMime leaves the CR of a CR LF there in the body when the
 // boundary line itself ends in a bare LF, so such a CR is taken off again.
@@ -213,10 +252,10 @@ QByteArray inhalt(GMimePart* teil, GMimeStream* mail) {
     if (!w) return {};
     Ref<GMimeStream> mem(g_mime_stream_mem_new());
     if (g_mime_data_wrapper_write_to_stream(w, mem.p) < 0) return {};
-    GByteArray* b = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(mem.p));
-    QByteArray d(reinterpret_cast<const char*>(b->data), static_cast<qsizetype>(b->len));
+    QByteArray d = bytesVon(mem.p);
     const GMimeContentEncoding enc = g_mime_data_wrapper_get_encoding(w);
     GMimeStream* quelle = g_mime_data_wrapper_get_stream(w);
+    if (enc == GMIME_CONTENT_ENCODING_BASE64 && quelle) letzteGruppe(quelle, d);
     const bool unveraendert = enc == GMIME_CONTENT_ENCODING_DEFAULT || enc == GMIME_CONTENT_ENCODING_7BIT ||
                               enc == GMIME_CONTENT_ENCODING_8BIT || enc == GMIME_CONTENT_ENCODING_BINARY;
     if (unveraendert && d.endsWith('\r') && mail && quelle && GMIME_IS_STREAM_MEM(quelle) &&
@@ -228,6 +267,18 @@ QByteArray inhalt(GMimePart* teil, GMimeStream* mail) {
             d.chop(1);
     }
     return d;
+}
+
+// The name parameter of a Content-Type that GMime could not read (a type
+// without its subtype, "application-x-gzip; name=…"): its parameters are
+// still there, as other mail programs read them.
+QString nameAusTyp(GMimeObject* o) {
+    const QByteArray wert = ersterKopf(o, "Content-Type");
+    const qsizetype semikolon = wert.indexOf(';');
+    if (semikolon < 0) return {};
+    Ref<GMimeParamList> liste(g_mime_param_list_parse(nullptr, wert.mid(semikolon + 1).constData()));
+    GMimeParam* p = liste.p ? g_mime_param_list_get_parameter(liste.p, "name") : nullptr;
+    return p ? utf8(g_mime_param_get_value(p)).trimmed() : QString();
 }
 
 // A text part without a charset is UTF-8 when it reads as such, else ANSI.
@@ -359,8 +410,7 @@ struct Sammler {
                     g_mime_format_options_set_newline_format(format, GMIME_NEWLINE_FORMAT_DOS);
                 g_mime_object_write_to_stream(GMIME_OBJECT(innen), format, mem.p);
                 g_mime_format_options_free(format);
-                GByteArray* b = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(mem.p));
-                daten = QByteArray(reinterpret_cast<const char*>(b->data), static_cast<qsizetype>(b->len));
+                daten = bytesVon(mem.p);
                 if (name.isEmpty()) {
                     const QString betreff = kopfText(ersterKopf(GMIME_OBJECT(innen), "Subject"));
                     name = (betreff.isEmpty() ? QStringLiteral("Nachricht") : betreff) + QStringLiteral(".eml");
@@ -372,7 +422,8 @@ struct Sammler {
         if (!GMIME_IS_PART(o)) return {};
         GMimePart* teil = GMIME_PART(o);
         GMimeContentType* typ = g_mime_object_get_content_type(o);
-        const QString dateiname = utf8(g_mime_part_get_filename(teil));
+        QString dateiname = utf8(g_mime_part_get_filename(teil));
+        if (dateiname.isEmpty()) dateiname = nameAusTyp(o);
         const char* disp = g_mime_object_get_disposition(o);
         const bool alsDatei = (disp && g_ascii_strcasecmp(disp, "attachment") == 0) || !dateiname.isEmpty();
         // Inline plain and HTML texts are the mail's text; every other part,
@@ -395,24 +446,126 @@ struct Sammler {
     }
 };
 
+// The boundaries of every multipart in the mail.
+void grenzenVon(GMimeObject* o, QList<QByteArray>& aus) {
+    if (GMIME_IS_MULTIPART(o)) {
+        GMimeMultipart* mp = GMIME_MULTIPART(o);
+        if (const char* b = g_mime_multipart_get_boundary(mp); b && *b) aus << QByteArray(b);
+        for (int i = 0; i < g_mime_multipart_get_count(mp); ++i) grenzenVon(g_mime_multipart_get_part(mp, i), aus);
+    } else if (GMIME_IS_MESSAGE_PART(o)) {
+        if (GMimeMessage* innen = g_mime_message_part_get_message(GMIME_MESSAGE_PART(o)))
+            if (GMimeObject* t = g_mime_message_get_mime_part(innen)) grenzenVon(t, aus);
+    }
+}
+
+// A header line as the widespread readers take it: a field name and its
+// colon, a folded continuation, or the "From " line of a mailbox.
+bool istKopfzeile(QByteArrayView z) {
+    if (z.startsWith(' ') || z.startsWith('\t') || z.startsWith("From ")) return true;
+    for (const char c : z) {
+        if (c == ':') return true;
+        if (static_cast<uchar>(c) < 0x21 || static_cast<uchar>(c) > 0x7E) return false;
+    }
+    return false;
+}
+
+// Headers that run straight into their body, with no empty line before the
+// next boundary or the end: GMime takes the body's lines for broken headers
+// and drops them. The empty line is put in before the first line that is no
+// header, where Python's reader and the other widespread ones start the
+// body. Empty when nothing is missing.
+QByteArray mitTrennzeilen(const QByteArray& roh, const QList<QByteArray>& grenzen) {
+    struct Zeile {
+        qsizetype anfang, laenge;  // without its line end
+        bool crlf;
+    };
+    std::vector<Zeile> zeilen;
+    for (qsizetype a = 0; a < roh.size();) {
+        qsizetype e = roh.indexOf('\n', a);
+        if (e < 0) e = roh.size();
+        const bool cr = e > a && roh[e - 1] == '\r';
+        zeilen.push_back({a, e - a - (cr ? 1 : 0), cr});
+        a = e + 1;
+    }
+    const auto text = [&](size_t i) { return QByteArrayView(roh).sliced(zeilen[i].anfang, zeilen[i].laenge); };
+    // 0: no boundary, 1: a part begins, 2: the closing one.
+    const auto grenze = [&](size_t i) {
+        QByteArrayView z = text(i);
+        while (!z.isEmpty() && (z.back() == ' ' || z.back() == '\t')) z.chop(1);
+        if (!z.startsWith("--")) return 0;
+        for (const QByteArray& g : grenzen) {
+            if (z == "--" + g) return 1;
+            if (z == "--" + g + "--") return 2;
+        }
+        return 0;
+    };
+    std::vector<size_t> leerVor;
+    bool kopf = true;
+    for (size_t i = 0; i < zeilen.size();) {
+        if (kopf) {
+            kopf = false;
+            size_t j = i;
+            std::optional<size_t> erste;
+            for (; j < zeilen.size() && !text(j).isEmpty() && grenze(j) == 0; ++j)
+                if (!erste && !istKopfzeile(text(j))) erste = j;
+            if (erste && (j == zeilen.size() || grenze(j) != 0)) leerVor.push_back(*erste);
+            i = j;
+            continue;
+        }
+        if (grenze(i) == 1) kopf = true;
+        ++i;
+    }
+    if (leerVor.empty()) return {};
+    QByteArray aus;
+    aus.reserve(roh.size() + static_cast<qsizetype>(leerVor.size()) * 2);
+    qsizetype bis = 0;
+    for (const size_t i : leerVor) {
+        aus += roh.mid(bis, zeilen[i].anfang - bis);
+        aus += zeilen[i].crlf ? "\r\n" : "\n";
+        bis = zeilen[i].anfang;
+    }
+    aus += roh.mid(bis);
+    return aus;
+}
+
+struct Geparst {
+    explicit Geparst(const QByteArray& roh)
+        : strom(g_mime_stream_mem_new_with_buffer(roh.constData(), static_cast<size_t>(roh.size()))),
+          parser(g_mime_parser_new_with_stream(strom.p)),
+          msg(g_mime_parser_construct_message(parser.p, nullptr)) {}
+    Ref<GMimeStream> strom;
+    Ref<GMimeParser> parser;
+    Ref<GMimeMessage> msg;
+};
+
 }  // namespace
 
-bool mailLesen(const QByteArray& roh, MailItem& m, QString& grund) {
+bool mailLesen(const QByteArray& datei, MailItem& m, QString& grund) {
     gmimeStarten();
-    if (roh.trimmed().isEmpty()) {
+    if (datei.trimmed().isEmpty()) {
         grund = QStringLiteral("leere Datei");
         return false;
     }
-    Ref<GMimeStream> strom(
-        g_mime_stream_mem_new_with_buffer(roh.constData(), static_cast<size_t>(roh.size())));
-    Ref<GMimeParser> parser(g_mime_parser_new_with_stream(strom.p));
-    Ref<GMimeMessage> msg(g_mime_parser_construct_message(parser.p, nullptr));
-    if (!msg.p) {
+    QByteArray roh = datei;
+    std::optional<Geparst> g;
+    g.emplace(roh);
+    if (!g->msg.p) {
         grund = QStringLiteral("keine Mail");
         return false;
     }
+    QList<QByteArray> grenzen;
+    if (GMimeObject* t = g_mime_message_get_mime_part(g->msg.p)) grenzenVon(t, grenzen);
+    if (QByteArray gefasst = mitTrennzeilen(roh, grenzen); !gefasst.isEmpty()) {
+        roh = std::move(gefasst);
+        g.emplace(roh);
+        if (!g->msg.p) {
+            grund = QStringLiteral("keine Mail");
+            return false;
+        }
+    }
+    GMimeStream* strom = g->strom.p;
 
-    GMimeObject* kopf = GMIME_OBJECT(msg.p);
+    GMimeObject* kopf = GMIME_OBJECT(g->msg.p);
     m.Subject = kopfText(ersterKopf(kopf, "Subject"));
     m.SentOn = datumVon(ersterKopf(kopf, "Date"));
     const QByteArray rcv = ersterKopf(kopf, "Received");
@@ -441,9 +594,9 @@ bool mailLesen(const QByteArray& roh, MailItem& m, QString& grund) {
     const QStringList antworten = adressen(antwort.liste.p);
     m.ReplyAddress = antworten.isEmpty() ? m.SenderEmailAddress : antworten.front();
 
-    if (GMimeObject* teil = g_mime_message_get_mime_part(msg.p)) {
+    if (GMimeObject* teil = g_mime_message_get_mime_part(g->msg.p)) {
         const qsizetype lf = roh.indexOf('\n');
-        Sammler s{m, strom.p, lf > 0 && roh[lf - 1] == '\r'};
+        Sammler s{m, strom, lf > 0 && roh[lf - 1] == '\r'};
         const QList<Stueck> stuecke = s.gehe(teil);
         if (!stuecke.isEmpty()) {
             const Stueck b = verbinden(stuecke);

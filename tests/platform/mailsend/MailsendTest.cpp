@@ -246,6 +246,14 @@ TEST(MailsendTest, BetreffUndAnlagennameBleibenEinKopfwert) {
          QStringLiteral("Rechnung X-Eingeschleust: 1"), QStringLiteral("a Content-Type: text/html b.pdf")},
         {QStringLiteral("Zeile\nZwei\tSpalte\x01" "Ende"), QStringLiteral("Grüße\x00\x7F.pdf"), QStringLiteral("Zeile Zwei Spalte Ende"),
          QStringLiteral("Grüße .pdf")},
+        // Typed text of the form of encoded words is no encoded word.
+        {QStringLiteral("Preis =?utf-8?q?x?= und 12 €"), QStringLiteral("a.pdf"), QStringLiteral("Preis =?utf-8?q?x?= und 12 €"),
+         QStringLiteral("a.pdf")},
+        {QStringLiteral("=?iso-8859-1?q?M=FCller?="), QStringLiteral("b.pdf"), QStringLiteral("=?iso-8859-1?q?M=FCller?="),
+         QStringLiteral("b.pdf")},
+        {QStringLiteral("Angebot =?UTF-8?B?w7w=?= zur Überweisung 😀 ").repeated(4),
+         QStringLiteral("c.pdf"), QStringLiteral("Angebot =?UTF-8?B?w7w=?= zur Überweisung 😀 ").repeated(4),
+         QStringLiteral("c.pdf")},
     };
     Versand v(ausgang(server.port()));
     int n = 0;

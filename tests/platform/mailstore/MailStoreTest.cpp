@@ -18,6 +18,7 @@
 
 // Readable failure output.
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QDateTime& d, std::ostream* os) { *os << d.toString(Qt::ISODate).toStdString(); }
 
 using platform::Error;
 using namespace platform::mailstore;
@@ -452,7 +453,7 @@ TEST_F(MailStoreTest, KontakteAusVCards) {
 namespace {
 
 struct Gelesen {
-    QString betreff, name, adresse, text, html;
+    QString betreff, name, adresse, an, cc, text, html;
     QDateTime datum;
     QList<QPair<QString, QByteArray>> anhaenge;
 };
@@ -468,6 +469,8 @@ QList<Gelesen> mitPythonLesen(const QStringList& dateien) {
         const QJsonObject o = v.toObject();
         Gelesen g;
         g.betreff = o.value("betreff").toString();
+        g.an = o.value("an").toString();
+        g.cc = o.value("cc").toString();
         g.adresse = o.value("von_adresse").toString();
         // Ours shows the address where the mail gives no name.
         g.name = o.value("von_name").toString().isEmpty() ? g.adresse : o.value("von_name").toString();
@@ -536,6 +539,53 @@ TEST_F(MailStoreTest, KoepfeUndTeileWieEinMailprogrammSieLiest) {
         {"zwei Betreffe",
          crlf("From: a@example.org\nDate: Wed, 15 Nov 2023 08:00:00 +0000\nSubject: Erster\nSubject: Zweiter\n\nText\n"),
          std::nullopt, std::nullopt, std::nullopt},
+        // The last group without its padding: its bytes are kept.
+        {"base64 ohne Auffüllung",
+         crlf("From: a@example.org\nDate: Wed, 15 Nov 2023 08:00:00 +0000\nSubject: Auffüllung\nMIME-Version: 1.0\n"
+              "Content-Type: multipart/mixed; boundary=b\n\n--b\nContent-Type: text/plain\n\nText\n"
+              "--b\nContent-Type: application/octet-stream\nContent-Disposition: attachment; filename=null.bin\n"
+              "Content-Transfer-Encoding: base64\n\nAAAAAA\n"
+              "--b\nContent-Type: text/plain\nContent-Disposition: attachment; filename=hallo.txt\n"
+              "Content-Transfer-Encoding: base64\n\nSGVs\nbG8\n--b--\n"),
+         std::nullopt, std::nullopt, std::nullopt},
+        // Headers that run straight into the body: the body starts at the
+        // first line that is no header, in a part as in the mail itself.
+        {"Teilkopf ohne Leerzeile",
+         crlf("From: a@example.org\nDate: Wed, 15 Nov 2023 08:00:00 +0000\nSubject: Ohne Leerzeile\nMIME-Version: 1.0\n"
+              "Content-Type: multipart/mixed; boundary=b\n\n--b\nContent-Type: text/plain\nGleich der Text.\n"
+              "--b\nContent-Type: application/zip; name=\"Attachment.zip\"\n"
+              "Content-Disposition: attachment; filename=\"Attachment.zip\"\nContent-Transfer-Encoding: base64\n") +
+             base64Zeilen(alleBytes()) +
+             crlf("--b\nContent-Type: application/zip\nContent-Disposition: attachment; filename=\"a.zip\"\n"
+                  "Content-Transfer-Encoding: base64\nUEsFBgAAAAAAAAAAAAAAAAAAAAAAAA==\n"
+                  "--b\nContent-Type: text/plain\nContent-Disposition: attachment; filename=c.txt\n\nDanach\n--b--\n"),
+         std::nullopt, std::nullopt, std::nullopt},
+        {"Mailkopf ohne Leerzeile",
+         crlf("From: a@example.org\nDate: Wed, 15 Nov 2023 08:00:00 +0000\nSubject: Kopf\nDer Text beginnt sofort.\n"
+              "Zweite Zeile: mit Doppelpunkt\n"),
+         std::nullopt, std::nullopt, std::nullopt},
+        // Bytes of 8 bits inside an encoded word are in its charset, in the
+        // addresses as in the subject.
+        {"8 Bit im kodierten Wort",
+         "From: =?iso-8859-1?Q?J\xFCrgen_K\xF6hler?= <jk@example.net>\r\n"
+         "To: Heinz =?iso-8859-1?Q?M\xFCller?= <h@example.org>, =?iso-8859-1?q?J=FCrgen_M\xFCller?= <j@example.org>\r\n"
+         "Cc: =?utf-8?Q?Gr\xC3\xBC\xC3\x9F" "e?= <g@example.org>, c@example.org\r\n"
+         "Date: Wed, 15 Nov 2023 08:00:00 +0000\r\nSubject: Heinz =?iso-8859-1?Q?M\xFCller?=\r\n\r\nText\r\n",
+         std::nullopt, std::nullopt, std::nullopt},
+        // Zone names whatever their case.
+        {"Zone cst", crlf("From: a@example.org\nDate: Tue, 28 May 1996 12:24:23 cst\nSubject: cst\n\nText\n"), std::nullopt,
+         std::nullopt, std::nullopt},
+        {"Zone est", crlf("From: a@example.org\nDate: Tue, 28 May 1996 12:24:23 est\nSubject: est\n\nText\n"), std::nullopt,
+         std::nullopt, std::nullopt},
+        {"Zone Pdt", crlf("From: a@example.org\nDate: Tue, 28 May 1996 12:24:23 Pdt\nSubject: pdt\n\nText\n"), std::nullopt,
+         std::nullopt, std::nullopt},
+        // A Content-Type without its subtype still names the attachment.
+        {"Typ ohne Untertyp",
+         crlf("From: a@example.org\nDate: Wed, 15 Nov 2023 08:00:00 +0000\nSubject: Gzip\nMIME-Version: 1.0\n"
+              "Content-Type: multipart/mixed; boundary=b\n\n--b\nContent-Type: text/plain\n\nText\n"
+              "--b\nContent-Type: application-x-gzip; name=\"document.xml.gz\"\nContent-Transfer-Encoding: base64\n\n"
+              "H4sIAAAAAAAAAwMAAAAAAAAAAAA=\n--b--\n"),
+         std::nullopt, std::nullopt, std::nullopt},
     };
     QStringList dateien;
     for (size_t i = 0; i < std::size(faelle); ++i) {
@@ -553,6 +603,8 @@ TEST_F(MailStoreTest, KoepfeUndTeileWieEinMailprogrammSieLiest) {
         EXPECT_EQ(m.Subject, py.betreff);
         EXPECT_EQ(m.SenderName, f.name.value_or(py.name));
         EXPECT_EQ(m.SenderEmailAddress, f.adresse.value_or(py.adresse));
+        EXPECT_EQ(m.To, py.an);
+        EXPECT_EQ(m.CC, py.cc);
         const QDateTime datum = f.datum.value_or(py.datum);
         EXPECT_EQ(m.SentOn.isValid(), datum.isValid());
         if (datum.isValid()) {
@@ -571,6 +623,13 @@ TEST_F(MailStoreTest, KoepfeUndTeileWieEinMailprogrammSieLiest) {
     EXPECT_EQ(python[4].anhaenge.value(0).first, QStringLiteral("Weitergeleitet.eml"));
     EXPECT_EQ(python[5].anhaenge.value(0).second, QByteArray("Zeile 1\r\nZeile 2"));
     EXPECT_EQ(python[6].betreff, QStringLiteral("Erster"));
+    EXPECT_EQ(python[7].anhaenge.value(0).second, QByteArray(4, '\0'));
+    EXPECT_EQ(python[7].anhaenge.value(1).second, QByteArray("Hello"));
+    EXPECT_EQ(python[8].anhaenge.value(0).second, alleBytes());
+    EXPECT_EQ(python[8].text, QStringLiteral("Gleich der Text."));
+    EXPECT_EQ(python[10].an, QStringLiteral("Heinz Müller; Jürgen Müller"));
+    EXPECT_EQ(python[11].datum, QDateTime(QDate(1996, 5, 28), QTime(18, 24, 23), Qt::UTC));
+    EXPECT_EQ(python[14].anhaenge.value(0).first, QStringLiteral("document.xml.gz"));
 
     // An empty file is no mail: the message names it.
     try {
