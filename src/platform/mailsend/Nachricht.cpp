@@ -58,19 +58,50 @@ GMimeObject* textteil(const QString& text) {
     return GMIME_OBJECT(teil);
 }
 
+// A parameter in the form of RFC 2231 (UTF-8, percent escapes), in pieces
+// of at most 60 characters, each on a line of its own.
+QByteArray parameter2231(const char* name, const QString& wert) {
+    static const QByteArray frei("!#$&+-.^_`|~");
+    QList<QByteArray> stuecke{QByteArray("UTF-8''")};
+    for (const char c : wert.toUtf8()) {
+        const uchar u = static_cast<uchar>(c);
+        const bool roh = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || frei.contains(c);
+        const QByteArray zeichen = roh ? QByteArray(1, c) : "%" + QByteArray::number(u, 16).rightJustified(2, '0').toUpper();
+        if (stuecke.back().size() + zeichen.size() > 60) stuecke.append(QByteArray());
+        stuecke.back() += zeichen;
+    }
+    if (stuecke.size() == 1) return "\n\t" + QByteArray(name) + "*=" + stuecke[0];
+    QByteArray aus;
+    for (qsizetype i = 0; i < stuecke.size(); ++i)
+        aus += (i > 0 ? ";" : "") + ("\n\t" + QByteArray(name) + "*" + QByteArray::number(i) + "*=") + stuecke[i];
+    return aus;
+}
+
 GMimeObject* anlageteil(const Entwurf::Anlage& a, const QByteArray& daten) {
     static const QMimeDatabase typen;
     const QString typ = typen.mimeTypeForFile(a.name, QMimeDatabase::MatchExtension).name();
     const QStringList teile = typ.split(QLatin1Char('/'));
     const bool ok = teile.size() == 2 && !teile[0].isEmpty() && !teile[1].isEmpty();
-    GMimePart* teil = g_mime_part_new_with_type(ok ? teile[0].toUtf8().constData() : "application",
-                                                ok ? teile[1].toUtf8().constData() : "octet-stream");
+    const QByteArray haupt = ok ? teile[0].toUtf8() : QByteArray("application");
+    const QByteArray unter = ok ? teile[1].toUtf8() : QByteArray("octet-stream");
+    GMimePart* teil = g_mime_part_new_with_type(haupt.constData(), unter.constData());
     g_mime_object_set_disposition(GMIME_OBJECT(teil), GMIME_DISPOSITION_ATTACHMENT);
-    g_mime_part_set_filename(teil, kopfwert(a.name).toUtf8().constData());
+    const QString name = kopfwert(a.name);
+    g_mime_part_set_filename(teil, name.toUtf8().constData());
     Ref<GMimeStream> strom(g_mime_stream_mem_new_with_buffer(daten.constData(), static_cast<size_t>(daten.size())));
     Ref<GMimeDataWrapper> huelle(g_mime_data_wrapper_new_with_stream(strom.p, GMIME_CONTENT_ENCODING_DEFAULT));
     g_mime_part_set_content(teil, huelle.p);
     g_mime_part_set_content_encoding(teil, GMIME_CONTENT_ENCODING_BASE64);
+    // GMime quotes a plain ASCII name as it is, and readers decode a "=?"
+    // inside quotes as encoded words: such a name goes in the form of
+    // RFC 2231, which every reader takes literally.
+    if (name.contains(QLatin1String("=?"))) {
+        GMimeHeaderList* koepfe = g_mime_object_get_header_list(GMIME_OBJECT(teil));
+        g_mime_header_set_raw_value(g_mime_header_list_get_header(koepfe, "Content-Type"),
+                                    (" " + haupt + "/" + unter + ";" + parameter2231("name", name) + "\n").constData());
+        g_mime_header_set_raw_value(g_mime_header_list_get_header(koepfe, "Content-Disposition"),
+                                    (" attachment;" + parameter2231("filename", name) + "\n").constData());
+    }
     return GMIME_OBJECT(teil);
 }
 

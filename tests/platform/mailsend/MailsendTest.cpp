@@ -254,6 +254,10 @@ TEST(MailsendTest, BetreffUndAnlagennameBleibenEinKopfwert) {
         {QStringLiteral("Angebot =?UTF-8?B?w7w=?= zur Überweisung 😀 ").repeated(4),
          QStringLiteral("c.pdf"), QStringLiteral("Angebot =?UTF-8?B?w7w=?= zur Überweisung 😀 ").repeated(4),
          QStringLiteral("c.pdf")},
+        {QStringLiteral("Anlage"), QStringLiteral("Preis =?utf-8?q?x?= und 12 EUR.pdf"), QStringLiteral("Anlage"),
+         QStringLiteral("Preis =?utf-8?q?x?= und 12 EUR.pdf")},
+        {QStringLiteral("Anlage"), QStringLiteral("=?iso-8859-1?q?M=FCller?= Ueberweisungsbeleg fuer das Geschaeftsjahr; Teil 2.pdf"),
+         QStringLiteral("Anlage"), QStringLiteral("=?iso-8859-1?q?M=FCller?= Ueberweisungsbeleg fuer das Geschaeftsjahr; Teil 2.pdf")},
     };
     Versand v(ausgang(server.port()));
     int n = 0;
