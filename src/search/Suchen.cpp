@@ -357,7 +357,8 @@ void Suchen::keyPressEvent(QKeyEvent* k) {
 }
 
 void Suchen::aktivieren() {
-    if (zeilenzahl() < 1) return;
+    // A mask closed meanwhile (a search started at once) takes no focus.
+    if (zeilenzahl() < 1 || !isVisible()) return;
     if (typVon(1) == QLatin1String("Datum")) text3_->setFocus();
     else text1_[1]->setFocus();
 }

@@ -1,6 +1,7 @@
 #include "search/Suchlauf.h"
 
 #include <QMdiSubWindow>
+#include <QTableView>
 #include <QWidget>
 
 #include "archives/DBAuswahl.h"
@@ -69,6 +70,7 @@ void routen(bool aenderung, bool volltext) {
         if (liste) Trefferliste_schliessen();
         try {
             panelFuellen(volltext ? Spaltenregel::Volltext : Spaltenregel::Feldsuche);
+            Trefferpanel_instanz()->grid()->view()->setFocus(Qt::OtherFocusReason);
         } catch (...) {
             // A panel shown only for this search would look like "no hits".
             if (!panelWarSichtbar) Picture2()->hide();

@@ -419,6 +419,9 @@ void Trefferliste_zeigen(Trefferliste& t) {
     w->show();
     t.show();
     if (auto* sub = qobject_cast<QMdiSubWindow*>(w)) mainwindow::frmMDI_instanz()->mdiArea()->setActiveSubWindow(sub);
+    // The keyboard on the rows, the first one current: Enter is "Anzeigen"
+    // of that hit, Escape "Abbruch", also for a list without hits.
+    t.grid()->view()->setFocus(Qt::OtherFocusReason);
 }
 
 void Trefferliste_schliessen() {

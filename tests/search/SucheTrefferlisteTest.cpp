@@ -271,6 +271,56 @@ TEST_F(SucheTrefferliste, AndockenEinerLeerenListeUndPositionsknoepfe) {
     EXPECT_EQ(mdi->Bereich_rand(), QMargins());
 }
 
+// A new list takes the keyboard on its rows, the first one current, so that
+// Enter opens that hit as the default button "Anzeigen" promises; an empty
+// list takes it too, so that Escape closes it. The docked panel's rows take
+// the keyboard as well.
+TEST_F(SucheTrefferliste, NeueListeNimmtDieTastatur) {
+    std::vector<double> geoeffnet;
+    core::Fenster_registrieren("BildViewer", [&] {
+        geoeffnet.push_back(core::globDocID);
+        return true;
+    });
+    mdi->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(mdi));
+    struct Fall {
+        const char* begriff;
+        bool angedockt;
+        long zeilen;
+    } faelle[] = {{"Maier", false, 1}, {"Niemand", false, 0}, {"Maier", true, 1}};
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(std::string(f.begriff) + (f.angedockt ? " angedockt" : ""));
+        mainwindow::globTrefferAngedockt = f.angedockt;
+        geoeffnet.clear();
+        suchen(f.begriff);
+        QApplication::processEvents();
+        search::Trefferliste* t = search::Trefferliste_offen();
+        ASSERT_EQ(t == nullptr, f.angedockt);
+        platform::grid::DataGrid* g = f.angedockt ? panel()->grid() : t->grid();
+        ASSERT_EQ(g->Rows(), f.zeilen);
+        QWidget* fokus = QApplication::focusWidget();
+        ASSERT_NE(fokus, nullptr);
+        EXPECT_EQ(fokus, g->view()) << fokus->objectName().toStdString();
+        if (f.angedockt) {
+            panel()->Ausblenden();
+            continue;
+        }
+        if (f.zeilen > 0) {
+            EXPECT_EQ(g->Row(), 1);
+            QTest::keyClick(fokus, Qt::Key_Return);
+            EXPECT_EQ(geoeffnet, std::vector<double>{1});
+            // The list stays as it was: one hit.
+            EXPECT_EQ(g->Rows(), 1);
+            search::Trefferliste_schliessen();
+        } else {
+            QTest::keyClick(fokus, Qt::Key_Escape);
+            QApplication::processEvents();
+            EXPECT_EQ(search::Trefferliste_offen(), nullptr);
+            EXPECT_TRUE(geoeffnet.empty());
+        }
+    }
+}
+
 // "Anzeigen" of both hosts, with openers that record what they saw.
 TEST_F(SucheTrefferliste, AnzeigenFuelltDenAktuellenSatz) {
     struct Gesehen {
