@@ -25,10 +25,11 @@ constexpr int kBreite = 7845;  // twips
 constexpr int kHoehe = 5235;
 constexpr int kZeile = 360;    // one key line in the frames
 
-// The key lines, top to bottom; an empty text leaves its row free.
+// The key lines, top to bottom; an empty text leaves its row free. F5
+// pages forward and F6 back, as the capture form's keys do.
 const char* const kErfassungLinks[] = {"F1............Hilfe",         "F2............Datenbank wechseln",
                                        "F3............Überspringen",  "F4............Zurücksetzen",
-                                       "F5............Seite zurück",  "F6............Seite vor",
+                                       "F5............Seite vor",     "F6............Seite zurück",
                                        "ESC........Ende"};
 const char* const kErfassungRechts[] = {"F7............Vollbild anzeigen", "F8............Bild drehen",
                                         "F9............Bild kippen", "F11.........Bild verkleinern",

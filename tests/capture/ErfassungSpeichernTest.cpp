@@ -5,12 +5,14 @@
 #include <QDateTime>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMap>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QToolButton>
 #include <cstdio>
 
 #include "Erfassungsumgebung.h"
+#include "mainwindow/Funktionstasten.h"
 #include "core/Programmordner.h"
 #include "core/Wiedervorlage.h"
 #include "platform/dao/detail/Impl.h"
@@ -635,6 +637,43 @@ TEST_F(ErfassungSpeichern, FunktionstastenSteuernDieForm) {
     EXPECT_EQ(capture::Bildanzeige::instanz(), nullptr);
     EXPECT_EQ(finde<QToolButton>(mainwindow::frmMDI_instanz(), "xpButton3")->property("backcolor").toUInt(),
               mainwindow::kPostkorbVoll);
+}
+
+// F1 tells what F5 and F6 do, and the keys do just that.
+TEST_F(ErfassungSpeichern, F5UndF6TunWasDasHilfefensterSagt) {
+    QFile::remove(imPostkorb(kStapel));
+    QFile::remove(imPostkorb("a_bild.jpg"));
+    tiffSchreiben(imPostkorb("a_tiff.tif"), 3);
+    mainwindow::Fenster_anmelden();
+    testhilfe::UiScript ui;
+    auto* form = oeffnen();
+    ASSERT_NE(form, nullptr);
+    auto* box = finde<QLineEdit>(form, "Text1(1)");
+    auto* text4 = finde<QLineEdit>(form, "Text4");
+    QMap<QString, QString> sagt;  // "F5" -> "Seite vor"
+    ui.dialog("Funktionstasten", [&](QDialog& d) {
+        for (QLabel* l : d.findChildren<QLabel*>()) {
+            const QString t = l->text();
+            const int punkte = t.indexOf("..");
+            if (punkte > 0) sagt[t.left(punkte)] = t.mid(t.lastIndexOf('.') + 1);
+        }
+        QTest::keyClick(&d, Qt::Key_Return);
+    });
+    QTest::keyClick(box, Qt::Key_F1);
+    ASSERT_FALSE(ui.offen());
+    const QMap<QString, int> schritt{{"Seite vor", 1}, {"Seite zurück", -1}};
+    ASSERT_TRUE(schritt.contains(sagt.value("F5"))) << sagt.value("F5").toStdString();
+    ASSERT_TRUE(schritt.contains(sagt.value("F6"))) << sagt.value("F6").toStdString();
+    // From the middle page, so that each key can move either way.
+    klicke(form, "xpButton5");
+    ASSERT_EQ(text4->text(), "2");
+    for (const auto& [taste, name] : {std::pair{Qt::Key_F5, "F5"}, std::pair{Qt::Key_F6, "F6"}}) {
+        SCOPED_TRACE(name);
+        const int vorher = text4->text().toInt();
+        QTest::keyClick(box, taste);
+        EXPECT_EQ(text4->text().toInt(), vorher + schritt.value(sagt.value(name)));
+    }
+    EXPECT_TRUE(ui.meldungen().empty());
 }
 
 TEST_F(ErfassungSpeichern, ContainerseitenUndSprungrahmen) {

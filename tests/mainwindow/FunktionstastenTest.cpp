@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QTextBrowser>
 #include <QKeyEvent>
+#include <QMap>
+#include <QRegularExpression>
 #include <QUrl>
 #include <functional>
 #include <gtest/gtest.h>
@@ -72,7 +74,7 @@ TEST_F(Funktionstastenfenster, TastenBeiderFensterUndIhreKnoepfe) {
     const Fall faelle[] = {
         {"Funktionstasten",
          {"F1............Hilfe", "F2............Datenbank wechseln", "F3............Überspringen",
-          "F4............Zurücksetzen", "F5............Seite zurück", "F6............Seite vor", "ESC........Ende"},
+          "F4............Zurücksetzen", "F5............Seite vor", "F6............Seite zurück", "ESC........Ende"},
          {"F7............Vollbild anzeigen", "F8............Bild drehen", "F9............Bild kippen",
           "F11.........Bild verkleinern", "F12.........Bild vergrößern"}},
         // The viewer's ESC stands in the sixth row, below a gap.
@@ -114,6 +116,55 @@ TEST_F(Funktionstastenfenster, TastenBeiderFensterUndIhreKnoepfe) {
         });
         EXPECT_TRUE(core::Fenster_oeffnen(QLatin1String(f.name)));
         EXPECT_FALSE(ui.offen());
+    }
+}
+
+// The manual's key tables say of each function key what the key windows
+// say (F1 and Esc aside, which the manual names by their effect there).
+TEST_F(Funktionstastenfenster, HandbuchNenntDieTastenWieDieFenster) {
+    const QString handbuch = QString::fromUtf8(testhilfe::lies(QStringLiteral(BELEGARIUM_HANDBUCH)));
+    ASSERT_FALSE(handbuch.isEmpty());
+    struct Fall {
+        const char* fenster;
+        const char* abschnitt;
+    } faelle[] = {{"Funktionstasten", "erfassung"}, {"Funktionstasten2", "anzeige"}};
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.fenster);
+        // The section's table: "F8 / F9" with "Bild drehen / kippen" is two keys.
+        const int anfang = handbuch.indexOf(QStringLiteral("<h2 id=\"%1\">").arg(QLatin1String(f.abschnitt)));
+        ASSERT_GE(anfang, 0);
+        const int ende = handbuch.indexOf(QStringLiteral("<h2 "), anfang + 1);
+        const QString teil = handbuch.mid(anfang, ende - anfang);
+        QMap<QString, QString> handbuchSagt;
+        static const QRegularExpression zelle(
+            QStringLiteral("<td><kbd>(F\\d+)</kbd>(?: / <kbd>(F\\d+)</kbd>)?</td><td>([^<]*)</td>"));
+        for (auto m = zelle.globalMatch(teil); m.hasNext();) {
+            const auto t = m.next();
+            const QStringList wirkung = t.captured(3).split(QStringLiteral(" / "));
+            handbuchSagt[t.captured(1)] = wirkung.first();
+            if (!t.captured(2).isEmpty()) {
+                ASSERT_EQ(wirkung.size(), 2) << t.captured(0).toStdString();
+                QStringList woerter = wirkung.first().split(u' ');
+                woerter.last() = wirkung.last();
+                handbuchSagt[t.captured(2)] = woerter.join(u' ');
+            }
+        }
+        QMap<QString, QString> fensterSagt;
+        mainwindow::Funktionstasten d(QString(f.fenster) == "Funktionstasten2", nullptr);
+        for (QLabel* l : d.findChildren<QLabel*>()) {
+            const QString text = l->text();
+            if (!text.startsWith(u'F')) continue;
+            fensterSagt[text.left(text.indexOf(QStringLiteral("..")))] = text.mid(text.lastIndexOf(u'.') + 1);
+        }
+        fensterSagt.remove(QStringLiteral("F1"));
+        handbuchSagt.remove(QStringLiteral("F1"));
+        EXPECT_GE(fensterSagt.size(), 6);
+        const auto text = [](const QMap<QString, QString>& m) {
+            QStringList l;
+            for (auto i = m.begin(); i != m.end(); ++i) l << i.key() + u'=' + i.value();
+            return l.join(QStringLiteral(", ")).toStdString();
+        };
+        EXPECT_EQ(text(handbuchSagt), text(fensterSagt));
     }
 }
 
