@@ -141,12 +141,18 @@ void frmLogin::keyPressEvent(QKeyEvent* e) {
         hilfe();
         return;
     }
-    // No control box: Esc does not close the window behind the buttons' back.
-    if (e->key() == Qt::Key_Escape) return;
+    // Esc reaches reject(), which is "Abbruch".
     QDialog::keyPressEvent(e);
 }
 
-void frmLogin::closeEvent(QCloseEvent* e) { e->ignore(); }
+// The caption bar's close box, which a window manager shows all the same,
+// is "Abbruch" too.
+void frmLogin::closeEvent(QCloseEvent* e) {
+    e->ignore();
+    abbrechen();
+}
+
+void frmLogin::reject() { abbrechen(); }
 
 void frmLogin::fehlschlag() {
     sanduhr(false);
@@ -157,7 +163,7 @@ void frmLogin::fehlschlag() {
     text1_->setFocus();
     if (++fehlversuche_ >= 3) {
         sofortBeenden();
-        reject();  // only reached where the ending is replaced (tests)
+        QDialog::reject();  // only reached where the ending is replaced (tests)
     }
 }
 
@@ -229,7 +235,7 @@ void frmLogin::abbrechen() {
     if (!globHauptfensterGeladen) {
         sofortBeenden();
     }
-    reject();
+    QDialog::reject();
 }
 
 void frmLogin::hilfe() {

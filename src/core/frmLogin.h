@@ -21,6 +21,8 @@ public:
     ~frmLogin() override;
 
     int fehlversuche() const { return fehlversuche_; }
+    // Esc and the close box: "Abbruch".
+    void reject() override;
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override;

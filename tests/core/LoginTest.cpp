@@ -371,7 +371,7 @@ TEST_F(Login, HilfeZeigtStartkennwortNurSolangeEsGilt) {
     EXPECT_FALSE(ui.meldungen()[0].text.contains(inst.startkennwort));
 }
 
-TEST_F(Login, EingabenHoechstens20ZeichenUndEscSchliesstNicht) {
+TEST_F(Login, EingabenHoechstens20Zeichen) {
     core::globHauptfensterGeladen = true;
     testhilfe::UiScript ui;
     EXPECT_FALSE(login(ui, [&](QDialog& d) {
@@ -380,10 +380,43 @@ TEST_F(Login, EingabenHoechstens20ZeichenUndEscSchliesstNicht) {
         EXPECT_EQ(text(d, "Text2"), QStringLiteral("b").repeated(20));
         // The password shows as "*", one per character.
         EXPECT_EQ(finde<QLineEdit>(&d, QStringLiteral("Text2"))->displayText(), QStringLiteral("*").repeated(20));
-        QTest::keyClick(finde<QLineEdit>(&d, QStringLiteral("Text1")), Qt::Key_Escape);
-        EXPECT_TRUE(d.isVisible());
         klicke(&d, QStringLiteral("xpButton1"));
     }));
+}
+
+// Escape and the caption bar's close box end the login as "Abbruch" does:
+// the first login ends the program, a user change leaves the session.
+TEST_F(Login, EscUndSchliessfeldWieAbbruch) {
+    struct Fall {
+        const char* was;
+        bool wechsel;
+        std::function<void(QDialog&)> ende;
+    } faelle[] = {
+        {"Esc, erster Login", false,
+         [](QDialog& d) { QTest::keyClick(finde<QLineEdit>(&d, QStringLiteral("Text2")), Qt::Key_Escape); }},
+        {"Schließfeld, erster Login", false, [](QDialog& d) { d.close(); }},
+        {"Esc, Benutzerwechsel", true,
+         [](QDialog& d) { QTest::keyClick(finde<QLineEdit>(&d, QStringLiteral("Text1")), Qt::Key_Escape); }},
+        {"Schließfeld, Benutzerwechsel", true, [](QDialog& d) { d.close(); }},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.was);
+        beendet = 0;
+        core::globHauptfensterGeladen = f.wechsel;
+        core::globBenutzerID = QStringLiteral("vorher");
+        testhilfe::UiScript ui;
+        bool offenNachher = true;
+        EXPECT_FALSE(login(ui, [&](QDialog& d) {
+            eingeben(d, inst.standardbenutzer, inst.startkennwort);
+            f.ende(d);
+            offenNachher = d.isVisible();
+        }));
+        EXPECT_FALSE(offenNachher);
+        EXPECT_EQ(beendet, f.wechsel ? 0 : 1);
+        EXPECT_EQ(core::globBenutzerID, QStringLiteral("vorher"));
+        EXPECT_EQ(haupt.gezeigt, 0);
+        EXPECT_TRUE(ui.meldungen().empty());
+    }
 }
 
 TEST_F(Login, AbbruchBeimErstenLoginBeendetBeimWechselNicht) {
