@@ -277,6 +277,10 @@ void Info_zeigen(QWidget* owner, bool modal) {
     auto* dlg = new Info(owner);
     dlg->setAttribute(Qt::WA_DeleteOnClose);
     dlg->show();
+    // A window manager leaves a window shown alone behind the one in use;
+    // Enter and Escape are to reach this one.
+    dlg->raise();
+    dlg->activateWindow();
 }
 
 }  // namespace core

@@ -62,6 +62,12 @@ void Haftnotiz::setzen(const QString& text, const std::optional<Notizziel>& ziel
     Text1_->document()->setModified(false);
 }
 
+void Haftnotiz::aktivieren() {
+    raise();
+    activateWindow();
+    Text1_->setFocus(Qt::ActiveWindowFocusReason);
+}
+
 bool Haftnotiz::geaendert() const { return ziel_ && Text1_->document()->isModified(); }
 
 bool Haftnotiz::speichern() {
@@ -127,6 +133,8 @@ Haftnotiz* Haftnotiz_zeigen(const QString& text, const std::optional<Notizziel>&
     }
     n->setzen(text, ziel);
     n->show();
+    // A window manager leaves a window shown alone behind the one in use.
+    n->aktivieren();
     core::globNotizOffen = true;
     return n;
 }

@@ -32,6 +32,8 @@ public:
     // user has been told and the text stays in the window.
     bool speichern();
     bool geaendert() const;
+    // In front and active with the keyboard in its text, for typing.
+    void aktivieren();
     const std::optional<Notizziel>& ziel() const { return ziel_; }
 
     // Semi-transparent (120 of 255) and opaque; `step` has no effect.

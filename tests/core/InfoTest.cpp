@@ -1,4 +1,8 @@
+#include <QApplication>
 #include <QCoreApplication>
+#include <QPointer>
+#include <QTest>
+#include <QWindow>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -131,6 +135,23 @@ TEST(Info, ModalSchliesstMitOk) {
     core::Info_zeigen(nullptr, true);
     EXPECT_TRUE(gezeigt);
     EXPECT_FALSE(ui.offen());
+}
+
+// "Programm Info" from the menu opens in front of the main window with the
+// keyboard, so Enter is its "OK" (run under a window manager as well).
+TEST(FenstermanagerInfo, OhneModalAktivUndEnterSchliesst) {
+    QWidget haupt;
+    haupt.setObjectName(QStringLiteral("frmMDI"));
+    haupt.resize(640, 480);
+    haupt.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&haupt));
+    core::Info_zeigen(&haupt, false);
+    QPointer<core::Info> info = haupt.findChild<core::Info*>();
+    ASSERT_NE(info, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return info && QGuiApplication::focusWindow() == info->windowHandle(); }));
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return info.isNull(); }));
 }
 
 }  // namespace

@@ -10,7 +10,9 @@
 #include <QKeyEvent>
 #include <QMap>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QUrl>
+#include <QWindow>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -297,6 +299,32 @@ TEST_F(Funktionstastenfenster, F1ImViewerGehoertDemViewer) {
     core::globUebergabeNr = 9;
     mainwindow::frmMDI_entladen();
     core::globUebergabeNr = 0;
+}
+
+// Run under a window manager as well (Fenstermanager* in tests/CMakeLists.txt).
+class FenstermanagerFunktionstasten : public Funktionstastenfenster {};
+
+// Both key windows open in front of the main window with the keyboard, so
+// that Enter, as a user presses it, closes them.
+TEST_F(FenstermanagerFunktionstasten, AktivUndEnterSchliesst) {
+    QWidget haupt;
+    haupt.resize(640, 480);
+    haupt.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&haupt));
+    for (bool viewer : {false, true}) {
+        SCOPED_TRACE(viewer ? "Funktionstasten2" : "Funktionstasten");
+        mainwindow::Funktionstasten d(viewer, &haupt);
+        bool aktiv = false, geschlossen = false;
+        QTimer::singleShot(0, &d, [&] {
+            aktiv = QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == d.windowHandle(); });
+            if (aktiv && QApplication::focusWidget()) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            geschlossen = !d.isVisible();
+            if (!geschlossen) d.reject();
+        });
+        d.exec();
+        EXPECT_TRUE(aktiv);
+        EXPECT_TRUE(geschlossen);
+    }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <QWindow>
 
 #include "ViewerFixture.h"
 #include "support/TestSupport.h"
@@ -385,6 +386,33 @@ TEST_F(Annotationen, FensterUndDeckkraft) {
     EXPECT_EQ(erste->pos(), QPoint(ui::twipsZuPixel(5900), ui::twipsZuPixel(4600)));
     schliessen(v);
     EXPECT_TRUE(fenster().isEmpty());
+}
+
+// Run under a window manager as well (Fenstermanager* in tests/CMakeLists.txt).
+class FenstermanagerAnnotation : public Annotationen {};
+
+// "Neue Annotation erstellen", then typing: the window has the keyboard and
+// what is typed is in it; saved on closing.
+TEST_F(FenstermanagerAnnotation, NeueNimmtDieTastatur) {
+    auto* mdi = mainwindow::frmMDI_instanz();
+    mdi->show();
+    mdi->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(mdi));
+    const long id = dreiseitig();
+    testhilfe::UiScript ui;
+    BildViewer* v = oeffnen(id, 3, QStringLiteral("STP"));
+    ASSERT_NE(v, nullptr);
+    menue(v, QStringLiteral("Neue Annotation erstellen"));
+    Annotation* a = viewer::geteilteAnnotation();
+    ASSERT_NE(a, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([a] { return QGuiApplication::focusWindow() == a->windowHandle(); }));
+    ASSERT_EQ(QApplication::focusWidget(), text1(a));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Bitte zurueckrufen"));
+    EXPECT_EQ(text1(a)->toPlainText(), QStringLiteral("Bitte zurueckrufen"));
+    ui.meldung(QStringLiteral("Wollen Sie die neue Annotation speichern?"), ui::vbYes);
+    a->close();
+    EXPECT_EQ(gespeichert(id), QStringList{QStringLiteral("Bitte zurueckrufen")});
+    schliessen(v);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QPlainTextEdit>
 #include <QSettings>
 #include <QTest>
+#include <QWindow>
 
 #include "ViewerFixture.h"
 #include "archives/DBAuswahl.h"
@@ -95,6 +96,38 @@ TEST_F(Notiz, GetippterTextErreichtDenSatz) {
         schliessen(wieder);
         EXPECT_TRUE(ui.meldungen().empty());
     }
+}
+
+// Run under a window manager as well (Fenstermanager* in tests/CMakeLists.txt).
+class FenstermanagerNotiz : public Notiz {};
+
+// F3 as a user presses it, then typing: the note has the keyboard, and
+// what is typed is in it.
+TEST_F(FenstermanagerNotiz, F3DannTippenFuelltDieNotiz) {
+    auto* mdi = mainwindow::frmMDI_instanz();
+    mdi->show();
+    mdi->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(mdi));
+    const long id = speichern(QStringLiteral("PNG"), {pngBytes(musterbild(3, 2))}, 1, QStringLiteral("Alt"));
+    testhilfe::UiScript ui;
+    BildViewer* v = oeffnen(id, 1, QStringLiteral("PNG"), QStringLiteral("Alt"));
+    ASSERT_NE(v, nullptr);
+    QApplication::processEvents();
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    ASSERT_EQ(QApplication::focusWidget()->window(), mdi);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F3);
+    viewer::Haftnotiz* n = viewer::Haftnotiz_offen();
+    ASSERT_NE(n, nullptr);
+    // A tool window counts as active while its owner is: wait for the
+    // window system's focus itself.
+    ASSERT_TRUE(QTest::qWaitFor([n] { return QGuiApplication::focusWindow() == n->windowHandle(); }));
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), text1(n)) << QApplication::focusWidget()->objectName().toStdString();
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(" getippt"));
+    EXPECT_TRUE(text1(n)->toPlainText().contains(QStringLiteral("getippt"))) << text1(n)->toPlainText().toStdString();
+    n->close();
+    EXPECT_TRUE(gespeichert(id).toString().contains(QStringLiteral("getippt")));
+    schliessen(v);
 }
 
 // A record without a note gets one: the viewer's note button appears; a
