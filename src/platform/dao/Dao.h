@@ -361,7 +361,8 @@ QString passwordFromConnect(const QString& connect);
 // How long an open or a write waits for another connection's lock.
 void setBusyTimeout(int milliseconds);
 
-// Closes the recordsets, then the databases, that `owner` opened.
+// Closes the recordsets, then the databases, that `owner` opened on the
+// calling thread.
 void closeAll(Owner owner);
 int openObjectCount(Owner owner);
 // Whether an object of another owner holds the file open (also attached).

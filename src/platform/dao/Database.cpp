@@ -816,10 +816,13 @@ void closeAll(Owner owner) {
     {
         auto& r = registry();
         std::lock_guard lock(r.mutex);
+        // Another thread's objects are that thread's to close: closed from
+        // here they would be freed under its feet.
+        const std::thread::id hier = std::this_thread::get_id();
         for (auto it = r.recordsets.rbegin(); it != r.recordsets.rend(); ++it)
-            if (auto p = it->lock(); p && p->open && p->owner == owner) rs.push_back(p);
+            if (auto p = it->lock(); p && p->open && p->owner == owner && p->faden == hier) rs.push_back(p);
         for (auto it = r.databases.rbegin(); it != r.databases.rend(); ++it)
-            if (auto p = it->lock(); p && p->db && p->owner == owner) dbs.push_back(p);
+            if (auto p = it->lock(); p && p->db && p->owner == owner && p->faden == hier) dbs.push_back(p);
     }
     for (auto& p : rs) p->close();
     for (auto& p : dbs) p->close();

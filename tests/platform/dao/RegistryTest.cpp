@@ -1,5 +1,8 @@
 // Open objects per owner, the guarded query for typed SQL, the data control.
+#include <condition_variable>
 #include <gtest/gtest.h>
+#include <mutex>
+#include <thread>
 
 #include "DaoFixture.h"
 #include "platform/dao/DataControl.h"
@@ -46,6 +49,51 @@ TEST_F(DaoObjects, CloseAllClosesOnlyTheOwnersObjects) {
     closeAll(&fensterA);
     EXPECT_EQ(openObjectCount(&fensterA), 0);
     EXPECT_FALSE(ra.isOpen());
+}
+
+// A reader on a thread of its own (the viewer's, the login's) keeps its
+// connection while the UI thread closes the objects of the same owner: they
+// are closed by the thread that uses them, never from under it.
+TEST_F(DaoObjects, CloseAllLeavesTheObjectsOfOtherThreads) {
+    std::mutex m;
+    std::condition_variable cv;
+    int schritt = 0;
+    auto warten = [&](int bis) {
+        std::unique_lock<std::mutex> l(m);
+        cv.wait(l, [&] { return schritt >= bis; });
+    };
+    auto weiter = [&](int nach) {
+        std::lock_guard<std::mutex> l(m);
+        schritt = nach;
+        cv.notify_all();
+    };
+    bool offenDanach = false;
+    QString gelesen;
+    long fehler = 0;
+    std::thread leser([&] {
+        try {
+            Database db = openDatabase(path_, kKennwort);
+            Recordset rs = db.openRecordset(QStringLiteral("User"));
+            weiter(1);
+            warten(2);
+            offenDanach = db.isOpen() && rs.isOpen();
+            gelesen = rs.value(QStringLiteral("Name")).toString();
+            rs.close();
+            db.close();
+        } catch (const platform::Error& e) {
+            fehler = e.number();
+            weiter(1);
+        }
+    });
+    warten(1);
+    Database eigene = openDatabase(path_, kKennwort);
+    closeAll(nullptr);
+    EXPECT_FALSE(eigene.isOpen());
+    weiter(2);
+    leser.join();
+    EXPECT_EQ(fehler, 0);
+    EXPECT_TRUE(offenDanach);
+    EXPECT_EQ(gelesen, QStringLiteral("admin"));
 }
 
 TEST_F(DaoObjects, GuardedQueryOnlyReadsTheListedTables) {

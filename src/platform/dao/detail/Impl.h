@@ -7,6 +7,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "platform/dao/Dao.h"
@@ -183,6 +184,7 @@ struct Column {
 struct RecordsetImpl : std::enable_shared_from_this<RecordsetImpl> {
     std::shared_ptr<DatabaseImpl> db;
     Owner owner = nullptr;
+    std::thread::id faden = std::this_thread::get_id();  // that opened it (closeAll)
     int type = dbOpenDynaset;
     QString source;
     bool open = true;
@@ -238,6 +240,7 @@ struct DatabaseImpl : std::enable_shared_from_this<DatabaseImpl> {
     bool encrypted = false;
     QByteArray key;
     Owner owner = nullptr;
+    std::thread::id faden = std::this_thread::get_id();  // that opened it (closeAll)
     StatementCache cache;
     QHash<QString, std::shared_ptr<TableDefImpl>> tables;  // schema '/' lower name
     QStringList schemas{QStringLiteral("main")};
