@@ -931,8 +931,10 @@ bool frmMDI::MDIForm_Unload() {
         rs.close();
         db.close();
     });
-    still([&] { Datenbankobjekte_schliessen(); });
+    // The windows first: a viewer closing waits for its reader, which reads
+    // on a connection of its own; only then what is left open goes.
     still([&] { Alle_Formulare_entladen(); });
+    still([&] { Datenbankobjekte_schliessen(); });
     still([&] {
         if (TwainSitzungAktiv && RasterTwain) RasterTwain->EndSession();
     });
