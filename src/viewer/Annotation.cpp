@@ -14,6 +14,7 @@
 #include "core/Globals.h"
 #include "core/Programmordner.h"
 #include "core/Prozeduren.h"
+#include "core/Tempdatei.h"
 #include "platform/text/Error.h"
 #include "platform/ui/Ui.h"
 #include "viewer/frmDelAnnotation.h"
@@ -51,10 +52,13 @@ QString wartepraefix(const Annotationsziel& z) {
            QLatin1Char('-') + QString::number(z.docId) + QLatin1Char('-');
 }
 
+// The text lies there in the clear: the file is the user's alone (0600),
+// set before a byte is written.
 bool warteSchreiben(const QString& datei, const QString& text) {
     QSaveFile f(datei);
     const QByteArray b = text.toUtf8();
-    return f.open(QIODevice::WriteOnly) && f.write(b) == b.size() && f.commit();
+    return f.open(QIODevice::WriteOnly) && f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
+           f.write(b) == b.size() && f.commit();
 }
 }  // namespace
 
@@ -98,7 +102,8 @@ void Zurueckgestellte_Annotationen_anbieten(const Annotationsziel& ziel) {
 void Annotation::zurueckstellen() {
     if (!ziel_) return;
     if (wartet_.isEmpty()) {
-        QDir().mkpath(warteordner());
+        // A folder only the user may enter (0700), one an older version left open included.
+        if (!core::Tempordner_sichern(warteordner())) return;
         const QString basis = warteordner() + QLatin1Char('/') + wartepraefix(*ziel_) +
                               QString::number(QDateTime::currentMSecsSinceEpoch());
         wartet_ = basis + QStringLiteral(".txt");

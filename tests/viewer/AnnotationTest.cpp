@@ -13,6 +13,7 @@
 #include <QWindow>
 
 #include "ViewerFixture.h"
+#include "core/Programmordner.h"
 #include "support/TestSupport.h"
 #include "viewer/Annotation.h"
 #include "viewer/Haftnotiz.h"
@@ -249,6 +250,13 @@ TEST_F(Annotationen, FehlgeschlagenesSchreibenWirdGemeldet) {
 // A text whose write failed survives the end of the program: the next open
 // of its record offers it, "Ja" stores it, "Nein" lets it go.
 TEST_F(Annotationen, NichtGespeicherteWirdBeimNaechstenOeffnenAngeboten) {
+    // Where the text waits, in the clear: for the user's eyes only, also in
+    // a folder an older version made for everyone to read.
+    const QString warteordner = core::imProgrammordner(QStringLiteral("Annotationen"));
+    ASSERT_TRUE(QDir().mkpath(warteordner));
+    ASSERT_TRUE(QFile::setPermissions(warteordner, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                       QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                                                       QFile::ExeOther));
     for (int antwort : {int(ui::vbYes), int(ui::vbNo)}) {
         SCOPED_TRACE(antwort);
         const long id = dreiseitig();
@@ -270,7 +278,10 @@ TEST_F(Annotationen, NichtGespeicherteWirdBeimNaechstenOeffnenAngeboten) {
         viewer::globNeueAnnotation = false;
         delete a;
         schliessen(v);
-        ASSERT_EQ(viewer::Zurueckgestellte_Annotationen({ort, testarchiv::kKennwort, id}).size(), 1);
+        const QStringList wartet = viewer::Zurueckgestellte_Annotationen({ort, testarchiv::kKennwort, id});
+        ASSERT_EQ(wartet.size(), 1);
+        EXPECT_EQ(testhilfe::modus(wartet[0]), 0600);
+        EXPECT_EQ(testhilfe::modus(warteordner), 0700);
 
         ui.meldung(QStringLiteral("Eine Annotation zu diesem Dokument konnte zuletzt nicht gespeichert werden:\r\n\r\n"
                                   "nicht verlieren"),
