@@ -3,6 +3,7 @@
 
 #include "core/Info.h"
 #include "core/Installation.h"
+#include "core/Programmstart.h"
 #include "core/Sprache.h"
 #include "mainwindow/Werkzeugbilder.h"
 #include "platform/log/Protokoll.h"
@@ -20,6 +21,7 @@ int main(int argc, char* argv[]) {
         QStringLiteral("%1.%2.%3").arg(core::kVersionHaupt).arg(core::kVersionNeben).arg(core::kVersionRevision));
     core::Deutsch_einrichten();
     platform::log::protokollEinrichten(QStringLiteral("Flinkor"));
+    core::Tempreste_entfernen();
     // The program's own picture also on boxes that have no window above them.
     QApplication::setWindowIcon(mainwindow::Programmbild());
     quickarchive::Flinkor fenster;

@@ -12,7 +12,9 @@
 #include <unistd.h>
 
 #include "core/Initialisierung.h"
+#include "core/Tempdatei.h"
 #include "core/frmLogin.h"
+#include "platform/log/Protokoll.h"
 #include "platform/ui/Ui.h"
 
 namespace core {
@@ -89,6 +91,20 @@ void Instanz_freigeben() {
     sperrDatei = -1;
 }
 
+bool Tempreste_entfernen() {
+    const bool gehalten = sperrDatei >= 0;
+    // Held for the moment of the cleanup: no Belegarium starts meanwhile.
+    if (!gehalten && (laufzeitOrdner().isEmpty() || !Instanz_sperren() || sperrDatei < 0)) {
+        qCInfo(belegariumLog) << "TEMP bleibt, wie es ist: Vellura läuft oder ist nicht festzustellen";
+        return false;
+    }
+    const int reste = Tempordner_leeren();
+    if (!gehalten) Instanz_freigeben();
+    if (reste > 0) qCInfo(belegariumLog) << "Reste eines abgebrochenen Laufs aus TEMP entfernt:" << reste;
+    else qCDebug(belegariumLog) << "TEMP war leer";
+    return true;
+}
+
 void sofortBeendenStandard() {
     std::fflush(nullptr);
     std::_Exit(0);
@@ -108,6 +124,7 @@ bool Programmstart() {
                QStringLiteral("Anwendung läuft bereits"));
         return false;
     }
+    Tempreste_entfernen();
     Initialisierung_laden();
     return frmLogin_zeigen();
 }

@@ -33,6 +33,11 @@ QString laufzeitOrdner();
 // so a crashed run never blocks the next one.
 bool Instanz_sperren(const QString& ordner = laufzeitOrdner());
 void Instanz_freigeben();
+// Decrypted pages left in TEMP by a run that was killed: removed, unless a
+// Belegarium of this user runs now (whose windows use them). Called by
+// Belegarium and Flinkor at their start, before anything is decrypted.
+// False when they stay.
+bool Tempreste_entfernen();
 
 // Ends the program at once, without the main window's closing steps.
 [[noreturn]] void sofortBeendenStandard();

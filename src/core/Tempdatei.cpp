@@ -72,14 +72,17 @@ void Tempkopie_anlegen(const QString& quelle, const QString& ziel) {
     Tempdatei_anlegen(ziel, inhalt);
 }
 
-void Tempordner_leeren() {
+int Tempordner_leeren() {
     const QString gefunden = platform::shell::findeOhneGross(programmordner(), QStringLiteral("TEMP"));
-    if (gefunden.isEmpty()) return;
+    if (gefunden.isEmpty()) return 0;
     QDir temp(gefunden);
-    for (const QFileInfo& e : temp.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+    const QFileInfoList eintraege =
+        temp.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& e : eintraege) {
         if (e.isDir() && !e.isSymLink()) QDir(e.absoluteFilePath()).removeRecursively();
         else QFile::remove(e.absoluteFilePath());
     }
+    return static_cast<int>(eintraege.size());
 }
 
 namespace {

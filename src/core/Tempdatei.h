@@ -36,8 +36,9 @@ void Tempdatei_anlegen(const QString& pfad, const QByteArray& inhalt);
 // Makes a copy in TEMP (replacing one of that name), mode 0600.
 void Tempkopie_anlegen(const QString& quelle, const QString& ziel);
 // Removes everything in TEMP, subfolders included: leftovers of a run that
-// ended without emptying it (a crash, a kill).
-void Tempordner_leeren();
+// ended without emptying it (a crash, a kill). Returns how many entries
+// were there.
+int Tempordner_leeren();
 // Letters and digits only: anything else never becomes part of a file name.
 bool fDokumenttypZulaessig(const QString& typ);
 // The file the current document is written to: "Bild." & type for images,

@@ -9,6 +9,8 @@
 #include <QThread>
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
+#include <csignal>
+#include <functional>
 #include <sys/stat.h>
 
 #include "core/Installation.h"
@@ -43,6 +45,22 @@ protected:
         env.insert(QStringLiteral("BELEGARIUM_HOME"), home.path());
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), laufzeit.path());
         env.insert(QStringLiteral("BELEGARIUM_MELDUNGSPROTOKOLL"), protokoll());
+        env.insert(QStringLiteral("XDG_STATE_HOME"), laufzeit.filePath(QStringLiteral("state")));
+    }
+    // The program's log (platform/log) in the test's state folder.
+    QString log(const QString& programm) const {
+        return QString::fromUtf8(
+            testhilfe::lies(laufzeit.filePath(QStringLiteral("state/Belegarium/%1.log").arg(programm))));
+    }
+    // Up to 20 s for a condition on the child.
+    static bool bald(const std::function<bool()>& bedingung) {
+        QElapsedTimer t;
+        t.start();
+        while (!bedingung()) {
+            if (t.elapsed() > 20000) return false;
+            QThread::msleep(20);
+        }
+        return true;
     }
     QString protokoll() const { return laufzeit.filePath(QStringLiteral("meldungen.txt")); }
     void starte(QProcess& p, const QString& programm = QStringLiteral(BELEGARIUM_EXE)) {
@@ -91,6 +109,66 @@ TEST_F(Programm, ZweiteInstanzMeldetSichUndEndet) {
     dritte.kill();
     dritte.waitForFinished(10000);
     EXPECT_EQ(testhilfe::lies(protokoll()).count('\n'), 1);
+}
+
+// Pages that a run decrypted into TEMP, left there when it was killed
+// (SIGKILL), are gone at the next start of Belegarium (before its login
+// window shows) or of Flinkor; a Flinkor started while Belegarium runs
+// leaves them to it.
+TEST_F(Programm, TempdateienEinesGetoetetenLaufsGehenBeimNaechstenStart) {
+    const QString temp = home.filePath(QStringLiteral("TEMP"));
+    const QStringList reste = {QStringLiteral("Bild1.JPG"), QStringLiteral("Bild2.TIF"), QStringLiteral("3Datei.PDF"),
+                               QStringLiteral("Mail1-Anlagen/rechnung.pdf")};
+    const auto tempLeer = [&] {
+        return QDir(temp).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).isEmpty();
+    };
+    const auto fensterGeladen = [](const QProcess& p) {
+        return testhilfe::lies(QStringLiteral("/proc/%1/maps").arg(p.processId())).contains("/belegarium_fenster.so");
+    };
+    for (const bool mitFlinkor : {false, true}) {
+        SCOPED_TRACE(mitFlinkor ? "Flinkor" : "Belegarium");
+        // A run past its login window, whose viewer wrote its pages, then killed.
+        QProcess lauf;
+        starte(lauf);
+        ASSERT_TRUE(bald([&] { return lauf.state() != QProcess::Running || fensterGeladen(lauf); }));
+        ASSERT_EQ(lauf.state(), QProcess::Running);
+        for (const QString& r : reste) {
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(temp + QLatin1Char('/') + r).path()));
+            testhilfe::schreibe(temp + QLatin1Char('/') + r, "entschluesselt");
+        }
+        if (mitFlinkor) {
+            // Beside the running program, Flinkor leaves its files alone.
+            QProcess daneben;
+            starte(daneben, QStringLiteral(FLINKOR_EXE));
+            EXPECT_TRUE(bald([&] { return log(QStringLiteral("Flinkor")).contains(QStringLiteral("TEMP bleibt")); }));
+            daneben.kill();
+            daneben.waitForFinished(10000);
+            EXPECT_FALSE(tempLeer());
+        }
+        ::kill(static_cast<pid_t>(lauf.processId()), SIGKILL);
+        ASSERT_TRUE(lauf.waitForFinished(10000));
+        ASSERT_FALSE(tempLeer());
+
+        const QString entfernt = QStringLiteral("Reste eines abgebrochenen Laufs aus TEMP entfernt: 4");
+        QProcess naechster;
+        if (mitFlinkor) {
+            starte(naechster, QStringLiteral(FLINKOR_EXE));
+            // It says so once it is done.
+            EXPECT_TRUE(bald([&] { return log(QStringLiteral("Flinkor")).contains(entfernt); }));
+            EXPECT_TRUE(tempLeer());
+            naechster.kill();
+            naechster.waitForFinished(10000);
+        } else {
+            // Ends as soon as its login window is drawn: TEMP is empty by then.
+            env.insert(QStringLiteral("BELEGARIUM_STARTMESSUNG"), QStringLiteral("1"));
+            starte(naechster);
+            env.remove(QStringLiteral("BELEGARIUM_STARTMESSUNG"));
+            ASSERT_TRUE(naechster.waitForFinished(20000));
+            EXPECT_EQ(QString::fromLatin1(naechster.readAllStandardOutput()).trimmed(), QStringLiteral("angezeigt"));
+            EXPECT_TRUE(tempLeer());
+            EXPECT_TRUE(log(QStringLiteral("Belegarium")).contains(entfernt));
+        }
+    }
 }
 
 // The windows after the login are a module that the program loads while
