@@ -45,9 +45,10 @@ QString versionssignatur() { return QDir(core::tempOrdner()).filePath(QStringLit
 QString updatedatei() { return core::imProgrammordner(QStringLiteral("Update.exe")); }
 QString installer() { return core::imProgrammordner(QStringLiteral("Installer.exe")); }
 
+// A version file or its signature, never more than a server may send of it.
 QByteArray lesen(const QString& datei) {
     QFile f(datei);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    return f.open(QIODevice::ReadOnly) ? f.read(frmUpdater::kHoechstVersionsdatei) : QByteArray();
 }
 
 // The leading digits of a text without leading zeros ("0" when it starts
@@ -266,6 +267,7 @@ bool frmUpdater::laden(Phase phase, const QString& url, const QString& ziel) {
     }
     auto* d = new platform::net::clsDownload(this);
     d->setZertifikat(zertifikat_);
+    d->setHoechstgroesse(phase == Phase::Programm ? kHoechstProgramm : kHoechstVersionsdatei);
     connect(d, &platform::net::clsDownload::Start, this, &frmUpdater::FileDownload_Start);
     connect(d, &platform::net::clsDownload::Progress, this, &frmUpdater::FileDownload_Progress);
     connect(d, &platform::net::clsDownload::Finished, this, &frmUpdater::FileDownload_Finished);

@@ -55,6 +55,10 @@ public:
 
     // The version file, its signature, the program file.
     enum class Phase { Version, Versionssignatur, Programm };
+    // What a server may send: a version file or its signature, a program
+    // file. More is refused, and nothing past it is written.
+    static constexpr qint64 kHoechstVersionsdatei = 64 * 1024;
+    static constexpr qint64 kHoechstProgramm = 1024LL * 1024 * 1024;
     // From "Neue Version suchen" until the search has ended (a message, a
     // declined question, the installer): one search and download at a time.
     bool laeuft() const { return beschaeftigt_; }

@@ -108,8 +108,9 @@ public:
     struct Antwort {
         int status = 200;
         QByteArray body;
-        qint64 laenge = -1;  // announced length; -1: the body's
+        qint64 laenge = -1;  // announced length; -1: the body's, kOhneLaenge: none, the end closes
     };
+    static constexpr qint64 kOhneLaenge = -2;
     Kleinserver() {
         connect(this, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket* s = nextPendingConnection()) {
@@ -125,9 +126,11 @@ public:
                     QString schluessel = QString::fromLatin1(ziel);
                     if (schluessel.startsWith(QLatin1Char('/'))) schluessel.prepend(basis());
                     const Antwort a = antworten.value(schluessel, Antwort{404, "fehlt", -1});
-                    QByteArray r = "HTTP/1.1 " + QByteArray::number(a.status) + " X\r\nContent-Length: " +
-                                   QByteArray::number(a.laenge >= 0 ? a.laenge : a.body.size()) +
-                                   "\r\nConnection: close\r\n\r\n" + a.body;
+                    QByteArray r = "HTTP/1.1 " + QByteArray::number(a.status) + " X\r\n";
+                    if (a.laenge != kOhneLaenge)
+                        r += "Content-Length: " + QByteArray::number(a.laenge >= 0 ? a.laenge : a.body.size()) +
+                             "\r\n";
+                    r += "Connection: close\r\n\r\n" + a.body;
                     s->write(r);
                     s->disconnectFromHost();
                 });
@@ -371,6 +374,65 @@ TEST_F(Update, FehlerhafterDownloadWirdVerworfen) {
     }
     QTest::qWait(300);
     EXPECT_FALSE(QFile::exists(protokoll()));
+}
+
+// A server that sends more than a version file, its signature or a program
+// may be, announced or not, is refused with a message; nothing of it stays
+// (nothing past the bound was written), nothing more is asked for.
+TEST_F(Update, ZuGrosseAntwortWirdAbgewiesen) {
+    const QString txt = QStringLiteral("/software/version.txt");
+    const QString sig = QStringLiteral("/software/version.txt.sig");
+    const QString exe = QStringLiteral("/software/Belegarium.exe");
+    const QString zuGross = QStringLiteral("Die Antwort des Servers ist größer als erlaubt (höchstens %1 Bytes).");
+    const QString versionZuGross = zuGross.arg(mainwindow::frmUpdater::kHoechstVersionsdatei);
+    // A version file that is valid in its first line, padded far past the bound.
+    const QByteArray riesig = manifest("1.2", kProgramm) + QByteArray(2 * mainwindow::frmUpdater::kHoechstVersionsdatei, ' ');
+    struct Fall {
+        const char* name;
+        std::function<void(QHash<QString, Kleinserver::Antwort>&, const QString&)> verderben;
+        QString ziel;  // where the answer is written
+        QString meldung;
+        bool programmGefragt = false;
+    };
+    const QString version = QDir(core::tempOrdner()).filePath(QStringLiteral("version.txt"));
+    const QString signatur = version + QStringLiteral(".sig");
+    const Fall faelle[] = {
+        {"Versionsdatei, angekündigt",
+         [&](auto& a, const QString& b) { a[b + txt] = {200, riesig}; a[b + sig] = {200, schluessel.signieren(riesig)}; },
+         version, QStringLiteral("Der Update-Server konnte nicht nach einer neuen Version gefragt werden.\r\n") + versionZuGross},
+        {"Versionsdatei, ohne Länge",
+         [&](auto& a, const QString& b) {
+             a[b + txt] = {200, riesig, Kleinserver::kOhneLaenge};
+             a[b + sig] = {200, schluessel.signieren(riesig)};
+         },
+         version, QStringLiteral("Der Update-Server konnte nicht nach einer neuen Version gefragt werden.\r\n") + versionZuGross},
+        {"Signatur, ohne Länge",
+         [&](auto& a, const QString& b) { a[b + sig] = {200, QByteArray(100 * 1024, 'S'), Kleinserver::kOhneLaenge}; },
+         signatur, QStringLiteral("Die Versionsangabe des Update-Servers ist nicht gültig signiert und wird nicht beachtet.\r\n") +
+             versionZuGross},
+        {"Programm, angekündigt",
+         [&](auto& a, const QString& b) { a[b + exe].laenge = 2 * mainwindow::frmUpdater::kHoechstProgramm; },
+         ordner.datei(QStringLiteral("Update.exe")), kNichtInstalliert + QStringLiteral("\r\n") + zuGross.arg(mainwindow::frmUpdater::kHoechstProgramm), true},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        Kleinserver server;
+        server.antworten = dateien(server.basis(), "1.2", kProgramm);
+        f.verderben(server.antworten, server.basis());
+        einrichten(server.basis(), schluessel.oeffentlich());
+        testhilfe::UiScript ui;
+        mainwindow::frmUpdater u;
+        u.show();
+        if (f.programmGefragt) ui.meldung(kNeuer, vbYes);
+        ui.meldung(f.meldung, 0, {}, vbExclamation);
+        suchen(u, ui);
+        EXPECT_EQ(programmGefragt(server.anfragen), f.programmGefragt);
+        // What the oversized answer would have gone into: no trace of it.
+        EXPECT_FALSE(QFile::exists(f.ziel)) << f.ziel.toStdString();
+        EXPECT_FALSE(QFile::exists(ordner.datei(QStringLiteral("Update.exe"))));
+        EXPECT_FALSE(QFile::exists(protokoll()));
+        EXPECT_EQ(core::globUebergabeNr, 0);
+    }
 }
 
 // A version file is believed only with its signature: one that is changed,

@@ -101,6 +101,7 @@ bool clsDownload::DoDownload(const QString& url, const QString& lokaleDatei, con
         status_ = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         const QVariant laenge = reply_->header(QNetworkRequest::ContentLengthHeader);
         angekuendigt_ = laenge.isValid() ? laenge.toLongLong() : -1;
+        if (hoechst_ > 0 && angekuendigt_ > hoechst_) zuGross();
     });
     connect(reply_, &QNetworkReply::readyRead, this, &clsDownload::datenDa);
     connect(reply_, &QNetworkReply::finished, this, &clsDownload::fertig);
@@ -109,8 +110,11 @@ bool clsDownload::DoDownload(const QString& url, const QString& lokaleDatei, con
 
 void clsDownload::datenDa() {
     if (!reply_) return;
-    const QByteArray block = reply_->readAll();
+    // Never more than the bound is taken from the reply, let alone written.
+    const qint64 rest = hoechst_ > 0 ? hoechst_ - geladen_ : std::numeric_limits<qint64>::max();
+    const QByteArray block = reply_->read(std::min<qint64>(std::max<qint64>(rest, 0) + 1, reply_->bytesAvailable()));
     if (block.isEmpty()) return;
+    if (block.size() > rest) return zuGross();
     // Opened, appended to and closed for every block.
     QFile f(datei_);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Append) || f.write(block) != block.size()) schreibfehler_ = true;
@@ -122,6 +126,7 @@ void clsDownload::datenDa() {
 void clsDownload::fertig() {
     if (!reply_ || beendet_) return;
     datenDa();
+    if (!reply_) return;  // refused meanwhile
     status_ = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QNetworkReply::NetworkError e = reply_->error();
     // An HTTP error status is no transport failure: the status tells it.
@@ -132,6 +137,14 @@ void clsDownload::fertig() {
     beendet_ = true;
     reply_->deleteLater();
     reply_ = nullptr;
+    emit Finished();
+}
+
+void clsDownload::zuGross() {
+    AbortDownload();
+    QFile::remove(datei_);
+    transportfehler_ = QStringLiteral("Die Antwort des Servers ist größer als erlaubt (höchstens %1 Bytes).").arg(hoechst_);
+    beendet_ = true;
     emit Finished();
 }
 

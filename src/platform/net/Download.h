@@ -30,6 +30,11 @@ public:
     // A PEM file of authorities an https server may be certified by, besides
     // the system's (a server with a certificate of its own). Read by DoDownload.
     void setZertifikat(const QString& pemDatei) { zertifikat_ = pemDatei; }
+    // At most this many bytes of body (0: no bound, the default). A server
+    // that announces more, or sends more, is refused: the transfer stops,
+    // the target file is removed, and Finished comes with transportfehler()
+    // saying so. Nothing past the bound is ever written.
+    void setHoechstgroesse(qint64 bytes) { hoechst_ = bytes; }
     // Stops the transfer; no further event is raised.
     void AbortDownload();
 
@@ -55,6 +60,8 @@ signals:
 private:
     void datenDa();
     void fertig();
+    // Past the bound: ends the transfer as refused.
+    void zuGross();
 
     QNetworkAccessManager* netz_;
     QPointer<QNetworkReply> reply_;
@@ -69,6 +76,7 @@ private:
     long fehlerNummer_ = 0;
     QString fehlerText_;
     bool schreibfehler_ = false;
+    qint64 hoechst_ = 0;
 };
 
 }  // namespace platform::net
