@@ -67,6 +67,9 @@ struct Fall {
     bool angedockt;
     bool umgeschaltet;  // a follow-up entry of the other archive was opened after the search
 };
+// By its name: ctest's names of these tests carry the printed value, which
+// as raw bytes held an address and changed from build to build.
+void PrintTo(const Fall& f, std::ostream* os) { *os << f.was; }
 
 class EigenesArchiv : public Archiv, public ::testing::WithParamInterface<Fall> {
 protected:
