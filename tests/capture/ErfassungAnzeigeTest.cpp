@@ -480,6 +480,7 @@ TEST_F(ErfassungAnzeige, UnlesbareDateienMeldenFehler) {
 // fitted, from a copy reduced for the screen: memory stays near what is
 // shown. Zoom and coordinates stay those of the file's page.
 TEST_F(ErfassungAnzeige, GrossesBildWirdVerkleinertGezeigt) {
+    if (!testhilfe::kSpitzenspeicherAussagekraeftig) GTEST_SKIP() << testhilfe::kOhneSpeichergrenze;
     ASSERT_TRUE(testhilfe::grossesTiff(imPostkorb("a_scan.tif"), 10000, 14000));
     ASSERT_TRUE(testhilfe::spitzenspeicherZuruecksetzen());
     testhilfe::UiScript ui;
@@ -505,6 +506,7 @@ TEST_F(ErfassungAnzeige, GrossesBildWirdVerkleinertGezeigt) {
 // from its header with a message that names it, before anything large is
 // allocated, and stays in the inbox as it was.
 TEST_F(ErfassungAnzeige, BildbombeWirdAbgewiesen) {
+    if (!testhilfe::kSpitzenspeicherAussagekraeftig) GTEST_SKIP() << testhilfe::kOhneSpeichergrenze;
     struct Fall {
         const char* datei;
         std::function<bool(const QString&)> schreiben;

@@ -99,4 +99,21 @@ inline bool spitzenspeicherZuruecksetzen() {
     return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
 }
 
+// Under AddressSanitizer the peak counts its shadow memory and quarantine
+// too: a bound on what the program itself uses says nothing there.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kSpitzenspeicherAussagekraeftig = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kSpitzenspeicherAussagekraeftig = false;
+#else
+inline constexpr bool kSpitzenspeicherAussagekraeftig = true;
+#endif
+#else
+inline constexpr bool kSpitzenspeicherAussagekraeftig = true;
+#endif
+inline constexpr const char* kOhneSpeichergrenze =
+    "Unter AddressSanitizer zählt der Spitzenspeicher dessen Schattenspeicher mit: die Speichergrenze wird nur im "
+    "gewöhnlichen Build geprüft.";
+
 }  // namespace testhilfe

@@ -177,6 +177,7 @@ TEST_F(ViewerOeffnen, DreiseitigeTiffInEinerZeile) {
 // A filed scan of 10,000 x 14,000 in colour is shown fitted to the width
 // from a reduced copy; memory stays near what is shown.
 TEST_F(ViewerOeffnen, GrossesBildVerkleinertGezeigt) {
+    if (!testhilfe::kSpitzenspeicherAussagekraeftig) GTEST_SKIP() << testhilfe::kOhneSpeichergrenze;
     const QString quelle = inst.datei(QStringLiteral("scan.tif"));
     ASSERT_TRUE(testhilfe::grossesTiff(quelle, 10000, 14000));
     const long id = speichern(QStringLiteral("TIF"), {testhilfe::lies(quelle)}, 1);
