@@ -2,6 +2,7 @@
 // sliders, the pan window, the mouse on the image and the media buttons on
 // a playing sound.
 #include <QApplication>
+#include <functional>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QGroupBox>
@@ -408,7 +409,8 @@ protected:
         platform::media::mciSendString("status TempMCI mode", &a);
         return a;
     }
-    static void warte(int ms) { QTest::qWait(ms); }
+    // Until the device has done what was asked, however busy the machine.
+    static bool bis(const std::function<bool()>& bedingung) { return QTest::qWaitFor(bedingung, 30000); }
     int bild(QWidget* form, int knopf) {
         return finde<QToolButton>(form, QString("Buttons(%1)").arg(knopf))->property("Bild").toInt();
     }
@@ -422,7 +424,7 @@ TEST_F(ErfassungMedienleiste, KnoepfeAmLaufendenTon) {
     auto* slider = finde<QSlider>(form, "Slider1");
     auto* zeit = finde<QLineEdit>(form, "Text6");
     // The loader started it; the timer shows where it is.
-    warte(400);
+    EXPECT_TRUE(bis([&] { return modus() == "playing" && slider->value() > 0; }));
     EXPECT_EQ(modus(), "playing");
     EXPECT_TRUE(timer->isActive());
     EXPECT_GT(slider->value(), 0);
@@ -449,7 +451,13 @@ TEST_F(ErfassungMedienleiste, KnoepfeAmLaufendenTon) {
         SCOPED_TRACE(s.was);
         const int32_t vorher = core::MMGetPosition();
         form->findChild<QToolButton*>(QString("Buttons(%1)").arg(s.knopf))->click();
-        warte(300);
+        // Playing again, from where it stood or from the start: once it has moved.
+        const bool weiter = QString(s.was) == "Start nach Pause spielt weiter";
+        const bool vonVorn = QString(s.was) == "Start";
+        EXPECT_TRUE(bis([&] {
+            return modus() == s.modus && (!weiter || core::MMGetPosition() > vorher) &&
+                   (!vonVorn || core::MMGetPosition() > 0);
+        }));
         EXPECT_EQ(modus(), QString(s.modus));
         EXPECT_EQ(form->bMediaPaused, s.pausiert);
         EXPECT_EQ(form->bMediaMuted, s.stumm);
@@ -466,12 +474,12 @@ TEST_F(ErfassungMedienleiste, KnoepfeAmLaufendenTon) {
             EXPECT_EQ(slider->value(), 0);
             EXPECT_EQ(zeit->text(), "00:00");
         }
-        if (QString(s.was) == "Start") {
+        if (vonVorn) {
             // From the beginning again.
             EXPECT_LT(nachher, 1000);
             EXPECT_GT(nachher, 0);
         }
-        if (QString(s.was) == "Start nach Pause spielt weiter") {
+        if (weiter) {
             EXPECT_GT(nachher, vorher);
         }
     }
@@ -483,8 +491,7 @@ TEST_F(ErfassungMedienleiste, KnoepfeAmLaufendenTon) {
     slider->setSliderPosition(2500);
     EXPECT_EQ(slider->toolTip(), "00:02");
     slider->setSliderDown(false);
-    warte(200);
-    EXPECT_EQ(modus(), "playing");
+    EXPECT_TRUE(bis([&] { return modus() == "playing"; }));
     EXPECT_TRUE(timer->isActive());
     EXPECT_GE(core::MMGetPosition(), 2500);
     EXPECT_EQ(bild(form, 19), 21);
@@ -492,8 +499,7 @@ TEST_F(ErfassungMedienleiste, KnoepfeAmLaufendenTon) {
     // Full screen plays on from where it is.
     const int32_t vorVollbild = core::MMGetPosition();
     form->findChild<QToolButton*>("Buttons(22)")->click();
-    warte(200);
-    EXPECT_EQ(modus(), "playing");
+    EXPECT_TRUE(bis([&] { return modus() == "playing"; }));
     EXPECT_GE(core::MMGetPosition(), vorVollbild);
 }
 

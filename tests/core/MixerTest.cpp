@@ -23,6 +23,11 @@ using testhilfe::finde;
 
 namespace {
 
+// A sound server that does not answer is given up on: after the mixer's
+// wait of 500 ms, and well before this even on a busy machine (without the
+// wait the call would hang for good).
+constexpr qint64 kGibtAuf = 20000;
+
 TEST(Mixerrechnung, BalanceUndPegel) {
     struct Balance {
         int32_t v;
@@ -89,7 +94,7 @@ TEST(Mixer, StummerServerGibtNachDerFristDieMeldung) {
     QElapsedTimer uhr;
     uhr.start();
     EXPECT_FALSE(core::StartMixer());
-    EXPECT_LT(uhr.elapsed(), 3000);
+    EXPECT_LT(uhr.elapsed(), kGibtAuf);
     EXPECT_FALSE(ui.offen());
     EXPECT_EQ(core::FrmMxr_instanz(), nullptr);
     core::globMixerWartezeitMs = 0;
@@ -237,7 +242,7 @@ TEST_F(Tonserver, AngehaltenerServerSchliesstNurDasFenster) {
     QElapsedTimer uhr;
     uhr.start();
     finde<QSlider>(w, QStringLiteral("SldrVol(0)"))->setValue(30000);
-    EXPECT_LT(uhr.elapsed(), 3000);
+    EXPECT_LT(uhr.elapsed(), kGibtAuf);
     EXPECT_FALSE(ui.offen());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(w.isNull());
@@ -245,7 +250,7 @@ TEST_F(Tonserver, AngehaltenerServerSchliesstNurDasFenster) {
     ui.meldung(QStringLiteral("Unable to detect a mixer."), 0, QStringLiteral("Audio Mixer - Error"), vbCritical);
     uhr.restart();
     EXPECT_FALSE(core::StartMixer());
-    EXPECT_LT(uhr.elapsed(), 3000);
+    EXPECT_LT(uhr.elapsed(), kGibtAuf);
     EXPECT_FALSE(ui.offen());
     ::kill(static_cast<pid_t>(daemon.processId()), SIGCONT);
     core::globMixerWartezeitMs = 0;

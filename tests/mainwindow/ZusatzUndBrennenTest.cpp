@@ -155,7 +155,7 @@ TEST_F(Zusatzmenue, ZusatzprogrammEinbindenUndStarten) {
         SCOPED_TRACE(item);
         QFile::remove(protokoll);
         finde<QAction>(mdi, QLatin1String(item))->trigger();
-        for (int i = 0; i < 100 && !QFile::exists(protokoll); ++i) QTest::qWait(50);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(protokoll); }, 60000));
         EXPECT_EQ(testhilfe::lies(protokoll), erwartet);
     }
 
