@@ -175,11 +175,12 @@ std::pair<QString, bool> aktuelleAusnahme() {
     }
 }
 
-void melden(const QString& was, bool leise) {
+void melden(const QString& was, bool leise, const std::source_location& wo) {
     const auto [grund, erwartet] = aktuelleAusnahme();
-    if (!erwartet) qCWarning(belegariumLog).noquote() << was << "fehlgeschlagen:" << grund;
-    else if (leise) qCDebug(belegariumLog).noquote() << was << "fehlgeschlagen:" << grund;
-    else qCInfo(belegariumLog).noquote() << was << "fehlgeschlagen:" << grund;
+    const QString ort = QStringLiteral("[%1:%2]").arg(QFileInfo(QString::fromUtf8(wo.file_name())).fileName()).arg(wo.line());
+    if (!erwartet) qCWarning(belegariumLog).noquote() << was << "fehlgeschlagen:" << grund << ort;
+    else if (leise) qCDebug(belegariumLog).noquote() << was << "fehlgeschlagen:" << grund << ort;
+    else qCInfo(belegariumLog).noquote() << was << "fehlgeschlagen:" << grund << ort;
 }
 
 }  // namespace
@@ -222,8 +223,8 @@ void geheimnisMelden(const QString& geheimnis) {
     if (!geheimnisse.contains(geheimnis)) geheimnisse << geheimnis;
 }
 
-void verschluckt(const QString& was) { melden(was, false); }
-void verschluckt(const char* was) { melden(QString::fromUtf8(was), false); }
-void verschlucktLeise(const char* was) { melden(QString::fromUtf8(was), true); }
+void verschluckt(const QString& was, std::source_location wo) { melden(was, false, wo); }
+void verschluckt(const char* was, std::source_location wo) { melden(QString::fromUtf8(was), false, wo); }
+void verschlucktLeise(const char* was, std::source_location wo) { melden(QString::fromUtf8(was), true, wo); }
 
 }  // namespace platform::log

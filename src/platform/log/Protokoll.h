@@ -10,6 +10,7 @@
 //   catch (const platform::Error&) { platform::log::verschluckt("Fensterplatz lesen"); }
 #include <QLoggingCategory>
 #include <QString>
+#include <source_location>
 
 Q_DECLARE_LOGGING_CATEGORY(belegariumLog)
 
@@ -36,13 +37,14 @@ inline constexpr int kAlteDateien = 3;
 // not taken (they would blank ordinary words).
 void geheimnisMelden(const QString& geheimnis);
 
-// Inside a catch block that passes over a failure: logs what was being done
-// and why it failed (the exception's text). An expected failure (the
-// program's own error, a runtime or system error) at info, or at debug with
-// verschlucktLeise() for one that comes often; an unexpected one (out of
-// memory, a logic error, anything that is no std::exception) at warning.
-void verschluckt(const QString& was);
-void verschluckt(const char* was);
-void verschlucktLeise(const char* was);
+// Inside a catch block that passes over a failure: logs what was being done,
+// why it failed (the exception's text) and where (file and line). An
+// expected failure (the program's own error, a runtime or system error) at
+// info, or at debug with verschlucktLeise() for one that comes often; an
+// unexpected one (out of memory, a logic error, anything that is no
+// std::exception) at warning.
+void verschluckt(const QString& was, std::source_location wo = std::source_location::current());
+void verschluckt(const char* was, std::source_location wo = std::source_location::current());
+void verschlucktLeise(const char* was, std::source_location wo = std::source_location::current());
 
 }  // namespace platform::log

@@ -156,12 +156,14 @@ TEST_F(Protokoll, VerschluckteFehlerMitGrundUndStufe) {
         {"Zeile lesen", [] { throw platform::Error(13, QStringLiteral("Typen unverträglich")); }, true, QString()},
         {"Zeile zeichnen", [] { throw std::bad_alloc(); }, true, QStringLiteral(" warnung [")},
     };
+    int zeile = 0;
     for (const Fall& f : faelle) {
         try {
             f.werfen();
         } catch (...) {
+            // (Where it was passed over is named with it.)
             if (f.leise) platform::log::verschlucktLeise(f.was);
-            else platform::log::verschluckt(f.was);
+            else { zeile = __LINE__; platform::log::verschluckt(f.was); }
         }
     }
     platform::log::protokollBeenden();
@@ -181,5 +183,7 @@ TEST_F(Protokoll, VerschluckteFehlerMitGrundUndStufe) {
     const QString alles = zeilen.join(QLatin1Char('\n'));
     EXPECT_TRUE(alles.contains(QStringLiteral("Fensterplatz lesen fehlgeschlagen: Fehler 3024: Datei nicht gefunden")));
     EXPECT_TRUE(alles.contains(QStringLiteral("Datei lesen fehlgeschlagen: kaputt")));
-    EXPECT_TRUE(alles.contains(QStringLiteral("Rechnen fehlgeschlagen: unbekannte Ausnahme")));
+    EXPECT_TRUE(alles.contains(QStringLiteral("Rechnen fehlgeschlagen: unbekannte Ausnahme [ProtokollTest.cpp:%1]")
+                                   .arg(zeile)))
+        << alles.toStdString();
 }
