@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/dao/JetLike.h"
+#include "platform/log/Protokoll.h"
 #include "platform/text/Datum.h"
 
 namespace platform::grid {
@@ -199,6 +200,7 @@ public:
             try {
                 v = ungebunden ? zeilen[static_cast<size_t>(pos)].value(spalte) : rs.valuesAt(pos).value(spalte);
             } catch (const platform::Error&) {
+                platform::log::verschlucktLeise("Sortierwert einer Zeile lesen");
             }
             schluessel.emplace_back(std::move(v), pos);
         }
@@ -340,6 +342,7 @@ void DataGrid::folgeZeile() {
         try {
             model_->rs.setAbsolutePosition(model_->position(r));
         } catch (const platform::Error&) {
+            platform::log::verschluckt("Datensatz der gewählten Zeile einstellen");
         }
     }
     emit RowChange();
@@ -490,6 +493,7 @@ void DataGrid::Refresh() {
             rs.setAbsolutePosition(model_->position(r));
             b = rs.bookmark();
         } catch (const platform::Error&) {
+            platform::log::verschluckt("Datensatz der Zeile vor dem Neulesen merken");
         }
     }
     if (rs.isOpen()) rs.requery();
@@ -501,6 +505,7 @@ void DataGrid::Refresh() {
             rs.setBookmark(*b);
             neu = model_->zeileVon(rs.absolutePosition());
         } catch (const platform::Error&) {
+            platform::log::verschluckt("Gemerkten Datensatz nach dem Neulesen wiederfinden");
         }
     }
     if (neu >= 0) setRow(neu + 1);
@@ -518,6 +523,7 @@ void DataGrid::RefreshRows() {
             rs.setAbsolutePosition(model_->position(r));
             b = rs.bookmark();
         } catch (const platform::Error&) {
+            platform::log::verschluckt("Datensatz der Zeile vor dem Neulesen merken");
         }
     }
     model_->lesen();
@@ -528,6 +534,7 @@ void DataGrid::RefreshRows() {
             rs.setBookmark(*b);
             neu = model_->zeileVon(rs.absolutePosition());
         } catch (const platform::Error&) {
+            platform::log::verschluckt("Gemerkten Datensatz nach dem Neulesen wiederfinden");
         }
     }
     if (neu >= 0) setRow(neu + 1);

@@ -15,6 +15,7 @@
 
 #include "platform/imaging/Bilddatei.h"
 #include "platform/imaging/Bildoperationen.h"
+#include "platform/log/Protokoll.h"
 #include "platform/text/Error.h"
 #include "platform/ui/LangeArbeit.h"
 
@@ -133,6 +134,7 @@ struct BildControl::Auftrag {
                 ok = !r.isNull();
             } catch (...) {
                 // The page stays shown from its copy at the size shown.
+                platform::log::verschluckt("Seite in der gezeigten Größe neu berechnen");
             }
         }
         std::lock_guard<std::mutex> l(sperre);
