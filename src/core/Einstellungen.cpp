@@ -13,6 +13,7 @@
 #include "core/Fensterplatz.h"
 #include "core/Pfadzeichen.h"
 #include "core/Programmordner.h"
+#include "platform/log/Protokoll.h"
 #include "platform/profile/Profile.h"
 #include "platform/text/Datum.h"
 #include "platform/text/Error.h"
@@ -315,6 +316,7 @@ bool Postkorb_speichern(const QString& pfad) {
     try {
         schreiben(QStringLiteral("Postkorb"), QStringLiteral("Postkorb"), pfad);
     } catch (...) {
+        platform::log::verschluckt("Postkorb in Archiv.ini schreiben");
     }
     return true;
 }
@@ -324,6 +326,7 @@ void Postkorb_laden(QString& pfad) {
         pfad = lesen(QStringLiteral("Postkorb"), QStringLiteral("Postkorb")).value_or(QString());
         globPostkorb = pfad;
     } catch (...) {
+        platform::log::verschluckt("Postkorb aus Archiv.ini lesen");
     }
 }
 
@@ -332,6 +335,7 @@ void Proxyeinstellungen_speichern(const QString& proxyname, const QString& port)
         schreiben(QStringLiteral("Proxy-Einstellungen"), QStringLiteral("Proxyname"), proxyname);
         schreiben(QStringLiteral("Proxy-Einstellungen"), QStringLiteral("IPAdresse"), port);
     } catch (...) {
+        platform::log::verschluckt("Proxy-Einstellungen in Archiv.ini schreiben");
     }
 }
 
@@ -340,6 +344,7 @@ void Proxyeinstellungen_laden(QString& proxyname, QString& port) {
         proxyname = lesen(QStringLiteral("Proxy-Einstellungen"), QStringLiteral("Proxyname")).value_or(QString());
         port = lesen(QStringLiteral("Proxy-Einstellungen"), QStringLiteral("IPAdresse")).value_or(QString());
     } catch (...) {
+        platform::log::verschluckt("Proxy-Einstellungen aus Archiv.ini lesen");
     }
 }
 
@@ -348,6 +353,7 @@ bool LetzteDB_speichern(const QString& pfad) {
     try {
         schreiben(QStringLiteral("Datenbank"), QStringLiteral("LastDB"), pfad);
     } catch (...) {
+        platform::log::verschluckt("Letzte Datenbank in Archiv.ini schreiben");
     }
     return true;
 }

@@ -23,6 +23,7 @@
 #include "core/Einstellungen.h"
 #include "core/Fensterplatz.h"
 #include "platform/dao/Dao.h"
+#include "platform/log/Protokoll.h"
 #include "platform/shell/Shell.h"
 #include "platform/text/Error.h"
 #include "platform/text/Vb.h"
@@ -121,6 +122,7 @@ void Datei_vorhanden(const QString& pfad, int& ergebnis) {
         ::closedir(d);
         ergebnis = gefunden;
     } catch (...) {
+        platform::log::verschluckt("Prüfen, ob die Datei da ist");
     }
 }
 
@@ -373,6 +375,7 @@ void Haftnotiz::closeEvent(QCloseEvent* e) {
     try {
         Fensterposition_speichern(*this);
     } catch (...) {
+        platform::log::verschluckt("Fensterplatz der Haftnotiz speichern");
     }
     e->accept();
 }

@@ -18,6 +18,7 @@
 #include "core/Programmordner.h"
 #include "core/clsFileOperations.h"
 #include "platform/grid/DataGrid.h"
+#include "platform/log/Protokoll.h"
 #include "platform/text/Ansi.h"
 #include "platform/text/Error.h"
 #include "platform/ui/Ui.h"
@@ -225,6 +226,7 @@ void Texterfassung::zeileGewechselt() {
         try {
             favorit = rs_.value(QStringLiteral("Favorit")).toString() == QLatin1String("1");
         } catch (const platform::Error&) {
+            platform::log::verschluckt("Favorit der gewählten Zeile lesen");
         }
     }
     check1_->setChecked(favorit);
@@ -277,6 +279,7 @@ void Texterfassung::loeschen() {
         }
     } catch (const platform::Error&) {
         // ends silently; what was deleted stays deleted
+        platform::log::verschluckt("Eintrag der Texterfassung entfernen");
     }
     grid_->setAllowDelete(false);
     neuLesen();
@@ -296,6 +299,7 @@ void Texterfassung::allesLoeschen() {
             }
         }
     } catch (const platform::Error&) {
+        platform::log::verschluckt("Alle Einträge der Texterfassung entfernen");
     }
     grid_->setAllowDelete(false);
     neuLesen();

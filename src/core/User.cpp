@@ -21,6 +21,7 @@
 #include "core/Session.h"
 #include "core/Verwaltung.h"
 #include "platform/grid/DataGrid.h"
+#include "platform/log/Protokoll.h"
 #include "platform/text/Error.h"
 #include "platform/text/Vb.h"
 #include "platform/ui/Ui.h"
@@ -305,6 +306,7 @@ void User::zeileGewaehlt() {
         List1->addItems(DBs_zerlegen(dbs));
     } catch (const platform::Error&) {
         // A row that cannot be read fills what it can.
+        platform::log::verschluckt("Benutzerzeile in die Felder lesen");
     }
 }
 
@@ -416,6 +418,7 @@ void User::benutzerSpeichern() {
         try {
             if (rs.editMode() != dao::dbEditNone) rs.cancelUpdate();
         } catch (const platform::Error&) {
+            platform::log::verschluckt("Geänderte Benutzerzeile verwerfen");
         }
         // The boxes keep their values for a correction.
         if (e.number() == dao::err::Duplicate) kennungDoppelt();

@@ -122,6 +122,7 @@ bool frmLogin::verbindungOeffnen() {
             db_ = vorbereitung_.get();
         } catch (...) {
             // Opened again below, so that the attempt reports what failed.
+            platform::log::verschluckt("Verwaltung.mdb im Hintergrund öffnen");
         }
     }
     if (!db_) db_ = VerwaltungDB::oeffnen();
@@ -248,6 +249,7 @@ void frmLogin::hilfe() {
         if (konto && !inst.startkennwort.isEmpty() && konto->passwort == kennwortDigest(inst.startkennwort))
             kennwort = inst.startkennwort;
     } catch (const platform::Error&) {
+        platform::log::verschluckt("Startkennwort für die Hilfe prüfen");
     }
     const QString crlf = QStringLiteral("\r\n");
     MsgBox(QStringLiteral("Benutzername:   ") + inst.standardbenutzer + crlf +
