@@ -3,17 +3,24 @@
 // connection, against one process filing all 200 (the floor). The writes
 // are serialised by the archive's write lock, so the time per record should
 // stay of the same order; what eight writers add is the waiting and the
-// hand-over of the lock. Prints both times per record and their ratio.
+// hand-over of the lock. Prints both times per record and their ratio, and
+// for the eight writers each save's place in the order of arrival against
+// its place in the order it was served (how many later ones overtook it),
+// and the longest wait. A second row files large documents (two pages of
+// 8 MB, two per writer) and prints the longest wait and the saves refused.
 //   ./bench/bench_mehrplatz
+#include <time.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <chrono>
 #include <cstdio>
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -59,8 +66,18 @@ void archivBauen(const QString& ordner) {
     d.tableDefs().append(td);
 }
 
-// The child: `anzahl` saves once `start` exists; exit 0 when all went in.
-int schreiber(const QString& db, int anzahl, const QString& start) {
+qint64 jetztNs() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);  // one clock for every process of the machine
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// The child: `anzahl` saves of two pages of `seite` bytes once `start`
+// exists; for each save a line "zeit <arrival> <served>" (ns), the arrival
+// taken before the save is asked for, the service when its record row is
+// written (the save holds the archive's write lock then). Exit 0 when all
+// went in.
+int schreiber(const QString& db, int anzahl, int seite, const QString& start) {
     archives::Archivort ort;
     ort.dbDatei = db;
     ort.dbName = QStringLiteral("BENCH");
@@ -68,24 +85,38 @@ int schreiber(const QString& db, int anzahl, const QString& start) {
     archives::Archivverbindung v;
     v.mitDokumenten(ort, kKey);  // key derivation and schema read before the clock runs
     while (!QFileInfo::exists(start)) usleep(500);
-    const QList<QByteArray> seiten{QByteArray(kSeitenBytes, 'a'), QByteArray(kSeitenBytes, 'b')};
+    const QList<QByteArray> seiten{QByteArray(seite, 'a'), QByteArray(seite, 'b')};
+    int fehler = 0;
     for (int i = 0; i < anzahl; ++i) {
         archives::Datensatz d;
         d.werte = {QStringLiteral("Firma %1").arg(i)};
         d.docTyp = QStringLiteral("STP");
         d.blattzahl = 2;
         d.volltext = QStringLiteral("Rechnung Nummer %1").arg(i);
+        qint64 bedient = 0;
+        const qint64 ankunft = jetztNs();
         try {
-            capture::Erfassung_speichern(v, ort, kKey, d, seiten);
+            capture::Erfassung_speichern(v, ort, kKey, d, seiten, std::nullopt, [&](int schritt) {
+                if (schritt == 1) bedient = jetztNs();
+            });
+            std::printf("zeit %lld %lld\n", static_cast<long long>(ankunft), static_cast<long long>(bedient));
         } catch (...) {
-            return 1;
+            ++fehler;
+            std::printf("fehler\n");
         }
+        std::fflush(stdout);
     }
-    return 0;
+    return fehler == 0 ? 0 : 1;
 }
 
-// Seconds per record with `prozesse` writers sharing kSaetze records.
-double lauf(const QString& programm, int prozesse) {
+struct Lauf {
+    double sekundenJeSatz = 0;
+    int fehler = 0;
+    std::vector<std::pair<qint64, qint64>> zeiten;  // arrival, service
+};
+
+// `prozesse` writers sharing `saetze` records of two pages of `seite` bytes.
+Lauf lauf(const QString& programm, int prozesse, int saetze, int seite) {
     QTemporaryDir dir;
     const QString ordner = dir.path() + "/BENCH";
     archivBauen(ordner);
@@ -98,36 +129,91 @@ double lauf(const QString& programm, int prozesse) {
     std::vector<std::unique_ptr<QProcess>> kinder;
     for (int i = 0; i < prozesse; ++i) {
         auto p = std::make_unique<QProcess>();
-        p->setProcessChannelMode(QProcess::ForwardedChannels);
-        p->start(programm, {"--schreiber", ordner + "/BENCH.mdb", QString::number(kSaetze / prozesse), start});
+        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p->start(programm, {"--schreiber", ordner + "/BENCH.mdb", QString::number(saetze / prozesse),
+                            QString::number(seite), start});
         p->waitForStarted();
         kinder.push_back(std::move(p));
     }
     usleep(1500 * 1000);  // every child has opened the archive and waits
     const auto t0 = Uhr::now();
     QFile(start).open(QIODevice::WriteOnly);
-    bool ok = true;
+    Lauf l;
     for (auto& p : kinder) {
         p->waitForFinished(-1);
-        ok = ok && p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0;
+        for (const QByteArray& z : p->readAllStandardOutput().split('\n')) {
+            const QList<QByteArray> t = z.split(' ');
+            if (t.value(0) == "zeit" && t.size() == 3) l.zeiten.emplace_back(t[1].toLongLong(), t[2].toLongLong());
+            else if (t.value(0) == "fehler") ++l.fehler;
+        }
+        if (p->exitStatus() != QProcess::NormalExit) ++l.fehler;
     }
-    const double s = std::chrono::duration<double>(Uhr::now() - t0).count();
-    if (!ok) std::printf("  (ein Schreiber meldete einen Fehler)\n");
-    return s / kSaetze;
+    l.sekundenJeSatz = std::chrono::duration<double>(Uhr::now() - t0).count() / saetze;
+    return l;
+}
+
+// How many saves that arrived later were served before each one, and the
+// longest wait from arrival to service.
+void reihenfolgeZeigen(const Lauf& l) {
+    if (l.zeiten.empty()) return;
+    int meiste = 0, ueberholte = 0;
+    qint64 laengste = 0;
+    for (const auto& [ankunft, bedient] : l.zeiten) {
+        int spaeter = 0;
+        for (const auto& [a, b] : l.zeiten)
+            if (a > ankunft && b < bedient) ++spaeter;
+        meiste = std::max(meiste, spaeter);
+        if (spaeter > 0) ++ueberholte;
+        laengste = std::max(laengste, bedient - ankunft);
+    }
+    std::printf("  Reihenfolge: %d von %zu Speichervorgängen überholt, höchstens von %d späteren (Grenze 2)\n",
+                ueberholte, l.zeiten.size(), meiste);
+    std::printf("  längste Wartezeit:   %8.1f ms\n", double(laengste) / 1e6);
+}
+
+void ankunftUndBedienungZeigen(const Lauf& l) {
+    // Each save's place in the order of arrival against its place in the
+    // order of service.
+    std::vector<size_t> nachAnkunft(l.zeiten.size());
+    for (size_t i = 0; i < nachAnkunft.size(); ++i) nachAnkunft[i] = i;
+    std::sort(nachAnkunft.begin(), nachAnkunft.end(),
+              [&](size_t a, size_t b) { return l.zeiten[a].first < l.zeiten[b].first; });
+    std::vector<size_t> nachBedienung = nachAnkunft;
+    std::sort(nachBedienung.begin(), nachBedienung.end(),
+              [&](size_t a, size_t b) { return l.zeiten[a].second < l.zeiten[b].second; });
+    std::vector<size_t> platz(l.zeiten.size());
+    for (size_t i = 0; i < nachBedienung.size(); ++i) platz[nachBedienung[i]] = i + 1;
+    std::printf("  Platz nach Ankunft -> Platz nach Bedienung:");
+    for (size_t i = 0; i < nachAnkunft.size(); ++i) {
+        if (i % 10 == 0) std::printf("\n   ");
+        std::printf(" %3zu->%-3zu", i + 1, platz[nachAnkunft[i]]);
+    }
+    std::printf("\n");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    if (argc == 5 && QByteArray(argv[1]) == "--schreiber")
-        return schreiber(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]), QString::fromLocal8Bit(argv[4]));
+    if (argc == 6 && QByteArray(argv[1]) == "--schreiber")
+        return schreiber(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]),
+                         QString::fromLocal8Bit(argv[5]));
     const QString programm = QCoreApplication::applicationFilePath();
     std::printf("%d Datensätze mit je 2 Seiten zu %d KB durch die Erfassung\n", kSaetze, kSeitenBytes / 1024);
-    const double einer = lauf(programm, 1);
-    std::printf("1 Schreiber (Boden):  %8.2f ms je Datensatz\n", einer * 1000);
-    const double acht = lauf(programm, 8);
-    std::printf("8 Schreiber:          %8.2f ms je Datensatz\n", acht * 1000);
-    std::printf("Verhältnis 8 : 1:     %8.2f\n", acht / einer);
+    const Lauf einer = lauf(programm, 1, kSaetze, kSeitenBytes);
+    std::printf("1 Schreiber (Boden):  %8.2f ms je Datensatz\n", einer.sekundenJeSatz * 1000);
+    const Lauf acht = lauf(programm, 8, kSaetze, kSeitenBytes);
+    std::printf("8 Schreiber:          %8.2f ms je Datensatz\n", acht.sekundenJeSatz * 1000);
+    std::printf("Verhältnis 8 : 1:     %8.2f\n", acht.sekundenJeSatz / einer.sekundenJeSatz);
+    if (einer.fehler + acht.fehler > 0) std::printf("  (%d Speichervorgänge abgewiesen)\n", einer.fehler + acht.fehler);
+    reihenfolgeZeigen(acht);
+    ankunftUndBedienungZeigen(acht);
+
+    constexpr int kGross = 8 * 1024 * 1024;
+    std::printf("\nGroße Dokumente: 8 Schreiber mit je 2 Datensätzen zu 2 Seiten von %d MB\n", kGross / (1024 * 1024));
+    const Lauf gross = lauf(programm, 8, 16, kGross);
+    std::printf("8 Schreiber:          %8.2f ms je Datensatz, %d abgewiesen\n", gross.sekundenJeSatz * 1000,
+                gross.fehler);
+    reihenfolgeZeigen(gross);
     return 0;
 }

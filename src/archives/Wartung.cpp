@@ -54,13 +54,20 @@ QString temporaererName(const QString& pfad) {
     return (punkt > trenner ? pfad.left(punkt) : pfad) + QStringLiteral(".$$$");
 }
 
-// Compaction writes a new file and renames it over the old one: a
-// write-protected file or folder must refuse it, as the original's engine
-// refuses to replace such a file.
+// Compaction writes a copy beside the file and then the file itself: a
+// write-protected file or folder refuses it, as the original's engine
+// refuses to replace such a file, and so does a file of another desk that
+// this user may not write (its folder being writable is not enough).
 void ersetzbarPruefen(const QString& pfad) {
     const QFileInfo fi(pfad);
     if (fSchreibgeschuetzt(pfad) || !QFileInfo(fi.absolutePath()).isWritable())
         dao::fehler(dao::err::ReadOnly, pfad);
+    if (!fi.isWritable())
+        throw Error(dao::err::ReadOnly,
+                    dao::beschreibung(dao::err::ReadOnly) +
+                        QStringLiteral(" Ihnen fehlt die Schreibberechtigung für die Datei '%1'; ohne sie kann sie "
+                                       "nicht komprimiert werden.")
+                            .arg(pfad));
 }
 
 }  // namespace

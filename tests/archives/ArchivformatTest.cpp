@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QImage>
 #include <gtest/gtest.h>
+#include <functional>
 #include <sys/mount.h>
 
 #include "Testarchiv.h"
@@ -464,6 +465,53 @@ TEST_F(ArchivformatTest, UnverschluesselteDokumentdateiNebenVerschluesseltemArch
     EXPECT_EQ(testhilfe::lies(datenDat), vorher);
     dao::Database db = dao::openDatabase(a.dbDatei, kKennwort);
     EXPECT_EQ(db.openRecordset(QStringLiteral("SELECT * FROM Archivdaten"), dao::dbOpenSnapshot).recordCount(), 1);
+}
+
+// A document store that a save cannot use (marked by a newer program, or
+// damaged) refuses the save before anything is written: the archive
+// database keeps its bytes.
+TEST_F(ArchivformatTest, UnbrauchbareDokumentdateiLaesstDasArchivUnveraendert) {
+    struct Fall {
+        const char* was;
+        std::function<void(const QString&)> verderben;
+        long nummer;
+    };
+    const std::vector<Fall> faelle = {
+        {"neueres Format",
+         [](const QString& d) {
+             dao::Database db = dao::openDatabase(d, kKennwort);
+             dao::setFormatVersion(db, dao::kFormatversion + 1);
+         },
+         dao::err::UnrecognizedFormat},
+        {"beschädigt",
+         [](const QString& d) {
+             QFile f(d);
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             ASSERT_TRUE(f.seek(f.size() / 2));
+             f.write(QByteArray(int(f.size() / 2), '\x5a'));
+         },
+         dao::err::Corrupt},
+    };
+    int n = 0;
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.was);
+        const Archivort a = anlegen(QStringLiteral("Kaputt%1").arg(++n));
+        Datensatz d;
+        d.werte = {QStringLiteral("Kunde A")};
+        d.docTyp = QStringLiteral("PDF");
+        Datensatz_speichern(a, kKennwort, d, {datei(QStringLiteral("echt.pdf"), QByteArray(100000, 'p'))});
+        f.verderben(datenDatZu(a.dbDatei));
+        const QByteArray vorher = testhilfe::lies(a.dbDatei);
+        long nummer = 0;
+        try {
+            Datensatz_speichern(a, kKennwort, d, {datei(QStringLiteral("zwei.pdf"), QByteArray(100000, 'q'))});
+        } catch (const platform::Error& e) {
+            nummer = e.number();
+            EXPECT_TRUE(e.description().contains(datenDatZu(a.dbDatei))) << e.description().toStdString();
+        }
+        EXPECT_EQ(nummer, f.nummer);
+        EXPECT_EQ(testhilfe::lies(a.dbDatei), vorher);
+    }
 }
 
 TEST(Demoarchiv, HatFelderUndDatensaetzeMitSeiten) {

@@ -5,7 +5,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPushButton>
 #include <QThread>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -13,8 +15,11 @@
 #include "archives/Archivformat.h"
 #include "archives/Archivverbindung.h"
 #include "archives/Struktur.h"
+#include "archives/Warteschlange.h"
 #include "archives/Wartung.h"
 #include "platform/dao/Dao.h"
+#include "platform/dao/Warteschlange.h"
+#include "platform/ui/LangeArbeit.h"
 #include "platform/text/Error.h"
 #include "support/Archivkind.h"
 
@@ -182,6 +187,90 @@ TEST_F(Mehrplatz, ResteEinerAbgebrochenenKomprimierungBlockierenNicht) {
     EXPECT_EQ(vollstaendige(), QList<long>{id});
     EXPECT_FALSE(QFileInfo::exists(ordner + "/GEMEINSAM.$$$"));
     EXPECT_FALSE(QFileInfo::exists(ordner + "/DATEN.$$$"));
+}
+
+// A save that waits behind another desk's turn shows the long-work dialog
+// once it has waited a second; "Abbrechen" gives the save up with nothing
+// written, and without it the save goes through once the other desk is done.
+TEST_F(Mehrplatz, WartendesSpeichernZeigtDenDialogUndLaesstSichAbbrechen) {
+    Warteschlange_begleiten();
+    struct Ende {
+        ~Ende() { dao::setWartebegleiter({}); }
+    } ende;
+    for (const bool abbrechen : {true, false}) {
+        SCOPED_TRACE(abbrechen ? "Abbrechen" : "Warten");
+        const qsizetype vorher = vollstaendige().size();
+        Archivkind k(kind(QStringLiteral("mitten")), kKennwort);
+        ASSERT_FALSE(k.warteAuf(QStringLiteral("mitten")).isEmpty());
+        bool gesehen = false;
+        QTimer t;
+        QObject::connect(&t, &QTimer::timeout, [&] {
+            QWidget* d = platform::ui::langeArbeitDialog();
+            auto* knopf = d && d->isVisible() ? d->findChild<QPushButton*>(QStringLiteral("Abbrechen")) : nullptr;
+            if (!knopf || gesehen) return;
+            gesehen = true;
+            if (abbrechen) knopf->click();
+            else k.schreibe(QStringLiteral("weiter"));
+        });
+        t.start(20);
+        Datensatz d;
+        d.werte = {QStringLiteral("wartet")};
+        const long nummer =
+            fehlerVon([&] { Datensatz_speichern(ort_, kKennwort, d, QList<QByteArray>{"Seite 1", "Seite 2"}, {}); });
+        t.stop();
+        EXPECT_TRUE(gesehen);
+        EXPECT_EQ(nummer, abbrechen ? dao::err::Cancelled : 0);
+        if (abbrechen) k.schreibe(QStringLiteral("weiter"));
+        EXPECT_EQ(k.ende(), 0);
+        EXPECT_EQ(vollstaendige().size(), vorher + (abbrechen ? 1 : 2));
+    }
+}
+
+// On a file system whose locks fail nobody can tell whether another
+// program has the archive open: opening and compacting say so, not that the
+// archive is open elsewhere.
+TEST_F(Mehrplatz, DateisystemOhneSperrenWirdAlsSolchesGemeldet) {
+    const QByteArray vorher = testhilfe::lies(ort_.dbDatei);
+    const QStringList ohne{QStringLiteral("LD_PRELOAD=") + QStringLiteral(BELEGARIUM_DATEISYSTEM),
+                           QStringLiteral("DATEISYSTEM_OHNE_SPERREN=1"),
+                           QStringLiteral("ASAN_OPTIONS=verify_asan_link_order=0")};
+    for (const char* modus : {"zaehlen", "komprimieren", "einzeln"}) {
+        SCOPED_TRACE(modus);
+        Archivkind k({QString::fromLatin1(modus), ort_.dbDatei}, kKennwort, ohne);
+        k.ende();
+        const QStringList f = k.fehler();
+        ASSERT_EQ(f.size(), 1) << qPrintable(k.zeilen().join(u'|'));
+        EXPECT_TRUE(f[0].startsWith(QLatin1String("fehler 3050 "))) << qPrintable(f[0]);
+        EXPECT_TRUE(f[0].contains(QLatin1String("keine Dateisperren"))) << qPrintable(f[0]);
+        EXPECT_FALSE(f[0].contains(QLatin1String("anderen Arbeitsplatz"))) << qPrintable(f[0]);
+    }
+    EXPECT_EQ(testhilfe::lies(ort_.dbDatei), vorher);
+}
+
+// A disk that fills up while the compacted copy is written: the engine's
+// number for a full disk, both files as they were, no copy left behind.
+TEST_F(Mehrplatz, VolleFestplatteBeimKomprimierenLaesstDieDateien) {
+    for (int i = 0; i < 6; ++i) {
+        Datensatz d;
+        d.werte = {QStringLiteral("Satz %1").arg(i)};
+        Datensatz_speichern(ort_, kKennwort, d, QList<QByteArray>{QByteArray(40000, 'x'), QByteArray(40000, 'y')}, {});
+    }
+    const QString daten = datenDatZu(ort_.dbDatei);
+    const QByteArray mdb = testhilfe::lies(ort_.dbDatei), dat = testhilfe::lies(daten);
+    Archivkind k({QStringLiteral("komprimieren"), ort_.dbDatei}, kKennwort,
+                 {QStringLiteral("LD_PRELOAD=") + QStringLiteral(BELEGARIUM_DATEISYSTEM),
+                  QStringLiteral("DATEISYSTEM_VOLL_AB=40000"),
+                  QStringLiteral("ASAN_OPTIONS=verify_asan_link_order=0")});
+    k.ende();
+    const QStringList f = k.fehler();
+    ASSERT_EQ(f.size(), 1) << qPrintable(k.zeilen().join(u'|'));
+    EXPECT_TRUE(f[0].startsWith(QLatin1String("fehler 3026 "))) << qPrintable(f[0]);
+    EXPECT_EQ(testhilfe::lies(ort_.dbDatei), mdb);
+    EXPECT_EQ(testhilfe::lies(daten), dat);
+    EXPECT_EQ(QDir(QFileInfo(daten).path()).entryList({QStringLiteral("*.$$$"), QStringLiteral("*-journal")},
+                                                       QDir::Files | QDir::Hidden),
+              QStringList{});
+    EXPECT_EQ(vollstaendige().size(), 6);
 }
 
 }  // namespace

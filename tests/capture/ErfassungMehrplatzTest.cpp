@@ -69,6 +69,32 @@ TEST_F(ErfassungMehrplatz, AchtProzesseSpeichernGleichzeitigUndKeinSpeichernSche
     EXPECT_EQ(treffer.value(0).toLongLong(), kProzesse * kSaetze);
 }
 
+// Large documents from several desks at once (two pages of 8 MB each): a
+// save waits in the queue as long as the others are saving, so each one goes
+// through in turn instead of being refused after the busy timeout.
+TEST_F(ErfassungMehrplatz, AchtProzesseMitGrossenSeitenKommenAlleDran) {
+    constexpr int kProzesse = 8, kSaetze = 2, kSeite = 8 * 1024 * 1024;
+    const QString start = inst_.pfad() + "/los";
+    std::vector<std::unique_ptr<testhilfe::Archivkind>> kinder;
+    for (int i = 0; i < kProzesse; ++i)
+        kinder.push_back(std::make_unique<testhilfe::Archivkind>(
+            QStringList{"speichern", datei_, QString::number(kSaetze), start}, kKennwort,
+            QStringList{QStringLiteral("ARCHIVKIND_SEITE=%1").arg(kSeite)}));
+    testhilfe::schreibe(start, "los");
+    QSet<long> ids;
+    for (auto& k : kinder) {
+        EXPECT_EQ(k->ende(300000), 0);
+        EXPECT_EQ(k->fehler(), QStringList{});
+        for (long id : k->ids()) ids.insert(id);
+    }
+    EXPECT_EQ(ids.size(), kProzesse * kSaetze);
+    dao::Database db = dao::openDatabase(datei_, kKennwort);
+    db.attach(ordner_ + "/DATEN.DAT", "daten");
+    dao::Recordset rs = db.openRecordset(
+        QStringLiteral("SELECT Count(*) FROM daten.Dokumente WHERE length(Bilder) = %1").arg(kSeite), dao::dbOpenSnapshot);
+    EXPECT_EQ(rs.value(0).toLongLong(), 2 * kProzesse * kSaetze);
+}
+
 // A save killed inside its commit across the archive and DATEN.DAT (the
 // child dies right after the engine wrote the super-journal, or after the
 // first journal names it): the next program that files into the archive

@@ -19,6 +19,7 @@
 #include "platform/imaging/BildControl.h"
 #include "platform/profile/Profile.h"
 #include "platform/text/Error.h"
+#include "support/Wachhund.h"
 
 using namespace erfassungstest;
 using platform::imaging::BildControl;
@@ -465,6 +466,22 @@ TEST_F(ErfassungSpeichern, NachAbbruchWiederAngeboteneDateiWirdEntfernt) {
         EXPECT_EQ(datensaetze(), vorher - (f.datensatzLoeschen ? 1 : 0));
         QFile::remove(imPostkorb(kStapel));
     }
+}
+
+// What another member of a shared folder's group can put beside the
+// archive under the engine's names (a FIFO as a super-journal, a
+// super-journal naming a FIFO) never keeps the save waiting.
+TEST_F(ErfassungSpeichern, FifoNebenDemArchivHaeltDasSpeichernNichtAuf) {
+    testhilfe::fifosAlsSuperjournaleLegen(core::globDBDatei);
+    testhilfe::UiScript ui;
+    auto* form = oeffnen();
+    tippe(form, "Text1(1)", "trotz FIFO");
+    {
+        testhilfe::Wachhund w("Speichern neben einem FIFO", 120);
+        klicke(form, "xpButton2");
+    }
+    EXPECT_EQ(ui.meldungen().size(), 0u);
+    EXPECT_EQ(datensatz(static_cast<long>(core::globDocID)).felder.value("Name").toString(), "trotz FIFO");
 }
 
 TEST_F(ErfassungSpeichern, FremdesEinfuegenAendertDieDocIDNicht) {

@@ -27,6 +27,7 @@
 #include "platform/ui/Ui.h"
 #include "quickarchive/Flinkor.h"
 #include "quickarchive/Schnellablage.h"
+#include "support/Wachhund.h"
 
 namespace {
 
@@ -333,6 +334,28 @@ TEST_F(FlinkorTest, ArchivierenSchreibtSatzUndDokumentUndLoeschtDanach) {
         EXPECT_FALSE(QFileInfo::exists(dokument()));
         EXPECT_EQ(lastDB(), ort.dbDatei);
     }
+}
+
+// A FIFO named like a super-journal beside the archive, or a super-journal
+// naming one: the filing never waits on it.
+TEST_F(FlinkorTest, FifoNebenDemArchivHaeltDasArchivierenNichtAuf) {
+    const Archivort ort = anlegen(QStringLiteral("Rechnung"));
+    testhilfe::fifosAlsSuperjournaleLegen(ort.dbDatei);
+    core::LetzteDB_speichern(ort.dbDatei);
+    dokumentAnlegen();
+    Flinkor f;
+    f.show();
+    box(f, 1)->setText(QStringLiteral("Müller"));
+    testhilfe::UiScript s;
+    s.meldung(QStringLiteral("Das Dokument wurde erfolgreich archiviert."), 0, QStringLiteral("Erfolgsmeldung"),
+              ui::vbInformation);
+    {
+        testhilfe::Wachhund w("Archivieren neben einem FIFO", 120);
+        testhilfe::klicke(&f, QStringLiteral("xpButton4"));
+    }
+    EXPECT_FALSE(s.offen());
+    ASSERT_EQ(zeilen(ort).size(), 1);
+    EXPECT_TRUE(zeilen(ort)[0].startsWith(QStringLiteral("Müller|")));
 }
 
 TEST_F(FlinkorTest, ArchivierenScheitertOhneEtwasZuSchreiben) {

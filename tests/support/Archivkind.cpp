@@ -6,7 +6,12 @@
 //   "mitten"          a save stands between its record row and its commit
 //   "ok <DocID>"      a save was committed
 //   "fehler <n> <t>"  a save failed with engine number n
-// The archive password comes in ARCHIVKIND_KENNWORT.
+// The archive password comes in ARCHIVKIND_KENNWORT. ARCHIVKIND_UID and
+// ARCHIVKIND_GID make it run as that user with that one group (a second
+// desk's account; the test runs as root), ARCHIVKIND_UMASK (octal) sets its
+// umask, ARCHIVKIND_SEITE the bytes of each page it saves, and
+// ARCHIVKIND_DATEIGRENZE the largest file it may write (a full disk; the
+// signal for it is ignored).
 //
 //   archivkind speichern DB ANZAHL [STARTDATEI]
 //       ANZAHL saves on one kept connection (the capture form's way), once
@@ -23,13 +28,28 @@
 //   archivkind ersetzen DB DOCID DATEI
 //       stores DATEI as the file of the record's first page row, in one
 //       write transaction (another program filing the record anew).
+//   archivkind anlegen ORT NAME
+//       makes the archive ORT/NAME (one text field Betreff), registered in a
+//       Verwaltung.mdb of its own in $HOME.
+//   archivkind komprimieren DB
+//       compacts the archive: "ok 0" or "fehler ...".
+//   archivkind zaehlen DB
+//       "ok <DocID>" for every record that has both its pages.
+//   archivkind angestellt DB
+//       begins a save and says "angestellt" once it has its place in the
+//       writers' queue, then saves.
 //   archivkind sterben DB PUNKT
 //       saves and dies (_exit 9) inside the commit: PUNKT "superjournal"
 //       right after the super-journal is written, "journal" after the first
 //       journal names it.
 // The child's files are never flushed to the disk (see xSync).
+#include <grp.h>
 #include <sqlcipher/sqlite3.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <QApplication>
 #include <QFile>
@@ -42,7 +62,10 @@
 
 #include "archives/Archivformat.h"
 #include "archives/Archivverbindung.h"
+#include "archives/Wartung.h"
 #include "capture/Erfassung.h"
+#include "core/Installation.h"
+#include "core/Verwaltung.h"
 #include "platform/dao/Dao.h"
 #include "platform/text/Error.h"
 
@@ -66,7 +89,30 @@ archives::Datensatz satz(int i) {
 }
 
 QList<QByteArray> seiten(int i) {
+    const int groesse = qEnvironmentVariableIntValue("ARCHIVKIND_SEITE");
+    if (groesse > 0) return {QByteArray(groesse, char('a' + i % 26)), QByteArray(groesse, char('A' + i % 26))};
     return {QByteArray(3000, char('a' + i % 26)), QByteArray(5000, char('A' + i % 26))};
+}
+
+// Becomes the desk's own user before anything else runs.
+void benutzerWechseln() {
+    bool okU = false, okG = false, okM = false;
+    const uint uid = qEnvironmentVariable("ARCHIVKIND_UID").toUInt(&okU);
+    const uint gid = qEnvironmentVariable("ARCHIVKIND_GID").toUInt(&okG);
+    const uint maske = qEnvironmentVariable("ARCHIVKIND_UMASK").toUInt(&okM, 8);
+    if (okM) ::umask(static_cast<mode_t>(maske));
+    if (okG) {
+        const gid_t g = gid;
+        if (::setgroups(1, &g) != 0 || ::setresgid(g, g, g) != 0) std::_Exit(7);
+    }
+    if (okU && ::setresuid(uid, uid, uid) != 0) std::_Exit(7);
+    bool okF = false;
+    const qlonglong grenze = qEnvironmentVariable("ARCHIVKIND_DATEIGRENZE").toLongLong(&okF);
+    if (okF) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit r{static_cast<rlim_t>(grenze), static_cast<rlim_t>(grenze)};
+        ::setrlimit(RLIMIT_FSIZE, &r);
+    }
 }
 
 // --- dying inside the commit ----------------------------------------------------
@@ -199,6 +245,7 @@ void zeileAbwarten() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    benutzerWechseln();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     if (argc < 3) return 2;
@@ -245,6 +292,40 @@ int main(int argc, char** argv) {
             db.commitTrans();
             sage(QStringLiteral("ok %1").arg(id));
             return 0;
+        }
+        if (modus == "anlegen" && argc > 3) {
+            core::Installation inst;
+            inst.archivkennwort = kennwort;
+            inst.standardbenutzer = QStringLiteral("ADMIN");
+            inst.startkennwort = QStringLiteral("start");
+            const QString verwaltung = qEnvironmentVariable("HOME") + QStringLiteral("/Verwaltung.mdb");
+            if (!QFileInfo::exists(verwaltung)) core::Verwaltung_erstellen(verwaltung, inst);
+            archives::Archivanlage a;
+            a.ort = QString::fromLocal8Bit(argv[2]);
+            a.name = QString::fromLocal8Bit(argv[3]);
+            a.felder = {{QStringLiteral("Betreff"), QStringLiteral("Text"), 60}};
+            archives::Archiv_anlegen(a, kennwort, verwaltung);
+            sage(QStringLiteral("ok 0"));
+            return 0;
+        }
+        if (modus == "komprimieren") {
+            archives::Archiv_komprimieren(ort.dbDatei, kennwort);
+            sage(QStringLiteral("ok 0"));
+            return 0;
+        }
+        if (modus == "zaehlen") {
+            platform::dao::Database db = platform::dao::openDatabase(ort.dbDatei, kennwort);
+            db.attach(archives::datenDatZu(ort.dbDatei), QStringLiteral("daten"));
+            platform::dao::Recordset rs = db.openRecordset(
+                QStringLiteral("SELECT DocID FROM Archivdaten AS a WHERE (SELECT Count(*) FROM daten.Dokumente AS d "
+                               "WHERE d.SuchID = a.DocID AND length(d.Bilder) > 0) = 2 ORDER BY DocID"),
+                platform::dao::dbOpenSnapshot);
+            for (; !rs.eof(); rs.moveNext()) sage(QStringLiteral("ok %1").arg(rs.value(0).toLongLong()));
+            return 0;
+        }
+        if (modus == "angestellt") {
+            platform::dao::detail::setAnstellpruefpunkt([] { sage(QStringLiteral("angestellt")); });
+            return speichernSchleife(v, ort, kennwort, 1, false);
         }
         if (modus == "sterben" && argc > 3) {
             capture::Erfassung_speichern(v, ort, kennwort, satz(0), seiten(0));

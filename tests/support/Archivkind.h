@@ -10,9 +10,11 @@ namespace testhilfe {
 
 class Archivkind {
 public:
-    Archivkind(const QStringList& argumente, const QString& kennwort) {
+    // `umgebung`: further variables, "NAME=wert" (see Archivkind.cpp).
+    Archivkind(const QStringList& argumente, const QString& kennwort, const QStringList& umgebung = {}) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("ARCHIVKIND_KENNWORT"), kennwort);
+        for (const QString& u : umgebung) env.insert(u.section(u'=', 0, 0), u.section(u'=', 1));
         p_.setProcessEnvironment(env);
         p_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         p_.start(QStringLiteral(BELEGARIUM_ARCHIVKIND), argumente);

@@ -334,10 +334,13 @@ struct Kopieroptionen {
 void compactDatabase(const QString& source, const QString& destination, const QString& password = {},
                      const Kopieroptionen& wie = {});
 // Compacts the file in place: a copy into `zwischendatei` (beside the file;
-// empty: the file's name and ".kompakt"), checked, then put in the file's
-// place in one rename, the file held to itself from before the copy until
-// after the rename. A leftover of a killed compaction under that name is
-// removed first.
+// empty: the file's name and ".kompakt"), checked, then written back into
+// the file through the engine's journal, so that the file keeps its owner,
+// group and mode; the file held to itself from before the copy until the
+// copy is removed again. 3027 for a file this user may not write. A failure,
+// a cancel or a kill leaves the file as it was (a killed write-back is rolled
+// back at the next open). A leftover of a killed compaction under that name
+// is removed first.
 void compactInPlace(const QString& path, const QString& password = {}, const QString& zwischendatei = {},
                     const Kopieroptionen& wie = {});
 
@@ -360,6 +363,9 @@ QString passwordFromConnect(const QString& connect);
 
 // How long an open or a write waits for another connection's lock.
 void setBusyTimeout(int milliseconds);
+// How long a write waits in the writers' queue for the one being served
+// (at least the busy timeout): as long as the queue moves, it waits on.
+void setWarteschlangenzeit(int milliseconds);
 
 // Closes the recordsets, then the databases, that `owner` opened on the
 // calling thread.
@@ -383,6 +389,9 @@ namespace detail {
 // made and checked (1) and after it took the file's place (2).
 using Kompaktierpruefpunkt = std::function<void(int schritt)>;
 void setKompaktierpruefpunkt(Kompaktierpruefpunkt p);
+// Tests: called by a write transaction once it has its place in the
+// writers' queue of a file, before it waits for its turn.
+void setAnstellpruefpunkt(std::function<void()> p);
 // Tests: the pages the connection has read from its files since it opened.
 long seitenGelesen(const Database& db);
 }  // namespace detail

@@ -1,8 +1,14 @@
 // Opening, creating and compacting database files; the Database object;
 // the registry of open objects.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
+#include <QSet>
 #include <QUrl>
 #include <algorithm>
 #include <atomic>
@@ -12,6 +18,8 @@
 #include <mutex>
 
 #include "platform/dao/detail/Impl.h"
+
+Q_LOGGING_CATEGORY(lcDatenbank, "belegarium.dao")
 
 namespace platform::dao {
 
@@ -53,6 +61,16 @@ QString canonicalPath(const QString& path) {
     return c.isEmpty() ? fi.absoluteFilePath() : c;
 }
 
+// A database file is opened only when it is a regular file: a FIFO put
+// under its name would keep every reader waiting.
+void gewoehnlicheDateiPruefen(const QFileInfo& fi, const QString& path) {
+    if (fi.isFile()) return;
+    throw platform::Error(err::CannotOpen,
+                          QStringLiteral("Die Datei '%1' kann nicht geöffnet werden: Sie ist keine gewöhnliche "
+                                         "Datei.")
+                              .arg(path));
+}
+
 bool hasPlainHeader(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return false;
@@ -81,6 +99,16 @@ bool holds(const DatabaseImpl& db, const QString& canonical) {
 }
 
 int rawExec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
+
+[[noreturn]] void neueresFormat(const QString& path, int version) {
+    throw platform::Error(err::UnrecognizedFormat,
+                          beschreibung(err::UnrecognizedFormat, path) +
+                              QStringLiteral(" Die Datei hat das Format %1 einer neueren Programmversion; "
+                                             "dieses Programm kennt die Formate bis %2. Bitte öffnen Sie sie "
+                                             "mit der neueren Version.")
+                                  .arg(version)
+                                  .arg(kFormatversion));
+}
 
 void removeDatabaseFiles(const QString& path) {
     QFile::remove(path);
@@ -119,6 +147,7 @@ std::shared_ptr<DatabaseImpl> openImpl(const QString& path, const QString& passw
     } else {
         if (!fi.exists()) fehler(err::FileNotFound, path);
         if (fi.isDir()) fehler(err::InvalidPath, path);
+        gewoehnlicheDateiPruefen(fi, path);
         if (fi.size() == 0) fehler(err::UnrecognizedFormat, path);
         if (!fi.isReadable()) fehler(err::CannotOpen, path);
         plain = hasPlainHeader(abs);
@@ -140,7 +169,8 @@ std::shared_ptr<DatabaseImpl> openImpl(const QString& path, const QString& passw
     // the main file from being created on open.
     int flags = SQLITE_OPEN_URI |
                 (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-    int rc = sqlite3_open_v2(fileUri(abs, create, readOnly).constData(), &impl->db, flags, nullptr);
+    abgewiesenerPfad();
+    int rc = sqlite3_open_v2(fileUri(abs, create, readOnly).constData(), &impl->db, flags, pruefendesVfs());
     if (rc != SQLITE_OK) fehler(readOnly ? err::CannotOpen : err::InvalidPath, path);
     sqlite3_extended_result_codes(impl->db, 1);
     rawExec(impl->db, "PRAGMA cipher_log = off");  // a wrong key is our error, not a log line
@@ -160,7 +190,11 @@ std::shared_ptr<DatabaseImpl> openImpl(const QString& path, const QString& passw
     if (rc != SQLITE_OK) {
         int primary = rc & 0xFF;
         if (keyed && primary == SQLITE_NOTADB) forgetKey(impl->key, salt);
+        const int sperrfehler = sperrfehlerVon(impl->halt);
         impl->close();
+        if (primary == SQLITE_CANTOPEN) abgewiesenMelden();
+        // The engine's locks fail where ours did: no program has it open.
+        if (primary == SQLITE_BUSY && sperrfehler != 0) ohneSperrenFehler(path, sperrfehler);
         if (primary == SQLITE_NOTADB) fehler(keyed ? err::NotValidPassword : err::UnrecognizedFormat, path);
         if (primary == SQLITE_BUSY) fehler(err::FileInUse, path);
         if (primary == SQLITE_CORRUPT) fehler(err::Corrupt, path);
@@ -175,13 +209,7 @@ std::shared_ptr<DatabaseImpl> openImpl(const QString& path, const QString& passw
         }
         if (version > kFormatversion) {
             impl->close();
-            throw platform::Error(err::UnrecognizedFormat,
-                                  beschreibung(err::UnrecognizedFormat, path) +
-                                      QStringLiteral(" Die Datei hat das Format %1 einer neueren Programmversion; "
-                                                     "dieses Programm kennt die Formate bis %2. Bitte öffnen Sie sie "
-                                                     "mit der neueren Version.")
-                                          .arg(version)
-                                          .arg(kFormatversion));
+            neueresFormat(path, version);
         }
     }
     registerFunctions(impl->db);
@@ -206,6 +234,7 @@ std::shared_ptr<DatabaseImpl> openImpl(const QString& path, const QString& passw
         removeDatabaseFiles(abs);
         fehler(err::InvalidPath, p);
     }
+    if (create) ordnerFolgen(abs);
     impl->canonical = canonicalPath(abs);
     impl->noteSchema();
     registerObject(impl);
@@ -464,6 +493,7 @@ void Database::attach(const QString& path, const QString& alias) {
         if (s.compare(alias, Qt::CaseInsensitive) == 0) fehler(err::InvalidArgument);
     QFileInfo fi(path);
     if (!fi.exists()) fehler(err::FileNotFound, path);
+    gewoehnlicheDateiPruefen(fi, path);
     if (fi.size() == 0) fehler(err::UnrecognizedFormat, path);
     const bool keyed = impl_->encrypted && !hasPlainHeader(fi.absoluteFilePath());
     const QByteArray salt = keyed ? fileSalt(fi.absoluteFilePath()) : QByteArray();
@@ -500,6 +530,16 @@ void Database::attach(const QString& path, const QString& alias) {
         }
         raise(impl_->db, rc, path);
     }
+    // A file marked by a newer program, as for the main file.
+    int version = 0;
+    {
+        Stmt st(*impl_, "PRAGMA " + qa + ".user_version");
+        if (st.step()) version = sqlite3_column_int(st.get(), 0);
+    }
+    if (version > kFormatversion) {
+        rawExec(impl_->db, ("DETACH " + qa).constData());
+        neueresFormat(path, version);
+    }
     if (!impl_->readOnly)
         rawExec(impl_->db, ("PRAGMA " + qa + ".journal_mode = DELETE").constData());
     impl_->schemas << alias;
@@ -535,10 +575,10 @@ void anstellen(DatabaseImpl& d) {
     dateien.erase(std::unique(dateien.begin(), dateien.end()), dateien.end());
     for (const QString& datei : dateien) {
         const int fd = schreibrechtHolen(datei, busyTimeoutMs);
-        if (fd == -2) {
+        if (fd == -2 || fd == -3) {
             for (int f : d.schreibrechte) schreibrechtAbgeben(f);
             d.schreibrechte.clear();
-            fehler(err::RecordLocked);
+            fehler(fd == -3 ? err::Cancelled : err::RecordLocked);
         }
         if (fd >= 0) d.schreibrechte.push_back(fd);
     }
@@ -549,22 +589,59 @@ void abtreten(DatabaseImpl& d) {
     d.schreibrechte.clear();
 }
 
+// Opened for reading only when it is a regular file and no link: nothing
+// another member of a shared folder's group puts there is followed or
+// waited on. -1 otherwise.
+int gewoehnlichOeffnen(const QString& pfad) {
+    const int fd = ::open(QFile::encodeName(pfad).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+QByteArray lesenAb(int fd, qint64 ab, qint64 laenge) {
+    QByteArray b(laenge, '\0');
+    qint64 gelesen = 0;
+    while (gelesen < laenge) {
+        const ssize_t n = ::pread(fd, b.data() + gelesen, size_t(laenge - gelesen), off_t(ab + gelesen));
+        if (n <= 0) break;
+        gelesen += n;
+    }
+    b.resize(gelesen);
+    return b;
+}
+
+// Once per path and process: what the clean-up leaves alone and why.
+void einmalMelden(const QString& pfad, const char* warum) {
+    static std::mutex m;
+    static QSet<QString> gemeldet;
+    std::lock_guard g(m);
+    if (gemeldet.contains(pfad)) return;
+    gemeldet.insert(pfad);
+    qCWarning(lcDatenbank).noquote() << "Superjournal bleibt liegen:" << pfad << warum;
+}
+
 // Whether a rollback journal ends with the name of this super-journal (as
 // the engine writes it into each journal of a commit over several files:
 // the name, its length and checksum, the journal's magic).
-bool nenntSuperjournal(const QString& journal, const QString& superjournal) {
-    QFile f(journal);
-    if (!f.open(QIODevice::ReadOnly)) return false;
-    const qint64 n = f.size();
-    if (n < 16 || !f.seek(n - 16)) return false;
-    const QByteArray ende = f.read(16);
+bool nenntSuperjournal(int fd, const QString& superjournal) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return false;
+    const qint64 n = st.st_size;
+    if (n < 16) return false;
+    const QByteArray ende = lesenAb(fd, n - 16, 16);
     static const QByteArray magie("\xd9\xd5\x05\xf9\x20\xa1\x63\xd7", 8);
     if (ende.size() != 16 || ende.right(8) != magie) return false;
     const auto* b = reinterpret_cast<const unsigned char*>(ende.constData());
     const qint64 laenge = (qint64(b[0]) << 24) | (b[1] << 16) | (b[2] << 8) | b[3];
-    if (laenge <= 0 || laenge > n - 16 || !f.seek(n - 16 - laenge)) return false;
+    if (laenge <= 0 || laenge > n - 16) return false;
     // By name: the engine may know the folder under another path (a link).
-    return QFileInfo(QFile::decodeName(f.read(laenge))).fileName() == QFileInfo(superjournal).fileName();
+    return QFileInfo(QFile::decodeName(lesenAb(fd, n - 16 - laenge, laenge))).fileName() ==
+           QFileInfo(superjournal).fileName();
 }
 
 // A commit over several files writes a super-journal beside the main file;
@@ -572,23 +649,50 @@ bool nenntSuperjournal(const QString& journal, const QString& superjournal) {
 // any more, which nothing would ever remove. With the write lock held no
 // commit of this main file is under way: one that no journal names is a
 // leftover. One that a journal still names stays for the engine's rollback.
+// Only regular files are read, and only journals in the archive's folder.
 void superjournaleAufraeumen(DatabaseImpl& d) {
     if (d.superjournaleGeprueft) return;
     d.superjournaleGeprueft = true;
     const QFileInfo haupt(d.canonical);
     const QDir ordner(haupt.absolutePath());
-    const QStringList reste =
-        ordner.entryList({haupt.fileName() + QStringLiteral("-mj*")}, QDir::Files | QDir::Hidden | QDir::System);
+    const QString echterOrdner = QFileInfo(haupt.absolutePath()).canonicalFilePath();
+    const QStringList reste = ordner.entryList({haupt.fileName() + QStringLiteral("-mj*")},
+                                               QDir::Files | QDir::Hidden | QDir::System | QDir::Dirs |
+                                                   QDir::NoDotAndDotDot);
     for (const QString& rest : reste) {
         const QString pfad = ordner.filePath(rest);
-        QFile f(pfad);
-        if (!f.open(QIODevice::ReadOnly)) continue;
-        const QList<QByteArray> journale = f.readAll().split('\0');
-        f.close();
-        bool gebraucht = false;
-        for (const QByteArray& j : journale)
-            if (!j.isEmpty() && nenntSuperjournal(QFile::decodeName(j), pfad)) gebraucht = true;
-        if (!gebraucht) QFile::remove(pfad);
+        const int fd = gewoehnlichOeffnen(pfad);
+        if (fd < 0) {
+            einmalMelden(pfad, "(keine gewöhnliche Datei)");
+            continue;
+        }
+        struct stat st {};
+        const qint64 groesse = ::fstat(fd, &st) == 0 ? st.st_size : 0;
+        // A super-journal names a few journals; anything larger is not one.
+        const QByteArray inhalt = groesse <= 65536 ? lesenAb(fd, 0, groesse) : QByteArray();
+        ::close(fd);
+        if (groesse > 65536) {
+            einmalMelden(pfad, "(zu groß für ein Superjournal)");
+            continue;
+        }
+        bool gebraucht = false, fremd = false;
+        for (const QByteArray& j : inhalt.split('\0')) {
+            if (j.isEmpty()) continue;
+            const QString journal = QFile::decodeName(j);
+            if (QFileInfo(QFileInfo(journal).absolutePath()).canonicalFilePath() != echterOrdner) {
+                fremd = true;
+                continue;
+            }
+            const int jfd = gewoehnlichOeffnen(journal);
+            if (jfd < 0) {
+                if (QFileInfo(journal).isSymLink() || QFileInfo::exists(journal)) fremd = true;
+                continue;
+            }
+            if (nenntSuperjournal(jfd, pfad)) gebraucht = true;
+            ::close(jfd);
+        }
+        if (fremd) einmalMelden(pfad, "(nennt etwas außerhalb des Archivordners oder keine gewöhnliche Datei)");
+        else if (!gebraucht) QFile::remove(pfad);
     }
 }
 
@@ -719,6 +823,7 @@ void kopieren(const QString& source, const QString& destination, const QString& 
         s->exec(QStringLiteral("PRAGMA neu.user_version = %1").arg(version));
         s->exec(QStringLiteral("DETACH neu"));
         s->close();
+        ordnerFolgen(dstPath);
         // The copy must open with the same key and be whole.
         auto d = openImpl(dstPath, password, false, true, true, nullptr, nullptr, false);
         Stmt check(*d, "PRAGMA integrity_check");
@@ -761,6 +866,38 @@ void compactDatabase(const QString& source, const QString& destination, const QS
     kopieren(source, destination, password, mit);
 }
 
+namespace {
+
+// The checked copy's content written back into the file itself, through the
+// engine's own journal: the file keeps its owner, group and mode (another
+// desk's file in a shared folder), and a failure, a cancel or a kill leaves
+// it as it was (the journal rolls it back at the next open).
+void zurueckschreiben(const QString& kopie, const QString& path, const QString& password, const Kopieroptionen& wie,
+                      qint64 vorher) {
+    auto ziel = openImpl(path, password, false, true, false, nullptr, wie.unter);
+    auto quelle = openImpl(kopie, password, false, true, true, nullptr, nullptr, false);
+    sqlite3_backup* b = sqlite3_backup_init(ziel->db, "main", quelle->db, "main");
+    if (!b) raise(ziel->db, sqlite3_errcode(ziel->db), path);
+    int rc;
+    do {
+        if (wie.abgebrochen && wie.abgebrochen()) {
+            sqlite3_backup_finish(b);
+            fehler(err::Cancelled);
+        }
+        rc = sqlite3_backup_step(b, 64);
+        if (wie.fortschritt) {
+            const qint64 seiten = std::max(1, sqlite3_backup_pagecount(b));
+            const qint64 fertig = seiten - sqlite3_backup_remaining(b);
+            wie.fortschritt(vorher + (vorher * fertig) / seiten, 2 * vorher);
+        }
+    } while (rc == SQLITE_OK);
+    const int ende = sqlite3_backup_finish(b);
+    if (rc != SQLITE_DONE) raise(ziel->db, rc, path);
+    if (ende != SQLITE_OK) raise(ziel->db, ende, path);
+}
+
+}  // namespace
+
 void compactInPlace(const QString& path, const QString& password, const QString& zwischendatei,
                     const Kopieroptionen& wie) {
     QFileInfo fi(path);
@@ -771,22 +908,27 @@ void compactInPlace(const QString& path, const QString& password, const QString&
         eigener.emplace(QStringList{path});
         mit.unter = &*eigener;
     }
+    // The file is written, not replaced: this user must be allowed to.
+    if (!darfSchreiben(fi.absoluteFilePath())) fehler(err::ReadOnly, path);
     const QString tmp = zwischendatei.isEmpty() ? fi.absoluteFilePath() + QStringLiteral(".kompakt")
                                                 : QFileInfo(zwischendatei).absoluteFilePath();
     // With the file held, nobody else compacts it: what lies under the
     // name is left from a compaction that was killed.
     removeDatabaseFiles(tmp);
-    kopieren(path, tmp, password, mit);
+    // The copy is half the work, writing it back the other half.
+    const qint64 groesse = fi.size();
+    Kopieroptionen kopie = mit;
+    if (wie.fortschritt) kopie.fortschritt = [&](qint64 g, qint64) { wie.fortschritt(std::min(g, groesse), 2 * groesse); };
+    kopieren(path, tmp, password, kopie);
     try {
         if (kompaktierpruefpunkt) kompaktierpruefpunkt(1);
         if (wie.abgebrochen && wie.abgebrochen()) fehler(err::Cancelled);
-        if (std::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(fi.absoluteFilePath()).constData()) !=
-            0)
-            fehler(err::CannotOpen, path);
+        zurueckschreiben(tmp, fi.absoluteFilePath(), password, mit, groesse);
     } catch (...) {
         removeDatabaseFiles(tmp);
         throw;
     }
+    removeDatabaseFiles(tmp);
     if (kompaktierpruefpunkt) kompaktierpruefpunkt(2);
 }
 

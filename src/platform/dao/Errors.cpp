@@ -41,6 +41,7 @@ QString beschreibung(long number, const QString& name) {
             "Die Datenbank '%1' kann nicht geöffnet werden. Die Datei ist möglicherweise "
             "beschädigt.")
             .arg(name);
+    case CannotLock: return QStringLiteral("Die Datei '%1' kann nicht gesperrt werden.").arg(name);
     case CannotOpen:
         return QStringLiteral(
             "Die Datei '%1' kann nicht geöffnet werden. Sie haben keine Berechtigung.")

@@ -24,6 +24,7 @@ constexpr long OutOfMemory = 3035;   // system resources exceeded
 constexpr long InvalidPath = 3044;
 constexpr long FileInUse = 3045;
 constexpr long Corrupt = 3049;
+constexpr long CannotLock = 3050;     // the side file that keeps the locks cannot be used
 constexpr long CannotOpen = 3051;
 constexpr long Cancelled = 3059;
 constexpr long TooFewParameters = 3061;

@@ -79,23 +79,64 @@ struct DatabaseImpl;
 // --- locks across processes (Sperren.cpp) -------------------------------------
 // The side file that carries them: folder/.NAME-sperre.
 QString sperrdateiZu(const QString& canonical);
+// The side file as opened: a regular file only, never through a link.
+struct Seitendatei {
+    enum Grund { Offen, KeinRecht, KeineDatei, KeineSperren, Fehler };
+    QString pfad;
+    int fd = -1;
+    bool schreibbar = false;
+    Grund grund = Fehler;
+    int fehler = 0;  // errno
+};
+// 3050 naming the side file and why it cannot be used.
+[[noreturn]] void sperrdateiFehler(const Seitendatei& s, const QString& canonical);
 struct Halt;
 // Every connection's hold on a file it has open (main or attached); waits
 // up to `wartenMs` while work on the whole file holds it, then 3356. A file
-// whose side file cannot be made or locked (read-only media) is held
-// without a lock.
+// whose side file cannot be used (read-only media, no rights, not a regular
+// file) is held without a lock: work on the whole file refuses it then.
 std::shared_ptr<Halt> gemeinsamHalten(const QString& canonical, int wartenMs);
+// For a hold without a lock: the error of the lock call when the file
+// system refused locks (ENOLCK ...), else 0.
+int sperrfehlerVon(const std::shared_ptr<Halt>& h);
 // Work on the whole file: 3045 while another connection has it open (in
-// this process: the description says so), without waiting.
+// this process: the description says so), without waiting; 3050 when the
+// side file cannot be opened for writing, is no regular file or cannot be
+// locked. Held without a lock only where this user may not write the file
+// (the work refuses it then).
 std::shared_ptr<Halt> alleinHalten(const QString& canonical);
 // A connection opened under an exclusive hold: keeps it while it lives.
 std::shared_ptr<Halt> mitHalten(const std::shared_ptr<Halt>& unter);
 // Whether a connection of another process has the file open now (tests).
 bool gehaltenVonAnderen(const QString& canonical);
-// The writers' queue of the file: a handle holding it, -1 when the file
-// takes no lock (nothing to wait for), -2 after `wartenMs`.
-int schreibrechtHolen(const QString& canonical, int wartenMs);
+// The writers' queue of the file, served in the order of arrival: a handle
+// holding the turn; -1 when the file has no usable queue (nothing to wait
+// for), -2 when the one being served held its turn longer than the bound,
+// -3 when `abgebrochen` said so.
+int schreibrechtHolen(const QString& canonical, int busyMs, const std::function<bool()>& abgebrochen = {});
 void schreibrechtAbgeben(int fd);
+
+// --- files in shared folders (Dateirechte.cpp) ---------------------------------
+// The mode of a file made in `ordner`: 0644, group-writable where the folder
+// is, less the umask.
+unsigned modusImOrdner(const QString& ordner);
+// A database file this layer just made takes its folder's mode.
+void ordnerFolgen(const QString& datei);
+// Whether this user may write the file (not whether anyone may).
+bool darfSchreiben(const QString& datei);
+bool nurLesbaresMedium(const QString& pfad);
+
+// --- the engine's file layer (Vfs.cpp) ----------------------------------------
+// The default one, refusing to open journals that are no regular files or
+// links, and databases that are no regular files.
+const char* pruefendesVfs();
+// The path it last refused in this thread (then forgotten); empty: none.
+QString abgewiesenerPfad();
+// 3051 naming what the file layer refused, when it refused something in
+// this thread; returns otherwise.
+void abgewiesenMelden();
+// 3050 for a database on a file system without working locks.
+[[noreturn]] void ohneSperrenFehler(const QString& datei, int fehler);
 
 // A statement borrowed from the cache, reset and returned when done.
 class Stmt {

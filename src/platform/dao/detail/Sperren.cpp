@@ -5,55 +5,163 @@
 // whole-file locks are emulated by byte ranges (network file systems).
 //
 // Byte 0 tells who has the file open: every connection holds it shared for
-// its life, work on the whole file holds it alone. Byte 1 is the queue of
-// writers: a write transaction waits there in the kernel's queue, where a
-// released lock goes to one who waits, not back to the one who released it
-// (the engine's busy handler only polls, and a busy writer would keep the
-// file to itself).
+// its life, work on the whole file holds it alone.
+//
+// The writers' queue: a write transaction draws a number (under a short
+// lock on byte 2, from the counter at kZaehler) and locks the place of that
+// number (one byte per place, the number written beside it) while it waits
+// and writes. It is served when no place with a smaller number is locked:
+// writers go in the order they drew, whatever order the kernel wakes them
+// in. One that gives up, ends or is killed lets go of its place, and those
+// behind no longer wait for it. The wait polls in the caller's thread, so
+// nothing is left waiting in the kernel when it gives up.
 //
 // Locks are open-file-description locks: per handle, not per process, so
 // two connections of one process exclude each other as two processes do,
 // and no closing of another handle drops them.
+//
+// The side file is opened only when it is a regular file and not a link
+// (another member of a shared folder's group could put anything there), and
+// is made writable by whoever may write the database.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QLoggingCategory>
+#include <QSet>
+#include <QtEndian>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
+#include "platform/dao/Warteschlange.h"
 #include "platform/dao/detail/Impl.h"
+
+Q_LOGGING_CATEGORY(lcSperren, "belegarium.dao.sperren")
 
 namespace platform::dao::detail {
 
 namespace {
 
-constexpr off_t kOffen = 0;
-constexpr off_t kSchreiben = 1;
+using Uhr = std::chrono::steady_clock;
 
-int sperre(int fd, short art, off_t byte, int befehl) {
+constexpr off_t kOffen = 0;
+constexpr off_t kNummer = 2;
+constexpr off_t kZaehler = 8;
+constexpr int kPlaetze = 1024;
+constexpr off_t kPlatzSperren = 64;
+constexpr off_t kPlatzNummern = kPlatzSperren + kPlaetze;
+
+std::atomic<int> warteschlangeMs{30000};
+
+int sperre(int fd, short art, off_t start, off_t laenge = 1) {
     struct flock fl {};
     fl.l_type = art;
     fl.l_whence = SEEK_SET;
-    fl.l_start = byte;
-    fl.l_len = 1;
-    int rc;
-    do rc = ::fcntl(fd, befehl, &fl);
-    while (rc != 0 && errno == EINTR && befehl == F_OFD_SETLKW);
-    return rc;
+    fl.l_start = start;
+    fl.l_len = laenge;
+    return ::fcntl(fd, F_OFD_SETLK, &fl) == 0 ? 0 : errno;
 }
 
 bool belegt(int e) { return e == EAGAIN || e == EACCES; }
 
-int oeffne(const QString& datei, bool schreiben) {
-    const QByteArray n = QFile::encodeName(datei);
-    int fd = ::open(n.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0 && !schreiben) fd = ::open(n.constData(), O_RDONLY | O_CLOEXEC);
-    return fd;
+// A bounded wait for a lock that others hold only for a moment.
+int sperreBis(int fd, short art, off_t start, Uhr::time_point bis) {
+    auto pause = std::chrono::microseconds(100);
+    for (;;) {
+        const int e = sperre(fd, art, start);
+        if (!belegt(e)) return e;
+        if (Uhr::now() >= bis) return EAGAIN;
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::microseconds(2000));
+    }
+}
+
+bool keineDatei(int e) { return e == ELOOP || e == EISDIR || e == ENXIO || e == ENODEV || e == ENOTDIR; }
+
+// What the side file's mode and group should be: the database's, so that
+// whoever may write the database may take its locks; for a database about
+// to be made, what a file made in its folder gets.
+struct Sollrechte {
+    mode_t modus;
+    gid_t gruppe;
+    bool gruppeSetzen;
+};
+
+Sollrechte sollrechte(const QString& canonical) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(canonical).constData(), &st) == 0 && S_ISREG(st.st_mode))
+        return {static_cast<mode_t>(st.st_mode & 0666), st.st_gid, true};
+    return {modusImOrdner(QFileInfo(canonical).absolutePath()), 0, false};
+}
+
+// The side file, opened only when it is a regular file (no link followed,
+// no FIFO waited on). `schreiben`: only for writing, else read-only when
+// writing is not allowed.
+Seitendatei seitendateiOeffnen(const QString& canonical, bool schreiben) {
+    Seitendatei s;
+    s.pfad = sperrdateiZu(canonical);
+    const QByteArray n = QFile::encodeName(s.pfad);
+    constexpr int kArt = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    const Sollrechte soll = sollrechte(canonical);
+    bool neu = false;
+    int fd = ::open(n.constData(), O_RDWR | O_CREAT | O_EXCL | kArt, 0600);
+    if (fd >= 0) neu = true;
+    else if (errno == EEXIST) fd = ::open(n.constData(), O_RDWR | kArt);
+    if (fd < 0) {
+        s.fehler = errno;
+        if (keineDatei(s.fehler)) {
+            s.grund = Seitendatei::KeineDatei;
+            return s;
+        }
+        if (s.fehler != EACCES && s.fehler != EPERM && s.fehler != EROFS) {
+            s.grund = Seitendatei::Fehler;
+            return s;
+        }
+        s.grund = Seitendatei::KeinRecht;
+        if (schreiben) return s;
+        fd = ::open(n.constData(), O_RDONLY | kArt);
+        if (fd < 0) {
+            if (keineDatei(errno)) s.grund = Seitendatei::KeineDatei;
+            return s;
+        }
+    } else {
+        s.schreibbar = true;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        s.schreibbar = false;
+        s.grund = Seitendatei::KeineDatei;
+        return s;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // Made now, or made by this user with other rights than the database's
+    // (an older program): given the database's mode and group.
+    if (s.schreibbar && (neu || st.st_uid == ::geteuid())) {
+        if (soll.gruppeSetzen && st.st_gid != soll.gruppe) (void)::fchown(fd, static_cast<uid_t>(-1), soll.gruppe);
+        if ((st.st_mode & 0777) != soll.modus) ::fchmod(fd, soll.modus);
+    }
+    s.fd = fd;
+    s.grund = Seitendatei::Offen;
+    return s;
+}
+
+// Once per side file and process: what keeps it from being used.
+void einmalMelden(const Seitendatei& s) {
+    static std::mutex m;
+    static QSet<QString> gemeldet;
+    std::lock_guard g(m);
+    if (gemeldet.contains(s.pfad)) return;
+    gemeldet.insert(s.pfad);
+    qCWarning(lcSperren).noquote() << "Sperrdatei nicht benutzbar:" << s.pfad << QString::fromLocal8Bit(std::strerror(s.fehler));
 }
 
 // One per database file and process: the handle whose byte 0 is locked.
@@ -74,10 +182,47 @@ QString sperrdateiZu(const QString& canonical) {
     return fi.absolutePath() + QStringLiteral("/.") + fi.fileName() + QStringLiteral("-sperre");
 }
 
+void sperrdateiFehler(const Seitendatei& s, const QString& canonical) {
+    QString grund;
+    switch (s.grund) {
+    case Seitendatei::KeinRecht:
+        grund = QStringLiteral("Ihnen fehlt die Schreibberechtigung für diese Datei. Sie muss für jeden beschreibbar "
+                               "sein, der die Datenbank '%1' beschreiben darf.")
+                    .arg(canonical);
+        break;
+    case Seitendatei::KeineDatei:
+        grund = QStringLiteral("Sie ist keine gewöhnliche Datei (ein Ordner, eine Verknüpfung oder ein anderes "
+                               "Objekt) und wird darum nicht benutzt. Bitte lassen Sie sie entfernen.");
+        break;
+    case Seitendatei::KeineSperren:
+        grund = QStringLiteral("Das Dateisystem des Ordners unterstützt keine Dateisperren (%1); ohne sie kann "
+                               "niemand sicherstellen, dass kein anderes Programm die Datenbank gerade benutzt.")
+                    .arg(QString::fromLocal8Bit(std::strerror(s.fehler)));
+        break;
+    default:
+        grund = QString::fromLocal8Bit(std::strerror(s.fehler)) + QLatin1Char('.');
+        break;
+    }
+    throw platform::Error(err::CannotLock,
+                          QStringLiteral("Die Sperrdatei '%1' kann nicht benutzt werden. %2 Arbeiten an der ganzen "
+                                         "Datenbank (Komprimieren, Änderungen des Aufbaus, Kopien) sind so nicht "
+                                         "möglich.")
+                              .arg(s.pfad, grund));
+}
+
+void ohneSperrenFehler(const QString& datei, int fehler) {
+    throw platform::Error(err::CannotLock,
+                          QStringLiteral("Die Datenbank '%1' kann nicht benutzt werden: Das Dateisystem ihres Ordners "
+                                         "unterstützt keine Dateisperren (%2). Ohne sie können Programme die Datenbank "
+                                         "nicht sicher gemeinsam benutzen.")
+                              .arg(datei, QString::fromLocal8Bit(std::strerror(fehler))));
+}
+
 struct Halt {
     QString datei;
     bool allein = false;
-    bool leer = false;  // no lock could be taken (read-only media): nothing to release
+    bool leer = false;          // no lock could be taken: nothing to release
+    int sperrfehler = 0;        // leer: why the lock itself failed (0: the side file could not be used)
     ~Halt() {
         if (leer) return;
         std::lock_guard g(mutex);
@@ -94,17 +239,20 @@ struct Halt {
 
 namespace {
 
-std::shared_ptr<Halt> leererHalt(const QString& c) {
+std::shared_ptr<Halt> leererHalt(const QString& c, int sperrfehler = 0) {
     auto h = std::make_shared<Halt>();
     h->datei = c;
     h->leer = true;
+    h->sperrfehler = sperrfehler;
     return h;
 }
 
 }  // namespace
 
+int sperrfehlerVon(const std::shared_ptr<Halt>& h) { return h && h->leer ? h->sperrfehler : 0; }
+
 std::shared_ptr<Halt> gemeinsamHalten(const QString& canonical, int wartenMs) {
-    const auto bis = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(0, wartenMs));
+    const auto bis = Uhr::now() + std::chrono::milliseconds(std::max(0, wartenMs));
     std::unique_lock g(mutex);
     for (;;) {
         auto it = eintraege.find(canonical);
@@ -120,19 +268,25 @@ std::shared_ptr<Halt> gemeinsamHalten(const QString& canonical, int wartenMs) {
                 fehler(err::ExclusivelyOpen, canonical);
             continue;
         }
-        const int fd = oeffne(sperrdateiZu(canonical), false);
-        if (fd < 0) return leererHalt(canonical);  // a folder nobody can write to
-        if (sperre(fd, F_RDLCK, kOffen, F_OFD_SETLK) == 0) {
-            eintraege.insert(canonical, Eintrag{fd, 1, 0});
+        const Seitendatei s = seitendateiOeffnen(canonical, false);
+        // Not usable (read-only media, a folder nobody may write to, or
+        // something that is no file): held without a lock. Work on the whole
+        // file refuses such a side file, so nothing runs beside this one.
+        if (s.fd < 0) {
+            if (s.grund != Seitendatei::KeinRecht) einmalMelden(s);
+            return leererHalt(canonical);
+        }
+        const int e = sperre(s.fd, F_RDLCK, kOffen);
+        if (e == 0) {
+            eintraege.insert(canonical, Eintrag{s.fd, 1, 0});
             auto h = std::make_shared<Halt>();
             h->datei = canonical;
             return h;
         }
-        const int e = errno;
-        ::close(fd);
-        if (!belegt(e)) return leererHalt(canonical);  // a file system without locks
+        ::close(s.fd);
+        if (!belegt(e)) return leererHalt(canonical, e);  // a file system without locks
         // Another program works on the whole file.
-        if (std::chrono::steady_clock::now() >= bis) fehler(err::ExclusivelyOpen, canonical);
+        if (Uhr::now() >= bis) fehler(err::ExclusivelyOpen, canonical);
         g.unlock();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         g.lock();
@@ -142,15 +296,21 @@ std::shared_ptr<Halt> gemeinsamHalten(const QString& canonical, int wartenMs) {
 std::shared_ptr<Halt> alleinHalten(const QString& canonical) {
     std::lock_guard g(mutex);
     if (eintraege.contains(canonical)) fehlerInDiesemProgramm(canonical);
-    const int fd = oeffne(sperrdateiZu(canonical), true);
-    if (fd < 0) return leererHalt(canonical);
-    if (sperre(fd, F_WRLCK, kOffen, F_OFD_SETLK) != 0) {
-        const int e = errno;
-        ::close(fd);
+    // Where this user may only read, nothing can be changed anyway (the work
+    // itself refuses the file); a lock is not to be had there.
+    if (!darfSchreiben(canonical) || nurLesbaresMedium(canonical)) return leererHalt(canonical);
+    Seitendatei s = seitendateiOeffnen(canonical, true);
+    if (s.fd < 0) sperrdateiFehler(s, canonical);
+    const int e = sperre(s.fd, F_WRLCK, kOffen);
+    if (e != 0) {
+        ::close(s.fd);
         if (belegt(e)) fehler(err::FileInUse, canonical);
-        return leererHalt(canonical);
+        s.fd = -1;
+        s.grund = Seitendatei::KeineSperren;
+        s.fehler = e;
+        sperrdateiFehler(s, canonical);
     }
-    eintraege.insert(canonical, Eintrag{fd, 0, 1});
+    eintraege.insert(canonical, Eintrag{s.fd, 0, 1});
     auto h = std::make_shared<Halt>();
     h->datei = canonical;
     h->allein = true;
@@ -170,15 +330,15 @@ std::shared_ptr<Halt> mitHalten(const std::shared_ptr<Halt>& unter) {
 bool gehaltenVonAnderen(const QString& canonical) {
     std::lock_guard g(mutex);
     if (eintraege.contains(canonical)) return false;
-    const int fd = oeffne(sperrdateiZu(canonical), true);
-    if (fd < 0) return false;
+    const Seitendatei s = seitendateiOeffnen(canonical, false);
+    if (s.fd < 0) return false;
     struct flock fl {};
     fl.l_type = F_WRLCK;
     fl.l_whence = SEEK_SET;
     fl.l_start = kOffen;
     fl.l_len = 1;
-    const bool anderer = ::fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
-    ::close(fd);
+    const bool anderer = ::fcntl(s.fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
+    ::close(s.fd);
     return anderer;
 }
 
@@ -186,54 +346,178 @@ bool gehaltenVonAnderen(const QString& canonical) {
 
 namespace {
 
-struct Wartender {
-    std::mutex m;
-    std::condition_variable cv;
-    int fd = -1;
-    int rc = 0;
-    bool fertig = false;
-    bool aufgegeben = false;
+bool zahlLesen(int fd, off_t wo, qint64& zahl) {
+    unsigned char b[8] = {};
+    const ssize_t n = ::pread(fd, b, sizeof b, wo);
+    if (n != 8 && n != 0) return false;
+    zahl = n == 0 ? 0 : qFromLittleEndian<qint64>(b);
+    return true;
+}
+
+bool zahlSchreiben(int fd, off_t wo, qint64 zahl) {
+    unsigned char b[8];
+    qToLittleEndian<qint64>(zahl, b);
+    return ::pwrite(fd, b, sizeof b, wo) == 8;
+}
+
+std::function<void()> anstellpruefpunkt;
+
+// Places of this process with their numbers, per file: a wait behind one of
+// them can only end when this process goes on.
+std::mutex eigeneMutex;
+QHash<int, QPair<QString, qint64>> eigene;  // handle -> file, number
+
+bool eigeneNummer(const QString& datei, qint64 nummer) {
+    std::lock_guard g(eigeneMutex);
+    for (const auto& [d, n] : std::as_const(eigene))
+        if (n == nummer && d == datei) return true;
+    return false;
+}
+
+// The locked places in [von, bis) of other handles (each lock test names
+// one; the ranges beside it are tested again).
+void gesperrtePlaetze(int fd, off_t von, off_t bis, std::vector<int>& plaetze) {
+    if (von >= bis) return;
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = von;
+    fl.l_len = bis - von;
+    if (::fcntl(fd, F_OFD_GETLK, &fl) != 0 || fl.l_type == F_UNLCK) return;
+    const off_t a = std::max(von, fl.l_start);
+    const off_t e = fl.l_len == 0 ? bis : std::min(bis, fl.l_start + fl.l_len);
+    for (off_t b = a; b < e; ++b) plaetze.push_back(static_cast<int>(b - kPlatzSperren));
+    gesperrtePlaetze(fd, von, a, plaetze);
+    gesperrtePlaetze(fd, e, bis, plaetze);
+}
+
+struct Vorne {
+    int anzahl = 0;        // waiting or writing before this number
+    qint64 erste = -1;     // the smallest of them: the one being served
 };
+
+Vorne vorMir(int fd, qint64 nummer) {
+    std::vector<int> plaetze;
+    gesperrtePlaetze(fd, kPlatzSperren, kPlatzSperren + kPlaetze, plaetze);
+    Vorne v;
+    for (int p : plaetze) {
+        qint64 n = 0;
+        // A place locked a moment ago may still show its former number, a
+        // smaller one: waiting one round longer is all it costs.
+        if (!zahlLesen(fd, kPlatzNummern + 8 * off_t(p), n) || n >= nummer) continue;
+        ++v.anzahl;
+        if (v.erste < 0 || n < v.erste) v.erste = n;
+    }
+    return v;
+}
+
+std::mutex begleiterMutex;
+std::function<void(const Warten&)> begleiter;
+
+// Served in turn: a writer gives up only when the one being served has held
+// its turn for the queue's bound (the busy timeout when that one is of this
+// process, which goes on only once this wait ends), or when it is told to.
+int warteschleife(int fd, const QString& canonical, qint64 nummer, int busyMs, const std::function<bool()>& abgebrochen) {
+    qint64 vorn = -1;
+    auto seit = Uhr::now();
+    for (;;) {
+        const Vorne v = vorMir(fd, nummer);
+        if (v.anzahl == 0) return fd;
+        const auto t = Uhr::now();
+        if (v.erste != vorn) {
+            vorn = v.erste;
+            seit = t;
+        }
+        const int grenze = eigeneNummer(canonical, vorn) ? busyMs : std::max(busyMs, warteschlangeMs.load());
+        const bool abbruch = abgebrochen();
+        if (abbruch || t - seit >= std::chrono::milliseconds(grenze)) {
+            schreibrechtAbgeben(fd);
+            return abbruch ? -3 : -2;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(std::min(300 * v.anzahl, 10000)));
+    }
+}
 
 }  // namespace
 
-int schreibrechtHolen(const QString& canonical, int wartenMs) {
-    const int fd = oeffne(sperrdateiZu(canonical), true);
-    if (fd < 0) return -1;
-    if (sperre(fd, F_WRLCK, kSchreiben, F_OFD_SETLK) == 0) return fd;
-    if (!belegt(errno)) {
+int schreibrechtHolen(const QString& canonical, int busyMs, const std::function<bool()>& abgebrochen) {
+    const Seitendatei s = seitendateiOeffnen(canonical, true);
+    if (s.fd < 0) return -1;  // no queue: the engine's own wait alone
+    const int fd = s.fd;
+    const auto jetzt = Uhr::now();
+    // Draw a number and lock its place.
+    const int e = sperreBis(fd, F_WRLCK, kNummer, jetzt + std::chrono::milliseconds(std::max(0, busyMs)));
+    if (e != 0) {
+        ::close(fd);
+        return belegt(e) ? -2 : -1;
+    }
+    qint64 nummer = 0;
+    int platz = -1;
+    if (zahlLesen(fd, kZaehler, nummer)) {
+        // A place still held by a number drawn long ago is passed over.
+        for (int i = 0; i < kPlaetze; ++i, ++nummer)
+            if (sperre(fd, F_WRLCK, kPlatzSperren + nummer % kPlaetze) == 0) {
+                platz = int(nummer % kPlaetze);
+                break;
+            }
+    }
+    const bool gezogen = platz >= 0 && zahlSchreiben(fd, kPlatzNummern + 8 * off_t(platz), nummer) &&
+                         zahlSchreiben(fd, kZaehler, nummer + 1);
+    sperre(fd, F_UNLCK, kNummer);
+    if (!gezogen) {  // a full disk: the engine's own wait alone
         ::close(fd);
         return -1;
     }
-    // Waiting in the kernel has no time limit: a thread waits there, and
-    // lets go of what it gets once nobody waits for it any more.
-    auto w = std::make_shared<Wartender>();
-    w->fd = fd;
-    std::thread([w] {
-        const int rc = sperre(w->fd, F_WRLCK, kSchreiben, F_OFD_SETLKW);
-        std::lock_guard g(w->m);
-        if (w->aufgegeben) {
-            ::close(w->fd);
-            return;
-        }
-        w->rc = rc;
-        w->fertig = true;
-        w->cv.notify_one();
-    }).detach();
-    std::unique_lock g(w->m);
-    if (!w->cv.wait_for(g, std::chrono::milliseconds(std::max(0, wartenMs)), [&] { return w->fertig; })) {
-        w->aufgegeben = true;
+    {
+        std::lock_guard g(eigeneMutex);
+        eigene.insert(fd, {canonical, nummer});
+    }
+    if (anstellpruefpunkt) anstellpruefpunkt();
+    if (vorMir(fd, nummer).anzahl == 0) return fd;
+    int ergebnis = -2;
+    bool gewartet = false;
+    const Warten warten = [&](const std::function<bool()>& abbrechen) {
+        gewartet = true;
+        ergebnis = warteschleife(fd, canonical, nummer, busyMs, [&] {
+            return (abgebrochen && abgebrochen()) || (abbrechen && abbrechen());
+        });
+    };
+    std::function<void(const Warten&)> b;
+    {
+        std::lock_guard g(begleiterMutex);
+        b = begleiter;
+    }
+    try {
+        if (b) b(warten);
+        else warten({});
+    } catch (...) {
+        if (!gewartet || ergebnis >= 0) schreibrechtAbgeben(fd);
+        throw;
+    }
+    if (!gewartet) {
+        schreibrechtAbgeben(fd);
         return -2;
     }
-    if (w->rc != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
+    return ergebnis;
 }
 
+void setAnstellpruefpunkt(std::function<void()> p) { anstellpruefpunkt = std::move(p); }
+
 void schreibrechtAbgeben(int fd) {
-    if (fd >= 0) ::close(fd);
+    if (fd < 0) return;
+    {
+        std::lock_guard g(eigeneMutex);
+        eigene.remove(fd);
+    }
+    ::close(fd);
 }
 
 }  // namespace platform::dao::detail
+
+namespace platform::dao {
+void setWarteschlangenzeit(int milliseconds) { detail::warteschlangeMs = milliseconds; }
+void setWartebegleiter(std::function<void(const Warten&)> b) {
+    std::lock_guard g(detail::begleiterMutex);
+    detail::begleiter = std::move(b);
+}
+}  // namespace platform::dao

@@ -1,4 +1,5 @@
 // Field definitions, value conversion, errors and SQL functions.
+#include <QFile>
 #include <QLocale>
 #include <QRegularExpression>
 #include <cmath>
@@ -399,6 +400,33 @@ void bindParams(sqlite3_stmt* st, const QVariantList& params) {
 
 // --- errors -----------------------------------------------------------------
 
+namespace {
+
+// Which of the connection's files cannot be written, and why: this user's
+// rights, or a read-only medium. Returns when none of them says so.
+void schreibschutzMelden(sqlite3* db) {
+    for (int i = 0; const char* schema = sqlite3_db_name(db, i); ++i) {
+        if (sqlite3_db_readonly(db, schema) != 1) continue;
+        const char* datei = sqlite3_db_filename(db, schema);
+        if (!datei || !*datei) continue;
+        const QString pfad = QFile::decodeName(datei);
+        if (nurLesbaresMedium(pfad))
+            throw platform::Error(err::ReadOnly, beschreibung(err::ReadOnly) +
+                                                     QStringLiteral(" Die Datei '%1' liegt auf einem "
+                                                                    "schreibgeschützten Datenträger.")
+                                                         .arg(pfad));
+        if (!darfSchreiben(pfad))
+            throw platform::Error(err::ReadOnly,
+                                  beschreibung(err::ReadOnly) +
+                                      QStringLiteral(" Ihnen fehlt die Schreibberechtigung für die Datei '%1'; "
+                                                     "bitten Sie den Verwalter des Archivordners, sie Ihnen zu "
+                                                     "geben.")
+                                          .arg(pfad));
+    }
+}
+
+}  // namespace
+
 void raise(sqlite3* db, int rc, const QString& name) {
     int ext = db ? sqlite3_extended_errcode(db) : rc;
     QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
@@ -406,6 +434,9 @@ void raise(sqlite3* db, int rc, const QString& name) {
         int p = static_cast<int>(msg.indexOf(QLatin1String(prefix)));
         return p < 0 ? QString() : msg.mid(p + static_cast<int>(qstrlen(prefix))).trimmed();
     };
+    // The engine's export and other work of its own report a full disk in
+    // their text only.
+    if (msg.contains(QLatin1String("database or disk is full"))) fehler(err::DiskFull);
     switch (rc & 0xFF) {
     case SQLITE_CONSTRAINT:
         if (ext == SQLITE_CONSTRAINT_UNIQUE || ext == SQLITE_CONSTRAINT_PRIMARYKEY)
@@ -417,7 +448,9 @@ void raise(sqlite3* db, int rc, const QString& name) {
             if (m.hasMatch()) fehler(m.captured(1).toLong(), name);
         }
         fehler(err::Reserved, msg);
-    case SQLITE_READONLY: fehler(err::ReadOnly);
+    case SQLITE_READONLY:
+        if (db) schreibschutzMelden(db);
+        fehler(err::ReadOnly);
     case SQLITE_BUSY: fehler(err::RecordLocked);
     case SQLITE_LOCKED: fehler(err::TableInUse, name);
     case SQLITE_NOTADB: fehler(err::UnrecognizedFormat, name);
@@ -426,7 +459,9 @@ void raise(sqlite3* db, int rc, const QString& name) {
     case SQLITE_INTERRUPT: fehler(err::Cancelled);
     case SQLITE_NOMEM: fehler(err::OutOfMemory);
     case SQLITE_AUTH: fehler(err::InvalidStatement);
-    case SQLITE_CANTOPEN: fehler(err::CannotOpen, name);
+    case SQLITE_CANTOPEN:
+        abgewiesenMelden();
+        fehler(err::CannotOpen, name);
     case SQLITE_PERM: fehler(err::CannotOpen, name);
     default: break;
     }

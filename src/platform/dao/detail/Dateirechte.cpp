@@ -1,0 +1,62 @@
+// Files made in a folder that several user accounts share: they take the
+// folder's way (a setgid folder gives its group, the kernel sees to that; a
+// group-writable folder makes them group-writable, as far as the umask lets
+// it), so that every desk of the group can write what one desk made.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <mutex>
+
+#include "platform/dao/detail/Impl.h"
+
+namespace platform::dao::detail {
+
+namespace {
+
+// Read without changing it: umask() itself sets it, and another thread could
+// create a file in between.
+mode_t aktuelleUmask() {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (f.open(QIODevice::ReadOnly)) {
+        for (QByteArray z = f.readLine(); !z.isEmpty(); z = f.readLine())
+            if (z.startsWith("Umask:")) {
+                bool ok = false;
+                const uint m = z.mid(6).trimmed().toUInt(&ok, 8);
+                if (ok) return static_cast<mode_t>(m & 0777);
+            }
+    }
+    static std::mutex m;
+    std::lock_guard g(m);
+    const mode_t alt = ::umask(022);
+    ::umask(alt);
+    return alt;
+}
+
+}  // namespace
+
+unsigned modusImOrdner(const QString& ordner) {
+    struct stat st {};
+    mode_t gruppe = 0;
+    if (::stat(QFile::encodeName(ordner).constData(), &st) == 0) gruppe = st.st_mode & S_IWGRP;
+    return (0644 | gruppe) & ~aktuelleUmask();
+}
+
+void ordnerFolgen(const QString& datei) {
+    const QByteArray n = QFile::encodeName(datei);
+    ::chmod(n.constData(), modusImOrdner(QFileInfo(datei).absolutePath()));
+}
+
+bool darfSchreiben(const QString& datei) {
+    return ::faccessat(AT_FDCWD, QFile::encodeName(datei).constData(), W_OK, AT_EACCESS) == 0;
+}
+
+bool nurLesbaresMedium(const QString& pfad) {
+    struct statvfs s {};
+    return ::statvfs(QFile::encodeName(pfad).constData(), &s) == 0 && (s.f_flag & ST_RDONLY) != 0;
+}
+
+}  // namespace platform::dao::detail

@@ -1,0 +1,227 @@
+// Two user accounts sharing one archive folder, as desks of one group on a
+// shared folder do: each desk is a real child process running as a user of
+// its own (two unused user IDs and one group; the test runs as root and is
+// skipped otherwise). The archive made by one desk is used by the other,
+// whole-archive work runs only under its lock, and what another member of
+// the group can put into the folder neither redirects a desk nor loses a save.
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <functional>
+#include <memory>
+
+#include "Testarchiv.h"
+#include "archives/Archivformat.h"
+#include "platform/dao/Dao.h"
+#include "support/Archivkind.h"
+
+namespace dao = platform::dao;
+using testarchiv::kKennwort;
+using testhilfe::Archivkind;
+
+namespace {
+
+constexpr uid_t kA = 61234, kB = 61235;
+constexpr gid_t kGruppe = 61236;
+
+struct Rechte {
+    uid_t eigner;
+    gid_t gruppe;
+    mode_t modus;
+    bool operator==(const Rechte&) const = default;
+};
+
+void PrintTo(const Rechte& r, std::ostream* os) {
+    *os << r.eigner << ':' << r.gruppe << ' ' << std::oct << r.modus << std::dec;
+}
+
+Rechte rechteVon(const QString& pfad) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(QFile::encodeName(pfad).constData(), &st), 0) << qPrintable(pfad);
+    return {st.st_uid, st.st_gid, st.st_mode & 07777};
+}
+
+void rechteSetzen(const QString& pfad, uid_t u, gid_t g, mode_t m) {
+    const QByteArray n = QFile::encodeName(pfad);
+    ASSERT_EQ(::lchown(n.constData(), u, g), 0) << qPrintable(pfad);
+    if (!QFileInfo(pfad).isSymLink()) {
+        ASSERT_EQ(::chmod(n.constData(), m), 0) << qPrintable(pfad);
+    }
+}
+
+class ZweiBenutzer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (::geteuid() != 0) {
+            GTEST_SKIP() << "nur als root: die Kinder laufen unter zwei eigenen Benutzern";
+        }
+        if (::getpwuid(kA) || ::getpwuid(kB) || ::getgrgid(kGruppe)) {
+            GTEST_SKIP() << "die Benutzer- und Gruppennummern der Prüfung sind vergeben";
+        }
+        ASSERT_TRUE(basis_.isValid());
+        rechteSetzen(basis_.path(), 0, 0, 0755);
+        ordner_ = basis_.filePath(QStringLiteral("gemeinsam"));
+        ASSERT_TRUE(QDir().mkdir(ordner_));
+        rechteSetzen(ordner_, 0, kGruppe, 02775);
+        for (auto [u, name] : {std::pair{kA, "a"}, std::pair{kB, "b"}}) {
+            const QString h = basis_.filePath(QString::fromLatin1(name));
+            ASSERT_TRUE(QDir().mkdir(h));
+            rechteSetzen(h, u, kGruppe, 0700);
+        }
+        datei_ = ordner_ + QStringLiteral("/Gruppe/GRUPPE.mdb");
+        daten_ = ordner_ + QStringLiteral("/Gruppe/DATEN.DAT");
+    }
+
+    QString heim(uid_t u) const { return basis_.filePath(u == kA ? QStringLiteral("a") : QStringLiteral("b")); }
+    // A desk's program as user `u`.
+    std::unique_ptr<Archivkind> als(uid_t u, const QStringList& argumente, const QString& umask = QStringLiteral("002"),
+                                    QStringList mehr = {}) const {
+        mehr << QStringLiteral("ARCHIVKIND_UID=%1").arg(u) << QStringLiteral("ARCHIVKIND_GID=%1").arg(kGruppe)
+             << QStringLiteral("ARCHIVKIND_UMASK=") + umask << QStringLiteral("HOME=") + heim(u)
+             << QStringLiteral("XDG_RUNTIME_DIR=") + heim(u);
+        return std::make_unique<Archivkind>(argumente, kKennwort, mehr);
+    }
+    // Runs to its end; its lines.
+    QStringList lauf(uid_t u, const QStringList& argumente, const QString& umask = QStringLiteral("002")) const {
+        auto k = als(u, argumente, umask);
+        k->ende(120000);
+        return k->zeilen();
+    }
+    void anlegen(const QString& umask) const {
+        EXPECT_EQ(lauf(kA, {QStringLiteral("anlegen"), ordner_, QStringLiteral("Gruppe")}, umask),
+                  QStringList{QStringLiteral("ok 0")});
+    }
+    QList<long> vollstaendige(uid_t u) const {
+        auto k = als(u, {QStringLiteral("zaehlen"), datei_});
+        EXPECT_EQ(k->ende(), 0) << qPrintable(k->zeilen().join(u'|'));
+        return k->ids();
+    }
+
+    QTemporaryDir basis_;
+    QString ordner_, datei_, daten_;
+};
+
+// A group folder with the setgid bit, umask 002: what A made, B files into
+// and A finds; B's compaction is refused while A has the archive open and
+// otherwise keeps both files as A's, group-writable, and A files on.
+TEST_F(ZweiBenutzer, EinArchivImGruppenordnerDienenBeideArbeitsplaetze) {
+    anlegen(QStringLiteral("002"));
+    const Rechte sollDatei{kA, kGruppe, 0664};
+    for (const QString& d : {datei_, daten_}) EXPECT_EQ(rechteVon(d), sollDatei) << qPrintable(d);
+
+    auto b = als(kB, {QStringLiteral("speichern"), datei_, QStringLiteral("3")});
+    EXPECT_EQ(b->ende(), 0) << qPrintable(b->zeilen().join(u'|'));
+    const QList<long> vonB = b->ids();
+    EXPECT_EQ(vonB.size(), 3);
+    EXPECT_EQ(vollstaendige(kA), vonB);
+    for (const QString& s : {QStringLiteral("/Gruppe/.GRUPPE.mdb-sperre"), QStringLiteral("/Gruppe/.DATEN.DAT-sperre")})
+        EXPECT_EQ(rechteVon(ordner_ + s).modus & 0660, 0660u) << qPrintable(s);
+
+    {  // A has it open: refused.
+        auto a = als(kA, {QStringLiteral("offen"), datei_});
+        ASSERT_FALSE(a->warteAuf(QStringLiteral("bereit")).isEmpty());
+        const QStringList z = lauf(kB, {QStringLiteral("komprimieren"), datei_});
+        ASSERT_EQ(z.size(), 1);
+        EXPECT_TRUE(z[0].startsWith(QLatin1String("fehler 3045 "))) << qPrintable(z[0]);
+        a->schreibe(QStringLiteral("weiter"));
+        EXPECT_EQ(a->ende(), 0);
+    }
+    EXPECT_EQ(lauf(kB, {QStringLiteral("komprimieren"), datei_}), QStringList{QStringLiteral("ok 0")});
+    for (const QString& d : {datei_, daten_}) EXPECT_EQ(rechteVon(d), sollDatei) << qPrintable(d);
+
+    auto a = als(kA, {QStringLiteral("speichern"), datei_, QStringLiteral("2")});
+    EXPECT_EQ(a->ende(), 0) << qPrintable(a->zeilen().join(u'|'));
+    EXPECT_EQ(vollstaendige(kB).size(), 6);
+}
+
+// Under umask 022 the files stay A's own: B's save is refused naming the
+// file and the missing right, B's compaction is refused, nothing is lost.
+TEST_F(ZweiBenutzer, UnterUmask022WirdNurAbgewiesen) {
+    anlegen(QStringLiteral("022"));
+    EXPECT_EQ(rechteVon(datei_).modus, 0644u);
+    auto a = als(kA, {QStringLiteral("speichern"), datei_, QStringLiteral("2")}, QStringLiteral("022"));
+    EXPECT_EQ(a->ende(), 0);
+    const QByteArray mdb = testhilfe::lies(datei_), dat = testhilfe::lies(daten_);
+
+    const QStringList gespeichert = lauf(kB, {QStringLiteral("speichern"), datei_, QStringLiteral("1")}, QStringLiteral("022"));
+    ASSERT_EQ(gespeichert.size(), 1);
+    EXPECT_TRUE(gespeichert[0].startsWith(QLatin1String("fehler 3027 "))) << qPrintable(gespeichert[0]);
+    EXPECT_TRUE(gespeichert[0].contains(QLatin1String("Schreibberechtigung"))) << qPrintable(gespeichert[0]);
+    EXPECT_TRUE(gespeichert[0].contains(datei_) || gespeichert[0].contains(daten_)) << qPrintable(gespeichert[0]);
+
+    const QStringList komprimiert = lauf(kB, {QStringLiteral("komprimieren"), datei_}, QStringLiteral("022"));
+    ASSERT_EQ(komprimiert.size(), 1);
+    EXPECT_TRUE(komprimiert[0].startsWith(QLatin1String("fehler 3027 "))) << qPrintable(komprimiert[0]);
+    EXPECT_TRUE(komprimiert[0].contains(QLatin1String("Schreibberechtigung")) && komprimiert[0].contains(datei_))
+        << qPrintable(komprimiert[0]);
+    EXPECT_EQ(testhilfe::lies(datei_), mdb);
+    EXPECT_EQ(testhilfe::lies(daten_), dat);
+    EXPECT_EQ(vollstaendige(kA), a->ids());
+}
+
+// The side file replaced by what another member of the group can put
+// there: B's compactions beside A's saves are all refused, every save A
+// was told of is there with its pages, and nothing outside the archive's
+// folder is made or changed.
+TEST_F(ZweiBenutzer, UnbrauchbareSperrdateiVerhindertDasKomprimierenNebenEinemSchreiber) {
+    anlegen(QStringLiteral("002"));
+    const QString sperre = ordner_ + QStringLiteral("/Gruppe/.GRUPPE.mdb-sperre");
+    const QString privat = heim(kA) + QStringLiteral("/privat.txt");  // a file only A may reach
+    const QString offen = basis_.filePath(QStringLiteral("offen.txt"));  // one B may write
+    const QString fehlt = heim(kB) + QStringLiteral("/neu.txt");         // where B could make one
+    for (const QString& d : {privat, offen}) testhilfe::schreibe(d, "unberührt");
+    rechteSetzen(privat, kA, kGruppe, 0600);
+    rechteSetzen(offen, kB, kGruppe, 0666);
+    struct Fall {
+        const char* was;
+        std::function<void()> legen;
+    };
+    const std::vector<Fall> faelle = {
+        {"Ordner", [&] { ASSERT_TRUE(QDir().mkdir(sperre)); }},
+        {"FIFO", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(sperre).constData(), 0666), 0); }},
+        {"Verknüpfung auf eine Datei", [&] { ASSERT_TRUE(QFile::link(offen, sperre)); }},
+        {"Verknüpfung ins Leere", [&] { ASSERT_TRUE(QFile::link(fehlt, sperre)); }},
+        {"Verknüpfung auf eine Datei eines anderen", [&] { ASSERT_TRUE(QFile::link(privat, sperre)); }},
+        {"0444 eines anderen", [&] { testhilfe::schreibe(sperre, {}); rechteSetzen(sperre, kA, kGruppe, 0444); }},
+        {"0644 eines anderen", [&] { testhilfe::schreibe(sperre, {}); rechteSetzen(sperre, kA, kGruppe, 0644); }},
+    };
+    const auto draussen = [&] {
+        return QStringList{QString::fromLatin1(testhilfe::lies(privat).toHex()), QString::fromLatin1(testhilfe::lies(offen).toHex())} +
+               QDir(heim(kB)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden) +
+               QDir(basis_.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.was);
+        QFile::remove(sperre);
+        QDir(sperre).removeRecursively();
+        f.legen();
+        const QStringList vorher = draussen();
+        auto schreiber = als(kA, {QStringLiteral("einzeln"), datei_, QStringLiteral("100000")});
+        ASSERT_FALSE(schreiber->warteAuf(QStringLiteral("ok ")).isEmpty()) << qPrintable(schreiber->zeilen().mid(0, 3).join(u'|'));
+        for (int i = 0; i < 5; ++i) {
+            const QStringList z = lauf(kB, {QStringLiteral("komprimieren"), datei_});
+            ASSERT_EQ(z.size(), 1);
+            // Refused for the side file, or (once the writer, its owner, gave
+            // it the database's rights) because the writer has it open.
+            EXPECT_TRUE((z[0].startsWith(QLatin1String("fehler 3050 ")) && z[0].contains(sperre)) ||
+                        z[0].startsWith(QLatin1String("fehler 3045 ")))
+                << qPrintable(z[0]);
+        }
+        schreiber->toeten();
+        const QList<long> gemeldet = schreiber->ids();
+        EXPECT_EQ(schreiber->fehler(), QStringList{});
+        const QList<long> da = vollstaendige(kA);
+        for (long id : gemeldet) EXPECT_TRUE(da.contains(id)) << id;
+        EXPECT_EQ(draussen(), vorher);
+        EXPECT_FALSE(QFileInfo::exists(fehlt));
+    }
+}
+
+}  // namespace

@@ -1,0 +1,418 @@
+// Locks across processes and the files beside a database: the writers'
+// queue (served in the order of arrival, a write that gives up leaves
+// nothing waiting), the side file and journals that another member of a
+// shared folder's group could replace, and the rights of files this layer
+// makes. Other programs are real child processes (fork).
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "DaoFixture.h"
+
+using namespace platform::dao;
+using daotest::fehlerNummer;
+using daotest::kKennwort;
+
+namespace {
+
+// A child process that runs `arbeit` and talks with the test line by line.
+class Kind {
+public:
+    explicit Kind(const std::function<int(Kind&)>& arbeit) {
+        EXPECT_EQ(::pipe(zu_), 0);
+        EXPECT_EQ(::pipe(von_), 0);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(zu_[1]);
+            ::close(von_[0]);
+            int rc = 3;
+            try {
+                rc = arbeit(*this);
+            } catch (const platform::Error& e) {
+                sage("fehler " + std::to_string(e.number()) + " " + e.description().toStdString());
+            } catch (...) {
+            }
+            std::_Exit(rc);
+        }
+        ::close(zu_[0]);
+        ::close(von_[1]);
+    }
+    ~Kind() {
+        if (pid_ > 0 && !beendet_) {
+            ::kill(pid_, SIGKILL);
+            ende();
+        }
+        ::close(zu_[1]);
+        ::close(von_[0]);
+    }
+    Kind(const Kind&) = delete;
+    Kind& operator=(const Kind&) = delete;
+
+    // In the child.
+    void sage(const std::string& zeile) {
+        const std::string z = zeile + "\n";
+        (void)!::write(von_[1], z.data(), z.size());
+    }
+    std::string hoere() { return zeileVon(zu_[0], -1); }
+
+    // In the test: the next line, empty after `ms` or at the child's end.
+    std::string naechste(int ms = 30000) { return zeileVon(von_[0], ms); }
+    void schreibe(const std::string& zeile) {
+        const std::string z = zeile + "\n";
+        (void)!::write(zu_[1], z.data(), z.size());
+    }
+    int ende() {
+        int status = 0;
+        if (::waitpid(pid_, &status, 0) != pid_) return -1;
+        beendet_ = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    std::string zeileVon(int fd, int ms) {
+        for (;;) {
+            const auto i = rest_.find('\n');
+            if (i != std::string::npos) {
+                std::string z = rest_.substr(0, i);
+                rest_.erase(0, i + 1);
+                return z;
+            }
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, ms) <= 0) return {};
+            char b[256];
+            const ssize_t n = ::read(fd, b, sizeof b);
+            if (n <= 0) return {};
+            rest_.append(b, size_t(n));
+        }
+    }
+
+    int zu_[2]{-1, -1}, von_[2]{-1, -1};
+    pid_t pid_ = -1;
+    bool beendet_ = false;
+    std::string rest_;
+};
+
+int eintraegeIn(const char* ordner) {
+    return static_cast<int>(QDir(QString::fromLatin1(ordner)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size());
+}
+
+mode_t modusVon(const QString& pfad) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(QFile::encodeName(pfad).constData(), &st), 0) << qPrintable(pfad);
+    return st.st_mode & 07777;
+}
+
+class DaoSperren : public ::testing::Test {
+protected:
+    void SetUp() override {
+        datei_ = dir_.filePath(QStringLiteral("ARCHIV.mdb"));
+        Database db = createDatabase(datei_, kKennwort);
+        daotest::tabelleMitNamen(db, QStringLiteral("Archivdaten"), {QStringLiteral("erster")});
+    }
+    void TearDown() override {
+        setBusyTimeout(3000);
+        setWarteschlangenzeit(30000);
+        detail::setAnstellpruefpunkt({});
+    }
+    QString seitendatei() const { return dir_.filePath(QStringLiteral(".ARCHIV.mdb-sperre")); }
+    // A writer that holds its turn until told to go on; with `nochmal` it
+    // writes again at once after its commit, as a desk filing one document
+    // after the other does.
+    std::unique_ptr<Kind> halter(bool nochmal = false) {
+        const QString datei = datei_;
+        auto k = std::make_unique<Kind>([datei, nochmal](Kind& ich) {
+            Database db = openDatabase(datei, kKennwort);
+            db.beginTrans();
+            db.execute(QStringLiteral("INSERT INTO Archivdaten (Name) VALUES ('halter')"));
+            ich.sage("mitten");
+            ich.hoere();
+            db.commitTrans();
+            if (nochmal) {
+                db.beginTrans();
+                db.execute(QStringLiteral("INSERT INTO Archivdaten (Name) VALUES ('nochmal')"));
+                db.commitTrans();
+            }
+            return 0;
+        });
+        EXPECT_EQ(k->naechste(), "mitten");
+        return k;
+    }
+    QStringList namen() const {
+        return daotest::column(openDatabase(datei_, kKennwort).openRecordset(QStringLiteral("Archivdaten")),
+                               QStringLiteral("Name"));
+    }
+
+    QTemporaryDir dir_;
+    QString datei_;
+};
+
+// A write that gives up behind another program's turn stops waiting: no
+// thread and no handle of it stays behind, and once the other program is
+// done the next write goes through.
+TEST_F(DaoSperren, AufgegebenesSchreibenLaesstNichtsZurueck) {
+    auto h = halter();
+    setBusyTimeout(20);
+    setWarteschlangenzeit(20);
+    const int faeden = eintraegeIn("/proc/self/task"), griffe = eintraegeIn("/proc/self/fd");
+    for (int i = 0; i < 20; ++i) {
+        Database db = openDatabase(datei_, kKennwort);
+        EXPECT_EQ(fehlerNummer([&] { db.beginTrans(); }), err::RecordLocked) << i;
+    }
+    EXPECT_EQ(eintraegeIn("/proc/self/task"), faeden);
+    EXPECT_EQ(eintraegeIn("/proc/self/fd"), griffe);
+    h->schreibe("weiter");
+    EXPECT_EQ(h->ende(), 0);
+    Database db = openDatabase(datei_, kKennwort);
+    db.beginTrans();
+    db.execute(QStringLiteral("INSERT INTO Archivdaten (Name) VALUES ('danach')"));
+    db.commitTrans();
+    EXPECT_EQ(namen(), (QStringList{QStringLiteral("erster"), QStringLiteral("halter"), QStringLiteral("danach")}));
+}
+
+// Writers that line up behind one that holds its turn write in the order in
+// which they came, whatever order the kernel wakes them in; the one that
+// held it and writes again at once comes last.
+TEST_F(DaoSperren, SchreiberKommenInDerReihenfolgeIhresEintreffensDran) {
+    auto h = halter(true);
+    std::vector<std::unique_ptr<Kind>> wartende;
+    QStringList erwartet{QStringLiteral("erster"), QStringLiteral("halter")};
+    for (int i = 1; i <= 6; ++i) {
+        const QString name = QStringLiteral("w%1").arg(i);
+        const QString datei = datei_;
+        wartende.push_back(std::make_unique<Kind>([datei, name](Kind& ich) {
+            detail::setAnstellpruefpunkt([&ich] { ich.sage("angestellt"); });
+            Database db = openDatabase(datei, kKennwort);
+            db.beginTrans();
+            db.execute(QStringLiteral("INSERT INTO Archivdaten (Name) VALUES (?)"), {name});
+            db.commitTrans();
+            return 0;
+        }));
+        ASSERT_EQ(wartende.back()->naechste(), "angestellt") << i;
+        erwartet << name;
+    }
+    h->schreibe("weiter");
+    EXPECT_EQ(h->ende(), 0);
+    for (auto& k : wartende) EXPECT_EQ(k->ende(), 0);
+    EXPECT_EQ(namen(), erwartet << QStringLiteral("nochmal"));
+}
+
+// A side file that another member of the folder's group replaced by
+// something else: work on the whole file is refused, naming the side file,
+// nothing is followed or created where a link points, and connections still
+// open and write without waiting on it.
+TEST_F(DaoSperren, UnbrauchbareSperrdateiVerhindertArbeitAmGanzenFile) {
+    QTemporaryDir draussen;
+    const QString fremd = draussen.filePath(QStringLiteral("fremd.txt"));
+    const QString fehlt = draussen.filePath(QStringLiteral("fehlt.txt"));
+    {
+        QFile f(fremd);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("unberührt");
+    }
+    struct Fall {
+        const char* was;
+        std::function<void(const QString&)> legen;
+    };
+    const std::vector<Fall> faelle = {
+        {"Ordner", [](const QString& p) { ASSERT_TRUE(QDir().mkdir(p)); }},
+        {"FIFO", [](const QString& p) { ASSERT_EQ(::mkfifo(QFile::encodeName(p).constData(), 0666), 0); }},
+        {"Verknüpfung auf eine Datei", [&](const QString& p) { ASSERT_TRUE(QFile::link(fremd, p)); }},
+        {"Verknüpfung ins Leere", [&](const QString& p) { ASSERT_TRUE(QFile::link(fehlt, p)); }},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.was);
+        QFile::remove(seitendatei());
+        QDir(seitendatei()).removeRecursively();
+        f.legen(seitendatei());
+        try {
+            compactInPlace(datei_, kKennwort);
+            ADD_FAILURE() << "nicht abgewiesen";
+        } catch (const platform::Error& e) {
+            EXPECT_EQ(e.number(), err::CannotLock);
+            EXPECT_TRUE(e.description().contains(seitendatei())) << qPrintable(e.description());
+        }
+        {
+            Database db = openDatabase(datei_, kKennwort);
+            db.beginTrans();
+            db.execute(QStringLiteral("INSERT INTO Archivdaten (Name) VALUES ('trotzdem')"));
+            db.commitTrans();
+        }
+        EXPECT_EQ(daotest::hashOf(fremd), QCryptographicHash::hash("unberührt", QCryptographicHash::Sha256));
+        EXPECT_FALSE(QFileInfo::exists(fehlt));
+        EXPECT_EQ(QDir(draussen.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                  QStringList{QStringLiteral("fremd.txt")});
+    }
+    EXPECT_EQ(namen().count(QStringLiteral("trotzdem")), 4);
+}
+
+// Files made here take their folder's way: group-writable in a
+// group-writable folder as far as the umask lets them, the group of a
+// setgid folder; the side file takes the database's mode. A compaction
+// keeps owner, group and mode of the file.
+TEST_F(DaoSperren, DateienFolgenDemOrdnerUndBehaltenIhreRechte) {
+    ASSERT_EQ(::geteuid(), 0u) << "nur als root zu prüfen";
+    constexpr gid_t kGruppe = 61236;
+    struct Fall {
+        mode_t ordner, umask, erwartet;
+    };
+    const Fall faelle[] = {{02775, 002, 0664}, {0755, 002, 0644}, {02775, 022, 0644}, {02770, 007, 0660}};
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(QStringLiteral("Ordner %1, umask %2").arg(f.ordner, 0, 8).arg(f.umask, 0, 8).toStdString());
+        const QString ordner = dir_.filePath(QStringLiteral("o%1%2").arg(f.ordner, 0, 8).arg(f.umask, 0, 8));
+        ASSERT_TRUE(QDir().mkdir(ordner));
+        const QByteArray o = QFile::encodeName(ordner);
+        ASSERT_EQ(::chown(o.constData(), 0, kGruppe), 0);
+        ASSERT_EQ(::chmod(o.constData(), f.ordner), 0);
+        const mode_t alt = ::umask(f.umask);
+        const QString neu = ordner + QStringLiteral("/NEU.mdb");
+        {
+            Database db = createDatabase(neu, kKennwort);
+            daotest::tabelleMitNamen(db, QStringLiteral("T"), {QStringLiteral("a")});
+        }
+        compactDatabase(neu, ordner + QStringLiteral("/KOPIE.mdb"), kKennwort);
+        ::umask(alt);
+        for (const QString& d : {neu, ordner + QStringLiteral("/KOPIE.mdb"), ordner + QStringLiteral("/.NEU.mdb-sperre")}) {
+            SCOPED_TRACE(d.toStdString());
+            EXPECT_EQ(modusVon(d), f.erwartet);
+            EXPECT_EQ(QFileInfo(d).groupId(), (f.ordner & S_ISGID) ? kGruppe : 0u);
+        }
+    }
+    // The side file of an existing database: writable by whoever may write it.
+    ASSERT_EQ(::chmod(QFile::encodeName(datei_).constData(), 0660), 0);
+    QFile::remove(seitendatei());
+    openDatabase(datei_, kKennwort).close();
+    EXPECT_EQ(modusVon(seitendatei()), 0660u);
+
+    // Compaction of another desk's file.
+    {
+        Database db = openDatabase(datei_, kKennwort);
+        db.beginTrans();
+        for (int i = 0; i < 2000; ++i)
+            db.execute(QStringLiteral("INSERT INTO Archivdaten (Name) VALUES (?)"), {QString(50, QChar(u'x'))});
+        db.commitTrans();
+        db.execute(QStringLiteral("DELETE FROM Archivdaten WHERE Name <> 'erster'"));
+    }
+    const QByteArray n = QFile::encodeName(datei_);
+    ASSERT_EQ(::chown(n.constData(), 61234, kGruppe), 0);
+    ASSERT_EQ(::chmod(n.constData(), 0640), 0);
+    const qint64 vorher = QFileInfo(datei_).size();
+    compactInPlace(datei_, kKennwort, dir_.filePath(QStringLiteral("ARCHIV.$$$")));
+    struct stat st {};
+    ASSERT_EQ(::stat(n.constData(), &st), 0);
+    EXPECT_EQ(st.st_uid, 61234u);
+    EXPECT_EQ(st.st_gid, kGruppe);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_LT(QFileInfo(datei_).size(), vorher);
+    EXPECT_EQ(namen(), QStringList{QStringLiteral("erster")});
+    EXPECT_FALSE(QFileInfo::exists(dir_.filePath(QStringLiteral("ARCHIV.$$$"))));
+}
+
+// What lies under the names of the engine's journals but is no regular file
+// (a FIFO would keep an open waiting for good, a link would make the engine
+// write where it points): saves and their clean-up never wait on it, and a
+// journal that cannot be used is named.
+TEST_F(DaoSperren, JournaleDieKeineDateienSindHaltenNichtAuf) {
+    const QString daten = dir_.filePath(QStringLiteral("DATEN.DAT"));
+    {
+        Database d = createDatabase(daten, kKennwort);
+        daotest::tabelleMitNamen(d, QStringLiteral("Dokumente"), {});
+    }
+    QTemporaryDir draussen;
+    const QString fifoDraussen = draussen.filePath(QStringLiteral("fifo"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifoDraussen).constData(), 0666), 0);
+    const QString fifoHier = dir_.filePath(QStringLiteral("ARCHIV.mdb-journal-x"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifoHier).constData(), 0666), 0);
+    auto superjournal = [&](const QString& name, const QByteArray& inhalt) {
+        QFile f(dir_.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(inhalt);
+    };
+    // Named like super-journals: a FIFO, a link to one, and files that name
+    // a FIFO beside the archive and one outside its folder.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir_.filePath(QStringLiteral("ARCHIV.mdb-mj0A1B2C3D"))).constData(), 0666), 0);
+    ASSERT_TRUE(QFile::link(fifoDraussen, dir_.filePath(QStringLiteral("ARCHIV.mdb-mj11111111"))));
+    superjournal(QStringLiteral("ARCHIV.mdb-mj22222222"), QFile::encodeName(fifoHier) + '\0');
+    superjournal(QStringLiteral("ARCHIV.mdb-mj33333333"), QFile::encodeName(fifoDraussen) + '\0');
+    superjournal(QStringLiteral("ARCHIV.mdb-mj44444444"), QFile::encodeName(dir_.filePath(QStringLiteral("weg-journal"))) + '\0');
+    {
+        Database db = openDatabase(datei_, kKennwort);
+        db.attach(daten, QStringLiteral("daten"));
+        db.beginTrans();
+        db.execute(QStringLiteral("INSERT INTO Archivdaten (Name) VALUES ('gespeichert')"));
+        db.execute(QStringLiteral("INSERT INTO daten.Dokumente (Name) VALUES ('seite')"));
+        db.commitTrans();
+    }
+    EXPECT_EQ(namen(), (QStringList{QStringLiteral("erster"), QStringLiteral("gespeichert")}));
+    // The leftover that names nothing is cleaned up; the rest is left alone.
+    EXPECT_EQ(QDir(dir_.path()).entryList({QStringLiteral("*-mj*")}, QDir::AllEntries | QDir::System),
+              (QStringList{QStringLiteral("ARCHIV.mdb-mj0A1B2C3D"), QStringLiteral("ARCHIV.mdb-mj11111111"),
+                           QStringLiteral("ARCHIV.mdb-mj22222222"), QStringLiteral("ARCHIV.mdb-mj33333333")}));
+
+    // The rollback journal itself.
+    const QString fremd = draussen.filePath(QStringLiteral("fremd"));
+    {
+        QFile f(fremd);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("unberührt");
+    }
+    const QString journal = datei_ + QStringLiteral("-journal");
+    struct Fall {
+        const char* was;
+        std::function<void()> legen;
+    };
+    const std::vector<Fall> faelle = {
+        {"FIFO", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(journal).constData(), 0666), 0); }},
+        {"Verknüpfung ins Leere", [&] { ASSERT_TRUE(QFile::link(draussen.filePath(QStringLiteral("nichts")), journal)); }},
+        {"Verknüpfung auf eine Datei", [&] { ASSERT_TRUE(QFile::link(fremd, journal)); }},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.was);
+        f.legen();
+        try {
+            Database db = openDatabase(datei_, kKennwort);
+            db.execute(QStringLiteral("INSERT INTO Archivdaten (Name) VALUES ('nicht')"));
+            ADD_FAILURE() << "geschrieben";
+        } catch (const platform::Error& e) {
+            EXPECT_EQ(e.number(), err::CannotOpen);
+            EXPECT_TRUE(e.description().contains(journal)) << qPrintable(e.description());
+        }
+        EXPECT_FALSE(QFileInfo::exists(draussen.filePath(QStringLiteral("nichts"))));
+        EXPECT_EQ(daotest::hashOf(fremd), QCryptographicHash::hash("unberührt", QCryptographicHash::Sha256));
+        QFile::remove(journal);
+    }
+    EXPECT_EQ(namen(), (QStringList{QStringLiteral("erster"), QStringLiteral("gespeichert")}));
+}
+
+// A document store marked by a newer program is refused when it is attached,
+// as a main file is.
+TEST_F(DaoSperren, NeueresFormatEinerAngehaengtenDateiWirdAbgewiesen) {
+    const QString daten = dir_.filePath(QStringLiteral("DATEN.DAT"));
+    {
+        Database d = createDatabase(daten, kKennwort);
+        setFormatVersion(d, kFormatversion + 1);
+    }
+    Database db = openDatabase(datei_, kKennwort);
+    try {
+        db.attach(daten, QStringLiteral("daten"));
+        ADD_FAILURE() << "angehängt";
+    } catch (const platform::Error& e) {
+        EXPECT_EQ(e.number(), err::UnrecognizedFormat);
+        EXPECT_TRUE(e.description().contains(daten)) << qPrintable(e.description());
+    }
+    // Nothing of it stays attached.
+    const QString andere = dir_.filePath(QStringLiteral("ANDERE.DAT"));
+    createDatabase(andere, kKennwort).close();
+    EXPECT_NO_THROW(db.attach(andere, QStringLiteral("daten")));
+}
+
+}  // namespace
