@@ -1,6 +1,7 @@
 // Flinkor: files one prepared document into an archive, without a login.
 #include <QApplication>
 
+#include "archives/Warteschlange.h"
 #include "core/Info.h"
 #include "core/Installation.h"
 #include "core/Programmstart.h"
@@ -22,6 +23,8 @@ int main(int argc, char* argv[]) {
     core::Deutsch_einrichten();
     platform::log::protokollEinrichten(QStringLiteral("Flinkor"));
     core::Tempreste_entfernen();
+    // A filing that waits for other desks shows why.
+    archives::Warteschlange_begleiten();
     // The program's own picture also on boxes that have no window above them.
     QApplication::setWindowIcon(mainwindow::Programmbild());
     quickarchive::Flinkor fenster;

@@ -472,6 +472,15 @@ long speichern(Archivverbindung& v, const Archivort& ort, const QString& kennwor
 
         const bool seitenweise = typ == QLatin1String("STP");
         const qsizetype anzahl = seiten ? inhalte.size() : dateien.size();
+        // The engine names no file when a page of DATEN.DAT is damaged.
+        const auto inDokumente = [&](const QString& sql, const QVariantList& werte) {
+            try {
+                db.execute(sql, werte);
+            } catch (const Error& e) {
+                if (e.number() != dao::err::Corrupt) throw;
+                throw Error(dao::err::Corrupt, dao::beschreibung(dao::err::Corrupt, datenDatZu(ort.dbDatei)));
+            }
+        };
         for (int i = 0; i < anzahl; ++i) {
             if (extern_) {
                 const QString ziel = ablageOrdner(ort.ablageLaufwerk, ort.dbName, docId);
@@ -492,15 +501,15 @@ long speichern(Archivverbindung& v, const Archivort& ort, const QString& kennwor
                     throw Error(75, QStringLiteral("Fehler beim Zugriff auf Pfad/Datei"));
                 ablageKopieren(dateien[i], pfad);
                 kopiert.append(pfad);
-                db.execute(QStringLiteral("INSERT INTO daten.Dokumente (SuchID, Dateiname) VALUES (?, ?)"),
-                           {static_cast<qlonglong>(docId), name});
+                inDokumente(QStringLiteral("INSERT INTO daten.Dokumente (SuchID, Dateiname) VALUES (?, ?)"),
+                            {static_cast<qlonglong>(docId), name});
             } else if (d.dateinameIntern) {
-                db.execute(QStringLiteral("INSERT INTO daten.Dokumente (SuchID, Bilder, Dateiname) VALUES (?, ?, ?)"),
-                           {static_cast<qlonglong>(docId), inhalte[i],
-                            ablageDateiname(docId, typ, seitenweise ? i + 1 : 0)});
+                inDokumente(QStringLiteral("INSERT INTO daten.Dokumente (SuchID, Bilder, Dateiname) VALUES (?, ?, ?)"),
+                            {static_cast<qlonglong>(docId), inhalte[i],
+                             ablageDateiname(docId, typ, seitenweise ? i + 1 : 0)});
             } else {
-                db.execute(QStringLiteral("INSERT INTO daten.Dokumente (SuchID, Bilder) VALUES (?, ?)"),
-                           {static_cast<qlonglong>(docId), inhalte[i]});
+                inDokumente(QStringLiteral("INSERT INTO daten.Dokumente (SuchID, Bilder) VALUES (?, ?)"),
+                            {static_cast<qlonglong>(docId), inhalte[i]});
             }
             if (zusatz.seiteGeschrieben) zusatz.seiteGeschrieben(i + 1);
         }

@@ -60,14 +60,16 @@ QString temporaererName(const QString& pfad) {
 // this user may not write (its folder being writable is not enough).
 void ersetzbarPruefen(const QString& pfad) {
     const QFileInfo fi(pfad);
-    if (fSchreibgeschuetzt(pfad) || !QFileInfo(fi.absolutePath()).isWritable())
-        dao::fehler(dao::err::ReadOnly, pfad);
-    if (!fi.isWritable())
-        throw Error(dao::err::ReadOnly,
-                    dao::beschreibung(dao::err::ReadOnly) +
-                        QStringLiteral(" Ihnen fehlt die Schreibberechtigung für die Datei '%1'; ohne sie kann sie "
-                                       "nicht komprimiert werden.")
-                            .arg(pfad));
+    const QFileInfo ordner(fi.absolutePath());
+    if (fSchreibgeschuetzt(pfad)) dao::fehler(dao::err::ReadOnly, pfad);
+    const auto ohneRecht = [&](const QString& was) {
+        return Error(dao::err::ReadOnly, dao::beschreibung(dao::err::ReadOnly) +
+                                             QStringLiteral(" Ihnen fehlt die Schreibberechtigung für %1; ohne sie "
+                                                            "kann die Datei '%2' nicht komprimiert werden.")
+                                                 .arg(was, pfad));
+    };
+    if (!fi.isWritable()) throw ohneRecht(QStringLiteral("die Datei"));
+    if (!ordner.isWritable()) throw ohneRecht(QStringLiteral("ihren Ordner '%1'").arg(ordner.absoluteFilePath()));
 }
 
 }  // namespace

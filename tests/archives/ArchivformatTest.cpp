@@ -8,6 +8,7 @@
 
 #include "Testarchiv.h"
 #include "archives/Archivformat.h"
+#include "archives/Archivverbindung.h"
 #include "archives/Registrierung.h"
 #include "archives/Volltextindex.h"
 #include "platform/text/Error.h"
@@ -487,8 +488,9 @@ TEST_F(ArchivformatTest, UnbrauchbareDokumentdateiLaesstDasArchivUnveraendert) {
          [](const QString& d) {
              QFile f(d);
              ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-             ASSERT_TRUE(f.seek(f.size() / 2));
-             f.write(QByteArray(int(f.size() / 2), '\x5a'));
+             // Every page behind the first: the table's pages among them.
+             ASSERT_TRUE(f.seek(16384));
+             f.write(QByteArray(int(f.size() - 16384), '\x5a'));
          },
          dao::err::Corrupt},
     };
@@ -502,15 +504,33 @@ TEST_F(ArchivformatTest, UnbrauchbareDokumentdateiLaesstDasArchivUnveraendert) {
         Datensatz_speichern(a, kKennwort, d, {datei(QStringLiteral("echt.pdf"), QByteArray(100000, 'p'))});
         f.verderben(datenDatZu(a.dbDatei));
         const QByteArray vorher = testhilfe::lies(a.dbDatei);
+        // On a kept connection, as the capture form files: nothing of the
+        // failed save stays pending on it either.
+        Archivverbindung v;
         long nummer = 0;
         try {
-            Datensatz_speichern(a, kKennwort, d, {datei(QStringLiteral("zwei.pdf"), QByteArray(100000, 'q'))});
+            Datensatz_speichern(v, a, kKennwort, d, {datei(QStringLiteral("zwei.pdf"), QByteArray(100000, 'q'))});
         } catch (const platform::Error& e) {
             nummer = e.number();
             EXPECT_TRUE(e.description().contains(datenDatZu(a.dbDatei))) << e.description().toStdString();
         }
         EXPECT_EQ(nummer, f.nummer);
         EXPECT_EQ(testhilfe::lies(a.dbDatei), vorher);
+        {  // Another connection writes at once.
+            dao::setBusyTimeout(200);
+            dao::Database andere = dao::openDatabase(a.dbDatei, kKennwort);
+            EXPECT_EQ(testhilfe::fehlerVon([&] {
+                          andere.beginTrans();
+                          andere.execute(QStringLiteral("UPDATE Verwaltung SET ActualSize = 0"));
+                          andere.rollback();
+                      }),
+                      0);
+            dao::setBusyTimeout(3000);
+        }
+        v.schliessen();
+        EXPECT_EQ(testhilfe::lies(a.dbDatei), vorher);
+        dao::Database db = dao::openDatabase(a.dbDatei, kKennwort);
+        EXPECT_EQ(db.openRecordset(QStringLiteral("SELECT * FROM Archivdaten"), dao::dbOpenSnapshot).recordCount(), 1);
     }
 }
 
