@@ -28,7 +28,7 @@ using testhilfe::Archivkind;
 
 namespace {
 
-constexpr uid_t kA = 61234, kB = 61235;
+constexpr uid_t kA = 61234, kB = 61235, kC = 61237;  // kC: a third member of the group
 constexpr gid_t kGruppe = 61236;
 
 struct Rechte {
@@ -62,7 +62,7 @@ protected:
         if (::geteuid() != 0) {
             GTEST_SKIP() << "nur als root: die Kinder laufen unter zwei eigenen Benutzern";
         }
-        if (::getpwuid(kA) || ::getpwuid(kB) || ::getgrgid(kGruppe)) {
+        if (::getpwuid(kA) || ::getpwuid(kB) || ::getpwuid(kC) || ::getgrgid(kGruppe)) {
             GTEST_SKIP() << "die Benutzer- und Gruppennummern der Prüfung sind vergeben";
         }
         ASSERT_TRUE(basis_.isValid());
@@ -182,6 +182,9 @@ TEST_F(ZweiBenutzer, UnbrauchbareSperrdateiVerhindertDasKomprimierenNebenEinemSc
     struct Fall {
         const char* was;
         std::function<void()> legen;
+        // The writer owns it and gives it the database's rights: from then on
+        // the lock works, and a compaction between two saves may run.
+        bool repariert = false;
     };
     const std::vector<Fall> faelle = {
         {"Ordner", [&] { ASSERT_TRUE(QDir().mkdir(sperre)); }},
@@ -189,8 +192,10 @@ TEST_F(ZweiBenutzer, UnbrauchbareSperrdateiVerhindertDasKomprimierenNebenEinemSc
         {"Verknüpfung auf eine Datei", [&] { ASSERT_TRUE(QFile::link(offen, sperre)); }},
         {"Verknüpfung ins Leere", [&] { ASSERT_TRUE(QFile::link(fehlt, sperre)); }},
         {"Verknüpfung auf eine Datei eines anderen", [&] { ASSERT_TRUE(QFile::link(privat, sperre)); }},
-        {"0444 eines anderen", [&] { testhilfe::schreibe(sperre, {}); rechteSetzen(sperre, kA, kGruppe, 0444); }},
-        {"0644 eines anderen", [&] { testhilfe::schreibe(sperre, {}); rechteSetzen(sperre, kA, kGruppe, 0644); }},
+        {"0444 eines anderen", [&] { testhilfe::schreibe(sperre, {}); rechteSetzen(sperre, kC, kGruppe, 0444); }},
+        {"0644 eines anderen", [&] { testhilfe::schreibe(sperre, {}); rechteSetzen(sperre, kC, kGruppe, 0644); }},
+        {"0644 des Schreibers", [&] { testhilfe::schreibe(sperre, {}); rechteSetzen(sperre, kA, kGruppe, 0644); },
+         true},
     };
     const auto draussen = [&] {
         return QStringList{QString::fromLatin1(testhilfe::lies(privat).toHex()), QString::fromLatin1(testhilfe::lies(offen).toHex())} +
@@ -208,11 +213,12 @@ TEST_F(ZweiBenutzer, UnbrauchbareSperrdateiVerhindertDasKomprimierenNebenEinemSc
         for (int i = 0; i < 5; ++i) {
             const QStringList z = lauf(kB, {QStringLiteral("komprimieren"), datei_});
             ASSERT_EQ(z.size(), 1);
-            // Refused for the side file, or (once the writer, its owner, gave
-            // it the database's rights) because the writer has it open.
-            EXPECT_TRUE((z[0].startsWith(QLatin1String("fehler 3050 ")) && z[0].contains(sperre)) ||
-                        z[0].startsWith(QLatin1String("fehler 3045 ")))
-                << qPrintable(z[0]);
+            if (f.repariert) {
+                EXPECT_TRUE(z[0] == QLatin1String("ok 0") || z[0].startsWith(QLatin1String("fehler 3045 ")))
+                    << qPrintable(z[0]);
+            } else {
+                EXPECT_TRUE(z[0].startsWith(QLatin1String("fehler 3050 ")) && z[0].contains(sperre)) << qPrintable(z[0]);
+            }
         }
         schreiber->toeten();
         const QList<long> gemeldet = schreiber->ids();
