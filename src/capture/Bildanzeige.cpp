@@ -56,6 +56,7 @@
 #include "mainwindow/frmMDI.h"
 #include "platform/documents/Dokumentansicht.h"
 #include "platform/imaging/BildControl.h"
+#include "platform/log/Protokoll.h"
 #include "platform/text/Datum.h"
 #include "platform/text/Error.h"
 #include "platform/ui/Ui.h"
@@ -96,13 +97,7 @@ void setzeBreite(QWidget* w, double t) { w->resize(std::max(0, px(t)), w->height
 void setzeHoehe(QWidget* w, double t) { w->resize(w->width(), std::max(0, px(t))); }
 
 // Every step of a layout passes over its own failure.
-template <typename F>
-void still(F&& f) {
-    try {
-        f();
-    } catch (...) {
-    }
-}
+using platform::log::still;
 
 // The failure of a command in its box.
 void fehlerMelden(int icon) {

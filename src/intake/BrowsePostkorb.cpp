@@ -22,6 +22,7 @@
 #include "mainwindow/frmMDI.h"
 #include "platform/documents/Dokumentansicht.h"
 #include "platform/imaging/BildControl.h"
+#include "platform/log/Protokoll.h"
 #include "platform/shell/Shell.h"
 #include "platform/text/Dateiname.h"
 #include "platform/text/Error.h"
@@ -42,13 +43,7 @@ constexpr int kOrdner = Qt::UserRole + 1;
 // A folder's children are read when it is opened; until then it holds this.
 constexpr int kPlatzhalter = Qt::UserRole + 2;
 
-template <typename F>
-void still(F&& schritt) {
-    try {
-        schritt();
-    } catch (...) {
-    }
-}
+using platform::log::still;
 
 QString sauber(const QString& pfad) { return QDir::cleanPath(QDir::fromNativeSeparators(pfad)); }
 

@@ -19,6 +19,7 @@
 #include "core/clsFileOperations.h"
 #include "mainwindow/frmMDI.h"
 #include "platform/imaging/BildControl.h"
+#include "platform/log/Protokoll.h"
 #include "platform/scan/RasterTwain.h"
 #include "platform/text/Error.h"
 #include "platform/text/Vb.h"
@@ -76,13 +77,7 @@ int fuehrendeZahl(const QString& text) {
 }
 
 // Trapped failures of the scan commands end them without a message.
-template <typename F>
-void still(F&& schritt) {
-    try {
-        schritt();
-    } catch (...) {
-    }
-}
+using platform::log::still;
 
 }  // namespace
 

@@ -40,6 +40,7 @@
 #include "mainwindow/frmMDI.h"
 #include "platform/documents/HtmlAnsicht.h"
 #include "platform/grid/DataGrid.h"
+#include "platform/log/Protokoll.h"
 #include "platform/profile/Profile.h"
 #include "platform/shell/Shell.h"
 #include "platform/text/Ansi.h"
@@ -62,14 +63,8 @@ constexpr int kHeaderTwips = 2310;
 
 int px(int twips) { return twipsZuPixel(twips); }
 
-template <typename F>
-void still(F&& f) {
-    try {
-        f();
-    } catch (...) {
-        // A failing step is passed over; the window stays usable.
-    }
-}
+// A failing step is passed over; the window stays usable.
+using platform::log::still;
 
 QString text(const QVariantMap& z, const QString& feld) {
     const QVariant v = z.value(feld);

@@ -16,6 +16,7 @@
 
 #include "core/Einstellungen.h"
 #include "core/Prozeduren.h"
+#include "platform/log/Protokoll.h"
 #include "platform/text/Vb.h"
 #include "platform/ui/Ui.h"
 #include "platform/ui/Standardknopf.h"
@@ -25,13 +26,7 @@ namespace mainwindow {
 namespace {
 
 // Each filling step passes over its own failure; the control keeps its design state.
-template <typename F>
-void still(F&& schritt) {
-    try {
-        schritt();
-    } catch (...) {
-    }
-}
+using platform::log::still;
 
 QColor alsQColor(uint32_t farbe) {
     return QColor(static_cast<int>(farbe & 0xFF), static_cast<int>(farbe >> 8 & 0xFF),

@@ -51,6 +51,7 @@
 #include "mainwindow/Werkzeugbilder.h"
 #include "platform/imaging/Bilddatei.h"
 #include "platform/dao/Dao.h"
+#include "platform/log/Protokoll.h"
 #include "platform/mailstore/MailStore.h"
 #include "platform/scan/RasterTwain.h"
 #include "platform/shell/Shell.h"
@@ -86,13 +87,7 @@ public:
 QString programmDatei(const QString& name) { return QDir(core::programmordner()).filePath(name); }
 
 // Every step of the start-up passes over its own failure.
-template <typename F>
-void still(F&& schritt) {
-    try {
-        schritt();
-    } catch (...) {
-    }
-}
+using platform::log::still;
 
 bool istMail(const QString& typ) { return typ == QLatin1String("Mail") || typ == QLatin1String("MailExtern"); }
 

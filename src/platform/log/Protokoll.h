@@ -47,4 +47,16 @@ void verschluckt(const QString& was, std::source_location wo = std::source_locat
 void verschluckt(const char* was, std::source_location wo = std::source_location::current());
 void verschlucktLeise(const char* was, std::source_location wo = std::source_location::current());
 
+// Runs one step of several whose failures are passed over each by itself (a
+// window's loading or closing): a failure is logged with the place of the
+// call, and the next step runs.
+template <typename F>
+void still(F&& schritt, const char* was = "Schritt", std::source_location wo = std::source_location::current()) {
+    try {
+        schritt();
+    } catch (...) {
+        verschluckt(was, wo);
+    }
+}
+
 }  // namespace platform::log
