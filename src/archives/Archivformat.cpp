@@ -24,6 +24,7 @@
 #include "core/Pfadzeichen.h"
 #include "core/Prozeduren.h"
 #include "platform/dao/Dao.h"
+#include "platform/log/Protokoll.h"
 #include "platform/shell/Shell.h"
 #include "platform/text/Ansi.h"
 #include "platform/text/Datum.h"
@@ -369,6 +370,7 @@ struct Anhaenge {
             try {
                 db.detach(a);
             } catch (...) {
+                platform::log::verschluckt("Angehängte Datenbank lösen");
             }
         }
     }
@@ -523,6 +525,7 @@ long speichern(Archivverbindung& v, const Archivort& ort, const QString& kennwor
         try {
             if (db.transactionLevel() > 0) db.rollback();
         } catch (...) {
+            platform::log::verschluckt("Speichern des Datensatzes zurücknehmen");
         }
         for (const QString& k : kopiert) QFile::remove(k);
         for (const QString& o : angelegt) QDir().rmdir(o);
@@ -630,6 +633,7 @@ void Suchindex_sichern(dao::Database& db, const QString& datenDat, const QString
         std::lock_guard<std::mutex> l(sperre);
         geprueft.insert(schluessel);
     } catch (const Error&) {
+        platform::log::verschluckt("Suchindex der Dokumentdatenbank anlegen");
     }
 }
 

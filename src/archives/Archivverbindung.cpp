@@ -5,6 +5,7 @@
 #include <QFile>
 
 #include "archives/Volltextindex.h"
+#include "platform/log/Protokoll.h"
 #include "platform/text/Error.h"
 
 namespace archives {
@@ -60,6 +61,7 @@ void Archiv_aktualisieren(dao::Database& db) {
         Volltextindex_anlegen(db);
     } catch (const platform::Error&) {
         // Searched without it until the next open manages.
+        platform::log::verschluckt("Volltextindex des Archivs anlegen");
     }
 }
 

@@ -11,6 +11,7 @@
 #include "core/Installation.h"
 #include "core/Programmordner.h"
 #include "core/Prozeduren.h"
+#include "platform/log/Protokoll.h"
 #include "platform/text/Error.h"
 #include "platform/text/Texte.h"
 #include "platform/text/Vb.h"
@@ -87,6 +88,7 @@ void DBname::ok() {
         vergeben = Datenbankname_registriert(core::verwaltungMdb(), core::archivkennwort(), Text1->text());
     } catch (const platform::Error&) {
         // The save step tests again and reports what fails.
+        platform::log::verschluckt("Prüfen, ob der Archivname vergeben ist");
     }
     if (vergeben) {
         MsgBox(LoadResString(172) + vbCrLf + LoadResString(173), vbExclamation, LoadResString(174));

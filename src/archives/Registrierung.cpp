@@ -8,6 +8,7 @@
 #include "core/Pfadzeichen.h"
 #include "core/Programmordner.h"
 #include "platform/dao/Dao.h"
+#include "platform/log/Protokoll.h"
 #include "platform/shell/Shell.h"
 #include "platform/text/Vb.h"
 
@@ -126,6 +127,7 @@ void Demoarchiv_registrieren() {
         Demoarchiv_eintragen(core::programmordner(), core::verwaltungMdb(), core::archivkennwort());
     } catch (...) {
         // The start goes on without the demo archive.
+        platform::log::verschluckt("Demo-Archiv registrieren");
     }
 }
 

@@ -26,6 +26,7 @@
 #include "core/Session.h"
 #include "core/Wiedervorlage.h"
 #include "platform/grid/DataGrid.h"
+#include "platform/log/Protokoll.h"
 #include "platform/text/Error.h"
 #include "platform/text/Vb.h"
 #include "platform/ui/LangeArbeit.h"
@@ -301,6 +302,7 @@ Wartung::Wartung(QWidget* owner) : QDialog(owner) {
         }
         Grid1->setRow(1);
     } catch (const Error&) {
+        platform::log::verschluckt("Datensätze des Archivs anzeigen");
     }
 
     connect(Grid1, &platform::grid::DataGrid::HeaderClick, this, [this](int c) { Grid1->SortByColumn(c); });
@@ -453,6 +455,7 @@ void Wartung::bereinigen() {
         try {
             if (archiv_.isOpen()) datensaetzeZeigen();
         } catch (const Error&) {
+            platform::log::verschluckt("Datensätze nach der fehlgeschlagenen Bereinigung anzeigen");
         }
     }
 }
@@ -476,6 +479,7 @@ void Wartung::komprimieren() {
             archiv_ = dao::openDatabase(datei_, core::archivkennwort(), o);
             datensaetzeZeigen();
         } catch (const Error&) {
+            platform::log::verschluckt("Archiv nach dem Komprimieren wieder öffnen");
         }
     }
 }

@@ -16,6 +16,7 @@
 #include "core/Prozeduren.h"
 #include "core/clsFileOperations.h"
 #include "platform/grid/DataGrid.h"
+#include "platform/log/Protokoll.h"
 #include "platform/shell/Shell.h"
 #include "platform/text/Error.h"
 #include "platform/ui/Ui.h"
@@ -245,6 +246,7 @@ void Zusatzmodule::zeileGewaehlt() {
         Text2->setText(rs.value(QStringLiteral("Programm")).toString());
     } catch (const platform::Error&) {
         // A row that cannot be read leaves the boxes as they are.
+        platform::log::verschluckt("Zeile der Zusatzprogramme in die Felder lesen");
     }
 }
 
@@ -290,6 +292,7 @@ void Zusatzmodule::hinzufuegen() {
         try {
             if (rs.isOpen() && rs.editMode() != dao::dbEditNone) rs.cancelUpdate();
         } catch (const platform::Error&) {
+            platform::log::verschluckt("Neue Zeile der Zusatzprogramme verwerfen");
         }
         fehlerMelden(e);
         return;
@@ -321,6 +324,7 @@ void Zusatzmodule::aendern() {
         try {
             if (rs.isOpen() && rs.editMode() != dao::dbEditNone) rs.cancelUpdate();
         } catch (const platform::Error&) {
+            platform::log::verschluckt("Geänderte Zeile der Zusatzprogramme verwerfen");
         }
         fehlerMelden(e);
         return;
@@ -345,6 +349,7 @@ void Zusatzmodule::loeschen() {
             }
         } catch (const platform::Error&) {
             // A failed deletion ends the command without a word.
+            platform::log::verschluckt("Zusatzprogramm löschen");
         }
     }
     Grid1->setAllowDelete(false);
@@ -358,6 +363,7 @@ void Zusatzmodule::ok() {
         programme = Zusatzprogramme_lesen(rs);
     } catch (const platform::Error&) {
         // The menu then keeps only its first item.
+        platform::log::verschluckt("Zusatzprogramme für das Menü lesen");
     }
     if (aufbau_) aufbau_(programme);
     db_.close();

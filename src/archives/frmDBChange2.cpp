@@ -20,6 +20,7 @@
 #include "core/Programmordner.h"
 #include "core/Prozeduren.h"
 #include "core/Session.h"
+#include "platform/log/Protokoll.h"
 #include "platform/text/Vb.h"
 #include "platform/ui/Ui.h"
 
@@ -134,6 +135,7 @@ frmDBChange2::frmDBChange2(QWidget* owner) : QDialog(owner) {
         archive_ = Registereintraege_lesen(core::verwaltungMdb(), core::archivkennwort());
     } catch (const platform::Error&) {
         // Without the registry the list stays empty; "Fertig" closes.
+        platform::log::verschluckt("Registrierte Archive lesen");
     }
     for (const Registereintrag& a : archive_) Combo1->addItem(a.name);
     Combo1->setCurrentIndex(-1);
