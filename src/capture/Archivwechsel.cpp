@@ -15,6 +15,7 @@
 #include "core/Installation.h"
 #include "core/Programmordner.h"
 #include "core/Session.h"
+#include "platform/log/Protokoll.h"
 #include "platform/text/Error.h"
 #include "platform/ui/Ui.h"
 
@@ -106,6 +107,7 @@ void Bildanzeige::Combo1_Click() {
         }
         RS = Db.openRecordset(QStringLiteral("Texterfassung"), dao::dbOpenDynaset, {}, this);
     } catch (...) {
+        platform::log::verschluckt("Texterfassung für den Archivwechsel öffnen");
     }
     double x = imgSplitter_->x() * 15.0;
     SizeControls(x);

@@ -30,6 +30,7 @@
 #include "platform/imaging/BildControl.h"
 #include "platform/imaging/Bilddatei.h"
 #include "core/Prozeduren.h"
+#include "platform/log/Protokoll.h"
 #include "platform/text/Datum.h"
 #include "platform/text/Error.h"
 #include "platform/ui/Ui.h"
@@ -83,6 +84,7 @@ protected:
             try {
                 core::Objekt_verschieben(*rahmen_, knopf, 0, p.x(), p.y());
             } catch (...) {
+                platform::log::verschlucktLeise("Rahmen mit der Maus verschieben");
             }
         }
         return QObject::eventFilter(o, e);
@@ -155,6 +157,7 @@ void Bildanzeige::Bildleiste_verbinden() {
         try {
             Slider1_Click();
         } catch (...) {
+            platform::log::verschluckt("Tonposition vom Schieber übernehmen");
         }
     });
     auto* slider2 = frame2_->findChild<QSlider*>(QStringLiteral("Slider2"));
@@ -355,6 +358,7 @@ bool Bildanzeige::Leistenbefehl(int index) {
                 gewaehlt = true;
             }
         } catch (...) {
+            platform::log::verschluckt("Dateiauswahl zeigen");
         }
         if (!gewaehlt) break;
         try {
@@ -497,6 +501,7 @@ void Bildanzeige::sevCheck1_Click() {
             lead1_->ShowPanWindow(false);
         }
     } catch (...) {
+        platform::log::verschluckt("Verschieben mit der Maus umschalten");
     }
 }
 

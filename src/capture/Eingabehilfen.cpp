@@ -36,6 +36,7 @@
 #include "mainwindow/frmMDI.h"
 #include "platform/dao/JetLike.h"
 #include "platform/imaging/BildControl.h"
+#include "platform/log/Protokoll.h"
 #include "platform/text/Datum.h"
 #include "platform/ui/Ui.h"
 
@@ -469,6 +470,7 @@ void Bildanzeige::Optionen_Click(QCheckBox* box) {
     try {
         if (auto* hf = mainwindow::frmMDI_instanz()) core::Einstellungen_speichern(*hf);
     } catch (...) {
+        platform::log::verschluckt("Einstellungen speichern");
     }
 }
 

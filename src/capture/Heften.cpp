@@ -23,6 +23,7 @@
 #include "platform/imaging/BildControl.h"
 #include "platform/imaging/Bilddatei.h"
 #include "platform/imaging/Miniaturen.h"
+#include "platform/log/Protokoll.h"
 #include "platform/text/Datum.h"
 #include "platform/text/Error.h"
 #include "platform/ui/Ui.h"
@@ -69,6 +70,7 @@ bool istBild(const QString& pfad) {
     try {
         typ = Dokumenttyp(pfad);
     } catch (const Error&) {
+        platform::log::verschluckt("Dokumenttyp des Blattes bestimmen");
     }
     for (int i = 0; i < core::globAnzahlFormate && i < core::globFormate.size(); ++i)
         if (core::globFormate[i] == typ) return false;
@@ -207,6 +209,7 @@ void BrowseForm::closeEvent(QCloseEvent* e) {
     try {
         core::Fensterposition_speichern(*this);
     } catch (...) {
+        platform::log::verschluckt("Fensterplatz des Heftfensters speichern");
     }
     e->accept();
 }
@@ -334,6 +337,7 @@ void BrowseForm::Gummiband_fertig() {
             bEinpassen = false;
         }
     } catch (...) {
+        platform::log::verschluckt("Auf den gezogenen Ausschnitt zoomen");
     }
     lead1_->setMousePointer(BildControl::ZeigerStandard);
 }
