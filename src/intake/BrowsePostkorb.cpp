@@ -301,6 +301,7 @@ void BrowsePostkorb::File1_SelectionChanged() {
         Dateiname = pfad;
         Vorschau_anzeigen();
     } catch (...) {
+        platform::log::verschluckt("Vorschau der gewählten Postkorbdatei zeigen");
     }
 }
 
@@ -370,6 +371,7 @@ void BrowsePostkorb::Vorschau_anzeigen() {
             dokumentansicht();
         }
     } catch (...) {
+        platform::log::verschluckt("Postkorbdatei in der Vorschau zeigen");
     }
 }
 
@@ -402,6 +404,7 @@ void BrowsePostkorb::xpButton2_Click() {
         Refresh();
         if (core::globHauptfensterGeladen) mainwindow::frmMDI_instanz()->Erfassen_einfaerben();
     } catch (...) {
+        platform::log::verschluckt("Postkorbdatei löschen");
     }
 }
 

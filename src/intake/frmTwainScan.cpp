@@ -280,6 +280,7 @@ void frmTwainScan::Form_Load() {
         LEAD1->setFitMode(BildControl::FitSeite);
         Einstellungen_anwenden();
     } catch (...) {
+        platform::log::verschluckt("Scanfenster laden");
     }
 }
 
