@@ -26,6 +26,7 @@
 #include "core/Programmordner.h"
 #include "core/Prozeduren.h"
 #include "mail/Mailarchiv.h"
+#include "platform/log/Protokoll.h"
 #include "platform/text/Error.h"
 #include "platform/text/Vb.h"
 #include "platform/ui/Ui.h"
@@ -234,6 +235,7 @@ void MailDB::anlegen() {
         vergeben = archives::Datenbankname_registriert(core::verwaltungMdb(), core::archivkennwort(), a.name);
     } catch (const platform::Error&) {
         // The creation reports what fails.
+        platform::log::verschluckt("Prüfen, ob der Archivname vergeben ist");
     }
     if (vergeben) {
         MsgBox(QStringLiteral("Eine Datenbank mit diesem Namen ist bereits vorhanden.") + vbCrLf +

@@ -9,6 +9,7 @@
 #include "core/Session.h"
 #include "mail/MailViewer.h"
 #include "platform/documents/HtmlAnsicht.h"
+#include "platform/log/Protokoll.h"
 #include "platform/print/Drucker.h"
 #include "platform/ui/Ui.h"
 
@@ -186,6 +187,7 @@ void MailViewer::xpButton1_Click() {
         ausgabe.abschliessen();
     } catch (const std::exception&) {
         // A failed print ends without a message.
+        platform::log::verschluckt("Mail drucken");
     }
 }
 
