@@ -15,6 +15,7 @@
 #include "core/Programmordner.h"
 #include "core/Prozeduren.h"
 #include "core/clsFileOperations.h"
+#include "platform/log/Protokoll.h"
 #include "platform/ui/Ui.h"
 #include "platform/ui/Standardknopf.h"
 
@@ -106,6 +107,7 @@ void Postkorb::ok() {
                                          QDir(desktop).filePath(QStringLiteral("Postkorb.lnk")), QString(),
                                          QString(), QString());
     } catch (...) {
+        platform::log::verschluckt("Verknüpfung zum Postkorb auf dem Schreibtisch anlegen");
     }
     accept();
 }

@@ -8,6 +8,7 @@
 #include "archives/Zusatzmodule.h"
 #include "core/Prozeduren.h"
 #include "mainwindow/frmMDI.h"
+#include "platform/log/Protokoll.h"
 #include "platform/ui/Ui.h"
 
 namespace mainwindow {
@@ -37,6 +38,7 @@ void frmMDI::Zusatzmenue_aufbauen(const QList<archives::Zusatzprogramm>& program
         try {
             archives::Icon_zeichnen(archives::Zusatzprogramm_datei(p.programm), 0, &klein, &gross);
         } catch (...) {
+            platform::log::verschluckt("Symbol des Zusatzprogramms zeichnen");
         }
         // On this entry only: a caption may also be another menu's.
         if (!klein.pixmap().isNull()) a->setIcon(QIcon(klein.pixmap()));
