@@ -28,6 +28,7 @@
 #include "core/Prozeduren.h"
 #include "core/Texterfassung.h"
 #include "platform/dao/Dao.h"
+#include "platform/log/Protokoll.h"
 #include "platform/shell/Shell.h"
 #include "platform/text/Datum.h"
 #include "platform/text/Error.h"
@@ -262,6 +263,7 @@ void Flinkor::Form_Load() {
     } catch (const Error& e) {
         kennwortfehlerMelden(e, core::verwaltungMdb());
     } catch (...) {
+        platform::log::verschluckt("Letztes Archiv beim Start öffnen");
     }
     globDBName = dbName;
     if (dbAuswahl) Archivierte_entfernen();
@@ -297,6 +299,7 @@ void Flinkor::Fensterposition_laden() {
     try {
         core::Fensterposition_laden(*this);
     } catch (...) {
+        platform::log::verschluckt("Fensterplatz von Flinkor laden");
     }
     if (windowState() & (Qt::WindowMaximized | Qt::WindowMinimized)) return;
     QScreen* schirm = QGuiApplication::screenAt(pos());
@@ -438,6 +441,7 @@ void Flinkor::Combo1_Click(int k) {
         combo1_->setEditText(kAuswahlText);
         archivfehlerMelden(e, dbFilename, false);
     } catch (...) {
+        platform::log::verschluckt("Felder des gewählten Archivs aufbauen");
     }
 }
 
@@ -540,6 +544,7 @@ void Flinkor::closeEvent(QCloseEvent* e) {
         try {
             core::Fensterposition_speichern(*this);
         } catch (...) {
+            platform::log::verschluckt("Fensterplatz von Flinkor speichern");
         }
         LetzteDB_speichern(dbFilename);
     }
@@ -551,6 +556,7 @@ void Flinkor::beenden() {
     try {
         core::Fensterposition_speichern(*this);
     } catch (...) {
+        platform::log::verschluckt("Fensterplatz von Flinkor speichern");
     }
     LetzteDB_speichern(dbFilename);
     beendet_ = true;
@@ -749,6 +755,7 @@ void Flinkor::Text1_DblClick(int index) {
         if (index < text1_.size() - 1) text1_[index + 1]->setFocus(Qt::TabFocusReason);
         else text2_->setFocus(Qt::TabFocusReason);
     } catch (...) {
+        platform::log::verschluckt("Text aus der Texterfassung übernehmen");
     }
 }
 

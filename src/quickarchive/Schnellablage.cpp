@@ -5,6 +5,7 @@
 #include "core/Einstellungen.h"
 #include "core/Programmordner.h"
 #include "platform/dao/Dao.h"
+#include "platform/log/Protokoll.h"
 #include "platform/profile/Profile.h"
 
 namespace quickarchive {
@@ -32,6 +33,7 @@ void LetzteDB_laden(QString& pfad) {
     try {
         pfad = lesen(QStringLiteral("Datenbank"), QStringLiteral("LastDB"));
     } catch (...) {
+        platform::log::verschluckt("Letztes Archiv aus Archiv.ini lesen");
     }
 }
 
@@ -43,6 +45,7 @@ void LetzteDB_speichern(const QString& pfad) {
     try {
         platform::profile::DeleteProfileKey(QStringLiteral("Datenbank"), QStringLiteral("LastDB"), core::archivIni());
     } catch (...) {
+        platform::log::verschluckt("Letztes Archiv aus Archiv.ini entfernen");
     }
 }
 
