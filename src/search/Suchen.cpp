@@ -26,6 +26,7 @@
 #include "core/Texterfassung.h"
 #include "mainwindow/frmMDI.h"
 #include "platform/dao/Dao.h"
+#include "platform/log/Protokoll.h"
 #include "platform/text/Datum.h"
 #include "platform/ui/Ui.h"
 #include "search/Suchlauf.h"
@@ -231,6 +232,7 @@ void Suchen::laden() {
         }
     } catch (const std::exception&) {
         // The mask opens with what was built.
+        platform::log::verschluckt("Suchmaske aufbauen");
     }
     anordnen();
     ui::mauszeigerZuruecksetzen();

@@ -10,6 +10,7 @@
 #include "core/Installation.h"
 #include "mainwindow/frmMDI.h"
 #include "platform/grid/DataGrid.h"
+#include "platform/log/Protokoll.h"
 #include "platform/ui/Ui.h"
 #include "search/Suchabfrage.h"
 #include "search/Suchen.h"
@@ -125,6 +126,7 @@ void SQL_Click(Suchen& maske) {
         maske.setzeGetippteAbfrage(text);
         globSuchSQL = text;
     } catch (const platform::Error&) {
+        platform::log::verschluckt("Abfrage für das SQL-Feld bilden");
     }
 }
 

@@ -15,6 +15,7 @@
 #include "core/Session.h"
 #include "core/Wiedervorlage.h"
 #include "platform/grid/DataGrid.h"
+#include "platform/log/Protokoll.h"
 #include "platform/text/Datum.h"
 #include "platform/ui/Ui.h"
 #include "search/Suchabfrage.h"
@@ -169,6 +170,7 @@ void Datensatz_loeschen(dao::Database& db, const archives::Archivort& ort, long 
                 if (db.transactionLevel() > 0) db.rollback();
                 db.detach(alias);
             } catch (const std::exception&) {
+                platform::log::verschluckt("Angehängtes Archiv lösen");
             }
         }
     } abhaengen{db, alias};

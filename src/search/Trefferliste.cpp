@@ -20,6 +20,7 @@
 #include "core/Satzmeldung.h"
 #include "mainwindow/frmMDI.h"
 #include "platform/grid/DataGrid.h"
+#include "platform/log/Protokoll.h"
 #include "platform/text/Datum.h"
 #include "platform/ui/Standardknopf.h"
 #include "platform/ui/Ui.h"
@@ -156,6 +157,7 @@ void Trefferliste::laden() {
         try {
             core::Form_zentrieren(*mdi, *this);
         } catch (const std::exception&) {
+            platform::log::verschluckt("Trefferliste zentrieren");
         }
     }
     ort_ = {core::globDBDatei, core::globDBName, core::globDatenbanktyp, core::globAblageLaufwerk,
@@ -386,6 +388,7 @@ void Trefferliste::Andocken() {
         entladen();
     } catch (const std::exception&) {
         // The list stays open.
+        platform::log::verschluckt("Trefferliste andocken");
     }
 }
 

@@ -12,6 +12,7 @@
 #include "core/Prozeduren.h"
 #include "core/Globals.h"
 #include "platform/dao/Dao.h"
+#include "platform/log/Protokoll.h"
 #include "platform/text/Error.h"
 #include "mainwindow/frmMDI.h"
 #include "platform/ui/Ui.h"
@@ -135,6 +136,7 @@ bool frmVolltext_oeffnen() {
     try {
         core::Form_zentrieren(*mdi, *sub);
     } catch (const std::exception&) {
+        platform::log::verschluckt("Volltextsuche zentrieren");
     }
     sub->show();
     mdi->mdiArea()->setActiveSubWindow(sub);

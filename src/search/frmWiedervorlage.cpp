@@ -32,6 +32,7 @@
 #include "mainwindow/frmMDI.h"
 #include "platform/dao/Errors.h"
 #include "platform/grid/DataGrid.h"
+#include "platform/log/Protokoll.h"
 #include "platform/text/Datum.h"
 #include "platform/text/Error.h"
 #include "platform/ui/Standardknopf.h"
@@ -318,6 +319,7 @@ void frmWiedervorlage::Form_Load() {
     try {
         if (QWidget* h = core::fHauptfenster()) core::Form_zentrieren(*h, *this);
     } catch (const std::exception&) {
+        platform::log::verschluckt("Wiedervorlage zentrieren");
     }
     listeLaden(Liste::Faellig);
 }
@@ -350,6 +352,7 @@ void frmWiedervorlage::listeLaden(Liste liste) {
             if (!db_.isOpen()) return;
             binden(db_, QStringLiteral("SELECT * from Wiedervorlage Order by Vorlagedatum"), {}, 8);
         } catch (const std::exception&) {
+            platform::log::verschluckt("Alle Einträge der Wiedervorlage lesen");
         }
         return;
     }
@@ -359,6 +362,7 @@ void frmWiedervorlage::listeLaden(Liste liste) {
         try {
             if (QWidget* h = core::fHauptfenster()) core::Form_zentrieren(*h, *this);
         } catch (const std::exception&) {
+            platform::log::verschluckt("Wiedervorlage zentrieren");
         }
     }
     try {
@@ -465,6 +469,7 @@ void frmWiedervorlage::xpButton2_Click() {
             return core::Fenster_oeffnen(mail ? QStringLiteral("MailViewer") : QStringLiteral("BildViewer"));
         });
     } catch (const std::exception&) {
+        platform::log::verschluckt("Dokument der Wiedervorlage öffnen");
     }
     ui::mauszeigerZuruecksetzen();
 }
