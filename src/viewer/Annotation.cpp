@@ -15,6 +15,7 @@
 #include "core/Programmordner.h"
 #include "core/Prozeduren.h"
 #include "core/Tempdatei.h"
+#include "platform/log/Protokoll.h"
 #include "platform/text/Error.h"
 #include "platform/ui/Ui.h"
 #include "viewer/frmDelAnnotation.h"
@@ -146,6 +147,7 @@ Annotation::Annotation(bool geteilt, QWidget* parent) : QWidget(parent), geteilt
     try {
         core::Fensterposition_laden(*this);
     } catch (...) {
+        platform::log::verschluckt("Fensterplatz der Annotation laden");
     }
     lwa_FadeIn(1);
 }
@@ -206,6 +208,7 @@ void Annotation::closeEvent(QCloseEvent* e) {
     try {
         core::Fensterposition_speichern(*this);
     } catch (...) {
+        platform::log::verschluckt("Fensterplatz der Annotation speichern");
     }
     // The shared window goes with its close: the next command builds it anew.
     geschlossen_ = true;
@@ -300,6 +303,7 @@ void Annotation_Menue(const QString& eintrag, const Annotationsziel& ziel) {
         else if (eintrag == QStringLiteral("Neue Annotation erstellen")) Neue_Annotation_erstellen(ziel);
         else if (eintrag == QStringLiteral("Annotation löschen")) Annotation_loeschen(ziel);
     } catch (const std::exception&) {
+        platform::log::verschluckt("Befehl des Annotationsmenüs ausführen");
     }
     ui::mauszeigerZuruecksetzen();
 }

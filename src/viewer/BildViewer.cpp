@@ -40,6 +40,7 @@
 #include "core/Prozeduren.h"
 #include "core/Session.h"
 #include "core/Tempdatei.h"
+#include "platform/log/Protokoll.h"
 #include "viewer/Vorablesen.h"
 #include "mainwindow/frmMDI.h"
 #include "archives/Notiz.h"
@@ -532,6 +533,7 @@ bool BildViewer::laden() {
         try {
             core::Fensterposition_laden(*this);
         } catch (const Error&) {
+            platform::log::verschluckt("Fensterplatz des Viewers laden");
         }
         const QWidget* rahmen = qobject_cast<QMdiSubWindow*>(parentWidget()) ? parentWidget() : this;
         const int linksTwips = tw(rahmen->x());
@@ -834,6 +836,7 @@ void BildViewer::Data2_Reposition() {
         try {
             DokDatei = seitenquelle(pos_);
         } catch (const std::exception&) {
+            platform::log::verschluckt("Seitendatei beim Laden schreiben");
         }
         return;
     }
@@ -848,6 +851,7 @@ void BildViewer::Data2_Reposition() {
             LEAD1_->Repaint();
         }
     } catch (const std::exception&) {
+        platform::log::verschluckt("Seite laden");
     }
     ui::mauszeigerZuruecksetzen();
 }
@@ -883,6 +887,7 @@ void BildViewer::xpButton5_Click() {
             panWieder(pan);
         }
     } catch (const std::exception&) {
+        platform::log::verschluckt("Erste Seite zeigen");
     }
     ui::mauszeigerZuruecksetzen();
 }
@@ -904,6 +909,7 @@ void BildViewer::xpButton6_Click() {
             panWieder(pan);
         }
     } catch (const std::exception&) {
+        platform::log::verschluckt("Vorige Seite zeigen");
     }
     ui::mauszeigerZuruecksetzen();
 }
@@ -925,6 +931,7 @@ void BildViewer::xpButton7_Click() {
             panWieder(pan);
         }
     } catch (const std::exception&) {
+        platform::log::verschluckt("Nächste Seite zeigen");
     }
     ui::mauszeigerZuruecksetzen();
 }
@@ -943,6 +950,7 @@ void BildViewer::xpButton8_Click() {
             panWieder(pan);
         }
     } catch (const std::exception&) {
+        platform::log::verschluckt("Letzte Seite zeigen");
     }
     ui::mauszeigerZuruecksetzen();
 }
@@ -1339,6 +1347,7 @@ void BildViewer::notizZeigen() {
     try {
         DokNotizen = archives::Notiz_lesen(ort_, kennwort_, DokID);
     } catch (const Error&) {
+        platform::log::verschluckt("Gespeicherte Notiz lesen");
     }
     if (Haftnotiz* n = Haftnotiz_zeigen(DokNotizen, Notizziel{ort_, kennwort_, DokID})) {
         disconnect(n, &Haftnotiz::gespeichert, this, nullptr);
@@ -1380,6 +1389,7 @@ void BildViewer::Pan_umschalten() {
             LEAD1_->ShowPanWindow(false);
         }
     } catch (const std::exception&) {
+        platform::log::verschluckt("Verschieben mit der Maus umschalten");
     }
 }
 
@@ -1397,6 +1407,7 @@ void BildViewer::Balken_ziehen(int wert) {
     try {
         LEAD1_->setZoomFactor(wert);
     } catch (const std::exception&) {
+        platform::log::verschluckt("Zoom vom Schieber übernehmen");
     }
 }
 
@@ -1423,6 +1434,7 @@ void BildViewer::Balken_klick(int wert) {
         LEAD1_->setZoomFactor(wert);
         LEAD1_->Repaint();
     } catch (const std::exception&) {
+        platform::log::verschluckt("Zoom vom Schieber übernehmen");
     }
 }
 
@@ -1616,6 +1628,7 @@ void BildViewer::Form_Unload() {
     try {
         if (nummer_ != 0) core::Fensterposition_speichern(*this);
     } catch (...) {
+        platform::log::verschluckt("Fensterplatz des Viewers speichern");
     }
     core::Haftnotiz_entladen();
     core::globNotizOffen = Haftnotiz_offen() != nullptr;  // stays when its text could not be written

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "platform/imaging/BildControl.h"
+#include "platform/log/Protokoll.h"
 #include "platform/ui/Ui.h"
 #include "viewer/BildViewer.h"
 
@@ -97,6 +98,7 @@ bool Gummiband_zoomen(BildControl& c) {
         }
         c.setMousePointer(BildControl::ZeigerStandard);
     } catch (const std::exception&) {
+        platform::log::verschluckt("Auf den gezogenen Ausschnitt zoomen");
     }
     return gezoomt;
 }

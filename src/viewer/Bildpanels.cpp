@@ -15,6 +15,7 @@
 #include "core/Wiedervorlage.h"
 #include "platform/dao/Dao.h"
 #include "platform/imaging/BildControl.h"
+#include "platform/log/Protokoll.h"
 #include "platform/text/Error.h"
 #include "platform/ui/Ui.h"
 #include "viewer/BildViewer.h"
@@ -151,6 +152,7 @@ void BildViewer::Slider2_Change() {
     try {
         LEAD1_->ChangeBrightness(Slider2_->value());
     } catch (const std::exception&) {
+        platform::log::verschluckt("Helligkeit ändern");
     }
     // Each move is one step on the page as it is; the next starts from 0.
     // The reset changes the value once more, to 0, which changes nothing.
@@ -161,6 +163,7 @@ void BildViewer::Slider3_Click() {
     try {
         LEAD1_->ChangeContrast(Slider3_->value());
     } catch (const std::exception&) {
+        platform::log::verschluckt("Kontrast ändern");
     }
     const QSignalBlocker still(Slider3_);
     Slider3_->setValue(0);

@@ -6,6 +6,7 @@
 #include "core/Installation.h"
 #include "core/Fenster.h"
 #include "core/Prozeduren.h"
+#include "platform/log/Protokoll.h"
 #include "platform/ui/Ui.h"
 #include "viewer/BildViewer.h"
 #include "viewer/Fensteranmeldung.h"
@@ -42,6 +43,7 @@ void Fenster_anmelden() {
             try {
                 text = archives::Notiz_lesen(z.ort, z.kennwort, z.docId);
             } catch (const std::exception&) {
+                platform::log::verschluckt("Gespeicherte Notiz des Listeneintrags lesen");
             }
         }
         return Haftnotiz_zeigen(text, ziel) != nullptr;

@@ -9,6 +9,7 @@
 #include "core/Einstellungen.h"
 #include "core/Fenster.h"
 #include "core/Satzmeldung.h"
+#include "platform/log/Protokoll.h"
 #include "platform/text/Error.h"
 #include "platform/ui/Ui.h"
 
@@ -51,6 +52,7 @@ Haftnotiz::Haftnotiz(QWidget* parent) : core::Haftnotiz(parent) {
     try {
         core::Fensterposition_laden(*this);
     } catch (...) {
+        platform::log::verschluckt("Fensterplatz der Haftnotiz laden");
     }
     lwa_FadeIn(1);
 }

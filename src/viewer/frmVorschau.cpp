@@ -18,6 +18,7 @@
 #include "core/Programmordner.h"
 #include "core/Prozeduren.h"
 #include "core/Tempdatei.h"
+#include "platform/log/Protokoll.h"
 #include "platform/profile/Profile.h"
 #include "platform/shell/Shell.h"
 #include "platform/text/Error.h"
@@ -84,6 +85,7 @@ void frmVorschau::Form_Load() {
             resize(1, 1);
         core::Fensterposition_laden(*this);
     } catch (...) {
+        platform::log::verschluckt("Fensterplatz der Vorschau laden");
     }
     const QSize rahmen = frameGeometry().size() - size();
     // Whole pixels, never below the minimum.
@@ -111,6 +113,7 @@ void frmVorschau::closeEvent(QCloseEvent* e) {
     try {
         core::Fensterposition_speichern(*this);
     } catch (...) {
+        platform::log::verschluckt("Fensterplatz der Vorschau speichern");
     }
     LEAD1_->ShowPanWindow(false);
     medienBeenden();
@@ -180,6 +183,7 @@ bool frmVorschau::vorabZeigen(long docId) {
         vorab = Vorablesung::oeffnen(ort, core::archivkennwort(), docId, core::fTempdateiName(QStringLiteral("Vorschau")),
                                      &daten_);
     } catch (const std::exception&) {
+        platform::log::verschluckt("Ersten Teil des Dokuments für die Vorschau lesen");
     }
     if (!vorab) return false;
     const QString pfad = core::fTempordner() + QLatin1Char('/') + vorab->quelle().name;
