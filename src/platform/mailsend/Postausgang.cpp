@@ -1,5 +1,6 @@
 // The outgoing server's settings and the address check.
 #include "platform/mailsend/Mapi.h"
+#include "platform/log/Protokoll.h"
 #include "platform/profile/Profile.h"
 
 namespace platform::mailsend {
@@ -46,6 +47,7 @@ Postausgang Postausgang_laden(const QString& iniDatei, const QString& geheimDate
     p.kennwort = profile::GetPrivateProfileString(QStringLiteral("Installation"), QStringLiteral("SMTPKennwort"),
                                                   QStringLiteral("Nix"), geheimDatei);
     if (p.kennwort == QLatin1String("Nix")) p.kennwort.clear();
+    platform::log::geheimnisMelden(p.kennwort);
     return p;
 }
 
