@@ -215,9 +215,23 @@ void ErstellenBasis::laden() {
     setzeStandard(xpButton3);
     Text4->setText(QString::number(Slider1->value()));
     gemerkteLaenge_ = 30;
-    const QModelIndex start = dirModell_->index(core::programmordner());
+    const QString vorschlag = core::programmordner();
+    const QModelIndex start = dirModell_->index(vorschlag);
     Dir1->setCurrentIndex(start);
+    for (QModelIndex p = start.parent(); p.isValid(); p = p.parent()) Dir1->expand(p);
     Dir1->scrollTo(start);
+    // The model reads each folder on a thread of its own and sorts it
+    // afterwards: as the folders on the way arrive, the proposed one is
+    // brought into view again, until the user works in the tree.
+    const auto nachfuehren = [this, vorschlag] {
+        const QModelIndex i = Dir1->currentIndex();
+        if (!baumBenutzt_ && dirModell_->filePath(i) == vorschlag) Dir1->scrollTo(i);
+    };
+    connect(dirModell_, &QFileSystemModel::directoryLoaded, Dir1, nachfuehren);
+    connect(dirModell_, &QAbstractItemModel::rowsInserted, Dir1, nachfuehren);
+    connect(dirModell_, &QAbstractItemModel::layoutChanged, Dir1, nachfuehren);
+    Dir1->installEventFilter(this);
+    Dir1->viewport()->installEventFilter(this);
     // Centred on the screen.
     if (const QScreen* s = screen())
         move(s->availableGeometry().center() - QPoint(width() / 2, height() / 2));
@@ -228,6 +242,11 @@ void ErstellenBasis::setzeStandard(QPushButton* k) {
 }
 
 bool ErstellenBasis::eventFilter(QObject* obj, QEvent* ev) {
+    if (obj == Dir1 || obj == Dir1->viewport()) {
+        const QEvent::Type t = ev->type();
+        if (t == QEvent::MouseButtonPress || t == QEvent::Wheel || t == QEvent::KeyPress) baumBenutzt_ = true;
+        return QDialog::eventFilter(obj, ev);
+    }
     if (ev->type() != QEvent::KeyPress || (obj != Text4 && obj != Text5))
         return QDialog::eventFilter(obj, ev);
     const std::optional<QChar> taste = KeyAscii(*static_cast<QKeyEvent*>(ev));
