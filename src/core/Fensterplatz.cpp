@@ -48,7 +48,10 @@ void Fenster_platzieren(QWidget& fenster, const QWidget* besitzer, std::optional
     if (rahmen.isEmpty() && besitzer) rahmen = besitzer->frameGeometry().size() - besitzer->geometry().size();
     const QSize aussen = innen + rahmen;
 
-    const QRect bezug = besitzer ? besitzer->frameGeometry() : frei;
+    // A maximised owner stands over the free area, also while the window
+    // manager has not yet given it that size.
+    const bool ganz = besitzer && (besitzer->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen));
+    const QRect bezug = besitzer && !ganz ? besitzer->frameGeometry() : frei;
     QPoint ecke = wunsch ? *wunsch : bezug.center() - QPoint(aussen.width() / 2, aussen.height() / 2);
 
     // Below the main window's menu bar, and inside the free area.

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "core/Einstellungen.h"
+#include "core/Fensterplatz.h"
 #include "core/Programmordner.h"
 #include "platform/profile/Profile.h"
 #include "platform/text/Ansi.h"
@@ -82,6 +83,10 @@ void Tipps::ShowTips(QWidget* owner) {
         text->setText(liste.at(nr));
     });
     QObject::connect(ok, &QPushButton::clicked, &dlg, &QDialog::accept);
+    // In the middle of the main window at its size to come: at the start
+    // it shows before the window manager has maximised it.
+    dlg.adjustSize();
+    core::Fenster_platzieren(dlg, owner);
     platform::ui::zeigeModal(dlg);
 
     setShowAtStartup(beimStart->isChecked());

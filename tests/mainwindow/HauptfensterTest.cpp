@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QScreen>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -544,6 +545,27 @@ TEST_F(Hauptfensterstart, MenuebilderUndZusatzsymbole) {
     ASSERT_FALSE(gezeigt.isNull());
     EXPECT_EQ(gezeigt.convertToFormat(QImage::Format_ARGB32).pixel(8, 8), QColor(Qt::red).rgba());
     EXPECT_TRUE(finde<QAction>(mdi, QStringLiteral("Zusatz(4)"))->icon().isNull());
+}
+
+// Run under a window manager as well (Fenstermanager* in tests/CMakeLists.txt).
+class FenstermanagerHauptfenster : public Hauptfensterstart {};
+
+// The tip of the day at the start stands in the middle of the main window,
+// which opens maximised (a window manager maximises it only after it shows).
+TEST_F(FenstermanagerHauptfenster, TippDesTagesInDerMitte) {
+    ASSERT_TRUE(QDir().mkpath(ordner.datei(QStringLiteral("Postkorb"))));
+    testhilfe::schreibe(ordner.datei(QStringLiteral("tips.tip")), QByteArray("Erster Tipp.\r\n"));
+    QPoint mitte, soll;
+    testhilfe::UiScript ui;
+    ui.dialog(QStringLiteral("frmTipps"), [&](QDialog& d) {
+        mitte = d.frameGeometry().center();
+        soll = d.screen()->availableGeometry().center();
+        klicke(&d, QStringLiteral("cmdOK"));
+    });
+    laden();
+    EXPECT_FALSE(ui.offen());
+    EXPECT_LE((mitte - soll).manhattanLength(), 40) << mitte.x() << "," << mitte.y() << " statt " << soll.x() << ","
+                                                     << soll.y();
 }
 
 // Tips of the day: shown at start from the tip file, one after the other;
