@@ -399,6 +399,8 @@ void BildViewer::aufbauen() {
 
     WebBrowser1_ = new platform::documents::Dokumentansicht(this);
     WebBrowser1_->setObjectName(QStringLiteral("WebBrowser1"));
+    // Without a document of its own to focus, the window takes the keyboard.
+    setFocusPolicy(Qt::StrongFocus);
 
     MMFenster_ = new QWidget(this);
     MMFenster_->setObjectName(QStringLiteral("MMFenster"));
@@ -1526,6 +1528,13 @@ bool BildViewer::eventFilter(QObject* o, QEvent* e) {
             k->key() != Qt::Key_Enter)
             return true;
     }
+    // Escape closes the window in every mode, as the manual's key table says;
+    // the other keys act in image mode only.
+    if (e->type() == QEvent::KeyPress && !IstBildModus && !entladen_ &&
+        static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape) {
+        auto* w = qobject_cast<QWidget*>(o);
+        if (w && (w == this || isAncestorOf(w))) return tasteGedrueckt(27);
+    }
     if (e->type() == QEvent::KeyPress && IstBildModus && !entladen_) {
         auto* w = qobject_cast<QWidget*>(o);
         if (w && (w == this || isAncestorOf(w))) {
@@ -1610,6 +1619,14 @@ void BildViewer::changeEvent(QEvent* e) {
     Form_Activate();
 }
 
+void BildViewer::tastaturNehmen() {
+    QWidget* ziel = IstBildModus ? static_cast<QWidget*>(LEAD1_)
+                    : IstMedienModus ? MMFenster_
+                                     : WebBrowser1_->currentWidget();
+    if (!ziel || ziel->isHidden() || ziel->focusPolicy() == Qt::NoFocus) ziel = this;
+    ziel->setFocus(Qt::ActiveWindowFocusReason);
+}
+
 void BildViewer::Form_Activate() {
     if (!IstBildModus || entladen_) return;
     core::globIstBild = true;
@@ -1678,6 +1695,7 @@ bool BildViewer_oeffnen() {
     sub->show();
     v->show();
     mdi->mdiArea()->setActiveSubWindow(sub);
+    v->tastaturNehmen();
     return true;
 }
 

@@ -92,6 +92,9 @@ public:
     // The window became the active one: an image viewer points the shared
     // type values at its own document.
     void Form_Activate();
+    // The keyboard on the document shown (the page, the browsed document,
+    // the media window), so that the window's keys reach it.
+    void tastaturNehmen();
 
     // The tool bar, by button number 1 to 33.
     void Toolbar1_ButtonClick(int index);

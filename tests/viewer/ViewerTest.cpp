@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSlider>
 #include <QElapsedTimer>
@@ -258,6 +259,41 @@ TEST_F(ViewerOeffnen, BrowserUndMedienZeigenIhreKnoepfe) {
             EXPECT_EQ(testhilfe::lies(kopie), f.inhalt);
         }
         schliessen(v);
+    }
+}
+
+// Escape, as a user presses it on the window, closes a viewer in every mode
+// (the manual's key table: "Esc Fenster schließen").
+TEST_F(ViewerOeffnen, EscSchliesstInJederArt) {
+    const QString png = inst.datei(QStringLiteral("s.png"));
+    musterbild(20, 30).save(png);
+    const QString pdf = inst.datei(QStringLiteral("s.pdf"));
+    platform::documents::pdfAusBildern({png}, pdf);
+    const struct {
+        QString typ;
+        QByteArray inhalt;
+    } faelle[] = {{QStringLiteral("PNG"), testhilfe::lies(png)},
+                  {QStringLiteral("PDF"), testhilfe::lies(pdf)},
+                  {QStringLiteral("TXT"), QByteArray("Hallo Welt")},
+                  {QStringLiteral("WAV"), wavBytes()}};
+    auto* mdi = mainwindow::frmMDI_instanz();
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.typ.toStdString());
+        const long id = speichern(f.typ, {f.inhalt}, 1);
+        testhilfe::UiScript ui;
+        QPointer<BildViewer> v = oeffnen(id, 1, f.typ);
+        ASSERT_NE(v, nullptr);
+        mdi->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(mdi));
+        // Where the window system delivers the key: the focus, else the active window.
+        QWidget* fokus = QApplication::focusWidget();
+        EXPECT_TRUE(fokus && v->isAncestorOf(fokus)) << (fokus ? fokus->objectName().toStdString() : "kein Fokus");
+        QTest::keyClick(fokus ? fokus : QApplication::activeWindow(), Qt::Key_Escape);
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return v.isNull();
+        }));
+        if (v) schliessen(v);
     }
 }
 
