@@ -251,6 +251,12 @@ void Fensterposition_laden(QWidget& fenster) {
     }
 }
 
+bool Fensterposition_gespeichert(const QWidget& fenster) {
+    const QString s = fenster.objectName();
+    return zahl(s, QStringLiteral("WS")) != 0 ||
+           (zahl(s, QStringLiteral("Width")) > 0 && zahl(s, QStringLiteral("Height")) > 0);
+}
+
 void Startfenster_speichern(const QWidget& fenster) {
     schreiben(fenster.objectName(), QStringLiteral("SplashScreen"),
               globStartfenster ? QStringLiteral("1") : QStringLiteral("0"));

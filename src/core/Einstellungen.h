@@ -53,6 +53,8 @@ void setzeFensterHintergrund(QWidget& fenster, uint32_t farbe);
 // Placement in [window name]: WS, Left, Top, Width, Height in twips.
 void Fensterposition_speichern(const QWidget& fenster);
 void Fensterposition_laden(QWidget& fenster);
+// Whether a placement is stored for the window (a state, or a size).
+bool Fensterposition_gespeichert(const QWidget& fenster);
 
 void Startfenster_speichern(const QWidget& fenster);
 void Startfenster_laden(const QWidget& fenster);

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QPlainTextEdit>
+#include <QScreen>
 
 #include "archives/Annotationen.h"
 #include "core/Einstellungen.h"
@@ -18,6 +19,7 @@
 #include "platform/log/Protokoll.h"
 #include "platform/text/Error.h"
 #include "platform/ui/Ui.h"
+#include "viewer/Haftnotiz.h"
 #include "viewer/frmDelAnnotation.h"
 
 namespace viewer {
@@ -228,7 +230,29 @@ Annotation* geteiltLaden() {
     return new Annotation(true, besitzer());
 }
 
+// The shared window beside an open sticky note, not over it: the two are
+// read side by side (at its right, else at its left, else below it).
+void nebenDieNotiz(Annotation& a) {
+    const Haftnotiz* n = Haftnotiz_offen();
+    if (!n || !a.screen()) return;
+    const QRect notiz = n->frameGeometry();
+    const QSize rahmen = n->frameGeometry().size() - n->size();
+    const QRect eigen(a.pos(), a.size() + rahmen);
+    if (!eigen.intersects(notiz)) return;
+    const QRect frei = a.screen()->availableGeometry();
+    constexpr int luecke = 8;
+    for (const QPoint p : {QPoint(notiz.right() + 1 + luecke, notiz.top()),
+                           QPoint(notiz.left() - luecke - eigen.width(), notiz.top()),
+                           QPoint(notiz.left(), notiz.bottom() + 1 + luecke)}) {
+        if (frei.contains(QRect(p, eigen.size()))) {
+            a.move(p);
+            return;
+        }
+    }
+}
+
 void zeigen(Annotation* a) {
+    if (a->geteilt() && !a->isVisible()) nebenDieNotiz(*a);
     a->show();
     a->raise();
 }
