@@ -601,6 +601,7 @@ void Bildanzeige::Form_Load() {
         fokusErstesFeld();
         // The first page is shown fitted to the width: it is decoded for that.
         lead1_->setFitMode(BildControl::FitBreite);
+        if (globVorDerErstenSeite) globVorDerErstenSeite();
         Postkorbdatei_anzeigen();
         if (core::globIstBild && lead1_->hatBitmap()) bildEinpassen();
         mauszeigerZuruecksetzen();
@@ -1736,7 +1737,13 @@ bool Bildanzeige_oeffnen() {
     QObject::connect(hf->mdiArea(), &QMdiArea::subWindowActivated, form, [form, sub](QMdiSubWindow* w) {
         if (w == sub) form->Form_Activate();
     });
-    form->Form_Load();
+    {
+        // The chooser gone from the screen and the wait pointer shown before
+        // the first page is read: a large scan takes a moment.
+        Sanduhr warten;
+        hf->repaint();
+        form->Form_Load();
+    }
     if (!Bildanzeige::instanz()) return false;
     sub->showMaximized();
     form->Form_Activate();

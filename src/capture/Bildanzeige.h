@@ -45,6 +45,8 @@ struct Erkennungsseite;
 // Tests: called inside the save's transaction after the record row (1) and
 // after the page rows (2).
 inline std::function<void(int)> globSpeicherpruefpunkt;
+// Tests: called as the form starts to read the first inbox file.
+inline std::function<void()> globVorDerErstenSeite;
 // Tests: deletes the filed inbox file in place of core::fDateiLoeschenWennGleich.
 inline std::function<core::Loeschergebnis(const QString&, const core::Dateikennung&)> globPostkorbLoeschen;
 

@@ -1,6 +1,9 @@
 // "Erfassen" as the user reaches it: the main window's tool-bar button, the
 // archive chooser, then the capture form in the MDI area.
+#include <QApplication>
 #include <QDialog>
+#include <functional>
+#include <optional>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -89,6 +92,50 @@ TEST_F(ErfassungHauptfenster, ErfassenOeffnetDieFormUndSpeichert) {
     EXPECT_EQ(erfassen()->property("backcolor").toUInt(), mainwindow::kLeistenfarbe);
     EXPECT_FALSE(finde<QWidget>(hf, "Picture1")->isHidden());
     EXPECT_TRUE(finde<QMenu>(hf, "mnuFileTop")->menuAction()->isVisible());
+}
+
+// After OK in the chooser the screen shows the main window where the
+// chooser stood, and the wait pointer, before the first page is read (a
+// large scan takes a moment).
+TEST_F(ErfassungHauptfenster, SanduhrUndKeinAuswahldialogBevorDieErsteSeiteGelesenWird) {
+    jpegSchreiben(imPostkorb("a_bild.jpg"), 64, 48);
+    auto* hf = mainwindow::frmMDI_instanz();
+    bool auswahlZu = false;
+    int gemaltNachAuswahl = 0;
+    struct Maler : QObject {
+        std::function<void()> gemalt;
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (e->type() == QEvent::Paint) gemalt();
+            return QObject::eventFilter(o, e);
+        }
+    } maler;
+    maler.gemalt = [&] { gemaltNachAuswahl += auswahlZu; };
+    hf->installEventFilter(&maler);
+    std::optional<Qt::CursorShape> zeiger;
+    int gemaltBeimLesen = -1;
+    capture::globVorDerErstenSeite = [&] {
+        zeiger = QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : Qt::ArrowCursor;
+        gemaltBeimLesen = gemaltNachAuswahl;
+    };
+    testhilfe::UiScript ui;
+    ui.dialog("DBAuswahl", [&](QDialog& d) {
+        finde<platform::grid::DataGrid>(&d, "Grid1")->setRow(1);
+        // Counted from the chooser's end: paints inside its own event loop
+        // come before the form starts and show nothing of it.
+        QObject::connect(&d, &QObject::destroyed, [&] { auswahlZu = true; });
+        klicke(&d, "xpButton2");
+        EXPECT_FALSE(d.isVisible());
+    });
+    QTest::mouseClick(erfassen(), Qt::LeftButton);
+    capture::globVorDerErstenSeite = {};
+    hf->removeEventFilter(&maler);
+    EXPECT_FALSE(ui.offen());
+    ASSERT_TRUE(auswahlZu);
+    ASSERT_TRUE(zeiger.has_value());
+    EXPECT_EQ(*zeiger, Qt::WaitCursor);
+    EXPECT_GT(gemaltBeimLesen, 0);
+    EXPECT_EQ(capture::globPostkorbdatei, imPostkorb("a_bild.jpg"));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 TEST_F(ErfassungHauptfenster, LeererPostkorbFragtNachDemEnde) {
