@@ -59,6 +59,10 @@ void MMOpen(const QString& datei, long fensterHandle) {
     QCoreApplication::processEvents();
     mciSendString(QStringLiteral("set TempMCI time format milliseconds"));
     QCoreApplication::processEvents();
+    // The extension does not always tell: an Ogg holds a Theora film as well
+    // as sound only, and any container may carry a picture. The opened
+    // medium does tell.
+    if (!bild && platform::media::mciHatBild()) globMMVideo = bild = true;
     if (bild && fensterHandle != 0)
         mciSendString(QStringLiteral("window TempMCI handle %1").arg(fensterHandle));
 }

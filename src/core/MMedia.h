@@ -15,8 +15,9 @@ inline bool globMMVideo = false;
 // Device type by the extension after the last "." (compared in lower case);
 // `bild` tells whether the medium has a picture.
 QString MMDeviceType(const QString& datei, bool& bild);
-// Opens the file; with a picture and a window (handle not 0) the video
-// plays inside that window.
+// Opens the file; with a picture (by the extension or, where that says
+// none, by the opened content) and a window (handle not 0) the video plays
+// inside that window.
 void MMOpen(const QString& datei, long fensterHandle);
 void MMOpen(const QString& datei, QWidget* fenster);
 void MMPlay(int32_t start);

@@ -13,18 +13,41 @@ using viewer::BildViewer;
 
 namespace {
 
-// Two seconds of colour bars, 160 x 120, through `kette` (encoder ! muxer).
-QByteArray film(const QString& datei, const QString& kette) {
+// A film made by GStreamer's own tools: two seconds of colour bars, 160 x
+// 120, through `bild` (encoder), and half a second of a tone through `ton`,
+// both into `muxer`. Either part may be empty.
+QByteArray film(const QString& datei, const QString& bild, const QString& ton, const QString& muxer) {
+    const QStringList teile{
+        bild.isEmpty() ? QString()
+                       : QStringLiteral("videotestsrc num-buffers=20 pattern=smpte ! "
+                                        "video/x-raw,width=160,height=120,framerate=10/1 ! %1 ! m.")
+                             .arg(bild),
+        ton.isEmpty() ? QString() : QStringLiteral("audiotestsrc num-buffers=20 ! audioconvert ! %1 ! m.").arg(ton),
+        QStringLiteral("%1 name=m ! filesink").arg(muxer)};
+    QStringList args{QStringLiteral("-q")};
+    for (const QString& t : teile) args << t.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    args << QStringLiteral("location=") + datei;
     QProcess p;
-    QStringList args{QStringLiteral("-q"), QStringLiteral("videotestsrc"), QStringLiteral("num-buffers=20"),
-                     QStringLiteral("pattern=smpte"), QStringLiteral("!"),
-                     QStringLiteral("video/x-raw,width=160,height=120,framerate=10/1"), QStringLiteral("!")};
-    args << kette.split(QLatin1Char(' ')) << QStringLiteral("!") << QStringLiteral("filesink")
-         << QStringLiteral("location=") + datei;
     p.start(QStringLiteral("gst-launch-1.0"), args);
-    EXPECT_TRUE(p.waitForFinished(30000)) << "gst-launch-1.0 fehlt? (scripts/setup)";
+    EXPECT_TRUE(p.waitForFinished(60000)) << "gst-launch-1.0 fehlt? (scripts/setup)";
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     return testhilfe::lies(datei);
+}
+
+// The GStreamer elements of `ketten` ("a ! b prop=1 ! c") this machine lacks.
+QStringList fehlendeElemente(const QStringList& ketten) {
+    QStringList fehlen;
+    for (const QString& kette : ketten)
+        for (const QString& glied : kette.split(QLatin1Char('!'), Qt::SkipEmptyParts)) {
+            const QString name = glied.trimmed().section(QLatin1Char(' '), 0, 0);
+            if (name.isEmpty() || name.contains(QLatin1Char('/'))) continue;
+            QProcess p;
+            p.start(QStringLiteral("gst-inspect-1.0"), {QStringLiteral("--exists"), name});
+            if (!p.waitForStarted(60000)) ADD_FAILURE() << "gst-inspect-1.0 fehlt (scripts/setup)";
+            if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+                fehlen << name;
+        }
+    return fehlen;
 }
 
 int farben(const QImage& b) {
@@ -40,7 +63,7 @@ protected:
         Archiv::SetUp();
         anlegen(false);
         mainwindow::frmMDI_instanz()->show();
-        for (const char* t : {"MOV", "WEBM"}) {
+        for (const char* t : {"MOV", "WEBM", "MP4", "OGG"}) {
             core::globFormate << QString::fromLatin1(t);
             core::globMMFormate << QString::fromLatin1(t);
         }
@@ -57,28 +80,55 @@ protected:
 TEST_F(ViewerVideo, FilmeZeigenIhrBild) {
     struct Fall {
         const char* typ;
-        const char* kette;
+        const char* bild;  // video encoder, empty for sound only
+        const char* ton;   // audio encoder, empty for a silent film
+        const char* muxer;
     };
-    const Fall faelle[] = {{"MOV", "jpegenc ! qtmux"}, {"WEBM", "vp8enc ! webmmux"}};
+    // MP4 with H.264/AAC is what most films are; an Ogg holds Theora as well
+    // as sound only, so its extension cannot tell whether there is a picture.
+    const Fall faelle[] = {{"MOV", "jpegenc", "", "qtmux"},
+                           {"WEBM", "vp8enc", "", "webmmux"},
+                           {"MP4", "x264enc", "avenc_aac", "mp4mux"},
+                           {"OGG", "theoraenc", "vorbisenc", "oggmux"},
+                           {"OGG", "", "vorbisenc", "oggmux"}};
+    QStringList uebersprungen;
+    int n = 0;
     for (const Fall& f : faelle) {
-        SCOPED_TRACE(f.typ);
-        const QString typ = QString::fromLatin1(f.typ);
-        const QByteArray inhalt = film(inst.datei(QStringLiteral("film.") + typ.toLower()), QString::fromLatin1(f.kette));
+        const QString typ = QString::fromLatin1(f.typ), bildkette = QString::fromLatin1(f.bild),
+                      tonkette = QString::fromLatin1(f.ton), muxer = QString::fromLatin1(f.muxer);
+        const bool mitBild = !bildkette.isEmpty();
+        const QString name = QStringLiteral("%1 %2/%3").arg(typ, bildkette, tonkette);
+        SCOPED_TRACE(name.toStdString());
+        const QStringList fehlen = fehlendeElemente({bildkette, tonkette, muxer});
+        if (!fehlen.isEmpty()) {
+            uebersprungen << name + QStringLiteral(" (") + fehlen.join(QStringLiteral(", ")) + QLatin1Char(')');
+            continue;
+        }
+        const QByteArray inhalt =
+            film(inst.datei(QStringLiteral("film%1.%2").arg(++n).arg(typ.toLower())), bildkette, tonkette, muxer);
         ASSERT_FALSE(inhalt.isEmpty());
         testhilfe::UiScript ui;
         BildViewer* v = oeffnen(speichern(typ, {inhalt}, 1), 1, typ);
         ASSERT_NE(v, nullptr);
         EXPECT_TRUE(v->IstMedienModus);
-        EXPECT_TRUE(v->knopf(25)->isVisible());  // "Vollbild" for a picture
-        EXPECT_FALSE(testhilfe::finde<QLabel>(v, QStringLiteral("Label4"))->isVisible());
+        EXPECT_GT(core::MMGetLength(), 0) << "Decoder fehlt? (scripts/setup)";
+        EXPECT_EQ(v->knopf(25)->isVisible(), mitBild);  // "Vollbild" for a picture
+        EXPECT_EQ(testhilfe::finde<QLabel>(v, QStringLiteral("Label4"))->isVisible(), !mitBild);
         QWidget* bild = platform::media::mciVideoFenster();
-        ASSERT_NE(bild, nullptr);
-        EXPECT_TRUE(testhilfe::finde<QWidget>(v, QStringLiteral("MMFenster"))->isAncestorOf(bild));
-        // Colour bars, not one flat colour.
-        QTRY_VERIFY_WITH_TIMEOUT(farben(bild->grab().toImage()) > 4, 10000);
+        if (!mitBild) {
+            EXPECT_EQ(bild, nullptr);
+        } else {
+            ASSERT_NE(bild, nullptr) << "Decoder fehlt? (scripts/setup)";
+            EXPECT_TRUE(testhilfe::finde<QWidget>(v, QStringLiteral("MMFenster"))->isAncestorOf(bild));
+            // Colour bars, not one flat colour.
+            QTRY_VERIFY_WITH_TIMEOUT(farben(bild->grab().toImage()) > 4, 30000);
+        }
         schliessen(v);
         EXPECT_EQ(platform::media::mciVideoFenster(), nullptr);
     }
+    if (!uebersprungen.isEmpty())
+        GTEST_SKIP() << "GStreamer-Kodierer fehlen, scripts/setup installiert sie: "
+                     << uebersprungen.join(QStringLiteral("; ")).toStdString();
 }
 
 }  // namespace

@@ -362,6 +362,11 @@ long fensterHandle(QWidget* w) {
 
 bool mciTonAus() { return geraet().stumm; }
 
+bool mciHatBild() {
+    const Geraet& g = geraet();
+    return g.offen() && g.spieler->hasVideo();
+}
+
 QWidget* mciVideoFenster() { return geraet().video.data(); }
 
 int mixerAnzahl(const QString& ordner) {
