@@ -718,8 +718,16 @@ void BildControl::paintEvent(QPaintEvent*) {
     if (!hatBitmap()) return;
     const QRectF ziel = bildRechteck();
     const QImage& b = zeichenbild(ziel.width() * devicePixelRatioF());
-    p.setRenderHint(QPainter::SmoothPixmapTransform, glaetten(PaintSettingA, faktor()));
-    p.drawImage(ziel, b);
+    // A copy made at the size shown is drawn pixel for pixel, not scaled
+    // by the fraction of a pixel the zoom leaves.
+    const bool genau = devicePixelRatioF() == 1.0 && qAbs(ziel.width() - b.width()) < 1.0 &&
+                       qAbs(ziel.height() - b.height()) < 1.0;
+    if (genau) {
+        p.drawImage(ziel.topLeft().toPoint(), b);
+    } else {
+        p.setRenderHint(QPainter::SmoothPixmapTransform, glaetten(PaintSettingA, faktor()));
+        p.drawImage(ziel, b);
+    }
     if (naeherAlsKopie(faktor() * devicePixelRatioF())) {
         const QRectF teil = sichtbarerTeil();
         if (!ausschnittDeckt(teil)) ausschnittAnfordern(teil);

@@ -96,12 +96,14 @@ struct Bytequelle {
     qint64 groesse = 0;
     std::function<void(qint64 pos, char* ziel, qint64 n)> lesen;
 };
-// A TIFF page for showing, read through `quelle` only as far as the page
-// needs (its directory and its strips; for the first page of a file written
-// page by page, the file's first part). `bild` is decoded at the size shown,
-// or within `grenze` when that is not much larger; `groesser` stays empty:
-// the larger copy is made from the whole file once it is there. A failure of
-// the source's reads is thrown as it was.
+// A TIFF or JPEG page for showing, read through `quelle` only as far as
+// the page needs (a TIFF's directory and its strips; for the first page of
+// a file written page by page, the file's first part). `bild` is decoded at
+// the size shown, or within `grenze` when that is not much larger;
+// `groesser` stays empty: the larger copy is made from the whole file once
+// it is there. A failure of the source's reads is thrown as it was; a JPEG
+// of a kind only read from a file (CMYK) throws too, to be shown once the
+// file is there.
 Anzeigeseite ladeZumZeigen(const Bytequelle& quelle, int seite, int bits, const Anzeigegroesse& gezeigt,
                            const QSize& grenze);
 

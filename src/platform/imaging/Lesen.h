@@ -8,6 +8,7 @@
 #include <QString>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <tiffio.h>
 #include <vector>
@@ -86,6 +87,29 @@ QImage tiffZeilenweise(TIFF* t, uint32_t w, uint32_t h, const QSize& ziel, const
 // rows it covers; a null image when the layout is none tiffZeilenweise
 // reads. Throws platform::Error on read errors.
 QImage tiffAusschnitt(TIFF* t, uint32_t w, uint32_t h, const QRect& teil, const Abbruch* abbruch, const QString& name);
+
+// Whether a PNG with this beginning is read row by row (it is not
+// interlaced: those rows come in seven passes over the whole page).
+bool pngZeilenweiseLesbar(const QByteArray& anfang);
+// A PNG read row by row: grey or colour at 8 bits a sample whatever the
+// file's depth, palette or transparency (over white), one bit of grey shown
+// whole as black and white; reduced to `ziel` as the rows come when it is
+// valid and smaller, otherwise the whole page straight into the picture's
+// rows. A null image for an interlaced file. Throws platform::Error for a
+// damaged one; `name` names it.
+QImage pngLesen(const QString& pfad, const QSize& ziel, const Abbruch* abbruch, const QString& name);
+
+// A JPEG from the file `pfad`, or through `bytes` read piece by piece when
+// given. The size asked for, `zielFuer` the page's own size, valid and
+// smaller: decoded at the smallest of the coding's scales (n/8 of the page)
+// that holds it, straight into the picture's rows when that scale is the
+// size, otherwise reduced to it as the rows come. Grayscale8 or RGB32, the
+// resolution telling the pixels made; `masse` gets the page's own size. A
+// null image for what Qt's reader is to read (CMYK, or a header libjpeg
+// refuses). Throws platform::Error for a damaged file and the source's own
+// failures.
+QImage jpegLesen(const QString& pfad, const Bytequelle* bytes, const std::function<QSize(const QSize&)>& zielFuer,
+                 const Abbruch* abbruch, QSize* masse = nullptr);
 
 // Width and height from a BMP's header; invalid when it is none we know.
 QSize bmpMasse(const QByteArray& kopf);

@@ -340,6 +340,16 @@ QImage einzelbild(const QString& pfad, Dateiformat format, int seite, const QSiz
     return bild;
 }
 
+// A PNG or JPEG read row by row, reduced to `ziel` when valid; a null
+// image for what Qt's reader is to read whole.
+QImage zeilenweise(const QString& pfad, Dateiformat format, int seite, const QSize& ziel, const Abbruch* abbruch) {
+    if (format != Dateiformat::Png && format != Dateiformat::Jpeg) return {};
+    if (seite > 1) fehler(err::Bereich, QStringLiteral("Seite %1 ist in der Datei nicht vorhanden.").arg(seite));
+    return format == Dateiformat::Png
+               ? intern::pngLesen(pfad, ziel, abbruch, dateiname(pfad))
+               : intern::jpegLesen(pfad, nullptr, [ziel](const QSize&) { return ziel; }, abbruch);
+}
+
 // `ziel` valid: the page reduced to that size.
 QImage laden(const QString& pfad, Dateiformat format, int seite, int bits, const QSize& ziel,
              const Abbruch* abbruch = nullptr) {
@@ -353,6 +363,8 @@ QImage laden(const QString& pfad, Dateiformat format, int seite, int bits, const
     case Dateiformat::Pdf: bild = pdfSeite(pfad, seite, ziel); break;
     case Dateiformat::Unbekannt: unbekannt(pfad);
     default: {
+        bild = zeilenweise(pfad, format, seite, ziel, abbruch);
+        if (!bild.isNull()) break;
         bild = einzelbild(pfad, format, seite, ziel);
         bild = ziel.isValid() && bild.size() != ziel ? intern::verkleinern(std::move(bild), ziel, abbruch)
                                                      : intern::aufWeiss(std::move(bild));
@@ -523,9 +535,11 @@ Anzeigeseite ladeZumZeigen(const QString& pfad, int seite, int bits, const Anzei
     }
     const QSize grossZiel = passt ? QSize() : gross;
     const auto tiefe = [bits](QImage b) { return bits > 0 ? mitTiefe(b, bits) : b; };
-    if (format == Dateiformat::Tiff || format == Dateiformat::Jpeg) {
-        // Both decode at the size shown for a fraction of the whole; the
-        // larger copy reads the file again, unless it was written meanwhile.
+    if (format == Dateiformat::Tiff || format == Dateiformat::Jpeg ||
+        (format == Dateiformat::Png && intern::pngZeilenweiseLesbar(anfangLesen(pfad)))) {
+        // Each decodes at the size shown for a fraction of the whole, without
+        // the page at its full size; the larger copy reads the file again,
+        // unless it was written meanwhile.
         a.bild = laden(pfad, format, seite, bits, klein);
         a.groesser = [pfad, format, seite, bits, grossZiel, stand](const std::atomic<bool>& abbruch) {
             const auto pruefen = [&] {
@@ -553,22 +567,51 @@ Anzeigeseite ladeZumZeigen(const QString& pfad, int seite, int bits, const Anzei
     return a;
 }
 
+namespace {
+
+// The size a page is decoded at for showing from a byte source: the size
+// shown, or within `grenze` when that is not much larger (as from a file,
+// a second copy is not worth it below two thirds of the larger one).
+QSize vorabZiel(const QSize& masse, const Anzeigegroesse& anzeige, const QSize& grenze) {
+    const bool passt = !grenze.isValid() || (masse.width() <= grenze.width() && masse.height() <= grenze.height());
+    const QSize gross = passt ? masse : masse.scaled(grenze, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    const QSize gezeigt = anzeige ? anzeige(masse) : QSize();
+    const QSize ziel = gezeigt.isValid() ? masse.scaled(gezeigt, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)) : gross;
+    if (qint64(ziel.width()) * 3 > qint64(gross.width()) * 2 || qint64(ziel.height()) * 3 > qint64(gross.height()) * 2)
+        return gross;
+    return ziel;
+}
+
+}  // namespace
+
 Anzeigeseite ladeZumZeigen(const Bytequelle& quelle, int seite, int bits, const Anzeigegroesse& anzeige,
                            const QSize& grenze) {
     if (seite < 0) fehler(err::Parameter, QStringLiteral("Ungültige Seitenzahl %1.").arg(seite));
     if (seite == 0) seite = 1;
+    QByteArray anfang(int(std::min<qint64>(quelle.groesse, 4)), '\0');
+    quelle.lesen(0, anfang.data(), anfang.size());
+    if (formatErkennen(anfang) == Dateiformat::Jpeg) {
+        if (seite > 1) fehler(err::Bereich, QStringLiteral("Seite %1 ist in der Datei nicht vorhanden.").arg(seite));
+        Anzeigeseite a;
+        QImage bild = intern::jpegLesen(
+            quelle.name, &quelle,
+            [&](const QSize& masse) {
+                const QSize ziel = vorabZiel(masse, anzeige, grenze);
+                return ziel == masse ? QSize() : ziel;
+            },
+            nullptr, &a.masse);
+        if (bild.isNull())
+            fehler(err::Dateiformat,
+                   QStringLiteral("Das Bild %1 kann erst gezeigt werden, wenn es ganz gelesen ist.").arg(quelle.name));
+        a.bild = bits > 0 ? mitTiefe(bild, bits) : bild;
+        return a;
+    }
     TiffSeite tif(quelle, seite);
     Anzeigeseite a;
     const auto kappen = [](uint32_t v) { return int(std::min<uint32_t>(v, uint32_t(std::numeric_limits<int>::max()))); };
     a.masse = QSize(kappen(tif.w), kappen(tif.h));
     groessePruefen(quelle.name, tif.w, tif.h);
-    const bool passt = !grenze.isValid() || (a.masse.width() <= grenze.width() && a.masse.height() <= grenze.height());
-    const QSize gross = passt ? a.masse : a.masse.scaled(grenze, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
-    const QSize gezeigt = anzeige ? anzeige(a.masse) : QSize();
-    QSize ziel = gezeigt.isValid() ? a.masse.scaled(gezeigt, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)) : gross;
-    // As from a file: not worth a second copy below two thirds of the larger one.
-    if (qint64(ziel.width()) * 3 > qint64(gross.width()) * 2 || qint64(ziel.height()) * 3 > qint64(gross.height()) * 2)
-        ziel = gross;
+    const QSize ziel = vorabZiel(a.masse, anzeige, grenze);
     QImage bild = tiffSeite(tif, quelle.name, ziel == a.masse ? QSize() : ziel, nullptr);
     a.bild = bits > 0 ? mitTiefe(bild, bits) : bild;
     return a;

@@ -6,6 +6,7 @@
 #include <tiffio.h>
 
 #include "support/Grossbild.h"
+#include "support/PngVarianten.h"
 #include "support/TestSupport.h"
 #include "platform/imaging/Bilddatei.h"
 #include "platform/imaging/Miniaturen.h"
@@ -258,6 +259,47 @@ TEST(Miniaturen, GrosserScanWirdVerkleinertGelesen) {
     const QImage m = miniatur(dir.filePath("scan.tif"), QSize(96, 96));
     EXPECT_EQ(m.size(), QSize(72, 96));
     EXPECT_LT(testhilfe::spitzenspeicherMB() - vorher, 60);
+}
+
+// A large PNG page (192 MB decoded) is shown, reduced and given its larger
+// copy for zoom without ever being decoded whole: its rows are reduced as
+// they come, in colour and with alpha alike.
+TEST(Bilddatei, GrossesPngWirdZeilenweiseVerkleinert) {
+    QTemporaryDir dir;
+    for (const bool alpha : {false, true}) {
+        SCOPED_TRACE(alpha ? "RGBA" : "RGB");
+        const QString pfad = dir.filePath(alpha ? "rgba.png" : "rgb.png");
+        ASSERT_TRUE(testhilfe::grossesPng(pfad, 6000, 8000, alpha));
+        const auto farbePruefen = [](const QImage& b, int x, int y) {
+            const QColor soll = testhilfe::grossesPngFarbe(x * 6000 / b.width(), y * 8000 / b.height());
+            const QColor ist = b.pixelColor(x, y);
+            EXPECT_LE(std::abs(ist.red() - soll.red()) + std::abs(ist.green() - soll.green()) +
+                          std::abs(ist.blue() - soll.blue()),
+                      3)
+                << x << "," << y;
+        };
+        ASSERT_TRUE(testhilfe::spitzenspeicherZuruecksetzen());
+        qint64 vorher = testhilfe::spitzenspeicherMB();
+        const QImage klein = ladeSeiteVerkleinert(pfad, 1, 0, QSize(600, 600));
+        EXPECT_EQ(klein.size(), QSize(450, 600));
+        farbePruefen(klein, 20, 520);
+        EXPECT_LT(testhilfe::spitzenspeicherMB() - vorher, 40);
+
+        ASSERT_TRUE(testhilfe::spitzenspeicherZuruecksetzen());
+        vorher = testhilfe::spitzenspeicherMB();
+        Anzeigeseite a = ladeZumZeigen(pfad, 1, 0, QSize(600, 800), QSize(4096, 4096));
+        EXPECT_EQ(a.masse, QSize(6000, 8000));
+        EXPECT_EQ(a.bild.size(), QSize(600, 800));
+        farbePruefen(a.bild, 590, 790);
+        EXPECT_LT(testhilfe::spitzenspeicherMB() - vorher, 40);
+        // The larger copy (48 MB) alone, not the page whole (192 MB) beside it.
+        ASSERT_TRUE(a.groesser);
+        std::atomic<bool> abbruch{false};
+        const QImage gross = a.groesser(abbruch);
+        EXPECT_EQ(gross.size(), QSize(3072, 4096));
+        farbePruefen(gross, 3000, 100);
+        EXPECT_LT(testhilfe::spitzenspeicherMB() - vorher, 100);
+    }
 }
 
 // A page larger than the bound shown is read reduced to fit it in every

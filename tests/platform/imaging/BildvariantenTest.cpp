@@ -2,9 +2,13 @@
 // mean, whole and reduced; refused ones say why.
 #include <QPdfDocument>
 #include <QTemporaryDir>
+#include <atomic>
+#include <cstring>
 #include <gtest/gtest.h>
 
 #include "support/Bildvarianten.h"
+#include "support/JpegVarianten.h"
+#include "support/PngVarianten.h"
 #include "support/TestSupport.h"
 #include "platform/documents/Pdf.h"
 #include "platform/imaging/Bilddatei.h"
@@ -12,6 +16,8 @@
 
 using namespace platform::imaging;
 using testhilfe::BmpArt;
+using testhilfe::JpegArt;
+using testhilfe::PngArt;
 using testhilfe::TiffArt;
 
 namespace {
@@ -153,6 +159,134 @@ TEST(Bildvarianten, BmpKoepfeUndBitfelder) {
     }
 }
 
+// Every colour type and depth, palettes of every size (grey ones too),
+// transparency by alpha or by a tRNS chunk (over white), interlaced rows;
+// a grey page is read as grey (with transparency as colour, as always), one
+// bit whole as one bit.
+TEST(Bildvarianten, PngSeitenZeigenIhreFarben) {
+    QTemporaryDir dir;
+    const int grau = PNG_COLOR_TYPE_GRAY, grauAlpha = PNG_COLOR_TYPE_GRAY_ALPHA, rgb = PNG_COLOR_TYPE_RGB,
+              rgba = PNG_COLOR_TYPE_RGB_ALPHA, palette = PNG_COLOR_TYPE_PALETTE;
+    struct Fall {
+        PngArt art;
+        int bits;  // of the page read whole
+    };
+    const Fall faelle[] = {
+        {{"grau1", grau, 1}, 1},
+        {{"grau2", grau, 2}, 8},
+        {{"grau4", grau, 4}, 8},
+        {{"grau8", grau, 8}, 8},
+        {{"grau16", grau, 16}, 8},
+        {{"grau8 tRNS", grau, 8, true}, 24},
+        {{"grau1 tRNS", grau, 1, true}, 24},
+        {{"grau8 mit Alpha", grauAlpha, 8}, 24},
+        {{"grau16 mit Alpha", grauAlpha, 16}, 24},
+        {{"rgb8", rgb, 8}, 24},
+        {{"rgb16", rgb, 16}, 24},
+        {{"rgb8 tRNS", rgb, 8, true}, 24},
+        {{"rgba8", rgba, 8}, 24},
+        {{"rgba16", rgba, 16}, 24},
+        {{"palette1", palette, 1}, 1},
+        {{"palette2", palette, 2}, 24},
+        {{"palette4 tRNS", palette, 4, true}, 24},
+        {{"palette8", palette, 8}, 24},
+        {{"graue palette8", palette, 8, false, true}, 8},
+        {{"rgb8 interlaced", rgb, 8, false, false, true}, 24},
+        {{"grau8 mit Alpha interlaced", grauAlpha, 8, false, false, true}, 24},
+    };
+    for (const Fall& f : faelle) {
+        const PngArt& a = f.art;
+        SCOPED_TRACE(a.name);
+        const QString pfad = dir.filePath("bild.png");
+        ASSERT_TRUE(testhilfe::pngVariante(pfad, a, kW, kH));
+        EXPECT_EQ(seitenmasse(pfad), QSize(kW, kH));
+        pruefeGanzUndHalb(pfad, [&](int x, int y) { return testhilfe::pngFarbe(a, x, y); }, kW, kH);
+        const QImage b = ladeSeite(pfad);
+        EXPECT_EQ(bitsProPixel(b), f.bits);
+        EXPECT_NEAR(b.dotsPerMeterX(), 11811, 1);  // 300 x 200 dpi, as written
+        EXPECT_NEAR(b.dotsPerMeterY(), 7874, 1);
+        // Shown at a quarter of its size, the resolution tells the pixels shown.
+        const Anzeigeseite z = ladeZumZeigen(pfad, 1, 0, QSize(kW / 4, kH / 4 + 1), QSize());
+        EXPECT_EQ(z.masse, QSize(kW, kH));
+        EXPECT_EQ(z.bild.size(), QSize(kW / 4, kH / 4 + 1));
+        EXPECT_NEAR(z.bild.dotsPerMeterX(), 11811 / 4, 2);
+        ASSERT_TRUE(z.groesser);
+        std::atomic<bool> abbruch{false};
+        QString erste;
+        EXPECT_EQ(abweichungen(z.groesser(abbruch), [&](int x, int y) { return testhilfe::pngFarbe(a, x, y); }, erste), 0)
+            << qPrintable(erste);
+    }
+}
+
+// Colour, grey, progressive and CMYK JPEGs whole, at the scales of their
+// coding and at sizes between them, from a file and piece by piece from a
+// byte source (as the viewer reads a stored file): every block shows its
+// colour, the resolution tells the pixels made.
+TEST(Bildvarianten, JpegSeitenZeigenIhreFarben) {
+    QTemporaryDir dir;
+    constexpr int w = 256, h = 192;
+    const JpegArt arten[] = {{"farbe"}, {"grau", JCS_GRAYSCALE}, {"progressiv", JCS_RGB, true}, {"cmyk", JCS_CMYK}};
+    for (const JpegArt& a : arten) {
+        SCOPED_TRACE(a.name);
+        const QByteArray bytes = testhilfe::jpegVariante(a, w, h);
+        ASSERT_FALSE(bytes.isEmpty());
+        const QString pfad = dir.filePath("bild.jpg");
+        testhilfe::schreibe(pfad, bytes);
+        // Each block's centre, wherever it lies in a picture of that size.
+        const auto pruefen = [&](const QImage& b, const QSize& soll) {
+            ASSERT_EQ(b.size(), soll);
+            for (int by = 0; by < h / testhilfe::kJpegBlock; ++by)
+                for (int bx = 0; bx < w / testhilfe::kJpegBlock; ++bx) {
+                    const int x = bx * testhilfe::kJpegBlock + testhilfe::kJpegBlock / 2;
+                    const int y = by * testhilfe::kJpegBlock + testhilfe::kJpegBlock / 2;
+                    const QColor ist = b.pixelColor(x * b.width() / w, y * b.height() / h);
+                    const QColor s = testhilfe::jpegBlockfarbe(a, x, y);
+                    ASSERT_LE(std::abs(ist.red() - s.red()) + std::abs(ist.green() - s.green()) +
+                                  std::abs(ist.blue() - s.blue()),
+                              12)
+                        << "Block " << bx << "," << by << " bei " << b.width() << " x " << b.height() << ": "
+                        << qPrintable(ist.name()) << " statt " << qPrintable(s.name());
+                }
+            // (CMYK is written without the JFIF header that carries it.)
+            if (a.raum == JCS_CMYK) return;
+            EXPECT_NEAR(b.dotsPerMeterX(), 11811.0 * b.width() / w, 2);
+            EXPECT_NEAR(b.dotsPerMeterY(), 7874.0 * b.height() / h, 2);
+        };
+        const QImage ganz = ladeSeite(pfad);
+        pruefen(ganz, QSize(w, h));
+        EXPECT_EQ(bitsProPixel(ganz), a.raum == JCS_GRAYSCALE ? 8 : 24);
+        for (const QSize ziel : {QSize(128, 96), QSize(64, 48), QSize(32, 24), QSize(100, 75), QSize(45, 34)}) {
+            SCOPED_TRACE(ziel.width());
+            pruefen(ladeSeiteVerkleinert(pfad, 1, 0, ziel), ziel);
+        }
+        // As the windows show it: at the size shown first, then the larger copy.
+        const Anzeigeseite z = ladeZumZeigen(pfad, 1, 0, QSize(100, 75), QSize(4096, 4096));
+        EXPECT_EQ(z.masse, QSize(w, h));
+        pruefen(z.bild, QSize(100, 75));
+        ASSERT_TRUE(z.groesser);
+        std::atomic<bool> abbruch{false};
+        pruefen(z.groesser(abbruch), QSize(w, h));
+        // Read piece by piece; CMYK only once the file is there.
+        Bytequelle quelle;
+        quelle.name = QStringLiteral("bild.jpg");
+        quelle.groesse = bytes.size();
+        qint64 gelesen = 0;
+        quelle.lesen = [&](qint64 pos, char* ziel, qint64 n) {
+            std::memcpy(ziel, bytes.constData() + pos, size_t(n));
+            gelesen = std::max(gelesen, pos + n);
+        };
+        const auto gezeigt = [](const QSize&) { return QSize(100, 75); };
+        if (a.raum == JCS_CMYK) {
+            EXPECT_THROW(ladeZumZeigen(quelle, 1, 0, gezeigt, QSize(4096, 4096)), platform::Error);
+            continue;
+        }
+        const Anzeigeseite v = ladeZumZeigen(quelle, 1, 0, gezeigt, QSize(4096, 4096));
+        EXPECT_EQ(v.masse, QSize(w, h));
+        pruefen(v.bild, QSize(100, 75));
+        EXPECT_EQ(gelesen, bytes.size());
+    }
+}
+
 namespace {
 
 // A PDF whose security handler wants a password the reader does not have.
@@ -193,6 +327,11 @@ TEST(Bildvarianten, AbgewieseneSagenWarum) {
     // The strips come before the directory that libtiff writes last.
     QByteArray verdorben = tif;
     for (int i = 8; i < tif.size() / 2; ++i) verdorben[i] = char(0xFF);
+    ASSERT_TRUE(testhilfe::pngVariante(dir.filePath("ganz.png"), PngArt{"rgb"}, kW, kH));
+    const QByteArray png = testhilfe::lies(dir.filePath("ganz.png"));
+    // A byte of the image data changed: its chunk's checksum no longer holds.
+    QByteArray pruefsumme = png;
+    pruefsumme[pruefsumme.indexOf("IDAT") + 40] ^= 0x10;
     // A 12-bit frame (extended sequential): precision 12 in its SOF1 segment.
     const QByteArray jpeg12("\xFF\xD8\xFF\xC1\x00\x0B\x0C\x00\x10\x00\x10\x01\x01\x11\x00\xFF\xD9", 17);
     struct Fall {
@@ -217,6 +356,10 @@ TEST(Bildvarianten, AbgewieseneSagenWarum) {
          "Die Datei kaputt.jpg ist keine lesbare JPG-Datei: sie ist beschädigt oder hat eine falsche Endung."},
         {"kaputt.PNG", QByteArray("PK\x03\x04 kein Bild"), err::Dateiformat,
          "Die Datei kaputt.PNG ist keine lesbare PNG-Datei: sie ist beschädigt oder hat eine falsche Endung."},
+        {"halb.png", png.left(png.size() / 2), err::Dateiformat,
+         "Das Bild halb.png ist beschädigt oder kann nicht gelesen werden."},
+        {"pruefsumme.png", pruefsumme, err::Dateiformat,
+         "Das Bild pruefsumme.png ist beschädigt oder kann nicht gelesen werden."},
         {"tief.jpg", jpeg12, err::Dateiformat,
          "Das Bild tief.jpg ist ein JPEG mit 12 Bit je Farbwert; solche Bilder können nicht gelesen werden."},
     };
@@ -230,6 +373,13 @@ TEST(Bildvarianten, AbgewieseneSagenWarum) {
             ADD_FAILURE() << "nicht abgewiesen";
         } catch (const platform::Error& e) {
             EXPECT_EQ(e.number(), f.nummer);
+            EXPECT_EQ(e.description(), f.meldung);
+        }
+        // Shown reduced, as the windows show a page, the same.
+        try {
+            ladeZumZeigen(pfad, 1, 0, QSize(10, 10), QSize(4096, 4096));
+            ADD_FAILURE() << "verkleinert nicht abgewiesen";
+        } catch (const platform::Error& e) {
             EXPECT_EQ(e.description(), f.meldung);
         }
     }

@@ -1,0 +1,101 @@
+#pragma once
+// JPEG files of the kinds a reader meets (colour, grey, progressive, CMYK
+// as Adobe's programs write it), written through libjpeg in the test: a
+// page of 16 x 16 blocks of one colour each, so that every scale of the
+// coding and every reduction shows each block's colour at its centre.
+#include <QByteArray>
+#include <QColor>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+// jpeglib.h needs size_t and FILE declared before it.
+#include <jpeglib.h>
+
+namespace testhilfe {
+
+struct JpegArt {
+    const char* name;
+    J_COLOR_SPACE raum = JCS_RGB;  // JCS_RGB (stored as YCbCr), JCS_GRAYSCALE or JCS_CMYK
+    bool progressiv = false;
+};
+
+constexpr int kJpegBlock = 16;
+
+// The colour of the block holding pixel (x, y).
+inline QColor jpegBlockfarbe(const JpegArt& a, int x, int y) {
+    const int bx = x / kJpegBlock, by = y / kJpegBlock;
+    const QColor c((bx * 70 + by * 30) % 256, (bx * 20 + by * 90 + 60) % 256, (bx * 110 + by * 50 + 120) % 256);
+    if (a.raum != JCS_GRAYSCALE) return c;
+    const int g = (c.red() * 3 + c.green() * 6 + c.blue()) / 10;
+    return QColor(g, g, g);
+}
+
+namespace intern {
+struct JpegFehler {
+    jpeg_error_mgr mgr;
+    std::jmp_buf sprung;
+};
+inline void jpegAbbruch(j_common_ptr c) { std::longjmp(reinterpret_cast<JpegFehler*>(c->err)->sprung, 1); }
+
+// libjpeg between setjmp and its long jump: the rows live outside.
+inline bool jpegKodieren(jpeg_compress_struct& c, JpegFehler& f, const JpegArt& a, int w, int h,
+                         std::vector<JSAMPLE>& zeilen, unsigned char** daten, unsigned long* groesse) {
+    if (setjmp(f.sprung)) return false;
+    jpeg_create_compress(&c);
+    jpeg_mem_dest(&c, daten, groesse);
+    c.image_width = JDIMENSION(w);
+    c.image_height = JDIMENSION(h);
+    c.input_components = a.raum == JCS_GRAYSCALE ? 1 : a.raum == JCS_CMYK ? 4 : 3;
+    c.in_color_space = a.raum;
+    jpeg_set_defaults(&c);
+    // CMYK is written without conversion, with Adobe's marker.
+    if (a.raum == JCS_CMYK) jpeg_set_colorspace(&c, JCS_CMYK);
+    jpeg_set_quality(&c, 95, TRUE);
+    if (a.progressiv) jpeg_simple_progression(&c);
+    c.density_unit = 1;  // 300 x 200 dpi
+    c.X_density = 300;
+    c.Y_density = 200;
+    jpeg_start_compress(&c, TRUE);
+    const size_t zeile = size_t(w) * size_t(c.input_components);
+    while (c.next_scanline < c.image_height) {
+        JSAMPROW z = &zeilen[c.next_scanline * zeile];
+        jpeg_write_scanlines(&c, &z, 1);
+    }
+    jpeg_finish_compress(&c);
+    return true;
+}
+}  // namespace intern
+
+// A w x h page of that layout as JPEG bytes; empty when libjpeg failed.
+inline QByteArray jpegVariante(const JpegArt& a, int w, int h) {
+    const int k = a.raum == JCS_GRAYSCALE ? 1 : a.raum == JCS_CMYK ? 4 : 3;
+    std::vector<JSAMPLE> zeilen(size_t(w) * size_t(h) * size_t(k));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const QColor c = jpegBlockfarbe(a, x, y);
+            JSAMPLE* p = &zeilen[(size_t(y) * size_t(w) + size_t(x)) * size_t(k)];
+            if (k == 1) {
+                p[0] = JSAMPLE(c.red());
+            } else if (k == 3) {
+                p[0] = JSAMPLE(c.red()), p[1] = JSAMPLE(c.green()), p[2] = JSAMPLE(c.blue());
+            } else {
+                // Inverted inks, as Adobe's programs store them: no black,
+                // each ink the colour's own channel.
+                p[0] = JSAMPLE(c.red()), p[1] = JSAMPLE(c.green()), p[2] = JSAMPLE(c.blue()), p[3] = 255;
+            }
+        }
+    jpeg_compress_struct c{};
+    intern::JpegFehler f{};
+    c.err = jpeg_std_error(&f.mgr);
+    f.mgr.error_exit = intern::jpegAbbruch;
+    unsigned char* daten = nullptr;
+    unsigned long groesse = 0;
+    const bool gut = intern::jpegKodieren(c, f, a, w, h, zeilen, &daten, &groesse);
+    jpeg_destroy_compress(&c);
+    QByteArray r = gut ? QByteArray(reinterpret_cast<const char*>(daten), qsizetype(groesse)) : QByteArray();
+    std::free(daten);
+    return r;
+}
+
+}  // namespace testhilfe
