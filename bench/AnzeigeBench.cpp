@@ -6,12 +6,14 @@
 // same conditions: one decode of the page at the size the window shows it
 // (Qt's scaled reading for PNG and JPEG; the image layer's strip reduction
 // for TIFF, there being no library call that decodes a TIFF at a size).
-// Medians of 5 warm runs. Prints both, the ratio (at most 1.5; JPEG, whose
-// floor is a few tens of milliseconds, at most 2), and when the larger copy
-// for zoom and the magnifier was in. Beyond the decode a showing pays for
-// reading the record's bytes and writing the page files the windows keep
-// (in the viewer two for a multi-page file), which grows with the file.
-//   ./bench/bench_anzeige
+// Five runs after one to warm up, showing and floor interleaved run by run.
+// Prints the medians of both, the median of each run's ratio and its range
+// (at most 1.5), when the larger copy for zoom and the magnifier was in,
+// and the peak memory a showing took (until its larger copy was in) beside
+// the pictures it then holds: the one shown and that copy. Beyond the
+// decode a showing pays for reading the record's bytes and writing the page
+// files the windows keep (in the viewer two for a multi-page file), which
+// grows with the file. Run it on two cores: taskset -c 2,3 ./bench/bench_anzeige
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -45,6 +47,7 @@
 #include "viewer/BildViewer.h"
 #include "viewer/Fensteranmeldung.h"
 #include "viewer/frmVorschau.h"
+#include "Vergleich.h"
 
 using platform::imaging::BildControl;
 
@@ -98,29 +101,52 @@ public:
 
 Malwaechter* waechter = nullptr;
 
-// Seconds from `tun` to the first paint of a page (the larger copy's arrival
-// is waited for afterwards, so runs do not overlap).
-double bisGemalt(const std::function<void()>& tun, double* kopie = nullptr, QSize* gezeigt = nullptr) {
+// The process's resident memory now and its peak since the last reset, in KB.
+long speicherKb(const char* feld) {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& z : f.readAll().split('\n'))
+        if (z.startsWith(feld)) return z.mid(int(qstrlen(feld))).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+void spitzeZuruecksetzen() {
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly)) f.write("5");
+}
+
+struct Zeigen {
+    double zeit = 0, kopie = 0;  // s to the first paint, to the larger copy
+    QSize gezeigt;               // device pixels the page is drawn in
+    double spitzeMB = 0;         // memory taken above what was in use before
+    double bilderMB = 0;         // the pictures then held: shown and larger copy
+};
+
+// From `tun` to the first paint of a page (the larger copy's arrival is
+// waited for afterwards, so runs do not overlap).
+Zeigen bisGemalt(const std::function<void()>& tun) {
+    Zeigen z;
     waechter->gemalt = nullptr;
+    spitzeZuruecksetzen();
+    const long vorher = speicherKb("VmRSS:");
     QElapsedTimer t;
     t.start();
     tun();
     while (!waechter->gemalt && t.elapsed() < 30000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    const double s = t.nsecsElapsed() / 1e9;
+    z.zeit = t.nsecsElapsed() / 1e9;
     if (BildControl* c = waechter->gemalt) {
-        if (gezeigt) *gezeigt = (c->bildRechteck().size() * c->devicePixelRatioF()).toSize();
+        z.gezeigt = (c->bildRechteck().size() * c->devicePixelRatioF()).toSize();
         if (c->kopieAusstehend()) {
             QSignalSpy da(c, &BildControl::KopieDa);
             da.wait(30000);
         }
-        if (kopie) *kopie = t.nsecsElapsed() / 1e9;
+        z.kopie = t.nsecsElapsed() / 1e9;
+        // The copy at the size shown is kept beside the larger one.
+        const bool zwei = c->verkleinert() && c->bild().width() > z.gezeigt.width() * 1.1;
+        z.bilderMB = (c->bild().sizeInBytes() + (zwei ? qint64(z.gezeigt.width()) * z.gezeigt.height() * 4 : 0)) /
+                     1048576.0;
     }
-    return s;
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+    z.spitzeMB = (speicherKb("VmHWM:") - vorher) / 1024.0;
+    return z;
 }
 
 // One decode of the page at the size shown.
@@ -142,19 +168,23 @@ double boden(const Datei& d, int seite, const QSize& gezeigt) {
 // The runs of one row: each showing followed by its floor, under the same
 // conditions; the first run of each only warms up.
 struct Reihe {
-    std::vector<double> zeit, floor, kopie;
-    QSize gezeigt;
+    bench::Vergleich v;
+    std::vector<double> kopie;
+    double spitze = 0, bilder = 0;
     void messen(const Datei& d, int seite, const std::function<void()>& tun, int lauf) {
-        double k = 0;
-        const double s = bisGemalt(tun, &k, &gezeigt);
-        const double b = boden(d, seite, gezeigt);
+        const Zeigen z = bisGemalt(tun);
+        const double b = boden(d, seite, z.gezeigt);
         if (lauf == 0) return;
-        zeit.push_back(s), floor.push_back(b), kopie.push_back(k);
+        v.lauf(z.zeit, b);
+        kopie.push_back(z.kopie);
+        spitze = std::max(spitze, z.spitzeMB);
+        bilder = std::max(bilder, z.bilderMB);
     }
     void drucken(const char* fenster, const Datei& d) const {
-        const double z = median(zeit), b = median(floor), grenze = d.jpeg ? 2.0 : 1.5;
-        std::printf("%-16s %-22s %9.0f %9.0f %7.2f %s %12.0f\n", fenster, d.name, z * 1000, b * 1000, z / b,
-                    z / b <= grenze ? "  " : " !", median(kopie) * 1000);
+        const double f = v.faktor();
+        std::printf("%-16s %-20s %7.0f %7.0f %6.2f %s %4.2f-%4.2f %9.0f %8.0f %8.0f\n", fenster, d.name,
+                    bench::median(v.programm) * 1000, bench::median(v.boden) * 1000, f, f <= 1.5 ? " " : "!",
+                    v.kleinster(), v.groesster(), bench::median(kopie) * 1000, spitze, bilder);
     }
 };
 
@@ -243,7 +273,8 @@ int main(int argc, char** argv) {
     Malwaechter w;
     waechter = &w;
     app.installEventFilter(&w);
-    std::printf("\n%-16s %-22s %9s %9s %7s %14s\n", "Fenster", "Datei", "ms", "Boden ms", "Faktor", "Kopie da ms");
+    std::printf("\n%-16s %-20s %7s %7s %6s   %9s %9s %8s %8s\n", "Fenster", "Datei", "ms", "Boden", "Faktor", "Bereich",
+                "Kopie ms", "Spitze", "Bilder");
 
     // The viewer: "Anzeigen" of the hit list, and the next page of the TIFF.
     for (size_t i = 0; i < dateien.size(); ++i) {
@@ -324,8 +355,10 @@ int main(int argc, char** argv) {
         r.drucken("Vorschau", d);
     }
     viewer::frmVorschau_entladen();
-    std::printf("(ms to the first paint; Faktor: against one decode at the size shown, at most 1.5, JPEG 2; "
-                "\"!\" marks one above)\n");
+    std::printf("(ms to the first paint, medians of 5 runs; Faktor: median of the runs' ratios to one decode at "
+                "the size shown, at most 1.5, \"!\" marks one above, Bereich their range; Spitze: MB the showing took "
+                "at its peak until its larger copy was in, Bilder: MB of the pictures it then holds, shown and "
+                "larger copy)\n");
     app.removeEventFilter(&w);
     core::globUebergabeNr = 9;
     mainwindow::frmMDI_entladen();

@@ -12,8 +12,8 @@ namespace viewer {
 
 namespace {
 
-// libtiff reads a little here and there; the part is read on in steps of
-// this much, so that the database reads each page once.
+// The part is read on in steps of this much (libtiff reads a little here
+// and there), so that the database reads each page once.
 constexpr qint64 kSchritt = 64 * 1024;
 
 std::mutex pruefpunktSperre;
@@ -31,38 +31,97 @@ void setSatzleserPruefpunkt(std::function<void()> p) {
 std::unique_ptr<Vorablesung> Vorablesung::oeffnen(const archives::Archivort& ort, const QString& kennwort, long docId,
                                                   const QString& name, platform::dao::Database* db) {
     std::unique_ptr<Vorablesung> v(new Vorablesung);
+    platform::imaging::Dateiformat format = platform::imaging::Dateiformat::Unbekannt;
     try {
         v->blob_ = archives::Erste_Datei_oeffnen(ort, kennwort, docId, db);
         const qint64 groesse = v->blob_.size();
         if (groesse < 8) return nullptr;
         // Its header tells; any other file is read whole at once.
-        v->anfang_.resize(8);
-        v->blob_.read(0, v->anfang_.data(), v->anfang_.size());
-        if (platform::imaging::formatErkennen(v->anfang_) != platform::imaging::Dateiformat::Tiff) return nullptr;
+        // Pages are touched only as they are read.
+        v->puffer_ = std::make_unique_for_overwrite<char[]>(size_t(groesse));
+        v->groesse_ = groesse;
+        v->blob_.read(0, v->puffer_.get(), 8);
+        v->gelesen_ = 8;
+        format = platform::imaging::formatErkennen(QByteArray::fromRawData(v->puffer_.get(), 8));
+        if (format != platform::imaging::Dateiformat::Tiff && format != platform::imaging::Dateiformat::Jpeg)
+            return nullptr;
     } catch (const std::exception&) {
         return nullptr;
     }
     Vorablesung* self = v.get();
     v->quelle_.name = name;
-    v->quelle_.groesse = v->blob_.size();
-    v->quelle_.lesen = [self](qint64 pos, char* ziel, qint64 n) {
-        QByteArray& a = self->anfang_;
-        const qint64 ende = pos + n;
-        if (ende > a.size()) {
-            const qint64 bis = std::min(self->quelle_.groesse, std::max(ende, qint64(a.size()) + kSchritt));
-            const qint64 von = a.size();
-            a.resize(bis);
-            try {
-                self->blob_.read(von, a.data() + von, bis - von);
-            } catch (...) {
-                a.resize(von);
-                throw;
-            }
-        }
-        std::memcpy(ziel, a.constData() + pos, size_t(n));
-    };
+    v->quelle_.groesse = v->groesse_;
+    v->quelle_.lesen = [self](qint64 pos, char* ziel, qint64 n) { self->lesen(pos, ziel, n); };
+    // A JPEG is decoded from its first byte to its last, while it is read.
+    if (format == platform::imaging::Dateiformat::Jpeg) v->voraus_ = std::thread([self] { self->vorauslesen(); });
     return v;
 }
+
+void Vorablesung::vorauslesen() {
+    for (qint64 von = gelesen_; von < groesse_;) {
+        const qint64 bis = std::min(groesse_, von + kSchritt);
+        try {
+            // Only this thread writes, and only beyond what was read.
+            blob_.read(von, puffer_.get() + von, bis - von);
+        } catch (...) {
+            std::lock_guard<std::mutex> l(sperre_);
+            fehler_ = std::current_exception();
+            weiter_.notify_all();
+            return;
+        }
+        std::lock_guard<std::mutex> l(sperre_);
+        gelesen_ = von = bis;
+        // The reader is woken once what it waits for is there.
+        if (wartetBis_ > 0 && gelesen_ >= wartetBis_) weiter_.notify_all();
+        if (halt_) return;
+    }
+}
+
+void Vorablesung::lesen(qint64 pos, char* ziel, qint64 n) {
+    if (n <= 0) return;
+    const qint64 ende = pos + n;
+    if (pos < 0 || ende > groesse_)
+        throw platform::Error(platform::dao::err::InvalidArgument,
+                              platform::dao::beschreibung(platform::dao::err::InvalidArgument));
+    if (!voraus_.joinable()) {
+        // Read here, on in steps, as far as asked for: a TIFF's first page
+        // needs its directory, which a file written page by page has after
+        // the page's strips.
+        if (ende > gelesen_) {
+            const qint64 bis = std::min(groesse_, std::max(ende, gelesen_ + kSchritt));
+            blob_.read(gelesen_, puffer_.get() + gelesen_, bis - gelesen_);
+            gelesen_ = bis;
+        }
+    } else {
+        std::unique_lock<std::mutex> l(sperre_);
+        wartetBis_ = ende;
+        weiter_.wait(l, [&] { return gelesen_ >= ende || fehler_ || halt_; });
+        wartetBis_ = 0;
+        if (gelesen_ < ende) {
+            if (fehler_) std::rethrow_exception(fehler_);
+            throw platform::Error(platform::dao::err::ObjectInvalid,
+                                  platform::dao::beschreibung(platform::dao::err::ObjectInvalid));
+        }
+    }
+    std::memcpy(ziel, puffer_.get() + pos, size_t(n));
+}
+
+QByteArray Vorablesung::anfang() const {
+    std::lock_guard<std::mutex> l(sperre_);
+    return QByteArray(puffer_.get(), qsizetype(gelesen_));
+}
+
+void Vorablesung::schliessen() {
+    {
+        std::lock_guard<std::mutex> l(sperre_);
+        halt_ = true;
+        weiter_.notify_all();
+    }
+    if (voraus_.joinable()) voraus_.join();
+    blob_.close();
+}
+
+Vorablesung::~Vorablesung() { schliessen(); }
 
 Satzleser::Satzleser(archives::Archivort ort, QString kennwort, long docId, QString datei, QString kopie,
                      std::function<void()> angekommen)

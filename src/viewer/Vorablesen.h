@@ -2,15 +2,21 @@
 // A record's first page shown before its whole file is read. A multi-page
 // TIFF holds its first page in its first part: that part is read straight
 // from DATEN.DAT as far as the page needs, the page is shown, and the whole
-// file is read and written into TEMP on a thread of its own. Nothing holds
-// the database across the user's time: the piecewise read is closed before
-// the window waits for input.
+// file is read and written into TEMP on a thread of its own. A JPEG is
+// decoded straight from DATEN.DAT in the same way, piece by piece, so that
+// writing its file waits until it is on the screen. Nothing holds the
+// database across the user's time: the piecewise read is closed before the
+// window waits for input.
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QPointer>
 #include <QList>
 #include <QString>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <QStringList>
 #include <functional>
 #include <future>
 #include <memory>
@@ -24,25 +30,44 @@ namespace viewer {
 
 class Vorablesung {
 public:
-    // Types whose file may be a TIFF (a scan filed as a container too); a
-    // JPEG or PNG is read whole at once, with no first look at its header.
+    // Types whose file may be a TIFF (a scan filed as a container too) or a
+    // JPEG; any other (a PNG, say) is read whole at once, with no first
+    // look at its header.
     static bool infrage(const QString& dokTyp) {
-        return dokTyp == QLatin1String("TIF") || dokTyp == QLatin1String("TIFF") || dokTyp == QLatin1String("STP");
+        static const QStringList typen{QStringLiteral("TIF"), QStringLiteral("TIFF"), QStringLiteral("STP"),
+                                       QStringLiteral("JPG"), QStringLiteral("JPEG"), QStringLiteral("JPE")};
+        return typen.contains(dokTyp, Qt::CaseInsensitive);
     }
-    // The record's first stored file when it is a TIFF (named `name` in
-    // messages); null when it is none or cannot be read this way (the
-    // whole read then tells why). On `db` when it is open.
+    // The record's first stored file when it is a TIFF or a JPEG (named
+    // `name` in messages); null when it is none or cannot be read this way
+    // (the whole read then tells why). On `db` when it is open.
     static std::unique_ptr<Vorablesung> oeffnen(const archives::Archivort& ort, const QString& kennwort, long docId,
                                                 const QString& name, platform::dao::Database* db = nullptr);
-    // Reads through the file's first part, which it keeps.
+    // Reads through the file's first part, which it keeps. A JPEG is read
+    // on a thread of its own ahead of the reads, so that reading and
+    // decoding go on side by side; a TIFF's first page is read as asked for.
     const platform::imaging::Bytequelle& quelle() const { return quelle_; }
-    const QByteArray& anfang() const { return anfang_; }
-    void schliessen() { blob_.close(); }
+    // The bytes read so far.
+    QByteArray anfang() const;
+    // Stops the reading ahead and closes the stored file.
+    void schliessen();
+    ~Vorablesung();
 
 private:
+    Vorablesung() = default;
+    void vorauslesen();
+    void lesen(qint64 pos, char* ziel, qint64 n);
+
     platform::dao::Blob blob_;
-    QByteArray anfang_;
     platform::imaging::Bytequelle quelle_;
+    std::unique_ptr<char[]> puffer_;  // the file's size, filled from its beginning
+    qint64 groesse_ = 0;
+    mutable std::mutex sperre_;
+    std::condition_variable weiter_;
+    qint64 gelesen_ = 0, wartetBis_ = 0;
+    bool halt_ = false;
+    std::exception_ptr fehler_;
+    std::thread voraus_;
 };
 
 // The record read whole on a connection of its own; what it found.

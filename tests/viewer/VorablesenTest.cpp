@@ -1,5 +1,5 @@
 // A multi-page TIFF record's first page is shown from the first part of its
-// stored file, the rest read afterwards: every page and every command that
+// stored file, a JPEG's as its stored file is read, the rest read afterwards: every page and every command that
 // takes the record sees the whole file, the same one, also when another
 // program stores the record anew meanwhile.
 #include <QBuffer>
@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "support/Archivkind.h"
+#include "support/JpegVarianten.h"
 #include "support/TestSupport.h"
 #include "ViewerFixture.h"
 #include "core/Session.h"
@@ -92,6 +93,8 @@ TEST_F(ViewerVorab, JedeSeiteUndJederBefehlSehenDieGanzeDatei) {
         b.open(QIODevice::WriteOnly);
         musterbild(300, 200, 3).save(&b, "JPEG", 90);
     }
+    const QByteArray cmyk = testhilfe::jpegVariante({"cmyk", JCS_CMYK}, 320, 240);
+    ASSERT_FALSE(cmyk.isEmpty());
     const struct Fall {
         QString typ;
         QByteArray bytes;
@@ -102,6 +105,8 @@ TEST_F(ViewerVorab, JedeSeiteUndJederBefehlSehenDieGanzeDatei) {
         {QStringLiteral("TIF"), t.bytes, t.seiten, true},
         {QStringLiteral("PNG"), pngBytes(musterbild(300, 200, 5)), {musterbild(300, 200, 5)}},
         {QStringLiteral("JPG"), jpg, {QImage::fromData(jpg).convertToFormat(QImage::Format_RGB32)}},
+        // Shown once its whole file is there, as Qt's reader turns its inks into colours.
+        {QStringLiteral("JPG"), cmyk, {QImage::fromData(cmyk).convertToFormat(QImage::Format_RGB32)}},
     };
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.typ.toStdString() + (f.schreibgeschuetzt ? " schreibgeschützt" : ""));
@@ -143,23 +148,41 @@ TEST_F(ViewerVorab, JedeSeiteUndJederBefehlSehenDieGanzeDatei) {
 
 // A stored file that is cut short or damaged is told as the file itself is
 // when it is read whole: a first page cut off or a broken header by the same
-// message, a file cut short shows what the file shows. The preview
-// shows nothing of a page it cannot read.
+// message, a file cut short shows what the file shows (a JPEG's missing
+// rows grey, as its library gives them). The preview shows nothing of a
+// page it cannot read.
 TEST_F(ViewerVorab, BeschaedigteDateiWieDieDateiSelbst) {
     const Tiff t = tiff(inst.datei(QStringLiteral("drei.tif")), 20);
     QByteArray kopf("II*\0", 4);
     kopf.append("\x00\x00\x10\x00", 4);  // a first directory far beyond the end
     kopf.append(QByteArray(600 * 1024, '\x01'));
+    QByteArray jpg;
+    {
+        QBuffer b(&jpg);
+        b.open(QIODevice::WriteOnly);
+        musterbild(300, 200, 3).save(&b, "JPEG", 90);
+    }
+    // A JPEG whose frame header claims a precision of 3 bits.
+    QByteArray jpgKopf = jpg;
+    const qsizetype sof = jpgKopf.indexOf("\xFF\xC0");
+    ASSERT_GT(sof, 0);
+    jpgKopf[sof + 4] = 3;
     const struct {
+        QString typ;
         QByteArray bytes;
         bool lesbar;  // as a file
-    } faelle[] = {{t.bytes.left(t.bytes.size() / 10), false}, {kopf, false}, {t.bytes.left(t.bytes.size() / 2), true},
-                  {t.bytes.left(300), false}};
+    } faelle[] = {{QStringLiteral("TIF"), t.bytes.left(t.bytes.size() / 10), false},
+                  {QStringLiteral("TIF"), kopf, false},
+                  {QStringLiteral("TIF"), t.bytes.left(t.bytes.size() / 2), true},
+                  {QStringLiteral("TIF"), t.bytes.left(300), false},
+                  {QStringLiteral("JPG"), jpg.left(jpg.size() / 2), true},
+                  {QStringLiteral("JPG"), jpgKopf, false},
+                  {QStringLiteral("JPG"), jpg.left(100), false}};
     for (const auto& f : faelle) {
-        SCOPED_TRACE(f.bytes.size());
-        const long id = speichern(QStringLiteral("TIF"), {f.bytes}, 1);
+        SCOPED_TRACE(f.typ.toStdString() + " " + std::to_string(f.bytes.size()));
+        const long id = speichern(f.typ, {f.bytes}, 1);
         // What the file itself gets, under the viewer's name for it.
-        const QString probe = inst.datei(QStringLiteral("Bild%1.TIF").arg(mainwindow::globViewerNummer + 1));
+        const QString probe = inst.datei(QStringLiteral("Bild%1.%2").arg(mainwindow::globViewerNummer + 1).arg(f.typ));
         testhilfe::schreibe(probe, f.bytes);
         QString erwartet;
         QImage seite;
@@ -171,7 +194,7 @@ TEST_F(ViewerVorab, BeschaedigteDateiWieDieDateiSelbst) {
         ASSERT_EQ(erwartet.isEmpty(), f.lesbar);
         testhilfe::UiScript ui;
         if (!f.lesbar) ui.meldung(erwartet, 0, QStringLiteral("Fehler"));
-        BildViewer* v = oeffnen(id, 1, QStringLiteral("TIF"));
+        BildViewer* v = oeffnen(id, 1, f.typ);
         ASSERT_NE(v, nullptr);
         v->satzAbwarten();
         if (!f.lesbar) {
@@ -183,10 +206,13 @@ TEST_F(ViewerVorab, BeschaedigteDateiWieDieDateiSelbst) {
             EXPECT_TRUE(gleich(lead(v)->bild(), seite));
             EXPECT_EQ(inboxKopie(v), f.bytes);
         }
-        viewer::frmVorschau* p = vorschau(id, QStringLiteral("TIF"));
+        viewer::frmVorschau* p = vorschau(id, f.typ);
         ASSERT_NE(p, nullptr);
         p->satzAbwarten();
         EXPECT_EQ(p->LEAD1()->hatBitmap(), f.lesbar);
+        if (f.lesbar) {
+            EXPECT_TRUE(gleich(p->LEAD1()->bild(), seite));
+        }
         schliessen(v);
     }
 }
