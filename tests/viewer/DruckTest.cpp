@@ -10,6 +10,7 @@
 #include "core/Session.h"
 #include "platform/imaging/BildControl.h"
 #include "platform/print/Drucker.h"
+#include "support/TiffAusrichtung.h"
 #include "viewer/ViewerFixture.h"
 
 using namespace viewertest;
@@ -281,6 +282,48 @@ TEST_F(ViewerDruck, SeitenEinerMehrseitigenDatei) {
     seitentreu(seiten[1], {60, 30});
     EXPECT_EQ(v->DateiSeite, 5);
     EXPECT_EQ(panel(v, 2), QStringLiteral("5"));
+}
+
+// A TIFF page stored in any of the eight orientations its tag names is
+// shown and printed upright: turned a quarter, mirrored or both as the tag
+// says, wide as the upright page is.
+TEST_F(ViewerDruck, TiffJederAusrichtungAufrechtGezeigtUndGedruckt) {
+    const QString tif = inst.datei(QStringLiteral("gedreht.tif"));
+    constexpr int w = testhilfe::kAufrechtW, h = testhilfe::kAufrechtH;
+    for (uint16_t ausrichtung = ORIENTATION_TOPLEFT; ausrichtung <= ORIENTATION_LEFTBOT; ++ausrichtung) {
+        SCOPED_TRACE(ausrichtung);
+        ASSERT_TRUE(testhilfe::tiffAusgerichtet(tif, ausrichtung));
+        testhilfe::UiScript ui;
+        BildViewer* v = oeffnen(speichern(QStringLiteral("TIF"), {testhilfe::lies(tif)}, 1), 1, QStringLiteral("TIF"));
+        ASSERT_NE(v, nullptr);
+        const QImage gezeigt = testhilfe::finde<platform::imaging::BildControl>(v, QStringLiteral("LEAD1"))->bild();
+        ASSERT_EQ(gezeigt.size(), QSize(w, h));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                ASSERT_EQ(gezeigt.pixelColor(x, y), testhilfe::aufrechteFarbe(x, y)) << x << "," << y;
+
+        QFile::remove(pdf);
+        ui.druckerwahl(antwort(1, 1));
+        v->knopf(12)->trigger();
+        EXPECT_FALSE(ui.offen());
+        const QList<Gedruckt> seiten = pdfLesen(pdf);
+        ASSERT_EQ(seiten.size(), 1);
+        seitentreu(seiten[0], QSize(w, h));
+        // The centre of each block, where it lies in the printed picture.
+        QPdfDocument doc;
+        ASSERT_EQ(doc.load(pdf), QPdfDocument::Error::None);
+        constexpr double dpi = 36;
+        const QImage seite = doc.render(0, (doc.pagePointSize(0) * dpi / 72).toSize());
+        const QRectF bild(seiten[0].bildZoll.topLeft() * dpi, seiten[0].bildZoll.size() * dpi);
+        for (int y = 1; y < h; y += 4)
+            for (int x = 1; x < w; x += 4) {
+                const QPointF p(bild.left() + (x + 0.5) * bild.width() / w, bild.top() + (y + 0.5) * bild.height() / h);
+                EXPECT_TRUE(gleicheFarbe(seite.pixelColor(p.toPoint()), testhilfe::aufrechteFarbe(x, y)))
+                    << x << "," << y << ": " << qPrintable(seite.pixelColor(p.toPoint()).name()) << " statt "
+                    << qPrintable(testhilfe::aufrechteFarbe(x, y).name());
+            }
+        schliessen(v);
+    }
 }
 
 TEST_F(ViewerDruck, NichtSchreibbareDateiMeldetDenFehler) {

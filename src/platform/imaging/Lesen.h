@@ -111,6 +111,14 @@ QImage pngLesen(const QString& pfad, const QSize& ziel, const Abbruch* abbruch, 
 QImage jpegLesen(const QString& pfad, const Bytequelle* bytes, const std::function<QSize(const QSize&)>& zielFuer,
                  const Abbruch* abbruch, QSize* masse = nullptr);
 
+// TIFF orientations (the tag's 1-8): whether the page is stored turned a
+// quarter (5-8: the upright page's width is the stored height); the page
+// as stored turned and mirrored upright; and the rectangle `teil` of the
+// upright page as a rectangle of the page as stored (w x h as stored).
+inline bool vierteldrehung(uint16_t ausrichtung) { return ausrichtung >= 5 && ausrichtung <= 8; }
+QImage aufrichten(QImage wieGespeichert, uint16_t ausrichtung);
+QRect gespeichertesRechteck(const QRect& teil, uint32_t w, uint32_t h, uint16_t ausrichtung);
+
 // Width and height from a BMP's header; invalid when it is none we know.
 QSize bmpMasse(const QByteArray& kopf);
 // A BMP with its own reader (every header version, bit fields, top-down

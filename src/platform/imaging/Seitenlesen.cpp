@@ -170,11 +170,25 @@ int tiffSeiten(const QString& pfad) {
     return int(TIFFNumberOfDirectories(tif.t));
 }
 
-// Opens the file at page `seite` (1-based) and reads its dimensions.
+// Opens the file at page `seite` (1-based) and reads its dimensions as
+// stored and its orientation. The readers then read the rows as stored
+// (the tag is set to the first orientation for them) and the result is
+// turned upright.
 struct TiffSeite : TiffDatei {
     uint32_t w = 0, h = 0;
+    uint16_t ausrichtung = ORIENTATION_TOPLEFT;
     TiffSeite(const QString& pfad, int seite) : TiffDatei(pfad, "r") { aufSeite(pfad, seite); }
     TiffSeite(const Bytequelle& quelle, int seite) : TiffDatei(quelle) { aufSeite(quelle.name, seite); }
+    // A quarter turn: the upright page is h wide and w high.
+    bool quer() const { return intern::vierteldrehung(ausrichtung); }
+    // The upright page's size.
+    QSize aufrecht() const {
+        const auto kappen = [](uint32_t v) { return int(std::min<uint32_t>(v, uint32_t(std::numeric_limits<int>::max()))); };
+        return quer() ? QSize(kappen(h), kappen(w)) : QSize(kappen(w), kappen(h));
+    }
+    void wieGespeichertLesen() {
+        if (ausrichtung != ORIENTATION_TOPLEFT) TIFFSetField(t, TIFFTAG_ORIENTATION, uint16_t(ORIENTATION_TOPLEFT));
+    }
 
 private:
     void aufSeite(const QString& pfad, int seite) {
@@ -189,6 +203,8 @@ private:
         }
         TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &w);
         TIFFGetField(t, TIFFTAG_IMAGELENGTH, &h);
+        TIFFGetFieldDefaulted(t, TIFFTAG_ORIENTATION, &ausrichtung);
+        if (ausrichtung < ORIENTATION_TOPLEFT || ausrichtung > ORIENTATION_LEFTBOT) ausrichtung = ORIENTATION_TOPLEFT;
     }
 };
 
@@ -196,23 +212,28 @@ bool labArt(uint16_t photo) {
     return photo == PHOTOMETRIC_CIELAB || photo == PHOTOMETRIC_ICCLAB || photo == PHOTOMETRIC_ITULAB;
 }
 
-// The page's resolution, times the shown pixels per file pixel.
-void aufloesungSetzen(TIFF* t, QImage& bild, double quer, double hoch) {
+// The upright page's resolution, times the shown pixels per file pixel
+// (across and down the upright page): a page turned a quarter has the
+// stored rows' resolution down.
+void aufloesungSetzen(const TiffSeite& tif, QImage& bild, double quer, double hoch) {
     float xres = 0, yres = 0;
     uint16_t einheit = RESUNIT_INCH;
-    if (TIFFGetField(t, TIFFTAG_XRESOLUTION, &xres) && TIFFGetField(t, TIFFTAG_YRESOLUTION, &yres) && xres > 0 &&
+    if (TIFFGetField(tif.t, TIFFTAG_XRESOLUTION, &xres) && TIFFGetField(tif.t, TIFFTAG_YRESOLUTION, &yres) && xres > 0 &&
         yres > 0) {
-        TIFFGetFieldDefaulted(t, TIFFTAG_RESOLUTIONUNIT, &einheit);
+        TIFFGetFieldDefaulted(tif.t, TIFFTAG_RESOLUTIONUNIT, &einheit);
         const double faktor = einheit == RESUNIT_CENTIMETER ? 100.0 : 100.0 / 2.54;
+        if (tif.quer()) std::swap(xres, yres);
         bild.setDotsPerMeterX(qRound(xres * faktor * quer));
         bild.setDotsPerMeterY(qRound(yres * faktor * hoch));
     }
 }
 
-// `ziel` valid: the page reduced to that size.
-QImage tiffSeite(TiffSeite& tif, const QString& pfad, const QSize& ziel, const Abbruch* abbruch) {
+// `ziel` valid: the upright page reduced to that size.
+QImage tiffSeite(TiffSeite& tif, const QString& pfad, QSize zielAufrecht, const Abbruch* abbruch) {
     const uint32_t w = tif.w, h = tif.h;
     groessePruefen(pfad, w, h);
+    tif.wieGespeichertLesen();
+    const QSize ziel = tif.quer() ? zielAufrecht.transposed() : zielAufrecht;
     uint16_t bps = 1, spp = 1, photo = PHOTOMETRIC_MINISBLACK;
     TIFFGetFieldDefaulted(tif.t, TIFFTAG_BITSPERSAMPLE, &bps);
     TIFFGetFieldDefaulted(tif.t, TIFFTAG_SAMPLESPERPIXEL, &spp);
@@ -255,7 +276,9 @@ QImage tiffSeite(TiffSeite& tif, const QString& pfad, const QSize& ziel, const A
     }
     // A strip that could not be read leaves its rows blank in some layouts.
     tif.quellfehlerWerfen();
-    aufloesungSetzen(tif.t, bild, double(bild.width()) / w, double(bild.height()) / h);
+    const double quer = double(bild.width()) / w, hoch = double(bild.height()) / h;
+    bild = intern::aufrichten(std::move(bild), tif.ausrichtung);
+    aufloesungSetzen(tif, bild, tif.quer() ? hoch : quer, tif.quer() ? quer : hoch);
     // Reduced black and white reads better in grey.
     const bool schwarzWeiss = spp == 1 && bps == 1 && (photo == PHOTOMETRIC_MINISBLACK || photo == PHOTOMETRIC_MINISWHITE);
     if (schwarzWeiss && !ziel.isValid()) return mitTiefe(bild, 1);
@@ -433,11 +456,7 @@ namespace {
 QSize masseVon(const QString& pfad, Dateiformat format, int seite) {
     if (seite <= 0) seite = 1;
     switch (format) {
-    case Dateiformat::Tiff: {
-        const TiffSeite tif(pfad, seite);
-        const auto kappen = [](uint32_t v) { return int(std::min<uint32_t>(v, uint32_t(std::numeric_limits<int>::max()))); };
-        return QSize(kappen(tif.w), kappen(tif.h));
-    }
+    case Dateiformat::Tiff: return TiffSeite(pfad, seite).aufrecht();
     case Dateiformat::Pdf: {
         QPdfDocument doc;
         return pdfMasse(doc, pfad, seite);
@@ -491,8 +510,13 @@ QImage ladeAusschnitt(const QString& pfad, int seite, int bits, const QRect& tei
     if (format == Dateiformat::Tiff) {
         TiffSeite tif(pfad, seite);
         groessePruefen(pfad, tif.w, tif.h);
-        bild = intern::tiffAusschnitt(tif.t, tif.w, tif.h, r, abbruch, dateiname(pfad));
-        if (!bild.isNull()) aufloesungSetzen(tif.t, bild, 1, 1);
+        tif.wieGespeichertLesen();
+        bild = intern::tiffAusschnitt(tif.t, tif.w, tif.h, intern::gespeichertesRechteck(r, tif.w, tif.h, tif.ausrichtung),
+                                      abbruch, dateiname(pfad));
+        if (!bild.isNull()) {
+            bild = intern::aufrichten(std::move(bild), tif.ausrichtung);
+            aufloesungSetzen(tif, bild, 1, 1);
+        }
     }
     // The others are decoded whole; only the part is kept.
     if (bild.isNull()) {
@@ -608,8 +632,7 @@ Anzeigeseite ladeZumZeigen(const Bytequelle& quelle, int seite, int bits, const 
     }
     TiffSeite tif(quelle, seite);
     Anzeigeseite a;
-    const auto kappen = [](uint32_t v) { return int(std::min<uint32_t>(v, uint32_t(std::numeric_limits<int>::max()))); };
-    a.masse = QSize(kappen(tif.w), kappen(tif.h));
+    a.masse = tif.aufrecht();
     groessePruefen(quelle.name, tif.w, tif.h);
     const QSize ziel = vorabZiel(a.masse, anzeige, grenze);
     QImage bild = tiffSeite(tif, quelle.name, ziel == a.masse ? QSize() : ziel, nullptr);

@@ -4,6 +4,7 @@
 // page or into the reduction. libtiff's RGBA reader refuses 12-bit samples
 // and 16-bit CMYK and puts alpha over black; this reader does neither.
 #include <QFileInfo>
+#include <QTransform>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -76,7 +77,8 @@ bool TiffZeilen::pruefen(bool nurGrau) {
     const bool hatPhoto = TIFFGetField(t_, TIFFTAG_PHOTOMETRIC, &photo_) == 1;
     if (!hatPhoto) photo_ = spp_ >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK;
     if (spp_ < 1 || w_ == 0 || h_ == 0) return false;
-    // Other orientations and the old JPEG coding are libtiff's to turn and decode.
+    // The caller reads other orientations as stored and turns the result;
+    // the old JPEG coding is libtiff's to decode.
     if (orientierung != ORIENTATION_TOPLEFT || kompression == COMPRESSION_OJPEG) return false;
     const bool ganzzahl = format_ == SAMPLEFORMAT_UINT || format_ == SAMPLEFORMAT_INT;
     if (!((ganzzahl && (bps_ <= 16 || bps_ == 32)) || (format_ == SAMPLEFORMAT_IEEEFP && bps_ == 32))) return false;
@@ -307,6 +309,50 @@ const uint8_t* TiffZeilen::zeile(uint32_t y, const Abbruch* abbruch) {
 }
 
 }  // namespace
+
+QImage aufrichten(QImage b, uint16_t ausrichtung) {
+    if (b.isNull()) return b;
+    // Stored (x, y) shows at: 2 (w-1-x, y), 3 (w-1-x, h-1-y), 4 (x, h-1-y),
+    // 5 (y, x), 6 (h-1-y, x), 7 (h-1-y, w-1-x), 8 (y, w-1-x).
+    const auto drehen = [](const QImage& q, int grad) {
+        QImage r = q.transformed(QTransform().rotate(grad));
+        r.setDotsPerMeterX(q.dotsPerMeterY());
+        r.setDotsPerMeterY(q.dotsPerMeterX());
+        return r;
+    };
+    switch (ausrichtung) {
+    case ORIENTATION_TOPRIGHT: b.mirror(true, false); break;
+    case ORIENTATION_BOTRIGHT: b.mirror(true, true); break;
+    case ORIENTATION_BOTLEFT: b.mirror(false, true); break;
+    case ORIENTATION_LEFTTOP:
+        b = drehen(b, 90);
+        b.mirror(true, false);
+        break;
+    case ORIENTATION_RIGHTTOP: b = drehen(b, 90); break;
+    case ORIENTATION_RIGHTBOT:
+        b = drehen(b, 270);
+        b.mirror(true, false);
+        break;
+    case ORIENTATION_LEFTBOT: b = drehen(b, 270); break;
+    default: break;
+    }
+    return b;
+}
+
+QRect gespeichertesRechteck(const QRect& t, uint32_t w, uint32_t h, uint16_t ausrichtung) {
+    const int sw = int(std::min<uint32_t>(w, uint32_t(std::numeric_limits<int>::max())));
+    const int sh = int(std::min<uint32_t>(h, uint32_t(std::numeric_limits<int>::max())));
+    switch (ausrichtung) {
+    case ORIENTATION_TOPRIGHT: return QRect(sw - t.x() - t.width(), t.y(), t.width(), t.height());
+    case ORIENTATION_BOTRIGHT: return QRect(sw - t.x() - t.width(), sh - t.y() - t.height(), t.width(), t.height());
+    case ORIENTATION_BOTLEFT: return QRect(t.x(), sh - t.y() - t.height(), t.width(), t.height());
+    case ORIENTATION_LEFTTOP: return QRect(t.y(), t.x(), t.height(), t.width());
+    case ORIENTATION_RIGHTTOP: return QRect(t.y(), sh - t.x() - t.width(), t.height(), t.width());
+    case ORIENTATION_RIGHTBOT: return QRect(sw - t.y() - t.height(), sh - t.x() - t.width(), t.height(), t.width());
+    case ORIENTATION_LEFTBOT: return QRect(sw - t.y() - t.height(), t.x(), t.height(), t.width());
+    default: return t;
+    }
+}
 
 QImage tiffAusschnitt(TIFF* t, uint32_t w, uint32_t h, const QRect& teil, const Abbruch* abbruch, const QString& name) {
     TiffZeilen leser(t, w, h, name);

@@ -9,6 +9,7 @@
 #include "support/Bildvarianten.h"
 #include "support/JpegVarianten.h"
 #include "support/PngVarianten.h"
+#include "support/TiffAusrichtung.h"
 #include "support/TestSupport.h"
 #include "platform/documents/Pdf.h"
 #include "platform/imaging/Bilddatei.h"
@@ -124,6 +125,57 @@ TEST(Bildvarianten, TiffSeitenZeigenIhreFarben) {
     EXPECT_EQ(seitenzahl(dir.filePath("seiten.tif")), 3);
     pruefeGanzUndHalb(dir.filePath("seiten.tif"), [&](int x, int y) { return testhilfe::tiffFarbe(zwoelf, x, y); },
                       kW, kH, 3);
+}
+
+// A TIFF page shows upright in each of the eight orientations its tag may
+// name, the four that swap width and height (a quarter turn, mirrored or
+// not) as well as the flips: whole, reduced, in part, as the windows show
+// it first and as its larger copy, read piece by piece as the viewer reads
+// a stored file; its resolution follows its axes. The same through
+// libtiff's RGBA reader, which reads the layouts the rows reader does not.
+TEST(Bildvarianten, TiffSeitenJederAusrichtungStehenAufrecht) {
+    QTemporaryDir dir;
+    constexpr int w = testhilfe::kAufrechtW, h = testhilfe::kAufrechtH;
+    const QRect teil(6, 4, 20, 14);
+    for (const bool ycbcr : {false, true})
+        for (uint16_t ausrichtung = ORIENTATION_TOPLEFT; ausrichtung <= ORIENTATION_LEFTBOT; ++ausrichtung) {
+            SCOPED_TRACE(std::string(ycbcr ? "YCbCr " : "RGB ") + std::to_string(ausrichtung));
+            const QString pfad = dir.filePath(QStringLiteral("seite%1.tif").arg(ausrichtung));
+            ASSERT_TRUE(testhilfe::tiffAusgerichtet(pfad, ausrichtung, ycbcr));
+            const auto soll = [](int x, int y) { return testhilfe::aufrechteFarbe(x, y); };
+            EXPECT_EQ(seitenmasse(pfad), QSize(w, h));
+            pruefeGanzUndHalb(pfad, soll, w, h);
+            // 300 dpi along the stored rows, 200 down: across the upright
+            // page when the page is turned a quarter, the other way round.
+            const bool quer = ausrichtung >= ORIENTATION_LEFTTOP;
+            const QImage ganz = ladeSeite(pfad);
+            EXPECT_NEAR(ganz.dotsPerMeterX(), quer ? 7874 : 11811, 1);
+            EXPECT_NEAR(ganz.dotsPerMeterY(), quer ? 11811 : 7874, 1);
+            QString erste;
+            const auto halb = [&](int x, int y) { return mittel(soll, x, y); };
+            const Anzeigeseite z = ladeZumZeigen(pfad, 1, 0, QSize(w / 2, h / 2), QSize(4096, 4096));
+            EXPECT_EQ(z.masse, QSize(w, h));
+            ASSERT_EQ(z.bild.size(), QSize(w / 2, h / 2));
+            EXPECT_EQ(abweichungen(z.bild, halb, erste), 0) << qPrintable(erste);
+            EXPECT_NEAR(z.bild.dotsPerMeterX(), (quer ? 7874 : 11811) / 2, 2);
+            ASSERT_TRUE(z.groesser);
+            std::atomic<bool> abbruch{false};
+            EXPECT_EQ(abweichungen(z.groesser(abbruch), soll, erste), 0) << qPrintable(erste);
+            const QByteArray bytes = testhilfe::lies(pfad);
+            Bytequelle quelle;
+            quelle.name = QStringLiteral("seite.tif");
+            quelle.groesse = bytes.size();
+            quelle.lesen = [&](qint64 pos, char* ziel, qint64 n) { std::memcpy(ziel, bytes.constData() + pos, size_t(n)); };
+            const Anzeigeseite v =
+                ladeZumZeigen(quelle, 1, 0, [](const QSize&) { return QSize(w / 2, h / 2); }, QSize(4096, 4096));
+            EXPECT_EQ(v.masse, QSize(w, h));
+            ASSERT_EQ(v.bild.size(), QSize(w / 2, h / 2));
+            EXPECT_EQ(abweichungen(v.bild, halb, erste), 0) << qPrintable(erste);
+            const QImage stueck = ladeAusschnitt(pfad, 1, 0, teil);
+            ASSERT_EQ(stueck.size(), teil.size());
+            EXPECT_EQ(abweichungen(stueck, [&](int x, int y) { return soll(x + teil.x(), y + teil.y()); }, erste), 0)
+                << qPrintable(erste);
+        }
 }
 
 // Every header version, bit fields of any width and with alpha, palettes
