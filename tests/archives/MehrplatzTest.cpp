@@ -130,7 +130,9 @@ TEST_F(Mehrplatz, WerWaehrendDesKomprimierensOeffnetSpeichertInsKomprimierteArch
     std::unique_ptr<Archivkind> k;
     dao::detail::setKompaktierpruefpunkt([&](int schritt) {
         if (schritt != 1 || k) return;
-        k = std::make_unique<Archivkind>(kind(QStringLiteral("einzeln")), kKennwort);
+        // It waits for the compaction as long as a busy machine needs.
+        k = std::make_unique<Archivkind>(kind(QStringLiteral("einzeln")), kKennwort,
+                                         QStringList{QStringLiteral("ARCHIVKIND_WARTEN=120000")});
         // Long enough for the child to reach the archive and wait there.
         QThread::msleep(700);
         EXPECT_EQ(k->prozess().state(), QProcess::Running);

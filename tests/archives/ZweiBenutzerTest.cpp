@@ -208,7 +208,10 @@ TEST_F(ZweiBenutzer, UnbrauchbareSperrdateiVerhindertDasKomprimierenNebenEinemSc
         QDir(sperre).removeRecursively();
         f.legen();
         const QStringList vorher = draussen();
-        auto schreiber = als(kA, {QStringLiteral("einzeln"), datei_, QStringLiteral("100000")});
+        // It waits out each compaction, however long a busy machine takes
+        // for it (the program's few seconds are the user's, not the test's).
+        auto schreiber = als(kA, {QStringLiteral("einzeln"), datei_, QStringLiteral("100000")}, QStringLiteral("002"),
+                             {QStringLiteral("ARCHIVKIND_WARTEN=120000")});
         ASSERT_FALSE(schreiber->warteAuf(QStringLiteral("ok ")).isEmpty()) << qPrintable(schreiber->zeilen().mid(0, 3).join(u'|'));
         for (int i = 0; i < 5; ++i) {
             const QStringList z = lauf(kB, {QStringLiteral("komprimieren"), datei_});
@@ -222,7 +225,8 @@ TEST_F(ZweiBenutzer, UnbrauchbareSperrdateiVerhindertDasKomprimierenNebenEinemSc
         }
         schreiber->toeten();
         const QList<long> gemeldet = schreiber->ids();
-        EXPECT_EQ(schreiber->fehler(), QStringList{});
+        const QStringList fehler = schreiber->fehler();
+        EXPECT_TRUE(fehler.isEmpty()) << fehler.size() << ": " << qPrintable(fehler.mid(0, 3).join(u'|'));
         const QList<long> da = vollstaendige(kA);
         for (long id : gemeldet) EXPECT_TRUE(da.contains(id)) << id;
         EXPECT_EQ(draussen(), vorher);

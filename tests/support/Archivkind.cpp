@@ -11,7 +11,8 @@
 // desk's account; the test runs as root), ARCHIVKIND_UMASK (octal) sets its
 // umask, ARCHIVKIND_SEITE the bytes of each page it saves, and
 // ARCHIVKIND_DATEIGRENZE the largest file it may write (a full disk; the
-// signal for it is ignored).
+// signal for it is ignored), ARCHIVKIND_WARTEN how long (ms) it waits for
+// another program's work on the whole file before giving up.
 //
 //   archivkind speichern DB ANZAHL [STARTDATEI]
 //       ANZAHL saves on one kept connection (the capture form's way), once
@@ -256,6 +257,8 @@ int main(int argc, char** argv) {
     ort.datenbanktyp = QStringLiteral("Normal");
     const QString kennwort = qEnvironmentVariable("ARCHIVKIND_KENNWORT");
     vfsEinsetzen(modus == "sterben" && argc > 3 ? argv[3] : "");
+    if (const int warten = qEnvironmentVariableIntValue("ARCHIVKIND_WARTEN"); warten > 0)
+        platform::dao::setBusyTimeout(warten);
     archives::Archivverbindung v;
     try {
         if (modus == "speichern" || modus == "einzeln") {
