@@ -5,6 +5,7 @@
 #include <QListWidget>
 
 #include "Erfassungsumgebung.h"
+#include "support/TiffAbgebrochen.h"
 
 using namespace erfassungstest;
 using platform::ui::vbCritical;
@@ -151,29 +152,34 @@ TEST_F(ErfassungUeberspringen, UebersprungeneKommenErstNachDemZuruecksetzen) {
 
 // A container whose pages do not match its header is refused where it is
 // shown, asked about once and kept as it is: filing it would lose a page or
-// store a broken one.
+// store a broken one. So is a scan whose writer stopped early (its later
+// strips hold no bytes), with the reader's words the viewer gives too.
 TEST_F(ErfassungUeberspringen, StapelNichtWieImKopfBleibtImPostkorb) {
     const QList<QByteArray> seiten = {pngBytes(10, 8), pngBytes(12, 8), pngBytes(14, 8)};
     struct Fall {
         QString datei;
         QByteArray inhalt;
-        QString grund;
+        QString meldung;
     };
     QByteArray mehr = container(seiten);
     mehr.replace(0, 1, "2");
     QByteArray weniger = container(seiten.mid(0, 2));
     weniger.replace(0, 1, "3");
+    const QString ab = imPostkorb("ab.tif");
+    ASSERT_TRUE(testhilfe::tiffAbgebrochen(ab, 40, 30, 10, COMPRESSION_NONE));
     const QList<Fall> faelle = {
-        {"@01012026101010.STP", mehr, "hinter den angegebenen 2 Seiten folgen weitere Daten"},
-        {"@01012026101011.STP", weniger, "Länge der Seite 3 fehlt"},
+        {"@01012026101010.STP", mehr,
+         "321 - Die Stapeldatei @01012026101010.STP ist beschädigt (hinter den angegebenen 2 Seiten folgen weitere "
+         "Daten)."},
+        {"@01012026101011.STP", weniger, "321 - Die Stapeldatei @01012026101011.STP ist beschädigt (Länge der Seite 3 fehlt)."},
+        {"ab.tif", testhilfe::lies(ab),
+         "20007 - Die TIFF-Datei ab.tif ist beschädigt: eine Seite kann nicht gelesen werden."},
     };
     for (const Fall& f : faelle) testhilfe::schreibe(imPostkorb(f.datei), f.inhalt);
     jpegSchreiben(imPostkorb("z.jpg"), 8, 8);
     testhilfe::UiScript ui;
     for (const Fall& f : faelle)
-        ui.meldung("Es ist folgender Fehler aufgetreten: 321 - Die Stapeldatei " + f.datei + " ist beschädigt (" +
-                       f.grund + ").",
-                   0, QString("Fehler"), vbCritical)
+        ui.meldung("Es ist folgender Fehler aufgetreten: " + f.meldung, 0, QString("Fehler"), vbCritical)
             .meldung("Die Datei \"" + f.datei + kFrage, vbYes, QString("Datei nicht lesbar"), vbQuestion);
     auto* form = oeffnen();
     ASSERT_NE(form, nullptr);

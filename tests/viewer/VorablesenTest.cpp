@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "support/Archivkind.h"
+#include "support/TiffAbgebrochen.h"
 #include "support/JpegVarianten.h"
 #include "support/TestSupport.h"
 #include "ViewerFixture.h"
@@ -32,7 +33,7 @@ struct Tiff {
     QList<QImage> seiten;
     QByteArray bytes;
 };
-Tiff tiff(const QString& pfad, int saat) {
+Tiff dreiSeiten(const QString& pfad, int saat) {
     Tiff t;
     QFile::remove(pfad);
     for (int i = 0; i < 3; ++i) {
@@ -86,7 +87,7 @@ protected:
 }  // namespace
 
 TEST_F(ViewerVorab, JedeSeiteUndJederBefehlSehenDieGanzeDatei) {
-    const Tiff t = tiff(inst.datei(QStringLiteral("drei.tif")), 10);
+    const Tiff t = dreiSeiten(inst.datei(QStringLiteral("drei.tif")), 10);
     QByteArray jpg;
     {
         QBuffer b(&jpg);
@@ -152,7 +153,7 @@ TEST_F(ViewerVorab, JedeSeiteUndJederBefehlSehenDieGanzeDatei) {
 // rows grey, as its library gives them). The preview shows nothing of a
 // page it cannot read.
 TEST_F(ViewerVorab, BeschaedigteDateiWieDieDateiSelbst) {
-    const Tiff t = tiff(inst.datei(QStringLiteral("drei.tif")), 20);
+    const Tiff t = dreiSeiten(inst.datei(QStringLiteral("drei.tif")), 20);
     QByteArray kopf("II*\0", 4);
     kopf.append("\x00\x00\x10\x00", 4);  // a first directory far beyond the end
     kopf.append(QByteArray(600 * 1024, '\x01'));
@@ -167,11 +168,21 @@ TEST_F(ViewerVorab, BeschaedigteDateiWieDieDateiSelbst) {
     const qsizetype sof = jpgKopf.indexOf("\xFF\xC0");
     ASSERT_GT(sof, 0);
     jpgKopf[sof + 4] = 3;
+    // Scans whose writer stopped after a third of their rows: their later
+    // strips hold no bytes.
+    QByteArray abgebrochen[2];
+    for (int i = 0; i < 2; ++i) {
+        const QString pfad = inst.datei(QStringLiteral("ab%1.tif").arg(i));
+        ASSERT_TRUE(testhilfe::tiffAbgebrochen(pfad, i ? 400 : 40, i ? 300 : 30, i ? 100 : 10, COMPRESSION_NONE));
+        abgebrochen[i] = testhilfe::lies(pfad);
+    }
     const struct {
         QString typ;
         QByteArray bytes;
         bool lesbar;  // as a file
-    } faelle[] = {{QStringLiteral("TIF"), t.bytes.left(t.bytes.size() / 10), false},
+    } faelle[] = {{QStringLiteral("TIF"), abgebrochen[0], false},
+                  {QStringLiteral("TIF"), abgebrochen[1], false},
+                  {QStringLiteral("TIF"), t.bytes.left(t.bytes.size() / 10), false},
                   {QStringLiteral("TIF"), kopf, false},
                   {QStringLiteral("TIF"), t.bytes.left(t.bytes.size() / 2), true},
                   {QStringLiteral("TIF"), t.bytes.left(300), false},
@@ -221,8 +232,8 @@ TEST_F(ViewerVorab, BeschaedigteDateiWieDieDateiSelbst) {
 // the rest of the file was read, the window shows the new file on every
 // page; after it, the window keeps the file it read, on every page.
 TEST_F(ViewerVorab, NeuGespeicherterSatzZeigtKeineGemischtenSeiten) {
-    const Tiff alt = tiff(inst.datei(QStringLiteral("alt.tif")), 30);
-    const Tiff neu = tiff(inst.datei(QStringLiteral("neu.tif")), 130);
+    const Tiff alt = dreiSeiten(inst.datei(QStringLiteral("alt.tif")), 30);
+    const Tiff neu = dreiSeiten(inst.datei(QStringLiteral("neu.tif")), 130);
     const QString neuDatei = inst.datei(QStringLiteral("neu.tif"));
     for (const bool vorDemRest : {true, false}) {
         SCOPED_TRACE(vorDemRest ? "before the rest" : "after the rest");

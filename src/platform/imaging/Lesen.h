@@ -83,6 +83,13 @@ QImage verkleinern(QImage bild, QSize ziel, const Abbruch* abbruch = nullptr);
 QImage tiffZeilenweise(TIFF* t, uint32_t w, uint32_t h, const QSize& ziel, const Abbruch* abbruch,
                        const QString& name, bool nurGrauAusErsterProbe = false);
 
+// Refuses the page at the directory `t` stands on when a strip or tile it
+// needs has no bytes or lies beyond the file's end (a writer that stopped
+// early leaves such a page). libtiff refuses it as it reads from a file it
+// maps, but reads it as blank or stray rows from a source read piece by
+// piece; checked first, the page is refused alike however it is read.
+void streifenPruefen(TIFF* t, const QString& name);
+
 // The rectangle `teil` of that page at its own pixels, reading only the
 // rows it covers; a null image when the layout is none tiffZeilenweise
 // reads. Throws platform::Error on read errors.

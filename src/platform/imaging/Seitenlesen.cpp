@@ -239,6 +239,7 @@ QImage tiffSeite(TiffSeite& tif, const QString& pfad, QSize zielAufrecht, const 
     TIFFGetFieldDefaulted(tif.t, TIFFTAG_SAMPLESPERPIXEL, &spp);
     TIFFGetField(tif.t, TIFFTAG_PHOTOMETRIC, &photo);
     const QString name = dateiname(pfad);
+    intern::streifenPruefen(tif.t, name);
     QImage bild;
     try {
         bild = intern::tiffZeilenweise(tif.t, w, h, ziel, abbruch, name);
@@ -510,6 +511,7 @@ QImage ladeAusschnitt(const QString& pfad, int seite, int bits, const QRect& tei
     if (format == Dateiformat::Tiff) {
         TiffSeite tif(pfad, seite);
         groessePruefen(pfad, tif.w, tif.h);
+        intern::streifenPruefen(tif.t, dateiname(pfad));
         tif.wieGespeichertLesen();
         bild = intern::tiffAusschnitt(tif.t, tif.w, tif.h, intern::gespeichertesRechteck(r, tif.w, tif.h, tif.ausrichtung),
                                       abbruch, dateiname(pfad));

@@ -24,6 +24,11 @@ constexpr tmsize_t kBandGrenze = tmsize_t(512) << 20;
 
 enum class Art { Grau, Farbe, Palette, Cmyk };
 
+[[noreturn]] void seiteUnlesbar(const QString& name) {
+    throw Error(err::Lesefehler,
+                QStringLiteral("Die TIFF-Datei %1 ist beschädigt: eine Seite kann nicht gelesen werden.").arg(name));
+}
+
 class TiffZeilen {
 public:
     TiffZeilen(TIFF* t, uint32_t w, uint32_t h, const QString& name) : t_(t), w_(w), h_(h), name_(name) {}
@@ -38,11 +43,7 @@ private:
     void bandLesen(uint32_t band);
     uint32_t probe(const uint8_t* z, uint64_t index) const;
     uint8_t acht(uint32_t roh) const;
-    [[noreturn]] void lesefehler() const {
-        throw Error(err::Lesefehler, QStringLiteral("Die TIFF-Datei %1 ist beschädigt: eine Seite kann nicht gelesen "
-                                                    "werden.")
-                                         .arg(name_));
-    }
+    [[noreturn]] void lesefehler() const { seiteUnlesbar(name_); }
 
     TIFF* t_;
     uint32_t w_, h_;
@@ -351,6 +352,19 @@ QRect gespeichertesRechteck(const QRect& t, uint32_t w, uint32_t h, uint16_t aus
     case ORIENTATION_RIGHTBOT: return QRect(sw - t.y() - t.height(), sh - t.x() - t.width(), t.height(), t.width());
     case ORIENTATION_LEFTBOT: return QRect(sw - t.y() - t.height(), t.x(), t.height(), t.width());
     default: return t;
+    }
+}
+
+void streifenPruefen(TIFF* t, const QString& name) {
+    uint16_t kompression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(t, TIFFTAG_COMPRESSION, &kompression);
+    // Old-style JPEG pages may keep their data outside the strips.
+    if (kompression == COMPRESSION_OJPEG) return;
+    const toff_t groesse = TIFFGetSizeProc(t)(TIFFClientdata(t));
+    const uint32_t n = TIFFIsTiled(t) ? TIFFNumberOfTiles(t) : TIFFNumberOfStrips(t);
+    for (uint32_t s = 0; s < n; ++s) {
+        const uint64_t laenge = TIFFGetStrileByteCount(t, s), anfang = TIFFGetStrileOffset(t, s);
+        if (laenge == 0 || anfang > groesse || laenge > groesse - anfang) seiteUnlesbar(name);
     }
 }
 

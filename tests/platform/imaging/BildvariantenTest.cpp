@@ -9,6 +9,7 @@
 #include "support/Bildvarianten.h"
 #include "support/JpegVarianten.h"
 #include "support/PngVarianten.h"
+#include "support/TiffAbgebrochen.h"
 #include "support/TiffAusrichtung.h"
 #include "support/TestSupport.h"
 #include "platform/documents/Pdf.h"
@@ -384,6 +385,9 @@ TEST(Bildvarianten, AbgewieseneSagenWarum) {
     // A byte of the image data changed: its chunk's checksum no longer holds.
     QByteArray pruefsumme = png;
     pruefsumme[pruefsumme.indexOf("IDAT") + 40] ^= 0x10;
+    // Pages whose writer stopped after 10 of their 30 rows.
+    ASSERT_TRUE(testhilfe::tiffAbgebrochen(dir.filePath("ab.tif"), kW, kH, 10, COMPRESSION_NONE));
+    ASSERT_TRUE(testhilfe::tiffAbgebrochen(dir.filePath("ab-lzw.tif"), kW, kH, 10, COMPRESSION_LZW));
     // A 12-bit frame (extended sequential): precision 12 in its SOF1 segment.
     const QByteArray jpeg12("\xFF\xD8\xFF\xC1\x00\x0B\x0C\x00\x10\x00\x10\x01\x01\x11\x00\xFF\xD9", 17);
     struct Fall {
@@ -414,6 +418,10 @@ TEST(Bildvarianten, AbgewieseneSagenWarum) {
          "Das Bild pruefsumme.png ist beschädigt oder kann nicht gelesen werden."},
         {"tief.jpg", jpeg12, err::Dateiformat,
          "Das Bild tief.jpg ist ein JPEG mit 12 Bit je Farbwert; solche Bilder können nicht gelesen werden."},
+        {"abgebrochen.tif", testhilfe::lies(dir.filePath("ab.tif")), err::Lesefehler,
+         "Die TIFF-Datei abgebrochen.tif ist beschädigt: eine Seite kann nicht gelesen werden."},
+        {"abgebrochen-lzw.tif", testhilfe::lies(dir.filePath("ab-lzw.tif")), err::Lesefehler,
+         "Die TIFF-Datei abgebrochen-lzw.tif ist beschädigt: eine Seite kann nicht gelesen werden."},
     };
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.datei);
@@ -434,6 +442,20 @@ TEST(Bildvarianten, AbgewieseneSagenWarum) {
         } catch (const platform::Error& e) {
             EXPECT_EQ(e.description(), f.meldung);
         }
+        // Read piece by piece, as the viewer reads a stored TIFF, the same,
+        // whole and reduced.
+        if (formatErkennen(f.inhalt) != Dateiformat::Tiff) continue;
+        Bytequelle quelle;
+        quelle.name = QString::fromLatin1(f.datei);
+        quelle.groesse = f.inhalt.size();
+        quelle.lesen = [&](qint64 pos, char* ziel, qint64 n) { std::memcpy(ziel, f.inhalt.constData() + pos, size_t(n)); };
+        for (const QSize gezeigt : {QSize(), QSize(10, 10)})
+            try {
+                ladeZumZeigen(quelle, 1, 0, [gezeigt](const QSize&) { return gezeigt; }, QSize(4096, 4096));
+                ADD_FAILURE() << "stückweise nicht abgewiesen";
+            } catch (const platform::Error& e) {
+                EXPECT_EQ(e.description(), f.meldung);
+            }
     }
     // The document layer says the same of the protected PDF.
     try {
