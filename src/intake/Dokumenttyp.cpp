@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <algorithm>
 
 #include "archives/Archivformat.h"
 #include "platform/imaging/Bilddatei.h"
@@ -51,7 +52,11 @@ QString Dokumenttyp(const QString& pfad) {
     const QString name = QFileInfo(pfad).fileName();
     const int punkt = int(name.lastIndexOf(QLatin1Char('.')));
     const QString endung = punkt < 0 ? QString() : name.mid(punkt + 1).toUpper();
-    if (archives::fDocTypSicher(endung)) return endung;
+    // "Rechnung 12.03.2024": digits alone end a date or a number, not a type.
+    const bool nurZiffern = !endung.isEmpty() && std::all_of(endung.begin(), endung.end(), [](QChar c) {
+        return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    });
+    if (!nurZiffern && archives::fDocTypSicher(endung)) return endung;
     if (!QFileInfo(pfad).isFile()) throw Error(53, QStringLiteral("Datei nicht gefunden"));
     const QString typ = typNachInhalt(pfad);
     if (!typ.isEmpty()) return typ;
@@ -60,9 +65,10 @@ QString Dokumenttyp(const QString& pfad) {
         : endung.isEmpty()
             ? QStringLiteral("Sie hat keine Dateiendung, und ihr Inhalt ist weder ein Bild noch ein PDF-Dokument noch "
                              "Text.")
-            : QStringLiteral("Ihre Endung \"%1\" ist kein Dokumenttyp (höchstens 10 Buchstaben oder Ziffern), und ihr "
-                             "Inhalt ist weder ein Bild noch ein PDF-Dokument noch Text.")
-                  .arg(name.mid(punkt + 1));
+            : QStringLiteral("Ihre Endung \"%1\" ist kein Dokumenttyp (%2), und ihr Inhalt ist weder ein Bild noch ein "
+                             "PDF-Dokument noch Text.")
+                  .arg(name.mid(punkt + 1), nurZiffern ? QStringLiteral("nur Ziffern")
+                                                       : QStringLiteral("höchstens 10 Buchstaben oder Ziffern"));
     throw Error(platform::imaging::err::Dateiformat,
                 QStringLiteral("Die Art der Datei \"%1\" ist nicht zu erkennen. %2").arg(name, grund));
 }

@@ -82,9 +82,16 @@ TEST_F(ErfassungDateityp, JedeDateiMitIhremTypOderIhrGrund) {
         {"g.abcdefghijk", QByteArray("\x7f\x00\x00", 3), "",
          "Die Art der Datei \"g.abcdefghijk\" ist nicht zu erkennen. Ihre Endung \"abcdefghijk\" ist kein "
          "Dokumenttyp (höchstens 10 Buchstaben oder Ziffern), und " + keinInhalt},
+        {"g2.2024", QByteArray("\x7f\x00\x00", 3), "",
+         "Die Art der Datei \"g2.2024\" ist nicht zu erkennen. Ihre Endung \"2024\" ist kein Dokumenttyp (nur "
+         "Ziffern), und " + keinInhalt},
         {"h.jp\u00e9", jpegBytes(), "JPG"},
         {"i", QByteArray(), "", "Die Art der Datei \"i\" ist nicht zu erkennen. Die Datei ist leer."},
         {"j.Tif", tiffBytes(inst.pfad() + "/t.tif"), "TIF"},
+        // Digits after the last dot are part of a date or a number, no type.
+        {"k Rechnung 12.03.2024", pdfBytes(inst.pfad() + "/t.pdf"), "PDF"},
+        {"l Scan vom 01.02.2025", jpegBytes(), "JPG"},
+        {"m Notiz 3.1", "Rückruf bei Müller\r\n", "TXT"},
     };
     for (const Fall& f : faelle) testhilfe::schreibe(imPostkorb(f.datei), f.inhalt);
     testhilfe::UiScript ui;
@@ -131,7 +138,7 @@ TEST_F(ErfassungDateityp, JedeDateiMitIhremTypOderIhrGrund) {
         EXPECT_EQ(rs.value(1).toString(), f.docTyp);
         EXPECT_FALSE(QFile::exists(imPostkorb(f.datei)));
     }
-    EXPECT_EQ(datensaetze(), 7);
+    EXPECT_EQ(datensaetze(), 10);
     // What was refused stays in the inbox as it was.
     for (const Fall& f : faelle) {
         if (f.docTyp.isEmpty()) {
