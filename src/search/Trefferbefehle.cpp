@@ -278,6 +278,17 @@ QStringList Druckzeilen(const QString& dbName, const QDate& heute, const QString
     return z;
 }
 
+QString Druckname(const QString& dbName, const QStringList& felder, const QList<QVariant>& werte) {
+    QString wert;
+    for (int i = 0; i < felder.size() && wert.isEmpty(); ++i) {
+        if (felder[i].compare(QStringLiteral("Notizen"), Qt::CaseInsensitive) == 0) break;
+        wert = platform::grid::anzeigetext(werte.value(i)).simplified();
+    }
+    // A long value would make an unwieldy file name.
+    if (wert.size() > 60) wert = wert.left(60).trimmed();
+    return QStringLiteral("Archivausdruck ") + dbName + (wert.isEmpty() ? QString() : QStringLiteral(" - ") + wert);
+}
+
 bool Zeilen_drucken(QPrinter& drucker, const QStringList& zeilen) {
     QPainter p;
     if (!p.begin(&drucker)) return false;
@@ -309,16 +320,18 @@ void Treffer_drucken(const DataGrid& grid, const archives::Archivort& ort) {
                    ui::vbInformation, QStringLiteral("Hinweis"));
         return;
     }
-    QPrinter drucker(QPrinter::HighResolution);
-    ui::DruckDialog d;
-    d.alsStandard = true;
-    if (!ui::zeigeDruckDialog(drucker, d)) return;
     const long r = grid.Row();
     // Without a current record nothing is printed.
     if (r < 1) return;
     QStringList felder;
     for (int c = 1; c <= grid.Cols(); ++c) felder << grid.columnCaption(c);
-    Zeilen_drucken(drucker, Druckzeilen(ort.dbName, platform::text::heute(), felder, grid.rowValues(r)));
+    const QList<QVariant> werte = grid.rowValues(r);
+    QPrinter drucker(QPrinter::HighResolution);
+    ui::DruckDialog d;
+    d.alsStandard = true;
+    d.dokument = Druckname(ort.dbName, felder, werte);
+    if (!ui::zeigeDruckDialog(drucker, d)) return;
+    Zeilen_drucken(drucker, Druckzeilen(ort.dbName, platform::text::heute(), felder, werte));
 }
 
 // ---------------------------------------------------------------------------

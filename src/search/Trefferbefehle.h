@@ -54,6 +54,9 @@ void Treffer_drucken(const platform::grid::DataGrid& grid, const archives::Archi
 // breaks start new lines.
 QStringList Druckzeilen(const QString& dbName, const QDate& heute, const QStringList& felder,
                         const QList<QVariant>& werte);
+// What the print is called (job and proposed PDF file): "Archivausdruck",
+// the archive, and the record's first index value that is not blank.
+QString Druckname(const QString& dbName, const QStringList& felder, const QList<QVariant>& werte);
 // Prints the lines in Arial 12 from the top left of the printable area,
 // going on to a new page when a page is full. False when printing failed.
 bool Zeilen_drucken(QPrinter& drucker, const QStringList& zeilen);

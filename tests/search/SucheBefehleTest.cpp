@@ -272,6 +272,62 @@ TEST_F(SucheBefehle, DruckenSchreibtIndexdatenUndNotizInsPdf) {
     platform::text::setzeUhr(nullptr);
 }
 
+// The proposed file names the record printed, not the list it stands in
+// ("Trefferliste - Belege  (alle 5 Datensätze)"); with a printer the same
+// name is the print job's.
+TEST_F(SucheBefehle, DruckenSchlaegtDenNamenDesGedrucktenSatzesVor) {
+    {
+        dao::Database db = dao::openDatabase(belegDatei, core::archivkennwort());
+        db.execute("UPDATE Archivdaten SET Name = ? WHERE DocID = 4", {QString("Huber/Söhne: Lager *2*")});
+        db.execute("UPDATE Archivdaten SET Name = ? WHERE DocID = 5", {QString("  ")});
+    }
+    struct Fall {
+        QString name;  // the record's Name, as the row is found
+        QString datei;
+    };
+    const std::vector<Fall> faelle{
+        {"Maier", "Archivausdruck Belege - Maier.pdf"},
+        {"O'Brien", "Archivausdruck Belege - O'Brien.pdf"},
+        {"Huber/Söhne: Lager *2*", "Archivausdruck Belege - Huber Söhne Lager 2.pdf"},
+        // No name: the record's first value that says something.
+        {"  ", "Archivausdruck Belege - 50,00.pdf"},
+    };
+    platform::grid::DataGrid* g = liste(false);
+    ASSERT_NE(g, nullptr);
+    klicke(search::Trefferliste_offen(), "xpButton4");
+    ASSERT_EQ(g->Rows(), 5);
+    ASSERT_TRUE(search::Trefferliste_offen()->windowTitle().contains("alle 5"));
+    int nameSpalte = 0;
+    for (int c = 1; c <= g->Cols(); ++c)
+        if (g->columnCaption(c) == "Name") nameSpalte = c;
+    ASSERT_GT(nameSpalte, 0);
+    const auto zeileVon = [&](const QString& name) {
+        for (long r = 1; r <= g->Rows(); ++r)
+            if (g->rowValues(r).value(nameSpalte - 1).toString() == name) return r;
+        return 0L;
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name.toStdString());
+        const long r = zeileVon(f.name);
+        ASSERT_GT(r, 0);
+        g->setRow(r);
+        testhilfe::UiScript ui;
+        ui.dateiAbbrechen();
+        klicke(search::Trefferliste_offen(), "xpButton13");
+        ASSERT_EQ(ui.dateiDialoge().size(), 1u);
+        EXPECT_EQ(ui.dateiDialoge()[0].dateiname, f.datei);
+    }
+    ui::setzeDruckerVorhanden(true);
+    g->setRow(zeileVon("Maier"));
+    testhilfe::UiScript ui;
+    ui.druckdialog(inst.datei("drucker.pdf"));
+    klicke(search::Trefferliste_offen(), "xpButton13");
+    ASSERT_EQ(ui.druckDialoge().size(), 1u);
+    EXPECT_EQ(ui.druckDialoge()[0].dokument, "Archivausdruck Belege - Maier");
+    ui::setzeDruckerVorhanden(false);
+    search::Trefferliste_schliessen();
+}
+
 TEST_F(SucheBefehle, DruckenOhneRechtBeiMailsUndAbgebrochen) {
     platform::grid::DataGrid* g = liste(false);
     ASSERT_NE(g, nullptr);

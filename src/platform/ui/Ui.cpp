@@ -296,22 +296,23 @@ QString dokumentordner() {
     return QFileInfo(d).isDir() ? d : QDir::homePath();
 }
 
-// The name of the window the user works in (a child window of the main
-// window by its own title), as a PDF file name.
-QString pdfName() {
-    QString titel;
-    for (QWidget* w = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow(); w;
-         w = w->parentWidget()) {
-        if (qobject_cast<QMdiSubWindow*>(w) || w->isWindow()) {
-            titel = w->windowTitle();
-            break;
-        }
-    }
+// `titel` as a PDF file name: what no file name may hold becomes a blank.
+QString pdfName(const QString& titel) {
     QString name;
     for (const QChar c : titel.trimmed())
         name += (c.category() == QChar::Other_Control || QStringLiteral("/\\:*?\"<>|").contains(c)) ? QLatin1Char(' ') : c;
     name = name.simplified();
     return (name.isEmpty() ? QStringLiteral("Ausdruck") : name) + QStringLiteral(".pdf");
+}
+
+// The name of the window the user works in (a child window of the main
+// window by its own title), as a PDF file name.
+QString pdfName() {
+    for (QWidget* w = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow(); w;
+         w = w->parentWidget()) {
+        if (qobject_cast<QMdiSubWindow*>(w) || w->isWindow()) return pdfName(w->windowTitle());
+    }
+    return pdfName(QString());
 }
 
 QString startordner(const DateiDialog& d) {
@@ -465,6 +466,7 @@ void setzeDruckerVorhanden(std::optional<bool> vorhanden) { druckerErzwungen = v
 
 bool zeigeDruckDialog(QPrinter& drucker, const DruckDialog& d) {
     mauszeigerZuruecksetzen();
+    if (!d.dokument.isEmpty()) drucker.setDocName(d.dokument);
     if (druckerVorhanden()) {
         if (!standardDrucker.isEmpty()) drucker.setPrinterName(standardDrucker);
         if (!backend().druckDialog(drucker, d)) return false;
@@ -476,7 +478,7 @@ bool zeigeDruckDialog(QPrinter& drucker, const DruckDialog& d) {
     f.art = DateiDialogArt::Speichern;
     f.titel = QStringLiteral("Kein Drucker eingerichtet - Ausdruck als PDF-Datei speichern");
     f.verzeichnis = !standardPdfOrdner.isEmpty() ? standardPdfOrdner : dokumentordner();
-    f.dateiname = pdfName();
+    f.dateiname = d.dokument.isEmpty() ? pdfName() : pdfName(d.dokument);
     f.filter = {QStringLiteral("PDF-Dateien (*.pdf)")};
     const DateiDialogErgebnis r = zeigeDateiDialog(f);
     if (!r.ok || r.dateien.isEmpty()) return false;

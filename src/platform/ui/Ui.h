@@ -71,6 +71,9 @@ struct DateiDialogErgebnis {
 
 struct DruckDialog {
     QString titel;
+    // What is printed, as the print job's name and the proposed PDF file's;
+    // empty: the title of the window that prints.
+    QString dokument;
     // The choice becomes the program's printer for later prints as well.
     bool alsStandard = false;
 };
