@@ -355,6 +355,15 @@ void Proxyeinstellungen_laden(QString& proxyname, QString& port) {
 }
 
 bool LetzteDB_speichern(const QString& pfad) {
+    // No archive: the key goes, so that nothing is restored from "LastDB=".
+    if (pfad.isEmpty()) {
+        try {
+            platform::profile::DeleteProfileKey(QStringLiteral("Datenbank"), QStringLiteral("LastDB"), archivIni());
+        } catch (...) {
+            platform::log::verschluckt("Letzte Datenbank aus Archiv.ini entfernen");
+        }
+        return true;
+    }
     if (!Pfad_speicherbar(pfad)) return false;
     try {
         schreiben(QStringLiteral("Datenbank"), QStringLiteral("LastDB"), pfad);

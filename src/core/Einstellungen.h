@@ -72,6 +72,8 @@ bool Postkorb_speichern(const QString& pfad);
 void Postkorb_laden(QString& pfad);
 void Proxyeinstellungen_speichern(const QString& proxyname, const QString& port);
 void Proxyeinstellungen_laden(QString& proxyname, QString& port);
+// [Datenbank] LastDB, the archive the quick-archive tool preselects; an
+// empty path removes the key.
 bool LetzteDB_speichern(const QString& pfad);
 
 // [StartBrevio]: from which date mails are taken, and whether that date counts.

@@ -37,17 +37,7 @@ void LetzteDB_laden(QString& pfad) {
     }
 }
 
-void LetzteDB_speichern(const QString& pfad) {
-    if (!pfad.isEmpty()) {
-        core::LetzteDB_speichern(pfad);
-        return;
-    }
-    try {
-        platform::profile::DeleteProfileKey(QStringLiteral("Datenbank"), QStringLiteral("LastDB"), core::archivIni());
-    } catch (...) {
-        platform::log::verschluckt("Letztes Archiv aus Archiv.ini entfernen");
-    }
-}
+void LetzteDB_speichern(const QString& pfad) { core::LetzteDB_speichern(pfad); }
 
 QList<Erfassungsfeld> Erfassungsfelder_lesen(const QString& dbPfad, const QString& tabelle,
                                              const QString& kennwort) {

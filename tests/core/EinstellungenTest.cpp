@@ -256,6 +256,30 @@ TEST_F(EinstellungenTest, PostkorbProxyLetzteDBUndMail) {
     EXPECT_TRUE(beachten);
 }
 
+// An empty path takes LastDB out of Archiv.ini, so that the next start of
+// the quick-archive tool restores nothing; the rest of the file stays.
+TEST_F(EinstellungenTest, LeereLetzteDBEntferntDenSchluessel) {
+    struct Fall {
+        const char* name;
+        QByteArray vorher;
+        QString pfad;
+        QByteArray nachher;
+    };
+    const Fall faelle[] = {
+        {"Pfad", "", "/archiv/ABLAGE.mdb", "[Datenbank]\r\nLastDB=/archiv/ABLAGE.mdb\r\n"},
+        {"leer nach einem Pfad", "[Datenbank]\r\nLastDB=/archiv/ABLAGE.mdb\r\nAnders=1\r\n[Postkorb]\r\nPostkorb=/p\r\n", "",
+         "[Datenbank]\r\nAnders=1\r\n[Postkorb]\r\nPostkorb=/p\r\n"},
+        {"leer ohne Schlüssel", "[Postkorb]\r\nPostkorb=/p\r\n", "", "[Postkorb]\r\nPostkorb=/p\r\n"},
+        {"leer in leerer Datei", "", "", ""},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        schreibe(archivIni(), f.vorher);
+        EXPECT_TRUE(LetzteDB_speichern(f.pfad));
+        EXPECT_EQ(ini(), f.nachher);
+    }
+}
+
 // Paths go into Archiv.ini in Windows-1252: one that it cannot hold is refused
 // with a message naming the characters, and the stored path stays.
 TEST_F(EinstellungenTest, PfadeNurInWindows1252) {
