@@ -1100,6 +1100,7 @@ void Bildanzeige::Erfassungsfelder_aufbauen(const QString& dbPfad, const QString
         box->setMaxLength(f.maxLaenge);
         box->setToolTip(f.tooltip);
         box->setProperty("feldtyp", f.typname);
+        box->setProperty("feldname", f.name);
         box->setProperty("position", f.position);
         box->show();
         text1_.append(box);
@@ -1338,7 +1339,7 @@ void Bildanzeige::Feld_ablehnen(QLineEdit* box, int fehler) {
     switch (fehler) {
     case core::Feldumwandlung::Datum: core::Datum_ablehnen(); break;
     case core::Feldumwandlung::Ueberlauf:
-        MsgBox(platform::fehlerText(Error(6, QStringLiteral("Überlauf"))), vbExclamation, QStringLiteral("Fehler"));
+        core::Bereich_ablehnen(box->property("feldname").toString(), box->property("feldtyp").toString());
         break;
     default: {
         // What the key filter would have refused: its message.

@@ -129,4 +129,21 @@ void Datum_ablehnen() {
                          platform::ui::vbExclamation, QStringLiteral("Format-Fehler"));
 }
 
+QString Bereichsmeldung(const QString& feldname, const QString& typname) {
+    QString bereich;
+    if (typname == QLatin1String("Byte")) bereich = QStringLiteral("ganze Zahlen von 0 bis 255");
+    else if (typname == QLatin1String("Integer")) bereich = QStringLiteral("ganze Zahlen von -32.768 bis 32.767");
+    else if (typname == QLatin1String("Currency"))
+        bereich = QStringLiteral("Beträge von -922.337.203.685.476,9999 bis 922.337.203.685.476,9999");
+    else bereich = QStringLiteral("ganze Zahlen von -2.147.483.648 bis 2.147.483.647");
+    return QStringLiteral("Der Wert im Feld \"%1\" liegt außerhalb des zulässigen Bereichs.\r\nDas Feld nimmt %2 "
+                          "auf.\r\nBitte Feld korrigieren.")
+        .arg(feldname, bereich);
+}
+
+void Bereich_ablehnen(const QString& feldname, const QString& typname) {
+    platform::ui::MsgBox(Bereichsmeldung(feldname, typname), platform::ui::vbExclamation,
+                         QStringLiteral("Bereich überschritten"));
+}
+
 }  // namespace core

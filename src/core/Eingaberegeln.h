@@ -57,4 +57,10 @@ Feldumwandlung Feld_umwandeln(const QString& typname, const QString& text, bool 
 // in both programs; the caller puts the focus back into the box.
 void Datum_ablehnen();
 
+// A number or amount beyond what its field holds (Feldumwandlung::Ueberlauf):
+// the message names the field and its range, the same in both programs;
+// the caller puts the focus back into the box.
+QString Bereichsmeldung(const QString& feldname, const QString& typname);
+void Bereich_ablehnen(const QString& feldname, const QString& typname);
+
 }  // namespace core

@@ -134,6 +134,10 @@ void typmeldungZeigen(core::Feldart art) {
 struct Typabgelehnt {
     core::Feldart art;
 };
+// A number or amount beyond its field's range, named with the range.
+struct Bereichabgelehnt {
+    QString feldname, typname;
+};
 
 // Flinkor's amount boxes take no minus sign.
 constexpr bool kMinusImBetrag = false;
@@ -613,15 +617,11 @@ void Flinkor::xpButton4_Click() {
                 // the save can read.
                 const core::Feldumwandlung u = core::Feld_umwandeln(feld.typname, b->text());
                 const QString name = i < label1_.size() ? label1_[i]->text() : QString::number(i);
-                // Which box holds the value the field refuses.
-                const auto fehler = [&](long nummer, const QString& text) {
-                    b->setFocus();
-                    return Error(nummer, text + QStringLiteral(" (Feld \"") + name + QStringLiteral("\": \"") +
-                                             b->text() + QStringLiteral("\")"));
-                };
                 switch (u.fehler) {
                 case core::Feldumwandlung::Keiner: break;
-                case core::Feldumwandlung::Ueberlauf: throw fehler(6, QStringLiteral("Überlauf"));
+                case core::Feldumwandlung::Ueberlauf:
+                    b->setFocus();
+                    throw Bereichabgelehnt{name, feld.typname};
                 case core::Feldumwandlung::Datum:
                 case core::Feldumwandlung::Zahl:
                 case core::Feldumwandlung::Betrag:
@@ -677,6 +677,8 @@ void Flinkor::xpButton4_Click() {
     } catch (const Typabgelehnt& a) {
         if (a.art == core::Feldart::Datum) core::Datum_ablehnen();
         else typmeldungZeigen(a.art);
+    } catch (const Bereichabgelehnt& a) {
+        core::Bereich_ablehnen(a.feldname, a.typname);
     } catch (const Error& e) {
         ui::MsgBox(QStringLiteral("Es ist ein Fehler mit der Nummer ") + QString::number(e.number()) +
                        QStringLiteral(" aufgetreten.") + kCrLf + e.description() + kCrLf +

@@ -7,10 +7,12 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableView>
 #include <QTimer>
 
 #include "archives/DBAuswahl.h"
+#include "core/Eingaberegeln.h"
 #include "core/Einstellungen.h"
 #include "core/Fenster.h"
 #include "core/Globals.h"
@@ -250,11 +252,20 @@ Zellwert Zellwert_pruefen(const dao::Field& feld, const QString& text) {
     case dao::dbInteger:
     case dao::dbLong: {
         if (t.isEmpty()) break;
+        static const QRegularExpression ziffern(QStringLiteral("^-?\\d+$"));
+        if (!ziffern.match(t).hasMatch()) return ablehnen("Bitte nur Ziffern eingeben!  ", " Numerisches Feld! ");
         bool ok = false;
         const qlonglong v = t.toLongLong(&ok);
         const qlonglong grenze = feld.type() == dao::dbLong ? 2147483647LL : feld.type() == dao::dbInteger ? 32767 : 255;
         const qlonglong unten = feld.type() == dao::dbByte ? 0 : -grenze - 1;
-        if (!ok || v > grenze || v < unten) return ablehnen("Bitte nur Ziffern eingeben!  ", " Numerisches Feld! ");
+        // Digits the field cannot hold: which field, and what it holds.
+        if (!ok || v > grenze || v < unten) {
+            z.meldung = core::Bereichsmeldung(feld.name(), feld.type() == dao::dbLong      ? QStringLiteral("Long")
+                                                           : feld.type() == dao::dbInteger ? QStringLiteral("Integer")
+                                                                                           : QStringLiteral("Byte"));
+            z.titel = QStringLiteral("Bereich überschritten");
+            return z;
+        }
         z.wert = v;
         break;
     }

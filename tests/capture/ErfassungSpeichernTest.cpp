@@ -215,7 +215,19 @@ TEST_F(ErfassungSpeichern, UngueltigeEingabenSpeichernNichts) {
         {"Text in Zahl", {{"Text1(2)", "zwanzig"}}, "Bitte nur Ziffern eingeben!  ", " Numerisches Feld! ", vbInformation},
         {"Text in Betrag", {{"Text1(4)", "zehn"}}, "Bitte nur Ziffern, Punkt oder Komma eingeben!  ", " Währungs-Feld! ",
          vbInformation},
-        {"Zahl zu groß", {{"Text1(2)", "40000"}}, "Es ist folgender Fehler aufgetreten: 6 - ", "Fehler", vbExclamation},
+        // Beyond the field's range: never the engine's 6, the field and its range.
+        {"Zahl zu groß", {{"Text1(2)", "40000"}},
+         "Der Wert im Feld \"Anzahl\" liegt außerhalb des zulässigen Bereichs.\r\nDas Feld nimmt ganze Zahlen von "
+         "-32.768 bis 32.767 auf.\r\nBitte Feld korrigieren.",
+         "Bereich überschritten", vbExclamation},
+        {"10 Ziffern", {{"Text1(3)", "9999999999"}},
+         "Der Wert im Feld \"Nummer\" liegt außerhalb des zulässigen Bereichs.\r\nDas Feld nimmt ganze Zahlen von "
+         "-2.147.483.648 bis 2.147.483.647 auf.\r\nBitte Feld korrigieren.",
+         "Bereich überschritten", vbExclamation},
+        {"Betrag zu groß", {{"Text1(4)", "9999999999999999"}},
+         "Der Wert im Feld \"Betrag\" liegt außerhalb des zulässigen Bereichs.\r\nDas Feld nimmt Beträge von "
+         "-922.337.203.685.476,9999 bis 922.337.203.685.476,9999 auf.\r\nBitte Feld korrigieren.",
+         "Bereich überschritten", vbExclamation},
     };
     testhilfe::UiScript ui;
     auto* form = oeffnen();

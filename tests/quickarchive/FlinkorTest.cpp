@@ -865,11 +865,7 @@ TEST_F(FlinkorTest, BetraegeUndDatenWerdenGelesenWieGetippt) {
     const QString waehrung = QStringLiteral(" Währungs-Feld! ");
     const QString datum = QStringLiteral("Datum ist nur im Format TT.MM.JJJJ zulässig.\r\nBitte Feld korrigieren.");
     const QString format = QStringLiteral("Format-Fehler");
-    const auto fehler = [](const char* nummer, const char* text) {
-        return QStringLiteral("Es ist ein Fehler mit der Nummer ") + QString::fromUtf8(nummer) +
-               QStringLiteral(" aufgetreten.\r\n") + QString::fromUtf8(text) +
-               QStringLiteral("\r\nDas Dokument konnte nicht archiviert werden.");
-    };
+    const QString bereich = QStringLiteral("Bereich überschritten");
     const Fall faelle[] = {
         {{"a", "", "", ""}, "0|0|'2026-03-04'", "04.03.2026"},
         {{"a", "7", "1.234,56", "1.2.2007"}, "7|12345600|'2007-02-01'", "01.02.2007"},
@@ -884,7 +880,13 @@ TEST_F(FlinkorTest, BetraegeUndDatenWerdenGelesenWieGetippt) {
         {{"a", "", "", "32.13.2007"}, {}, "32.13.2007", datum, format},
         {{"a", "", "", "31.02.2026"}, {}, "31.02.2026", datum, format},
         {{"a", "", "", "1.13."}, {}, "1.13.", datum, format},
-        {{"a", "40000", "", ""}, {}, "", fehler("6", "Überlauf (Feld \"Anzahl\": \"40000\")")},
+        // Beyond the field's range: the field and its range are named.
+        {{"a", "40000", "", ""}, {}, "",
+         "Der Wert im Feld \"Anzahl\" liegt außerhalb des zulässigen Bereichs.\r\nDas Feld nimmt ganze Zahlen von "
+         "-32.768 bis 32.767 auf.\r\nBitte Feld korrigieren.", bereich},
+        {{"a", "", "9999999999999999", ""}, {}, "",
+         "Der Wert im Feld \"Summe\" liegt außerhalb des zulässigen Bereichs.\r\nDas Feld nimmt Beträge von "
+         "-922.337.203.685.476,9999 bis 922.337.203.685.476,9999 auf.\r\nBitte Feld korrigieren.", bereich},
     };
     const QStringList namen = {QStringLiteral("Betreff"), QStringLiteral("Anzahl"), QStringLiteral("Summe"),
                                QStringLiteral("Datum")};
@@ -924,6 +926,9 @@ TEST_F(FlinkorTest, BetraegeUndDatenWerdenGelesenWieGetippt) {
         }
         if (fall.titel == format) {
             EXPECT_TRUE(box(f, 4)->hasFocus());
+        }
+        if (fall.titel == bereich) {
+            EXPECT_TRUE(box(f, fall.tasten[1].isEmpty() ? 3 : 2)->hasFocus());
         }
         f.close();
     }

@@ -356,8 +356,15 @@ TEST_F(SuchePruefung, ZellwertNachFeldtyp) {
         QString text;
         QString titel;  // empty: accepted
         QVariant wert;
+        QString meldung = {};
     };
     const QString kZahl = QStringLiteral(" Numerisches Feld! ");
+    const QString kBereich = QStringLiteral("Bereich überschritten");
+    const auto bereich = [](const char* feld, const char* von, const char* bis) {
+        return QStringLiteral("Der Wert im Feld \"%1\" liegt außerhalb des zulässigen Bereichs.\r\nDas Feld nimmt ganze "
+                              "Zahlen von %2 bis %3 auf.\r\nBitte Feld korrigieren.")
+            .arg(feld, von, bis);
+    };
     const std::vector<Fall> faelle{
         {"Name", QString(40, 'x'), {}, QString(40, 'x')},
         {"Name", QString(41, 'x'), "Hinweis", {}},
@@ -366,10 +373,12 @@ TEST_F(SuchePruefung, ZellwertNachFeldtyp) {
         {"Belegdatum", "29.02.2024", {}, QDateTime(QDate(2024, 2, 29), QTime(0, 0))},
         {"Belegdatum", "31.02.2020", " Datums-Feld! ", {}},
         {"Nummer", "2147483647", {}, 2147483647LL},
-        {"Nummer", "2147483648", kZahl, {}},
+        {"Nummer", "2147483648", kBereich, {}, bereich("Nummer", "-2.147.483.648", "2.147.483.647")},
+        {"Nummer", "-2147483649", kBereich, {}, bereich("Nummer", "-2.147.483.648", "2.147.483.647")},
+        {"Nummer", "12345678901234567890", kBereich, {}, bereich("Nummer", "-2.147.483.648", "2.147.483.647")},
         {"Nummer", "4a", kZahl, {}},
         {"Nummer", "", {}, QVariant()},
-        {"Blattzahl", "40000", kZahl, {}},
+        {"Blattzahl", "40000", kBereich, {}, bereich("Blattzahl", "-32.768", "32.767")},
         {"DocID", "9", "Hinweis", {}},
         {"Notizen", "", {}, QString("")},
     };
@@ -378,6 +387,9 @@ TEST_F(SuchePruefung, ZellwertNachFeldtyp) {
         const search::Zellwert z = search::Zellwert_pruefen(felder[QString::fromLatin1(f.feld)], f.text);
         EXPECT_EQ(z.ok, f.titel.isEmpty());
         EXPECT_EQ(z.titel, f.titel);
+        if (!f.meldung.isEmpty()) {
+            EXPECT_EQ(z.meldung, f.meldung);
+        }
         if (!z.ok) continue;
         EXPECT_EQ(z.wert.isNull(), f.wert.isNull());
         if (dao::isCurrency(f.wert)) {
