@@ -379,7 +379,9 @@ void BrowseForm::xpButton2_Click() {
                    vbExclamation, QStringLiteral("Fehler"));
         MsgBox(QStringLiteral("Die Blätter wurden erfolgreich zum Dokument geheftet."), vbInformation,
                QStringLiteral("Dokument erstellt"));
-        Miniaturen_neu_aufbauen();
+        // Done: the capture form shows the new document; an open, empty
+        // stapler would only stand in front of it.
+        close();
     } catch (...) {
         fehlerMelden();
     }

@@ -2,6 +2,7 @@
 // sheets in list order into one container that the capture form shows, and
 // no sheet lost when the container cannot be completed.
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QWindow>
@@ -87,20 +88,22 @@ TEST_F(ErfassungHeften, DreiBlaetterWerdenEinDokumentInListenfolge) {
     liste->item(0)->setSelected(true);
     ui.meldung("Die Blätter wurden erfolgreich zum Dokument geheftet.", 0, QString("Dokument erstellt"),
                platform::ui::vbInformation);
+    QPointer<capture::BrowseForm> gefenster(b);
     klicke(b, "xpButton2");
     EXPECT_FALSE(ui.offen());
+    // Stapled: the stapler is gone, the capture form in front.
+    ASSERT_TRUE(gefenster.isNull() || !gefenster->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(gefenster.isNull());
+    EXPECT_EQ(capture::BrowseForm::instanz(), nullptr);
     const QString neu = "@13122026223835.STP";
     EXPECT_EQ(postkorbInhalt(), (QStringList{"@01012026101010.STP", neu, "d_beleg.pdf"}));
     ASSERT_EQ(intake::Stapeldatei_Seitenzahl(imPostkorb(neu)), 3);
     const char* reihe[] = {"a_blatt.png", "b_blatt.bmp", "c_blatt.tif"};
     for (int i = 0; i < 3; ++i) EXPECT_EQ(intake::Stapeldatei_Seite(imPostkorb(neu), i + 1), vorher[reihe[i]]) << i;
-    // The thumbnails again, without the sheets and without the containers.
-    EXPECT_TRUE(texte().isEmpty());
-    EXPECT_EQ(capture::globThumbZaehler, 3);
 
-    // The capture form behind the open stapler shows the new document at
-    // once; its pages show the sheets' pictures.
-    EXPECT_TRUE(b->isVisible());
+    // The capture form shows the new document at once; its pages show the
+    // sheets' pictures.
     EXPECT_EQ(capture::globDokumentIndex, 1);
     ASSERT_EQ(capture::globPostkorbdatei, neu);
     EXPECT_EQ(finde<QLineEdit>(form, "Text5")->text(), "3");
