@@ -49,7 +49,15 @@ std::optional<QString> frageQuelle(QWidget* eltern, const QList<Quelle>& quellen
         item->setData(Qt::UserRole, q.name);
         if (q.name == vorgabe) liste->setCurrentItem(item);
     }
-    if (!liste->currentItem() && liste->count() > 0) liste->setCurrentRow(0);
+    if (quellen.isEmpty()) {
+        // Not an empty list and a greyed OK without a word: the list says why.
+        auto* keine = new QListWidgetItem(QStringLiteral("Es wurde kein Scanner gefunden. Bitte schließen Sie einen "
+                                                         "Scanner an und schalten Sie ihn ein."),
+                                          liste);
+        keine->setFlags(Qt::NoItemFlags);
+    } else if (!liste->currentItem()) {
+        liste->setCurrentRow(0);
+    }
     QPushButton* ok = nullptr;
     auto* box = knoepfe(dlg, &ok);
     ok->setEnabled(liste->currentItem() != nullptr);

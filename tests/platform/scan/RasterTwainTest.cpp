@@ -205,7 +205,12 @@ TEST(RasterTwain, NoDeviceGivesNoScanner) {
         ui.dialog("frmQuelleWaehlen", [](QDialog& d) {
             auto* liste = testhilfe::finde<QListWidget>(&d, "lstQuellen");
             auto* ok = testhilfe::finde<QAbstractButton>(&d, "cmdOK");
-            EXPECT_TRUE(liste && liste->count() == 0);
+            // The list says that there is none; nothing in it can be chosen.
+            ASSERT_TRUE(liste && liste->count() == 1);
+            EXPECT_EQ(liste->item(0)->text().toStdString(),
+                      "Es wurde kein Scanner gefunden. Bitte schließen Sie einen Scanner an und schalten Sie ihn ein.");
+            EXPECT_EQ(liste->item(0)->flags(), Qt::NoItemFlags);
+            EXPECT_EQ(liste->currentItem(), nullptr);
             EXPECT_TRUE(ok && !ok->isEnabled());
             testhilfe::klicke(&d, "cmdAbbrechen");
         });
