@@ -270,6 +270,12 @@ void Flinkor::Form_Load() {
         platform::log::verschluckt("Letztes Archiv beim Start öffnen");
     }
     globDBName = dbName;
+    // Said before anything is typed: without it "Archivieren" can only fail.
+    if (QFileInfo(globArchivDoc).isAbsolute() && !QFileInfo(globArchivDoc).isFile())
+        ui::MsgBox(QStringLiteral("Es liegt kein vorbereitetes Dokument vor: Die Datei ") +
+                       QDir::toNativeSeparators(globArchivDoc) +
+                       QStringLiteral(" wurde nicht gefunden.\r\nEs kann nichts archiviert werden."),
+                   ui::vbExclamation, QStringLiteral("Kein Dokument"));
     if (dbAuswahl) Archivierte_entfernen();
 }
 
@@ -532,11 +538,17 @@ void Flinkor::xpButton3_Click() {
     // filed by mistake, and the user can still take it back. Only the user's
     // own regular file, never what a link points at.
     if (QFileInfo(globArchivDoc).isAbsolute()) {
-        if (core::fEigeneDatei(core::fDateikennung(globArchivDoc)) &&
-            !platform::shell::dateiInPapierkorb(globArchivDoc))
+        if (!core::fEigeneDatei(core::fDateikennung(globArchivDoc))) {
+            // No document of the user's: nothing was discarded, nothing to say.
+        } else if (platform::shell::dateiInPapierkorb(globArchivDoc)) {
+            ui::MsgBox(QStringLiteral("Das vorbereitete Dokument ") + QDir::toNativeSeparators(globArchivDoc) +
+                           QStringLiteral(" wurde nicht archiviert und liegt jetzt im Papierkorb."),
+                       ui::vbInformation, QStringLiteral("Abbruch"));
+        } else {
             ui::MsgBox(QStringLiteral("Die Datei ") + QDir::toNativeSeparators(globArchivDoc) +
                            QStringLiteral(" konnte nicht in den Papierkorb verschoben werden und bleibt erhalten."),
                        ui::vbExclamation, QStringLiteral("Hinweis"));
+        }
     } else {
         dokumentpfadPruefen();
     }

@@ -42,6 +42,7 @@
 #include "search/frmWiedervorlage.h"
 #include "viewer/BildViewer.h"
 #include "viewer/Fensteranmeldung.h"
+#include "support/Flinkordokument.h"
 
 namespace {
 
@@ -166,6 +167,7 @@ TEST_F(FensterGanz, JedesFensterZeigtSeineTexteGanz) {
         EXPECT_FALSE(ui.offen());
     }
     {
+        testhilfe::flinkorDokumentAnlegen();
         testhilfe::UiScript ui;
         quickarchive::Flinkor f;
         f.show();

@@ -14,6 +14,7 @@
 #include "quickarchive/Flinkor.h"
 #include "search/Fensteranmeldung.h"
 #include "search/Suchen.h"
+#include "support/Flinkordokument.h"
 
 namespace {
 
@@ -66,6 +67,7 @@ protected:
         return r;
     }
     static QStringList flinkor() {
+        testhilfe::flinkorDokumentAnlegen();
         testhilfe::UiScript ui;
         quickarchive::Flinkor f;
         f.Combo1_Click(static_cast<int>(f.dbNamen.indexOf(QStringLiteral("TESTARCHIV"))));

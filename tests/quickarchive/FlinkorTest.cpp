@@ -47,6 +47,8 @@ protected:
         // The desktop's trash of this test, not the user's.
         if (qEnvironmentVariableIsSet("XDG_DATA_HOME")) datenVorher_ = qgetenv("XDG_DATA_HOME");
         qputenv("XDG_DATA_HOME", QFile::encodeName(papierkorbBasis()));
+        // A start without the prepared document says so at once.
+        dokumentAnlegen();
     }
     void TearDown() override {
         platform::text::setzeUhr(nullptr);
@@ -56,6 +58,10 @@ protected:
     QString papierkorbBasis() const { return inst_.datei(QStringLiteral("heim/.local/share")); }
 
     QString dokument() const { return inst_.datei(QStringLiteral("temp/Archivdatei.doc")); }
+    QString keinDokument() const {
+        return QStringLiteral("Es liegt kein vorbereitetes Dokument vor: Die Datei ") + dokument() +
+               QStringLiteral(" wurde nicht gefunden.\r\nEs kann nichts archiviert werden.");
+    }
     void dokumentAnlegen(const QByteArray& inhalt = QByteArray("DOC\0\xff inhalt", 12)) {
         QDir().mkpath(inst_.datei(QStringLiteral("temp")));
         testhilfe::schreibe(dokument(), inhalt);
@@ -386,7 +392,11 @@ TEST_F(FlinkorTest, ArchivierenScheitertOhneEtwasZuSchreiben) {
         core::LetzteDB_speichern(fall.archivWaehlen ? ort.dbDatei : QString());
         QFile::remove(dokument());
         if (fall.dokument) dokumentAnlegen();
+        std::optional<testhilfe::UiScript> start(std::in_place);
+        if (!fall.dokument) start->meldung(keinDokument(), 0, QStringLiteral("Kein Dokument"), ui::vbExclamation);
         Flinkor f;
+        EXPECT_FALSE(start->offen());
+        start.reset();
         f.show();
         box(f, 0);  // the template exists in every state
         if (fall.archivWaehlen) {
@@ -473,8 +483,17 @@ TEST_F(FlinkorTest, AbbruchLegtDokumentInDenPapierkorb) {
         dokumentAnlegen("vorbereitet");
         Flinkor f;
         f.show();
-        if (abbruch) testhilfe::klicke(&f, QStringLiteral("xpButton3"));
-        else f.close();
+        testhilfe::UiScript s;
+        // "Abbruch" says where the document went; the close box keeps it, silently.
+        if (abbruch) {
+            s.meldung(QStringLiteral("Das vorbereitete Dokument ") + dokument() +
+                          QStringLiteral(" wurde nicht archiviert und liegt jetzt im Papierkorb."),
+                      0, QStringLiteral("Abbruch"), ui::vbInformation);
+            testhilfe::klicke(&f, QStringLiteral("xpButton3"));
+        } else {
+            f.close();
+        }
+        EXPECT_FALSE(s.offen());
         EXPECT_FALSE(f.isVisible());
         EXPECT_EQ(QFileInfo::exists(dokument()), !abbruch);
         EXPECT_EQ(lastDB(), ort.dbDatei);
@@ -486,13 +505,19 @@ TEST_F(FlinkorTest, AbbruchLegtDokumentInDenPapierkorb) {
         << info.toStdString();
     EXPECT_TRUE(info.contains(QStringLiteral("\nDeletionDate="))) << info.toStdString();
 
-    // No document: no message. No trash to be had: the document stays, and the user is told.
+    // No document: said at the start, before anything is typed, and
+    // "Abbruch" then says nothing more. No trash to be had: the document
+    // stays, and the user is told.
     QFile::remove(dokument());
     {
+        testhilfe::UiScript s;
+        s.meldung(keinDokument(), 0, QStringLiteral("Kein Dokument"), ui::vbExclamation);
         Flinkor f;
+        EXPECT_FALSE(s.offen());
         f.show();
         testhilfe::klicke(&f, QStringLiteral("xpButton3"));
         EXPECT_FALSE(f.isVisible());
+        EXPECT_EQ(s.meldungen().size(), 1u);
     }
     dokumentAnlegen("bleibt");
     qputenv("XDG_DATA_HOME", QFile::encodeName(dokument()));  // a file, no folder
@@ -521,6 +546,7 @@ TEST_F(FlinkorTest, NurEineGewoehnlicheEigeneDateiWirdArchiviertOderGeloescht) {
     std::vector<Fall> faelle = {{"Verknüpfung", [&] {
                                      testhilfe::schreibe(ziel, "nicht meins zu archivieren");
                                      QDir().mkpath(inst_.datei(QStringLiteral("temp")));
+                                     QFile::remove(dokument());
                                      ASSERT_TRUE(QFile::link(ziel, dokument()));
                                  }}};
     // Another user's file can only be made by root.

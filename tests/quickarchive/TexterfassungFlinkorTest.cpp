@@ -12,6 +12,8 @@
 #include "platform/dao/Dao.h"
 #include "platform/grid/DataGrid.h"
 #include "quickarchive/Flinkor.h"
+#include "support/Flinkordokument.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -37,6 +39,7 @@ protected:
         core::LetzteDB_speichern(archivDatei(archivOrdner(a.ort, a.name), a.name));
         dao::Database db = dao::openDatabase(core::verwaltungMdb(), core::archivkennwort());
         db.execute(QStringLiteral("INSERT INTO Texterfassung (Texteintrag, Favorit) VALUES (?, '1')"), {kLang});
+        testhilfe::flinkorDokumentAnlegen();
     }
 
     // Expects the dialog without pre-fill; takes the first entry, or cancels.
