@@ -51,10 +51,12 @@ std::optional<QString> frageQuelle(QWidget* eltern, const QList<Quelle>& quellen
     }
     if (quellen.isEmpty()) {
         // Not an empty list and a greyed OK without a word: the list says why.
-        auto* keine = new QListWidgetItem(QStringLiteral("Es wurde kein Scanner gefunden. Bitte schließen Sie einen "
-                                                         "Scanner an und schalten Sie ihn ein."),
+        auto* keine = new QListWidgetItem(QStringLiteral("Es wurde kein Scanner gefunden.\nBitte schließen Sie einen "
+                                                         "Scanner an\nund schalten Sie ihn ein."),
                                           liste);
+        // Nothing to choose, but written as a text to be read, not greyed.
         keine->setFlags(Qt::NoItemFlags);
+        keine->setForeground(liste->palette().brush(QPalette::Active, QPalette::Text));
     } else if (!liste->currentItem()) {
         liste->setCurrentRow(0);
     }

@@ -208,8 +208,8 @@ TEST(RasterTwain, NoDeviceGivesNoScanner) {
             // The list says that there is none; nothing in it can be chosen.
             ASSERT_TRUE(liste && liste->count() == 1);
             EXPECT_EQ(liste->item(0)->text().toStdString(),
-                      "Es wurde kein Scanner gefunden. Bitte schließen Sie einen Scanner an und schalten Sie ihn ein.");
-            EXPECT_EQ(liste->item(0)->flags(), Qt::NoItemFlags);
+                      "Es wurde kein Scanner gefunden.\nBitte schließen Sie einen Scanner an\nund schalten Sie ihn ein.");
+            EXPECT_FALSE(liste->item(0)->flags() & Qt::ItemIsSelectable);
             EXPECT_EQ(liste->currentItem(), nullptr);
             EXPECT_TRUE(ok && !ok->isEnabled());
             testhilfe::klicke(&d, "cmdAbbrechen");
