@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "archives/Volltextindex.h"
+#include "core/Eingaberegeln.h"
 #include "core/Prozeduren.h"
 #include "platform/text/Datum.h"
 #include "platform/text/Error.h"
@@ -42,12 +43,15 @@ QString jetDatum(const QDate& d) { return d.toString(QStringLiteral("M-d-yyyy"))
 
 // An amount as typed: German form ("1.234,50", "12,5"), or a point as the
 // decimal sign when it cannot be a thousands point ("12.5").
-platform::text::Currency betragVon(const QString& text) {
+platform::text::Currency betragVon(const QString& feld, const QString& text) {
     auto c = platform::text::waehrungAusText(text);
     if (!c && !text.contains(QLatin1Char(',')) && text.count(QLatin1Char('.')) == 1)
         c = platform::text::waehrungAusText(QString(text).replace(QLatin1Char('.'), QLatin1Char(',')));
-    if (!c) throw platform::Error(13, QStringLiteral("Typen unverträglich"));
-    return *c;
+    if (c) return *c;
+    bool zuGross = false;
+    core::Betrag_lesen(text, &zuGross);
+    if (zuGross) throw platform::Error(6, core::Bereichsmeldung(feld, QStringLiteral("Currency")));
+    throw platform::Error(13, QStringLiteral("Typen unverträglich"));
 }
 
 // The amount as a Jet number literal: "12.5", "-1234", "0.99".
@@ -117,7 +121,7 @@ Bau bauen(const Sucheingabe& e, bool vorschau) {
             b.text(QStringLiteral(" and "));
         }
         if (datum) b.bereich(z.feld, von, bis);
-        else if (z.typ == QLatin1String("Currency") && !z.text.isEmpty()) b.gleich(z.feld, betragVon(z.text));
+        else if (z.typ == QLatin1String("Currency") && !z.text.isEmpty()) b.gleich(z.feld, betragVon(z.feld, z.text));
         else b.like(z.feld, wert(i, z));
     }
     QString memo = e.memo.isEmpty() ? QStringLiteral("*")

@@ -97,10 +97,15 @@ void Suchen_Click(Suchen& maske, bool getippt) {
     Abfrage a;
     try {
         a = getippt ? Getippte_abfrage(maske.getippteAbfrage()) : Feldabfrage(maske.eingabe());
-    } catch (const platform::Error&) {
+    } catch (const platform::Error& e) {
         ui::mauszeigerZuruecksetzen();
-        ui::MsgBox(QStringLiteral("Bitte nur Datum im Format tt.mm.jjjj eingeben!  "), ui::vbOKOnly,
-                   QStringLiteral(" Datums-Feld! "));
+        // An amount beyond its field's range says so; anything else the mask
+        // cannot read is taken for a date.
+        if (e.number() == 6)
+            ui::MsgBox(e.description(), ui::vbExclamation, QStringLiteral("Bereich überschritten"));
+        else
+            ui::MsgBox(QStringLiteral("Bitte nur Datum im Format tt.mm.jjjj eingeben!  "), ui::vbOKOnly,
+                       QStringLiteral(" Datums-Feld! "));
         return;
     }
     Suchauftrag_setzen(a);

@@ -108,6 +108,21 @@ TEST_F(SucheMaske, TastenfilterDerZeilen) {
     }
 }
 
+// An amount the field cannot hold is named with the field's range when the
+// search starts (it got the date box's message); the mask stays open.
+TEST_F(SucheMaske, BetragJenseitsDesBereichsWirdGenannt) {
+    search::Suchen* s = oeffnen();
+    QTest::keyClicks(s->Text1(2), "9999999999999999");
+    testhilfe::UiScript ui;
+    ui.meldung("Der Wert im Feld \"Betrag\" liegt außerhalb des zulässigen Bereichs.\r\nDas Feld nimmt Beträge von "
+               "-922.337.203.685.476,9999 bis 922.337.203.685.476,9999 auf.\r\nBitte Feld korrigieren.",
+               0, QStringLiteral("Bereich überschritten"), platform::ui::vbExclamation);
+    testhilfe::klicke(s, "xpButton4");
+    EXPECT_FALSE(ui.offen());
+    EXPECT_EQ(search::Suchen_offen(), s);
+    EXPECT_EQ(search::Trefferliste_offen(), nullptr);
+}
+
 TEST_F(SucheMaske, WaehrungWirdBeimVerlassenFormatiert) {
     search::Suchen* s = oeffnen();
     s->show();
