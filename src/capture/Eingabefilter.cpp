@@ -19,7 +19,7 @@ Tastenentscheid Typmeldung(const QString& feldtyp) {
     switch (core::Feldart_von(feldtyp)) {
     case core::Feldart::Zahl: return abgelehnt("Bitte nur Ziffern eingeben!  ", " Numerisches Feld! ");
     case core::Feldart::Betrag:
-        return abgelehnt("Bitte nur Ziffern, Punkt oder Komma eingeben!  ", " Währungs-Feld! ");
+        return {Tastenentscheid::Verschlucken, core::Betragshinweis(), core::Betragshinweis_titel()};
     case core::Feldart::Datum: return abgelehnt("Bitte nur Datum im Format tt.mm.jjjj eingeben!  ", " Datums-Feld! ");
     case core::Feldart::Text: break;
     }

@@ -129,6 +129,13 @@ void Datum_ablehnen() {
                          platform::ui::vbExclamation, QStringLiteral("Format-Fehler"));
 }
 
+QString Betragshinweis() { return QStringLiteral("Bitte nur Ziffern, Punkt oder Komma eingeben!  "); }
+QString Betragshinweis_titel() { return QStringLiteral(" Währungs-Feld! "); }
+
+void Betrag_ablehnen() {
+    platform::ui::MsgBox(Betragshinweis(), platform::ui::vbInformation, Betragshinweis_titel());
+}
+
 QString Bereichsmeldung(const QString& feldname, const QString& typname) {
     QString bereich;
     if (typname == QLatin1String("Byte")) bereich = QStringLiteral("ganze Zahlen von 0 bis 255");

@@ -57,6 +57,12 @@ Feldumwandlung Feld_umwandeln(const QString& typname, const QString& text, bool 
 // in both programs; the caller puts the focus back into the box.
 void Datum_ablehnen();
 
+// A text in an amount box that reads as no amount, a key refused there:
+// the same hint in the capture form and the search mask.
+QString Betragshinweis();
+QString Betragshinweis_titel();
+void Betrag_ablehnen();
+
 // A number or amount beyond what its field holds (Feldumwandlung::Ueberlauf):
 // the message names the field and its range, the same in both programs;
 // the caller puts the focus back into the box.

@@ -51,7 +51,7 @@ platform::text::Currency betragVon(const QString& feld, const QString& text) {
     bool zuGross = false;
     core::Betrag_lesen(text, &zuGross);
     if (zuGross) throw platform::Error(6, core::Bereichsmeldung(feld, QStringLiteral("Currency")));
-    throw platform::Error(13, QStringLiteral("Typen unverträglich"));
+    throw Betragabgelehnt();
 }
 
 // The amount as a Jet number literal: "12.5", "-1234", "0.99".

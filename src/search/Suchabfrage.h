@@ -9,6 +9,7 @@
 #include <QVariantList>
 
 #include "platform/dao/Dao.h"
+#include "platform/text/Error.h"
 
 namespace search {
 
@@ -50,7 +51,13 @@ struct Abfrage {
     QList<QPair<QString, QString>> eingrenzbar;
 };
 
-// Throws platform::Error 13 when a range bound is no date.
+// An amount box whose text reads as no amount (error 13 as any other).
+struct Betragabgelehnt : platform::Error {
+    Betragabgelehnt() : platform::Error(13, QStringLiteral("Typen unverträglich")) {}
+};
+
+// Throws platform::Error 13 when a range bound is no date, Betragabgelehnt
+// for an amount that is none, error 6 for one beyond its field's range.
 Abfrage Feldabfrage(const Sucheingabe& e);
 // The SQL panel's text: names without brackets, every value wrapped.
 QString Vorschauabfrage(const Sucheingabe& e);

@@ -18,6 +18,7 @@
 #include <QTextCursor>
 #include <QTimer>
 
+#include "core/Eingaberegeln.h"
 #include "core/Einstellungen.h"
 #include "core/Globals.h"
 #include "core/Installation.h"
@@ -471,8 +472,7 @@ bool Suchen::zeilentaste(int i, QKeyEvent* k) {
     }
     if (typ == QLatin1String("Currency")) {
         if ((c.isDigit() && c.unicode() < 128) || c == u',' || c == u'-' || c == u'.') return false;
-        ui::MsgBox(QStringLiteral("Bitte nur Ziffern, Punkt oder Komma eingeben!  "), ui::vbInformation,
-                   QStringLiteral(" Währungs-Feld! "));
+        core::Betrag_ablehnen();
         return true;
     }
     return false;

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "archives/DBAuswahl.h"
+#include "core/Eingaberegeln.h"
 #include "core/Einstellungen.h"
 #include "core/Globals.h"
 #include "core/Installation.h"
@@ -97,10 +98,14 @@ void Suchen_Click(Suchen& maske, bool getippt) {
     Abfrage a;
     try {
         a = getippt ? Getippte_abfrage(maske.getippteAbfrage()) : Feldabfrage(maske.eingabe());
+    } catch (const Betragabgelehnt&) {
+        ui::mauszeigerZuruecksetzen();
+        core::Betrag_ablehnen();
+        return;
     } catch (const platform::Error& e) {
         ui::mauszeigerZuruecksetzen();
-        // An amount beyond its field's range says so; anything else the mask
-        // cannot read is taken for a date.
+        // An amount beyond its field's range says so; what is left the mask
+        // cannot read is a date.
         if (e.number() == 6)
             ui::MsgBox(e.description(), ui::vbExclamation, QStringLiteral("Bereich überschritten"));
         else

@@ -108,19 +108,41 @@ TEST_F(SucheMaske, TastenfilterDerZeilen) {
     }
 }
 
-// An amount the field cannot hold is named with the field's range when the
-// search starts (it got the date box's message); the mask stays open.
-TEST_F(SucheMaske, BetragJenseitsDesBereichsWirdGenannt) {
-    search::Suchen* s = oeffnen();
-    QTest::keyClicks(s->Text1(2), "9999999999999999");
-    testhilfe::UiScript ui;
-    ui.meldung("Der Wert im Feld \"Betrag\" liegt außerhalb des zulässigen Bereichs.\r\nDas Feld nimmt Beträge von "
-               "-922.337.203.685.476,9999 bis 922.337.203.685.476,9999 auf.\r\nBitte Feld korrigieren.",
-               0, QStringLiteral("Bereich überschritten"), platform::ui::vbExclamation);
-    testhilfe::klicke(s, "xpButton4");
-    EXPECT_FALSE(ui.offen());
-    EXPECT_EQ(search::Suchen_offen(), s);
-    EXPECT_EQ(search::Trefferliste_offen(), nullptr);
+// What the search cannot read gets the message of its own box when the
+// search starts (an amount got the date box's message); the mask stays open.
+TEST_F(SucheMaske, UnlesbareEingabeBekommtDieMeldungIhresFelds) {
+    struct Fall {
+        const char* box;  // objectName
+        QString getippt, text, titel;
+        int icon;
+    };
+    const QString kBetrag = QStringLiteral("Bitte nur Ziffern, Punkt oder Komma eingeben!  ");
+    const std::vector<Fall> faelle{
+        {"Text1(2)", "1.2.3", kBetrag, " Währungs-Feld! ", platform::ui::vbInformation},
+        {"Text1(2)", "1-2", kBetrag, " Währungs-Feld! ", platform::ui::vbInformation},
+        {"Text1(2)", "9999999999999999",
+         "Der Wert im Feld \"Betrag\" liegt außerhalb des zulässigen Bereichs.\r\nDas Feld nimmt Beträge von "
+         "-922.337.203.685.476,9999 bis 922.337.203.685.476,9999 auf.\r\nBitte Feld korrigieren.",
+         "Bereich überschritten", platform::ui::vbExclamation},
+        {"Text3", "31.02.2020", "Bitte nur Datum im Format tt.mm.jjjj eingeben!  ", " Datums-Feld! ", 0},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.getippt.toStdString());
+        search::Suchen* s = oeffnen();
+        ASSERT_NE(s, nullptr);
+        QTest::keyClicks(finde<QLineEdit>(s, f.box), f.getippt);
+        testhilfe::UiScript ui;
+        ui.meldung(f.text, 0, f.titel, f.icon);
+        testhilfe::klicke(s, "xpButton4");
+        EXPECT_FALSE(ui.offen());
+        QStringList texte;
+        for (const auto& m : ui.meldungen()) texte << m.text;
+        EXPECT_EQ(texte, QStringList{f.text});
+        EXPECT_EQ(search::Suchen_offen(), s);
+        EXPECT_EQ(search::Trefferliste_offen(), nullptr);
+        s->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TEST_F(SucheMaske, WaehrungWirdBeimVerlassenFormatiert) {
