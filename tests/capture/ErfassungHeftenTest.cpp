@@ -62,6 +62,10 @@ protected:
 TEST_F(ErfassungHeften, DreiBlaetterWerdenEinDokumentInListenfolge) {
     postkorbFuellen();
     auto* form = oeffnen();
+    // The caption the window manager shows: the main window's with the
+    // maximised form's own.
+    const QString titel = "Vellura - [Daten erfassen...]";
+    ASSERT_EQ(form->window()->windowTitle(), titel);
     auto* b = heftenOeffnen(form);
     ASSERT_NE(b, nullptr);
     EXPECT_TRUE(b->isVisible());
@@ -96,6 +100,8 @@ TEST_F(ErfassungHeften, DreiBlaetterWerdenEinDokumentInListenfolge) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(gefenster.isNull());
     EXPECT_EQ(capture::BrowseForm::instanz(), nullptr);
+    EXPECT_EQ(form->windowTitle(), "Daten erfassen...");
+    EXPECT_EQ(form->window()->windowTitle(), titel);
     const QString neu = "@13122026223835.STP";
     EXPECT_EQ(postkorbInhalt(), (QStringList{"@01012026101010.STP", neu, "d_beleg.pdf"}));
     ASSERT_EQ(intake::Stapeldatei_Seitenzahl(imPostkorb(neu)), 3);
