@@ -9,7 +9,9 @@
 #include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <memory>
+#include <random>
 
 #include "Testarchiv.h"
 #include "archives/Archivformat.h"
@@ -176,6 +178,74 @@ TEST_F(Mehrplatz, WiederholtesKomprimierenNebenEinemSchreiberVerliertNichts) {
         EXPECT_FALSE(QFileInfo::exists(QFileInfo(datei).path() + "/" + QFileInfo(datei).completeBaseName() + ".$$$"));
 }
 
+// Any member of the folder's group may delete the side files while a desk
+// files record after record on one kept connection (the capture form's
+// way): that desk still holds the archive, so no compaction runs beside it,
+// and every save it was told of is there with its pages, each under a
+// DocID of its own.
+TEST_F(Mehrplatz, GeloeschteSperrdateienLassenKeinKomprimierenNebenDemSchreiber) {
+    Archivkind k(kind(QStringLiteral("speichern")) << QStringLiteral("300"), kKennwort);
+    ASSERT_FALSE(k.warteAuf(QStringLiteral("ok ")).isEmpty());
+    const QString ordner = QFileInfo(ort_.dbDatei).path();
+    for (const QString& d : {ort_.dbDatei, datenDatZu(ort_.dbDatei)}) {
+        const QString sperre = ordner + QStringLiteral("/.") + QFileInfo(d).fileName() + QStringLiteral("-sperre");
+        ASSERT_TRUE(QFile::remove(sperre)) << qPrintable(sperre);
+    }
+    int abgewiesen = 0;
+    for (int i = 0; i < 5; ++i) {
+        try {
+            komprimieren();
+        } catch (const platform::Error& e) {
+            EXPECT_EQ(e.number(), dao::err::FileInUse) << qPrintable(e.description());
+            ++abgewiesen;
+        }
+    }
+    EXPECT_EQ(k.ende(120000), 0) << qPrintable(k.fehler().mid(0, 3).join(u'|'));
+    EXPECT_GT(abgewiesen, 0);
+    QList<long> gemeldet = k.ids();
+    EXPECT_EQ(gemeldet.size(), 300);
+    std::sort(gemeldet.begin(), gemeldet.end());
+    EXPECT_EQ(std::adjacent_find(gemeldet.begin(), gemeldet.end()), gemeldet.end()) << "eine DocID zweimal";
+    EXPECT_EQ(vollstaendige(), gemeldet);
+}
+
+// A compaction killed at any point of its work (a desk switched off in the
+// middle): the next open puts the archive back, every record with its
+// pages, and no copy is left beside it.
+TEST_F(Mehrplatz, GetoeteteKomprimierungLaesstAllesUndKeineKopie) {
+    QList<long> ids;
+    for (int i = 0; i < 30; ++i) {
+        Datensatz d;
+        d.werte = {QStringLiteral("Satz %1").arg(i)};
+        ids << Datensatz_speichern(ort_, kKennwort, d,
+                                   QList<QByteArray>{QByteArray(150000, char('a' + i % 26)), QByteArray(90000, 'x')}, {});
+    }
+    const QString ordner = QFileInfo(ort_.dbDatei).path();
+    const auto kopien = [&] {
+        return QDir(ordner).entryList({QStringLiteral("*.$$$*"), QStringLiteral("*.kompakt*")},
+                                      QDir::AllEntries | QDir::Hidden | QDir::System);
+    };
+    // How long one takes here, so that the kills fall all over it.
+    QElapsedTimer uhr;
+    uhr.start();
+    {
+        Archivkind ganz(kind(QStringLiteral("komprimieren")), kKennwort);
+        ASSERT_EQ(ganz.ende(), 0);
+    }
+    const int dauer = static_cast<int>(std::max<qint64>(50, uhr.elapsed()));
+    std::mt19937 zufall(63);
+    for (int runde = 0; runde < 20; ++runde) {
+        SCOPED_TRACE(runde);
+        {
+            Archivkind k(kind(QStringLiteral("komprimieren")), kKennwort);
+            QThread::msleep(std::uniform_int_distribution<int>(0, dauer)(zufall));
+            k.toeten();
+        }
+        EXPECT_EQ(vollstaendige(), ids);
+        EXPECT_EQ(kopien(), QStringList{});
+    }
+}
+
 // What a killed compaction left under the temporary name is its own and
 // does not keep the next one from running.
 TEST_F(Mehrplatz, ResteEinerAbgebrochenenKomprimierungBlockierenNicht) {
@@ -267,6 +337,8 @@ TEST_F(Mehrplatz, VolleFestplatteBeimKomprimierenLaesstDieDateien) {
     const QStringList f = k.fehler();
     ASSERT_EQ(f.size(), 1) << qPrintable(k.zeilen().join(u'|'));
     EXPECT_TRUE(f[0].startsWith(QLatin1String("fehler 3026 "))) << qPrintable(f[0]);
+    // It says how much room it needs.
+    EXPECT_TRUE(f[0].contains(QLatin1String(" MB freier Speicherplatz"))) << qPrintable(f[0]);
     EXPECT_EQ(testhilfe::lies(ort_.dbDatei), mdb);
     EXPECT_EQ(testhilfe::lies(daten), dat);
     EXPECT_EQ(QDir(QFileInfo(daten).path()).entryList({QStringLiteral("*.$$$"), QStringLiteral("*-journal")},

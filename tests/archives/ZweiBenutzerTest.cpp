@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -232,6 +233,90 @@ TEST_F(ZweiBenutzer, UnbrauchbareSperrdateiVerhindertDasKomprimierenNebenEinemSc
         EXPECT_EQ(draussen(), vorher);
         EXPECT_FALSE(QFileInfo::exists(fehlt));
     }
+}
+
+// Files 0644 of A: B may only read them. B reads in a loop, on one kept
+// connection and on a fresh one per round, while A files records and
+// compacts: B never sees a record without its pages nor a "damaged" file,
+// and the kept connection sees what A committed.
+TEST_F(ZweiBenutzer, NurLesenderArbeitsplatzSiehtJedenGespeichertenSatzGanz) {
+    anlegen(QStringLiteral("022"));
+    const QString stop = basis_.filePath(QStringLiteral("stop"));
+    auto behalten = als(kB, {QStringLiteral("lesen"), datei_, stop});
+    auto frisch = als(kB, {QStringLiteral("lesen"), datei_, stop, QStringLiteral("frisch")});
+    for (Archivkind* k : {behalten.get(), frisch.get()})
+        ASSERT_EQ(k->warteAuf(QStringLiteral("runde ")), QStringLiteral("runde 0 0")) << qPrintable(k->zeilen().join(u'|'));
+    auto schreiber = als(kA, {QStringLiteral("speichern"), datei_, QStringLiteral("300")}, QStringLiteral("022"));
+    ASSERT_FALSE(schreiber->warteAuf(QStringLiteral("ok ")).isEmpty()) << qPrintable(schreiber->zeilen().join(u'|'));
+    // Beside the kept connection each compaction is refused.
+    for (int i = 0; i < 2; ++i) {
+        const QStringList z = lauf(kA, {QStringLiteral("komprimieren"), datei_}, QStringLiteral("022"));
+        ASSERT_EQ(z.size(), 1);
+        EXPECT_TRUE(z[0].startsWith(QLatin1String("fehler 3045 "))) << qPrintable(z[0]);
+    }
+    EXPECT_EQ(schreiber->ende(120000), 0) << qPrintable(schreiber->fehler().mid(0, 3).join(u'|'));
+    ASSERT_EQ(schreiber->ids().size(), 300);
+    EXPECT_EQ(behalten->warteAuf(QStringLiteral("runde 300 ")), QStringLiteral("runde 300 0"));
+    // Beside fresh connections alone a compaction runs between two rounds.
+    behalten->toeten();
+    int gelaufen = 0;
+    for (int i = 0; i < 40 && gelaufen < 2; ++i) {
+        const QStringList z = lauf(kA, {QStringLiteral("komprimieren"), datei_}, QStringLiteral("022"));
+        ASSERT_EQ(z.size(), 1);
+        if (z[0] == QLatin1String("ok 0")) {
+            ++gelaufen;
+        } else {
+            EXPECT_TRUE(z[0].startsWith(QLatin1String("fehler 3045 "))) << qPrintable(z[0]);
+        }
+    }
+    testhilfe::schreibe(stop, {});
+    EXPECT_EQ(frisch->ende(), 0);
+    for (Archivkind* k : {behalten.get(), frisch.get()}) {
+        for (const QString& z : k->zeilen()) {
+            if (z.startsWith(QLatin1String("runde ")) || z.startsWith(QLatin1String("ende "))) {
+                EXPECT_TRUE(z.endsWith(QLatin1String(" 0"))) << qPrintable(z);
+            } else if (z.startsWith(QLatin1String("fehler "))) {
+                // Only a wait for the compaction that ran out; never a damaged file.
+                EXPECT_TRUE(z.startsWith(QLatin1String("fehler 3356 ")) || z.startsWith(QLatin1String("fehler 3260 ")))
+                    << qPrintable(z);
+            }
+        }
+    }
+    EXPECT_EQ(frisch->zeilen().constLast(), QStringLiteral("ende 300 0"));
+    EXPECT_EQ(vollstaendige(kA).size(), 300);
+}
+
+// B may only read and opens first, with no side files there (a hand copy,
+// a restore): it makes none, so A's compaction, structure change and saves
+// of four processes at once all go through.
+TEST_F(ZweiBenutzer, NurLesenderOhneSperrdateienSperrtDenEigentuemerNichtAus) {
+    anlegen(QStringLiteral("022"));
+    const QString gruppe = ordner_ + QStringLiteral("/Gruppe");
+    const auto sperrdateien = [&] {
+        return QDir(gruppe).entryList({QStringLiteral(".*-sperre")}, QDir::AllEntries | QDir::Hidden | QDir::System);
+    };
+    for (const QString& s : sperrdateien()) ASSERT_TRUE(QFile::remove(gruppe + QLatin1Char('/') + s));
+    const QString stop = basis_.filePath(QStringLiteral("stop"));
+    testhilfe::schreibe(stop, {});
+    EXPECT_EQ(lauf(kB, {QStringLiteral("lesen"), datei_, stop}), QStringList{QStringLiteral("ende 0 0")});
+    EXPECT_EQ(lauf(kB, {QStringLiteral("zaehlen"), datei_}), QStringList{});
+    for (const QString& s : sperrdateien()) EXPECT_NE(rechteVon(gruppe + QLatin1Char('/') + s).eigner, kB) << qPrintable(s);
+
+    EXPECT_EQ(lauf(kA, {QStringLiteral("komprimieren"), datei_}, QStringLiteral("022")), QStringList{QStringLiteral("ok 0")});
+    EXPECT_EQ(lauf(kA, {QStringLiteral("aufbau"), datei_, QStringLiteral("Neu")}, QStringLiteral("022")),
+              QStringList{QStringLiteral("ok 0")});
+    std::vector<std::unique_ptr<Archivkind>> schreiber;
+    for (int i = 0; i < 4; ++i)
+        schreiber.push_back(als(kA, {QStringLiteral("einzeln"), datei_, QStringLiteral("8")}, QStringLiteral("022"),
+                                {QStringLiteral("ARCHIVKIND_SEITE=%1").arg(2 << 20), QStringLiteral("ARCHIVKIND_WARTEN=120000")}));
+    QList<long> alle;
+    for (auto& k : schreiber) {
+        EXPECT_EQ(k->ende(180000), 0) << qPrintable(k->fehler().mid(0, 3).join(u'|'));
+        alle += k->ids();
+    }
+    EXPECT_EQ(alle.size(), 32);
+    std::sort(alle.begin(), alle.end());
+    EXPECT_EQ(vollstaendige(kA), alle);
 }
 
 }  // namespace

@@ -39,6 +39,16 @@
 //   archivkind angestellt DB
 //       begins a save and says "angestellt" once it has its place in the
 //       writers' queue, then saves.
+//   archivkind lesen DB STOPDATEI [frisch]
+//       a desk that may only read: reads the archive read-only, round after
+//       round, on one kept connection (with "frisch" on a connection of its
+//       own per round) until STOPDATEI exists, saying "runde <n> <ohne>"
+//       whenever the number of records n or of records without both their
+//       pages changed, "fehler ..." for a failed round; then "ende <n> <ohne>"
+//       from one more round.
+//   archivkind aufbau DB NAME
+//       adds the text field NAME to the archive (a change of its structure):
+//       "ok 0" or "fehler ...".
 //   archivkind sterben DB PUNKT
 //       saves and dies (_exit 9) inside the commit: PUNKT "superjournal"
 //       right after the super-journal is written, "journal" after the first
@@ -63,6 +73,7 @@
 
 #include "archives/Archivformat.h"
 #include "archives/Archivverbindung.h"
+#include "archives/Struktur.h"
 #include "archives/Wartung.h"
 #include "capture/Erfassung.h"
 #include "core/Installation.h"
@@ -324,6 +335,49 @@ int main(int argc, char** argv) {
                                "WHERE d.SuchID = a.DocID AND length(d.Bilder) > 0) = 2 ORDER BY DocID"),
                 platform::dao::dbOpenSnapshot);
             for (; !rs.eof(); rs.moveNext()) sage(QStringLiteral("ok %1").arg(rs.value(0).toLongLong()));
+            return 0;
+        }
+        if (modus == "lesen" && argc > 3) {
+            const QString stop = QString::fromLocal8Bit(argv[3]);
+            const bool frisch = argc > 4 && std::string(argv[4]) == "frisch";
+            platform::dao::OpenOptions o;
+            o.readOnly = true;
+            platform::dao::Database db;
+            const auto runde = [&] {
+                if (frisch || !db.isOpen()) {
+                    db.close();
+                    db = platform::dao::openDatabase(ort.dbDatei, kennwort, o);
+                    db.attach(archives::datenDatZu(ort.dbDatei), QStringLiteral("daten"));
+                }
+                platform::dao::Recordset rs = db.openRecordset(
+                    QStringLiteral("SELECT a.DocID, (SELECT Count(*) FROM daten.Dokumente AS d WHERE d.SuchID = a.DocID "
+                                   "AND length(d.Bilder) > 0) AS Seiten FROM Archivdaten AS a"),
+                    platform::dao::dbOpenSnapshot);
+                long n = 0, ohne = 0;
+                for (; !rs.eof(); rs.moveNext(), ++n)
+                    if (rs.value(1).toLongLong() != 2) ++ohne;
+                return std::pair{n, ohne};
+            };
+            std::pair<long, long> zuletzt{-1, -1};
+            while (!QFileInfo::exists(stop)) {
+                try {
+                    const auto r = runde();
+                    if (r != zuletzt) sage(QStringLiteral("runde %1 %2").arg(r.first).arg(r.second));
+                    zuletzt = r;
+                } catch (const platform::Error& e) {
+                    sage(QStringLiteral("fehler %1 %2").arg(e.number()).arg(e.description()));
+                }
+            }
+            const auto r = runde();
+            sage(QStringLiteral("ende %1 %2").arg(r.first).arg(r.second));
+            return 0;
+        }
+        if (modus == "aufbau" && argc > 3) {
+            const QString name = QString::fromLocal8Bit(argv[3]);
+            archives::Struktur_aendern(ort.dbDatei, kennwort, nullptr, [&](platform::dao::Database& db) {
+                archives::Feld_einfuegen(db, name, QStringLiteral("Text"), 20);
+            });
+            sage(QStringLiteral("ok 0"));
             return 0;
         }
         if (modus == "angestellt") {

@@ -2,6 +2,7 @@
 // the registry of open objects.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -71,21 +72,41 @@ void gewoehnlicheDateiPruefen(const QFileInfo& fi, const QString& path) {
                               .arg(path));
 }
 
+// A file that is there but out of this user's reach is named as such, not
+// as missing: under a narrow umask another desk's folder or file may be
+// closed to this one.
+void vorhandenPruefen(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(QFileInfo(path).absoluteFilePath()).constData(), &st) == 0) return;
+    if (errno != EACCES) fehler(err::FileNotFound, path);
+    throw platform::Error(err::NoReadPermission,
+                          beschreibung(err::NoReadPermission, path) +
+                              QStringLiteral(" Ihnen fehlt das Recht, den Ordner '%1' zu lesen; bitten Sie den "
+                                             "Verwalter des Archivordners, es Ihnen zu geben.")
+                                  .arg(QFileInfo(path).absolutePath()));
+}
+
+[[noreturn]] void keinLeserecht(const QString& path) {
+    throw platform::Error(err::NoReadPermission,
+                          beschreibung(err::NoReadPermission, path) +
+                              QStringLiteral(" Ihnen fehlt die Leseberechtigung für diese Datei; bitten Sie den "
+                                             "Verwalter des Archivordners, sie Ihnen zu geben."));
+}
+
 bool hasPlainHeader(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return false;
     return f.read(16) == QByteArray("SQLite format 3\0", 16);
 }
 
-// The file as an SQLite URI; read-only media are opened immutable so that
-// nothing (journal, locks) is written beside the file.
+// The file as an SQLite URI. Read only, it still takes the engine's locks:
+// another desk may be writing it, and a reader without them would see half
+// a commit and miss the changes of others. Only media nobody can write (a
+// read-only mount, a burned copy) are opened immutable.
 QByteArray fileUri(const QString& absPath, bool create, bool readOnly) {
     QString uri = QUrl::fromLocalFile(absPath).toString(QUrl::FullyEncoded);
     if (readOnly) {
-        QFileInfo fi(absPath);
-        QFileInfo dir(fi.absolutePath());
-        bool media = !fi.isWritable() || !dir.isWritable();
-        uri += media ? QStringLiteral("?mode=ro&immutable=1") : QStringLiteral("?mode=ro");
+        uri += nurLesbaresMedium(absPath) ? QStringLiteral("?mode=ro&immutable=1") : QStringLiteral("?mode=ro");
     } else {
         uri += create ? QStringLiteral("?mode=rwc") : QStringLiteral("?mode=rw");
     }
@@ -113,6 +134,27 @@ int rawExec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr
 void removeDatabaseFiles(const QString& path) {
     QFile::remove(path);
     QFile::remove(path + QStringLiteral("-journal"));
+}
+
+// What a compaction killed in its middle leaves beside the file: its copy
+// (NAME.$$$ as the archive names it, or the layer's own NAME.kompakt) and
+// the copy's journal. Removed by the next desk that opens the file for
+// writing and may write its folder, while its hold keeps any compaction
+// from starting; only regular files, nothing a link points to.
+void kompaktierresteEntfernen(const QString& abs) {
+    const QFileInfo fi(abs);
+    if (!darfSchreiben(abs) || !darfSchreiben(fi.absolutePath())) return;
+    // A copy opened itself is no leftover of its own.
+    if (fi.suffix() == QLatin1String("$$$") || fi.suffix() == QLatin1String("kompakt")) return;
+    const QString basis = fi.fileName().contains(u'.') ? fi.fileName().left(fi.fileName().lastIndexOf(u'.'))
+                                                       : fi.fileName();
+    for (const QString& kopie : {fi.absolutePath() + QLatin1Char('/') + basis + QStringLiteral(".$$$"),
+                                 abs + QStringLiteral(".kompakt")}) {
+        for (const QString& p : {kopie, kopie + QStringLiteral("-journal")}) {
+            struct stat st {};
+            if (::lstat(QFile::encodeName(p).constData(), &st) == 0 && S_ISREG(st.st_mode)) QFile::remove(p);
+        }
+    }
 }
 
 }  // namespace
@@ -145,11 +187,11 @@ std::shared_ptr<DatabaseImpl> openImpl(const QString& path, const QString& passw
         if (fi.exists()) fehler(err::DatabaseExists);
         if (!QFileInfo(fi.absolutePath()).isDir()) fehler(err::InvalidPath, path);
     } else {
-        if (!fi.exists()) fehler(err::FileNotFound, path);
+        vorhandenPruefen(path);
         if (fi.isDir()) fehler(err::InvalidPath, path);
         gewoehnlicheDateiPruefen(fi, path);
+        if (!fi.isReadable()) keinLeserecht(path);
         if (fi.size() == 0) fehler(err::UnrecognizedFormat, path);
-        if (!fi.isReadable()) fehler(err::CannotOpen, path);
         plain = hasPlainHeader(abs);
         if (!plain && password.isEmpty()) fehler(err::NotValidPassword);
     }
@@ -164,6 +206,10 @@ std::shared_ptr<DatabaseImpl> openImpl(const QString& path, const QString& passw
         for (const auto& [c, h] : unter->halte_) impl->unter.insert(c, h);
         if (auto it = impl->unter.find(kanonisch); it != impl->unter.end()) impl->halt = mitHalten(*it);
     }
+    // Opened as part of work on the whole file, it holds the engine's own
+    // exclusive lock as well for its life: no commit of another desk falls
+    // between two steps of the work.
+    const bool alsTeilDerArbeit = impl->halt && !ohneSperre(*impl->halt);
     if (!impl->halt && halten) impl->halt = gemeinsamHalten(kanonisch, busyTimeoutMs);
     // CREATE lets ATTACH make a new file (compaction); the URI's mode keeps
     // the main file from being created on open.
@@ -193,6 +239,7 @@ std::shared_ptr<DatabaseImpl> openImpl(const QString& path, const QString& passw
         const int sperrfehler = sperrfehlerVon(impl->halt);
         impl->close();
         if (primary == SQLITE_CANTOPEN) abgewiesenMelden();
+        if (rc == SQLITE_READONLY_ROLLBACK) unterbrochenesSpeichern(path);
         // The engine's locks fail where ours did: no program has it open.
         if (primary == SQLITE_BUSY && sperrfehler != 0) ohneSperrenFehler(path, sperrfehler);
         if (primary == SQLITE_NOTADB) fehler(keyed ? err::NotValidPassword : err::UnrecognizedFormat, path);
@@ -219,10 +266,11 @@ std::shared_ptr<DatabaseImpl> openImpl(const QString& path, const QString& passw
     impl->encrypted = keyed;
     impl->owner = owner;
     if (!readOnly) rawExec(impl->db, "PRAGMA journal_mode = DELETE");  // never WAL
-    if (exclusive) {
+    // Read only, the engine's locks stay those of a reader: a shared lock
+    // held for good would keep every other desk from committing.
+    if ((exclusive || alsTeilDerArbeit) && !readOnly) {
         rawExec(impl->db, "PRAGMA locking_mode = EXCLUSIVE");
-        rc = rawExec(impl->db, readOnly ? "SELECT count(*) FROM sqlite_schema"
-                                        : "BEGIN EXCLUSIVE; COMMIT");
+        rc = rawExec(impl->db, "BEGIN EXCLUSIVE; COMMIT");
         if (rc != SQLITE_OK) {
             impl->close();
             fehler(err::FileInUse, path);
@@ -235,6 +283,8 @@ std::shared_ptr<DatabaseImpl> openImpl(const QString& path, const QString& passw
         fehler(err::InvalidPath, p);
     }
     if (create) ordnerFolgen(abs);
+    if (!create && !readOnly && !alsTeilDerArbeit && impl->halt && !ohneSperre(*impl->halt))
+        kompaktierresteEntfernen(abs);
     impl->canonical = canonicalPath(abs);
     impl->noteSchema();
     registerObject(impl);
@@ -542,6 +592,8 @@ void Database::attach(const QString& path, const QString& alias) {
     }
     if (!impl_->readOnly)
         rawExec(impl_->db, ("PRAGMA " + qa + ".journal_mode = DELETE").constData());
+    if (!impl_->readOnly && impl_->unter.isEmpty() && halt && !ohneSperre(*halt))
+        kompaktierresteEntfernen(fi.absoluteFilePath());
     impl_->schemas << alias;
     impl_->anhalte.insert(alias.toLower(), halt);
     impl_->attachedFiles.insert(alias.toLower(), canonicalPath(path));
@@ -574,6 +626,7 @@ void anstellen(DatabaseImpl& d) {
     std::sort(dateien.begin(), dateien.end());
     dateien.erase(std::unique(dateien.begin(), dateien.end()), dateien.end());
     for (const QString& datei : dateien) {
+        haltErneuern(datei);
         const int fd = schreibrechtHolen(datei, busyTimeoutMs);
         if (fd == -2 || fd == -3) {
             for (int f : d.schreibrechte) schreibrechtAbgeben(f);
@@ -791,14 +844,70 @@ int kopierstand(void* p) {
     return 0;
 }
 
+// The engine's own exclusive lock on every file of the work, taken at its
+// first step with the key and held until the work ends: the side file's
+// lock alone does not keep off a desk whose side file was replaced, and a
+// save writes both files of an archive, so no commit may fall between the
+// copy and its write-back, nor between two files of one work.
+void motorenSperren(const Alleinzugriff& a, const QString& path, const QString& password) {
+    const QString c = canonicalPath(path);
+    if (motorZu(c)) return;
+    auto erster = openImpl(path, password, false, true, false, nullptr, &a);
+    // Opened under the work, it knows every hold of it; it keeps none (they
+    // keep it).
+    const QHash<QString, std::shared_ptr<Halt>> halte = erster->unter;
+    erster->unter.clear();
+    if (auto it = halte.find(c); it != halte.end() && !ohneSperre(**it)) motorSetzen(**it, std::move(erster));
+    for (auto it = halte.cbegin(); it != halte.cend(); ++it) {
+        if (it.key() == c || ohneSperre(**it) || motorZu(it.key()) || !QFileInfo(it.key()).isFile()) continue;
+        auto m = openImpl(it.key(), password, false, true, false, nullptr, &a);
+        m->unter.clear();
+        motorSetzen(**it, std::move(m));
+    }
+}
+
+// The connection of the work on the file, or one of its own where the
+// work holds no lock (this user may only read it).
+std::shared_ptr<DatabaseImpl> arbeitsverbindung(const QString& path, const QString& password, const Kopieroptionen& wie,
+                                                bool& eigene) {
+    eigene = false;
+    if (wie.unter) {
+        motorenSperren(*wie.unter, path, password);
+        if (auto m = motorZu(canonicalPath(path))) return m;
+    }
+    eigene = true;
+    return openImpl(path, password, false, true, false, nullptr, wie.unter);
+}
+
+// A copy or journal name of the work must be free or a leftover file:
+// anything else lying there is named, not taken for a database.
+void kopiepfadPruefen(const QString& pfad) {
+    for (const QString& p : {pfad, pfad + QStringLiteral("-journal")}) {
+        struct stat st {};
+        if (::lstat(QFile::encodeName(p).constData(), &st) != 0) continue;
+        if (!S_ISREG(st.st_mode))
+            throw platform::Error(err::CannotOpen,
+                                  QStringLiteral("Die Datei '%1' kann nicht angelegt werden: Unter ihrem Namen liegt "
+                                                 "keine gewöhnliche Datei (ein Ordner, eine Verknüpfung oder ein "
+                                                 "anderes Objekt). Bitte lassen Sie sie entfernen.")
+                                      .arg(p));
+        if (!QFile::remove(p))
+            throw platform::Error(err::CannotOpen,
+                                  QStringLiteral("Die Datei '%1' ist der Rest einer abgebrochenen Arbeit und kann nicht "
+                                                 "entfernt werden. Bitte lassen Sie sie entfernen.")
+                                      .arg(p));
+    }
+}
+
 void kopieren(const QString& source, const QString& destination, const QString& password, const Kopieroptionen& wie) {
     QFileInfo src(source), dst(destination);
-    if (!src.exists()) fehler(err::FileNotFound, source);
-    if (dst.exists()) fehler(err::DatabaseExists);
+    vorhandenPruefen(source);
+    if (dst.exists() || dst.isSymLink()) fehler(err::DatabaseExists);
     if (!QFileInfo(dst.absolutePath()).isDir()) fehler(err::InvalidPath, destination);
     const QString dstPath = dst.absoluteFilePath();
     try {
-        auto s = openImpl(source, password, false, true, false, nullptr, wie.unter);
+        bool eigene = false;
+        auto s = arbeitsverbindung(source, password, wie, eigene);
         int version = 1;
         {
             Stmt st(*s, "PRAGMA user_version");
@@ -813,6 +922,14 @@ void kopieren(const QString& source, const QString& destination, const QString& 
             st.step();
             sqlite3_clear_bindings(st.get());
         }
+        // The work's connection lives on: the copy is not left attached to it.
+        struct Abhaengen {
+            DatabaseImpl& d;
+            bool angehaengt = true;
+            ~Abhaengen() {
+                if (angehaengt && d.db) rawExec(d.db, "DETACH neu");
+            }
+        } abhaengen{*s};
         if (s->encrypted) s->exec(QStringLiteral("PRAGMA neu.cipher_page_size = 16384"));
         Kopierstand stand{&wie, dstPath, src.size()};
         sqlite3_progress_handler(s->db, 2000, kopierstand, &stand);
@@ -822,7 +939,8 @@ void kopieren(const QString& source, const QString& destination, const QString& 
         if (rc != SQLITE_OK) raise(s->db, rc, source);
         s->exec(QStringLiteral("PRAGMA neu.user_version = %1").arg(version));
         s->exec(QStringLiteral("DETACH neu"));
-        s->close();
+        abhaengen.angehaengt = false;
+        if (eigene) s->close();
         ordnerFolgen(dstPath);
         // The copy must open with the same key and be whole.
         auto d = openImpl(dstPath, password, false, true, true, nullptr, nullptr, false);
@@ -834,6 +952,23 @@ void kopieren(const QString& source, const QString& destination, const QString& 
         removeDatabaseFiles(dstPath);
         throw;
     }
+}
+
+// A compaction that ran out of room says how much it needs: the copy and
+// the journal of the write-back each take up to the file's size.
+[[noreturn]] void platzFehlt(const QString& path, qint64 groesse) {
+    struct statvfs v {};
+    const qint64 frei = ::statvfs(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), &v) == 0
+                            ? qint64(v.f_bavail) * qint64(v.f_frsize)
+                            : -1;
+    const auto mb = [](qint64 b) { return QString::number((b + (1 << 20) - 1) >> 20); };
+    QString text = beschreibung(err::DiskFull) +
+                   QStringLiteral(" Zum Komprimieren von '%1' werden bis zu %2 MB freier Speicherplatz in ihrem "
+                                  "Ordner gebraucht (etwa das Doppelte der Datei)")
+                       .arg(path, mb(2 * groesse));
+    text += frei >= 0 ? QStringLiteral("; frei sind %1 MB.").arg(mb(frei)) : QStringLiteral(".");
+    text += QStringLiteral(" Die Datei ist unverändert.");
+    throw platform::Error(err::DiskFull, text);
 }
 
 }  // namespace
@@ -869,12 +1004,14 @@ void compactDatabase(const QString& source, const QString& destination, const QS
 namespace {
 
 // The checked copy's content written back into the file itself, through the
-// engine's own journal: the file keeps its owner, group and mode (another
-// desk's file in a shared folder), and a failure, a cancel or a kill leaves
-// it as it was (the journal rolls it back at the next open).
+// engine's own journal and under the lock the copy was read under: the file
+// keeps its owner, group and mode (another desk's file in a shared folder),
+// and a failure, a cancel or a kill leaves it as it was (the journal rolls
+// it back at the next open).
 void zurueckschreiben(const QString& kopie, const QString& path, const QString& password, const Kopieroptionen& wie,
                       qint64 vorher) {
-    auto ziel = openImpl(path, password, false, true, false, nullptr, wie.unter);
+    bool eigene = false;
+    auto ziel = arbeitsverbindung(path, password, wie, eigene);
     auto quelle = openImpl(kopie, password, false, true, true, nullptr, nullptr, false);
     sqlite3_backup* b = sqlite3_backup_init(ziel->db, "main", quelle->db, "main");
     if (!b) raise(ziel->db, sqlite3_errcode(ziel->db), path);
@@ -894,6 +1031,7 @@ void zurueckschreiben(const QString& kopie, const QString& path, const QString& 
     const int ende = sqlite3_backup_finish(b);
     if (rc != SQLITE_DONE) raise(ziel->db, rc, path);
     if (ende != SQLITE_OK) raise(ziel->db, ende, path);
+    ziel->noteSchema();
 }
 
 }  // namespace
@@ -901,7 +1039,7 @@ void zurueckschreiben(const QString& kopie, const QString& path, const QString& 
 void compactInPlace(const QString& path, const QString& password, const QString& zwischendatei,
                     const Kopieroptionen& wie) {
     QFileInfo fi(path);
-    if (!fi.exists()) fehler(err::FileNotFound, path);
+    vorhandenPruefen(path);
     std::optional<Alleinzugriff> eigener;
     Kopieroptionen mit = wie;
     if (!wie.unter || !wie.unter->umfasst(path)) {
@@ -914,18 +1052,23 @@ void compactInPlace(const QString& path, const QString& password, const QString&
                                                 : QFileInfo(zwischendatei).absoluteFilePath();
     // With the file held, nobody else compacts it: what lies under the
     // name is left from a compaction that was killed.
-    removeDatabaseFiles(tmp);
+    kopiepfadPruefen(tmp);
     // The copy is half the work, writing it back the other half.
     const qint64 groesse = fi.size();
     Kopieroptionen kopie = mit;
     if (wie.fortschritt) kopie.fortschritt = [&](qint64 g, qint64) { wie.fortschritt(std::min(g, groesse), 2 * groesse); };
-    kopieren(path, tmp, password, kopie);
     try {
-        if (kompaktierpruefpunkt) kompaktierpruefpunkt(1);
-        if (wie.abgebrochen && wie.abgebrochen()) fehler(err::Cancelled);
-        zurueckschreiben(tmp, fi.absoluteFilePath(), password, mit, groesse);
-    } catch (...) {
-        removeDatabaseFiles(tmp);
+        kopieren(path, tmp, password, kopie);
+        try {
+            if (kompaktierpruefpunkt) kompaktierpruefpunkt(1);
+            if (wie.abgebrochen && wie.abgebrochen()) fehler(err::Cancelled);
+            zurueckschreiben(tmp, fi.absoluteFilePath(), password, mit, groesse);
+        } catch (...) {
+            removeDatabaseFiles(tmp);
+            throw;
+        }
+    } catch (const platform::Error& e) {
+        if (e.number() == err::DiskFull) platzFehlt(path, groesse);
         throw;
     }
     removeDatabaseFiles(tmp);

@@ -393,6 +393,171 @@ TEST_F(DaoSperren, JournaleDieKeineDateienSindHaltenNichtAuf) {
     EXPECT_EQ(namen(), (QStringList{QStringLiteral("erster"), QStringLiteral("gespeichert")}));
 }
 
+// A file out of this user's reach (under a narrow umask another desk's
+// folder or file may be closed to this one) is named as unreadable, not as
+// missing.
+TEST_F(DaoSperren, FehlendesLeserechtWirdAlsSolchesGemeldet) {
+    if (::geteuid() != 0) GTEST_SKIP() << "nur als root: das Kind läuft unter einem eigenen Benutzer";
+    ASSERT_EQ(::chmod(QFile::encodeName(dir_.path()).constData(), 0755), 0);
+    const QString zu = dir_.filePath(QStringLiteral("zu"));
+    ASSERT_TRUE(QDir().mkdir(zu));
+    createDatabase(zu + QStringLiteral("/ZU.mdb"), kKennwort).close();
+    ASSERT_EQ(::chmod(QFile::encodeName(zu).constData(), 0700), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(datei_).constData(), 0600), 0);
+    for (const QString& datei : {zu + QStringLiteral("/ZU.mdb"), datei_}) {
+        SCOPED_TRACE(datei.toStdString());
+        Kind k([datei](Kind&) {
+            if (::setresgid(61238, 61238, 61238) != 0 || ::setresuid(61238, 61238, 61238) != 0) return 7;
+            openDatabase(datei, kKennwort).close();
+            return 0;
+        });
+        const std::string z = k.naechste();
+        EXPECT_EQ(z.rfind("fehler 3112 ", 0), 0u) << z;
+        EXPECT_NE(z.find(datei.toStdString()), std::string::npos) << z;
+    }
+}
+
+// What lies under the name of a compaction's copy or of its journal: a
+// leftover file of a killed compaction is removed by the next desk that
+// opens the file for writing; anything else is named by the compaction
+// that it keeps from running, and left alone.
+TEST_F(DaoSperren, ResteUnterDemNamenDerKopieWerdenEntferntOderGenannt) {
+    const QString kopie = dir_.filePath(QStringLiteral("ARCHIV.$$$"));
+    const QStringList reste{kopie, kopie + QStringLiteral("-journal"), datei_ + QStringLiteral(".kompakt"),
+                            datei_ + QStringLiteral(".kompakt-journal")};
+    for (const QString& r : reste) {
+        QFile f(r);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("halbe Kopie");
+    }
+    openDatabase(datei_, kKennwort).close();
+    for (const QString& r : reste) EXPECT_FALSE(QFileInfo::exists(r)) << qPrintable(r);
+
+    QTemporaryDir draussen;
+    const QString fremd = draussen.filePath(QStringLiteral("fremd"));
+    {
+        QFile f(fremd);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("unberührt");
+    }
+    struct Fall {
+        const char* was;
+        QString pfad;
+        std::function<void(const QString&)> legen;
+    };
+    const auto ordner = [](const QString& p) { ASSERT_TRUE(QDir().mkdir(p)); };
+    const auto fifo = [](const QString& p) { ASSERT_EQ(::mkfifo(QFile::encodeName(p).constData(), 0666), 0); };
+    const std::vector<Fall> faelle = {
+        {"Ordner als Kopie", kopie, ordner},
+        {"FIFO als Kopie", kopie, fifo},
+        {"Verknüpfung als Kopie", kopie, [&](const QString& p) { ASSERT_TRUE(QFile::link(fremd, p)); }},
+        {"Ordner als Journal der Kopie", kopie + QStringLiteral("-journal"), ordner},
+        {"FIFO als Journal der Kopie", kopie + QStringLiteral("-journal"), fifo},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.was);
+        f.legen(f.pfad);
+        openDatabase(datei_, kKennwort).close();
+        try {
+            compactInPlace(datei_, kKennwort, kopie);
+            ADD_FAILURE() << "komprimiert";
+        } catch (const platform::Error& e) {
+            EXPECT_EQ(e.number(), err::CannotOpen);
+            EXPECT_TRUE(e.description().contains(f.pfad)) << qPrintable(e.description());
+        }
+        EXPECT_TRUE(QFileInfo(f.pfad).exists() || QFileInfo(f.pfad).isSymLink());
+        EXPECT_EQ(daotest::hashOf(fremd), QCryptographicHash::hash("unberührt", QCryptographicHash::Sha256));
+        if (!QFile::remove(f.pfad)) QDir(f.pfad).removeRecursively();
+    }
+    EXPECT_NO_THROW(compactInPlace(datei_, kKennwort, kopie));
+    EXPECT_EQ(namen(), QStringList{QStringLiteral("erster")});
+}
+
+// A journal left by an interrupted save beside a file that this desk opens
+// only for reading: it cannot roll it back, and the message names the
+// journal instead of calling the file damaged; a desk that may write rolls
+// it back at its next open.
+TEST_F(DaoSperren, UnterbrochenesSpeichernWirdBeimLesenGenannt) {
+    const QString kopie = dir_.filePath(QStringLiteral("KOPIE.mdb"));
+    {
+        Database db = openDatabase(datei_, kKennwort);
+        db.beginTrans();
+        // Until the engine has written pages into the file itself: from then
+        // on the journal is needed to put the file back.
+        const QString journal = datei_ + QStringLiteral("-journal");
+        const QByteArray magie("\xd9\xd5\x05\xf9\x20\xa1\x63\xd7", 8);
+        const auto anfang = [&] {
+            QFile f(journal);
+            return f.open(QIODevice::ReadOnly) ? f.read(8) : QByteArray();
+        };
+        for (int i = 0; i < 200000 && (i % 500 != 0 || anfang() != magie); ++i)
+            db.execute(QStringLiteral("INSERT INTO Archivdaten (Name) VALUES (?)"), {QString(50, QChar(u'a' + i % 26))});
+        ASSERT_EQ(anfang(), magie);
+        // The file and its journal as a desk switched off now leaves them.
+        ASSERT_TRUE(QFile::copy(datei_, kopie));
+        ASSERT_TRUE(QFile::copy(datei_ + QStringLiteral("-journal"), kopie + QStringLiteral("-journal")));
+        db.rollback();
+    }
+    OpenOptions lesen;
+    lesen.readOnly = true;
+    try {
+        openDatabase(kopie, kKennwort, lesen);
+        ADD_FAILURE() << "geöffnet";
+    } catch (const platform::Error& e) {
+        EXPECT_EQ(e.number(), err::CannotOpen);
+        EXPECT_TRUE(e.description().contains(kopie + QStringLiteral("-journal"))) << qPrintable(e.description());
+    }
+    openDatabase(kopie, kKennwort).close();
+    EXPECT_FALSE(QFileInfo::exists(kopie + QStringLiteral("-journal")));
+    EXPECT_EQ(daotest::column(openDatabase(kopie, kKennwort, lesen).openRecordset(QStringLiteral("Archivdaten")),
+                              QStringLiteral("Name")),
+              QStringList{QStringLiteral("erster")});
+}
+
+// A side file deleted under a program that holds the database (any member
+// of a shared folder's group may do so): work on the whole file is still
+// refused while that program has it open, naming the side file, and once
+// the holder has written again it holds the new side file too.
+TEST_F(DaoSperren, GeloeschteSperrdateiLaesstKeineArbeitNebenDemHalter) {
+    const QString datei = datei_;
+    Kind k([datei](Kind& ich) {
+        Database db = openDatabase(datei, kKennwort);
+        ich.sage("offen");
+        for (;;) {
+            if (ich.hoere() != "schreiben") return 0;
+            db.beginTrans();
+            db.execute(QStringLiteral("INSERT INTO Archivdaten (Name) VALUES ('kind')"));
+            db.commitTrans();
+            ich.sage("geschrieben");
+        }
+    });
+    ASSERT_EQ(k.naechste(), "offen");
+    ASSERT_TRUE(QFile::remove(seitendatei()));
+    try {
+        compactInPlace(datei_, kKennwort);
+        ADD_FAILURE() << "komprimiert neben dem Halter";
+    } catch (const platform::Error& e) {
+        EXPECT_EQ(e.number(), err::FileInUse);
+        EXPECT_TRUE(e.description().contains(seitendatei())) << qPrintable(e.description());
+    }
+    EXPECT_TRUE(isOpenInAnotherProgram(datei_));
+    ASSERT_TRUE(QFile::remove(seitendatei()));
+    k.schreibe("schreiben");
+    ASSERT_EQ(k.naechste(), "geschrieben");
+    // Its hold lies on the side file that is there now.
+    try {
+        compactInPlace(datei_, kKennwort);
+        ADD_FAILURE() << "komprimiert neben dem Halter";
+    } catch (const platform::Error& e) {
+        EXPECT_EQ(e.number(), err::FileInUse);
+        EXPECT_FALSE(e.description().contains(seitendatei())) << qPrintable(e.description());
+    }
+    k.schreibe("ende");
+    EXPECT_EQ(k.ende(), 0);
+    EXPECT_NO_THROW(compactInPlace(datei_, kKennwort));
+    EXPECT_EQ(namen(), (QStringList{QStringLiteral("erster"), QStringLiteral("kind")}));
+}
+
 // A document store marked by a newer program is refused when it is attached,
 // as a main file is.
 TEST_F(DaoSperren, NeueresFormatEinerAngehaengtenDateiWirdAbgewiesen) {

@@ -109,6 +109,19 @@ std::shared_ptr<Halt> alleinHalten(const QString& canonical);
 std::shared_ptr<Halt> mitHalten(const std::shared_ptr<Halt>& unter);
 // Whether a connection of another process has the file open now (tests).
 bool gehaltenVonAnderen(const QString& canonical);
+// A holder whose side file was deleted or replaced takes its hold again on
+// the one at the path (before each write transaction).
+void haltErneuern(const QString& canonical);
+// Work on the whole file: the connection that holds the engine's exclusive
+// lock on it for the work's duration, kept by the work's hold; looked up by
+// the file (empty until the work takes it).
+void motorSetzen(Halt& h, std::shared_ptr<DatabaseImpl> motor);
+std::shared_ptr<DatabaseImpl> motorZu(const QString& canonical);
+// 3051 naming the journal of an interrupted save that this desk cannot
+// roll back (it may not write the file).
+[[noreturn]] void unterbrochenesSpeichern(const QString& datei);
+// Held without any lock (where this user may only read, read-only media).
+bool ohneSperre(const Halt& h);
 // The writers' queue of the file, served in the order of arrival: a handle
 // holding the turn; -1 when the file has no usable queue (nothing to wait
 // for), -2 when the one being served held its turn longer than the bound,

@@ -22,7 +22,14 @@
 //
 // The side file is opened only when it is a regular file and not a link
 // (another member of a shared folder's group could put anything there), and
-// is made writable by whoever may write the database.
+// is made only by whoever may write the database, with its group and mode.
+//
+// Any member of the group may also delete or replace the side file: its
+// holders would keep their locks on a file nobody else sees. So each hold
+// lies on the database file too (one byte far beyond any page, where the
+// engine never reads or locks), and work on the whole file needs both; a
+// holder whose side file is no longer the file at its path takes its hold
+// again on the one there.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -58,6 +65,9 @@ constexpr off_t kZaehler = 8;
 constexpr int kPlaetze = 1024;
 constexpr off_t kPlatzSperren = 64;
 constexpr off_t kPlatzNummern = kPlatzSperren + kPlaetze;
+// On the database file: the byte of the holds, past the engine's lock bytes
+// and beyond any archive's size.
+constexpr off_t kDatenbankhalt = off_t(1) << 40;
 
 std::atomic<int> warteschlangeMs{30000};
 
@@ -111,10 +121,21 @@ Seitendatei seitendateiOeffnen(const QString& canonical, bool schreiben) {
     const QByteArray n = QFile::encodeName(s.pfad);
     constexpr int kArt = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
     const Sollrechte soll = sollrechte(canonical);
+    // Made only by a desk that may write the database (or, for one about
+    // to be made, its folder): a desk that may only read would make it its
+    // own, and the writers could no longer take its locks.
+    const bool anlegen = QFileInfo::exists(canonical) ? darfSchreiben(canonical)
+                                                      : darfSchreiben(QFileInfo(canonical).absolutePath());
     bool neu = false;
-    int fd = ::open(n.constData(), O_RDWR | O_CREAT | O_EXCL | kArt, 0600);
-    if (fd >= 0) neu = true;
-    else if (errno == EEXIST) fd = ::open(n.constData(), O_RDWR | kArt);
+    int fd = -1;
+    if (anlegen) {
+        fd = ::open(n.constData(), O_RDWR | O_CREAT | O_EXCL | kArt, 0600);
+        if (fd >= 0) neu = true;
+        else if (errno == EEXIST) fd = ::open(n.constData(), O_RDWR | kArt);
+    } else {
+        fd = ::open(n.constData(), (schreiben ? O_RDWR : O_RDONLY) | kArt);
+        if (fd < 0 && errno == ENOENT) errno = EACCES;  // not ours to make
+    }
     if (fd < 0) {
         s.fehler = errno;
         if (keineDatei(s.fehler)) {
@@ -133,7 +154,7 @@ Seitendatei seitendateiOeffnen(const QString& canonical, bool schreiben) {
             return s;
         }
     } else {
-        s.schreibbar = true;
+        s.schreibbar = anlegen || schreiben;
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -144,8 +165,9 @@ Seitendatei seitendateiOeffnen(const QString& canonical, bool schreiben) {
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     // Made now, or made by this user with other rights than the database's
-    // (an older program): given the database's mode and group.
-    if (s.schreibbar && (neu || st.st_uid == ::geteuid())) {
+    // (an older program, or one that made it where it could only read):
+    // given the database's mode and group.
+    if (neu || st.st_uid == ::geteuid()) {
         if (soll.gruppeSetzen && st.st_gid != soll.gruppe) (void)::fchown(fd, static_cast<uid_t>(-1), soll.gruppe);
         if ((st.st_mode & 0777) != soll.modus) ::fchmod(fd, soll.modus);
     }
@@ -164,16 +186,95 @@ void einmalMelden(const Seitendatei& s) {
     qCWarning(lcSperren).noquote() << "Sperrdatei nicht benutzbar:" << s.pfad << QString::fromLocal8Bit(std::strerror(s.fehler));
 }
 
-// One per database file and process: the handle whose byte 0 is locked.
+// One per database file and process: the handle whose byte 0 is locked,
+// and the handle on the database file that holds its byte of the holds.
+// Both stay open while the entry lives: closing a handle on the database
+// file would drop the engine's own locks of this process on it.
 struct Eintrag {
     int fd = -1;
+    int datenbank = -1;
+    bool datenbankGesperrt = false;
     int gemeinsam = 0;  // connections holding it shared
     int allein = 0;     // exclusive holds and the connections under them
+    std::weak_ptr<DatabaseImpl> motor;  // of the exclusive hold
 };
 
 std::mutex mutex;
 std::condition_variable freigegeben;
 QHash<QString, Eintrag> eintraege;  // canonical database path
+
+// Whether the open handle is the file at the path (not one that was deleted
+// or replaced since it was opened).
+bool dieselbeDatei(int fd, const QString& pfad) {
+    struct stat offen {}, dort {};
+    return ::fstat(fd, &offen) == 0 && ::lstat(QFile::encodeName(pfad).constData(), &dort) == 0 &&
+           offen.st_dev == dort.st_dev && offen.st_ino == dort.st_ino;
+}
+
+// A handle on the database file for its byte of the holds; -1 when there
+// is none to be had (no file yet, no right, no regular file).
+int datenbankOeffnen(const QString& canonical, bool schreiben) {
+    const int fd = ::open(QFile::encodeName(canonical).constData(),
+                          (schreiben ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// The hold on the database file itself, taken on a handle of its own
+// while this process has no entry for it (so nothing of it has the file
+// open, and the handle may be closed again): shared (F_RDLCK) or alone; -1
+// when it is not to be had (no file yet, no right, a file system without
+// locks), -2 when another handle holds it.
+int datenbankHalten(const QString& canonical, short art) {
+    const int fd = datenbankOeffnen(canonical, art == F_WRLCK);
+    if (fd < 0) return -1;
+    const int e = sperre(fd, art, kDatenbankhalt);
+    if (e == 0) return fd;
+    ::close(fd);
+    return belegt(e) ? -2 : -1;
+}
+
+// Whether another handle holds the database file (read without taking it).
+bool datenbankGehalten(const QString& canonical) {
+    const int fd = datenbankOeffnen(canonical, false);
+    if (fd < 0) return false;
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = kDatenbankhalt;
+    fl.l_len = 1;
+    const bool gehalten = ::fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
+    ::close(fd);
+    return gehalten;
+}
+
+// A holder takes its hold again where its side file is no longer the one at
+// the path, and takes the hold on the database file once it can. A handle
+// on the database file opened here stays with the entry even while its
+// lock is not to be had: connections of this process have the file open.
+void auffrischen(const QString& canonical, Eintrag& e) {
+    if (e.allein > 0) return;
+    if (!e.datenbankGesperrt) {
+        if (e.datenbank < 0) e.datenbank = datenbankOeffnen(canonical, false);
+        if (e.datenbank >= 0) e.datenbankGesperrt = sperre(e.datenbank, F_RDLCK, kDatenbankhalt) == 0;
+    }
+    if (e.fd >= 0 && dieselbeDatei(e.fd, sperrdateiZu(canonical))) return;
+    const Seitendatei s = seitendateiOeffnen(canonical, false);
+    if (s.fd < 0) return;
+    // Locked alone there: work on the whole file is starting, and is
+    // refused at the hold on the database file; tried again next time.
+    if (sperre(s.fd, F_RDLCK, kOffen) != 0) {
+        ::close(s.fd);
+        return;
+    }
+    if (e.fd >= 0) ::close(e.fd);
+    e.fd = s.fd;
+}
 
 }  // namespace
 
@@ -223,7 +324,11 @@ struct Halt {
     bool allein = false;
     bool leer = false;          // no lock could be taken: nothing to release
     int sperrfehler = 0;        // leer: why the lock itself failed (0: the side file could not be used)
+    // Work on the whole file: the connection that holds the engine's own
+    // exclusive lock on it, from before the work reads it until it ends.
+    std::shared_ptr<DatabaseImpl> motor;
     ~Halt() {
+        motor.reset();  // before the locks below go
         if (leer) return;
         std::lock_guard g(mutex);
         auto it = eintraege.find(datei);
@@ -231,11 +336,25 @@ struct Halt {
         (allein ? it->allein : it->gemeinsam)--;
         if (it->allein == 0 && it->gemeinsam == 0) {
             if (it->fd >= 0) ::close(it->fd);
+            if (it->datenbank >= 0) ::close(it->datenbank);
             eintraege.erase(it);
         }
         freigegeben.notify_all();
     }
 };
+
+void motorSetzen(Halt& h, std::shared_ptr<DatabaseImpl> motor) {
+    std::lock_guard g(mutex);
+    if (auto it = eintraege.find(h.datei); it != eintraege.end()) it->motor = motor;
+    h.motor = std::move(motor);
+}
+
+std::shared_ptr<DatabaseImpl> motorZu(const QString& canonical) {
+    std::lock_guard g(mutex);
+    auto it = eintraege.find(canonical);
+    return it == eintraege.end() ? nullptr : it->motor.lock();
+}
+bool ohneSperre(const Halt& h) { return h.leer; }
 
 namespace {
 
@@ -258,6 +377,7 @@ std::shared_ptr<Halt> gemeinsamHalten(const QString& canonical, int wartenMs) {
         auto it = eintraege.find(canonical);
         if (it != eintraege.end()) {
             if (it->allein == 0) {
+                auffrischen(canonical, *it);
                 ++it->gemeinsam;
                 auto h = std::make_shared<Halt>();
                 h->datei = canonical;
@@ -272,19 +392,35 @@ std::shared_ptr<Halt> gemeinsamHalten(const QString& canonical, int wartenMs) {
         // Not usable (read-only media, a folder nobody may write to, or
         // something that is no file): held without a lock. Work on the whole
         // file refuses such a side file, so nothing runs beside this one.
+        // Still held on the database file itself, where it can be read.
         if (s.fd < 0) {
             if (s.grund != Seitendatei::KeinRecht) einmalMelden(s);
-            return leererHalt(canonical);
+            const int d = datenbankHalten(canonical, F_RDLCK);
+            if (d == -1) return leererHalt(canonical);
+            if (d >= 0) {
+                eintraege.insert(canonical, Eintrag{-1, d, true, 1, 0});
+                auto h = std::make_shared<Halt>();
+                h->datei = canonical;
+                return h;
+            }
+            if (Uhr::now() >= bis) fehler(err::ExclusivelyOpen, canonical);
+            g.unlock();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            g.lock();
+            continue;
         }
         const int e = sperre(s.fd, F_RDLCK, kOffen);
-        if (e == 0) {
-            eintraege.insert(canonical, Eintrag{s.fd, 1, 0});
+        // Held alone on the database file by work whose side file is
+        // another (this one replaced it): waited for as below.
+        const int d = e == 0 ? datenbankHalten(canonical, F_RDLCK) : -1;
+        if (e == 0 && d != -2) {
+            eintraege.insert(canonical, Eintrag{s.fd, d, d >= 0, 1, 0});
             auto h = std::make_shared<Halt>();
             h->datei = canonical;
             return h;
         }
         ::close(s.fd);
-        if (!belegt(e)) return leererHalt(canonical, e);  // a file system without locks
+        if (e != 0 && !belegt(e)) return leererHalt(canonical, e);  // a file system without locks
         // Another program works on the whole file.
         if (Uhr::now() >= bis) fehler(err::ExclusivelyOpen, canonical);
         g.unlock();
@@ -299,18 +435,40 @@ std::shared_ptr<Halt> alleinHalten(const QString& canonical) {
     // Where this user may only read, nothing can be changed anyway (the work
     // itself refuses the file); a lock is not to be had there.
     if (!darfSchreiben(canonical) || nurLesbaresMedium(canonical)) return leererHalt(canonical);
-    Seitendatei s = seitendateiOeffnen(canonical, true);
-    if (s.fd < 0) sperrdateiFehler(s, canonical);
-    const int e = sperre(s.fd, F_WRLCK, kOffen);
-    if (e != 0) {
+    Seitendatei s;
+    // The file locked must be the one at the path: one deleted or replaced
+    // between its opening and its lock would hold nobody off.
+    for (int versuch = 0;; ++versuch) {
+        s = seitendateiOeffnen(canonical, true);
+        if (s.fd < 0) sperrdateiFehler(s, canonical);
+        const int e = sperre(s.fd, F_WRLCK, kOffen);
+        if (e != 0) {
+            ::close(s.fd);
+            if (belegt(e)) fehler(err::FileInUse, canonical);
+            s.fd = -1;
+            s.grund = Seitendatei::KeineSperren;
+            s.fehler = e;
+            sperrdateiFehler(s, canonical);
+        }
+        if (dieselbeDatei(s.fd, s.pfad)) break;
         ::close(s.fd);
-        if (belegt(e)) fehler(err::FileInUse, canonical);
-        s.fd = -1;
-        s.grund = Seitendatei::KeineSperren;
-        s.fehler = e;
-        sperrdateiFehler(s, canonical);
+        if (versuch == 3) fehler(err::FileInUse, canonical);
     }
-    eintraege.insert(canonical, Eintrag{s.fd, 0, 1});
+    // A desk that holds a side file that was deleted or replaced since it
+    // took it, or that could not read it, still holds the database file.
+    const int d = datenbankHalten(canonical, F_WRLCK);
+    if (d == -2) {
+        ::close(s.fd);
+        throw platform::Error(
+            err::FileInUse,
+            QStringLiteral("'%1' konnte nicht verwendet werden; Datei wird bereits verwendet. Sie ist an einem "
+                           "anderen Arbeitsplatz oder in einem anderen Programm geöffnet, das die Sperrdatei '%2' "
+                           "nicht sieht: Sie wurde gelöscht oder ersetzt, während die Datenbank dort geöffnet war, "
+                           "oder ist dort nicht lesbar. Arbeiten an der ganzen Datenbank sind erst möglich, wenn die "
+                           "Datenbank dort geschlossen ist.")
+                .arg(canonical, s.pfad));
+    }
+    eintraege.insert(canonical, Eintrag{s.fd, d < 0 ? -1 : d, d >= 0, 0, 1});
     auto h = std::make_shared<Halt>();
     h->datei = canonical;
     h->allein = true;
@@ -331,7 +489,7 @@ bool gehaltenVonAnderen(const QString& canonical) {
     std::lock_guard g(mutex);
     if (eintraege.contains(canonical)) return false;
     const Seitendatei s = seitendateiOeffnen(canonical, false);
-    if (s.fd < 0) return false;
+    if (s.fd < 0) return datenbankGehalten(canonical);
     struct flock fl {};
     fl.l_type = F_WRLCK;
     fl.l_whence = SEEK_SET;
@@ -339,7 +497,12 @@ bool gehaltenVonAnderen(const QString& canonical) {
     fl.l_len = 1;
     const bool anderer = ::fcntl(s.fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
     ::close(s.fd);
-    return anderer;
+    return anderer || datenbankGehalten(canonical);
+}
+
+void haltErneuern(const QString& canonical) {
+    std::lock_guard g(mutex);
+    if (auto it = eintraege.find(canonical); it != eintraege.end()) auffrischen(canonical, *it);
 }
 
 // --- the queue of writers ---------------------------------------------------------

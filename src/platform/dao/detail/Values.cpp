@@ -1,5 +1,6 @@
 // Field definitions, value conversion, errors and SQL functions.
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
 #include <cmath>
@@ -425,7 +426,36 @@ void schreibschutzMelden(sqlite3* db) {
     }
 }
 
+// The file of the connection whose journal is left from an interrupted
+// save; the main file when none is found.
+QString mitJournal(sqlite3* db) {
+    QString erste;
+    for (int i = 0; const char* schema = sqlite3_db_name(db, i); ++i) {
+        const char* datei = sqlite3_db_filename(db, schema);
+        if (!datei || !*datei) continue;
+        const QString pfad = QFile::decodeName(datei);
+        if (erste.isEmpty()) erste = pfad;
+        if (QFileInfo::exists(pfad + QStringLiteral("-journal"))) return pfad;
+    }
+    return erste;
+}
+
+QString hauptdatei(sqlite3* db) {
+    const char* datei = db ? sqlite3_db_filename(db, "main") : nullptr;
+    return datei ? QFile::decodeName(datei) : QString();
+}
+
 }  // namespace
+
+void unterbrochenesSpeichern(const QString& datei) {
+    throw platform::Error(err::CannotOpen,
+                          QStringLiteral("Die Datenbank '%1' kann zurzeit nicht gelesen werden: Neben ihr liegt das "
+                                         "Journal '%1-journal' eines unterbrochenen Speicherns, und nur ein "
+                                         "Arbeitsplatz, der die Datenbank beschreiben darf, kann es zurücksetzen. "
+                                         "Das geschieht, sobald ein solcher Arbeitsplatz das Archiv öffnet; versuchen "
+                                         "Sie es danach erneut.")
+                              .arg(datei));
+}
 
 void raise(sqlite3* db, int rc, const QString& name) {
     int ext = db ? sqlite3_extended_errcode(db) : rc;
@@ -449,12 +479,13 @@ void raise(sqlite3* db, int rc, const QString& name) {
         }
         fehler(err::Reserved, msg);
     case SQLITE_READONLY:
+        if (ext == SQLITE_READONLY_ROLLBACK) unterbrochenesSpeichern(db ? mitJournal(db) : name);
         if (db) schreibschutzMelden(db);
         fehler(err::ReadOnly);
     case SQLITE_BUSY: fehler(err::RecordLocked);
     case SQLITE_LOCKED: fehler(err::TableInUse, name);
-    case SQLITE_NOTADB: fehler(err::UnrecognizedFormat, name);
-    case SQLITE_CORRUPT: fehler(err::Corrupt, name);
+    case SQLITE_NOTADB: fehler(err::UnrecognizedFormat, name.isEmpty() ? hauptdatei(db) : name);
+    case SQLITE_CORRUPT: fehler(err::Corrupt, name.isEmpty() ? hauptdatei(db) : name);
     case SQLITE_FULL: fehler(err::DiskFull);
     case SQLITE_INTERRUPT: fehler(err::Cancelled);
     case SQLITE_NOMEM: fehler(err::OutOfMemory);
