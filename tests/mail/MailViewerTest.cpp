@@ -609,15 +609,18 @@ TEST(MailViewerTest, AnlagenAufSchreibgeschuetztemArchiv) {
     klicke(v, QStringLiteral("xpButton3"));
     ASSERT_EQ(u.geoeffnet.size(), 1);
     EXPECT_EQ(lies(u.geoeffnet[0]), alleBytes());
-    // Held open read-only: another writer is refused meanwhile.
+    EXPECT_EQ(lies(dat), vorher);
+    // Held open read-only, it keeps no lock that would stop a desk that may
+    // write: that desk's save goes through beside it.
     dao::setBusyTimeout(50);
-    EXPECT_NE(testhilfe::fehlerVon([&] {
+    EXPECT_EQ(testhilfe::fehlerVon([&] {
                   dao::Database db = dao::openDatabase(dat, testarchiv::kKennwort);
                   db.execute(QStringLiteral("INSERT INTO Anhang (AID) VALUES (1)"));
               }),
               0);
     dao::setBusyTimeout(3000);
+    const QByteArray daneben = lies(dat);
     v->parentWidget()->close();
     QCoreApplication::processEvents();
-    EXPECT_EQ(lies(dat), vorher);
+    EXPECT_EQ(lies(dat), daneben);
 }
