@@ -292,6 +292,8 @@ TEST_F(ZweiBenutzer, NurLesenderArbeitsplatzSiehtJedenGespeichertenSatzGanz) {
 TEST_F(ZweiBenutzer, NurLesenderOhneSperrdateienSperrtDenEigentuemerNichtAus) {
     anlegen(QStringLiteral("022"));
     const QString gruppe = ordner_ + QStringLiteral("/Gruppe");
+    // The folder is the group's to write, the files are A's alone.
+    rechteSetzen(gruppe, kA, kGruppe, 02775);
     const auto sperrdateien = [&] {
         return QDir(gruppe).entryList({QStringLiteral(".*-sperre")}, QDir::AllEntries | QDir::Hidden | QDir::System);
     };
