@@ -1,5 +1,9 @@
 #include "archives/Wartung.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -136,7 +140,16 @@ int Datensaetze_ohne_Dokument_loeschen(const QString& dbDatei, const QString& ke
 }
 
 void Archiv_komprimieren(const QString& pfad, const QString& kennwort, const dao::Kopieroptionen& wie) {
-    if (!QFileInfo(pfad).isFile()) dao::fehler(dao::err::FileNotFound, pfad);
+    if (!QFileInfo(pfad).isFile()) {
+        // There but out of this user's reach is not missing.
+        struct stat st {};
+        if (::stat(QFile::encodeName(pfad).constData(), &st) != 0 && errno == EACCES)
+            throw Error(dao::err::NoReadPermission,
+                        dao::beschreibung(dao::err::NoReadPermission, pfad) +
+                            QStringLiteral(" Ihnen fehlt das Recht, den Ordner '%1' zu lesen.")
+                                .arg(QFileInfo(pfad).absolutePath()));
+        dao::fehler(dao::err::FileNotFound, pfad);
+    }
     // The archive's documents lie in its document store beside it: that is
     // where deleted records leave most of their space.
     QStringList dateien{pfad};

@@ -235,6 +235,18 @@ TEST_F(ZweiBenutzer, UnbrauchbareSperrdateiVerhindertDasKomprimierenNebenEinemSc
     }
 }
 
+// Under umask 077 A's archive folder is closed to B: B's search, save and
+// compaction name the missing read permission, not a missing file.
+TEST_F(ZweiBenutzer, UnterUmask077FehltDasLeserecht) {
+    anlegen(QStringLiteral("077"));
+    for (const QString& modus : {QStringLiteral("zaehlen"), QStringLiteral("speichern"), QStringLiteral("komprimieren")}) {
+        SCOPED_TRACE(modus.toStdString());
+        const QStringList z = lauf(kB, {modus, datei_}, QStringLiteral("077"));
+        ASSERT_EQ(z.size(), 1);
+        EXPECT_TRUE(z[0].startsWith(QLatin1String("fehler 3112 ")) && z[0].contains(datei_)) << qPrintable(z[0]);
+    }
+}
+
 // Files 0644 of A: B may only read them. B reads in a loop, on one kept
 // connection and on a fresh one per round, while A files records and
 // compacts: B never sees a record without its pages nor a "damaged" file,

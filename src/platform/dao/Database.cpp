@@ -542,8 +542,9 @@ void Database::attach(const QString& path, const QString& alias) {
     for (const QString& s : impl_->schemas)
         if (s.compare(alias, Qt::CaseInsensitive) == 0) fehler(err::InvalidArgument);
     QFileInfo fi(path);
-    if (!fi.exists()) fehler(err::FileNotFound, path);
+    vorhandenPruefen(path);
     gewoehnlicheDateiPruefen(fi, path);
+    if (!fi.isReadable()) keinLeserecht(path);
     if (fi.size() == 0) fehler(err::UnrecognizedFormat, path);
     const bool keyed = impl_->encrypted && !hasPlainHeader(fi.absoluteFilePath());
     const QByteArray salt = keyed ? fileSalt(fi.absoluteFilePath()) : QByteArray();

@@ -404,16 +404,22 @@ TEST_F(DaoSperren, FehlendesLeserechtWirdAlsSolchesGemeldet) {
     createDatabase(zu + QStringLiteral("/ZU.mdb"), kKennwort).close();
     ASSERT_EQ(::chmod(QFile::encodeName(zu).constData(), 0700), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(datei_).constData(), 0600), 0);
+    const QString offen = dir_.filePath(QStringLiteral("OFFEN.mdb"));
+    createDatabase(offen, kKennwort).close();
+    ASSERT_EQ(::chmod(QFile::encodeName(offen).constData(), 0644), 0);
     for (const QString& datei : {zu + QStringLiteral("/ZU.mdb"), datei_}) {
-        SCOPED_TRACE(datei.toStdString());
-        Kind k([datei](Kind&) {
-            if (::setresgid(61238, 61238, 61238) != 0 || ::setresuid(61238, 61238, 61238) != 0) return 7;
-            openDatabase(datei, kKennwort).close();
-            return 0;
-        });
-        const std::string z = k.naechste();
-        EXPECT_EQ(z.rfind("fehler 3112 ", 0), 0u) << z;
-        EXPECT_NE(z.find(datei.toStdString()), std::string::npos) << z;
+        for (const bool angehaengt : {false, true}) {
+            SCOPED_TRACE(datei.toStdString() + (angehaengt ? " angehängt" : " geöffnet"));
+            Kind k([datei, offen, angehaengt](Kind&) {
+                if (::setresgid(61238, 61238, 61238) != 0 || ::setresuid(61238, 61238, 61238) != 0) return 7;
+                if (angehaengt) openDatabase(offen, kKennwort).attach(datei, QStringLiteral("daten"));
+                else openDatabase(datei, kKennwort).close();
+                return 0;
+            });
+            const std::string z = k.naechste();
+            EXPECT_EQ(z.rfind("fehler 3112 ", 0), 0u) << z;
+            EXPECT_NE(z.find(datei.toStdString()), std::string::npos) << z;
+        }
     }
 }
 
