@@ -23,6 +23,7 @@ int main(int argc, char* argv[]) {
     core::Deutsch_einrichten();
     platform::log::protokollEinrichten(QStringLiteral("Flinkor"));
     core::Tempreste_entfernen();
+    core::Wiedervorlage_beimStart();
     // A filing that waits for other desks shows why.
     archives::Warteschlange_begleiten();
     // The program's own picture also on boxes that have no window above them.

@@ -129,7 +129,7 @@ int Datensaetze_ohne_Dokument_loeschen(const QString& dbDatei, const QString& ke
     db.close();
     // The follow-up entries of records that are gone point nowhere.
     if (!geloescht.isEmpty() && QFileInfo::exists(wiedervorlageMdb)) {
-        dao::Database wv = dao::openDatabase(wiedervorlageMdb);
+        dao::Database wv = dao::openDatabase(wiedervorlageMdb, core::archivkennwort());
         wv.beginTrans();
         for (long id : geloescht)
             wv.execute(QStringLiteral("DELETE FROM Wiedervorlage WHERE DocID = ? AND DBDatei = ?"),

@@ -13,6 +13,7 @@
 
 #include "core/Initialisierung.h"
 #include "core/Tempdatei.h"
+#include "core/Wiedervorlage.h"
 #include "core/frmLogin.h"
 #include "platform/log/Protokoll.h"
 #include "platform/ui/Ui.h"
@@ -91,18 +92,40 @@ void Instanz_freigeben() {
     sperrDatei = -1;
 }
 
-bool Tempreste_entfernen() {
+namespace {
+
+// Work on the program folder's files that no running Belegarium may meet:
+// under the instance lock, held already or taken for the moment (no
+// Belegarium starts meanwhile). False when the lock is not to be had.
+bool unterInstanzsperre(const std::function<void()>& tun) {
     const bool gehalten = sperrDatei >= 0;
-    // Held for the moment of the cleanup: no Belegarium starts meanwhile.
-    if (!gehalten && (laufzeitOrdner().isEmpty() || !Instanz_sperren() || sperrDatei < 0)) {
+    if (!gehalten && (laufzeitOrdner().isEmpty() || !Instanz_sperren() || sperrDatei < 0)) return false;
+    tun();
+    if (!gehalten) Instanz_freigeben();
+    return true;
+}
+
+}  // namespace
+
+bool Tempreste_entfernen() {
+    int reste = 0;
+    if (!unterInstanzsperre([&] { reste = Tempordner_leeren(); })) {
         qCInfo(belegariumLog) << "TEMP bleibt, wie es ist: Vellura läuft oder ist nicht festzustellen";
         return false;
     }
-    const int reste = Tempordner_leeren();
-    if (!gehalten) Instanz_freigeben();
     if (reste > 0) qCInfo(belegariumLog) << "Reste eines abgebrochenen Laufs aus TEMP entfernt:" << reste;
     else qCDebug(belegariumLog) << "TEMP war leer";
     return true;
+}
+
+bool Wiedervorlage_beimStart() {
+    bool ok = false;
+    if (!unterInstanzsperre([&] { ok = Wiedervorlage_uebernehmen(); })) {
+        // A running Belegarium took it over at its own start.
+        qCDebug(belegariumLog) << "Wiedervorlage.mdb: Vellura läuft, keine Übernahme";
+        return false;
+    }
+    return ok;
 }
 
 void sofortBeendenStandard() {
@@ -125,6 +148,7 @@ bool Programmstart() {
         return false;
     }
     Tempreste_entfernen();
+    Wiedervorlage_beimStart();
     Initialisierung_laden();
     return frmLogin_zeigen();
 }

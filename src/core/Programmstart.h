@@ -38,6 +38,10 @@ void Instanz_freigeben();
 // Belegarium and Flinkor at their start, before anything is decrypted.
 // False when they stay.
 bool Tempreste_entfernen();
+// A follow-up file of an older version without a key taken over into a
+// keyed one (Wiedervorlage_uebernehmen), under the instance lock as above.
+// Called by Belegarium and Flinkor at their start. False when it stays.
+bool Wiedervorlage_beimStart();
 
 // Ends the program at once, without the main window's closing steps.
 [[noreturn]] void sofortBeendenStandard();

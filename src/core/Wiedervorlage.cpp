@@ -1,13 +1,22 @@
 #include "core/Wiedervorlage.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "core/Globals.h"
+#include "core/Installation.h"
 #include "core/Programmordner.h"
 #include "core/Prozeduren.h"
 #include "platform/dao/Dao.h"
+#include "platform/log/Protokoll.h"
 #include "platform/text/Error.h"
 #include "platform/ui/Ui.h"
 
@@ -44,6 +53,55 @@ constexpr long kBreit = 255;
 // The fields that older files hold narrower.
 constexpr const char* kVerbreitert[] = {"DBDatei", "Ablagelaufwerk"};
 
+// A plain SQLite file starts with this; a keyed one with its random salt.
+bool klartext(const QString& pfad) {
+    QFile f(pfad);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    return f.read(16) == QByteArray("SQLite format 3", 16);
+}
+
+// The file holds records' notes and index values: only its owner reads it,
+// whatever the folder's way.
+void nurFuerBesitzer(const QString& pfad) {
+    if (::chmod(QFile::encodeName(pfad).constData(), 0600) != 0)
+        qCWarning(belegariumLog) << "Wiedervorlage.mdb: Rechte nicht auf 0600 gesetzt:" << errno;
+}
+
+// A new file with the table, keyed, 0600; a failure leaves no file.
+void neuAnlegen(const QString& pfad, const QString& kennwort) {
+    dao::Database db = dao::createDatabase(pfad, kennwort);
+    try {
+        nurFuerBesitzer(pfad);
+        dao::TableDef td = db.createTableDef(QStringLiteral("Wiedervorlage"));
+        for (const Feld& f : kFelder) {
+            dao::Field fld = td.createField(QString::fromLatin1(f.name), f.typ, f.groesse);
+            if (f.leerErlaubt) fld.setAllowZeroLength(true);
+            td.fields().append(fld);
+        }
+        db.tableDefs().append(td);
+        db.close();
+    } catch (...) {
+        // A file without its table would make every later write fail.
+        db.close();
+        QFile::remove(pfad);
+        throw;
+    }
+}
+
+// The plain file's bytes overwritten before its blocks are given back.
+void ueberschreiben(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return;
+    const QByteArray null(64 * 1024, '\0');
+    for (off_t weg = 0; weg < st.st_size;) {
+        const size_t n = static_cast<size_t>(std::min<off_t>(null.size(), st.st_size - weg));
+        const ssize_t w = ::pwrite(fd, null.constData(), n, weg);
+        if (w <= 0) return;
+        weg += w;
+    }
+    ::fsync(fd);
+}
+
 }  // namespace
 
 QString wiedervorlageMdb() { return imProgrammordner(QStringLiteral("Wiedervorlage.mdb")); }
@@ -79,7 +137,7 @@ void Wiedervorlage_erweitern(dao::Database& db) {
 }
 
 dao::Database Wiedervorlage_oeffnen() {
-    dao::Database db = dao::openDatabase(wiedervorlageMdb());
+    dao::Database db = dao::openDatabase(wiedervorlageMdb(), archivkennwort());
     try {
         Wiedervorlage_erweitern(db);
     } catch (...) {
@@ -98,22 +156,96 @@ void Wiedervorlage_anlegen() {
         Wiedervorlage_oeffnen().close();
         return;
     }
-    dao::Database db = dao::createDatabase(pfad);
-    try {
-        dao::TableDef td = db.createTableDef(QStringLiteral("Wiedervorlage"));
-        for (const Feld& f : kFelder) {
-            dao::Field fld = td.createField(QString::fromLatin1(f.name), f.typ, f.groesse);
-            if (f.leerErlaubt) fld.setAllowZeroLength(true);
-            td.fields().append(fld);
-        }
-        db.tableDefs().append(td);
-        db.close();
-    } catch (...) {
-        // A file without its table would make every later write fail.
-        db.close();
-        QFile::remove(pfad);
-        throw;
+    neuAnlegen(pfad, archivkennwort());
+}
+
+bool Wiedervorlage_uebernehmen() {
+    const QString pfad = wiedervorlageMdb();
+    const QFileInfo fi(pfad);
+    if (!fi.exists() && !fi.isSymLink()) return true;
+    if (fi.isSymLink() || !fi.isFile()) {
+        // Not followed: whatever lies there is not ours to replace.
+        qCWarning(belegariumLog) << "Wiedervorlage.mdb ist keine gewöhnliche Datei und bleibt, wie sie ist";
+        return false;
     }
+    if (!klartext(pfad)) return true;
+    const QString kennwort = archivkennwort();
+    if (kennwort.isEmpty()) {
+        qCWarning(belegariumLog) << "Wiedervorlage.mdb bleibt unverschlüsselt: die Installation hat keinen Schlüssel";
+        return false;
+    }
+    const QString neu = pfad + QStringLiteral(".neu");
+    try {
+        // Nobody else has the file open, and nobody opens it until it is replaced.
+        dao::Alleinzugriff halt({pfad});
+        QFile::remove(neu + QStringLiteral("-journal"));
+        QFile::remove(neu);
+        {
+            dao::OpenOptions o;
+            o.unter = &halt;
+            dao::Database alt = dao::openDatabase(pfad, QString(), o);
+            try {
+                neuAnlegen(neu, kennwort);
+                dao::Database db = dao::openDatabase(neu, kennwort);
+                try {
+                    if (alt.tableDefs().contains(QStringLiteral("Wiedervorlage"))) {
+                        QStringList felder;
+                        const dao::TableDef td = alt.tableDefs()[QStringLiteral("Wiedervorlage")];
+                        for (const Feld& f : kFelder)
+                            if (td.fields().contains(QString::fromLatin1(f.name))) felder << QString::fromLatin1(f.name);
+                        dao::Recordset von = alt.openRecordset(QStringLiteral("Wiedervorlage"), dao::dbOpenTable);
+                        dao::Recordset nach = db.openRecordset(QStringLiteral("Wiedervorlage"), dao::dbOpenTable);
+                        db.beginTrans();
+                        // In the table's order: the list shows due entries in it.
+                        for (; !von.eof(); von.moveNext()) {
+                            nach.addNew();
+                            for (const QString& f : felder) nach.setValue(f, von.value(f));
+                            nach.update();
+                        }
+                        db.commitTrans();
+                        nach.close();
+                        von.close();
+                    }
+                    db.close();
+                } catch (...) {
+                    if (db.transactionLevel() > 0) db.rollback();
+                    db.close();
+                    throw;
+                }
+            } catch (...) {
+                alt.close();
+                throw;
+            }
+            alt.close();
+        }
+        // A journal left beside the plain file would be rolled into the new one.
+        if (QFileInfo::exists(pfad + QStringLiteral("-journal")))
+            throw platform::Error(dao::err::FileInUse, QStringLiteral("Wiedervorlage.mdb-journal"));
+        const QByteArray altName = QFile::encodeName(pfad);
+        const int fd = ::open(altName.constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+        if (::rename(QFile::encodeName(neu).constData(), altName.constData()) != 0) {
+            const int fehler = errno;
+            if (fd >= 0) ::close(fd);
+            throw platform::dateifehler(fehler);
+        }
+        if (fd >= 0) {
+            ueberschreiben(fd);
+            ::close(fd);
+        }
+        const int ordner = ::open(QFile::encodeName(QFileInfo(pfad).absolutePath()).constData(),
+                                  O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (ordner >= 0) {
+            ::fsync(ordner);
+            ::close(ordner);
+        }
+    } catch (const platform::Error& e) {
+        QFile::remove(neu + QStringLiteral("-journal"));
+        QFile::remove(neu);
+        qCWarning(belegariumLog) << "Wiedervorlage.mdb bleibt vorerst unverschlüsselt:" << e.number() << e.description();
+        return false;
+    }
+    qCInfo(belegariumLog) << "Wiedervorlage.mdb verschlüsselt übernommen";
+    return true;
 }
 
 void Wiedervorlage_anhaengen(dao::Database& db, const Wiedervorlageeintrag& e, const QString& schema) {

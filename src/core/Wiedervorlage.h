@@ -1,7 +1,8 @@
 #pragma once
 // The follow-up database: Wiedervorlage.mdb in the program folder, one table
-// Wiedervorlage, no password. Writers only ever append rows; the follow-up
-// list reads, changes and deletes them.
+// Wiedervorlage, keyed with the installation's archive password (it holds
+// records' notes and index values) and readable by its owner only. Writers
+// only ever append rows; the follow-up list reads, changes and deletes them.
 #include <QDate>
 #include <QString>
 
@@ -39,13 +40,21 @@ QString wiedervorlageMdb();
 QString ablagelaufwerkFuerEintrag(const QString& ablageLaufwerk);
 QString ablagelaufwerkAusEintrag(const QString& gespeichert);
 
-// Creates the file with its table when it is missing, and widens an older
-// file (see Wiedervorlage_oeffnen). A file whose table could not be made is
-// removed again, so the next write starts afresh. Failures throw
-// platform::Error.
+// Creates the file with its table when it is missing (keyed, mode 0600), and
+// widens an older file (see Wiedervorlage_oeffnen). A file whose table could
+// not be made is removed again, so the next write starts afresh. Failures
+// throw platform::Error.
 void Wiedervorlage_anlegen();
 
-// Opens the file shared and writable, without password. An older file whose
+// An older file without a key is replaced by a keyed one (mode 0600) with
+// the same rows in the same order; the plain file's bytes are overwritten
+// and it is gone. Run at the start of the programs under the instance lock.
+// A file that another program holds open, or an installation without a
+// key, leaves it as it is until the next start: false, and said in the log.
+// True when there is nothing (more) to take over.
+bool Wiedervorlage_uebernehmen();
+
+// Opens the file shared and writable, with the installation's key. An older file whose
 // DBDatei holds only 200 characters or whose Ablagelaufwerk holds only five
 // (a drive root) gets the fields widened to 255 first, its rows and their
 // order kept; a failure changes nothing. 3024 when the file is missing.

@@ -194,7 +194,7 @@ void Datensatz_loeschen(dao::Database& db, const archives::Archivort& ort, long 
     if (QFileInfo::exists(wiedervorlageMdb)) {
         dao::OpenOptions o;
         o.owner = db.owner();
-        wv = dao::openDatabase(wiedervorlageMdb, QString(), o);
+        wv = dao::openDatabase(wiedervorlageMdb, core::archivkennwort(), o);
         wv.beginTrans();
     }
     QStringList beiseite;

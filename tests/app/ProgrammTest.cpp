@@ -1,4 +1,5 @@
 #include <QCryptographicHash>
+#include <QDate>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -168,6 +169,70 @@ TEST_F(Programm, TempdateienEinesGetoetetenLaufsGehenBeimNaechstenStart) {
             EXPECT_TRUE(tempLeer());
             EXPECT_TRUE(log(QStringLiteral("Belegarium")).contains(entfernt));
         }
+    }
+}
+
+// A follow-up file of an older version, without a key and holding a
+// record's note, is taken over at the next start of Flinkor or of
+// Belegarium (before its login window shows) into one keyed with the
+// installation's archive key, mode 0600: the rows are there with the key,
+// the note is in no file of the program folder any more.
+TEST_F(Programm, AlteWiedervorlageWirdBeimStartVerschluesselt) {
+    namespace dao = platform::dao;
+    const QString wv = home.filePath(QStringLiteral("Wiedervorlage.mdb"));
+    const QString notiz = QStringLiteral("Notiz-Marke-0815");
+    const QString kennwort = core::ladeInstallation(home.filePath(QStringLiteral("Installation.ini"))).archivkennwort;
+    const auto mitMarke = [&] {
+        QStringList r;
+        QDirIterator it(home.path(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            if (const QString d = it.next(); testhilfe::lies(d).contains(notiz.toUtf8())) r << d;
+        return r;
+    };
+    for (const bool mitFlinkor : {true, false}) {
+        SCOPED_TRACE(mitFlinkor ? "Flinkor" : "Belegarium");
+        QFile::remove(wv);
+        {
+            dao::Database db = dao::createDatabase(wv);
+            dao::TableDef td = db.createTableDef(QStringLiteral("Wiedervorlage"));
+            const std::pair<const char*, int> felder[] = {
+                {"Vorlagedatum", dao::dbDate}, {"Stichwort", dao::dbText},  {"DBDatei", dao::dbText},
+                {"DBName", dao::dbText},       {"DocID", dao::dbLong},      {"Notizen", dao::dbMemo},
+                {"Blattzahl", dao::dbInteger}, {"Erweiterung", dao::dbText}, {"Datenbanktyp", dao::dbText},
+                {"Ablagelaufwerk", dao::dbText}};
+            for (const auto& [name, typ] : felder)
+                td.fields().append(td.createField(QString::fromLatin1(name), typ, typ == dao::dbText ? 100 : 0));
+            db.tableDefs().append(td);
+            for (int i = 1; i <= 2; ++i)
+                db.execute(QStringLiteral("INSERT INTO Wiedervorlage VALUES (?, 'alt', '/a/A.mdb', 'A', ?, ?, 1, 'TIF', "
+                                          "'Normal', ' ')"),
+                           {QDate(2027, 1, i), i, notiz});
+            db.close();
+        }
+        ASSERT_EQ(mitMarke(), QStringList{wv});
+        QProcess lauf;
+        if (mitFlinkor) {
+            starte(lauf, QStringLiteral(FLINKOR_EXE));
+            EXPECT_TRUE(bald([&] { return log(QStringLiteral("Flinkor")).contains(QStringLiteral("Wiedervorlage.mdb verschlüsselt übernommen")); }));
+            lauf.kill();
+            lauf.waitForFinished(10000);
+        } else {
+            env.insert(QStringLiteral("BELEGARIUM_STARTMESSUNG"), QStringLiteral("1"));
+            starte(lauf);
+            env.remove(QStringLiteral("BELEGARIUM_STARTMESSUNG"));
+            ASSERT_TRUE(lauf.waitForFinished(20000));
+            EXPECT_EQ(QString::fromLatin1(lauf.readAllStandardOutput()).trimmed(), QStringLiteral("angezeigt"));
+        }
+        EXPECT_EQ(mitMarke(), QStringList{});
+        EXPECT_EQ(testhilfe::modus(wv), 0600);
+        EXPECT_EQ(testhilfe::fehlerVon([&] { dao::openDatabase(wv).close(); }), dao::err::NotValidPassword);
+        dao::Database db = dao::openDatabase(wv, kennwort);
+        dao::Recordset rs = db.openRecordset(QStringLiteral("SELECT DocID, Notizen FROM Wiedervorlage"), dao::dbOpenSnapshot);
+        QStringList zeilen;
+        for (; !rs.eof(); rs.moveNext()) zeilen << rs.value(0).toString() + QLatin1Char('|') + rs.value(1).toString();
+        EXPECT_EQ(zeilen, (QStringList{"1|" + notiz, "2|" + notiz}));
+        rs.close();
+        db.close();
     }
 }
 

@@ -13,6 +13,7 @@
 #include <QtTest/QTest>
 
 #include "capture/Erfassungsumgebung.h"
+#include "core/Installation.h"
 #include "core/Wiedervorlage.h"
 #include "mail/Fensteranmeldung.h"
 #include "mail/MailViewer.h"
@@ -172,6 +173,32 @@ TEST_F(Wiedervorlageweg, DreiSchreiberEineListeUndIhreViewer) {
         EXPECT_FALSE(ui.offen());
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // The file holds the records' notes and index values: keyed with the
+    // installation's archive key and for its owner only, nothing of them in
+    // its bytes; with the key, the three entries are there.
+    const QString wv = core::wiedervorlageMdb();
+    EXPECT_EQ(testhilfe::fehlerVon([&] { dao::openDatabase(wv); }), dao::err::NotValidPassword);
+    EXPECT_EQ(testhilfe::modus(wv), 0600);
+    const QByteArray roh = testhilfe::lies(wv);
+    for (const char* klar : {"extern notiert", "erfasst", "Speicher-2027", "TESTARCHIV", "SQLite format"})
+        EXPECT_FALSE(roh.contains(klar)) << klar;
+    {
+        dao::Database db = dao::openDatabase(wv, core::archivkennwort());
+        dao::Recordset rs = db.openRecordset(
+            QStringLiteral("SELECT Stichwort, Notizen, Erweiterung, DBName FROM Wiedervorlage ORDER BY Stichwort"),
+            dao::dbOpenSnapshot);
+        QStringList zeilen;
+        for (; !rs.eof(); rs.moveNext())
+            zeilen << QStringList{rs.value(0).toString(), rs.value(1).toString(), rs.value(2).toString(),
+                                  rs.value(3).toString()}
+                          .join(QLatin1Char('|'));
+        EXPECT_EQ(zeilen, (QStringList{"erfasst|eilt|PNG|TESTARCHIV", "extern|extern notiert|PNG|EXTERN",
+                                       "mail||MAIL|POST"}));
+        rs.close();
+        db.close();
+    }
+
     // Another archive is the current one when the list opens.
     core::globDBDatei = testarchiv;
     core::globDBName = QStringLiteral("TESTARCHIV");

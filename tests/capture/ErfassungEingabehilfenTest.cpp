@@ -15,6 +15,7 @@
 
 #include "Erfassungsumgebung.h"
 #include "capture/Eingabehilfen.h"
+#include "core/Installation.h"
 #include "core/Programmordner.h"
 #include "core/Wiedervorlage.h"
 #include "platform/grid/DataGrid.h"
@@ -253,7 +254,7 @@ TEST_F(ErfassungEingabehilfen, WiedervorlageFragtNachIhremDatum) {
     EXPECT_FALSE(wv->isChecked());
     EXPECT_EQ(wv->text(), "Wiedervorlage");
     {
-        dao::Database db = dao::openDatabase(core::wiedervorlageMdb());
+        dao::Database db = dao::openDatabase(core::wiedervorlageMdb(), core::archivkennwort());
         dao::Recordset rs = db.openRecordset("SELECT Vorlagedatum, Stichwort, DocID FROM Wiedervorlage", dao::dbOpenSnapshot);
         ASSERT_FALSE(rs.eof());
         EXPECT_EQ(rs.value(0).toDate(), QDate(2027, 2, 3));

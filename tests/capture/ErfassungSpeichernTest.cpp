@@ -541,7 +541,7 @@ TEST_F(ErfassungSpeichern, WiedervorlageMitDemDatensatz) {
     EXPECT_FALSE(wv->isChecked());
     const long docId = static_cast<long>(core::globDocID);
 
-    dao::Database db = dao::openDatabase(core::wiedervorlageMdb());
+    dao::Database db = dao::openDatabase(core::wiedervorlageMdb(), core::archivkennwort());
     dao::Recordset rs = db.openRecordset("SELECT * FROM Wiedervorlage", dao::dbOpenSnapshot);
     ASSERT_FALSE(rs.eof());
     EXPECT_EQ(rs.value("Vorlagedatum").toDate(), QDate(2027, 1, 15));
@@ -945,7 +945,7 @@ TEST_F(ErfassungSpeichern, AndereArchivwahlLenktDasSpeichernNichtUm) {
     EXPECT_EQ(z.felder.value("Name").toString(), "bleibt");
     EXPECT_EQ(z.felder.value("Anzahl").toLongLong(), 7);
     EXPECT_EQ(z.seiten, seiten);
-    dao::Database db = dao::openDatabase(core::wiedervorlageMdb());
+    dao::Database db = dao::openDatabase(core::wiedervorlageMdb(), core::archivkennwort());
     dao::Recordset rs = db.openRecordset("SELECT DBDatei, DBName FROM Wiedervorlage", dao::dbOpenSnapshot);
     ASSERT_FALSE(rs.eof());
     EXPECT_EQ(rs.value("DBDatei").toString(), eigenes);

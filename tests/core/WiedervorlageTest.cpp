@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QDirIterator>
 #include <QFile>
 
 #include "core/Globals.h"
+#include "core/Installation.h"
 #include "core/Wiedervorlage.h"
 #include "platform/dao/Dao.h"
 #include "support/TestSupport.h"
@@ -35,8 +37,57 @@ struct Aktuell {
     }
 };
 
+const QString kSchluessel = QStringLiteral("Wieder-Schl\u00fcssel 3");
+
+// The file of an older version: no key, the archive path in 200 characters,
+// the store root in five; four rows.
+void alteDateiSchreiben(const QString& notiz = QStringLiteral("n")) {
+    dao::Database db = dao::createDatabase(core::wiedervorlageMdb());
+    dao::TableDef td = db.createTableDef("Wiedervorlage");
+    const struct {
+        const char* n;
+        int t;
+        long g;
+        bool leer;
+    } alt[] = {{"Vorlagedatum", dao::dbDate, 0, false}, {"Stichwort", dao::dbText, 100, true},
+               {"DBDatei", dao::dbText, 200, false},    {"DBName", dao::dbText, 100, false},
+               {"DocID", dao::dbLong, 0, false},        {"Notizen", dao::dbMemo, 0, true},
+               {"Blattzahl", dao::dbInteger, 0, false}, {"Erweiterung", dao::dbText, 10, false},
+               {"Datenbanktyp", dao::dbText, 20, false}, {"Ablagelaufwerk", dao::dbText, 5, false}};
+    for (const auto& f : alt) {
+        dao::Field fld = td.createField(f.n, f.t, f.g);
+        fld.setAllowZeroLength(f.leer);
+        td.fields().append(fld);
+    }
+    db.tableDefs().append(td);
+    const char* wurzeln[] = {"E:\\", " ", "e:\\", " "};
+    for (int i = 0; i < 4; ++i)
+        db.execute("INSERT INTO Wiedervorlage VALUES (?, ?, '/a/A.mdb', 'A', ?, ?, 1, 'TIF', 'Extern', ?)",
+                   {QDate(2020, 1, 4 - i), QStringLiteral("alt %1").arg(i), 10 + i, notiz, wurzeln[i]});
+    db.close();
+}
+
+// Every file under `ordner` whose bytes hold the text (UTF-8 or UTF-16LE).
+QStringList dateienMit(const QString& ordner, const QString& text) {
+    const QByteArray utf8 = text.toUtf8();
+    const QByteArray utf16(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    QStringList r;
+    QDirIterator it(ordner, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString d = it.next();
+        const QByteArray b = testhilfe::lies(d);
+        if (b.contains(utf8) || b.contains(utf16)) r << d;
+    }
+    return r;
+}
+
 class Wiedervorlage : public ::testing::Test {
 protected:
+    void SetUp() override {
+        core::Installation i;
+        i.archivkennwort = kSchluessel;
+        ASSERT_TRUE(core::schreibeInstallation(i));
+    }
     void TearDown() override {
         Aktuell{{}, {}, {}, {}, 0, {}, 0, {}, QDate(1899, 12, 30), {}}.setzen();
     }
@@ -54,7 +105,7 @@ protected:
     };
     static std::vector<Zeile> zeilen() {
         std::vector<Zeile> z;
-        dao::Database db = dao::openDatabase(core::wiedervorlageMdb());
+        dao::Database db = dao::openDatabase(core::wiedervorlageMdb(), kSchluessel);
         dao::Recordset rs = db.openRecordset("Wiedervorlage");
         for (; !rs.eof(); rs.moveNext())
             z.push_back({rs.value("Vorlagedatum").toDateTime().date(), rs.value("Stichwort").toString(),
@@ -75,8 +126,14 @@ TEST_F(Wiedervorlage, ErsterEintragLegtDatenbankMitTabelleAn) {
     core::Wiedervorlage_eintragen();
     ASSERT_TRUE(QFile::exists(ordner.datei("Wiedervorlage.mdb")));
 
-    dao::Database db = dao::openDatabase(ordner.datei("Wiedervorlage.mdb"));
-    EXPECT_FALSE(db.encrypted());
+    // Keyed with the installation's archive key, for its owner only: the note
+    // is nowhere in its bytes.
+    EXPECT_EQ(testhilfe::fehlerVon([&] { dao::openDatabase(ordner.datei("Wiedervorlage.mdb")); }),
+              dao::err::NotValidPassword);
+    EXPECT_EQ(testhilfe::modus(ordner.datei("Wiedervorlage.mdb")), 0600);
+    EXPECT_EQ(dateienMit(ordner.pfad(), QStringLiteral("bezahlt")), QStringList{});
+    dao::Database db = dao::openDatabase(ordner.datei("Wiedervorlage.mdb"), kSchluessel);
+    EXPECT_TRUE(db.encrypted());
     ASSERT_EQ(db.tableDefs().names(), QStringList{"Wiedervorlage"});
     const dao::Fields f = db.tableDefs()["Wiedervorlage"].fields();
     struct Soll {
@@ -158,31 +215,7 @@ TEST_F(Wiedervorlage, ArchivartenUndStoreWurzel) {
 // A file of the earlier layout: the archive path held 200 characters, the
 // store root five.
 TEST_F(Wiedervorlage, AlteDateiWirdVerbreitertOhneZeilenZuVerlieren) {
-    {
-        dao::Database db = dao::createDatabase(core::wiedervorlageMdb());
-        dao::TableDef td = db.createTableDef("Wiedervorlage");
-        const struct {
-            const char* n;
-            int t;
-            long g;
-            bool leer;
-        } alt[] = {{"Vorlagedatum", dao::dbDate, 0, false}, {"Stichwort", dao::dbText, 100, true},
-                   {"DBDatei", dao::dbText, 200, false},    {"DBName", dao::dbText, 100, false},
-                   {"DocID", dao::dbLong, 0, false},        {"Notizen", dao::dbMemo, 0, true},
-                   {"Blattzahl", dao::dbInteger, 0, false}, {"Erweiterung", dao::dbText, 10, false},
-                   {"Datenbanktyp", dao::dbText, 20, false}, {"Ablagelaufwerk", dao::dbText, 5, false}};
-        for (const auto& f : alt) {
-            dao::Field fld = td.createField(f.n, f.t, f.g);
-            fld.setAllowZeroLength(f.leer);
-            td.fields().append(fld);
-        }
-        db.tableDefs().append(td);
-        const char* wurzeln[] = {"E:\\", " ", "e:\\", " "};
-        for (int i = 0; i < 4; ++i)
-            db.execute("INSERT INTO Wiedervorlage VALUES (?, ?, '/a/A.mdb', 'A', ?, 'n', 1, 'TIF', 'Extern', ?)",
-                       {QDate(2020, 1, 4 - i), QStringLiteral("alt %1").arg(i), 10 + i, wurzeln[i]});
-        db.close();
-    }
+    alteDateiSchreiben();
     Aktuell a = normal();
     a.datenbanktyp = "Extern";
     a.ablage = "/srv/ablage/";
@@ -207,7 +240,7 @@ TEST_F(Wiedervorlage, AlteDateiWirdVerbreitertOhneZeilenZuVerlieren) {
     EXPECT_EQ(z[4].ablage, "/srv/ablage/");
     EXPECT_EQ(z[4].dbDatei, a.dbDatei);
 
-    dao::Database db = dao::openDatabase(core::wiedervorlageMdb());
+    dao::Database db = dao::openDatabase(core::wiedervorlageMdb(), kSchluessel);
     const dao::Fields f = db.tableDefs()["Wiedervorlage"].fields();
     ASSERT_EQ(f.count(), 10);
     for (int i : {2, 9}) {
@@ -278,7 +311,8 @@ TEST_F(Wiedervorlage, DateiOhneTabelleMeldetFehler) {
 TEST_F(Wiedervorlage, ZeileInDerTransaktionDesAufrufers) {
     core::Wiedervorlage_anlegen();
     const QString archiv = ordner.datei("archiv.mdb");
-    dao::Database db = dao::createDatabase(archiv, "geheim");
+    // The archives are keyed with the same installation key.
+    dao::Database db = dao::createDatabase(archiv, kSchluessel);
     db.attach(core::wiedervorlageMdb(), "wv");
     core::Wiedervorlageeintrag e;
     e.vorlagedatum = QDate(2027, 1, 4);
@@ -308,6 +342,58 @@ TEST_F(Wiedervorlage, ZeileInDerTransaktionDesAufrufers) {
     EXPECT_EQ(z[0].docID, 6);
     EXPECT_EQ(z[0].ablage, " ");
     EXPECT_EQ(z[0].datum, QDate(2027, 1, 4));
+}
+
+// A file of an older version without a key: taken over at the start into a
+// keyed one with the same rows in their order and the wider fields; nothing
+// of its rows is left in the clear. While another connection holds it, it
+// stays as it is and is taken over at a later start. (The programs' starts,
+// under the instance lock, are in the program tests.)
+TEST_F(Wiedervorlage, AlteDateiOhneSchluesselWirdBeimStartUebernommen) {
+    const QString notiz = QStringLiteral("Notiz-Marke-4711");
+    alteDateiSchreiben(notiz);
+    ASSERT_EQ(dateienMit(ordner.pfad(), notiz).size(), 1);
+    {
+        dao::Database offen = dao::openDatabase(core::wiedervorlageMdb());
+        EXPECT_FALSE(core::Wiedervorlage_uebernehmen());
+        offen.close();
+    }
+    EXPECT_EQ(testhilfe::lies(core::wiedervorlageMdb()).left(15), QByteArray("SQLite format 3"));
+    EXPECT_FALSE(QFile::exists(core::wiedervorlageMdb() + ".neu"));
+
+    EXPECT_TRUE(core::Wiedervorlage_uebernehmen());
+    EXPECT_EQ(testhilfe::fehlerVon([] { dao::openDatabase(core::wiedervorlageMdb()); }), dao::err::NotValidPassword);
+    EXPECT_EQ(testhilfe::modus(core::wiedervorlageMdb()), 0600);
+    EXPECT_EQ(dateienMit(ordner.pfad(), notiz), QStringList{});
+    EXPECT_EQ(dateienMit(ordner.pfad(), QStringLiteral("/a/A.mdb")), QStringList{});
+    const auto z = zeilen();
+    ASSERT_EQ(z.size(), 4u);
+    const QString wurzeln[] = {"E:\\", " ", "e:\\", " "};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(z[i].datum, QDate(2020, 1, 4 - i));
+        EXPECT_EQ(z[i].stichwort, QStringLiteral("alt %1").arg(i));
+        EXPECT_EQ(z[i].dbDatei, "/a/A.mdb");
+        EXPECT_EQ(z[i].docID, 10 + i);
+        EXPECT_EQ(z[i].notizen, notiz);
+        EXPECT_EQ(z[i].blattzahl, 1);
+        EXPECT_EQ(z[i].erweiterung, "TIF");
+        EXPECT_EQ(z[i].typ, "Extern");
+        EXPECT_EQ(z[i].ablage, wurzeln[i]);
+    }
+    {
+        dao::Database db = dao::openDatabase(core::wiedervorlageMdb(), kSchluessel);
+        EXPECT_EQ(db.tableDefs()["Wiedervorlage"].fields()["Ablagelaufwerk"].size(), 255);
+        db.close();
+    }
+    // The next start finds nothing to do, and the entries go on.
+    const QByteArray vorher = testhilfe::lies(core::wiedervorlageMdb());
+    EXPECT_TRUE(core::Wiedervorlage_uebernehmen());
+    EXPECT_EQ(testhilfe::lies(core::wiedervorlageMdb()), vorher);
+    normal().setzen();
+    testhilfe::UiScript ui;
+    core::Wiedervorlage_eintragen();
+    EXPECT_EQ(zeilen().size(), 5u);
 }
 
 }  // namespace

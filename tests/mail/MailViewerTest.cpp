@@ -440,7 +440,7 @@ TEST_P(MailViewerWiedervorlageTest, EigenesArchivUndEintrag) {
     v->Text8->clear();
     emit v->Kalender->clicked(QDate(2031, 5, 6));
 
-    dao::Database db = dao::openDatabase(core::wiedervorlageMdb());
+    dao::Database db = dao::openDatabase(core::wiedervorlageMdb(), core::archivkennwort());
     dao::Recordset rs = db.openRecordset(QStringLiteral("SELECT * FROM Wiedervorlage"), dao::dbOpenSnapshot);
     QStringList zeilen;
     while (!rs.eof()) {

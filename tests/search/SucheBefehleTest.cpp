@@ -412,7 +412,7 @@ protected:
                 db.execute("INSERT INTO Annotationen (NoteID, NoteTxT) VALUES (?, ?)", {id, QString("Notiz %1").arg(id)});
         }
         core::Wiedervorlage_anlegen();
-        dao::Database wv = dao::openDatabase(core::wiedervorlageMdb());
+        dao::Database wv = dao::openDatabase(core::wiedervorlageMdb(), core::archivkennwort());
         for (int id : {1, 2, 3}) {
             core::Wiedervorlageeintrag e;
             e.vorlagedatum = QDate(2025, 1, id);
@@ -454,7 +454,7 @@ protected:
         return shell(archives::datenDatZu(ort.dbDatei), "SELECT SuchID || ':' || Dateiname FROM Dokumente ORDER BY rowid");
     }
     QStringList wiedervorlagen() {
-        return shell(core::wiedervorlageMdb(), "SELECT DBName || ':' || DocID FROM Wiedervorlage ORDER BY rowid", false);
+        return shell(core::wiedervorlageMdb(), "SELECT DBName || ':' || DocID FROM Wiedervorlage ORDER BY rowid");
     }
     QStringList dateien() {
         QStringList r;

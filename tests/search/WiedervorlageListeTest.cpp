@@ -17,6 +17,7 @@
 
 #include "Suchfixture.h"
 #include "archives/Registrierung.h"
+#include "core/Installation.h"
 #include "core/Session.h"
 #include "core/Tempdatei.h"
 #include "core/Texterfassung.h"
@@ -112,7 +113,7 @@ protected:
     }
     static QList<QPair<QString, QString>> tabelle() {
         QList<QPair<QString, QString>> r;
-        dao::Database db = dao::openDatabase(core::wiedervorlageMdb());
+        dao::Database db = dao::openDatabase(core::wiedervorlageMdb(), core::archivkennwort());
         dao::Recordset rs = db.openRecordset(QStringLiteral("SELECT * FROM Wiedervorlage"), dao::dbOpenSnapshot);
         for (; !rs.eof(); rs.moveNext())
             r.append({rs.value(QStringLiteral("Stichwort")).toString(),
@@ -535,7 +536,7 @@ TEST_F(WiedervorlageListe, FehlgeschlagenesSpeichernLaesstDenZustand) {
     waehle(f, "eins");
     // Another program deletes the entry meanwhile.
     {
-        dao::Database db = dao::openDatabase(core::wiedervorlageMdb());
+        dao::Database db = dao::openDatabase(core::wiedervorlageMdb(), core::archivkennwort());
         db.execute("DELETE FROM Wiedervorlage");
         db.close();
     }

@@ -9,6 +9,7 @@
 #include <QToolBar>
 #include <QtTest/QTest>
 
+#include "core/Installation.h"
 #include "core/Texterfassung.h"
 #include "core/Wiedervorlage.h"
 #include "platform/dao/Dao.h"
@@ -32,7 +33,7 @@ protected:
     static BildControl* lead(BildViewer* v) { return testhilfe::finde<BildControl>(v, QStringLiteral("LEAD1")); }
     static QStringList zeilen() {
         QStringList r;
-        dao::Database db = dao::openDatabase(core::wiedervorlageMdb());
+        dao::Database db = dao::openDatabase(core::wiedervorlageMdb(), core::archivkennwort());
         dao::Recordset rs = db.openRecordset(QStringLiteral("SELECT * FROM Wiedervorlage"), dao::dbOpenSnapshot);
         for (; !rs.eof(); rs.moveNext()) {
             QStringList f{platform::text::datumText(rs.value(QStringLiteral("Vorlagedatum")).toDateTime().date())};
