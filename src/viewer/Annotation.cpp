@@ -10,12 +10,15 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 
+#include <sys/stat.h>
+
 #include "archives/Annotationen.h"
 #include "core/Einstellungen.h"
 #include "core/Globals.h"
 #include "core/Programmordner.h"
 #include "core/Prozeduren.h"
 #include "core/Tempdatei.h"
+#include "platform/dao/Dao.h"
 #include "platform/log/Protokoll.h"
 #include "platform/text/Error.h"
 #include "platform/ui/Ui.h"
@@ -55,30 +58,79 @@ QString wartepraefix(const Annotationsziel& z) {
            QLatin1Char('-') + QString::number(z.docId) + QLatin1Char('-');
 }
 
-// The text lies there in the clear: the file is the user's alone (0600),
-// set before a byte is written.
-bool warteSchreiben(const QString& datei, const QString& text) {
-    QSaveFile f(datei);
-    const QByteArray b = text.toUtf8();
-    return f.open(QIODevice::WriteOnly) && f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
-           f.write(b) == b.size() && f.commit();
+// The text is a record's: it waits keyed with the archive's key, in a file
+// of its own that only the user may read (0600), made under another name and
+// put in place whole.
+bool warteSchreiben(const QString& datei, const QString& kennwort, const QString& text) {
+    namespace dao = platform::dao;
+    const QString neu = datei + QStringLiteral(".neu");
+    QFile::remove(neu);
+    try {
+        dao::Database db = dao::createDatabase(neu, kennwort);
+        try {
+            ::chmod(QFile::encodeName(neu).constData(), 0600);
+            dao::TableDef td = db.createTableDef(QStringLiteral("Wartend"));
+            dao::Field f = td.createField(QStringLiteral("Text"), dao::dbMemo);
+            f.setAllowZeroLength(true);
+            td.fields().append(f);
+            db.tableDefs().append(td);
+            db.execute(QStringLiteral("INSERT INTO Wartend (Text) VALUES (?)"), {text});
+            db.close();
+        } catch (...) {
+            db.close();
+            throw;
+        }
+    } catch (const platform::Error&) {
+        platform::log::verschluckt("Annotation zurückstellen");
+        QFile::remove(neu);
+        return false;
+    }
+    if (::rename(QFile::encodeName(neu).constData(), QFile::encodeName(datei).constData()) == 0) return true;
+    QFile::remove(neu);
+    return false;
+}
+
+// A waiting text; ".txt" is the plain file of an older version.
+std::optional<QString> warteLesen(const QString& datei, const QString& kennwort) {
+    namespace dao = platform::dao;
+    if (datei.endsWith(QLatin1String(".txt"))) {
+        QFile f(datei);
+        if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+        return QString::fromUtf8(f.readAll());
+    }
+    try {
+        dao::Database db = dao::openDatabase(datei, kennwort);
+        dao::Recordset rs = db.openRecordset(QStringLiteral("SELECT Text FROM Wartend"), dao::dbOpenSnapshot);
+        const QString text = rs.eof() ? QString() : rs.value(0).toString();
+        rs.close();
+        db.close();
+        return text;
+    } catch (const platform::Error&) {
+        platform::log::verschluckt("Zurückgestellte Annotation lesen");
+        return std::nullopt;
+    }
+}
+
+void warteEntfernen(const QString& datei) {
+    QFile::remove(datei);
+    QFile::remove(datei + QStringLiteral("-journal"));
 }
 }  // namespace
 
 QStringList Zurueckgestellte_Annotationen(const Annotationsziel& ziel) {
     QStringList r;
     const QDir d(warteordner());
-    for (const QString& n : d.entryList({wartepraefix(ziel) + QStringLiteral("*.txt")}, QDir::Files, QDir::Name))
+    for (const QString& n : d.entryList({wartepraefix(ziel) + QStringLiteral("*.mdb"), wartepraefix(ziel) + QStringLiteral("*.txt")},
+                                        QDir::Files, QDir::Name))
         r << d.filePath(n);
     return r;
 }
 
 void Zurueckgestellte_Annotationen_anbieten(const Annotationsziel& ziel) {
     for (const QString& datei : Zurueckgestellte_Annotationen(ziel)) {
-        QFile f(datei);
-        if (!f.open(QIODevice::ReadOnly)) continue;
-        const QString text = QString::fromUtf8(f.readAll());
-        f.close();
+        const std::optional<QString> gelesen = warteLesen(datei, ziel.kennwort);
+        if (!gelesen) continue;
+        const QString text = *gelesen;
         const QString auszug = text.size() > 300 ? text.left(300) + QStringLiteral(" …") : text;
         ui::mauszeigerZuruecksetzen();
         if (ui::MsgBox(QStringLiteral("Eine Annotation zu diesem Dokument konnte zuletzt nicht gespeichert werden:"
@@ -87,12 +139,12 @@ void Zurueckgestellte_Annotationen_anbieten(const Annotationsziel& ziel) {
                            QStringLiteral("\r\n\r\nSoll sie jetzt gespeichert werden? Mit \"Nein\" wird sie verworfen."),
                        ui::vbYesNo | ui::vbQuestion | ui::vbDefaultButton1, QStringLiteral("Annotation speichern")) !=
             ui::vbYes) {
-            QFile::remove(datei);
+            warteEntfernen(datei);
             continue;
         }
         try {
             archives::Annotation_anfuegen(ziel.ort, ziel.kennwort, ziel.docId, text);
-            QFile::remove(datei);
+            warteEntfernen(datei);
         } catch (const platform::Error& e) {
             ui::MsgBox(QStringLiteral("Die Annotation konnte nicht gespeichert werden.\r\n\r\n") + e.description() +
                            QStringLiteral("\r\n\r\nSie wird beim nächsten Öffnen des Dokuments wieder angeboten."),
@@ -109,14 +161,14 @@ void Annotation::zurueckstellen() {
         if (!core::Tempordner_sichern(warteordner())) return;
         const QString basis = warteordner() + QLatin1Char('/') + wartepraefix(*ziel_) +
                               QString::number(QDateTime::currentMSecsSinceEpoch());
-        wartet_ = basis + QStringLiteral(".txt");
-        for (int n = 2; QFileInfo::exists(wartet_); ++n) wartet_ = basis + QStringLiteral("-%1.txt").arg(n);
+        wartet_ = basis + QStringLiteral(".mdb");
+        for (int n = 2; QFileInfo::exists(wartet_); ++n) wartet_ = basis + QStringLiteral("-%1.mdb").arg(n);
     }
-    if (!warteSchreiben(wartet_, Text1_->toPlainText())) wartet_.clear();
+    if (!warteSchreiben(wartet_, ziel_->kennwort, Text1_->toPlainText())) wartet_.clear();
 }
 
 void Annotation::zurueckgestelltLoeschen() {
-    if (!wartet_.isEmpty()) QFile::remove(wartet_);
+    if (!wartet_.isEmpty()) warteEntfernen(wartet_);
     wartet_.clear();
 }
 

@@ -60,7 +60,8 @@ private:
 };
 
 // A new annotation whose write failed waits in a file of the program folder
-// ("Annotationen") until its record is opened again; then the user is asked
+// ("Annotationen", keyed with the archive's key like the archive it belongs
+// to, mode 0600) until its record is opened again; then the user is asked
 // to store it (Ja) or let it go (Nein). A store that fails again keeps it.
 void Zurueckgestellte_Annotationen_anbieten(const Annotationsziel& ziel);
 // The waiting files of a record.

@@ -250,8 +250,8 @@ TEST_F(Annotationen, FehlgeschlagenesSchreibenWirdGemeldet) {
 // A text whose write failed survives the end of the program: the next open
 // of its record offers it, "Ja" stores it, "Nein" lets it go.
 TEST_F(Annotationen, NichtGespeicherteWirdBeimNaechstenOeffnenAngeboten) {
-    // Where the text waits, in the clear: for the user's eyes only, also in
-    // a folder an older version made for everyone to read.
+    // Where the text waits: keyed like its archive, for the user's eyes
+    // only, also in a folder an older version made for everyone to read.
     const QString warteordner = core::imProgrammordner(QStringLiteral("Annotationen"));
     ASSERT_TRUE(QDir().mkpath(warteordner));
     ASSERT_TRUE(QFile::setPermissions(warteordner, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
@@ -282,6 +282,8 @@ TEST_F(Annotationen, NichtGespeicherteWirdBeimNaechstenOeffnenAngeboten) {
         ASSERT_EQ(wartet.size(), 1);
         EXPECT_EQ(testhilfe::modus(wartet[0]), 0600);
         EXPECT_EQ(testhilfe::modus(warteordner), 0700);
+        EXPECT_FALSE(testhilfe::lies(wartet[0]).contains("nicht verlieren"));
+        EXPECT_FALSE(testhilfe::lies(wartet[0]).contains("SQLite format"));
 
         ui.meldung(QStringLiteral("Eine Annotation zu diesem Dokument konnte zuletzt nicht gespeichert werden:\r\n\r\n"
                                   "nicht verlieren"),
