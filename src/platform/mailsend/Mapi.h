@@ -133,8 +133,10 @@ struct Entwurf {
     QList<Anlage> anlagen;
 };
 // A value fit for a header line: each run of control characters (CR, LF,
-// NUL, TAB, the rest below 0x20 and DEL) becomes one blank, so that no value
-// ends its line and starts a header of its own.
+// NUL, TAB, the rest below 0x20, DEL and the C1 controls 0x80-0x9F with
+// NEL), of line and paragraph separators (U+2028, U+2029) and of bidi
+// controls (U+202A-U+202E, U+2066-U+2069) becomes one blank, so that no value
+// ends its line, starts a header of its own or reads in another order.
 QString kopfwert(const QString& wert);
 // The message as MIME, lines ending in CR LF: every header value through
 // kopfwert, the subject and names encoded for any character (RFC 2047,

@@ -128,7 +128,12 @@ QString kopfwert(const QString& wert) {
     aus.reserve(wert.size());
     bool vorher = false;
     for (const QChar c : wert) {
-        const bool steuer = c.unicode() < 0x20 || c.unicode() == 0x7F;
+        const char16_t u = c.unicode();
+        // C0 and C1 controls, the line and paragraph separators and the bidi
+        // overrides: a receiver would break the line there or show the text
+        // in another order than it has.
+        const bool steuer = u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == 0x2028 || u == 0x2029 ||
+                            (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
         if (!steuer) aus += c;
         else if (!vorher) aus += QLatin1Char(' ');
         vorher = steuer;

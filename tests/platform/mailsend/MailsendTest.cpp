@@ -246,6 +246,10 @@ TEST(MailsendTest, BetreffUndAnlagennameBleibenEinKopfwert) {
          QStringLiteral("Rechnung X-Eingeschleust: 1"), QStringLiteral("a Content-Type: text/html b.pdf")},
         {QStringLiteral("Zeile\nZwei\tSpalte\x01" "Ende"), QStringLiteral("Grüße\x00\x7F.pdf"), QStringLiteral("Zeile Zwei Spalte Ende"),
          QStringLiteral("Grüße .pdf")},
+        // C1 controls, NEL, the Unicode line breaks and the bidi controls as the C0 ones.
+        {QStringLiteral("Rechnung\u2028X-Eingeschleust: 1\u2029Ende\u0085neu\u0080\u009Fzu"),
+         QStringLiteral("Beleg\u202Efdp.exe\u202C\u2066x\u2069\u202A\u202B\u202D.pdf"),
+         QStringLiteral("Rechnung X-Eingeschleust: 1 Ende neu zu"), QStringLiteral("Beleg fdp.exe x .pdf")},
         // Typed text of the form of encoded words is no encoded word.
         {QStringLiteral("Preis =?utf-8?q?x?= und 12 €"), QStringLiteral("a.pdf"), QStringLiteral("Preis =?utf-8?q?x?= und 12 €"),
          QStringLiteral("a.pdf")},
