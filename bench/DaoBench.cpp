@@ -1,20 +1,23 @@
 // The database layer against plain SQLCipher calls doing the same work with
-// the same key and page size: 10,000 records with a 100 KB page each through
-// AddNew/Update, and a Jet LIKE '*wort*' over 100,000 rows. Prints both
-// figures and their ratio; the layer should stay within 1.5 times.
+// the same key and page size: records with a 100 KB page each through
+// AddNew/Update into a new file, and a Jet LIKE '*wort*' over 100,000 rows.
+// Layer and floor run by turns, run by run (which goes first alternates), so
+// that a change of the machine's load meets both; prints both medians and
+// the median of the runs' ratios with its range. The layer should stay
+// within 1.5 times.
+//   ./bench/bench_dao       (BENCH_SAETZE=10000 BENCH_LAEUFE=9 for more)
 #include <sqlcipher/sqlite3.h>
 
 #include <QByteArray>
 #include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
-#include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
-#include <map>
+#include <functional>
 #include <random>
-#include <string>
 
+#include "Vergleich.h"
 #include "platform/dao/Dao.h"
 
 using namespace platform::dao;
@@ -22,7 +25,6 @@ using namespace platform::dao;
 namespace {
 
 const QString kKey = QStringLiteral("Bench-Kennwort");
-constexpr int kRecords = 10000;
 constexpr int kPageBytes = 100 * 1024;
 constexpr int kRows = 100000;
 
@@ -32,9 +34,10 @@ QTemporaryDir& folder() {
 }
 QString file(const char* name) { return folder().filePath(QString::fromUtf8(name)); }
 
-std::map<std::string, double>& seconds() {
-    static std::map<std::string, double> m;
-    return m;
+double seconds(const std::function<void()>& work) {
+    const auto t0 = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
 QByteArray page() {
@@ -72,152 +75,145 @@ sqlite3* plainOpen(const QString& path) {
     return db;
 }
 
-template <class F>
-void timed(benchmark::State& state, const char* name, F work) {
-    double total = 0;
-    for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
-        work(state);
-        std::chrono::duration<double> d = std::chrono::steady_clock::now() - t0;
-        state.SetIterationTime(d.count());
-        total += d.count();
-    }
-    seconds()[name] = total / static_cast<double>(state.iterations());
-}
-
-void InsertLayer(benchmark::State& state) {
-    const QByteArray bytes = page();
-    timed(state, "insert layer", [&](benchmark::State& s) {
-        s.PauseTiming();
-        QFile::remove(file("layer.mdb"));
-        s.ResumeTiming();
-        Database db = createDatabase(file("layer.mdb"), kKey);
-        TableDef td = db.createTableDef(QStringLiteral("Dokumente"));
-        td.fields().append(td.createField(QStringLiteral("SuchID"), dbLong));
-        Field bilder = td.createField(QStringLiteral("Bilder"), dbMemo);
-        bilder.setAllowZeroLength(true);
-        td.fields().append(bilder);
-        db.tableDefs().append(td);
-        Recordset rs = db.openRecordset(QStringLiteral("Dokumente"));
-        db.beginTrans();
-        for (int i = 1; i <= kRecords; ++i) {
-            rs.addNew();
-            rs.setValue(QStringLiteral("SuchID"), i);
-            rs.setValue(QStringLiteral("Bilder"), bytes);
-            rs.update();
-        }
-        db.commitTrans();
-        db.close();
-    });
+void insertLayer(const QByteArray& bytes, int records) {
     QFile::remove(file("layer.mdb"));
+    Database db = createDatabase(file("layer.mdb"), kKey);
+    TableDef td = db.createTableDef(QStringLiteral("Dokumente"));
+    td.fields().append(td.createField(QStringLiteral("SuchID"), dbLong));
+    Field bilder = td.createField(QStringLiteral("Bilder"), dbMemo);
+    bilder.setAllowZeroLength(true);
+    td.fields().append(bilder);
+    db.tableDefs().append(td);
+    Recordset rs = db.openRecordset(QStringLiteral("Dokumente"));
+    db.beginTrans();
+    for (int i = 1; i <= records; ++i) {
+        rs.addNew();
+        rs.setValue(QStringLiteral("SuchID"), i);
+        rs.setValue(QStringLiteral("Bilder"), bytes);
+        rs.update();
+    }
+    db.commitTrans();
+    db.close();
 }
 
-void InsertPlain(benchmark::State& state) {
-    const QByteArray bytes = page();
-    timed(state, "insert plain", [&](benchmark::State& s) {
-        s.PauseTiming();
-        QFile::remove(file("plain.db"));
-        s.ResumeTiming();
-        sqlite3* db = plainOpen(file("plain.db"));
-        check(sqlite3_exec(db, "CREATE TABLE Dokumente (SuchID INTEGER, Bilder BLOB)", nullptr, nullptr, nullptr), db);
-        sqlite3_stmt* st = nullptr;
-        check(sqlite3_prepare_v2(db, "INSERT INTO Dokumente (SuchID, Bilder) VALUES (?, ?)", -1, &st, nullptr), db);
-        check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db);
-        for (int i = 1; i <= kRecords; ++i) {
-            sqlite3_bind_int(st, 1, i);
-            sqlite3_bind_blob(st, 2, bytes.constData(), static_cast<int>(bytes.size()), SQLITE_STATIC);
-            check(sqlite3_step(st), db);
-            sqlite3_reset(st);
-        }
-        check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
-        sqlite3_finalize(st);
-        sqlite3_close(db);
-    });
+void insertPlain(const QByteArray& bytes, int records) {
     QFile::remove(file("plain.db"));
+    sqlite3* db = plainOpen(file("plain.db"));
+    check(sqlite3_exec(db, "CREATE TABLE Dokumente (SuchID INTEGER, Bilder BLOB)", nullptr, nullptr, nullptr), db);
+    sqlite3_stmt* st = nullptr;
+    check(sqlite3_prepare_v2(db, "INSERT INTO Dokumente (SuchID, Bilder) VALUES (?, ?)", -1, &st, nullptr), db);
+    check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db);
+    for (int i = 1; i <= records; ++i) {
+        sqlite3_bind_int(st, 1, i);
+        sqlite3_bind_blob(st, 2, bytes.constData(), static_cast<int>(bytes.size()), SQLITE_STATIC);
+        check(sqlite3_step(st), db);
+        sqlite3_reset(st);
+    }
+    check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
 }
 
-void LikeLayer(benchmark::State& state) {
-    static Database db = [] {
-        Database d = createDatabase(file("texte.mdb"), kKey);
-        TableDef td = d.createTableDef(QStringLiteral("Texte"));
-        Field id = td.createField(QStringLiteral("DocID"), dbLong);
-        id.setAttributes(dbAutoIncrField);
-        td.fields().append(id);
-        td.fields().append(td.createField(QStringLiteral("Volltext"), dbMemo));
-        d.tableDefs().append(td);
-        Recordset rs = d.openRecordset(QStringLiteral("Texte"));
-        d.beginTrans();
-        for (int i = 0; i < kRows; ++i) {
-            rs.addNew();
-            rs.setValue(QStringLiteral("Volltext"), text(i));
-            rs.update();
-        }
-        d.commitTrans();
-        return d;
-    }();
+Database likeLayerFile() {
+    Database d = createDatabase(file("texte.mdb"), kKey);
+    TableDef td = d.createTableDef(QStringLiteral("Texte"));
+    Field id = td.createField(QStringLiteral("DocID"), dbLong);
+    id.setAttributes(dbAutoIncrField);
+    td.fields().append(id);
+    td.fields().append(td.createField(QStringLiteral("Volltext"), dbMemo));
+    d.tableDefs().append(td);
+    Recordset rs = d.openRecordset(QStringLiteral("Texte"));
+    d.beginTrans();
+    for (int i = 0; i < kRows; ++i) {
+        rs.addNew();
+        rs.setValue(QStringLiteral("Volltext"), text(i));
+        rs.update();
+    }
+    d.commitTrans();
+    return d;
+}
+
+sqlite3* likePlainFile() {
+    sqlite3* d = plainOpen(file("texte.db"));
+    check(sqlite3_exec(d, "CREATE TABLE Texte (DocID INTEGER PRIMARY KEY AUTOINCREMENT, Volltext TEXT)", nullptr,
+                       nullptr, nullptr),
+          d);
+    sqlite3_stmt* st = nullptr;
+    check(sqlite3_prepare_v2(d, "INSERT INTO Texte (Volltext) VALUES (?)", -1, &st, nullptr), d);
+    check(sqlite3_exec(d, "BEGIN", nullptr, nullptr, nullptr), d);
+    for (int i = 0; i < kRows; ++i) {
+        QByteArray t = text(i).toUtf8();
+        sqlite3_bind_text(st, 1, t.constData(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
+        check(sqlite3_step(st), d);
+        sqlite3_reset(st);
+    }
+    check(sqlite3_exec(d, "COMMIT", nullptr, nullptr, nullptr), d);
+    sqlite3_finalize(st);
+    return d;
+}
+
+long likeLayer(const Database& db) {
+    Recordset rs = db.openRecordset(QStringLiteral("Select * from Texte where Volltext like '*wort*'"));
     long hits = 0;
-    timed(state, "like layer", [&](benchmark::State&) {
-        Recordset rs = db.openRecordset(QStringLiteral("Select * from Texte where Volltext like '*wort*'"));
-        hits = 0;
-        for (; !rs.eof(); rs.moveNext()) {
-            benchmark::DoNotOptimize(rs.value(1));
-            ++hits;
-        }
-    });
-    state.counters["hits"] = static_cast<double>(hits);
+    for (; !rs.eof(); rs.moveNext()) {
+        rs.value(1);
+        ++hits;
+    }
+    return hits;
 }
 
-void LikePlain(benchmark::State& state) {
-    static sqlite3* db = [] {
-        sqlite3* d = plainOpen(file("texte.db"));
-        check(sqlite3_exec(d, "CREATE TABLE Texte (DocID INTEGER PRIMARY KEY AUTOINCREMENT, Volltext TEXT)",
-                           nullptr, nullptr, nullptr), d);
-        sqlite3_stmt* st = nullptr;
-        check(sqlite3_prepare_v2(d, "INSERT INTO Texte (Volltext) VALUES (?)", -1, &st, nullptr), d);
-        check(sqlite3_exec(d, "BEGIN", nullptr, nullptr, nullptr), d);
-        for (int i = 0; i < kRows; ++i) {
-            QByteArray t = text(i).toUtf8();
-            sqlite3_bind_text(st, 1, t.constData(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
-            check(sqlite3_step(st), d);
-            sqlite3_reset(st);
-        }
-        check(sqlite3_exec(d, "COMMIT", nullptr, nullptr, nullptr), d);
-        sqlite3_finalize(st);
-        return d;
-    }();
+long likePlain(sqlite3* db) {
+    sqlite3_stmt* st = nullptr;
+    check(sqlite3_prepare_v2(db, "SELECT * FROM Texte WHERE Volltext LIKE '%wort%'", -1, &st, nullptr), db);
     long hits = 0;
-    timed(state, "like plain", [&](benchmark::State&) {
-        sqlite3_stmt* st = nullptr;
-        check(sqlite3_prepare_v2(db, "SELECT * FROM Texte WHERE Volltext LIKE '%wort%'", -1, &st, nullptr), db);
-        hits = 0;
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            benchmark::DoNotOptimize(sqlite3_column_int64(st, 0));
-            benchmark::DoNotOptimize(sqlite3_column_text(st, 1));
-            ++hits;
-        }
-        sqlite3_finalize(st);
-    });
-    state.counters["hits"] = static_cast<double>(hits);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        sqlite3_column_int64(st, 0);
+        sqlite3_column_text(st, 1);
+        ++hits;
+    }
+    sqlite3_finalize(st);
+    return hits;
 }
 
-BENCHMARK(InsertLayer)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(InsertPlain)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(LikeLayer)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(LikePlain)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+// `runs` runs of both, by turns, after one run of each that only warms up.
+bench::Vergleich interleaved(int runs, const std::function<void()>& layer, const std::function<void()>& plain) {
+    bench::Vergleich v;
+    for (int i = 0; i <= runs; ++i) {
+        double l = 0, p = 0;
+        if (i % 2 == 0) {
+            l = seconds(layer);
+            p = seconds(plain);
+        } else {
+            p = seconds(plain);
+            l = seconds(layer);
+        }
+        if (i > 0) v.lauf(l, p);
+    }
+    return v;
+}
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    auto& s = seconds();
-    auto line = [&](const char* what, const char* layer, const char* plain) {
-        if (!s.count(layer) || !s.count(plain)) return;
-        std::printf("%-40s layer %8.3f s   plain SQLCipher %8.3f s   ratio %.2f\n", what, s[layer], s[plain],
-                    s[layer] / s[plain]);
-    };
-    line("AddNew/Update 10,000 x 100 KB", "insert layer", "insert plain");
-    line("LIKE '*wort*' over 100,000 rows", "like layer", "like plain");
+int main() {
+    const int records = bench::zahl("BENCH_SAETZE", 1000);
+    const int runs = bench::zahl("BENCH_LAEUFE", 5);
+    const QByteArray bytes = page();
+    std::printf("%d runs of each, layer and plain SQLCipher by turns\n", runs);
+    bench::kopf("Schicht ms", "SQLCipher ms");
+    char was[80];
+    std::snprintf(was, sizeof was, "AddNew/Update %d x 100 KB", records);
+    interleaved(runs, [&] { insertLayer(bytes, records); }, [&] { insertPlain(bytes, records); }).zeile(was, 1.5);
+    QFile::remove(file("layer.mdb"));
+    QFile::remove(file("plain.db"));
+
+    Database layerDb = likeLayerFile();
+    sqlite3* plainDb = likePlainFile();
+    long hitsLayer = 0, hitsPlain = 0;
+    const bench::Vergleich like =
+        interleaved(runs, [&] { hitsLayer = likeLayer(layerDb); }, [&] { hitsPlain = likePlain(plainDb); });
+    like.zeile("LIKE '*wort*' over 100,000 rows", 1.5);
+    if (hitsLayer != hitsPlain) std::printf("  hits differ: layer %ld, plain %ld\n", hitsLayer, hitsPlain);
+    layerDb.close();
+    sqlite3_close(plainDb);
     return 0;
 }

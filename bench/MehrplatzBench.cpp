@@ -1,14 +1,16 @@
 // Several desks filing into one archive: eight writer processes, each
 // filing its share of 200 records through the capture save on its own kept
-// connection, against one process filing all 200 (the floor). The writes
-// are serialised by the archive's write lock, so the time per record should
-// stay of the same order; what eight writers add is the waiting and the
-// hand-over of the lock. Prints both times per record and their ratio, and
-// for the eight writers each save's place in the order of arrival against
-// its place in the order it was served (how many later ones overtook it),
-// and the longest wait. A second row files large documents (two pages of
-// 8 MB, two per writer) and prints the longest wait and the saves refused.
-//   ./bench/bench_mehrplatz
+// connection, against one process filing all 200 (the floor), by turns, run
+// by run (which goes first alternates). The writes are serialised by the
+// archive's write lock, so the time per record should stay of the same
+// order; what eight writers add is the waiting and the hand-over of the
+// lock. Prints both medians per record and the median of the runs' ratios
+// with its range, and for the eight writers of the last run each save's
+// place in the order of arrival against its place in the order it was
+// served (how many later ones overtook it), and the longest wait. A second
+// row files large documents (two pages of 8 MB, two per writer) and prints
+// the longest wait and the saves refused.
+//   ./bench/bench_mehrplatz      (BENCH_LAEUFE=7 for more runs)
 #include <time.h>
 #include <unistd.h>
 
@@ -23,6 +25,8 @@
 #include <algorithm>
 #include <memory>
 #include <vector>
+
+#include "Vergleich.h"
 
 #include "archives/Archivformat.h"
 #include "archives/Archivverbindung.h"
@@ -84,6 +88,8 @@ int schreiber(const QString& db, int anzahl, int seite, const QString& start) {
     ort.datenbanktyp = QStringLiteral("Normal");
     archives::Archivverbindung v;
     v.mitDokumenten(ort, kKey);  // key derivation and schema read before the clock runs
+    std::printf("bereit\n");
+    std::fflush(stdout);
     while (!QFileInfo::exists(start)) usleep(500);
     const QList<QByteArray> seiten{QByteArray(seite, 'a'), QByteArray(seite, 'b')};
     int fehler = 0;
@@ -135,7 +141,10 @@ Lauf lauf(const QString& programm, int prozesse, int saetze, int seite) {
         p->waitForStarted();
         kinder.push_back(std::move(p));
     }
-    usleep(1500 * 1000);  // every child has opened the archive and waits
+    // Every child has opened the archive and waits.
+    for (auto& p : kinder)
+        while (!p->canReadLine() && p->state() == QProcess::Running) p->waitForReadyRead(1000);
+    for (auto& p : kinder) p->readLine();
     const auto t0 = Uhr::now();
     QFile(start).open(QIODevice::WriteOnly);
     Lauf l;
@@ -199,13 +208,27 @@ int main(int argc, char** argv) {
         return schreiber(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]),
                          QString::fromLocal8Bit(argv[5]));
     const QString programm = QCoreApplication::applicationFilePath();
-    std::printf("%d Datensätze mit je 2 Seiten zu %d KB durch die Erfassung\n", kSaetze, kSeitenBytes / 1024);
-    const Lauf einer = lauf(programm, 1, kSaetze, kSeitenBytes);
-    std::printf("1 Schreiber (Boden):  %8.2f ms je Datensatz\n", einer.sekundenJeSatz * 1000);
-    const Lauf acht = lauf(programm, 8, kSaetze, kSeitenBytes);
-    std::printf("8 Schreiber:          %8.2f ms je Datensatz\n", acht.sekundenJeSatz * 1000);
-    std::printf("Verhältnis 8 : 1:     %8.2f\n", acht.sekundenJeSatz / einer.sekundenJeSatz);
-    if (einer.fehler + acht.fehler > 0) std::printf("  (%d Speichervorgänge abgewiesen)\n", einer.fehler + acht.fehler);
+    const int laeufe = bench::zahl("BENCH_LAEUFE", 3);
+    std::printf("%d Datensätze mit je 2 Seiten zu %d KB durch die Erfassung, %d Läufe\n", kSaetze,
+                kSeitenBytes / 1024, laeufe);
+    bench::Vergleich v;
+    Lauf acht;
+    int fehler = 0;
+    for (int i = 0; i < laeufe; ++i) {
+        Lauf einer;
+        if (i % 2 == 0) {
+            einer = lauf(programm, 1, kSaetze, kSeitenBytes);
+            acht = lauf(programm, 8, kSaetze, kSeitenBytes);
+        } else {
+            acht = lauf(programm, 8, kSaetze, kSeitenBytes);
+            einer = lauf(programm, 1, kSaetze, kSeitenBytes);
+        }
+        v.lauf(acht.sekundenJeSatz, einer.sekundenJeSatz);
+        fehler += einer.fehler + acht.fehler;
+    }
+    bench::kopf("8 ms/Satz", "1 ms/Satz");
+    v.zeile("8 Schreiber gegen 1 (Boden)", 2.0);
+    if (fehler > 0) std::printf("  (%d Speichervorgänge abgewiesen)\n", fehler);
     reihenfolgeZeigen(acht);
     ankunftUndBedienungZeigen(acht);
 

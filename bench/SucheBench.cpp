@@ -4,9 +4,11 @@
 // before (SQLCipher's own calls, same key and page size, every column of
 // every row read; the list should stay within 2 times of it) and run by the
 // sqlcipher shell (which pays opening and keying each time, all rows
-// written to /dev/null). Prints the figures and the ratio to the open
-// connection, and the process's resident memory after each list: it must
-// not grow with the number of hits.
+// written to /dev/null). The three run by turns, run by run. Prints the
+// medians, the median of the runs' ratios to the open connection and to the
+// shell with their ranges, and the process's resident memory after each
+// list: it must not grow with the number of hits.
+//   ./bench/bench_suche      (BENCH_LAEUFE=9, BENCH_SAETZE=1000000 for more)
 #include <sqlcipher/sqlite3.h>
 
 #include <QApplication>
@@ -33,6 +35,8 @@
 #include "platform/grid/DataGrid.h"
 #include "search/Suchabfrage.h"
 #include "search/Trefferliste.h"
+
+#include "Vergleich.h"
 
 namespace dao = platform::dao;
 
@@ -79,15 +83,15 @@ double shell(const QString& datei, const QString& kennwort, const QString& sql) 
     return jetzt() - t0;
 }
 
-// A full-text word over an archive of 1,000,000 records (BENCH_SAETZE sets
+// A full-text word over an archive of 200,000 records (BENCH_SAETZE sets
 // another number): the search as it runs, narrowed by the full-text index,
-// against the same query as a LIKE scan over every record; both through the
-// database layer, timed to all hits known and the first page read. The hits
-// must be the same, in the same order; the index should take under a tenth
-// of the scan's time.
-void millionen(const QString& ordner, const QString& kennwort) {
+// against the same query as a LIKE scan over every record, by turns; both
+// through the database layer, timed to all hits known and the first page
+// read. The hits must be the same, in the same order; the index should take
+// under a tenth of the scan's time.
+void millionen(const QString& ordner, const QString& kennwort, int laeufe) {
     const int saetze = qEnvironmentVariableIsSet("BENCH_SAETZE") ? qEnvironmentVariableIntValue("BENCH_SAETZE")
-                                                                 : 1000000;
+                                                                 : 200000;
     archives::Archivanlage a;
     a.ort = ordner;
     a.name = QStringLiteral("Million");
@@ -121,33 +125,43 @@ void millionen(const QString& ordner, const QString& kennwort) {
     }
     std::printf("\n%d records written in %.1f s (%lld MB); the index made on first open in %.1f s (+%lld MB)\n",
                 saetze, schreiben, ohne / 1000000, jetzt() - t0, (QFileInfo(datei).size() - ohne) / 1000000);
-    std::printf("%-40s %10s %10s %7s %8s\n", "Volltext", "Index s", "Scan s", "Anteil", "Treffer");
+    bench::kopf("Index ms", "Scan ms");
     for (const char* wort : {"Zahnarztpraxis", "Antwort"}) {
         QList<qlonglong> treffer[2];
-        double beste[2] = {1e9, 1e9};
-        for (int art = 0; art < 2; ++art) {
+        bench::Vergleich v;
+        const auto suche = [&](int art, bool merken) {
             search::Abfrage abfrage = search::Volltextabfrage(QString::fromUtf8(wort));
             if (art == 1) abfrage.eingrenzbar.clear();
-            for (int lauf = 0; lauf < 3; ++lauf) {
-                search::Suchauftrag_setzen(abfrage);
-                const double t1 = jetzt();
-                dao::Recordset rs = search::Suche_oeffnen(db, search::globSuchSQL, datei, kennwort);
-                const long n = rs.recordCount();
-                for (long z = 0; z < std::min(n, 40L); ++z) rs.valuesAt(z);
-                beste[art] = std::min(beste[art], jetzt() - t1);
-                const int docId = rs.fields()[QStringLiteral("DocID")].ordinalPosition();
-                if (lauf == 0)
-                    for (long z = 0; z < n; ++z) treffer[art] << rs.valuesAt(z).value(docId).toLongLong();
+            search::Suchauftrag_setzen(abfrage);
+            const double t1 = jetzt();
+            dao::Recordset rs = search::Suche_oeffnen(db, search::globSuchSQL, datei, kennwort);
+            const long n = rs.recordCount();
+            for (long z = 0; z < std::min(n, 40L); ++z) rs.valuesAt(z);
+            const double t = jetzt() - t1;
+            const int docId = rs.fields()[QStringLiteral("DocID")].ordinalPosition();
+            if (merken)
+                for (long z = 0; z < n; ++z) treffer[art] << rs.valuesAt(z).value(docId).toLongLong();
+            return t;
+        };
+        for (int lauf = 0; lauf < laeufe; ++lauf) {
+            double index = 0, scan = 0;
+            if (lauf % 2 == 0) {
+                index = suche(0, lauf == 0);
+                scan = suche(1, lauf == 0);
+            } else {
+                scan = suche(1, false);
+                index = suche(0, false);
             }
+            v.lauf(index, scan);
         }
         if (treffer[0] != treffer[1]) {
             std::printf("'%s': the index gives other hits than the scan (%lld against %lld)\n", wort,
                         static_cast<long long>(treffer[0].size()), static_cast<long long>(treffer[1].size()));
             std::exit(1);
         }
-        const QByteArray name = "'" + QByteArray(wort) + "'";
-        std::printf("%-40s %10.4f %10.4f %7.3f %8lld\n", name.constData(), beste[0], beste[1], beste[0] / beste[1],
-                    static_cast<long long>(treffer[0].size()));
+        const QByteArray name = "'" + QByteArray(wort) + "', " + QByteArray::number(treffer[0].size()) + " Treffer";
+        // The bound is for the rare word; a common one reads most pages either way.
+        v.zeile(name.constData(), QByteArray(wort) == "Zahnarztpraxis" ? 0.1 : 1e9);
     }
     std::printf("(the index should take under a tenth of the scan for a rare word)\n");
 }
@@ -236,32 +250,37 @@ int main(int argc, char** argv) {
     sqlite3_exec(plain, "PRAGMA cipher_page_size = 16384", nullptr, nullptr, nullptr);
     sqlite3_exec(plain, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
 
+    const int laeufe = bench::zahl("BENCH_LAEUFE", 5);
     const long rss0 = rssKb();
-    std::printf("%-40s %10s %10s %10s %7s %8s %12s\n", "Suche", "Liste s", "Offen s", "Shell s", "Faktor", "Treffer",
-                "RSS +kB");
+    std::printf("%d Läufe, Liste, offene Verbindung und Shell abwechselnd\n", laeufe);
+    bench::kopf("Liste ms", "Boden ms");
     for (const Fall& f : faelle) {
-        double beste = 1e9;
+        bench::Vergleich offenV, shellV;
         long treffer = 0, rss = 0;
-        for (int lauf = 0; lauf < 3; ++lauf) {
+        // One run of each warms up first.
+        for (int lauf = 0; lauf <= laeufe; ++lauf) {
             const double t0 = jetzt();
             search::Suchauftrag_setzen(f.abfrage);
             search::Trefferliste* t = search::Trefferliste_laden();
             search::Trefferliste_zeigen(*t);
             QApplication::processEvents();
-            beste = std::min(beste, jetzt() - t0);
+            const double liste = jetzt() - t0;
             treffer = t->grid()->Rows();
-            rss = rssKb() - rss0;
+            rss = std::max(rss, rssKb() - rss0);
             search::Trefferliste_schliessen();
             QApplication::processEvents();
+            const double o = offen(plain, f.shellSql);
+            const double sh = shell(datei, kennwort, f.shellSql);
+            if (lauf == 0) continue;
+            offenV.lauf(liste, o);
+            shellV.lauf(liste, sh);
         }
-        double offenBeste = 1e9, shellBeste = 1e9;
-        for (int lauf = 0; lauf < 3; ++lauf) offenBeste = std::min(offenBeste, offen(plain, f.shellSql));
-        for (int lauf = 0; lauf < 3; ++lauf) shellBeste = std::min(shellBeste, shell(datei, kennwort, f.shellSql));
-        std::printf("%-40s %10.3f %10.3f %10.3f %7.2f %8ld %12ld\n", f.was, beste, offenBeste, shellBeste,
-                    beste / offenBeste, treffer, rss);
+        std::printf("%s (%ld Zeilen, RSS +%ld kB)\n", f.was, treffer, rss);
+        offenV.zeile("  gegen die offene Verbindung", 2.0);
+        shellV.zeile("  gegen die sqlcipher-Shell (ohne Grenze)", 1e9);
     }
     sqlite3_close(plain);
-    millionen(ordner.path(), kennwort);
+    millionen(ordner.path(), kennwort, laeufe);
     core::globUebergabeNr = 9;
     mainwindow::frmMDI_entladen();
     return 0;

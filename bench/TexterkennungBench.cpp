@@ -4,10 +4,10 @@
 // work file. Both do the same work: the layer reads a page as one block of
 // text (the engine's own default), so the command is asked for that page
 // mode too (--psm 6; its default, automatic layout analysis, is other work).
-// Both run with OMP_THREAD_LIMIT=1. Prints both times and their ratio; the
-// layer should stay within 1.1 times of the command.
-#include <benchmark/benchmark.h>
-
+// Both run with OMP_THREAD_LIMIT=1, by turns, run by run (which goes first
+// alternates). Prints both medians and the median of the runs' ratios with
+// its range; the layer should stay within 1.1 times of the command.
+//   ./bench/bench_texterkennung      (BENCH_LAEUFE=9 for more runs)
 #include <QFont>
 #include <QGuiApplication>
 #include <QImage>
@@ -17,22 +17,19 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
-#include <string>
+#include <functional>
+#include <optional>
 
+#include "Vergleich.h"
 #include "platform/imaging/Bilddatei.h"
 #include "platform/ocr/Texterkennung.h"
 
 namespace {
 
-QString& arbeitsdatei() {
-    static QString pfad;
-    return pfad;
-}
-
-std::map<std::string, double>& sekunden() {
-    static std::map<std::string, double> s;
-    return s;
+double sekunden(const std::function<void()>& arbeit) {
+    const auto t0 = std::chrono::steady_clock::now();
+    arbeit();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
 void seiteSchreiben(const QString& pfad) {
@@ -58,43 +55,20 @@ void seiteSchreiben(const QString& pfad) {
     platform::imaging::speichern(bild, pfad, platform::imaging::code::TiffPackBits, 1, 254, 0);
 }
 
-template <typename F>
-void gemessen(benchmark::State& state, const char* name, F arbeit) {
-    double summe = 0;
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        arbeit();
-        const std::chrono::duration<double> d = std::chrono::steady_clock::now() - t0;
-        state.SetIterationTime(d.count());
-        summe += d.count();
-    }
-    sekunden()[name] = summe / static_cast<double>(state.iterations());
+void schicht(const QString& datei) {
+    platform::ocr::Engine engine;
+    const std::optional<QString> text = engine.erkennen(datei);
+    if (!text || !text->contains(QStringLiteral("Büromöbel"))) std::fprintf(stderr, "Schicht liest falsch\n");
 }
 
-void Schicht(benchmark::State& state) {
-    gemessen(state, "schicht", [] {
-        platform::ocr::Engine engine;
-        const std::optional<QString> text = engine.erkennen(arbeitsdatei());
-        if (!text || !text->contains(QStringLiteral("Büromöbel"))) std::fprintf(stderr, "Schicht liest falsch\n");
-        benchmark::DoNotOptimize(text);
-    });
+void befehl(const QString& datei) {
+    QProcess p;
+    p.start(QStringLiteral("tesseract"), {datei, QStringLiteral("stdout"), QStringLiteral("-l"), QStringLiteral("deu"),
+                                          QStringLiteral("--psm"), QStringLiteral("6")});
+    p.waitForFinished(-1);
+    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    if (p.exitCode() != 0 || !text.contains(QStringLiteral("Büromöbel"))) std::fprintf(stderr, "tesseract liest falsch\n");
 }
-
-void Befehl(benchmark::State& state) {
-    gemessen(state, "befehl", [] {
-        QProcess p;
-        p.start(QStringLiteral("tesseract"), {arbeitsdatei(), QStringLiteral("stdout"), QStringLiteral("-l"),
-                                              QStringLiteral("deu"), QStringLiteral("--psm"), QStringLiteral("6")});
-        p.waitForFinished(-1);
-        const QString text = QString::fromUtf8(p.readAllStandardOutput());
-        if (p.exitCode() != 0 || !text.contains(QStringLiteral("Büromöbel")))
-            std::fprintf(stderr, "tesseract liest falsch\n");
-        benchmark::DoNotOptimize(text);
-    });
-}
-
-BENCHMARK(Schicht)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(Befehl)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -104,14 +78,23 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QTemporaryDir ordner;
-    arbeitsdatei() = ordner.filePath(QStringLiteral("konvert.tif"));
-    seiteSchreiben(arbeitsdatei());
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    auto& s = sekunden();
-    if (s.count("schicht") && s.count("befehl"))
-        std::printf("Eine Seite: Schicht %8.4f s   tesseract-Befehl %8.4f s   Verhaeltnis %.2f\n", s["schicht"],
-                    s["befehl"], s["schicht"] / s["befehl"]);
+    const QString datei = ordner.filePath(QStringLiteral("konvert.tif"));
+    seiteSchreiben(datei);
+    const int laeufe = bench::zahl("BENCH_LAEUFE", 5);
+    bench::Vergleich v;
+    // The first run of each only warms up (language data, caches).
+    for (int i = 0; i <= laeufe; ++i) {
+        double s = 0, b = 0;
+        if (i % 2 == 0) {
+            s = sekunden([&] { schicht(datei); });
+            b = sekunden([&] { befehl(datei); });
+        } else {
+            b = sekunden([&] { befehl(datei); });
+            s = sekunden([&] { schicht(datei); });
+        }
+        if (i > 0) v.lauf(s, b);
+    }
+    bench::kopf("Schicht ms", "Befehl ms");
+    v.zeile("Eine Seite, 300 dpi, sechs Zeilen", 1.1);
     return 0;
 }
