@@ -3,7 +3,10 @@
 // the dialog; a write that fails loses nothing.
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -298,6 +301,33 @@ TEST_F(Annotationen, NichtGespeicherteWirdBeimNaechstenOeffnenAngeboten) {
         v = oeffnen(id, 3, QStringLiteral("STP"));
         schliessen(v);
     }
+}
+
+// A text that an older version left waiting in the clear is still offered
+// at the next open of its record, and goes once it is stored.
+TEST_F(Annotationen, WartenderKlartextEinerAelterenVersionWirdAngeboten) {
+    const long id = dreiseitig();
+    const QString warteordner = core::imProgrammordner(QStringLiteral("Annotationen"));
+    ASSERT_TRUE(QDir().mkpath(warteordner));
+    // The older version's name: its archive file by a digest, its DocID, a time.
+    const QString praefix =
+        QString::fromLatin1(QCryptographicHash::hash(QFileInfo(ort.dbDatei).canonicalFilePath().toUtf8(),
+                                                     QCryptographicHash::Sha1)
+                                .toHex()
+                                .left(16)) +
+        QStringLiteral("-%1-").arg(id);
+    const QString alt = warteordner + QLatin1Char('/') + praefix + QStringLiteral("1700000000000.txt");
+    testhilfe::schreibe(alt, "aus alter Zeit");
+    testhilfe::UiScript ui;
+    ui.meldung(QStringLiteral("Eine Annotation zu diesem Dokument konnte zuletzt nicht gespeichert werden:\r\n\r\n"
+                              "aus alter Zeit"),
+               ui::vbYes, QStringLiteral("Annotation speichern"), ui::vbQuestion);
+    BildViewer* v = oeffnen(id, 3, QStringLiteral("STP"));
+    ASSERT_NE(v, nullptr);
+    EXPECT_FALSE(ui.offen());
+    EXPECT_EQ(gespeichert(id), QStringList{QStringLiteral("aus alter Zeit")});
+    EXPECT_FALSE(QFile::exists(alt));
+    schliessen(v);
 }
 
 // The dialog steps through the record's annotations, deletes exactly the
