@@ -1,8 +1,8 @@
 // Nothing of a record is written outside the encrypted files and the
 // private TEMP: after a user files a document, searches for it, puts it on
 // follow-up, writes its note and an annotation, and takes over a mail and
-// puts it on follow-up (a marker word in every field, note, keyword, name,
-// subject and sender), no file of the program folder (TEMP aside) nor of
+// puts it on follow-up, and Flinkor files a document (a marker word in
+// every field, note, keyword, name, subject and sender), no file of the program folder (TEMP aside) nor of
 // the user's folders (home, configuration, data, cache, state, temporary
 // folder) holds the marker, as bytes in UTF-8 or UTF-16LE, in either case.
 #include <QCalendarWidget>
@@ -31,6 +31,8 @@
 #include "mail/StartBrevio.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/log/Protokoll.h"
+#include "platform/profile/Profile.h"
+#include "quickarchive/Flinkor.h"
 #include "search/Suchen.h"
 #include "search/Trefferliste.h"
 #include "viewer/Annotation.h"
@@ -256,7 +258,28 @@ TEST_F(Spuren, NichtsVomSatzAusserhalbDerVerschluesselung) {
     qobject_cast<QMdiSubWindow*>(v->parentWidget())->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
-    // 6. A mail taken over from the user's mail store, then put on follow-up
+    // 6. Flinkor files its prepared document with the marker in a field and the notes.
+    {
+        const QString dokument = inst.datei(QStringLiteral("temp/Archivdatei.doc"));
+        QDir().mkpath(inst.datei(QStringLiteral("temp")));
+        testhilfe::schreibe(dokument, QByteArray("DOC\0 Angebot", 12));
+        ASSERT_TRUE(platform::profile::WritePrivateProfileString(QStringLiteral("Flinkor"), QStringLiteral("Archivdatei"),
+                                                                 dokument, core::archivIni()));
+        core::LetzteDB_speichern(core::globDBDatei);
+        quickarchive::Flinkor f;
+        f.show();
+        finde<QLineEdit>(&f, QStringLiteral("Text1(1)"))->setText(QStringLiteral("Kaiser") + m);
+        finde<QPlainTextEdit>(&f, QStringLiteral("Text2"))->setPlainText(QStringLiteral("Flinkor") + m);
+        testhilfe::UiScript ui;
+        ui.meldung(QStringLiteral("Das Dokument wurde erfolgreich archiviert."), 0, QStringLiteral("Erfolgsmeldung"),
+                   vbInformation);
+        klicke(&f, QStringLiteral("xpButton4"));
+        EXPECT_FALSE(ui.offen());
+        EXPECT_FALSE(QFile::exists(dokument));
+    }
+    ASSERT_EQ(datensaetze(), 2);
+
+    // 7. A mail taken over from the user's mail store, then put on follow-up
     // in the mail viewer.
     mailSchreiben(speicher.path());
     core::Mailspeicher_speichern(speicher.path());
