@@ -67,7 +67,8 @@ void befehl(const QString& datei) {
                                           QStringLiteral("--psm"), QStringLiteral("6")});
     p.waitForFinished(-1);
     const QString text = QString::fromUtf8(p.readAllStandardOutput());
-    if (p.exitCode() != 0 || !text.contains(QStringLiteral("Büromöbel"))) std::fprintf(stderr, "tesseract liest falsch\n");
+    if (p.exitCode() != 0 || !text.contains(QStringLiteral("Büromöbel")))
+        std::fprintf(stderr, "tesseract liest falsch\n");
 }
 
 }  // namespace

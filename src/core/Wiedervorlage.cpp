@@ -241,7 +241,8 @@ bool Wiedervorlage_uebernehmen() {
     } catch (const platform::Error& e) {
         QFile::remove(neu + QStringLiteral("-journal"));
         QFile::remove(neu);
-        qCWarning(belegariumLog) << "Wiedervorlage.mdb bleibt vorerst unverschlüsselt:" << e.number() << e.description();
+        qCWarning(belegariumLog) << "Wiedervorlage.mdb bleibt vorerst unverschlüsselt:" << e.number()
+                                 << e.description();
         return false;
     }
     qCInfo(belegariumLog) << "Wiedervorlage.mdb verschlüsselt übernommen";

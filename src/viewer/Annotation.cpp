@@ -120,8 +120,8 @@ void warteEntfernen(const QString& datei) {
 QStringList Zurueckgestellte_Annotationen(const Annotationsziel& ziel) {
     QStringList r;
     const QDir d(warteordner());
-    for (const QString& n : d.entryList({wartepraefix(ziel) + QStringLiteral("*.mdb"), wartepraefix(ziel) + QStringLiteral("*.txt")},
-                                        QDir::Files, QDir::Name))
+    const QString p = wartepraefix(ziel);
+    for (const QString& n : d.entryList({p + QStringLiteral("*.mdb"), p + QStringLiteral("*.txt")}, QDir::Files, QDir::Name))
         r << d.filePath(n);
     return r;
 }

@@ -213,7 +213,8 @@ TEST_F(Programm, AlteWiedervorlageWirdBeimStartVerschluesselt) {
         QProcess lauf;
         if (mitFlinkor) {
             starte(lauf, QStringLiteral(FLINKOR_EXE));
-            EXPECT_TRUE(bald([&] { return log(QStringLiteral("Flinkor")).contains(QStringLiteral("Wiedervorlage.mdb verschlüsselt übernommen")); }));
+            const QString uebernommen = QStringLiteral("Wiedervorlage.mdb verschlüsselt übernommen");
+            EXPECT_TRUE(bald([&] { return log(QStringLiteral("Flinkor")).contains(uebernommen); }));
             lauf.kill();
             lauf.waitForFinished(10000);
         } else {
@@ -227,7 +228,8 @@ TEST_F(Programm, AlteWiedervorlageWirdBeimStartVerschluesselt) {
         EXPECT_EQ(testhilfe::modus(wv), 0600);
         EXPECT_EQ(testhilfe::fehlerVon([&] { dao::openDatabase(wv).close(); }), dao::err::NotValidPassword);
         dao::Database db = dao::openDatabase(wv, kennwort);
-        dao::Recordset rs = db.openRecordset(QStringLiteral("SELECT DocID, Notizen FROM Wiedervorlage"), dao::dbOpenSnapshot);
+        dao::Recordset rs =
+            db.openRecordset(QStringLiteral("SELECT DocID, Notizen FROM Wiedervorlage"), dao::dbOpenSnapshot);
         QStringList zeilen;
         for (; !rs.eof(); rs.moveNext()) zeilen << rs.value(0).toString() + QLatin1Char('|') + rs.value(1).toString();
         EXPECT_EQ(zeilen, (QStringList{"1|" + notiz, "2|" + notiz}));

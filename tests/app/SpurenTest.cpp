@@ -263,8 +263,9 @@ TEST_F(Spuren, NichtsVomSatzAusserhalbDerVerschluesselung) {
         const QString dokument = inst.datei(QStringLiteral("temp/Archivdatei.doc"));
         QDir().mkpath(inst.datei(QStringLiteral("temp")));
         testhilfe::schreibe(dokument, QByteArray("DOC\0 Angebot", 12));
-        ASSERT_TRUE(platform::profile::WritePrivateProfileString(QStringLiteral("Flinkor"), QStringLiteral("Archivdatei"),
-                                                                 dokument, core::archivIni()));
+        using platform::profile::WritePrivateProfileString;
+        ASSERT_TRUE(WritePrivateProfileString(QStringLiteral("Flinkor"), QStringLiteral("Archivdatei"), dokument,
+                                              core::archivIni()));
         core::LetzteDB_speichern(core::globDBDatei);
         quickarchive::Flinkor f;
         f.show();
