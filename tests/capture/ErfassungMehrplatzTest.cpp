@@ -1,8 +1,11 @@
 // Several programs filing into one archive at once, each a real process with
 // its own kept connection, as several desks on a shared archive folder do.
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
+#include <csignal>
 #include <memory>
 
 #include "Erfassungsumgebung.h"
@@ -93,6 +96,99 @@ TEST_F(ErfassungMehrplatz, AchtProzesseMitGrossenSeitenKommenAlleDran) {
     dao::Recordset rs = db.openRecordset(
         QStringLiteral("SELECT Count(*) FROM daten.Dokumente WHERE length(Bilder) = %1").arg(kSeite), dao::dbOpenSnapshot);
     EXPECT_EQ(rs.value(0).toLongLong(), 2 * kProzesse * kSaetze);
+}
+
+// The side files lose their contents again and again while eight desks
+// file (truncated to nothing, as a clean-up by hand or a full disk leaves
+// them): no save is refused, and none waits out the queue's bound.
+TEST_F(ErfassungMehrplatz, GeleerteSperrdateienHaltenNiemandenAuf) {
+    constexpr int kProzesse = 8, kSaetze = 60, kGrenzeMs = 30000;
+    const QString start = inst_.pfad() + "/los";
+    std::vector<std::unique_ptr<testhilfe::Archivkind>> kinder;
+    for (int i = 0; i < kProzesse; ++i)
+        kinder.push_back(std::make_unique<testhilfe::Archivkind>(
+            QStringList{"speichern", datei_, QString::number(kSaetze), start}, kKennwort,
+            QStringList{QStringLiteral("ARCHIVKIND_DAUER=1"), QStringLiteral("ARCHIVKIND_WARTESCHLANGE=%1").arg(kGrenzeMs)}));
+    testhilfe::schreibe(start, "los");
+    const QStringList sperrdateien{ordner_ + "/.MEHRPLATZ.mdb-sperre", ordner_ + "/.DATEN.DAT-sperre"};
+    for (int runde = 0; runde < 3 * kProzesse; ++runde) {
+        // After a save of one desk after the other.
+        ASSERT_FALSE(kinder[size_t(runde % kProzesse)]->warteAuf("ok ", 120000).isEmpty()) << runde;
+        for (const QString& d : sperrdateien) ASSERT_EQ(::truncate(QFile::encodeName(d).constData(), 0), 0) << qPrintable(d);
+    }
+    QSet<long> ids;
+    for (auto& k : kinder) {
+        EXPECT_EQ(k->ende(300000), 0);
+        EXPECT_EQ(k->fehler(), QStringList{});
+        for (long id : k->ids()) ids.insert(id);
+        for (const QString& z : k->zeilen()) {
+            if (z.startsWith(QLatin1String("dauer "))) {
+                EXPECT_LT(z.mid(6).toInt(), kGrenzeMs) << qPrintable(z);
+            }
+        }
+    }
+    EXPECT_EQ(ids.size(), kProzesse * kSaetze);
+}
+
+// A desk whose save stands still while it holds its turn (the process is
+// stopped): the others are refused after the queue's bound with a message
+// that says that another desk is saving, and file again once it goes on.
+TEST_F(ErfassungMehrplatz, AngehaltenerSchreiberGibtDieAnderenNachDerFristFrei) {
+    const QStringList kurz{QStringLiteral("ARCHIVKIND_WARTESCHLANGE=1000"), QStringLiteral("ARCHIVKIND_WARTEN=1000")};
+    testhilfe::Archivkind halter({"mitten", datei_}, kKennwort);
+    ASSERT_EQ(halter.warteAuf("mitten"), "mitten");
+    const pid_t pid = static_cast<pid_t>(halter.prozess().processId());
+    ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+    {
+        std::vector<std::unique_ptr<testhilfe::Archivkind>> andere;
+        for (int i = 0; i < 3; ++i)
+            andere.push_back(std::make_unique<testhilfe::Archivkind>(QStringList{"speichern", datei_, "1"}, kKennwort, kurz));
+        for (auto& k : andere) {
+            EXPECT_EQ(k->ende(), 1);
+            const QStringList f = k->fehler();
+            ASSERT_EQ(f.size(), 1);
+            EXPECT_TRUE(f[0].startsWith("fehler 3260 Aktualisieren nicht möglich; zurzeit gesperrt. An einem anderen "
+                                        "Arbeitsplatz"))
+                << qPrintable(f[0]);
+            EXPECT_TRUE(f[0].contains("/MEHRPLATZ/")) << qPrintable(f[0]);
+        }
+    }
+    ASSERT_EQ(::kill(pid, SIGCONT), 0);
+    halter.schreibe("weiter");
+    EXPECT_EQ(halter.ende(), 0);
+    EXPECT_EQ(halter.ids().size(), 1);
+    std::vector<std::unique_ptr<testhilfe::Archivkind>> danach;
+    for (int i = 0; i < 3; ++i)
+        danach.push_back(std::make_unique<testhilfe::Archivkind>(QStringList{"speichern", datei_, "2"}, kKennwort, kurz));
+    for (auto& k : danach) {
+        EXPECT_EQ(k->ende(), 0);
+        EXPECT_EQ(k->fehler(), QStringList{});
+    }
+}
+
+// A save that writes slowly (a slow disk, a busy machine) for many times
+// the queue's bound: the others wait as long as it writes, and all go
+// through.
+TEST_F(ErfassungMehrplatz, LangsamesSpeichernWirdAbgewartet) {
+    const QStringList kurz{QStringLiteral("ARCHIVKIND_WARTESCHLANGE=2000"), QStringLiteral("ARCHIVKIND_WARTEN=2000")};
+    std::vector<std::unique_ptr<testhilfe::Archivkind>> andere;
+    for (int i = 0; i < 3; ++i)
+        andere.push_back(std::make_unique<testhilfe::Archivkind>(QStringList{"offen", datei_}, kKennwort, kurz));
+    for (auto& k : andere) ASSERT_EQ(k->warteAuf("bereit"), "bereit");
+    // Two pages of 4 MB, each write to a file 20 ms late: what is left of
+    // the save after its record row takes ten seconds and more.
+    testhilfe::Archivkind langsam({"mitten", datei_}, kKennwort,
+                                  {QStringLiteral("ARCHIVKIND_SEITE=%1").arg(4 * 1024 * 1024),
+                                   QStringLiteral("ARCHIVKIND_DROSSEL=20")});
+    ASSERT_EQ(langsam.warteAuf("mitten", 60000), "mitten");
+    langsam.schreibe("weiter");
+    for (auto& k : andere) k->schreibe("los");
+    EXPECT_EQ(langsam.ende(300000), 0);
+    EXPECT_EQ(langsam.fehler(), QStringList{});
+    for (auto& k : andere) {
+        EXPECT_EQ(k->ende(), 0);
+        EXPECT_EQ(k->fehler(), QStringList{});
+    }
 }
 
 // A save killed inside its commit across the archive and DATEN.DAT (the

@@ -12,7 +12,11 @@
 // umask, ARCHIVKIND_SEITE the bytes of each page it saves, and
 // ARCHIVKIND_DATEIGRENZE the largest file it may write (a full disk; the
 // signal for it is ignored), ARCHIVKIND_WARTEN how long (ms) it waits for
-// another program's work on the whole file before giving up.
+// another program's work on the whole file before giving up,
+// ARCHIVKIND_WARTESCHLANGE the bound (ms) of its wait in the writers' queue,
+// ARCHIVKIND_DROSSEL a pause (ms) before each write to a file (a slow disk),
+// and with ARCHIVKIND_DAUER set each save is followed by "dauer <ms>", the
+// time it took.
 //
 //   archivkind speichern DB ANZAHL [STARTDATEI]
 //       ANZAHL saves on one kept connection (the capture form's way), once
@@ -63,6 +67,7 @@
 #include <csignal>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
@@ -150,8 +155,11 @@ int xClose(sqlite3_file* f) {
     return rc;
 }
 int xRead(sqlite3_file* f, void* b, int n, sqlite3_int64 o) { return echt(f)->pMethods->xRead(echt(f), b, n, o); }
+int drossel = 0;
+
 int xWrite(sqlite3_file* f, const void* b, int n, sqlite3_int64 o) {
     auto* d = reinterpret_cast<Datei*>(f);
+    if (drossel > 0) QThread::msleep(static_cast<unsigned long>(drossel));
     const int rc = echt(f)->pMethods->xWrite(echt(f), b, n, o);
     // The journal's header gets the super-journal's name written at its end.
     if (d->journal && superjournalGeschrieben && punkt == "journal") _exit(9);
@@ -232,7 +240,10 @@ void vfsEinsetzen(const std::string& p) {
 int speichernSchleife(archives::Archivverbindung& v, const archives::Archivort& ort, const QString& kennwort,
                       int anzahl, bool jedesMalNeu) {
     int fehler = 0;
+    const bool dauer = !qEnvironmentVariableIsEmpty("ARCHIVKIND_DAUER");
     for (int i = 0; i < anzahl; ++i) {
+        QElapsedTimer uhr;
+        uhr.start();
         try {
             if (jedesMalNeu) v.schliessen();
             const long id = capture::Erfassung_speichern(v, ort, kennwort, satz(i), seiten(i));
@@ -241,6 +252,7 @@ int speichernSchleife(archives::Archivverbindung& v, const archives::Archivort& 
             ++fehler;
             sage(QStringLiteral("fehler %1 %2").arg(e.number()).arg(e.description()));
         }
+        if (dauer) sage(QStringLiteral("dauer %1").arg(uhr.elapsed()));
         if (jedesMalNeu) {
             v.schliessen();
             QThread::msleep(2);  // a user files the next one a moment later
@@ -270,6 +282,9 @@ int main(int argc, char** argv) {
     vfsEinsetzen(modus == "sterben" && argc > 3 ? argv[3] : "");
     if (const int warten = qEnvironmentVariableIntValue("ARCHIVKIND_WARTEN"); warten > 0)
         platform::dao::setBusyTimeout(warten);
+    if (const int bis = qEnvironmentVariableIntValue("ARCHIVKIND_WARTESCHLANGE"); bis > 0)
+        platform::dao::setWarteschlangenzeit(bis);
+    drossel = qEnvironmentVariableIntValue("ARCHIVKIND_DROSSEL");
     archives::Archivverbindung v;
     try {
         if (modus == "speichern" || modus == "einzeln") {

@@ -311,6 +311,7 @@ void DatabaseImpl::close() {
     key.clear();
     for (int fd : schreibrechte) schreibrechtAbgeben(fd);
     schreibrechte.clear();
+    amZug = false;
     anhalte.clear();
     unter.clear();
     halt.reset();
@@ -318,9 +319,24 @@ void DatabaseImpl::close() {
 
 void DatabaseImpl::exec(const QString& sql) {
     check();
-    QByteArray s = sql.toUtf8();
-    int rc = rawExec(db, s.constData());
-    if (rc != SQLITE_OK) raise(db, rc);
+    const QByteArray s = sql.toUtf8();
+    const char* rest = s.constData();
+    while (rest && *rest) {
+        sqlite3_stmt* st = nullptr;
+        int rc = sqlite3_prepare_v2(db, rest, -1, &st, &rest);
+        std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> guard(st, sqlite3_finalize);
+        if (rc != SQLITE_OK) raise(db, rc);
+        if (!st) continue;  // blanks or a comment
+        einzelnAnstellen(*this, st);
+        do rc = sqlite3_step(st);
+        while (rc == SQLITE_ROW);
+        if (rc != SQLITE_DONE) {
+            sqlite3_reset(st);
+            einzelnAbtreten(*this);
+            raise(db, rc);
+        }
+        einzelnAbtreten(*this);
+    }
 }
 
 void DatabaseImpl::noteSchema() {
@@ -526,9 +542,15 @@ void Database::execute(const QString& jetSql, const QVariantList& params) {
     std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> guard(st, sqlite3_finalize);
     if (!st || (tail && QByteArray(tail).trimmed().size() > 0)) fehler(err::InvalidStatement);
     bindParams(st, params);
+    einzelnAnstellen(*impl_, st);
     rc = sqlite3_step(st);
-    if (rc == SQLITE_ROW) fehler(err::InvalidOperation);  // a SELECT is not executed
-    if (rc != SQLITE_DONE) raise(impl_->db, rc);
+    if (rc != SQLITE_DONE) {
+        sqlite3_reset(st);
+        einzelnAbtreten(*impl_);
+        if (rc == SQLITE_ROW) fehler(err::InvalidOperation);  // a SELECT is not executed
+        raise(impl_->db, rc);
+    }
+    einzelnAbtreten(*impl_);
     impl_->affected = static_cast<long>(sqlite3_changes64(impl_->db));
     if (!sqlite3_stmt_readonly(st)) impl_->checkSchema();
 }
@@ -629,19 +651,45 @@ void anstellen(DatabaseImpl& d) {
     for (const QString& datei : dateien) {
         haltErneuern(datei);
         const int fd = schreibrechtHolen(datei, busyTimeoutMs);
-        if (fd == -2 || fd == -3) {
+        if (fd < -1) {
             for (int f : d.schreibrechte) schreibrechtAbgeben(f);
             d.schreibrechte.clear();
-            fehler(fd == -3 ? err::Cancelled : err::RecordLocked);
+            warteschlangeAufgegeben(datei, fd, busyTimeoutMs);
         }
         if (fd >= 0) d.schreibrechte.push_back(fd);
     }
+    // No turn to hold (no usable side file): marked all the same, so that a
+    // write outside a transaction does not ask again for every statement.
+    d.amZug = true;
 }
 
 void abtreten(DatabaseImpl& d) {
     for (int fd : d.schreibrechte) schreibrechtAbgeben(fd);
     d.schreibrechte.clear();
+    d.amZug = false;
 }
+
+}  // namespace
+
+namespace detail {
+
+// Only where the engine holds no lock yet: one that waited in the queue
+// while holding the read lock would keep the one being served from its
+// commit.
+void einzelnAnstellen(DatabaseImpl& d, sqlite3_stmt* st) {
+    if (d.amZug || d.readOnly || d.transactions > 0 || !d.db || sqlite3_txn_state(d.db, nullptr) != SQLITE_TXN_NONE)
+        return;
+    if (sqlite3_stmt_busy(st) || sqlite3_stmt_readonly(st)) return;
+    anstellen(d);
+}
+
+void einzelnAbtreten(DatabaseImpl& d) {
+    if (d.amZug && d.transactions == 0 && (!d.db || sqlite3_txn_state(d.db, nullptr) == SQLITE_TXN_NONE)) abtreten(d);
+}
+
+}  // namespace detail
+
+namespace {
 
 // Opened for reading only when it is a regular file and no link: nothing
 // another member of a shared folder's group puts there is followed or
@@ -756,7 +804,7 @@ void Database::beginTrans() {
     if (!impl_) fehler(err::ObjectInvalid);
     if (impl_->transactions == 0 && !impl_->readOnly) {
         impl_->check();
-        anstellen(*impl_);
+        if (!impl_->amZug) anstellen(*impl_);
         try {
             impl_->exec(QStringLiteral("BEGIN IMMEDIATE"));
         } catch (...) {

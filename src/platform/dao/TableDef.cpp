@@ -80,6 +80,7 @@ void atomically(DatabaseImpl& db, F work) {
         db.exec(QStringLiteral("RELEASE umbau"));
     } catch (...) {
         sqlite3_exec(db.db, "ROLLBACK TO umbau; RELEASE umbau", nullptr, nullptr, nullptr);
+        einzelnAbtreten(db);
         throw;
     }
 }

@@ -64,6 +64,7 @@ public:
         (void)!::write(von_[1], z.data(), z.size());
     }
     std::string hoere() { return zeileVon(zu_[0], -1); }
+    int eingang() const { return zu_[0]; }
 
     // In the test: the next line, empty after `ms` or at the child's end.
     std::string naechste(int ms = 30000) { return zeileVon(von_[0], ms); }
@@ -204,6 +205,122 @@ TEST_F(DaoSperren, SchreiberKommenInDerReihenfolgeIhresEintreffensDran) {
     EXPECT_EQ(h->ende(), 0);
     for (auto& k : wartende) EXPECT_EQ(k->ende(), 0);
     EXPECT_EQ(namen(), erwartet << QStringLiteral("nochmal"));
+}
+
+// Writes outside a transaction (a statement, a recordset's update, a new
+// table) take their turn in the queue as a transaction does: beside another
+// program's long save they wait for it and go through, instead of failing
+// once the engine's busy timeout is over.
+TEST_F(DaoSperren, SchreibenOhneTransaktionWartetInDerWarteschlange) {
+    struct Fall {
+        const char* was;
+        std::function<void(Database&)> schreiben;
+    };
+    const std::vector<Fall> faelle = {
+        {"execute", [](Database& db) { db.execute(QStringLiteral("INSERT INTO Archivdaten (Name) VALUES ('execute')")); }},
+        {"Recordset",
+         [](Database& db) {
+             Recordset rs = db.openRecordset(QStringLiteral("SELECT * FROM Archivdaten WHERE False"), dbOpenDynaset);
+             rs.addNew();
+             rs.setValue(QStringLiteral("Name"), QStringLiteral("Recordset"));
+             rs.update();
+         }},
+        {"neue Tabelle", [](Database& db) { daotest::tabelleMitNamen(db, QStringLiteral("Neu"), {}); }},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.was);
+        auto h = halter();
+        const QString datei = datei_;
+        Kind k([datei, &f](Kind& ich) {
+            setBusyTimeout(200);
+            detail::setAnstellpruefpunkt([&ich] { ich.sage("angestellt"); });
+            Database db = openDatabase(datei, kKennwort);
+            f.schreiben(db);
+            ich.sage("ok");
+            return 0;
+        });
+        ASSERT_EQ(k.naechste(), "angestellt");
+        h->schreibe("weiter");
+        EXPECT_EQ(h->ende(), 0);
+        EXPECT_EQ(k.naechste(), "ok");
+        EXPECT_EQ(k.ende(), 0);
+    }
+    EXPECT_EQ(namen(), (QStringList{QStringLiteral("erster"), QStringLiteral("halter"), QStringLiteral("execute"),
+                                    QStringLiteral("halter"), QStringLiteral("Recordset"), QStringLiteral("halter")}));
+    EXPECT_TRUE(openDatabase(datei_, kKennwort).tableDefs().contains(QStringLiteral("Neu")));
+}
+
+// A program whose save stands still while it holds its turn (stopped, hung):
+// the others give up after the queue's bound, with a message that says that
+// another desk is saving into the file, and write once it has gone on. One
+// that waits behind a program that writes all the time waits on.
+TEST_F(DaoSperren, WarteschlangeGibtNurBeiStillstandAuf) {
+    auto h = halter();
+    setBusyTimeout(100);
+    setWarteschlangenzeit(300);
+    try {
+        Database db = openDatabase(datei_, kKennwort);
+        db.beginTrans();
+        ADD_FAILURE() << "nicht abgewiesen";
+    } catch (const platform::Error& e) {
+        EXPECT_EQ(e.number(), err::RecordLocked);
+        EXPECT_TRUE(e.description().startsWith(QStringLiteral("Aktualisieren nicht möglich; zurzeit gesperrt. ")))
+            << qPrintable(e.description());
+        EXPECT_TRUE(e.description().contains(QStringLiteral("An einem anderen Arbeitsplatz")))
+            << qPrintable(e.description());
+        EXPECT_TRUE(e.description().contains(QFileInfo(datei_).canonicalFilePath())) << qPrintable(e.description());
+    }
+    h->schreibe("weiter");
+    EXPECT_EQ(h->ende(), 0);
+
+    // A writer that writes for ten times the bound: each round pages that
+    // the small cache hands to the file at once, until it is told to stop.
+    // The one behind it has the file open before (the writer's spilled
+    // pages keep new readers out).
+    {
+        Database db = openDatabase(datei_, kKennwort);
+        TableDef td = db.createTableDef(QStringLiteral("Gross"));
+        daotest::feld(td, "Inhalt", dbLongBinary);
+        db.tableDefs().append(td);
+    }
+    const QString datei = datei_;
+    Kind wartend([datei](Kind& ich) {
+        setBusyTimeout(100);
+        setWarteschlangenzeit(300);
+        detail::setAnstellpruefpunkt([&ich] { ich.sage("angestellt"); });
+        Database db = openDatabase(datei, kKennwort);
+        ich.sage("bereit");
+        ich.hoere();
+        db.beginTrans();
+        db.execute(QStringLiteral("INSERT INTO Archivdaten (Name) VALUES ('danach')"));
+        db.commitTrans();
+        ich.sage("ok");
+        return 0;
+    });
+    ASSERT_EQ(wartend.naechste(), "bereit");
+    Kind schreiber([datei](Kind& ich) {
+        Database db = openDatabase(datei, kKennwort);
+        db.execute(QStringLiteral("PRAGMA cache_size = 10"));
+        db.beginTrans();
+        ich.sage("mitten");
+        for (;;) {
+            db.execute(QStringLiteral("INSERT INTO Gross (Inhalt) VALUES (?)"), {QByteArray(256 * 1024, 'x')});
+            pollfd p{ich.eingang(), POLLIN, 0};
+            if (::poll(&p, 1, 20) > 0) break;
+        }
+        db.commitTrans();
+        return 0;
+    });
+    ASSERT_EQ(schreiber.naechste(), "mitten");
+    wartend.schreibe("los");
+    ASSERT_EQ(wartend.naechste(), "angestellt");
+    // Ten times the bound: what it said by then is all it says while the
+    // other writes.
+    EXPECT_EQ(wartend.naechste(3000), "");
+    schreiber.schreibe("halt");
+    EXPECT_EQ(schreiber.ende(), 0);
+    EXPECT_EQ(wartend.naechste(), "ok");
+    EXPECT_EQ(wartend.ende(), 0);
 }
 
 // A side file that another member of the folder's group replaced by

@@ -124,10 +124,23 @@ std::shared_ptr<DatabaseImpl> motorZu(const QString& canonical);
 bool ohneSperre(const Halt& h);
 // The writers' queue of the file, served in the order of arrival: a handle
 // holding the turn; -1 when the file has no usable queue (nothing to wait
-// for), -2 when the one being served held its turn longer than the bound,
-// -3 when `abgebrochen` said so.
+// for), -2 when the one being served made no progress for the bound, -3
+// when `abgebrochen` said so, -4 when one of this process was served for
+// the busy timeout.
 int schreibrechtHolen(const QString& canonical, int busyMs, const std::function<bool()>& abgebrochen = {});
 void schreibrechtAbgeben(int fd);
+// 3260 (3059 for -3) saying why the wait ended.
+[[noreturn]] void warteschlangeAufgegeben(const QString& canonical, int grund, int busyMs);
+// The engine read or wrote for this process: the queues whose turn it holds
+// see progress (called by the file layer for every read and write).
+void fortschrittMelden();
+
+// A write outside a transaction takes its turn in the queues before the
+// statement's first step (nothing for statements that only read, or within
+// a transaction), and gives it back once the engine's own transaction of it
+// has ended.
+void einzelnAnstellen(DatabaseImpl& d, sqlite3_stmt* st);
+void einzelnAbtreten(DatabaseImpl& d);
 
 // --- files in shared folders (Dateirechte.cpp) ---------------------------------
 // The mode of a file made in `ordner`: 0644, group-writable where the folder
@@ -309,6 +322,7 @@ struct DatabaseImpl : std::enable_shared_from_this<DatabaseImpl> {
     // attached files it covers ride on it too.
     QHash<QString, std::shared_ptr<Halt>> unter;
     std::vector<int> schreibrechte;                  // queue places of the running write transaction
+    bool amZug = false;                              // it has taken its turn (schreibrechte may be empty)
     bool superjournaleGeprueft = false;
 
     // While a guarded query is prepared.

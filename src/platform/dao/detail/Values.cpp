@@ -609,15 +609,27 @@ void StatementCache::clear() {
 
 Stmt::Stmt(DatabaseImpl& db, const QByteArray& sql) : db_(db), st_(db.cache.acquire(db.db, sql)) {}
 
-Stmt::~Stmt() { db_.cache.release(st_); }
-
-bool Stmt::step() {
-    int rc = sqlite3_step(st_);
-    if (rc == SQLITE_ROW) return true;
-    if (rc == SQLITE_DONE) return false;
-    raise(db_.db, rc);  // the destructor resets it
+Stmt::~Stmt() {
+    db_.cache.release(st_);
+    einzelnAbtreten(db_);
 }
 
-void Stmt::reset() { sqlite3_reset(st_); }
+bool Stmt::step() {
+    einzelnAnstellen(db_, st_);
+    int rc = sqlite3_step(st_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) {
+        einzelnAbtreten(db_);
+        return false;
+    }
+    sqlite3_reset(st_);
+    einzelnAbtreten(db_);
+    raise(db_.db, rc);
+}
+
+void Stmt::reset() {
+    sqlite3_reset(st_);
+    einzelnAbtreten(db_);
+}
 
 }  // namespace platform::dao::detail

@@ -5,6 +5,10 @@
 // may put there under such a name (a FIFO, on which an open would wait for
 // good; a link that would make the engine write where it points) is refused
 // as a file that cannot be opened, and its name is kept for the message.
+//
+// Each file it opens lies in a shell of its own in front of the default
+// layer's: reads and writes tell the writers' queue that this process moves
+// on with the turn it holds.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,7 +16,9 @@
 #include <cerrno>
 
 #include <QFile>
+#include <cstddef>
 #include <mutex>
+#include <vector>
 
 #include "platform/dao/detail/Impl.h"
 
@@ -36,6 +42,82 @@ bool journalAbweisen(const char* name) {
     return keineDatei;
 }
 
+// The shell; the default layer's file follows it in the same allocation.
+struct Huelle {
+    sqlite3_file basis;  // first: the engine's view
+    sqlite3_file* echt;
+};
+constexpr int kHuelle = static_cast<int>((sizeof(Huelle) + alignof(std::max_align_t) - 1) /
+                                         alignof(std::max_align_t) * alignof(std::max_align_t));
+
+sqlite3_file* echt(sqlite3_file* f) { return reinterpret_cast<Huelle*>(f)->echt; }
+const sqlite3_io_methods& m(sqlite3_file* f) { return *echt(f)->pMethods; }
+
+int xClose(sqlite3_file* f) { return m(f).xClose(echt(f)); }
+int xRead(sqlite3_file* f, void* b, int n, sqlite3_int64 o) {
+    fortschrittMelden();
+    return m(f).xRead(echt(f), b, n, o);
+}
+int xWrite(sqlite3_file* f, const void* b, int n, sqlite3_int64 o) {
+    fortschrittMelden();
+    return m(f).xWrite(echt(f), b, n, o);
+}
+int xTruncate(sqlite3_file* f, sqlite3_int64 s) { return m(f).xTruncate(echt(f), s); }
+int xSync(sqlite3_file* f, int flags) {
+    const int rc = m(f).xSync(echt(f), flags);
+    fortschrittMelden();  // a flush may take long
+    return rc;
+}
+int xFileSize(sqlite3_file* f, sqlite3_int64* s) { return m(f).xFileSize(echt(f), s); }
+int xLock(sqlite3_file* f, int l) { return m(f).xLock(echt(f), l); }
+int xUnlock(sqlite3_file* f, int l) { return m(f).xUnlock(echt(f), l); }
+int xCheckReservedLock(sqlite3_file* f, int* r) { return m(f).xCheckReservedLock(echt(f), r); }
+int xFileControl(sqlite3_file* f, int op, void* a) { return m(f).xFileControl(echt(f), op, a); }
+int xSectorSize(sqlite3_file* f) { return m(f).xSectorSize(echt(f)); }
+int xDeviceCharacteristics(sqlite3_file* f) { return m(f).xDeviceCharacteristics(echt(f)); }
+int xShmMap(sqlite3_file* f, int i, int g, int e, void volatile** p) { return m(f).xShmMap(echt(f), i, g, e, p); }
+int xShmLock(sqlite3_file* f, int o, int n, int fl) { return m(f).xShmLock(echt(f), o, n, fl); }
+void xShmBarrier(sqlite3_file* f) { m(f).xShmBarrier(echt(f)); }
+int xShmUnmap(sqlite3_file* f, int d) { return m(f).xShmUnmap(echt(f), d); }
+int xFetch(sqlite3_file* f, sqlite3_int64 o, int n, void** p) { return m(f).xFetch(echt(f), o, n, p); }
+int xUnfetch(sqlite3_file* f, sqlite3_int64 o, void* p) { return m(f).xUnfetch(echt(f), o, p); }
+
+// One shell table per table of the default layer (it has one per locking
+// way), of the same version.
+const sqlite3_io_methods* huellmethoden(const sqlite3_io_methods* innen) {
+    static std::mutex mx;
+    static std::vector<std::pair<const sqlite3_io_methods*, sqlite3_io_methods*>> tabellen;
+    std::lock_guard g(mx);
+    for (const auto& [i, h] : tabellen)
+        if (i == innen) return h;
+    auto* h = new sqlite3_io_methods{};  // lives as long as the process
+    h->iVersion = innen->iVersion;
+    h->xClose = xClose;
+    h->xRead = xRead;
+    h->xWrite = xWrite;
+    h->xTruncate = xTruncate;
+    h->xSync = xSync;
+    h->xFileSize = xFileSize;
+    h->xLock = xLock;
+    h->xUnlock = xUnlock;
+    h->xCheckReservedLock = xCheckReservedLock;
+    h->xFileControl = xFileControl;
+    h->xSectorSize = xSectorSize;
+    h->xDeviceCharacteristics = xDeviceCharacteristics;
+    if (innen->iVersion >= 2) {
+        h->xShmMap = innen->xShmMap ? xShmMap : nullptr;
+        h->xShmLock = innen->xShmLock ? xShmLock : nullptr;
+        h->xShmBarrier = innen->xShmBarrier ? xShmBarrier : nullptr;
+        h->xShmUnmap = innen->xShmUnmap ? xShmUnmap : nullptr;
+    }
+    if (innen->iVersion >= 3) {
+        h->xFetch = innen->xFetch ? xFetch : nullptr;
+        h->xUnfetch = innen->xUnfetch ? xUnfetch : nullptr;
+    }
+    tabellen.emplace_back(innen, h);
+    return h;
+}
+
 int xOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* out) {
     if (name) {
         const bool nebendatei = (flags & (SQLITE_OPEN_MAIN_JOURNAL | SQLITE_OPEN_SUPER_JOURNAL | SQLITE_OPEN_WAL)) != 0;
@@ -52,7 +134,12 @@ int xOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* 
             return SQLITE_CANTOPEN;
         }
     }
-    return unten->xOpen(unten, name, f, flags, out);
+    auto* h = reinterpret_cast<Huelle*>(f);
+    h->echt = reinterpret_cast<sqlite3_file*>(reinterpret_cast<char*>(f) + kHuelle);
+    h->echt->pMethods = nullptr;
+    const int rc = unten->xOpen(unten, name, h->echt, flags, out);
+    f->pMethods = h->echt->pMethods ? huellmethoden(h->echt->pMethods) : nullptr;
+    return rc;
 }
 
 }  // namespace
@@ -63,6 +150,7 @@ const char* pruefendesVfs() {
         unten = sqlite3_vfs_find(nullptr);
         pruefend = *unten;
         pruefend.zName = "belegarium";
+        pruefend.szOsFile = kHuelle + unten->szOsFile;
         pruefend.xOpen = xOpen;
         sqlite3_vfs_register(&pruefend, 0);
     });
