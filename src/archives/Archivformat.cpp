@@ -628,11 +628,22 @@ void Suchindex_sichern(dao::Database& db, const QString& datenDat, const QString
         if (schluessel.isEmpty() || geprueft.contains(schluessel)) return;
     }
     try {
-        db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS [%1].[Dokumente#SuchID] ON [Dokumente] ([SuchID])")
-                       .arg(schema));
+        // Made only where it is missing: a write waits for its turn behind
+        // other desks' saves, a look does not.
+        dao::Recordset da = db.openRecordset(
+            QStringLiteral("SELECT count(*) FROM [%1].sqlite_schema WHERE type = 'index' AND name = 'Dokumente#SuchID'")
+                .arg(schema),
+            dao::dbOpenSnapshot);
+        const bool vorhanden = da.value(0).toLongLong() > 0;
+        da.close();
+        if (!vorhanden)
+            db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS [%1].[Dokumente#SuchID] ON [Dokumente] ([SuchID])")
+                           .arg(schema));
         std::lock_guard<std::mutex> l(sperre);
         geprueft.insert(schluessel);
-    } catch (const Error&) {
+    } catch (const Error& e) {
+        // Given up in the writers' queue: so is what the index was made for.
+        if (e.number() == dao::err::Cancelled) throw;
         platform::log::verschluckt("Suchindex der Dokumentdatenbank anlegen");
     }
 }
