@@ -37,7 +37,7 @@ Blob Recordset::openBlob(const QString& field) const {
     if (!r.keyed || !r.table || spalte.base < 0) fehler(err::InvalidOperation);
     if (r.pos != RecordsetImpl::Pos::Row) fehler(err::NoCurrent);
     if (r.deleted) fehler(err::RecordDeleted);
-    const qint64 id = r.keys[static_cast<size_t>(r.index)];
+    const qint64 id = r.aktuelleId();
     const QByteArray schema = r.table->schema.toUtf8();
     const QByteArray tabelle = r.table->name.toUtf8();
     const QByteArray name = r.table->fields[static_cast<size_t>(spalte.base)]->name.toUtf8();

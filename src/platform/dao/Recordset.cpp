@@ -70,6 +70,7 @@ void setupColumns(RecordsetImpl& rs, sqlite3_stmt* st, int offset) {
 void setupTable(RecordsetImpl& rs, const std::shared_ptr<TableDefImpl>& t) {
     rs.table = t;
     rs.keyed = true;
+    rs.tabellenart = true;
     rs.keySql = "SELECT rowid FROM " + t->qualified() + " ORDER BY rowid";
     rs.rowSql = t->selectSql();
     rs.cols.clear();
@@ -202,6 +203,21 @@ void RecordsetImpl::load() {
     curIndex = -1;
     editMode = dbEditNone;
     deleted = false;
+    direkt.reset();
+    schluesselOffen = false;
+    if (tabellenart) {
+        // The first row only; the others' ids when a caller moves.
+        Stmt st(*db, "SELECT rowid FROM " + table->qualified() + " ORDER BY rowid LIMIT 1");
+        leer = !st.step();
+        schluesselOffen = true;
+        if (leer) {
+            go(Pos::Eof, 0);
+        } else {
+            go(Pos::Row, 0);
+            direkt = sqlite3_column_int64(st.get(), 0);
+        }
+        return;
+    }
     Stmt st(*db, keyed && nurSchluessel && !keyOnlySql.isEmpty() ? keyOnlySql : keySql);
     bindParams(st.get(), params);
     const int n = static_cast<int>(cols.size());
@@ -268,22 +284,53 @@ void RecordsetImpl::go(Pos p, long i) {
     deleted = false;
     pos = p;
     index = i;
+    direkt.reset();
 }
+
+void RecordsetImpl::schluesselLesen() {
+    schluesselOffen = false;
+    keys.clear();
+    Stmt st(*db, keySql);
+    while (st.step()) {
+        keys.push_back(sqlite3_column_int64(st.get(), 0));
+        if (memoryLimit > 0 && static_cast<qint64>(keys.size()) * 8 > memoryLimit) {
+            keys.clear();
+            keys.shrink_to_fit();
+            fehler(err::OutOfMemory);
+        }
+    }
+    // No row values are kept for them (rows stays empty).
+    rows.clear();
+    if (!direkt) return;
+    // The current row keeps its place; one gone meanwhile is deleted, and
+    // the next move goes on from where it was.
+    const auto it = std::lower_bound(keys.begin(), keys.end(), *direkt);
+    index = static_cast<long>(it - keys.begin());
+    if (it == keys.end() || *it != *direkt) deleted = true;
+    if (curIndex == -2) curIndex = deleted ? -1 : index;
+    direkt.reset();
+}
+
+qint64 RecordsetImpl::aktuelleId() const { return direkt ? *direkt : keys[static_cast<size_t>(index)]; }
 
 const std::vector<Value>& RecordsetImpl::current() {
     check();
     if (pos != Pos::Row) fehler(err::NoCurrent);
     if (deleted) fehler(err::RecordDeleted);
     const auto i = static_cast<size_t>(index);
-    if (!keyed || (i < rows.size() && !rows[i].empty())) return rows[i];
-    if (curIndex == index) return cur;
+    if (direkt) {
+        if (curIndex == -2) return cur;
+    } else {
+        if (!keyed || (i < rows.size() && !rows[i].empty())) return rows[i];
+        if (curIndex == index) return cur;
+    }
     Stmt st(*db, rowSql);
-    sqlite3_bind_int64(st.get(), 1, keys[i]);
+    sqlite3_bind_int64(st.get(), 1, aktuelleId());
     if (!st.step()) fehler(err::RecordDeleted);  // deleted by another
     cur.clear();
     for (size_t c = 0; c < cols.size(); ++c)
         cur.push_back(readColumn(st.get(), static_cast<int>(c), cols[c].def->type));
-    curIndex = index;
+    curIndex = direkt ? -2 : index;
     return cur;
 }
 
@@ -341,14 +388,18 @@ void RecordsetImpl::update() {
         bindAll(st);
         st.step();
         const qint64 id = sqlite3_last_insert_rowid(db->db);
-        keys.push_back(id);
-        // rows is either empty (keys only) or one entry per key.
-        if (rows.size() + 1 == keys.size()) rows.emplace_back();
+        if (schluesselOffen) {
+            leer = false;  // read with the others when they are read
+        } else {
+            keys.push_back(id);
+            // rows is either empty (keys only) or one entry per key.
+            if (rows.size() + 1 == keys.size()) rows.emplace_back();
+        }
         lastModified = id;
     } else if (mask.contains('1')) {
         Stmt st(*db, table->updateSql(mask));
         int k = bindAll(st);
-        const qint64 id = keys[static_cast<size_t>(index)];
+        const qint64 id = aktuelleId();
         sqlite3_bind_int64(st.get(), k, id);
         st.step();
         if (sqlite3_changes(db->db) == 0) fehler(err::RecordDeleted);
@@ -356,7 +407,7 @@ void RecordsetImpl::update() {
         curIndex = -1;
         lastModified = id;
     } else {
-        lastModified = keys[static_cast<size_t>(index)];
+        lastModified = aktuelleId();
     }
     hasLastModified = true;
     editMode = dbEditNone;
@@ -364,6 +415,7 @@ void RecordsetImpl::update() {
 
 void RecordsetImpl::remove() {
     check();
+    if (schluesselOffen) schluesselLesen();
     if (!updatable) fehler(err::ReadOnly);
     if (pos != Pos::Row) fehler(err::NoCurrent);
     if (deleted) fehler(err::RecordDeleted);
@@ -512,10 +564,12 @@ void Recordset::setValue(const QString& name, const Value& v) {
 
 bool Recordset::eof() const {
     auto& r = live(impl_);
+    if (r.schluesselOffen) return r.pos == RecordsetImpl::Pos::Eof || r.leer;
     return r.pos == RecordsetImpl::Pos::Eof || r.count() == 0;
 }
 bool Recordset::bof() const {
     auto& r = live(impl_);
+    if (r.schluesselOffen) return r.pos == RecordsetImpl::Pos::Bof || r.leer;
     return r.pos == RecordsetImpl::Pos::Bof || r.count() == 0;
 }
 long Recordset::recordCount() const { return live(impl_).count(); }
@@ -556,6 +610,7 @@ void Recordset::move(long rows) {
 
 long Recordset::absolutePosition() const {
     auto& r = live(impl_);
+    if (r.schluesselOffen) r.schluesselLesen();
     return r.pos == RecordsetImpl::Pos::Row && !r.deleted ? r.index : -1;
 }
 
@@ -591,12 +646,22 @@ Bookmark Recordset::bookmark() const {
     auto& r = live(impl_);
     if (r.pos != RecordsetImpl::Pos::Row) fehler(err::NoCurrent);
     if (r.deleted) fehler(err::RecordDeleted);
-    return r.keyed ? r.keys[static_cast<size_t>(r.index)] : r.index;
+    return r.keyed ? r.aktuelleId() : r.index;
 }
 
 void Recordset::setBookmark(Bookmark b) {
     auto& r = live(impl_);
     long i = -1;
+    if (r.schluesselOffen) {
+        // Found by its row id, without the others.
+        Stmt st(*r.db, r.rowSql);
+        sqlite3_bind_int64(st.get(), 1, b);
+        if (!st.step()) fehler(kNotValidBookmark);
+        r.go(RecordsetImpl::Pos::Row, 0);
+        r.direkt = b;
+        r.curIndex = -1;
+        return;
+    }
     if (r.keyed) {
         auto it = std::find(r.keys.begin(), r.keys.end(), b);
         if (it != r.keys.end()) i = static_cast<long>(it - r.keys.begin());

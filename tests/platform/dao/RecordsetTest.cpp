@@ -182,3 +182,80 @@ TEST_F(DaoRecordsets, FindFirstMatchesAPatternInTableOrder) {
 }
 
 }  // namespace
+
+// A table-type recordset opened to add rows, or to go to a bookmark, reads
+// no row ids of the rest of its table: the pages it reads do not grow with
+// the table. Moving through it reads them then, and it moves, counts, edits
+// and deletes as a recordset that read them at the start.
+TEST(DaoTabellenart, LiestZeilenkennungenErstBeimBlaettern) {
+    QTemporaryDir dir;
+    const QString pfad = dir.filePath(QStringLiteral("gross.mdb"));
+    constexpr int kZeilen = 30000;
+    {
+        Database db = createDatabase(pfad, daotest::kKennwort);
+        daotest::tabelleMitNamen(db, QStringLiteral("Texte"), {});
+        db.beginTrans();
+        for (int i = 1; i <= kZeilen; ++i)
+            db.execute(QStringLiteral("INSERT INTO Texte (Name) VALUES (?)"),
+                       {QStringLiteral("Zeile %1 ").arg(i).leftJustified(40, u'x')});
+        db.commitTrans();
+    }
+    Database db = openDatabase(pfad, daotest::kKennwort);
+    const long vorher = detail::seitenGelesen(db);
+    Recordset rs = db.openRecordset(QStringLiteral("Texte"), dbOpenTable);
+    EXPECT_FALSE(rs.eof());
+    EXPECT_FALSE(rs.bof());
+    EXPECT_EQ(rs.value(QStringLiteral("DocID")).toInt(), 1);
+    for (const char* name : {"Neu 1", "Neu 2"}) {
+        rs.addNew();
+        rs.setValue(QStringLiteral("Name"), QString::fromUtf8(name));
+        rs.update();
+    }
+    rs.setBookmark(rs.lastModified());
+    EXPECT_EQ(rs.value(QStringLiteral("Name")).toString(), QStringLiteral("Neu 2"));
+    rs.edit();
+    rs.setValue(QStringLiteral("Name"), QStringLiteral("Neu 2 geändert"));
+    rs.update();
+    EXPECT_EQ(rs.value(QStringLiteral("Name")).toString(), QStringLiteral("Neu 2 geändert"));
+    const Bookmark zweite = rs.bookmark();
+    rs.setBookmark(kZeilen / 2);
+    EXPECT_EQ(rs.value(QStringLiteral("DocID")).toInt(), kZeilen / 2);
+    EXPECT_EQ(fehlerNummer([&] { rs.setBookmark(kZeilen * 10); }), 3159);
+    // A few pages of the tree's path, not the table's hundreds.
+    const long gelesen = detail::seitenGelesen(db) - vorher;
+    EXPECT_LT(gelesen, 16);
+
+    // Moving from there reads the ids: the place and the new rows are kept.
+    rs.moveNext();
+    EXPECT_EQ(rs.value(QStringLiteral("DocID")).toInt(), kZeilen / 2 + 1);
+    EXPECT_EQ(rs.absolutePosition(), kZeilen / 2);
+    EXPECT_EQ(rs.recordCount(), kZeilen + 2);
+    EXPECT_GT(detail::seitenGelesen(db) - vorher, 10 * gelesen);
+    rs.moveLast();
+    EXPECT_EQ(rs.bookmark(), zweite);
+    EXPECT_EQ(rs.value(QStringLiteral("Name")).toString(), QStringLiteral("Neu 2 geändert"));
+
+    // Delete at a bookmark before the ids are read: the next move goes on
+    // after it.
+    Recordset zweites = db.openRecordset(QStringLiteral("Texte"), dbOpenTable);
+    zweites.setBookmark(100);
+    zweites.deleteCurrent();
+    EXPECT_EQ(fehlerNummer([&] { zweites.value(0); }), err::RecordDeleted);
+    zweites.moveNext();
+    EXPECT_EQ(zweites.value(QStringLiteral("DocID")).toInt(), 101);
+    EXPECT_EQ(zweites.recordCount(), kZeilen + 1);
+
+    // An empty table: at its end at once, and a row added is found by its bookmark.
+    daotest::tabelleMitNamen(db, QStringLiteral("Leer"), {});
+    Recordset leer = db.openRecordset(QStringLiteral("Leer"), dbOpenTable);
+    EXPECT_TRUE(leer.eof() && leer.bof());
+    EXPECT_EQ(fehlerNummer([&] { leer.value(0); }), err::NoCurrent);
+    leer.addNew();
+    leer.setValue(QStringLiteral("Name"), QStringLiteral("erste"));
+    leer.update();
+    EXPECT_TRUE(leer.eof());
+    EXPECT_FALSE(leer.bof());
+    leer.moveFirst();
+    EXPECT_EQ(leer.value(QStringLiteral("Name")).toString(), QStringLiteral("erste"));
+    EXPECT_EQ(leer.recordCount(), 1);
+}

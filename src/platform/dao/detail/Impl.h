@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <thread>
+#include <optional>
 #include <vector>
 
 #include "platform/dao/Dao.h"
@@ -267,6 +268,15 @@ struct RecordsetImpl : std::enable_shared_from_this<RecordsetImpl> {
     QVariantList params;
     std::vector<qint64> keys;
     std::vector<std::vector<Value>> rows;  // values where known
+    // A table-type recordset reads its row ids only when a caller moves
+    // through them or asks for their number: opened to add rows or to go to
+    // a bookmark, it costs the same on a table of any size. Until then the
+    // current row is named by its row id (direkt), and `leer` says whether
+    // the table had no row.
+    bool tabellenart = false;
+    bool schluesselOffen = false;
+    std::optional<qint64> direkt;
+    bool leer = false;
     bool nurSchluessel = false;            // read no values along with the keys
     qint64 memoryLimit = 0;                // bytes of rows a load may keep, 0: no limit
 
@@ -286,7 +296,12 @@ struct RecordsetImpl : std::enable_shared_from_this<RecordsetImpl> {
     ~RecordsetImpl();
     void check() const;  // 3420 when closed
     void close();
-    long count() const { return keyed ? static_cast<long>(keys.size()) : static_cast<long>(rows.size()); }
+    long count() {
+        if (schluesselOffen) schluesselLesen();
+        return keyed ? static_cast<long>(keys.size()) : static_cast<long>(rows.size());
+    }
+    void schluesselLesen();       // the row ids, the current row kept
+    qint64 aktuelleId() const;    // row id of the current row (keyed)
     int column(const QString& name) const;  // 3265
     void load();                            // runs the query
     const std::vector<Value>& current();    // 3021 / 3167
