@@ -120,6 +120,19 @@ void anhangAnlegen(dao::Database& db) {
     db.tableDefs().append(a);
 }
 
+// An index on exactly these fields, by whatever name, is enough.
+void indexAnlegen(dao::Database& db, const QString& tabelle, const QString& name, const QStringList& felder) {
+    dao::TableDef td = db.tableDefs()[tabelle];
+    for (const dao::IndexDef& i : td.indexes()) {
+        if (i.fields.size() != felder.size()) continue;
+        bool gleich = true;
+        for (qsizetype k = 0; k < felder.size(); ++k)
+            gleich = gleich && i.fields[k].compare(felder[k], Qt::CaseInsensitive) == 0;
+        if (gleich) return;
+    }
+    td.appendIndex({name, felder, false, false});
+}
+
 dao::Database oeffne(const QString& datei, const QString& kennwort, bool schreibgeschuetzt) {
     dao::OpenOptions o;
     o.exclusive = schreibgeschuetzt;
@@ -134,6 +147,17 @@ QByteArray alsBytes(const QVariant& v) {
 }
 
 }  // namespace
+
+void Mailindizes_anlegen(dao::Database& maildb) {
+    indexAnlegen(maildb, QStringLiteral("Archivdaten"), QStringLiteral("AbsenderGesendet"),
+                 {QStringLiteral("Absender"), QStringLiteral("Gesendet")});
+    indexAnlegen(maildb, QStringLiteral("Archivdaten"), QStringLiteral("AbsenderDatum"),
+                 {QStringLiteral("Absender"), QStringLiteral("Datum"), QStringLiteral("Uhrzeit")});
+}
+
+void Anhangindex_anlegen(dao::Database& anhangdb) {
+    indexAnlegen(anhangdb, QStringLiteral("Anhang"), QStringLiteral("AID"), {QStringLiteral("AID")});
+}
 
 void Mailarchiv_anlegen(const Mailanlage& a, const QString& kennwort, const QString& verwaltungMdb) {
     // The name becomes a folder and a file name: nothing that leaves the place.
@@ -166,11 +190,13 @@ void Mailarchiv_anlegen(const Mailanlage& a, const QString& kennwort, const QStr
         {
             dao::Database db = dao::createDatabase(mdb, kennwort);
             maildatenAnlegen(db, a.maximalSize);
+            Mailindizes_anlegen(db);
             db.close();
         }
         {
             dao::Database db = dao::createDatabase(anhangdatei(mdb), kennwort);
             anhangAnlegen(db);
+            Anhangindex_anlegen(db);
             db.close();
         }
         QString inhalt;

@@ -9,6 +9,10 @@
 #include <QString>
 #include <QVariantMap>
 
+namespace platform::dao {
+class Database;
+}
+
 namespace mail {
 
 // The date choice of the archiving dialog, shared by every opening of it.
@@ -46,6 +50,14 @@ QString zipPfad(const QString& wurzel, const QString& dbName, long id);
 // then appends the registry row. Throws platform::Error; a failure leaves
 // nothing of what this call created (and registers nothing).
 void Mailarchiv_anlegen(const Mailanlage& a, const QString& kennwort, const QString& verwaltungMdb);
+
+// The indexes the take-over's duplicate test looks mails up by (Archivdaten
+// by sender and sent time, by sender, date and time) and their attachments
+// (Anhang by AID), made where they are missing. Plain indexes on the
+// tables: the format version stays, older programs open and write the files
+// as before. Throws platform::Error.
+void Mailindizes_anlegen(platform::dao::Database& maildb);
+void Anhangindex_anlegen(platform::dao::Database& anhangdb);
 
 // MaximalSize of the first Verwaltung row (0 when there is none).
 long MaximalSize_lesen(const QString& dbDatei, const QString& kennwort, bool schreibgeschuetzt);

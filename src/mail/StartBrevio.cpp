@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QEventLoop>
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
@@ -17,6 +18,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <climits>
+#include <thread>
 
 #include "core/Einstellungen.h"
 #include "core/Globals.h"
@@ -313,6 +315,17 @@ void StartBrevio::lauf(bool nurUngelesen) {
         s.vorMail = [] { QCoreApplication::processEvents(); };
         s.nachMail = [this] { ProgressBar1->setValue(ProgressBar1->value() + 1); };
         s.abbrechen = [this] { return bAbort; };
+        // A large mail is read off the window's thread: meanwhile the window
+        // answers and "Vorgang abbrechen" ends the run after that mail.
+        s.lesen = [](const std::function<void()>& lesen) {
+            QEventLoop warten;
+            std::thread leser([&] {
+                lesen();
+                QMetaObject::invokeMethod(&warten, &QEventLoop::quit, Qt::QueuedConnection);
+            });
+            warten.exec();
+            leser.join();
+        };
         e = Mails_uebernehmen(ordner, ziel, a, core::archivkennwort(), s);
     } catch (const platform::Error& f) {
         mauszeigerZuruecksetzen();
@@ -341,6 +354,17 @@ void StartBrevio::lauf(bool nurUngelesen) {
     const QString unlesbar = QStringLiteral("Diese Dateien des Mailspeichers enthalten keine lesbare Mail und wurden "
                                             "nicht archiviert:");
     if (!e.unlesbar.isEmpty()) protokoll += vbCrLf + unlesbar + vbCrLf + e.unlesbar.join(vbCrLf);
+    // A mail whose attachments could not all be read whole is named with
+    // them: it is not archived, so that its original is kept.
+    const QString unvollstaendig = QStringLiteral("Diese Mails haben Anlagen, die nicht vollständig gelesen werden "
+                                                  "konnten, und wurden nicht archiviert:");
+    QStringList unvollstaendigZeilen;
+    for (const Unvollstaendig& u : std::as_const(e.unvollstaendig)) {
+        QStringList namen;
+        for (const QString& n : u.anlagen) namen << QStringLiteral("„%1“").arg(n);
+        unvollstaendigZeilen << QStringLiteral("Mail „%1“ (%2): Anlage %3").arg(u.betreff, u.datei, namen.join(QStringLiteral(", ")));
+    }
+    if (!unvollstaendigZeilen.isEmpty()) protokoll += vbCrLf + unvollstaendig + vbCrLf + unvollstaendigZeilen.join(vbCrLf);
     if (e.gemeldet > 0)
         protokoll += vbCrLf + QString::number(e.gemeldet) +
                      QStringLiteral(" schon gemeldete Dateien ohne lesbare Mail wurden übergangen.");
@@ -358,6 +382,13 @@ void StartBrevio::lauf(bool nurUngelesen) {
         if (e.unlesbar.size() > kZeilen)
             liste += vbCrLf + QStringLiteral("und %1 weitere (siehe Protokoll)").arg(e.unlesbar.size() - kZeilen);
         MsgBox(unlesbar + vbCrLf + liste, vbExclamation, QStringLiteral("Mails nicht lesbar"));
+    }
+    if (!unvollstaendigZeilen.isEmpty()) {
+        constexpr qsizetype kZeilen = 10;
+        QString liste = unvollstaendigZeilen.mid(0, kZeilen).join(vbCrLf);
+        if (unvollstaendigZeilen.size() > kZeilen)
+            liste += vbCrLf + QStringLiteral("und %1 weitere (siehe Protokoll)").arg(unvollstaendigZeilen.size() - kZeilen);
+        MsgBox(unvollstaendig + vbCrLf + liste, vbExclamation, QStringLiteral("Anlagen unvollständig"));
     }
     // Without a limit nothing is measured: the run still reports its end.
     if (nurUngelesen || MaxGesamtSize <= 0 || e.groessensumme < MaxGesamtSize) {

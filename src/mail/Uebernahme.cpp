@@ -48,6 +48,8 @@ bool fGrenzeUeberschritten(long summe, long maxGesamtSize, double zehntel) {
 
 namespace {
 
+std::function<void()> lesepruefpunkt;
+
 constexpr int kANameLaenge = 100;
 
 bool speicherwurzelDa(const QString& wurzel) {
@@ -131,6 +133,8 @@ qint64 anlagenbytes(const ms::MailItem& m) {
     return n;
 }
 
+const QString kAnlagenSql = QStringLiteral("SELECT AInhalt FROM anhang.Anhang WHERE AID = ?");
+
 // Bytes of the attachments stored for the row `id`; -1 when they cannot be read.
 qint64 gespeicherteAnlagenbytes(dao::Database& db, const Uebernahmeziel& ziel, long id) {
     if (ziel.datenbanktyp == QLatin1String("MailExtern")) {
@@ -138,8 +142,7 @@ qint64 gespeicherteAnlagenbytes(dao::Database& db, const Uebernahmeziel& ziel, l
         if (!QFileInfo(zip).isFile()) return 0;
         return platform::zip::zipGroesse(zip);
     }
-    dao::Recordset rs = db.openRecordset(QStringLiteral("SELECT AInhalt FROM anhang.Anhang WHERE AID = ?"),
-                                         dao::dbOpenSnapshot, {static_cast<qlonglong>(id)});
+    dao::Recordset rs = db.openRecordset(kAnlagenSql, dao::dbOpenSnapshot, {static_cast<qlonglong>(id)});
     qint64 n = 0;
     for (; !rs.eof(); rs.moveNext()) {
         const QVariant v = rs.value(0);
@@ -150,6 +153,17 @@ qint64 gespeicherteAnlagenbytes(dao::Database& db, const Uebernahmeziel& ziel, l
     return n;
 }
 
+// The keys of the duplicate test, each served by an index of the archive
+// (Mailindizes_anlegen).
+const QString kNachGesendet = QStringLiteral("Absender = ? AND Gesendet = ?");
+const QString kNachDatum = QStringLiteral("Absender = ? AND Datum = ? AND Uhrzeit = ?");
+const QString kOhneDatum = QStringLiteral("Absender = ? AND Datum IS NULL AND Uhrzeit = ?");
+
+QString duplikatSql(const QString& bedingung) {
+    return QStringLiteral("SELECT ID FROM Archivdaten WHERE ") + bedingung +
+           QStringLiteral(" AND Betreff = ? AND Anlagen = ? AND Mailinhalt = ?");
+}
+
 // The duplicate test: the rows that match `bedingung` (the run's own key)
 // and also the mail's cut subject, its body, its number of attachments and
 // their size. So two mails of one sender in one second, or two undated
@@ -158,9 +172,7 @@ bool gleicheMailDa(dao::Database& db, const Uebernahmeziel& ziel, const Feldlaen
                    const QString& bedingung, QVariantList werte) {
     werte << aufLaenge(m.Subject.isNull() ? QStringLiteral("") : m.Subject, l.betreff)
           << static_cast<qlonglong>(m.Attachments.size()) << mailinhalt(m);
-    dao::Recordset rs = db.openRecordset(QStringLiteral("SELECT ID FROM Archivdaten WHERE ") + bedingung +
-                                             QStringLiteral(" AND Betreff = ? AND Anlagen = ? AND Mailinhalt = ?"),
-                                         dao::dbOpenSnapshot, werte);
+    dao::Recordset rs = db.openRecordset(duplikatSql(bedingung), dao::dbOpenSnapshot, werte);
     const qint64 bytes = anlagenbytes(m);
     for (; !rs.eof(); rs.moveNext()) {
         if (m.Attachments.isEmpty()) return true;
@@ -174,7 +186,7 @@ QString absender(const ms::MailItem& m, const Feldlaengen& l) {
 }
 
 bool schonArchiviert(dao::Database& db, const Uebernahmeziel& ziel, const Feldlaengen& l, const ms::MailItem& m) {
-    return gleicheMailDa(db, ziel, l, m, QStringLiteral("Absender = ? AND Gesendet = ?"),
+    return gleicheMailDa(db, ziel, l, m, kNachGesendet,
                          {absender(m, l), aufLaenge(datumZeittext(m.SentOn), l.gesendet)});
 }
 
@@ -182,9 +194,9 @@ bool schonArchiviertUngelesen(dao::Database& db, const Uebernahmeziel& ziel, con
                               const ms::MailItem& m, int ordner) {
     const Zeitwerte z = zeitwerte(m, ordner);
     if (z.datum.isValid())
-        return gleicheMailDa(db, ziel, l, m, QStringLiteral("Absender = ? AND Datum = ? AND Uhrzeit = ?"),
+        return gleicheMailDa(db, ziel, l, m, kNachDatum,
                              {absender(m, l), z.datum, z.uhrzeit});
-    return gleicheMailDa(db, ziel, l, m, QStringLiteral("Absender = ? AND Datum IS NULL AND Uhrzeit = ?"),
+    return gleicheMailDa(db, ziel, l, m, kOhneDatum,
                          {absender(m, l), z.uhrzeit});
 }
 
@@ -305,6 +317,12 @@ void gemeldeteAnfuegen(const QString& datei, const QStringList& neu) {
 
 }  // namespace
 
+void detail::setLesepruefpunkt(std::function<void()> p) { lesepruefpunkt = std::move(p); }
+
+QStringList detail::duplikatabfragen() {
+    return {duplikatSql(kNachGesendet), duplikatSql(kNachDatum), duplikatSql(kOhneDatum), kAnlagenSql};
+}
+
 Uebernahmeergebnis Mails_uebernehmen(const ms::MailFolder& ordner, const Uebernahmeziel& ziel,
                                      const Uebernahmeauftrag& a, const QString& kennwort,
                                      const Uebernahmeschritte& schritte) {
@@ -317,6 +335,13 @@ Uebernahmeergebnis Mails_uebernehmen(const ms::MailFolder& ordner, const Ueberna
     dao::Database db = dao::openDatabase(ziel.dbDatei, kennwort);
     const QString dat = anhangdatei(ziel.dbDatei);
     db.attach(dat, QStringLiteral("anhang"));
+    // An archive made before the duplicate test had its indexes gets them
+    // now, once: without them every look-up reads every mail.
+    Mailindizes_anlegen(db);
+    {
+        dao::Database anhangdb = dao::openDatabase(dat, kennwort);
+        Anhangindex_anlegen(anhangdb);
+    }
     const Feldlaengen laengen = feldlaengen(db);
     e.gesamt = gesamt;
     const QSet<QString> gemeldet = gemeldeteLesen(a.gemeldetDatei);
@@ -333,13 +358,32 @@ Uebernahmeergebnis Mails_uebernehmen(const ms::MailFolder& ordner, const Ueberna
             std::optional<ms::MailItem> gelesen;
             if (!schonGemeldet) {
                 try {
-                    gelesen = ordner.Item(i);
+                    std::exception_ptr fehler;
+                    const auto lesen = [&] {
+                        try {
+                            if (lesepruefpunkt) lesepruefpunkt();
+                            gelesen = ordner.Item(i);
+                        } catch (...) {
+                            fehler = std::current_exception();
+                        }
+                    };
+                    if (schritte.lesen) schritte.lesen(lesen);
+                    else lesen();
+                    if (fehler) std::rethrow_exception(fehler);
                 } catch (const Error& f) {
                     // No mail in it (empty, damaged) or not to be read: named once, then passed over.
                     if (f.number() != 75 || datei.isEmpty()) throw;
                     e.unlesbar << QDir::toNativeSeparators(datei);
                     neuGemeldet << kennung;
                 }
+            }
+            // A mail some of whose attachments are not all there is not
+            // taken for archived: named with them, then passed over as above.
+            if (gelesen && !gelesen->UnvollstaendigeAnlagen.isEmpty()) {
+                e.unvollstaendig.append(
+                    {QDir::toNativeSeparators(datei), gelesen->Subject, gelesen->UnvollstaendigeAnlagen});
+                if (!kennung.isEmpty()) neuGemeldet << kennung;
+                gelesen.reset();
             }
             if (gelesen) {
                 const ms::MailItem& m = *gelesen;

@@ -45,12 +45,20 @@ struct Namenskuerzung {
     QString gespeichert;  // as it is stored
 };
 
+// A mail not archived because attachments of it could not be read whole.
+struct Unvollstaendig {
+    QString datei;         // the mail's file
+    QString betreff;       // its subject
+    QStringList anlagen;   // the names of those attachments
+};
+
 struct Uebernahmeergebnis {
     qint64 gesamt = 0;
     qint64 archiviert = 0;
     qint64 ungelesen = 0;
     qint64 fehlgeschlagen = 0;   // items that could not be written (not archived; a new run tries again)
     QStringList unlesbar;        // files of this run that are no readable mail (empty, damaged, unreadable)
+    QList<Unvollstaendig> unvollstaendig;  // of this run; remembered and passed over as the files above
     qint64 gemeldet = 0;         // such files of earlier runs, passed over
     QList<Namenskuerzung> gekuerzt;  // of the mails archived in this run
     long groessensumme = 0;      // kB of both files after the latest item (0 while not measured)
@@ -64,6 +72,10 @@ struct Uebernahmeschritte {
     std::function<void()> nachMail;
     // Asked after each item: true ends the run.
     std::function<bool()> abbrechen;
+    // Runs the reading of one item, which takes a while for a large mail
+    // (the dialog runs it off its thread and answers meanwhile); `lesen`
+    // throws nothing. Unset: read on the calling thread.
+    std::function<void(const std::function<void()>& lesen)> lesen;
 };
 
 // The date-time text of the German regional form; empty for a missing date.
@@ -80,5 +92,13 @@ bool fGrenzeUeberschritten(long summe, long maxGesamtSize, double zehntel);
 Uebernahmeergebnis Mails_uebernehmen(const platform::mailstore::MailFolder& ordner, const Uebernahmeziel& ziel,
                                      const Uebernahmeauftrag& auftrag, const QString& kennwort,
                                      const Uebernahmeschritte& schritte = {});
+
+namespace detail {
+// Tests: called where an item is read, on the thread that reads it.
+void setLesepruefpunkt(std::function<void()> p);
+// The statements of the duplicate test, as it runs them on the mail
+// database with the attachment database attached as "anhang".
+QStringList duplikatabfragen();
+}  // namespace detail
 
 }  // namespace mail

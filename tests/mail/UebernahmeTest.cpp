@@ -7,6 +7,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimeZone>
+#include <QTimer>
+#include <condition_variable>
+#include <mutex>
 #include <gtest/gtest.h>
 
 #include "Mailtesthilfe.h"
@@ -744,4 +747,120 @@ TEST(MailUebernahmeTest2, OrdnerUeber32767Mails) {
     // Four mails of the store beside them, one of them without a date (taken whatever the from-date).
     EXPECT_EQ(text1(d), protokoll(32768 + 1 + 4, 2));
     EXPECT_FALSE(u.mailMitBetreff(QStringLiteral("Erste")).isEmpty());
+}
+
+// A mail that ends inside an attachment is not counted as archived: the
+// protocol and a message name the mail and the attachment, the mail stays
+// out of the archive, and later runs pass over it while it is unchanged.
+TEST(MailUebernahmeTest2, UnvollstaendigeAnlageWirdGenannt) {
+    mailtest::Umgebung u;
+    u.archiv(false);
+    const QString datei = u.wurzel + QStringLiteral("/cur/1107269400.M8P1.fixture:2,S");
+    testhilfe::schreibe(datei,
+                        "From: a@example.org\r\nDate: Wed, 15 Nov 2023 08:00:00 +0000\r\nSubject: Abgebrochen\r\n"
+                        "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n"
+                        "Content-Type: text/plain\r\n\r\nText\r\n--b\r\nContent-Type: application/pdf\r\n"
+                        "Content-Disposition: attachment; filename=Rechnung.pdf\r\nContent-Transfer-Encoding: base64\r\n"
+                        "\r\nJVBERi0xLjQKJVBERi0xLjQK\r\nJVBE");
+    const QString kopf = QStringLiteral("Diese Mails haben Anlagen, die nicht vollständig gelesen werden konnten, und "
+                                        "wurden nicht archiviert:");
+    const QString zeile = QStringLiteral("Mail „Abgebrochen“ (%1): Anlage „Rechnung.pdf“").arg(QDir::toNativeSeparators(datei));
+    const auto lauf = [&](bool meldung) {
+        testhilfe::UiScript ui;
+        if (meldung) ui.meldung(kopf + QStringLiteral("\r\n") + zeile, 0, QStringLiteral("Anlagen unvollständig"), vbExclamation);
+        ui.meldung(QString(), 0, QStringLiteral("Fertig"));
+        mail::StartBrevio d;
+        d.show();
+        klicke(&d, QStringLiteral("xpButton2"));
+        EXPECT_FALSE(ui.offen());
+        return text1(d);
+    };
+    EXPECT_EQ(lauf(true), protokoll(5, 4) + QLatin1Char('\n') + kopf + QLatin1Char('\n') + zeile);
+    EXPECT_TRUE(u.mailMitBetreff(QStringLiteral("Abgebrochen")).isEmpty());
+    EXPECT_EQ(lauf(false),
+              protokoll(5, 0) + QStringLiteral("\n1 schon gemeldete Dateien ohne lesbare Mail wurden übergangen."));
+}
+
+// While a mail is read the window answers: a timer of the window's thread
+// runs while the reading is held, and "Vorgang abbrechen" clicked then ends
+// the run after that mail.
+TEST(MailUebernahmeTest2, FensterAntwortetWaehrendEineMailGelesenWird) {
+    mailtest::Umgebung u;
+    u.archiv(false);
+    std::mutex m;
+    std::condition_variable cv;
+    bool liest = false, getickt = false, erstes = true, warGetickt = false;
+    mail::detail::setLesepruefpunkt([&] {
+        std::unique_lock l(m);
+        if (!erstes) return;
+        erstes = false;
+        liest = true;
+        // A bound far above a tick's wait: reached only when the window's thread is the one reading.
+        warGetickt = cv.wait_for(l, std::chrono::seconds(60), [&] { return getickt; });
+    });
+    testhilfe::UiScript ui;
+    ui.meldung(kFertig, 0, QStringLiteral("Fertig"));
+    mail::StartBrevio d;
+    d.show();
+    QTimer uhr;
+    QObject::connect(&uhr, &QTimer::timeout, &d, [&] {
+        {
+            std::lock_guard l(m);
+            if (!liest) return;
+        }
+        uhr.stop();
+        klicke(&d, QStringLiteral("xpButton4"));
+        std::lock_guard l(m);
+        getickt = true;
+        cv.notify_all();
+    });
+    uhr.start(0);
+    klicke(&d, QStringLiteral("xpButton2"));
+    mail::detail::setLesepruefpunkt({});
+    EXPECT_TRUE(warGetickt);
+    EXPECT_EQ(text1(d), protokoll(4, 1));
+    EXPECT_EQ(u.mails().size(), 1);
+}
+
+// The duplicate test finds a mail and its attachments through indexes, not
+// by reading every row: in a new archive, and in one made before the
+// indexes, which gets them at the take-over's open. The format version
+// stays, so older programs open the files as before.
+TEST(MailUebernahmeTest2, DuplikatpruefungUeberIndizes) {
+    for (const bool alt : {false, true}) {
+        SCOPED_TRACE(alt ? "Archiv ohne Indizes" : "neues Archiv");
+        mailtest::Umgebung u;
+        u.archiv(false);
+        const auto plaene = [&] {
+            dao::Database db = dao::openDatabase(core::globDBDatei, testarchiv::kKennwort);
+            db.attach(mail::anhangdatei(core::globDBDatei), QStringLiteral("anhang"));
+            QStringList r;
+            for (const QString& sql : mail::detail::duplikatabfragen()) {
+                dao::Recordset rs = db.openRecordset(QStringLiteral("EXPLAIN QUERY PLAN ") + sql, dao::dbOpenSnapshot,
+                                                     QVariantList(sql.count(QLatin1Char('?'))));
+                QStringList plan;
+                for (; !rs.eof(); rs.moveNext()) plan << rs.value(QStringLiteral("detail")).toString();
+                r << plan.join(QStringLiteral("; "));
+            }
+            return r;
+        };
+        if (alt) {
+            for (const auto& [datei, index] : {std::pair{core::globDBDatei, "Archivdaten#AbsenderGesendet"},
+                                               std::pair{core::globDBDatei, "Archivdaten#AbsenderDatum"},
+                                               std::pair{mail::anhangdatei(core::globDBDatei), "Anhang#AID"}}) {
+                dao::Database db = dao::openDatabase(datei, testarchiv::kKennwort);
+                db.execute(QStringLiteral("DROP INDEX [%1]").arg(QLatin1String(index)));
+            }
+            for (const QString& p : plaene()) EXPECT_TRUE(p.contains(QStringLiteral("SCAN"))) << p.toStdString();
+        }
+        u.posteingangUebernehmen();
+        for (const QString& p : plaene()) {
+            EXPECT_TRUE(p.contains(QStringLiteral("USING INDEX"))) << p.toStdString();
+            EXPECT_FALSE(p.contains(QStringLiteral("SCAN"))) << p.toStdString();
+        }
+        for (const QString& datei : {core::globDBDatei, mail::anhangdatei(core::globDBDatei)}) {
+            dao::Database db = dao::openDatabase(datei, testarchiv::kKennwort);
+            EXPECT_EQ(dao::formatVersion(db), 1);
+        }
+    }
 }

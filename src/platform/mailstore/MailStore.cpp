@@ -122,7 +122,14 @@ MailItem MailFolder::Item(qsizetype index) const {
     if (pfad.isEmpty()) fehler(err::FileNotFound, QStringLiteral("Datei nicht gefunden"), pfadVon(e));
     QFile f(pfad);
     if (!f.open(QIODevice::ReadOnly)) fehler(75, QStringLiteral("Fehler beim Zugriff auf Pfad/Datei"), pfad);
-    const QByteArray roh = f.readAll();
+    // The size is checked before the bytes are taken, and again on what was
+    // read (the file may grow meanwhile).
+    const auto zuGross = [&] {
+        fehler(75, QStringLiteral("Die Mail kann nicht gelesen werden (größer als %1 MB)").arg(kGroessteMail >> 20), pfad);
+    };
+    if (f.size() > kGroessteMail) zuGross();
+    const QByteArray roh = f.read(kGroessteMail + 1);
+    if (roh.size() > kGroessteMail) zuGross();
 
     MailItem m;
     QString grund;

@@ -6,7 +6,8 @@
 // Reading never moves, renames or flags a file; only alsGelesenMarkieren does.
 // Failures throw platform::Error: 76 store or folder missing, 5 an unknown
 // folder number, 9 an index out of range, 53 a mail file gone, 75 a mail
-// that cannot be read or an attachment that cannot be written.
+// that cannot be read (also one past kGroessteMail) or an attachment that
+// cannot be written.
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
@@ -15,6 +16,10 @@
 #include <vector>
 
 namespace platform::mailstore {
+
+// The largest mail file that is read: its bytes are held several times
+// over while it is taken apart.
+constexpr qint64 kGroessteMail = 256LL * 1024 * 1024;
 
 // Outlook's numbers of its default folders.
 constexpr int olFolderSentMail = 5;
@@ -46,6 +51,10 @@ struct MailItem {
     bool UnRead = false;     // in new/, or in cur/ without the flag S
     qint64 Size = 0;         // bytes of the mail file
     QList<Attachment> Attachments;
+    // Names of the attachments whose bytes are not all there (lines the
+    // reader had to drop, a mail that ends inside one): such a mail is not
+    // to be taken for kept whole.
+    QStringList UnvollstaendigeAnlagen;
 };
 
 struct ContactItem {

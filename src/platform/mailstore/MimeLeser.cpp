@@ -7,9 +7,12 @@
 #include <QMimeDatabase>
 #include <QRegularExpression>
 #include <QStringDecoder>
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -345,10 +348,38 @@ Stueck verbinden(const QList<Stueck>& stuecke) {
     return s;
 }
 
+struct Warnung {
+    gint64 offset;
+    GMimeParserWarning art;
+};
+
 struct Sammler {
     MailItem& m;
     GMimeStream* mail;  // the whole mail, for the bounds of its parts
     bool crlf;          // its lines end in CR LF
+    const std::vector<Warnung>& warnungen;  // of the parse, by offset
+    bool abgeschnitten;                     // the mail ends inside a part
+
+    // Whether the part's bytes are all there: none of its lines dropped as
+    // broken headers, and the mail does not end inside it.
+    bool ganz(GMimePart* teil) const {
+        GMimeDataWrapper* w = g_mime_part_get_content(teil);
+        GMimeStream* q = w ? g_mime_data_wrapper_get_stream(w) : nullptr;
+        if (!q || q->bound_start < 0) return true;
+        gint64 kopf = q->bound_start;
+        GMimeHeaderList* liste = g_mime_object_get_header_list(GMIME_OBJECT(teil));
+        for (int i = 0; i < g_mime_header_list_get_count(liste); ++i)
+            kopf = std::min(kopf, g_mime_header_get_offset(g_mime_header_list_get_header_at(liste, i)));
+        const auto ab = std::lower_bound(warnungen.begin(), warnungen.end(), kopf,
+                                         [](const Warnung& x, gint64 o) { return x.offset < o; });
+        for (auto it = ab; it != warnungen.end() && it->offset < q->bound_start; ++it)
+            if (it->art == GMIME_CRIT_INVALID_HEADER_NAME) return false;
+        if (!abgeschnitten || !GMIME_IS_STREAM_MEM(mail)) return true;
+        const GByteArray* roh = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(mail));
+        for (gint64 i = q->bound_end < 0 ? roh->len : q->bound_end; i < static_cast<gint64>(roh->len); ++i)
+            if (!g_ascii_isspace(roh->data[i])) return true;
+        return false;
+    }
 
     void anhang(QString name, QByteArray daten, GMimeContentType* typ) {
         if (name.trimmed().isEmpty())
@@ -442,6 +473,7 @@ struct Sammler {
             }
         }
         anhang(dateiname, inhalt(teil, mail), typ);
+        if (!ganz(teil)) m.UnvollstaendigeAnlagen << m.Attachments.back().FileName;
         return {};
     }
 };
@@ -469,99 +501,127 @@ bool istKopfzeile(QByteArrayView z) {
     return false;
 }
 
-// Headers that run straight into their body, with no empty line before the
-// next boundary or the end: GMime takes the body's lines for broken headers
-// and drops them. The empty line is put in before the first line that is no
-// header, where Python's reader and the other widespread ones start the
-// body. Empty when nothing is missing.
-QByteArray mitTrennzeilen(const QByteArray& roh, const QList<QByteArray>& grenzen) {
-    struct Zeile {
-        qsizetype anfang, laenge;  // without its line end
+// The boundaries of a mail, looked up without a copy of the line.
+class Grenzen {
+public:
+    explicit Grenzen(const QList<QByteArray>& g) : namen_(g) {
+        for (const QByteArray& b : namen_) menge_.insert(std::string_view(b.constData(), static_cast<size_t>(b.size())));
+    }
+    // 0: no boundary, 1: a part begins, 2: the closing one.
+    int art(QByteArrayView z) const {
+        while (!z.isEmpty() && (z.back() == ' ' || z.back() == '\t')) z.chop(1);
+        if (menge_.empty() || z.size() < 3 || z[0] != '-' || z[1] != '-') return 0;
+        const std::string_view rest(z.data() + 2, static_cast<size_t>(z.size() - 2));
+        if (menge_.count(rest)) return 1;
+        if (rest.size() > 2 && rest.substr(rest.size() - 2) == "--" && menge_.count(rest.substr(0, rest.size() - 2)))
+            return 2;
+        return 0;
+    }
+
+private:
+    QList<QByteArray> namen_;  // owns the bytes the views point into
+    std::unordered_set<std::string_view> menge_;
+};
+
+// Headers that run straight into their body, with or without an empty line
+// after it: GMime takes the body's lines for broken headers and drops them.
+// An empty line is put in before the first line of a header block that is
+// no header, where Python's reader and the other widespread ones start the
+// body. One pass over the lines, none of them copied. Empty when nothing is
+// missing.
+QByteArray mitTrennzeilen(const QByteArray& roh, const Grenzen& grenzen) {
+    struct Einschub {
+        qsizetype vor;
         bool crlf;
     };
-    std::vector<Zeile> zeilen;
-    for (qsizetype a = 0; a < roh.size();) {
-        qsizetype e = roh.indexOf('\n', a);
-        if (e < 0) e = roh.size();
-        const bool cr = e > a && roh[e - 1] == '\r';
-        zeilen.push_back({a, e - a - (cr ? 1 : 0), cr});
+    std::vector<Einschub> einschuebe;
+    const char* d = roh.constData();
+    const qsizetype n = roh.size();
+    bool kopf = true;  // at the headers of the mail or of a part
+    for (qsizetype a = 0; a < n;) {
+        const char* lf = static_cast<const char*>(std::memchr(d + a, '\n', static_cast<size_t>(n - a)));
+        const qsizetype e = lf ? lf - d : n;
+        const bool cr = e > a && d[e - 1] == '\r';
+        const QByteArrayView z(d + a, e - a - (cr ? 1 : 0));
+        const int g = z.startsWith("--") ? grenzen.art(z) : 0;
+        if (g != 0) {
+            kopf = g == 1;
+        } else if (kopf) {
+            if (z.isEmpty()) {
+                kopf = false;
+            } else if (!istKopfzeile(z)) {
+                einschuebe.push_back({a, cr});
+                kopf = false;
+            }
+        }
         a = e + 1;
     }
-    const auto text = [&](size_t i) { return QByteArrayView(roh).sliced(zeilen[i].anfang, zeilen[i].laenge); };
-    // 0: no boundary, 1: a part begins, 2: the closing one.
-    const auto grenze = [&](size_t i) {
-        QByteArrayView z = text(i);
-        while (!z.isEmpty() && (z.back() == ' ' || z.back() == '\t')) z.chop(1);
-        if (!z.startsWith("--")) return 0;
-        for (const QByteArray& g : grenzen) {
-            if (z == "--" + g) return 1;
-            if (z == "--" + g + "--") return 2;
-        }
-        return 0;
-    };
-    std::vector<size_t> leerVor;
-    bool kopf = true;
-    for (size_t i = 0; i < zeilen.size();) {
-        if (kopf) {
-            kopf = false;
-            size_t j = i;
-            std::optional<size_t> erste;
-            for (; j < zeilen.size() && !text(j).isEmpty() && grenze(j) == 0; ++j)
-                if (!erste && !istKopfzeile(text(j))) erste = j;
-            if (erste && (j == zeilen.size() || grenze(j) != 0)) leerVor.push_back(*erste);
-            i = j;
-            continue;
-        }
-        if (grenze(i) == 1) kopf = true;
-        ++i;
-    }
-    if (leerVor.empty()) return {};
+    if (einschuebe.empty()) return {};
     QByteArray aus;
-    aus.reserve(roh.size() + static_cast<qsizetype>(leerVor.size()) * 2);
+    aus.reserve(roh.size() + static_cast<qsizetype>(einschuebe.size()) * 2);
     qsizetype bis = 0;
-    for (const size_t i : leerVor) {
-        aus += roh.mid(bis, zeilen[i].anfang - bis);
-        aus += zeilen[i].crlf ? "\r\n" : "\n";
-        bis = zeilen[i].anfang;
+    for (const Einschub& s : einschuebe) {
+        aus.append(d + bis, s.vor - bis);
+        aus.append(s.crlf ? "\r\n" : "\n");
+        bis = s.vor;
     }
-    aus += roh.mid(bis);
+    aus.append(d + bis, n - bis);
     return aus;
 }
+
+struct Optionen {
+    GMimeParserOptions* p = g_mime_parser_options_new();
+    ~Optionen() { g_mime_parser_options_free(p); }
+};
 
 struct Geparst {
     explicit Geparst(const QByteArray& roh)
         : strom(g_mime_stream_mem_new_with_buffer(roh.constData(), static_cast<size_t>(roh.size()))),
-          parser(g_mime_parser_new_with_stream(strom.p)),
-          msg(g_mime_parser_construct_message(parser.p, nullptr)) {}
+          parser(g_mime_parser_new_with_stream(strom.p)) {
+        g_mime_parser_options_set_warning_callback(optionen.p, &Geparst::warnung, this);
+        msg.p = g_mime_parser_construct_message(parser.p, optionen.p);
+    }
+    Geparst(const Geparst&) = delete;
+    Geparst& operator=(const Geparst&) = delete;
+    bool hat(GMimeParserWarning art) const {
+        return std::any_of(warnungen.begin(), warnungen.end(), [&](const Warnung& w) { return w.art == art; });
+    }
+    static void warnung(gint64 offset, GMimeParserWarning art, const gchar*, gpointer selbst) {
+        static_cast<Geparst*>(selbst)->warnungen.push_back({offset, art});
+    }
+    Optionen optionen;  // first in, last out: the parse refers to it
+    std::vector<Warnung> warnungen;
     Ref<GMimeStream> strom;
     Ref<GMimeParser> parser;
-    Ref<GMimeMessage> msg;
+    Ref<GMimeMessage> msg{nullptr};
 };
 
 }  // namespace
 
 bool mailLesen(const QByteArray& datei, MailItem& m, QString& grund) {
     gmimeStarten();
-    if (datei.trimmed().isEmpty()) {
+    if (std::all_of(datei.begin(), datei.end(), [](char c) { return g_ascii_isspace(c); })) {
         grund = QStringLiteral("leere Datei");
         return false;
     }
     QByteArray roh = datei;
     std::optional<Geparst> g;
     g.emplace(roh);
-    if (!g->msg.p) {
-        grund = QStringLiteral("keine Mail");
+    // GMime gives up nesting past its bound; what it read of such a mail is
+    // not the mail.
+    const auto gelesen = [&] {
+        if (!g->msg.p) grund = QStringLiteral("keine Mail");
+        else if (g->hat(GMIME_CRIT_NESTING_OVERFLOW)) grund = QStringLiteral("zu tief verschachtelte Teile");
+        else return true;
         return false;
-    }
+    };
+    if (!gelesen()) return false;
     QList<QByteArray> grenzen;
     if (GMimeObject* t = g_mime_message_get_mime_part(g->msg.p)) grenzenVon(t, grenzen);
-    if (QByteArray gefasst = mitTrennzeilen(roh, grenzen); !gefasst.isEmpty()) {
+    if (QByteArray gefasst = mitTrennzeilen(roh, Grenzen(grenzen)); !gefasst.isEmpty()) {
         roh = std::move(gefasst);
         g.emplace(roh);
-        if (!g->msg.p) {
-            grund = QStringLiteral("keine Mail");
-            return false;
-        }
+        if (!gelesen()) return false;
     }
     GMimeStream* strom = g->strom.p;
 
@@ -596,7 +656,10 @@ bool mailLesen(const QByteArray& datei, MailItem& m, QString& grund) {
 
     if (GMimeObject* teil = g_mime_message_get_mime_part(g->msg.p)) {
         const qsizetype lf = roh.indexOf('\n');
-        Sammler s{m, strom, lf > 0 && roh[lf - 1] == '\r'};
+        std::vector<Warnung> warnungen = g->warnungen;
+        std::stable_sort(warnungen.begin(), warnungen.end(),
+                         [](const Warnung& a, const Warnung& b) { return a.offset < b.offset; });
+        Sammler s{m, strom, lf > 0 && roh[lf - 1] == '\r', warnungen, g->hat(GMIME_WARN_TRUNCATED_MESSAGE)};
         const QList<Stueck> stuecke = s.gehe(teil);
         if (!stuecke.isEmpty()) {
             const Stueck b = verbinden(stuecke);

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -11,6 +12,7 @@
 #include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <limits>
 #include <optional>
 
 #include "platform/mailstore/MailStore.h"
@@ -639,4 +641,151 @@ TEST_F(MailStoreTest, KoepfeUndTeileWieEinMailprogrammSieLiest) {
         EXPECT_EQ(e.number(), 75);
         EXPECT_TRUE(e.description().contains(QStringLiteral("1700000250.M9P1.host"))) << e.description().toStdString();
     }
+}
+
+// Attachments whose headers run straight into their body, in the shapes mail
+// programs write them: each kept whole, as Python's email package reads it
+// (the body starts at the first line that is no header), whatever follows
+// the body before the next boundary.
+TEST_F(MailStoreTest, AnlagenOhneLeerzeileNachDemKopf) {
+    // The base64 lines of `daten`, 76 letters each.
+    const auto base64 = [](const QByteArray& daten) {
+        const QByteArray b = daten.toBase64();
+        QByteArray aus;
+        for (qsizetype i = 0; i < b.size(); i += 76) aus += b.mid(i, 76) + "\n";
+        return aus;
+    };
+    const auto anlage = [](const char* name, const char* kodierung, const QByteArray& koerper, const char* danach) {
+        return QByteArray("--b\nContent-Type: application/octet-stream; name=\"") + name +
+               "\"\nContent-Disposition: attachment; filename=\"" + name + "\"\nContent-Transfer-Encoding: " +
+               kodierung + "\n" + koerper + danach;
+    };
+    const auto mail = [](const QByteArray& teile) {
+        return QByteArray("From: a@example.org\nDate: Wed, 15 Nov 2023 08:00:00 +0000\nSubject: Anlagen\n"
+                          "MIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=b\n\n"
+                          "--b\nContent-Type: text/plain\n\nDer Text.\n") +
+               teile + "--b--\n";
+    };
+    const QByteArray qp = "Hall=C3=B6 =\nWelt, eine Zeile\nund noch eine=\n mit Umbruch=0D=0A\n";
+    const QByteArray eineZeile = "SGVsbG8gV2VsdA==\n";
+    const QByteArray regulaer = "--b\nContent-Type: text/plain\nContent-Disposition: attachment; filename=\"c.txt\"\n\n"
+                                "Danach\n";
+    struct Fall {
+        const char* was;
+        QByteArray roh;  // LF line ends
+        bool crlf;
+    };
+    const Fall faelle[] = {
+        {"base64, eine Leerzeile", mail(anlage("a.bin", "base64", base64(alleBytes()), "\n")), true},
+        {"base64, eine Leerzeile, LF", mail(anlage("a.bin", "base64", base64(alleBytes()), "\n")), false},
+        {"base64, mehrere Leerzeilen", mail(anlage("a.bin", "base64", base64(alleBytes()), "\n\n\n")), true},
+        {"base64, mehrere Leerzeilen, LF", mail(anlage("a.bin", "base64", base64(alleBytes()), "\n\n\n")), false},
+        {"base64, eine Zeile, Leerzeile", mail(anlage("h.bin", "base64", eineZeile, "\n")), true},
+        {"base64, danach eine Anlage", mail(anlage("a.bin", "base64", base64(alleBytes()), "\n") + regulaer), true},
+        {"base64, danach eine Anlage, LF",
+         mail(anlage("a.bin", "base64", base64(alleBytes()), "\n") + anlage("h.bin", "base64", eineZeile, "\n\n")),
+         false},
+        {"quoted-printable, eine Leerzeile", mail(anlage("q.txt", "quoted-printable", qp, "\n")), true},
+        {"quoted-printable, mehrere Leerzeilen, LF", mail(anlage("q.txt", "quoted-printable", qp, "\n\n\n")), false},
+        {"quoted-printable, danach eine Anlage", mail(anlage("q.txt", "quoted-printable", qp, "\n") + regulaer), true},
+        {"Mailkopf ohne Leerzeile, dann eine",
+         "From: a@example.org\nDate: Wed, 15 Nov 2023 08:00:00 +0000\nSubject: Kopf\nDer Text beginnt sofort.\n\n"
+         "Nach der Leerzeile.\n",
+         true},
+    };
+    QStringList dateien;
+    for (size_t i = 0; i < std::size(faelle); ++i) {
+        const QString name = QStringLiteral("new/190000%1.M%1P2.host").arg(i, 4, 10, QLatin1Char('0'));
+        schreiben(name, faelle[i].crlf ? crlf(faelle[i].roh) : faelle[i].roh);
+        dateien << wurzel + QLatin1Char('/') + name;
+    }
+    const QList<Gelesen> python = mitPythonLesen(dateien);
+    ASSERT_EQ(python.size(), static_cast<qsizetype>(std::size(faelle)));
+    const MailFolder inbox = MailStore(wurzel).GetDefaultFolder(olFolderInbox);
+    for (size_t i = 0; i < std::size(faelle); ++i) {
+        SCOPED_TRACE(faelle[i].was);
+        const Gelesen& py = python[static_cast<qsizetype>(i)];
+        const MailItem m = inbox.Item(inbox.Count() - static_cast<int>(std::size(faelle)) + static_cast<int>(i) + 1);
+        EXPECT_EQ(m.Body, py.text);
+        ASSERT_EQ(m.Attachments.size(), py.anhaenge.size());
+        for (qsizetype k = 0; k < py.anhaenge.size(); ++k) {
+            EXPECT_EQ(m.Attachments[k].FileName, py.anhaenge[k].first);
+            EXPECT_EQ(m.Attachments[k].Inhalt, py.anhaenge[k].second) << m.Attachments[k].Inhalt.toStdString();
+        }
+        EXPECT_TRUE(m.UnvollstaendigeAnlagen.isEmpty()) << m.UnvollstaendigeAnlagen.join(u',').toStdString();
+    }
+    // The reference itself reads them whole.
+    EXPECT_EQ(python[0].anhaenge.value(0).second, alleBytes());
+    EXPECT_EQ(python[6].anhaenge.value(1).second, QByteArray("Hello Welt"));
+    EXPECT_EQ(python[7].anhaenge.value(0).second, QByteArray("Hall\xC3\xB6 Welt, eine Zeile\r\nund noch eine mit Umbruch\r\n\r\n"));
+}
+
+// A mail that ends inside an attachment (cut off in transfer, or without
+// its closing boundary) names that attachment as not read whole; the
+// attachments before it are whole.
+TEST_F(MailStoreTest, AbgeschnitteneAnlageWirdGenannt) {
+    const QByteArray anfang = crlf(
+        "From: a@example.org\nDate: Wed, 15 Nov 2023 08:00:00 +0000\nSubject: Abgeschnitten\nMIME-Version: 1.0\n"
+        "Content-Type: multipart/mixed; boundary=b\n\n--b\nContent-Type: text/plain\n\nText\n"
+        "--b\nContent-Type: text/plain\nContent-Disposition: attachment; filename=ganz.txt\n\nGanz\n"
+        "--b\nContent-Type: application/pdf\nContent-Disposition: attachment; filename=halb.pdf\n"
+        "Content-Transfer-Encoding: base64\n\nJVBERi0xLjQKJVBERi0xLjQK\nJVBERi0x");
+    const struct {
+        const char* was;
+        QByteArray roh;
+        QStringList unvollstaendig;
+    } faelle[] = {
+        {"mitten in der Anlage", anfang, {QStringLiteral("halb.pdf")}},
+        {"ohne Schlussgrenze", anfang + "LjQK\r\n", {QStringLiteral("halb.pdf")}},
+        {"vollständig", anfang + "LjQK\r\n--b--\r\n", {}},
+    };
+    for (size_t i = 0; i < std::size(faelle); ++i) {
+        SCOPED_TRACE(faelle[i].was);
+        schreiben(QStringLiteral("new/1950000000.M%1P3.host").arg(i), faelle[i].roh);
+        const MailFolder inbox = MailStore(wurzel).GetDefaultFolder(olFolderInbox);
+        const MailItem m = inbox.Item(inbox.Count());
+        ASSERT_EQ(m.Attachments.size(), 2);
+        EXPECT_EQ(m.Attachments[0].Inhalt, QByteArray("Ganz"));
+        EXPECT_EQ(m.UnvollstaendigeAnlagen, faelle[i].unvollstaendig);
+        QFile::remove(wurzel + QStringLiteral("/new/1950000000.M%1P3.host").arg(i));
+    }
+}
+
+// A mail of 2,000 boundaries and 100,000 lines beginning with "--" is read
+// in time of the order of a plain mail of the same size: the time of each
+// is the shortest of several readings taken in turn, so that the machine's
+// load meets both alike. (Comparing every such line with every boundary
+// took 300 times as long.)
+TEST_F(MailStoreTest, VieleGrenzenInLinearerZeit) {
+    QByteArray viele = "From: a@example.org\r\nSubject: Viele Grenzen\r\nMIME-Version: 1.0\r\n"
+                       "Content-Type: multipart/mixed; boundary=aussen\r\n\r\n";
+    for (int i = 0; i < 2000; ++i) {
+        viele += "--aussen\r\nContent-Type: multipart/alternative; boundary=g" + QByteArray::number(i) + "\r\n\r\n--g" +
+                 QByteArray::number(i) + "\r\nContent-Type: text/plain\r\n\r\n";
+        for (int k = 0; k < 50; ++k) viele += "-- " + QByteArray::number(k) + "\r\n";
+        viele += "--g" + QByteArray::number(i) + "--\r\n";
+    }
+    viele += "--aussen--\r\n";
+    // As many lines of the same length, none of them a boundary.
+    QByteArray schlicht = "From: a@example.org\r\nSubject: Schlicht\r\n\r\n";
+    for (int k = 0; schlicht.size() < viele.size(); ++k) schlicht += "-+ " + QByteArray::number(k % 50) + "\r\n";
+    schreiben(QStringLiteral("new/1960000000.M1P4.host"), viele);
+    schreiben(QStringLiteral("new/1960000001.M2P4.host"), schlicht);
+    const MailFolder inbox = MailStore(wurzel).GetDefaultFolder(olFolderInbox);
+    const auto dauer = [&](qsizetype index) {
+        QElapsedTimer t;
+        t.start();
+        const MailItem m = inbox.Item(index);
+        EXPECT_FALSE(m.Body.isEmpty());
+        return t.nsecsElapsed();
+    };
+    qint64 vieleNs = std::numeric_limits<qint64>::max(), schlichtNs = vieleNs;
+    for (int lauf = 0; lauf < 5; ++lauf) {
+        vieleNs = std::min(vieleNs, dauer(inbox.Count() - 1));
+        schlichtNs = std::min(schlichtNs, dauer(inbox.Count()));
+    }
+    EXPECT_LE(vieleNs, 3 * schlichtNs) << vieleNs / 1000000 << " ms gegen " << schlichtNs / 1000000 << " ms";
+    const MailItem m = inbox.Item(inbox.Count() - 1);
+    EXPECT_EQ(m.Subject, QStringLiteral("Viele Grenzen"));
+    EXPECT_TRUE(m.Body.startsWith(QStringLiteral("-- 0\r\n-- 1\r\n"))) << m.Body.left(40).toStdString();
 }
