@@ -128,8 +128,14 @@ MailItem MailFolder::Item(qsizetype index) const {
         fehler(75, QStringLiteral("Die Mail kann nicht gelesen werden (größer als %1 MB)").arg(kGroessteMail >> 20), pfad);
     };
     if (f.size() > kGroessteMail) zuGross();
-    const QByteArray roh = f.read(kGroessteMail + 1);
-    if (roh.size() > kGroessteMail) zuGross();
+    QByteArray roh;
+    roh.reserve(f.size());
+    for (;;) {
+        const QByteArray stueck = f.read(qint64(1) << 20);
+        if (stueck.isEmpty()) break;
+        roh += stueck;
+        if (roh.size() > kGroessteMail) zuGross();
+    }
 
     MailItem m;
     QString grund;

@@ -754,21 +754,22 @@ TEST_F(MailStoreTest, AbgeschnitteneAnlageWirdGenannt) {
 // A mail of 2,000 boundaries and 100,000 lines beginning with "--" is read
 // in time of the order of a plain mail of the same size: the time of each
 // is the shortest of several readings taken in turn, so that the machine's
-// load meets both alike. (Comparing every such line with every boundary
-// took 300 times as long.)
+// load meets both alike. (The reader compared each such line with every
+// boundary of the mail, copying both for each comparison.)
 TEST_F(MailStoreTest, VieleGrenzenInLinearerZeit) {
     QByteArray viele = "From: a@example.org\r\nSubject: Viele Grenzen\r\nMIME-Version: 1.0\r\n"
                        "Content-Type: multipart/mixed; boundary=aussen\r\n\r\n";
     for (int i = 0; i < 2000; ++i) {
         viele += "--aussen\r\nContent-Type: multipart/alternative; boundary=g" + QByteArray::number(i) + "\r\n\r\n--g" +
                  QByteArray::number(i) + "\r\nContent-Type: text/plain\r\n\r\n";
-        for (int k = 0; k < 50; ++k) viele += "-- " + QByteArray::number(k) + "\r\n";
+        for (int k = 0; k < 50; ++k) viele += "-- " + QByteArray::number(k) + " Zeile eines Teils, wie Text sie hat\r\n";
         viele += "--g" + QByteArray::number(i) + "--\r\n";
     }
     viele += "--aussen--\r\n";
     // As many lines of the same length, none of them a boundary.
     QByteArray schlicht = "From: a@example.org\r\nSubject: Schlicht\r\n\r\n";
-    for (int k = 0; schlicht.size() < viele.size(); ++k) schlicht += "-+ " + QByteArray::number(k % 50) + "\r\n";
+    for (int k = 0; schlicht.size() < viele.size(); ++k)
+        schlicht += "-+ " + QByteArray::number(k % 50) + " Zeile eines Teils, wie Text sie hat\r\n";
     schreiben(QStringLiteral("new/1960000000.M1P4.host"), viele);
     schreiben(QStringLiteral("new/1960000001.M2P4.host"), schlicht);
     const MailFolder inbox = MailStore(wurzel).GetDefaultFolder(olFolderInbox);
@@ -787,5 +788,6 @@ TEST_F(MailStoreTest, VieleGrenzenInLinearerZeit) {
     EXPECT_LE(vieleNs, 3 * schlichtNs) << vieleNs / 1000000 << " ms gegen " << schlichtNs / 1000000 << " ms";
     const MailItem m = inbox.Item(inbox.Count() - 1);
     EXPECT_EQ(m.Subject, QStringLiteral("Viele Grenzen"));
-    EXPECT_TRUE(m.Body.startsWith(QStringLiteral("-- 0\r\n-- 1\r\n"))) << m.Body.left(40).toStdString();
+    EXPECT_TRUE(m.Body.startsWith(QStringLiteral("-- 0 Zeile eines Teils, wie Text sie hat\r\n-- 1 ")))
+        << m.Body.left(80).toStdString();
 }
