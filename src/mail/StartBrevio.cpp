@@ -18,6 +18,9 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <climits>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "core/Einstellungen.h"
@@ -40,6 +43,71 @@ using platform::text::vbCrLf;
 namespace ms = platform::mailstore;
 
 namespace {
+
+// One thread that reads the mails of a run, one at a time. The window
+// waits a moment for each (most are read in far less); a mail that takes
+// longer is waited for in an event loop, so that the window answers.
+class Leser {
+public:
+    Leser() : faden_([this] { lauf(); }) {}
+    ~Leser() {
+        {
+            std::lock_guard l(m_);
+            ende_ = true;
+        }
+        auftrag_.notify_all();
+        faden_.join();
+    }
+    Leser(const Leser&) = delete;
+    Leser& operator=(const Leser&) = delete;
+
+    void ausfuehren(const std::function<void()>& arbeit) {
+        {
+            std::unique_lock l(m_);
+            arbeit_ = &arbeit;
+            fertig_ = false;
+            auftrag_.notify_all();
+            if (erledigt_.wait_for(l, std::chrono::milliseconds(30), [this] { return fertig_; })) return;
+        }
+        for (;;) {
+            {
+                std::lock_guard l(m_);
+                if (fertig_) return;
+                wartend_ = true;
+            }
+            // Ended by the reader once the mail is read (an early end only
+            // comes round here again).
+            warten_.exec();
+        }
+    }
+
+private:
+    void lauf() {
+        std::unique_lock l(m_);
+        for (;;) {
+            auftrag_.wait(l, [this] { return ende_ || arbeit_; });
+            if (!arbeit_) return;
+            const std::function<void()>* a = arbeit_;
+            l.unlock();
+            (*a)();
+            l.lock();
+            arbeit_ = nullptr;
+            fertig_ = true;
+            erledigt_.notify_all();
+            if (wartend_) {
+                wartend_ = false;
+                QMetaObject::invokeMethod(&warten_, &QEventLoop::quit, Qt::QueuedConnection);
+            }
+        }
+    }
+
+    std::mutex m_;
+    std::condition_variable auftrag_, erledigt_;
+    const std::function<void()>* arbeit_ = nullptr;
+    bool fertig_ = false, wartend_ = false, ende_ = false;
+    QEventLoop warten_;
+    std::thread faden_;  // last: started once the rest is there
+};
 
 const QString kGesendet = QStringLiteral("Gesendete Objekte");
 const QString kPosteingang = QStringLiteral("Posteingang");
@@ -315,17 +383,10 @@ void StartBrevio::lauf(bool nurUngelesen) {
         s.vorMail = [] { QCoreApplication::processEvents(); };
         s.nachMail = [this] { ProgressBar1->setValue(ProgressBar1->value() + 1); };
         s.abbrechen = [this] { return bAbort; };
-        // A large mail is read off the window's thread: meanwhile the window
-        // answers and "Vorgang abbrechen" ends the run after that mail.
-        s.lesen = [](const std::function<void()>& lesen) {
-            QEventLoop warten;
-            std::thread leser([&] {
-                lesen();
-                QMetaObject::invokeMethod(&warten, &QEventLoop::quit, Qt::QueuedConnection);
-            });
-            warten.exec();
-            leser.join();
-        };
+        // Each mail is read off the window's thread: while a large one is
+        // read the window answers and "Vorgang abbrechen" ends the run after it.
+        Leser leser;
+        s.lesen = [&leser](const std::function<void()>& lesen) { leser.ausfuehren(lesen); };
         e = Mails_uebernehmen(ordner, ziel, a, core::archivkennwort(), s);
     } catch (const platform::Error& f) {
         mauszeigerZuruecksetzen();

@@ -791,3 +791,23 @@ TEST_F(MailStoreTest, VieleGrenzenInLinearerZeit) {
     EXPECT_TRUE(m.Body.startsWith(QStringLiteral("-- 0 Zeile eines Teils, wie Text sie hat\r\n-- 1 ")))
         << m.Body.left(80).toStdString();
 }
+
+// Parts nested deeper than the reader follows: the mail is no readable mail
+// (error 75 naming why), not a mail with its inner parts missing.
+TEST_F(MailStoreTest, ZuTiefVerschachtelteTeile) {
+    QByteArray roh = "From: a@example.org\r\nSubject: Tief\r\nMIME-Version: 1.0\r\n";
+    for (int i = 0; i < 2000; ++i)
+        roh += "Content-Type: multipart/mixed; boundary=g" + QByteArray::number(i) + "\r\n\r\n--g" +
+               QByteArray::number(i) + "\r\n";
+    roh += "Content-Type: text/plain\r\n\r\nInnen\r\n";
+    for (int i = 1999; i >= 0; --i) roh += "--g" + QByteArray::number(i) + "--\r\n";
+    schreiben(QStringLiteral("new/1970000000.M1P5.host"), roh);
+    const MailFolder inbox = MailStore(wurzel).GetDefaultFolder(olFolderInbox);
+    try {
+        inbox.Item(inbox.Count());
+        ADD_FAILURE() << "zu tief verschachtelt";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.number(), 75);
+        EXPECT_TRUE(e.description().contains(QStringLiteral("zu tief verschachtelte Teile"))) << e.description().toStdString();
+    }
+}
