@@ -253,9 +253,10 @@ void Wiedervorlage_anhaengen(dao::Database& db, const Wiedervorlageeintrag& e, c
     // The alias comes from the caller's code; still, only a plain name goes into SQL.
     static const QRegularExpression alias(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
     if (!schema.isEmpty() && !alias.match(schema).hasMatch()) dao::fehler(dao::err::InvalidName, schema);
-    dao::Recordset rs = schema.isEmpty()
-        ? db.openRecordset(QStringLiteral("Wiedervorlage"), dao::dbOpenTable)
-        : db.openRecordset(QStringLiteral("SELECT * FROM %1.Wiedervorlage").arg(schema), dao::dbOpenDynaset);
+    // A table-type recordset, also on the attached file: it reads no row
+    // ids of the growing table to add one row.
+    dao::Recordset rs = db.openRecordset(
+        schema.isEmpty() ? QStringLiteral("Wiedervorlage") : schema + QStringLiteral(".Wiedervorlage"), dao::dbOpenTable);
     try {
         rs.addNew();
         rs.setValue(QStringLiteral("Vorlagedatum"), e.vorlagedatum);
