@@ -215,7 +215,8 @@ mail::Uebernahmeziel archiv(const QString& ort, const QString& name) {
 }
 
 // `mitLesen`: the same runs against floor plus reading (empty: none).
-void zeile(const char* was, const bench::Vergleich& v, double grenze, const bench::Vergleich* mitLesen = nullptr) {
+void zeile(const char* was, const bench::Vergleich& v, double grenze, const bench::Vergleich* mitLesen = nullptr,
+           const char* je = "mail") {
     std::printf("%s\n  %-6s %14s %14s %8s", was, "run", "program ms", "floor ms", "ratio");
     if (mitLesen) std::printf(" %14s %8s", "+reading ms", "ratio");
     std::printf("\n");
@@ -225,9 +226,9 @@ void zeile(const char* was, const bench::Vergleich& v, double grenze, const benc
         if (mitLesen) std::printf(" %14.3f %8.2f", mitLesen->boden[i] * 1000, mitLesen->faktoren()[i]);
         std::printf("\n");
     }
-    std::printf("  per mail: program %.3f ms, floor %.3f ms (medians); ratio median %.2f, range %.2f - %.2f "
+    std::printf("  per %s: program %.3f ms, floor %.3f ms (medians); ratio median %.2f, range %.2f - %.2f "
                 "(should stay within %.1f)\n",
-                bench::median(v.programm) * 1000, bench::median(v.boden) * 1000, v.faktor(), v.kleinster(),
+                je, bench::median(v.programm) * 1000, bench::median(v.boden) * 1000, v.faktor(), v.kleinster(),
                 v.groesster(), grenze);
     if (mitLesen)
         std::printf("  against floor plus reading the mails: ratio median %.2f, range %.2f - %.2f\n", mitLesen->faktor(),
@@ -396,6 +397,6 @@ int main() {
     }
     std::snprintf(titel, sizeof titel, "addNew/update on a table-type recordset: %d rows (program) against empty (floor)",
                   zeilen);
-    zeile(titel, anfuegen, 1.5);
+    zeile(titel, anfuegen, 1.5, nullptr, "row");
     return 0;
 }
