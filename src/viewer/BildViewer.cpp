@@ -388,6 +388,8 @@ void BildViewer::aufbauen() {
 
     LEAD1_ = new BildControl(this);
     LEAD1_->setAnzeigegrenze(BildControl::anzeigegrenzeVorgabe());
+    // A stored page is shown as far as it reads, and said to be damaged.
+    LEAD1_->setBeschaedigtZeigen(true);
     LEAD1_->setObjectName(QStringLiteral("LEAD1"));
     connect(LEAD1_, &BildControl::MouseDown, this,
             [this](int b, int, double x, double y) { Lupe_druecken(b, x, y); });
@@ -471,6 +473,17 @@ void BildViewer::knopfbildSetzen(int index, int bild) {
 int BildViewer::knopfbild(int index) const {
     const QAction* a = knopf(index);
     return a ? a->property("Bild").toInt() : 0;
+}
+
+QString Schadenshinweis(const QString& datei) {
+    return QStringLiteral("Das Bild %1 ist beschädigt: es wird gezeigt, so weit es gelesen werden kann.")
+        .arg(QFileInfo(datei).fileName());
+}
+
+void BildViewer::schadenMelden() {
+    if (!LEAD1_->beschaedigt()) return;
+    ui::mauszeigerZuruecksetzen();
+    ui::MsgBox(Schadenshinweis(LEAD1_->quelldatei()), ui::vbOKOnly | ui::vbExclamation, QStringLiteral("Hinweis"));
 }
 
 void BildViewer::fehlerMelden(long nummer, const QString& text) {
@@ -648,6 +661,7 @@ bool BildViewer::laden() {
                     // as not to compete with its first paint.
                     LEAD1_->LoadVorab(vorab->quelle(), DokDatei, satzleser_->bereit(), satzleserStarten(satzleser_));
                     vorab->schliessen();
+                    schadenMelden();
                     for (const QString& d : {DokDatei, kopie})
                         if (!eigeneDateien_.contains(d)) eigeneDateien_.append(d);
                     satzleser_->vormerken(vorab->anfang());
@@ -687,6 +701,7 @@ bool BildViewer::laden() {
             }
             LEAD1_->Load(ersteSeite, 0, 0, 1);
             if (kopieGeschrieben.valid()) kopieGeschrieben.get();
+            schadenMelden();
             // A fitted zoom outside the bar's range leaves the bar at its end.
             FlatScrollbar1_->setValue(gerundet(LEAD1_->ZoomFactor()));
             LEAD1_->setFitMode(BildControl::FitBreite);
@@ -795,6 +810,7 @@ void BildViewer::satzAbwarten() {
         // the page shown is the new file's, as the others will be.
         if (r.geaendert) {
             LEAD1_->Load(bild, 0, 0, 1);
+            schadenMelden();
             FlatScrollbar1_->setValue(gerundet(LEAD1_->ZoomFactor()));
             LEAD1_->setFitMode(BildControl::FitBreite);
         }
@@ -850,6 +866,7 @@ void BildViewer::Data2_Reposition() {
         const QString pfad = seitenquelle(pos_);
         DokDatei = pfad;
         LEAD1_->Load(DokDatei, 0, 0, 1);
+        schadenMelden();
         if (Drehwinkel > 0) {
             LEAD1_->Rotate(Drehwinkel * 100, 1, kBlau);
             LEAD1_->setAutoRepaint(true);
@@ -997,6 +1014,7 @@ void BildViewer::xpButton9_Click() {
         panels_[1]->setText(QString::number(DokSeite));
         DokDatei = seitenquelle(pos_);
         LEAD1_->Load(DokDatei, 0, 0, 1);
+        schadenMelden();
         ui::mauszeigerZuruecksetzen();
         Frame4_->hide();
         SprungAktiv = false;

@@ -38,6 +38,10 @@ class Dokumentansicht;
 
 namespace viewer {
 
+// What a window that shows a stored page says of one that is damaged (a
+// JPEG cut short or with corrupt data), shown as far as it reads.
+QString Schadenshinweis(const QString& datei);
+
 // Magnifier mode and pointer state, one for every image window (the capture
 // form's too).
 using core::globCursorGesteuert;
@@ -183,6 +187,8 @@ private:
     void panAus(bool& warAn);
     void panWieder(bool warAn);
     void fehlerMelden(long nummer, const QString& text);
+    // Says so when the page just shown is damaged.
+    void schadenMelden();
     void notizZeigen();
     void Lupe_druecken(int knopf, double x, double y);
     void Lupe_ziehen(int knopf, double x, double y);

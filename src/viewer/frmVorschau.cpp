@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QLabel>
 #include <QPointer>
 #include <QTimer>
 #include <memory>
@@ -65,6 +66,14 @@ frmVorschau::frmVorschau(QWidget* besitzer) : QWidget(besitzer, Qt::Tool) {
     MMFenster_ = new QWidget(this);
     MMFenster_->setObjectName(QStringLiteral("MMFenster"));
     MMFenster_->hide();
+    // A stored page is shown as far as it reads, and said to be damaged.
+    LEAD1_->setBeschaedigtZeigen(true);
+    Hinweis_ = new QLabel(this);
+    Hinweis_->setObjectName(QStringLiteral("Hinweis"));
+    Hinweis_->setWordWrap(true);
+    Hinweis_->setMargin(4);
+    Hinweis_->setAutoFillBackground(true);
+    Hinweis_->hide();
 
     // The viewer's mouse tools; no magnifier is ever started here and no slider follows.
     connect(LEAD1_, &BildControl::MouseDown, this,
@@ -102,6 +111,28 @@ void frmVorschau::Form_Resize() {
     if (breite <= 0 || hoehe <= 0) return;
     for (QWidget* w : {static_cast<QWidget*>(LEAD1_), static_cast<QWidget*>(WebBrowser1_), MMFenster_})
         w->setGeometry(0, 0, breite / kTwips, hoehe / kTwips);
+    Hinweis_->setGeometry(0, 0, breite / kTwips, Hinweis_->heightForWidth(breite / kTwips));
+}
+
+void frmVorschau::hinweisen(const QString& text) {
+    Hinweis_->setText(text);
+    Hinweis_->setVisible(!text.isEmpty());
+    if (text.isEmpty()) return;
+    Hinweis_->setGeometry(0, 0, LEAD1_->width(), Hinweis_->heightForWidth(LEAD1_->width()));
+    Hinweis_->raise();
+}
+
+void frmVorschau::bildLaden(const QString& datei) {
+    try {
+        LEAD1_->Load(datei, 0, 0, 1);
+        hinweisen(LEAD1_->beschaedigt() ? Schadenshinweis(datei) : QString());
+    } catch (const platform::Error& e) {
+        LEAD1_->FreeBitmap();
+        hinweisen(e.description());
+    } catch (const std::exception&) {
+        LEAD1_->FreeBitmap();
+        hinweisen(QString());
+    }
 }
 
 void frmVorschau::resizeEvent(QResizeEvent* e) {
@@ -140,6 +171,7 @@ void frmVorschau::medienBeenden() {
 }
 
 void frmVorschau::leeren() {
+    hinweisen(QString());
     LEAD1_->FreeBitmap();
     WebBrowser1_->Unload();
     WebBrowser1_->hide();
@@ -194,7 +226,9 @@ bool frmVorschau::vorabZeigen(long docId) {
     // Read once the page is on the screen (see the viewer).
     try {
         LEAD1_->LoadVorab(vorab->quelle(), pfad, satzleser_->bereit(), satzleserStarten(satzleser_));
+        hinweisen(LEAD1_->beschaedigt() ? Schadenshinweis(pfad) : QString());
     } catch (const std::exception&) {
+        // Read whole, as any other page: its failure is told from there.
         satzleser_.reset();
         return false;
     }
@@ -210,7 +244,10 @@ void frmVorschau::satzAbwarten() {
     const std::shared_ptr<Satzleser> leser = std::move(satzleser_);
     try {
         // Stored anew by another program since its first part was read.
-        if (leser->abholen().geaendert) LEAD1_->Load(datei_, 0, 0, 1);
+        if (leser->abholen().geaendert) bildLaden(datei_);
+    } catch (const platform::Error& e) {
+        LEAD1_->FreeBitmap();
+        hinweisen(e.description());
     } catch (const std::exception&) {
         LEAD1_->FreeBitmap();
     }
@@ -244,6 +281,7 @@ QString frmVorschau::ersteSeite(long docId) {
 
 void frmVorschau::anzeigen() {
     medienBeenden();
+    hinweisen(QString());
     if (core::globDocTyp.isEmpty()) {
         core::globDocTyp = QStringLiteral("STP");
         core::globIstBild = true;
@@ -285,11 +323,7 @@ void frmVorschau::anzeigen() {
         MMFenster_->hide();
         LEAD1_->show();
         LEAD1_->setFitMode(BildControl::FitBreite);
-        try {
-            LEAD1_->Load(datei, 0, 0, 1);
-        } catch (const std::exception&) {
-            LEAD1_->FreeBitmap();
-        }
+        bildLaden(datei);
         LEAD1_->setFitMode(BildControl::FitBreite);
         break;
     case Anzeigemodus::Medien:

@@ -3,6 +3,8 @@
 // display element per kind of document, of which it shows one.
 #include <QWidget>
 
+class QLabel;
+
 #include <memory>
 
 #include "archives/Archivformat.h"
@@ -26,6 +28,9 @@ public:
     platform::imaging::BildControl* LEAD1() const { return LEAD1_; }
     platform::documents::Dokumentansicht* WebBrowser1() const { return WebBrowser1_; }
     QWidget* MMFenster() const { return MMFenster_; }
+    // Over the page: why a page is not shown (what the capture form says of
+    // such a file), or that the one shown is damaged. Hidden otherwise.
+    QLabel* Hinweis() const { return Hinweis_; }
 
     // Stored placement, raised to at least 1800 x 2500 twips.
     void Form_Load();
@@ -51,6 +56,11 @@ protected:
 private:
     void Form_Resize();
     void leeren();
+    // `text` over the page; empty: none.
+    void hinweisen(const QString& text);
+    // LEAD1 loads `datei`: a page it refuses leaves it empty, with the
+    // reason over it.
+    void bildLaden(const QString& datei);
     QString ersteSeite(long docId);
     void datenOeffnen(const archives::Archivort& ort);
     // Shows the record's first page from the first part of its file; false
@@ -60,6 +70,7 @@ private:
     platform::imaging::BildControl* LEAD1_;
     platform::documents::Dokumentansicht* WebBrowser1_;
     QWidget* MMFenster_;
+    QLabel* Hinweis_;
     // DATEN.DAT of the last previewed record, open until the next preview
     // needs another one or the window closes.
     platform::dao::Database daten_;

@@ -15,6 +15,7 @@
 #include "platform/imaging/BildControl.h"
 #include "platform/profile/Profile.h"
 #include "support/Grossbild.h"
+#include "support/JpegVarianten.h"
 
 using namespace erfassungstest;
 using platform::documents::Dokumentansicht;
@@ -473,6 +474,32 @@ TEST_F(ErfassungAnzeige, UnlesbareDateienMeldenFehler) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_EQ(capture::Bildanzeige::instanz(), nullptr);
         QFile::remove(imPostkorb(f.datei));
+    }
+}
+
+// A JPEG whose data is cut short or corrupt (cut right after its header,
+// part-way, scan bytes overwritten) is refused with the message a damaged
+// picture gets, as a damaged PNG is: no page shown, the inbox file as it
+// was.
+TEST_F(ErfassungAnzeige, BeschaedigteJpegsWerdenAbgewiesen) {
+    for (const bool progressiv : {false, true}) {
+        const QByteArray heil = testhilfe::jpegVariante({"farbe", JCS_RGB, progressiv}, 480, 360);
+        ASSERT_FALSE(heil.isEmpty());
+        for (const auto& [name, bytes] : testhilfe::beschaedigteJpegs(heil)) {
+            SCOPED_TRACE(std::string(progressiv ? "progressiv " : "") + name);
+            testhilfe::schreibe(imPostkorb("kaputt.jpg"), bytes);
+            testhilfe::UiScript ui;
+            ui.meldung("Das Bild kaputt.jpg ist beschädigt oder kann nicht gelesen werden.", 0, QString("Fehler"),
+                       platform::ui::vbCritical);
+            auto* form = oeffnen();
+            ASSERT_NE(form, nullptr);
+            EXPECT_FALSE(ui.offen());
+            EXPECT_FALSE(finde<BildControl>(form, "LEAD1")->hatBitmap());
+            EXPECT_EQ(testhilfe::lies(imPostkorb("kaputt.jpg")), bytes);
+            klicke(form, "xpButton7");
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QFile::remove(imPostkorb("kaputt.jpg"));
+        }
     }
 }
 

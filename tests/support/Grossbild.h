@@ -5,9 +5,15 @@
 #include <QFile>
 #include <QString>
 #include <QtEndian>
+#include <algorithm>
 #include <cstdint>
+#include <csetjmp>
+#include <cstdio>
 #include <tiffio.h>
 #include <vector>
+#include <zlib.h>
+// jpeglib.h needs size_t and FILE declared before it.
+#include <jpeglib.h>
 
 namespace testhilfe {
 
@@ -83,6 +89,143 @@ inline QByteArray pngBombe(uint32_t w, uint32_t h) {
     ihdr += QByteArray("\x08\x02\x00\x00\x00", 5);  // 8 bits, RGB
     return QByteArray("\x89PNG\r\n\x1A\n", 8) + chunk("IHDR", ihdr) +
            chunk("IDAT", QByteArray("\x78\x9C\x03\x00\x00\x00\x00\x01", 8)) + chunk("IEND", {});
+}
+
+namespace intern {
+inline QByteArray pngChunk(const char* typ, const QByteArray& daten) {
+    const auto be = [](uint32_t v) {
+        QByteArray b(4, '\0');
+        qToBigEndian(v, b.data());
+        return b;
+    };
+    const QByteArray td = QByteArray(typ) + daten;
+    return be(uint32_t(daten.size())) + td + be(uint32_t(crc32(0, reinterpret_cast<const Bytef*>(td.constData()), uInt(td.size()))));
+}
+}  // namespace intern
+
+// A PNG of w x h black pixels of that colour type and depth, its rows
+// compressed as they are made: never a row in memory, whatever its width.
+inline bool pngGestreamt(const QString& pfad, uint32_t w, uint32_t h, int farbtyp, int tiefe) {
+    QFile f(pfad);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+    const int kanaele = farbtyp == 2 ? 3 : farbtyp == 6 ? 4 : farbtyp == 4 ? 2 : 1;
+    const quint64 zeile = (quint64(w) * quint64(kanaele) * quint64(tiefe) + 7) / 8 + 1;
+    QByteArray ihdr(13, '\0');
+    qToBigEndian(w, ihdr.data());
+    qToBigEndian(h, ihdr.data() + 4);
+    ihdr[8] = char(tiefe);
+    ihdr[9] = char(farbtyp);
+    f.write(QByteArray("\x89PNG\r\n\x1A\n", 8) + intern::pngChunk("IHDR", ihdr));
+    z_stream z{};
+    if (deflateInit(&z, 9) != Z_OK) return false;
+    std::vector<Bytef> nullen(1 << 20, 0), aus(1 << 20);
+    quint64 rest = zeile * h;
+    bool gut = true;
+    for (int fluss = Z_NO_FLUSH; gut && fluss != Z_FINISH;) {
+        const quint64 n = std::min<quint64>(rest, nullen.size());
+        rest -= n;
+        fluss = rest == 0 ? Z_FINISH : Z_NO_FLUSH;
+        z.next_in = nullen.data();
+        z.avail_in = uInt(n);
+        do {
+            z.next_out = aus.data();
+            z.avail_out = uInt(aus.size());
+            const int r = deflate(&z, fluss);
+            gut = r != Z_STREAM_ERROR;
+            const qsizetype m = qsizetype(aus.size() - z.avail_out);
+            if (m > 0) f.write(intern::pngChunk("IDAT", QByteArray(reinterpret_cast<const char*>(aus.data()), m)));
+        } while (gut && z.avail_out == 0);
+    }
+    deflateEnd(&z);
+    f.write(intern::pngChunk("IEND", {}));
+    return gut && f.flush();
+}
+
+namespace intern {
+struct JpegSchreibfehler {
+    jpeg_error_mgr mgr;
+    std::jmp_buf sprung;
+};
+inline void jpegSchreibAbbruch(j_common_ptr c) { std::longjmp(reinterpret_cast<JpegSchreibfehler*>(c->err)->sprung, 1); }
+inline bool jpegDurchschreiben(jpeg_compress_struct& c, JpegSchreibfehler& f, FILE* datei, uint32_t w, uint32_t h,
+                               std::vector<JSAMPLE>& zeile) {
+    if (setjmp(f.sprung)) return false;
+    jpeg_create_compress(&c);
+    jpeg_stdio_dest(&c, datei);
+    c.image_width = w;
+    c.image_height = h;
+    c.input_components = 3;
+    c.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&c);
+    jpeg_set_quality(&c, 85, TRUE);
+    jpeg_start_compress(&c, TRUE);
+    while (c.next_scanline < c.image_height) {
+        const uint32_t y = c.next_scanline;
+        if (y % 1000 == 0)
+            for (uint32_t x = 0; x < w; ++x) {
+                zeile[3 * x] = JSAMPLE(40 + (y / 1000) * 14);
+                zeile[3 * x + 1] = JSAMPLE(200 - (x / 1000) * 15);
+                zeile[3 * x + 2] = 120;
+            }
+        JSAMPROW z = zeile.data();
+        jpeg_write_scanlines(&c, &z, 1);
+    }
+    jpeg_finish_compress(&c);
+    return true;
+}
+}  // namespace intern
+
+// A baseline colour JPEG of w x h pixels with the bands of grossesTiff,
+// written row by row.
+inline bool grossesJpeg(const QString& pfad, uint32_t w, uint32_t h) {
+    FILE* datei = std::fopen(QFile::encodeName(pfad).constData(), "wb");
+    if (!datei) return false;
+    jpeg_compress_struct c{};
+    intern::JpegSchreibfehler f{};
+    c.err = jpeg_std_error(&f.mgr);
+    f.mgr.error_exit = intern::jpegSchreibAbbruch;
+    std::vector<JSAMPLE> zeile(size_t(w) * 3);
+    const bool gut = intern::jpegDurchschreiben(c, f, datei, w, h, zeile);
+    jpeg_destroy_compress(&c);
+    return std::fclose(datei) == 0 && gut;
+}
+
+// The JPEG `jpeg` with the size its frame header claims set to w x h.
+inline QByteArray jpegMitMassen(QByteArray jpeg, uint16_t w, uint16_t h) {
+    for (qsizetype i = 2; i + 9 < jpeg.size();) {
+        const int marker = uint8_t(jpeg[i + 1]);
+        const int laenge = (uint8_t(jpeg[i + 2]) << 8) | uint8_t(jpeg[i + 3]);
+        if (marker == 0xC0 || marker == 0xC1 || marker == 0xC2) {
+            jpeg[i + 5] = char(h >> 8), jpeg[i + 6] = char(h & 0xFF);
+            jpeg[i + 7] = char(w >> 8), jpeg[i + 8] = char(w & 0xFF);
+            return jpeg;
+        }
+        i += 2 + laenge;
+    }
+    return {};
+}
+
+// A TIFF of a few bytes whose one strip claims w x h pixels of `proben`
+// samples of `bits` each (LZW): its decoded strip is what it claims.
+inline bool tiffStreifenBombe(const QString& pfad, uint32_t w, uint32_t h, uint16_t proben, uint16_t bits) {
+    TIFF* t = TIFFOpen(QFile::encodeName(pfad).constData(), "w");
+    if (!t) return false;
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, bits);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, proben);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, proben >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
+    if (proben == 4) {
+        const uint16_t extra = EXTRASAMPLE_UNASSALPHA;
+        TIFFSetField(t, TIFFTAG_EXTRASAMPLES, uint16_t(1), &extra);
+    }
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, h);
+    uint8_t nichts[16] = {};
+    const bool gut = TIFFWriteRawStrip(t, 0, nichts, sizeof nichts) >= 0 && TIFFWriteDirectory(t);
+    TIFFClose(t);
+    return gut;
 }
 
 // The peak resident memory (VmHWM) in MB, and resetting it to what is used

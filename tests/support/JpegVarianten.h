@@ -8,6 +8,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 // jpeglib.h needs size_t and FILE declared before it.
 #include <jpeglib.h>
@@ -96,6 +97,34 @@ inline QByteArray jpegVariante(const JpegArt& a, int w, int h) {
     QByteArray r = gut ? QByteArray(reinterpret_cast<const char*>(daten), qsizetype(groesse)) : QByteArray();
     std::free(daten);
     return r;
+}
+
+// Where a JPEG's entropy-coded data begins: after its first scan header.
+inline qsizetype jpegScanAnfang(const QByteArray& j) {
+    const qsizetype sos = j.indexOf("\xFF\xDA");
+    if (sos < 0) return -1;
+    return sos + 2 + ((uint8_t(j[sos + 2]) << 8) | uint8_t(j[sos + 3]));
+}
+
+// A sound JPEG made damaged the ways a file gets so: cut right after its
+// header, cut part-way, scan bytes overwritten with bits no code has (a
+// run of ones) or with a marker that has no place there. Name and bytes.
+inline std::vector<std::pair<const char*, QByteArray>> beschaedigteJpegs(const QByteArray& j) {
+    const qsizetype anfang = jpegScanAnfang(j);
+    const qsizetype daten = j.size() - anfang;
+    QByteArray einsen = j, marke = j;
+    for (int i = 0; i < 64; ++i) {
+        einsen[anfang + daten / 3 + 2 * i] = char(0xFF);
+        einsen[anfang + daten / 3 + 2 * i + 1] = 0;
+    }
+    marke[anfang + daten / 2] = char(0xFF);
+    marke[anfang + daten / 2 + 1] = char(0xD3);
+    return {{"nach dem Kopf", j.left(anfang)},
+            {"bei 10 %", j.left(anfang + daten / 10)},
+            {"bei 50 %", j.left(anfang + daten / 2)},
+            {"bei 95 %", j.left(anfang + daten * 95 / 100)},
+            {"Einsen im Scan", einsen},
+            {"Marke im Scan", marke}};
 }
 
 }  // namespace testhilfe

@@ -4,8 +4,11 @@
 // program stores the record anew meanwhile.
 #include <QBuffer>
 #include <QDir>
+#include <QFileInfo>
 #include <QImageReader>
+#include <QLabel>
 #include <gtest/gtest.h>
+#include <tiffio.h>
 
 #include "support/Archivkind.h"
 #include "support/TiffAbgebrochen.h"
@@ -149,9 +152,9 @@ TEST_F(ViewerVorab, JedeSeiteUndJederBefehlSehenDieGanzeDatei) {
 
 // A stored file that is cut short or damaged is told as the file itself is
 // when it is read whole: a first page cut off or a broken header by the same
-// message, a file cut short shows what the file shows (a JPEG's missing
-// rows grey, as its library gives them). The preview shows nothing of a
-// page it cannot read.
+// message, a file cut short shows what the file shows. The preview shows
+// nothing of a page it cannot read. (A JPEG cut short: see
+// BeschaedigtesJpegGezeigtUndGenannt.)
 TEST_F(ViewerVorab, BeschaedigteDateiWieDieDateiSelbst) {
     const Tiff t = dreiSeiten(inst.datei(QStringLiteral("drei.tif")), 20);
     QByteArray kopf("II*\0", 4);
@@ -186,7 +189,6 @@ TEST_F(ViewerVorab, BeschaedigteDateiWieDieDateiSelbst) {
                   {QStringLiteral("TIF"), kopf, false},
                   {QStringLiteral("TIF"), t.bytes.left(t.bytes.size() / 2), true},
                   {QStringLiteral("TIF"), t.bytes.left(300), false},
-                  {QStringLiteral("JPG"), jpg.left(jpg.size() / 2), true},
                   {QStringLiteral("JPG"), jpgKopf, false},
                   {QStringLiteral("JPG"), jpg.left(100), false}};
     for (const auto& f : faelle) {
@@ -195,12 +197,13 @@ TEST_F(ViewerVorab, BeschaedigteDateiWieDieDateiSelbst) {
         // What the file itself gets, under the viewer's name for it.
         const QString probe = inst.datei(QStringLiteral("Bild%1.%2").arg(mainwindow::globViewerNummer + 1).arg(f.typ));
         testhilfe::schreibe(probe, f.bytes);
-        QString erwartet;
+        QString erwartet, beschreibung;
         QImage seite;
         try {
             seite = platform::imaging::ladeSeite(probe);
         } catch (const platform::Error& e) {
             erwartet = QStringLiteral("Es ist der Fehler Nr. %1 - %2 aufgetreten.").arg(e.number()).arg(e.description());
+            beschreibung = e.description();
         }
         ASSERT_EQ(erwartet.isEmpty(), f.lesbar);
         testhilfe::UiScript ui;
@@ -223,9 +226,99 @@ TEST_F(ViewerVorab, BeschaedigteDateiWieDieDateiSelbst) {
         EXPECT_EQ(p->LEAD1()->hatBitmap(), f.lesbar);
         if (f.lesbar) {
             EXPECT_TRUE(gleich(p->LEAD1()->bild(), seite));
+        } else {
+            // Why, in the words the capture form uses for such a file
+            // (named as the preview names its copy).
+            EXPECT_TRUE(p->Hinweis()->isVisible());
+            EXPECT_EQ(p->Hinweis()->text(), QString(beschreibung).replace(QFileInfo(probe).fileName(),
+                                                                          QFileInfo(p->datei()).fileName()));
         }
         schliessen(v);
     }
+}
+
+// A stored JPEG whose data is cut short or corrupt is shown as far as it
+// reads, its whole page's size, and said to be damaged: the viewer in a
+// message, the preview over the page; never silently grey. A stored TIFF
+// page whose rows per strip claim more rows than its strip holds (beyond
+// its height) is refused with the capture form's words, as the file itself
+// is, whoever stored it.
+TEST_F(ViewerVorab, BeschaedigtesJpegGezeigtUndGenannt) {
+    const QString tiffPfad = inst.datei(QStringLiteral("streifen.tif"));
+    {
+        TIFF* t = TIFFOpen(QFile::encodeName(tiffPfad).constData(), "w");
+        ASSERT_NE(t, nullptr);
+        TIFFSetField(t, TIFFTAG_IMAGEWIDTH, uint32_t(400));
+        TIFFSetField(t, TIFFTAG_IMAGELENGTH, uint32_t(300));
+        TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, uint16_t(8));
+        TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, uint16_t(3));
+        TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+        TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, uint32_t(0x7FFFFFFF));
+        std::vector<uint8_t> zeilen(400 * 3 * 40, 90);
+        ASSERT_GE(TIFFWriteRawStrip(t, 0, zeilen.data(), tmsize_t(zeilen.size())), 0);
+        ASSERT_TRUE(TIFFWriteDirectory(t));
+        TIFFClose(t);
+        QFile f(tiffPfad);
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        f.write(QByteArray(400 * 3 * 300, '\x5A'));
+    }
+    QString tiffText;
+    try {
+        platform::imaging::ladeSeite(tiffPfad);
+    } catch (const platform::Error& e) {
+        tiffText = e.description();
+    }
+    ASSERT_FALSE(tiffText.isEmpty());
+    struct Fall {
+        std::string name;
+        QString typ;
+        QByteArray bytes;
+    };
+    std::vector<Fall> faelle;
+    for (const bool progressiv : {false, true})
+        for (const auto& [name, bytes] :
+             testhilfe::beschaedigteJpegs(testhilfe::jpegVariante({"farbe", JCS_RGB, progressiv}, 480, 360)))
+            faelle.push_back({std::string(progressiv ? "progressiv " : "") + name, QStringLiteral("JPG"), bytes});
+    faelle.push_back({"TIFF", QStringLiteral("TIF"), testhilfe::lies(tiffPfad)});
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        const bool tiff = f.typ == QLatin1String("TIF");
+        const long id = speichern(f.typ, {f.bytes}, 1);
+        const QString name = QStringLiteral("Bild%1.%2").arg(mainwindow::globViewerNummer + 1).arg(f.typ);
+        // The capture form's words for the file, or the damaged page's, under
+        // the name each window gives its copy.
+        const auto hinweis = [&](const QString& datei) {
+            return tiff ? QString(tiffText).replace(QStringLiteral("streifen.tif"), datei)
+                        : QStringLiteral("Das Bild %1 ist beschädigt: es wird gezeigt, so weit es gelesen werden kann.").arg(datei);
+        };
+        testhilfe::UiScript ui;
+        if (tiff) ui.meldung(hinweis(name), 0, QStringLiteral("Fehler"), platform::ui::vbCritical);
+        else ui.meldung(hinweis(name), 0, QStringLiteral("Hinweis"), platform::ui::vbExclamation);
+        BildViewer* v = oeffnen(id, 1, f.typ);
+        ASSERT_NE(v, nullptr);
+        v->satzAbwarten();
+        EXPECT_FALSE(ui.offen());
+        EXPECT_EQ(lead(v)->hatBitmap(), !tiff);
+        if (!tiff) {
+            EXPECT_EQ(lead(v)->BitmapWidth(), 480);
+            EXPECT_EQ(lead(v)->BitmapHeight(), 360);
+        }
+        viewer::frmVorschau* p = vorschau(id, f.typ);
+        ASSERT_NE(p, nullptr);
+        p->satzAbwarten();
+        EXPECT_EQ(p->LEAD1()->hatBitmap(), !tiff);
+        EXPECT_TRUE(p->Hinweis()->isVisible());
+        EXPECT_EQ(p->Hinweis()->text(), hinweis(QFileInfo(p->datei()).fileName()));
+        schliessen(v);
+    }
+    // A sound page after a damaged one: nothing over it.
+    const long heil = speichern(QStringLiteral("JPG"), {testhilfe::jpegVariante({"farbe"}, 480, 360)}, 1);
+    viewer::frmVorschau* p = vorschau(heil, QStringLiteral("JPG"));
+    ASSERT_NE(p, nullptr);
+    p->satzAbwarten();
+    EXPECT_TRUE(p->LEAD1()->hatBitmap());
+    EXPECT_FALSE(p->Hinweis()->isVisible());
 }
 
 // Another program (a real child process) stores the record anew: before

@@ -209,7 +209,7 @@ void BildControl::kopieEinsetzen() {
     // edits made meanwhile are made on the larger copy too.
     const QSizeF seite = bildGroesse();
     QImage gross = std::move(a->ergebnis);
-    for (const auto& aenderung : aenderungen_) gross = aenderung(gross);
+    for (const auto& aenderung : aenderungen_) gross = aenderung.machen(gross);
     klein_ = std::move(einzel_);
     einzel_ = std::move(gross);
     massstab_ = QSizeF(seite.width() / einzel_.width(), seite.height() / einzel_.height());
@@ -222,9 +222,18 @@ void BildControl::kopieEinsetzen() {
 }
 
 bool BildControl::naeherAlsKopie(double geraeteFaktor) const {
-    if (!seiten_.isEmpty() || quelle_.isEmpty() || !verkleinert()) return false;
-    const QSizeF m = massstab();
-    return geraeteFaktor * qMax(m.width(), m.height()) > 1.0 + 1e-6;
+    // Turned or edited since it was loaded, the page is shown closer from
+    // its copy within the bound: the edits would need the whole page.
+    // While the larger copy is being made, it is what comes next.
+    if (!seiten_.isEmpty() || quelle_.isEmpty() || !verkleinert() || auftrag_) return false;
+    // Turned by an angle other than a quarter: the edited page's parts are
+    // no parts of the file's page; its copy within the bound stands in.
+    for (const Aenderung& a : aenderungen_)
+        if (a.lage < 0) return false;
+    // Closer than the copy holds by more than the pixel its size was
+    // rounded to.
+    const QSizeF gezeigt = bildGroesse() * geraeteFaktor;
+    return gezeigt.width() > gehalten().width() + 1.0 || gezeigt.height() > gehalten().height() + 1.0;
 }
 
 bool BildControl::ausschnittDeckt(const QRectF& teil) const {
@@ -250,14 +259,34 @@ void BildControl::ausschnittAnfordern(const QRectF& teil) {
     const int rand = 512;
     const QRect r = noetig.adjusted(-rand, -rand, rand, rand).intersected(seite);
     auto a = std::make_shared<Auftrag>();
-    a->machen = [pfad = quelle_, bereit = quelleBereit_, s = quellSeite_, bits = quellBits_, aenderungen = aenderungen_,
-                 r](const std::atomic<bool>& abbruch) {
+    // Edited since: the part of the file's page that the edits move there,
+    // edited the same.
+    QRect imOriginal = r;
+    QSize groesse = quellMasse_;
+    std::vector<QSize> groessen;
+    for (const Aenderung& a : aenderungen_) {
+        groessen.push_back(groesse);
+        if (a.lage == 1 || a.lage == 3) groesse.transpose();
+    }
+    for (size_t i = aenderungen_.size(); i-- > 0;) {
+        const int w = groessen[i].width(), h = groessen[i].height();
+        const QRect t = imOriginal;
+        switch (aenderungen_[i].lage) {
+        case 1: imOriginal = QRect(t.y(), h - t.x() - t.width(), t.height(), t.width()); break;
+        case 2: imOriginal = QRect(w - t.x() - t.width(), h - t.y() - t.height(), t.width(), t.height()); break;
+        case 3: imOriginal = QRect(w - t.y() - t.height(), t.x(), t.height(), t.width()); break;
+        case 4: imOriginal = QRect(t.x(), h - t.y() - t.height(), t.width(), t.height()); break;
+        case 5: imOriginal = QRect(w - t.x() - t.width(), t.y(), t.width(), t.height()); break;
+        default: break;
+        }
+    }
+    a->machen = [pfad = quelle_, bereit = quelleBereit_, s = quellSeite_, bits = quellBits_, imOriginal,
+                 aenderungen = aenderungen_, soweit = soweitLesbar_](const std::atomic<bool>& abbruch) {
         if (bereit.valid()) bereit.get();
-        if (aenderungen.empty()) return ladeAusschnitt(pfad, s, bits, r, &abbruch);
-        // Turned or edited since: the edits need the whole page.
-        QImage ganz = ladeSeite(pfad, s, bits);
-        for (const auto& aenderung : aenderungen) ganz = aenderung(ganz);
-        return ganz.copy(r);
+        bool schaden = false;
+        QImage teil = ladeAusschnitt(pfad, s, bits, imOriginal, &abbruch, soweit ? &schaden : nullptr);
+        for (const Aenderung& aenderung : aenderungen) teil = aenderung.machen(teil);
+        return teil;
     };
     ausschnittAuftrag_ = a;
     ausschnittAngefordert_ = r;
@@ -296,7 +325,7 @@ const QImage& BildControl::zeichenbild(double breite) const {
 
 QImage& BildControl::bildRef() { return seiten_.isEmpty() ? einzel_ : seiten_[index_]; }
 
-void BildControl::bearbeiten(std::function<QImage(const QImage&)> aenderung) {
+void BildControl::bearbeiten(std::function<QImage(const QImage&)> aenderung, int lage) {
     if (!hatBitmap()) return;
     ausschnittVerwerfen();
     const QSize vorher = gehalten().size();
@@ -305,7 +334,7 @@ void BildControl::bearbeiten(std::function<QImage(const QImage&)> aenderung) {
     if (!verkleinert()) return bildGeaendert();
     // A quarter turn turns the scales with the page.
     if (gehalten().size() == vorher.transposed() && vorher.width() != vorher.height()) massstab_.transpose();
-    aenderungen_.push_back(std::move(aenderung));
+    aenderungen_.push_back({std::move(aenderung), lage});
     bildGeaendert();
 }
 
@@ -315,6 +344,7 @@ void BildControl::setBild(const QImage& b) {
     FreeRegion();
     massstab_ = QSizeF(1, 1);
     aenderungen_.clear();
+    beschaedigt_ = false;
     if (b.isNull()) {
         einzel_ = QImage();
         seiten_.clear();
@@ -336,9 +366,10 @@ void BildControl::Load(const QString& datei, int bits, int seite, int seiten) {
     if (auftrag_) auftrag_->abbruch = true;
     if (anzeigegrenze_.isValid()) {
         neu = ladeZumZeigen(
-            datei, seite, bits, [this](const QSize& masse) { return gezeigteGroesse(masse); }, anzeigegrenze_);
+            datei, seite, bits, [this](const QSize& masse) { return gezeigteGroesse(masse); }, anzeigegrenze_,
+            soweitLesbar_);
     } else {
-        neu.bild = ladeSeite(datei, seite, bits);
+        neu.bild = ladeSeite(datei, seite, bits, soweitLesbar_ ? &neu.beschaedigt : nullptr);
     }
     einsetzen(std::move(neu), datei, seite, bits, {}, {});
 }
@@ -349,14 +380,16 @@ void BildControl::LoadVorab(const Bytequelle& quelle, const QString& datei, std:
     const QSize grenze = anzeigegrenze_;
     Anzeigeseite neu = ladeZumZeigen(
         quelle, seite, bits,
-        [this, grenze](const QSize& masse) { return grenze.isValid() ? gezeigteGroesse(masse) : QSize(); }, grenze);
+        [this, grenze](const QSize& masse) { return grenze.isValid() ? gezeigteGroesse(masse) : QSize(); }, grenze,
+        soweitLesbar_);
     const QSize gross = !grenze.isValid() || (neu.masse.width() <= grenze.width() && neu.masse.height() <= grenze.height())
                             ? neu.masse
                             : neu.masse.scaled(grenze, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
     if (neu.bild.size() != gross)
-        neu.groesser = [datei, seite, bits, grenze, bereit](const std::atomic<bool>& abbruch) {
+        neu.groesser = [datei, seite, bits, grenze, bereit, soweit = soweitLesbar_](const std::atomic<bool>& abbruch) {
             bereit.get();
-            return ladeSeiteVerkleinert(datei, seite, bits, grenze, &abbruch);
+            bool schaden = false;
+            return ladeSeiteVerkleinert(datei, seite, bits, grenze, &abbruch, soweit ? &schaden : nullptr);
         };
     einsetzen(std::move(neu), datei, seite, bits, std::move(bereit), std::move(anfordern));
 }
@@ -380,11 +413,13 @@ void BildControl::einsetzen(Anzeigeseite neu, const QString& datei, int seite, i
     if (masse.isValid() && !neu.bild.isNull() && neu.bild.size() != masse)
         massstab_ = QSizeF(double(masse.width()) / neu.bild.width(), double(masse.height()) / neu.bild.height());
     quelle_ = datei;
+    quellMasse_ = masse.isValid() ? masse : neu.bild.size();
     quelleBereit_ = std::move(bereit);
     quelleAnfordern_ = std::move(anfordern);
     quellSeite_ = seite;
     quellBits_ = bits;
     aenderungen_.clear();
+    beschaedigt_ = neu.beschaedigt;
     einzel_ = std::move(neu.bild);
     if (neu.groesser) auftragStarten(std::move(neu.groesser));
     bildGeaendert();
@@ -414,8 +449,9 @@ QImage BildControl::vollesBild() const {
     if (!verkleinert()) return gehalten();
     quelleAnfordern();
     if (quelleBereit_.valid()) quelleBereit_.get();
-    QImage ganz = ladeSeite(quelle_, quellSeite_, quellBits_);
-    for (const auto& a : aenderungen_) ganz = a(ganz);
+    bool schaden = false;
+    QImage ganz = ladeSeite(quelle_, quellSeite_, quellBits_, soweitLesbar_ ? &schaden : nullptr);
+    for (const auto& a : aenderungen_) ganz = a.machen(ganz);
     return ganz;
 }
 
@@ -436,6 +472,7 @@ void BildControl::BitmapListClear() {
     einzel_ = QImage();
     massstab_ = QSizeF(1, 1);
     aenderungen_.clear();
+    beschaedigt_ = false;
     bildGeaendert();
 }
 
@@ -448,16 +485,20 @@ void BildControl::InsertBitmap(int index, const QImage& b) {
 void BildControl::Rotate(int hundertstel, int flags, const QColor& fuell) {
     // A region marked on the picture does not follow it round.
     FreeRegion();
-    bearbeiten([=](const QImage& b) { return drehen(b, hundertstel, flags & 1, fuell); });
+    int rest = hundertstel % 36000;
+    if (rest < 0) rest += 36000;
+    // Quarter turns move every pixel exactly (as drehen does them).
+    const int lage = rest == 0 ? 0 : rest % 9000 == 0 && ((flags & 1) || rest == 18000) ? rest / 9000 : -1;
+    bearbeiten([=](const QImage& b) { return drehen(b, hundertstel, flags & 1, fuell); }, lage);
 }
 
 void BildControl::Flip() {
     FreeRegion();
-    bearbeiten(kippen);
+    bearbeiten(kippen, 4);
 }
 void BildControl::Reverse() {
     FreeRegion();
-    bearbeiten(spiegeln);
+    bearbeiten(spiegeln, 5);
 }
 void BildControl::Invert() { bearbeiten(invertieren); }
 void BildControl::ChangeBrightness(int betrag) {

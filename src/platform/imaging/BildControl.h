@@ -90,6 +90,14 @@ public:
     static QSize anzeigegrenzeVorgabe() { return {4096, 4096}; }
     // True while the page shown is a reduced copy of the file's page.
     bool verkleinert() const { return massstab() != QSizeF(1, 1); }
+    // Off (the default), Load refuses a damaged page (a JPEG cut short or
+    // with corrupt data) with error 20009, as a file taken in must be. On,
+    // such a page is shown as far as it reads and beschaedigt() tells it,
+    // for a page stored already, which is to be seen and named as damaged.
+    void setBeschaedigtZeigen(bool an) { soweitLesbar_ = an; }
+    bool beschaedigt() const { return beschaedigt_; }
+    // The file the page shown was loaded from (empty for a picture set).
+    const QString& quelldatei() const { return quelle_; }
 
     // Page list of the scan form; while it holds pages the one at
     // BitmapListIndex is the picture shown.
@@ -269,7 +277,8 @@ private:
     void ausschnittAnfordern(const QRectF& teil);
     void ausschnittVerwerfen();
     void aufKopieWarten() const;
-    void bearbeiten(std::function<QImage(const QImage&)> aenderung);
+    // `lage`: what the edit does to where pixels lie (see Aenderung).
+    void bearbeiten(std::function<QImage(const QImage&)> aenderung, int lage = 0);
     // File pixels per shown pixel, across and down.
     QSizeF massstab() const { return seiten_.isEmpty() ? massstab_ : QSizeF(1, 1); }
     QSizeF bildGroesse() const {
@@ -301,6 +310,7 @@ private:
     QRect ausschnittRechteck_, ausschnittAngefordert_, ausschnittGewuenscht_;
     std::shared_ptr<Auftrag> ausschnittAuftrag_;
     bool abgeschickt_ = false;
+    bool soweitLesbar_ = false, beschaedigt_ = false;
     QSize anzeigegrenze_;
     QSizeF massstab_{1, 1};
     // Where a reduced page came from, and what was done to it since.
@@ -308,7 +318,17 @@ private:
     std::shared_future<void> quelleBereit_;  // valid while the file may still be being written
     mutable std::function<void()> quelleAnfordern_;
     int quellSeite_ = 0, quellBits_ = 0;
-    std::vector<std::function<QImage(const QImage&)>> aenderungen_;
+    // An edit made since the page was loaded, and where it puts the pixels:
+    // 0 where they were, 1 to 3 a quarter turn clockwise that many times,
+    // 4 upside down, 5 left to right, -1 anywhere else (a turn by another
+    // angle). A part of the file's page edited the same is that part of
+    // the edited page unless -1.
+    struct Aenderung {
+        std::function<QImage(const QImage&)> machen;
+        int lage = 0;
+    };
+    std::vector<Aenderung> aenderungen_;
+    QSize quellMasse_;  // the file page's size, before the edits
     QList<QImage> seiten_;
     int index_ = 0;
     int filePageCount_ = 0;

@@ -57,15 +57,26 @@ void setzeSpeichergrenze(qint64 bytes);  // 0 or less: the default
 // decoding the page; invalid when the format does not tell.
 QSize seitenmasse(const QString& pfad, int seite = 0);
 
+// A damaged page (a JPEG whose data is cut short or corrupt, as its decoder
+// warns) is refused with error 20009 by every reader below, as a file taken
+// in must be. Where a reader takes `beschaedigt`, given, such a page is read
+// as far as it goes instead (the decoder fills the rest grey) and
+// *beschaedigt set: a page stored already is shown, and said to be damaged.
+// Every reader reads the page's size itself and refuses, from the header
+// and with error 20001, a page whose decode would take more than the memory
+// limit (its rows and what its library keeps beside them included).
+
 // Loads page `seite` (1-based; 0 means the first). `bits` 0 keeps the file's
 // depth, otherwise the page is converted to 1, 8 (grey) or 24 bits.
-QImage ladeSeite(const QString& pfad, int seite = 0, int bits = 0);
+QImage ladeSeite(const QString& pfad, int seite = 0, int bits = 0, bool* beschaedigt = nullptr);
 // The same for showing: a page larger than `hoechstens` is decoded reduced to
 // fit it, with its aspect ratio (a TIFF strip by strip, a JPEG at a scale of
 // its coding), so that memory stays near the size shown. Its resolution
 // tells the reduced pixels, so the page keeps its size on paper.
+// A page whose format tells no size before it is decoded is reduced once
+// decoded: the result always fits `hoechstens`.
 QImage ladeSeiteVerkleinert(const QString& pfad, int seite, int bits, const QSize& hoechstens,
-                            const std::atomic<bool>* abbruch = nullptr);
+                            const std::atomic<bool>* abbruch = nullptr, bool* beschaedigt = nullptr);
 
 // A page for showing. `bild` is decoded at the size shown (`gezeigt`, the
 // page fitted into it), so a window can paint at once; `groesser` makes the
@@ -77,16 +88,20 @@ QImage ladeSeiteVerkleinert(const QString& pfad, int seite, int bits, const QSiz
 struct Anzeigeseite {
     QImage bild;
     QSize masse;  // the file page's pixels
+    // Read as far as it goes, asked for with `soweitLesbar`: the page is
+    // damaged (otherwise it is refused).
+    bool beschaedigt = false;
     // Ends with error 20100 once `abbruch` is set, and with 20007 when the
     // file changed since `bild` was read (its page is then another).
     std::function<QImage(const std::atomic<bool>& abbruch)> groesser;
 };
-Anzeigeseite ladeZumZeigen(const QString& pfad, int seite, int bits, const QSize& gezeigt, const QSize& grenze);
+Anzeigeseite ladeZumZeigen(const QString& pfad, int seite, int bits, const QSize& gezeigt, const QSize& grenze,
+                           bool soweitLesbar = false);
 // The same where the size shown follows from the page's own size (a zoom
 // factor, a fit to the width): `gezeigt` gets the file page's pixels.
 using Anzeigegroesse = std::function<QSize(const QSize& masse)>;
 Anzeigeseite ladeZumZeigen(const QString& pfad, int seite, int bits, const Anzeigegroesse& gezeigt,
-                           const QSize& grenze);
+                           const QSize& grenze, bool soweitLesbar = false);
 
 // A file's bytes read on demand, for a file not (yet) on disk (one kept in a
 // database, say): `lesen` fills `n` bytes from `pos` or throws
@@ -102,16 +117,18 @@ struct Bytequelle {
 // the size shown, or within `grenze` when that is not much larger;
 // `groesser` stays empty: the larger copy is made from the whole file once
 // it is there. A failure of the source's reads is thrown as it was; a JPEG
-// of a kind only read from a file (CMYK) throws too, to be shown once the
-// file is there.
+// of a kind only Qt's reader reads (a header libjpeg refuses) throws too,
+// to be told once the file is there.
 Anzeigeseite ladeZumZeigen(const Bytequelle& quelle, int seite, int bits, const Anzeigegroesse& gezeigt,
-                           const QSize& grenze);
+                           const QSize& grenze, bool soweitLesbar = false);
 
 // The rectangle `teil` of page `seite` at the file's own pixels (the part
-// of a page shown reduced that zoom or the magnifier shows closer); a TIFF
-// reads only the rows it covers. Ends with error 20100 once `abbruch` is set.
+// of a page shown reduced that zoom or the magnifier shows closer), always
+// of the size of `teil` within the page; a TIFF, a PNG (not interlaced) and
+// a JPEG read only the rows it covers and keep only its columns, other
+// formats are decoded whole. Ends with error 20100 once `abbruch` is set.
 QImage ladeAusschnitt(const QString& pfad, int seite, int bits, const QRect& teil,
-                      const std::atomic<bool>* abbruch = nullptr);
+                      const std::atomic<bool>* abbruch = nullptr, bool* beschaedigt = nullptr);
 
 // Save modes: 0 writes a one-page file replacing an existing one; 1 appends
 // a page (TIFF codes only) and creates the file when missing. `qualitaet` is

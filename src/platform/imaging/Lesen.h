@@ -31,6 +31,11 @@ struct TiffDatei {
     // source, say) is thrown by `quellfehlerWerfen` once libtiff gave up.
     explicit TiffDatei(const Bytequelle& quelle);
     void quellfehlerWerfen() const;
+    // Reads directory n (0-based), as TIFFSetDirectory.
+    bool verzeichnis(tdir_t n);
+    // The directory read last had strip byte counts libtiff found bogus
+    // and replaced with its own estimate.
+    bool zaehlerGeschaetzt = false;
     struct Strom;
     std::unique_ptr<Strom> strom;
     ~TiffDatei();
@@ -41,6 +46,10 @@ struct TiffDatei {
 // Refuses a page whose header claims more than the memory limit allows,
 // before any of it is decoded.
 void groessePruefen(const QString& pfad, quint64 w, quint64 h);
+// Refuses the w x h page of `pfad` with the same words when its reader would
+// need more than the memory limit: its rows, what its library keeps beside
+// them and the picture it makes, `bytes` in all.
+void speicherPruefen(const QString& pfad, quint64 w, quint64 h, quint64 bytes);
 
 // Box average: each output pixel is the mean of the input pixels it covers,
 // so text and thin lines stay readable at any reduction. Rows come in order;
@@ -50,6 +59,8 @@ class Verkleinerer {
 public:
     // `kanaele` 1 (grey) or 3 (red, green, blue bytes).
     Verkleinerer(int breite, int hoehe, QSize ziel, int kanaele);
+    // The bytes it takes, the picture made included.
+    static quint64 bedarf(int breite, QSize ziel, int kanaele);
     void zeile(const uint8_t* q);
     // Grayscale8 or RGB32 of the target size.
     QImage ergebnis();
@@ -61,6 +72,10 @@ private:
     std::vector<int> anfang_;      // first input column of each output column, and the end
     std::vector<double> kehrwert_;  // 1 / input columns of each output column
     std::vector<uint32_t> spalten_;  // the current output row's input rows, summed per sample
+    // A row too wide for a sum per sample is summed across as it comes,
+    // into one sum per output sample.
+    bool breit_ = false;
+    std::vector<uint64_t> summen_;
     int y_ = 0, zeilen_ = 0, zielZeile_ = 0, grenze_ = 0;
     QImage bild_;
 };
@@ -85,10 +100,13 @@ QImage tiffZeilenweise(TIFF* t, uint32_t w, uint32_t h, const QSize& ziel, const
 
 // Refuses the page at the directory `t` stands on when a strip or tile it
 // needs has no bytes or lies beyond the file's end (a writer that stopped
-// early leaves such a page). libtiff refuses it as it reads from a file it
-// maps, but reads it as blank or stray rows from a source read piece by
-// piece; checked first, the page is refused alike however it is read.
-void streifenPruefen(TIFF* t, const QString& name);
+// early leaves such a page), when an uncompressed one holds fewer bytes
+// than its rows, or when libtiff replaced its byte counts with a guess
+// (`geschaetzt`; a rows per strip beyond what the strip holds). libtiff
+// refuses some of these as it reads from a file it maps, but reads them as
+// blank or stray rows from a source read piece by piece, and reads a guess
+// from either; checked first, the page is refused alike however it is read.
+void streifenPruefen(TIFF* t, const QString& name, bool geschaetzt);
 
 // The rectangle `teil` of that page at its own pixels, reading only the
 // rows it covers; a null image when the layout is none tiffZeilenweise
@@ -98,6 +116,9 @@ QImage tiffAusschnitt(TIFF* t, uint32_t w, uint32_t h, const QRect& teil, const 
 // Whether a PNG with this beginning is read row by row (it is not
 // interlaced: those rows come in seven passes over the whole page).
 bool pngZeilenweiseLesbar(const QByteArray& anfang);
+// Width and height from a PNG's header (its first chunk); invalid when it
+// is none.
+QSize pngMasse(const QByteArray& anfang);
 // A PNG read row by row: grey or colour at 8 bits a sample whatever the
 // file's depth, palette or transparency (over white), one bit of grey shown
 // whole as black and white; reduced to `ziel` as the rows come when it is
@@ -105,18 +126,32 @@ bool pngZeilenweiseLesbar(const QByteArray& anfang);
 // rows. A null image for an interlaced file. Throws platform::Error for a
 // damaged one; `name` names it.
 QImage pngLesen(const QString& pfad, const QSize& ziel, const Abbruch* abbruch, const QString& name);
+// The rectangle `teil` of such a PNG at its own pixels, from the rows it
+// covers (the rows before it are decoded and dropped, none after it); a
+// null image for an interlaced file.
+QImage pngAusschnitt(const QString& pfad, const QRect& teil, const Abbruch* abbruch, const QString& name);
 
 // A JPEG from the file `pfad`, or through `bytes` read piece by piece when
 // given. The size asked for, `zielFuer` the page's own size, valid and
 // smaller: decoded at the smallest of the coding's scales (n/8 of the page)
 // that holds it, straight into the picture's rows when that scale is the
 // size, otherwise reduced to it as the rows come. Grayscale8 or RGB32, the
-// resolution telling the pixels made; `masse` gets the page's own size. A
-// null image for what Qt's reader is to read (CMYK, or a header libjpeg
-// refuses). Throws platform::Error for a damaged file and the source's own
-// failures.
+// resolution telling the pixels made; `masse` gets the page's own size;
+// CMYK inks are turned into colours as Qt's reader turns them. A null
+// image for what Qt's reader is to tell (a header libjpeg refuses without
+// a sign of damage, 12 bits a sample, say). Throws platform::Error for a damaged
+// file (data cut short or corrupt, as libjpeg warns of it) and the source's
+// own failures; given `beschaedigt`, a damaged file is read as far as it
+// goes instead (libjpeg fills the rest grey) and *beschaedigt set.
+// Refused when its decode would need more than the memory limit (a file in
+// several scans keeps the whole page's coefficients, at any scale).
 QImage jpegLesen(const QString& pfad, const Bytequelle* bytes, const std::function<QSize(const QSize&)>& zielFuer,
-                 const Abbruch* abbruch, QSize* masse = nullptr);
+                 const Abbruch* abbruch, QSize* masse = nullptr, bool* beschaedigt = nullptr);
+// The page's size from its header; invalid when libjpeg reads none.
+QSize jpegMasse(const QString& pfad);
+// The rectangle `teil` of the page at its own pixels, from the rows and
+// columns it covers; as jpegLesen for damage and what it reads.
+QImage jpegAusschnitt(const QString& pfad, const QRect& teil, const Abbruch* abbruch, bool* beschaedigt);
 
 // TIFF orientations (the tag's 1-8): whether the page is stored turned a
 // quarter (5-8: the upright page's width is the stored height); the page

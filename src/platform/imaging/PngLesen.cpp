@@ -2,7 +2,8 @@
 // or colour (whatever the file's depth, palette or transparency, which goes
 // over white) and goes either into the reduction, so that a page shown
 // reduced never exists at its full size, or straight into the rows of the
-// whole page. libpng reports failures by a long jump: the functions that
+// whole page; a part of the page is taken from the rows it covers. libpng
+// reports failures by a long jump: the functions that
 // call it hold no objects with destructors, everything lives in the state.
 #include <QFile>
 #include <QtEndian>
@@ -10,6 +11,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <png.h>
 #include <vector>
@@ -110,6 +112,35 @@ struct Ziel {
     const Abbruch* abbruch = nullptr;
 };
 
+// A row from libpng in `roh` as 8-bit grey or colour bytes (in `aus`, or
+// `roh` itself when it is that already).
+const uint8_t* umwandeln(const PngZustand& z, const uint8_t* q, std::vector<uint8_t>* aus) {
+    const uint32_t w = z.w;
+    const int k = z.kanaele;
+    if (z.art == Art::Palette) {
+        uint8_t* a = aus->data();
+        for (uint32_t x = 0; x < w; ++x) std::memcpy(a + size_t(x) * k, &z.karte[size_t(q[x]) * k], size_t(k));
+        return a;
+    }
+    if (z.alpha) {
+        uint8_t* a = aus->data();
+        const int n = z.probenJePixel;
+        const bool grau = n < 3;
+        for (uint32_t x = 0; x < w; ++x) {
+            const uint8_t* p = q + size_t(x) * n;
+            const int al = p[n - 1];
+            uint8_t* o = a + size_t(x) * k;
+            if (al == 0) {
+                std::memset(o, 255, size_t(k));
+            } else {
+                for (int c = 0; c < k; ++c) o[c] = al == 255 ? p[grau ? 0 : c] : ueberWeiss(p[grau ? 0 : c], al);
+            }
+        }
+        return a;
+    }
+    return q;
+}
+
 // One row from libpng (in `roh`, or already in the picture's row) into the
 // picture or the reduction.
 void zeileAbgeben(const PngZustand& z, const Ziel& ziel, uint32_t y) {
@@ -128,34 +159,13 @@ void zeileAbgeben(const PngZustand& z, const Ziel& ziel, uint32_t y) {
         }
         return;
     }
-    const uint8_t* zeile = q;
-    const int k = z.kanaele;
-    if (z.art == Art::Palette) {
-        uint8_t* a = ziel.aus->data();
-        for (uint32_t x = 0; x < w; ++x) std::memcpy(a + size_t(x) * k, &z.karte[size_t(q[x]) * k], size_t(k));
-        zeile = a;
-    } else if (z.alpha) {
-        uint8_t* a = ziel.aus->data();
-        const int n = z.probenJePixel;
-        const bool grau = n < 3;
-        for (uint32_t x = 0; x < w; ++x) {
-            const uint8_t* p = q + size_t(x) * n;
-            const int al = p[n - 1];
-            uint8_t* o = a + size_t(x) * k;
-            if (al == 0) {
-                std::memset(o, 255, size_t(k));
-            } else {
-                for (int c = 0; c < k; ++c) o[c] = al == 255 ? p[grau ? 0 : c] : ueberWeiss(p[grau ? 0 : c], al);
-            }
-        }
-        zeile = a;
-    }
+    const uint8_t* zeile = umwandeln(z, q, ziel.aus);
     if (ziel.verkl) {
         ziel.verkl->zeile(zeile);
         return;
     }
     uchar* b = ziel.bild->scanLine(int(y));
-    if (k == 1) {
+    if (z.kanaele == 1) {
         std::memcpy(b, zeile, w);
     } else {
         auto* p = reinterpret_cast<QRgb*>(b);
@@ -174,19 +184,35 @@ Ende zeilenLesen(PngZustand& z, const Ziel& ziel) {
     return Ende::Fertig;
 }
 
+// The rows of `r` into `bild`, its columns only; libpng stops after them.
+// Nothing in here throws.
+Ende teilLesen(PngZustand& z, const QRect& r, QImage& bild, std::vector<uint8_t>& roh, std::vector<uint8_t>& aus,
+               const Abbruch* abbruch) {
+    if (setjmp(png_jmpbuf(z.png))) return Ende::Fehler;
+    const int k = z.kanaele;
+    for (uint32_t y = 0; y <= uint32_t(r.bottom()); ++y) {
+        if (y % 64 == 0 && abbruch && abbruch->load(std::memory_order_relaxed)) return Ende::Abgebrochen;
+        png_read_row(z.png, roh.data(), nullptr);
+        if (y < uint32_t(r.top())) continue;
+        const uint8_t* q = umwandeln(z, roh.data(), &aus) + size_t(r.left()) * size_t(k);
+        uchar* a = bild.scanLine(int(y) - r.top());
+        if (k == 1) {
+            std::memcpy(a, q, size_t(r.width()));
+        } else {
+            auto* p = reinterpret_cast<QRgb*>(a);
+            for (int x = 0; x < r.width(); ++x) p[x] = qRgb(q[3 * x], q[3 * x + 1], q[3 * x + 2]);
+        }
+    }
+    return Ende::Fertig;
+}
+
 [[noreturn]] void beschaedigt(const QString& name) {
     throw Error(err::Dateiformat, QStringLiteral("Das Bild %1 ist beschädigt oder kann nicht gelesen werden.").arg(name));
 }
 
-}  // namespace
-
-bool pngZeilenweiseLesbar(const QByteArray& anfang) {
-    // The IHDR chunk stands first, its interlace byte at 28.
-    return anfang.size() > 28 && anfang.startsWith("\x89PNG\r\n\x1A\n") && anfang.mid(12, 4) == "IHDR" &&
-           anfang.at(28) == 0;
-}
-
-QImage pngLesen(const QString& pfad, const QSize& ziel, const Abbruch* abbruch, const QString& name) {
+// Opens the file and reads its header; null for an interlaced file, whose
+// rows come in seven passes over the whole page.
+std::unique_ptr<PngZustand> oeffnen(const QString& pfad, const QString& name) {
     auto z = std::make_unique<PngZustand>();
     z->datei = std::fopen(QFile::encodeName(pfad).constData(), "rb");
     if (!z->datei)
@@ -195,50 +221,105 @@ QImage pngLesen(const QString& pfad, const QSize& ziel, const Abbruch* abbruch, 
     if (z->png) z->info = png_create_info_struct(z->png);
     if (!z->png || !z->info) throw Error(err::KeinSpeicher, QStringLiteral("Für das Bild %1 ist nicht genug Speicher frei.").arg(name));
     if (!kopfLesen(*z)) beschaedigt(name);
-    // Interlaced rows come in seven passes over the whole page.
-    if (z->zeilensprung != PNG_INTERLACE_NONE) return {};
+    if (z->zeilensprung != PNG_INTERLACE_NONE) return nullptr;
     groessePruefen(pfad, z->w, z->h);
-    const bool verkleinert = ziel.isValid() && (uint32_t(ziel.width()) < z->w || uint32_t(ziel.height()) < z->h);
+    return z;
+}
 
-    const int farbtyp = z->farbtyp;
+// The bytes libpng keeps for its rows: the row being read and the one
+// before it, each at the widest its samples get on the way (16-bit colour
+// with transparency: 64 bits a pixel); and ours beside them.
+quint64 zeilenSpeicher(const PngZustand& z) {
+    const int kanaeleDatei = z.farbtyp == PNG_COLOR_TYPE_PALETTE ? 1
+                             : (z.farbtyp & PNG_COLOR_MASK_COLOR ? 3 : 1) + (z.farbtyp & PNG_COLOR_MASK_ALPHA ? 1 : 0);
+    const quint64 bits = std::max<quint64>(quint64(kanaeleDatei + (z.transparenz ? 1 : 0)) * quint64(z.tiefe), 32);
+    const quint64 libpng = 2 * ((quint64(z.w) * bits + 7) / 8 + 64);
+    return libpng + quint64(z.w) * 4 + (z.art == Art::Palette || z.alpha ? quint64(z.w) * quint64(z.kanaele) : 0);
+}
+
+// Palette, kind of rows and libpng's transformations for a page read
+// whole (`ganz`: straight into the picture's rows where they fit) or
+// turned into 8-bit bytes row by row.
+void vorbereiten(PngZustand& z, bool ganz, const QString& name) {
+    const int farbtyp = z.farbtyp;
     if (farbtyp == PNG_COLOR_TYPE_PALETTE) {
         png_colorp farben = nullptr;
         int anzahl = 0;
         png_bytep alphas = nullptr;
         int mitAlpha = 0;
-        png_get_PLTE(z->png, z->info, &farben, &anzahl);
-        if (z->transparenz) png_get_tRNS(z->png, z->info, &alphas, &mitAlpha, nullptr);
+        png_get_PLTE(z.png, z.info, &farben, &anzahl);
+        if (z.transparenz) png_get_tRNS(z.png, z.info, &alphas, &mitAlpha, nullptr);
         // Grey only without transparency: a page with any is colour, as
         // Qt's reader has always given it.
         bool grau = mitAlpha == 0;
         for (int i = 0; i < anzahl; ++i) grau = grau && farben[i].red == farben[i].green && farben[i].green == farben[i].blue;
         // Two colours, shown whole, stay one bit with their two colours.
-        z->art = z->tiefe == 1 && mitAlpha == 0 && !verkleinert ? Art::Mono : Art::Palette;
-        z->kanaele = grau ? 1 : 3;
+        z.art = z.tiefe == 1 && mitAlpha == 0 && ganz ? Art::Mono : Art::Palette;
+        z.kanaele = grau ? 1 : 3;
         for (int i = 0; i < 2; ++i)
-            z->zweiFarben[i] = i < anzahl ? qRgb(farben[i].red, farben[i].green, farben[i].blue) : qRgb(0, 0, 0);
-        // Indices beyond the palette show black, as Qt's reader does.
-        z->karte.assign(size_t(256) * size_t(z->kanaele), 0);
+            z.zweiFarben[i] = i < anzahl ? qRgb(farben[i].red, farben[i].green, farben[i].blue) : qRgb(0, 0, 0);
+        // Indices beyond the palette show black (the map's entries past it
+        // stay 0).
+        z.karte.assign(size_t(256) * size_t(z.kanaele), 0);
         for (int i = 0; i < anzahl && i < 256; ++i) {
             const int a = i < mitAlpha ? alphas[i] : 255;
             const uint8_t rgb[3] = {farben[i].red, farben[i].green, farben[i].blue};
-            for (int c = 0; c < z->kanaele; ++c)
-                z->karte[size_t(i) * size_t(z->kanaele) + size_t(c)] = ueberWeiss(rgb[c], a);
+            for (int c = 0; c < z.kanaele; ++c)
+                z.karte[size_t(i) * size_t(z.kanaele) + size_t(c)] = ueberWeiss(rgb[c], a);
         }
     } else if (!(farbtyp & PNG_COLOR_MASK_COLOR)) {
         // One bit of grey, shown whole, stays black and white.
-        z->art = z->tiefe == 1 && !z->transparenz && !verkleinert ? Art::Mono : Art::Grau;
-        z->kanaele = (farbtyp & PNG_COLOR_MASK_ALPHA) || z->transparenz ? 3 : 1;
+        z.art = z.tiefe == 1 && !z.transparenz && ganz ? Art::Mono : Art::Grau;
+        z.kanaele = (farbtyp & PNG_COLOR_MASK_ALPHA) || z.transparenz ? 3 : 1;
     } else {
-        z->art = Art::Farbe;
-        z->kanaele = 3;
+        z.art = Art::Farbe;
+        z.kanaele = 3;
     }
-    if (!umformen(*z, !verkleinert)) beschaedigt(name);
-    z->alpha = (z->art == Art::Grau && z->probenJePixel == 2) ||
-               (z->art == Art::Farbe && ((farbtyp & PNG_COLOR_MASK_ALPHA) || z->transparenz));
-    const bool bgrx = !verkleinert && z->art == Art::Farbe && QSysInfo::ByteOrder == QSysInfo::LittleEndian &&
-                      z->probenJePixel == 4;
-    z->direkt = !verkleinert && (bgrx || z->art == Art::Mono || (z->art == Art::Grau && z->probenJePixel == 1));
+    if (!umformen(z, ganz)) beschaedigt(name);
+    z.alpha = (z.art == Art::Grau && z.probenJePixel == 2) ||
+              (z.art == Art::Farbe && ((farbtyp & PNG_COLOR_MASK_ALPHA) || z.transparenz));
+    const bool bgrx = ganz && z.art == Art::Farbe && QSysInfo::ByteOrder == QSysInfo::LittleEndian && z.probenJePixel == 4;
+    z.direkt = ganz && (bgrx || z.art == Art::Mono || (z.art == Art::Grau && z.probenJePixel == 1));
+}
+
+// pHYs in pixels a metre, times the pixels made per file pixel; within
+// what QImage holds.
+int proMeter(png_uint_32 wert, double faktor) {
+    return qRound(std::clamp(double(wert) * faktor, 0.0, double(std::numeric_limits<int>::max() / 2)));
+}
+
+void aufloesungSetzen(const PngZustand& z, QImage& bild, double quer, double hoch) {
+    png_uint_32 xres = 0, yres = 0;
+    int einheit = 0;
+    if (png_get_pHYs(z.png, z.info, &xres, &yres, &einheit) && einheit == PNG_RESOLUTION_METER && xres > 0 && yres > 0) {
+        bild.setDotsPerMeterX(proMeter(xres, quer));
+        bild.setDotsPerMeterY(proMeter(yres, hoch));
+    }
+}
+
+}  // namespace
+
+QSize pngMasse(const QByteArray& a) {
+    if (a.size() < 24 || !a.startsWith("\x89PNG\r\n\x1A\n") || a.mid(12, 4) != "IHDR") return {};
+    const quint32 w = qFromBigEndian<quint32>(a.constData() + 16), h = qFromBigEndian<quint32>(a.constData() + 20);
+    if (w == 0 || h == 0 || w > 0x7fffffffu || h > 0x7fffffffu) return {};
+    return QSize(int(w), int(h));
+}
+
+bool pngZeilenweiseLesbar(const QByteArray& anfang) {
+    // The IHDR chunk stands first, its interlace byte at 28.
+    return anfang.size() > 28 && anfang.startsWith("\x89PNG\r\n\x1A\n") && anfang.mid(12, 4) == "IHDR" &&
+           anfang.at(28) == 0;
+}
+
+QImage pngLesen(const QString& pfad, const QSize& ziel, const Abbruch* abbruch, const QString& name) {
+    const auto z = oeffnen(pfad, name);
+    if (!z) return {};
+    const bool verkleinert = ziel.isValid() && (uint32_t(ziel.width()) < z->w || uint32_t(ziel.height()) < z->h);
+    vorbereiten(*z, !verkleinert, name);
+    const quint64 bild8 = verkleinert ? Verkleinerer::bedarf(int(z->w), ziel, z->kanaele)
+                                      : quint64(z->w) * quint64(z->h) * (z->kanaele == 1 ? 1 : 4);
+    speicherPruefen(pfad, z->w, z->h, zeilenSpeicher(*z) + bild8);
 
     const auto speicherFehlt = [&] {
         throw Error(err::KeinSpeicher, QStringLiteral("Für das Bild %1 ist nicht genug Speicher frei.").arg(name));
@@ -255,8 +336,8 @@ QImage pngLesen(const QString& pfad, const QSize& ziel, const Abbruch* abbruch, 
         if (bild.isNull()) speicherFehlt();
         if (z->art == Art::Mono) bild.setColorTable({z->zweiFarben[0], z->zweiFarben[1]});
     }
-    std::vector<uint8_t> roh(png_get_rowbytes(z->png, z->info) + 16);
-    std::vector<uint8_t> aus(size_t(z->w) * size_t(z->kanaele) + 16);
+    std::vector<uint8_t> roh(z->direkt ? 0 : png_get_rowbytes(z->png, z->info) + 16);
+    std::vector<uint8_t> aus(z->art == Art::Palette || z->alpha ? size_t(z->w) * size_t(z->kanaele) + 16 : 0);
     Ziel ende{verkleinert ? nullptr : &bild, verkl.get(), &roh, &aus, abbruch};
     switch (zeilenLesen(*z, ende)) {
     case Ende::Fertig: break;
@@ -264,12 +345,25 @@ QImage pngLesen(const QString& pfad, const QSize& ziel, const Abbruch* abbruch, 
     case Ende::Fehler: beschaedigt(name);
     }
     if (verkl) bild = verkl->ergebnis();
-    png_uint_32 xres = 0, yres = 0;
-    int einheit = 0;
-    if (png_get_pHYs(z->png, z->info, &xres, &yres, &einheit) && einheit == PNG_RESOLUTION_METER && xres > 0 && yres > 0) {
-        bild.setDotsPerMeterX(qRound(double(xres) * bild.width() / z->w));
-        bild.setDotsPerMeterY(qRound(double(yres) * bild.height() / z->h));
-    }
+    aufloesungSetzen(*z, bild, double(bild.width()) / z->w, double(bild.height()) / z->h);
+    return bild;
+}
+
+QImage pngAusschnitt(const QString& pfad, const QRect& teil, const Abbruch* abbruch, const QString& name) {
+    const auto z = oeffnen(pfad, name);
+    if (!z) return {};
+    const QRect r = teil.intersected(QRect(0, 0, int(z->w), int(z->h)));
+    if (r.isEmpty()) return {};
+    vorbereiten(*z, false, name);
+    const int k = z->kanaele;
+    speicherPruefen(pfad, z->w, z->h, zeilenSpeicher(*z) + quint64(r.width()) * quint64(r.height()) * 4);
+    QImage bild(r.size(), k == 1 ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
+    if (bild.isNull()) throw Error(err::KeinSpeicher, QStringLiteral("Für das Bild %1 ist nicht genug Speicher frei.").arg(name));
+    std::vector<uint8_t> roh(png_get_rowbytes(z->png, z->info) + 16);
+    std::vector<uint8_t> aus(z->art == Art::Palette || z->alpha ? size_t(z->w) * size_t(k) + 16 : 0);
+    if (teilLesen(*z, r, bild, roh, aus, abbruch) == Ende::Fehler) beschaedigt(name);
+    abbruchPruefen(abbruch);
+    aufloesungSetzen(*z, bild, 1, 1);
     return bild;
 }
 

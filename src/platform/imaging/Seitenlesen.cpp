@@ -26,6 +26,10 @@ namespace {
 // libtiff reports through global handlers; keep the last text for our error
 // and keep its warnings off stderr.
 thread_local QString tiffMeldung;
+// libtiff found a directory's strip byte counts bogus (a single strip too
+// short for the rows it must hold) and made up its own from the page's
+// size: it then reads whatever bytes follow the strip.
+thread_local bool tiffGeschaetzt = false;
 
 void tiffFehler(const char* modul, const char* fmt, va_list ap) {
     char puffer[512];
@@ -33,7 +37,12 @@ void tiffFehler(const char* modul, const char* fmt, va_list ap) {
     tiffMeldung = QString::fromLocal8Bit(puffer);
     Q_UNUSED(modul);
 }
-void tiffWarnung(const char*, const char*, va_list) {}
+void tiffWarnung(const char*, const char* fmt, va_list ap) {
+    char puffer[512];
+    std::vsnprintf(puffer, sizeof puffer, fmt, ap);
+    const QByteArray text(puffer);
+    if (text.startsWith("Bogus ") && text.contains("StripByteCounts")) tiffGeschaetzt = true;
+}
 
 void tiffHandlerSetzen() {
     static const bool gesetzt = [] {
@@ -52,7 +61,16 @@ std::atomic<qint64> grenze{kGrenzeVorgabe};
 TiffDatei::TiffDatei(const QString& pfad, const char* modus) {
     tiffHandlerSetzen();
     tiffMeldung.clear();
+    tiffGeschaetzt = false;
     t = TIFFOpen(QFile::encodeName(pfad).constData(), modus);
+    zaehlerGeschaetzt = tiffGeschaetzt;
+}
+
+bool TiffDatei::verzeichnis(tdir_t n) {
+    tiffGeschaetzt = false;
+    const bool gut = TIFFSetDirectory(t, n) != 0;
+    zaehlerGeschaetzt = tiffGeschaetzt;
+    return gut;
 }
 
 // Where libtiff stands in a source read on demand, and the first failure
@@ -98,9 +116,11 @@ TiffDatei::TiffDatei(const Bytequelle& quelle) : strom(std::make_unique<Strom>()
     tiffHandlerSetzen();
     tiffMeldung.clear();
     strom->quelle = &quelle;
+    tiffGeschaetzt = false;
     // "m": no mapping, every byte comes through the reads.
     t = TIFFClientOpen(QFile::encodeName(quelle.name).constData(), "rm", strom.get(), stromLesen, stromSchreiben,
                        stromSuchen, stromSchliessen, stromGroesse, stromAbbilden, stromFreigeben);
+    zaehlerGeschaetzt = tiffGeschaetzt;
 }
 
 void TiffDatei::quellfehlerWerfen() const {
@@ -111,16 +131,26 @@ TiffDatei::~TiffDatei() {
     if (t) TIFFClose(t);
 }
 
+namespace {
+[[noreturn]] void zuGross(const QString& pfad, quint64 w, quint64 h) {
+    throw Error(err::KeinSpeicher, QStringLiteral("Das Bild %1 ist mit %2 × %3 Bildpunkten zu groß und wird nicht "
+                                                  "geöffnet.")
+                                       .arg(QFileInfo(pfad).fileName())
+                                       .arg(w)
+                                       .arg(h));
+}
+}  // namespace
+
 void groessePruefen(const QString& pfad, quint64 w, quint64 h) {
     const QString name = QFileInfo(pfad).fileName();
     if (w == 0 || h == 0) throw Error(err::Dateiformat, QStringLiteral("Das Bild %1 hat eine ungültige Größe.").arg(name));
     if (w > quint64(std::numeric_limits<int>::max()) || h > quint64(std::numeric_limits<int>::max()) ||
         w * h > quint64(grenze.load()) / 4)
-        throw Error(err::KeinSpeicher, QStringLiteral("Das Bild %1 ist mit %2 × %3 Bildpunkten zu groß und wird nicht "
-                                                      "geöffnet.")
-                                           .arg(name)
-                                           .arg(w)
-                                           .arg(h));
+        zuGross(pfad, w, h);
+}
+
+void speicherPruefen(const QString& pfad, quint64 w, quint64 h, quint64 bytes) {
+    if (bytes > quint64(grenze.load())) zuGross(pfad, w, h);
 }
 
 }  // namespace intern
@@ -197,7 +227,7 @@ private:
         // The first page is the one open: counting the pages would read the
         // directories of all of them.
         if (seite > 1 &&
-            (seite > int(TIFFNumberOfDirectories(t)) || !TIFFSetDirectory(t, static_cast<tdir_t>(seite - 1)))) {
+            (seite > int(TIFFNumberOfDirectories(t)) || !verzeichnis(static_cast<tdir_t>(seite - 1)))) {
             quellfehlerWerfen();
             fehler(err::Bereich, QStringLiteral("Seite %1 ist in der Datei nicht vorhanden.").arg(seite));
         }
@@ -239,7 +269,7 @@ QImage tiffSeite(TiffSeite& tif, const QString& pfad, QSize zielAufrecht, const 
     TIFFGetFieldDefaulted(tif.t, TIFFTAG_SAMPLESPERPIXEL, &spp);
     TIFFGetField(tif.t, TIFFTAG_PHOTOMETRIC, &photo);
     const QString name = dateiname(pfad);
-    intern::streifenPruefen(tif.t, name);
+    intern::streifenPruefen(tif.t, name, tif.zaehlerGeschaetzt);
     QImage bild;
     try {
         bild = intern::tiffZeilenweise(tif.t, w, h, ziel, abbruch, name);
@@ -251,7 +281,15 @@ QImage tiffSeite(TiffSeite& tif, const QString& pfad, QSize zielAufrecht, const 
         char warum[1024] = {};
         if (TIFFRGBAImageOK(tif.t, warum)) {
             // The raster is read into the picture's own memory (RGBA bytes
-            // are RGBA8888) and laid over white in place.
+            // are RGBA8888) and laid over white in place; libtiff reads a
+            // strip or tile at a time beside it.
+            uint16_t ebenen = PLANARCONFIG_CONTIG;
+            TIFFGetFieldDefaulted(tif.t, TIFFTAG_PLANARCONFIG, &ebenen);
+            const quint64 stueck = quint64(TIFFIsTiled(tif.t) ? TIFFTileSize64(tif.t) : TIFFStripSize64(tif.t)) *
+                                   (ebenen == PLANARCONFIG_SEPARATE ? spp : 1);
+            intern::speicherPruefen(pfad, w, h,
+                                    quint64(w) * h * 4 + stueck +
+                                        (ziel.isValid() ? quint64(ziel.width()) * quint64(ziel.height()) * 4 : 0));
             bild = QImage(int(w), int(h), QImage::Format_RGBX8888);
             if (bild.isNull() || bild.bytesPerLine() != qsizetype(w) * 4)
                 fehler(err::KeinSpeicher, QStringLiteral("Für das Bild %1 ist nicht genug Speicher frei.").arg(name));
@@ -366,17 +404,19 @@ QImage einzelbild(const QString& pfad, Dateiformat format, int seite, const QSiz
 
 // A PNG or JPEG read row by row, reduced to `ziel` when valid; a null
 // image for what Qt's reader is to read whole.
-QImage zeilenweise(const QString& pfad, Dateiformat format, int seite, const QSize& ziel, const Abbruch* abbruch) {
+QImage zeilenweise(const QString& pfad, Dateiformat format, int seite, const QSize& ziel, const Abbruch* abbruch,
+                   bool* beschaedigt) {
     if (format != Dateiformat::Png && format != Dateiformat::Jpeg) return {};
     if (seite > 1) fehler(err::Bereich, QStringLiteral("Seite %1 ist in der Datei nicht vorhanden.").arg(seite));
     return format == Dateiformat::Png
                ? intern::pngLesen(pfad, ziel, abbruch, dateiname(pfad))
-               : intern::jpegLesen(pfad, nullptr, [ziel](const QSize&) { return ziel; }, abbruch);
+               : intern::jpegLesen(pfad, nullptr, [ziel](const QSize&) { return ziel; }, abbruch, nullptr, beschaedigt);
 }
 
-// `ziel` valid: the page reduced to that size.
+// `ziel` valid: the page reduced to that size. `beschaedigt` given: a
+// damaged JPEG is read as far as it goes and says so there.
 QImage laden(const QString& pfad, Dateiformat format, int seite, int bits, const QSize& ziel,
-             const Abbruch* abbruch = nullptr) {
+             const Abbruch* abbruch = nullptr, bool* beschaedigt = nullptr) {
     QImage bild;
     switch (format) {
     case Dateiformat::Tiff: {
@@ -387,7 +427,7 @@ QImage laden(const QString& pfad, Dateiformat format, int seite, int bits, const
     case Dateiformat::Pdf: bild = pdfSeite(pfad, seite, ziel); break;
     case Dateiformat::Unbekannt: unbekannt(pfad);
     default: {
-        bild = zeilenweise(pfad, format, seite, ziel, abbruch);
+        bild = zeilenweise(pfad, format, seite, ziel, abbruch, beschaedigt);
         if (!bild.isNull()) break;
         bild = einzelbild(pfad, format, seite, ziel);
         bild = ziel.isValid() && bild.size() != ziel ? intern::verkleinern(std::move(bild), ziel, abbruch)
@@ -468,6 +508,18 @@ QSize masseVon(const QString& pfad, Dateiformat format, int seite) {
         if (s.isValid()) return s;
         break;
     }
+    // The size the reader that decodes the file reads, not Qt's (which
+    // refuses a PNG above a million pixels a side).
+    case Dateiformat::Png: {
+        const QSize s = intern::pngMasse(anfangLesen(pfad));
+        if (s.isValid()) return s;
+        break;
+    }
+    case Dateiformat::Jpeg: {
+        const QSize s = intern::jpegMasse(pfad);
+        if (s.isValid()) return s;
+        break;
+    }
     default: break;
     }
     QImageReader leser(pfad);
@@ -475,32 +527,46 @@ QSize masseVon(const QString& pfad, Dateiformat format, int seite) {
     return leser.size();
 }
 
-QImage laden(const QString& pfad, int seite, int bits, const QSize& ziel, const Abbruch* abbruch = nullptr) {
-    return laden(pfad, formatErkennen(pfad), seite, bits, ziel, abbruch);
+QImage laden(const QString& pfad, int seite, int bits, const QSize& ziel, const Abbruch* abbruch = nullptr,
+             bool* beschaedigt = nullptr) {
+    return laden(pfad, formatErkennen(pfad), seite, bits, ziel, abbruch, beschaedigt);
+}
+
+// A picture whose size no header told, larger than `hoechstens`: reduced to
+// fit it once decoded; then at the depth asked for.
+QImage eingepasst(QImage bild, const QSize& hoechstens, int bits, const Abbruch* abbruch) {
+    if (!bild.isNull() && hoechstens.isValid() &&
+        (bild.width() > hoechstens.width() || bild.height() > hoechstens.height())) {
+        const QSize ziel = bild.size().scaled(hoechstens, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+        bild = intern::verkleinern(std::move(bild), ziel, abbruch);
+    }
+    return bits > 0 ? mitTiefe(bild, bits) : bild;
 }
 
 }  // namespace
 
 QSize seitenmasse(const QString& pfad, int seite) { return masseVon(pfad, formatErkennen(pfad), seite); }
 
-QImage ladeSeite(const QString& pfad, int seite, int bits) {
+QImage ladeSeite(const QString& pfad, int seite, int bits, bool* beschaedigt) {
     if (seite < 0) fehler(err::Parameter, QStringLiteral("Ungültige Seitenzahl %1.").arg(seite));
-    return laden(pfad, seite == 0 ? 1 : seite, bits, {});
+    return laden(pfad, seite == 0 ? 1 : seite, bits, {}, nullptr, beschaedigt);
 }
 
 QImage ladeSeiteVerkleinert(const QString& pfad, int seite, int bits, const QSize& hoechstens,
-                            const std::atomic<bool>* abbruch) {
+                            const std::atomic<bool>* abbruch, bool* beschaedigt) {
     if (seite < 0) fehler(err::Parameter, QStringLiteral("Ungültige Seitenzahl %1.").arg(seite));
     if (seite == 0) seite = 1;
     const QSize masse = seitenmasse(pfad, seite);
-    if (!masse.isValid() || !hoechstens.isValid() ||
-        (masse.width() <= hoechstens.width() && masse.height() <= hoechstens.height()))
-        return laden(pfad, seite, bits, {}, abbruch);
+    if (!masse.isValid()) return eingepasst(laden(pfad, seite, 0, {}, abbruch, beschaedigt), hoechstens, bits, abbruch);
+    if (!hoechstens.isValid() || (masse.width() <= hoechstens.width() && masse.height() <= hoechstens.height()))
+        return laden(pfad, seite, bits, {}, abbruch, beschaedigt);
     groessePruefen(pfad, quint64(masse.width()), quint64(masse.height()));
-    return laden(pfad, seite, bits, masse.scaled(hoechstens, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)), abbruch);
+    return laden(pfad, seite, bits, masse.scaled(hoechstens, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)), abbruch,
+                 beschaedigt);
 }
 
-QImage ladeAusschnitt(const QString& pfad, int seite, int bits, const QRect& teil, const std::atomic<bool>* abbruch) {
+QImage ladeAusschnitt(const QString& pfad, int seite, int bits, const QRect& teil, const std::atomic<bool>* abbruch,
+                      bool* beschaedigt) {
     if (seite < 0) fehler(err::Parameter, QStringLiteral("Ungültige Seitenzahl %1.").arg(seite));
     if (seite == 0) seite = 1;
     const Dateiformat format = formatErkennen(pfad);
@@ -511,7 +577,7 @@ QImage ladeAusschnitt(const QString& pfad, int seite, int bits, const QRect& tei
     if (format == Dateiformat::Tiff) {
         TiffSeite tif(pfad, seite);
         groessePruefen(pfad, tif.w, tif.h);
-        intern::streifenPruefen(tif.t, dateiname(pfad));
+        intern::streifenPruefen(tif.t, dateiname(pfad), tif.zaehlerGeschaetzt);
         tif.wieGespeichertLesen();
         bild = intern::tiffAusschnitt(tif.t, tif.w, tif.h, intern::gespeichertesRechteck(r, tif.w, tif.h, tif.ausrichtung),
                                       abbruch, dateiname(pfad));
@@ -520,9 +586,16 @@ QImage ladeAusschnitt(const QString& pfad, int seite, int bits, const QRect& tei
             aufloesungSetzen(tif, bild, 1, 1);
         }
     }
+    // A PNG's and a JPEG's rows are read as far as the part goes, and only
+    // its columns kept.
+    if (format == Dateiformat::Png || format == Dateiformat::Jpeg) {
+        if (seite > 1) fehler(err::Bereich, QStringLiteral("Seite %1 ist in der Datei nicht vorhanden.").arg(seite));
+        bild = format == Dateiformat::Png ? intern::pngAusschnitt(pfad, r, abbruch, dateiname(pfad))
+                                          : intern::jpegAusschnitt(pfad, r, abbruch, beschaedigt);
+    }
     // The others are decoded whole; only the part is kept.
     if (bild.isNull()) {
-        const QImage ganz = laden(pfad, format, seite, 0, {}, abbruch);
+        const QImage ganz = laden(pfad, format, seite, 0, {}, abbruch, beschaedigt);
         bild = ganz.copy(r);
         bild.setDotsPerMeterX(ganz.dotsPerMeterX());
         bild.setDotsPerMeterY(ganz.dotsPerMeterY());
@@ -530,21 +603,26 @@ QImage ladeAusschnitt(const QString& pfad, int seite, int bits, const QRect& tei
     return bits > 0 ? mitTiefe(bild, bits) : bild;
 }
 
-Anzeigeseite ladeZumZeigen(const QString& pfad, int seite, int bits, const QSize& gezeigt, const QSize& grenze) {
-    return ladeZumZeigen(pfad, seite, bits, [gezeigt](const QSize&) { return gezeigt; }, grenze);
+Anzeigeseite ladeZumZeigen(const QString& pfad, int seite, int bits, const QSize& gezeigt, const QSize& grenze,
+                           bool soweitLesbar) {
+    return ladeZumZeigen(pfad, seite, bits, [gezeigt](const QSize&) { return gezeigt; }, grenze, soweitLesbar);
 }
 
 Anzeigeseite ladeZumZeigen(const QString& pfad, int seite, int bits, const Anzeigegroesse& anzeige,
-                           const QSize& grenze) {
+                           const QSize& grenze, bool soweitLesbar) {
     if (seite < 0) fehler(err::Parameter, QStringLiteral("Ungültige Seitenzahl %1.").arg(seite));
     if (seite == 0) seite = 1;
     const Dateistand stand = Dateistand::von(pfad);
     const Dateiformat format = formatErkennen(pfad);
     Anzeigeseite a;
+    bool* schaden = soweitLesbar ? &a.beschaedigt : nullptr;
     a.masse = masseVon(pfad, format, seite);
     if (!a.masse.isValid()) {
-        a.bild = laden(pfad, format, seite, bits, {});
-        a.masse = a.bild.size();
+        // Its size is known once it is decoded; only a copy within the
+        // bound is kept.
+        QImage ganz = laden(pfad, format, seite, 0, {}, nullptr, schaden);
+        a.masse = ganz.size();
+        a.bild = eingepasst(std::move(ganz), grenze, bits, nullptr);
         return a;
     }
     groessePruefen(pfad, quint64(a.masse.width()), quint64(a.masse.height()));
@@ -556,7 +634,7 @@ Anzeigeseite ladeZumZeigen(const QString& pfad, int seite, int bits, const Anzei
     // pages are drawn once, at the larger size).
     if (format == Dateiformat::Pdf || qint64(klein.width()) * 3 > qint64(gross.width()) * 2 ||
         qint64(klein.height()) * 3 > qint64(gross.height()) * 2) {
-        a.bild = laden(pfad, format, seite, bits, passt ? QSize() : gross);
+        a.bild = laden(pfad, format, seite, bits, passt ? QSize() : gross, nullptr, schaden);
         return a;
     }
     const QSize grossZiel = passt ? QSize() : gross;
@@ -566,14 +644,15 @@ Anzeigeseite ladeZumZeigen(const QString& pfad, int seite, int bits, const Anzei
         // Each decodes at the size shown for a fraction of the whole, without
         // the page at its full size; the larger copy reads the file again,
         // unless it was written meanwhile.
-        a.bild = laden(pfad, format, seite, bits, klein);
-        a.groesser = [pfad, format, seite, bits, grossZiel, stand](const std::atomic<bool>& abbruch) {
+        a.bild = laden(pfad, format, seite, bits, klein, nullptr, schaden);
+        a.groesser = [pfad, format, seite, bits, grossZiel, stand, soweitLesbar](const std::atomic<bool>& abbruch) {
             const auto pruefen = [&] {
                 if (!(Dateistand::von(pfad) == stand))
                     fehler(err::Lesefehler, QStringLiteral("Die Datei %1 wurde inzwischen geändert.").arg(dateiname(pfad)));
             };
             pruefen();
-            QImage g = laden(pfad, format, seite, bits, grossZiel, &abbruch);
+            bool schaden = false;
+            QImage g = laden(pfad, format, seite, bits, grossZiel, &abbruch, soweitLesbar ? &schaden : nullptr);
             pruefen();
             return g;
         };
@@ -611,7 +690,7 @@ QSize vorabZiel(const QSize& masse, const Anzeigegroesse& anzeige, const QSize& 
 }  // namespace
 
 Anzeigeseite ladeZumZeigen(const Bytequelle& quelle, int seite, int bits, const Anzeigegroesse& anzeige,
-                           const QSize& grenze) {
+                           const QSize& grenze, bool soweitLesbar) {
     if (seite < 0) fehler(err::Parameter, QStringLiteral("Ungültige Seitenzahl %1.").arg(seite));
     if (seite == 0) seite = 1;
     QByteArray anfang(int(std::min<qint64>(quelle.groesse, 4)), '\0');
@@ -625,7 +704,7 @@ Anzeigeseite ladeZumZeigen(const Bytequelle& quelle, int seite, int bits, const 
                 const QSize ziel = vorabZiel(masse, anzeige, grenze);
                 return ziel == masse ? QSize() : ziel;
             },
-            nullptr, &a.masse);
+            nullptr, &a.masse, soweitLesbar ? &a.beschaedigt : nullptr);
         if (bild.isNull())
             fehler(err::Dateiformat,
                    QStringLiteral("Das Bild %1 kann erst gezeigt werden, wenn es ganz gelesen ist.").arg(quelle.name));

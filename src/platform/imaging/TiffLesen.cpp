@@ -33,8 +33,10 @@ class TiffZeilen {
 public:
     TiffZeilen(TIFF* t, uint32_t w, uint32_t h, const QString& name) : t_(t), w_(w), h_(h), name_(name) {}
 
-    // False when the layout is none this reader knows.
-    bool pruefen(bool nurGrauAusErsterProbe);
+    // False when the layout is none this reader knows. Refuses a page whose
+    // bands would take, with the `bild` bytes of the picture made, more
+    // than the memory limit, before they are allocated.
+    bool pruefen(bool nurGrauAusErsterProbe, quint64 bild);
     int kanaele() const { return art_ == Art::Grau ? 1 : 3; }
     // Row y, rows asked for in order: w pixels of 1 or 3 bytes.
     const uint8_t* zeile(uint32_t y, const Abbruch* abbruch);
@@ -67,7 +69,7 @@ private:
     std::vector<uint8_t> bitTabelle_;  // one-bit rows: 8 grey bytes for each byte value
 };
 
-bool TiffZeilen::pruefen(bool nurGrau) {
+bool TiffZeilen::pruefen(bool nurGrau, quint64 bild) {
     TIFFGetFieldDefaulted(t_, TIFFTAG_BITSPERSAMPLE, &bps_);
     TIFFGetFieldDefaulted(t_, TIFFTAG_SAMPLESPERPIXEL, &spp_);
     TIFFGetFieldDefaulted(t_, TIFFTAG_PLANARCONFIG, &planar_);
@@ -150,13 +152,16 @@ bool TiffZeilen::pruefen(bool nurGrau) {
         bandHoehe_ = kh;
         const tmsize_t k = TIFFTileSize(t_);
         if (k <= 0 || k > kBandGrenze) return false;
-        kachel_.resize(size_t(k));
     } else {
         uint32_t rps = h_;
         TIFFGetFieldDefaulted(t_, TIFFTAG_ROWSPERSTRIP, &rps);
         bandHoehe_ = std::clamp<uint32_t>(rps, 1, h_);
     }
     if (uint64_t(zeilenBytes_) * bandHoehe_ > uint64_t(kBandGrenze)) return false;
+    const quint64 kachel = kacheln_ ? quint64(TIFFTileSize64(t_)) : 0;
+    speicherPruefen(name_, w_, h_,
+                    (quint64(zeilenBytes_) * bandHoehe_ + 8) * quint64(ebenen_) + kachel + quint64(w_) * 3 + bild);
+    if (kacheln_) kachel_.resize(size_t(kachel));
     band_.assign(size_t(ebenen_), std::vector<uint8_t>(size_t(zeilenBytes_) * bandHoehe_ + 8, 0));
 
     if (bps_ <= 16 && format_ != SAMPLEFORMAT_IEEEFP) {
@@ -355,26 +360,45 @@ QRect gespeichertesRechteck(const QRect& t, uint32_t w, uint32_t h, uint16_t aus
     }
 }
 
-void streifenPruefen(TIFF* t, const QString& name) {
+void streifenPruefen(TIFF* t, const QString& name, bool geschaetzt) {
+    if (geschaetzt) seiteUnlesbar(name);
     uint16_t kompression = COMPRESSION_NONE;
     TIFFGetFieldDefaulted(t, TIFFTAG_COMPRESSION, &kompression);
     // Old-style JPEG pages may keep their data outside the strips.
     if (kompression == COMPRESSION_OJPEG) return;
     const toff_t groesse = TIFFGetSizeProc(t)(TIFFClientdata(t));
-    const uint32_t n = TIFFIsTiled(t) ? TIFFNumberOfTiles(t) : TIFFNumberOfStrips(t);
+    const bool kacheln = TIFFIsTiled(t);
+    const uint32_t n = kacheln ? TIFFNumberOfTiles(t) : TIFFNumberOfStrips(t);
+    // Uncompressed, a strip holds all its rows' bytes: one that holds fewer
+    // (its rows per strip claim more rows than its bytes hold, beyond the
+    // page's height, say) is read from a mapped file as an error but from
+    // a source read piece by piece as whatever bytes follow it.
+    uint32_t h = 0, rps = 0;
+    TIFFGetField(t, TIFFTAG_IMAGELENGTH, &h);
+    TIFFGetFieldDefaulted(t, TIFFTAG_ROWSPERSTRIP, &rps);
+    rps = std::clamp<uint32_t>(rps, 1, std::max<uint32_t>(h, 1));
+    const uint32_t jeEbene = std::max<uint32_t>(1, uint32_t((uint64_t(h) + rps - 1) / rps));
+    const uint64_t kachel = kacheln && kompression == COMPRESSION_NONE ? TIFFTileSize64(t) : 0;
     for (uint32_t s = 0; s < n; ++s) {
         const uint64_t laenge = TIFFGetStrileByteCount(t, s), anfang = TIFFGetStrileOffset(t, s);
         if (laenge == 0 || anfang > groesse || laenge > groesse - anfang) seiteUnlesbar(name);
+        if (kompression != COMPRESSION_NONE) continue;
+        uint64_t soll = kachel;
+        if (!kacheln) {
+            const uint64_t erste = uint64_t(s % jeEbene) * rps;
+            soll = erste < h ? TIFFVStripSize64(t, uint32_t(std::min<uint64_t>(rps, h - erste))) : 0;
+        }
+        if (laenge < soll) seiteUnlesbar(name);
     }
 }
 
 QImage tiffAusschnitt(TIFF* t, uint32_t w, uint32_t h, const QRect& teil, const Abbruch* abbruch, const QString& name) {
-    TiffZeilen leser(t, w, h, name);
-    if (!leser.pruefen(false)) return {};
-    const int k = leser.kanaele();
     const auto kappen = [](uint32_t v) { return int(std::min<uint32_t>(v, uint32_t(std::numeric_limits<int>::max()))); };
     const QRect r = teil.intersected(QRect(0, 0, kappen(w), kappen(h)));
     if (r.isEmpty()) return {};
+    TiffZeilen leser(t, w, h, name);
+    if (!leser.pruefen(false, quint64(r.width()) * quint64(r.height()) * 4)) return {};
+    const int k = leser.kanaele();
     QImage bild(r.size(), k == 1 ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
     if (bild.isNull())
         throw Error(err::KeinSpeicher, QStringLiteral("Für das Bild %1 ist nicht genug Speicher frei.").arg(name));
@@ -394,10 +418,11 @@ QImage tiffAusschnitt(TIFF* t, uint32_t w, uint32_t h, const QRect& teil, const 
 
 QImage tiffZeilenweise(TIFF* t, uint32_t w, uint32_t h, const QSize& ziel, const Abbruch* abbruch,
                        const QString& name, bool nurGrauAusErsterProbe) {
-    TiffZeilen leser(t, w, h, name);
-    if (!leser.pruefen(nurGrauAusErsterProbe)) return {};
-    const int k = leser.kanaele();
     const bool verkleinert = ziel.isValid() && (uint32_t(ziel.width()) < w || uint32_t(ziel.height()) < h);
+    TiffZeilen leser(t, w, h, name);
+    if (!leser.pruefen(nurGrauAusErsterProbe, verkleinert ? Verkleinerer::bedarf(int(w), ziel, 3) : quint64(w) * h * 4))
+        return {};
+    const int k = leser.kanaele();
     if (verkleinert) {
         Verkleinerer v(int(w), int(h), ziel, k);
         for (uint32_t y = 0; y < h; ++y) v.zeile(leser.zeile(y, abbruch));

@@ -24,6 +24,20 @@ int ersteZeile(int r, int h, int th) { return int((int64_t(r) * h + th - 1) / th
 
 }  // namespace
 
+namespace {
+// Above this many samples a row is summed across as it comes (a page a
+// million pixels wide, say), not sample by sample down.
+constexpr quint64 kSpaltenGrenze = quint64(8) << 20;
+}  // namespace
+
+quint64 Verkleinerer::bedarf(int breite, QSize ziel, int kanaele) {
+    const quint64 tw = quint64(std::clamp(ziel.width(), 1, std::max(1, breite)));
+    const quint64 th = quint64(std::max(1, ziel.height()));
+    const quint64 proben = quint64(std::max(1, breite)) * quint64(kanaele);
+    const quint64 summen = proben > kSpaltenGrenze ? tw * quint64(kanaele) * 8 : proben * 4;
+    return summen + (tw + 1) * 12 + tw * th * (kanaele == 1 ? 1 : 4);
+}
+
 Verkleinerer::Verkleinerer(int breite, int hoehe, QSize ziel, int kanaele)
     : w_(breite), h_(hoehe), tw_(std::clamp(ziel.width(), 1, breite)), th_(std::clamp(ziel.height(), 1, hoehe)),
       k_(kanaele) {
@@ -31,7 +45,9 @@ Verkleinerer::Verkleinerer(int breite, int hoehe, QSize ziel, int kanaele)
     kehrwert_.resize(size_t(tw_));
     for (int j = 0; j <= tw_; ++j) anfang_[size_t(j)] = ersteZeile(j, w_, tw_);
     for (int j = 0; j < tw_; ++j) kehrwert_[size_t(j)] = 1.0 / (anfang_[size_t(j) + 1] - anfang_[size_t(j)]);
-    spalten_.assign(size_t(w_) * size_t(k_), 0);
+    breit_ = quint64(w_) * quint64(k_) > kSpaltenGrenze;
+    if (breit_) summen_.assign(size_t(tw_) * size_t(k_), 0);
+    else spalten_.assign(size_t(w_) * size_t(k_), 0);
     grenze_ = ersteZeile(1, h_, th_);
     bild_ = QImage(tw_, th_, k_ == 1 ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
     if (bild_.isNull()) throw Error(err::KeinSpeicher, QStringLiteral("Für das Bild ist nicht genug Speicher frei."));
@@ -39,6 +55,19 @@ Verkleinerer::Verkleinerer(int breite, int hoehe, QSize ziel, int kanaele)
 
 void Verkleinerer::zeile(const uint8_t* q) {
     if (y_ >= h_) return;
+    if (breit_) {
+        uint64_t* s = summen_.data();
+        for (int j = 0; j < tw_; ++j) {
+            uint64_t t[3] = {0, 0, 0};
+            for (int x = anfang_[size_t(j)], e = anfang_[size_t(j) + 1]; x < e; ++x)
+                for (int c = 0; c < k_; ++c) t[c] += q[size_t(x) * size_t(k_) + size_t(c)];
+            for (int c = 0; c < k_; ++c) s[size_t(j) * size_t(k_) + size_t(c)] += t[c];
+        }
+        ++zeilen_;
+        ++y_;
+        if (y_ == grenze_ || y_ == h_) ausgeben();
+        return;
+    }
     uint32_t* s = spalten_.data();
     const size_t n = spalten_.size();
     size_t i = 0;
@@ -64,14 +93,25 @@ void Verkleinerer::ausgeben() {
     if (zeilen_ == 0 || zielZeile_ >= th_) return;
     const double proZeile = 1.0 / zeilen_;
     uchar* aus = bild_.scanLine(zielZeile_);
-    const uint32_t* s = spalten_.data();
-    if (k_ == 1) {
+    if (breit_) {
+        const uint64_t* s = summen_.data();
+        for (int j = 0; j < tw_; ++j) {
+            const double f = kehrwert_[size_t(j)] * proZeile;
+            const uint64_t* p = s + size_t(j) * size_t(k_);
+            if (k_ == 1) aus[j] = uchar(double(p[0]) * f + 0.5);
+            else reinterpret_cast<QRgb*>(aus)[j] = qRgb(int(double(p[0]) * f + 0.5), int(double(p[1]) * f + 0.5),
+                                                        int(double(p[2]) * f + 0.5));
+        }
+        std::fill(summen_.begin(), summen_.end(), 0);
+    } else if (k_ == 1) {
+        const uint32_t* s = spalten_.data();
         for (int j = 0; j < tw_; ++j) {
             uint64_t a = 0;
             for (int x = anfang_[size_t(j)], e = anfang_[size_t(j) + 1]; x < e; ++x) a += s[x];
             aus[j] = uchar(double(a) * kehrwert_[size_t(j)] * proZeile + 0.5);
         }
     } else {
+        const uint32_t* s = spalten_.data();
         auto* z = reinterpret_cast<QRgb*>(aus);
         for (int j = 0; j < tw_; ++j) {
             uint64_t r = 0, g = 0, b = 0;

@@ -319,7 +319,7 @@ TEST(Bildvarianten, JpegSeitenZeigenIhreFarben) {
         ASSERT_TRUE(z.groesser);
         std::atomic<bool> abbruch{false};
         pruefen(z.groesser(abbruch), QSize(w, h));
-        // Read piece by piece; CMYK only once the file is there.
+        // Read piece by piece, CMYK too.
         Bytequelle quelle;
         quelle.name = QStringLiteral("bild.jpg");
         quelle.groesse = bytes.size();
@@ -329,10 +329,6 @@ TEST(Bildvarianten, JpegSeitenZeigenIhreFarben) {
             gelesen = std::max(gelesen, pos + n);
         };
         const auto gezeigt = [](const QSize&) { return QSize(100, 75); };
-        if (a.raum == JCS_CMYK) {
-            EXPECT_THROW(ladeZumZeigen(quelle, 1, 0, gezeigt, QSize(4096, 4096)), platform::Error);
-            continue;
-        }
         const Anzeigeseite v = ladeZumZeigen(quelle, 1, 0, gezeigt, QSize(4096, 4096));
         EXPECT_EQ(v.masse, QSize(w, h));
         pruefen(v.bild, QSize(100, 75));
