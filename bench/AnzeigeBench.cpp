@@ -3,9 +3,11 @@
 // document in the capture form, and the preview of a hit, each timed to the
 // first paint of the page, for PNG (RGB and RGBA), JPEG and a 3-page LZW
 // TIFF. The floor beside each, measured right after each showing under the
-// same conditions: one decode of the page at the size the window shows it
-// (Qt's scaled reading for PNG and JPEG; the image layer's strip reduction
-// for TIFF, there being no library call that decodes a TIFF at a size).
+// same conditions: the fastest plain decode of the page at the size the
+// window shows it, straight through the format's library: libjpeg's scaled
+// decode at the nearest of its scales, libpng's rows with the same area
+// reduction, libtiff's strips with it. Qt's scaled reading of PNG and JPEG
+// is timed beside it and printed, but is no floor (it takes longer).
 // Five runs after one to warm up, showing and floor interleaved run by run.
 // Prints the medians of both, the median of each run's ratio and its range
 // (at most 1.5), when the larger copy for zoom and the magnifier was in,
@@ -25,9 +27,14 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <csetjmp>
 #include <cstdio>
 #include <functional>
+#include <png.h>
+#include <tiffio.h>
 #include <vector>
+// jpeglib.h needs size_t and FILE declared before it.
+#include <jpeglib.h>
 
 #include "archives/Archivformat.h"
 #include "capture/Bildanzeige.h"
@@ -44,6 +51,7 @@
 #include "mainwindow/frmMDI.h"
 #include "platform/imaging/BildControl.h"
 #include "platform/imaging/Bilddatei.h"
+#include "platform/imaging/Lesen.h"
 #include "viewer/BildViewer.h"
 #include "viewer/Fensteranmeldung.h"
 #include "viewer/frmVorschau.h"
@@ -149,42 +157,146 @@ Zeigen bisGemalt(const std::function<void()>& tun) {
     return z;
 }
 
-// One decode of the page at the size shown.
-double boden(const Datei& d, int seite, const QSize& gezeigt) {
+// The floors: the page decoded at the size shown straight through its
+// library, nothing else. libjpeg at the smallest of its scales that holds
+// it; libpng's and libtiff's rows reduced to it by area as they come.
+struct JpegFehler {
+    jpeg_error_mgr mgr;
+    std::jmp_buf sprung;
+};
+void jpegAbbruch(j_common_ptr c) { std::longjmp(reinterpret_cast<JpegFehler*>(c->err)->sprung, 1); }
+bool jpegRoh(jpeg_decompress_struct& d, JpegFehler& f, FILE* datei, const QSize& gezeigt, QImage& bild) {
+    if (setjmp(f.sprung)) return false;
+    jpeg_create_decompress(&d);
+    jpeg_stdio_src(&d, datei);
+    jpeg_read_header(&d, TRUE);
+    unsigned achtel = 8;
+    for (unsigned n = 1; n < 8; ++n)
+        if ((d.image_width * n + 7) / 8 >= unsigned(gezeigt.width()) && (d.image_height * n + 7) / 8 >= unsigned(gezeigt.height())) {
+            achtel = n;
+            break;
+        }
+    d.scale_num = achtel;
+    d.scale_denom = 8;
+    d.out_color_space = JCS_EXT_BGRX;
+    jpeg_start_decompress(&d);
+    bild = QImage(int(d.output_width), int(d.output_height), QImage::Format_RGB32);
+    while (d.output_scanline < d.output_height) {
+        JSAMPROW z = bild.scanLine(int(d.output_scanline));
+        jpeg_read_scanlines(&d, &z, 1);
+    }
+    jpeg_finish_decompress(&d);
+    return true;
+}
+QImage jpegBoden(const QString& pfad, const QSize& gezeigt) {
+    FILE* datei = std::fopen(QFile::encodeName(pfad).constData(), "rb");
+    if (!datei) return {};
+    jpeg_decompress_struct d{};
+    JpegFehler f{};
+    d.err = jpeg_std_error(&f.mgr);
+    f.mgr.error_exit = jpegAbbruch;
+    QImage bild;
+    const bool gut = jpegRoh(d, f, datei, gezeigt, bild);
+    jpeg_destroy_decompress(&d);
+    std::fclose(datei);
+    return gut ? bild : QImage();
+}
+bool pngRoh(png_structp png, png_infop info, FILE* datei, const QSize& gezeigt, QImage& bild) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_init_io(png, datei);
+    png_read_info(png, info);
+    const uint32_t w = png_get_image_width(png, info), h = png_get_image_height(png, info);
+    // Alpha goes with the rows; the floor reduces the colour samples only.
+    if (png_get_color_type(png, info) & PNG_COLOR_MASK_ALPHA) png_set_strip_alpha(png);
+    png_read_update_info(png, info);
+    std::vector<uint8_t> zeile(png_get_rowbytes(png, info));
+    platform::imaging::intern::Verkleinerer v(int(w), int(h), QSize(w, h).scaled(gezeigt, Qt::KeepAspectRatio), 3);
+    for (uint32_t y = 0; y < h; ++y) {
+        png_read_row(png, zeile.data(), nullptr);
+        v.zeile(zeile.data());
+    }
+    bild = v.ergebnis();
+    return true;
+}
+QImage pngBoden(const QString& pfad, const QSize& gezeigt) {
+    FILE* datei = std::fopen(QFile::encodeName(pfad).constData(), "rb");
+    if (!datei) return {};
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    QImage bild;
+    const bool gut = pngRoh(png, info, datei, gezeigt, bild);
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(datei);
+    return gut ? bild : QImage();
+}
+QImage tiffBoden(const QString& pfad, int seite, const QSize& gezeigt) {
+    TIFF* t = TIFFOpen(QFile::encodeName(pfad).constData(), "r");
+    if (!t) return {};
+    QImage bild;
+    if (TIFFSetDirectory(t, tdir_t(seite - 1))) {
+        uint32_t w = 0, h = 0, rps = 0;
+        TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &w);
+        TIFFGetField(t, TIFFTAG_IMAGELENGTH, &h);
+        TIFFGetFieldDefaulted(t, TIFFTAG_ROWSPERSTRIP, &rps);
+        rps = std::min(rps, h);
+        const tmsize_t zeile = TIFFScanlineSize(t);
+        std::vector<uint8_t> streifen(size_t(TIFFStripSize(t)));
+        platform::imaging::intern::Verkleinerer v(int(w), int(h), QSize(w, h).scaled(gezeigt, Qt::KeepAspectRatio), 3);
+        for (uint32_t y0 = 0; y0 < h; y0 += rps) {
+            if (TIFFReadEncodedStrip(t, TIFFComputeStrip(t, y0, 0), streifen.data(), tmsize_t(streifen.size())) < 0) break;
+            for (uint32_t y = y0; y < std::min(h, y0 + rps); ++y) v.zeile(streifen.data() + size_t(y - y0) * size_t(zeile));
+        }
+        bild = v.ergebnis();
+    }
+    TIFFClose(t);
+    return bild;
+}
+
+double sekunden(const std::function<QImage()>& lesen, const char* name) {
     QElapsedTimer t;
     t.start();
-    QImage b;
-    if (d.tiff) {
-        b = platform::imaging::ladeSeiteVerkleinert(d.pfad, seite, 0, gezeigt);
-    } else {
-        QImageReader leser(d.pfad);
-        leser.setScaledSize(QSize(kBreite, kHoehe).scaled(gezeigt, Qt::KeepAspectRatio));
-        b = leser.read();
-    }
-    if (b.isNull()) std::printf("floor: %s not read\n", d.name);
+    if (lesen().isNull()) std::printf("floor: %s not read\n", name);
     return t.nsecsElapsed() / 1e9;
+}
+
+// The floor: the plain decode at the size shown. `qt`: Qt's scaled reading
+// of the same page beside it (none for TIFF).
+double boden(const Datei& d, int seite, const QSize& gezeigt, double* qt) {
+    *qt = 0;
+    if (d.tiff) return sekunden([&] { return tiffBoden(d.pfad, seite, gezeigt); }, d.name);
+    *qt = sekunden(
+        [&] {
+            QImageReader leser(d.pfad);
+            leser.setScaledSize(QSize(kBreite, kHoehe).scaled(gezeigt, Qt::KeepAspectRatio));
+            return leser.read();
+        },
+        d.name);
+    return d.jpeg ? sekunden([&] { return jpegBoden(d.pfad, gezeigt); }, d.name)
+                  : sekunden([&] { return pngBoden(d.pfad, gezeigt); }, d.name);
 }
 
 // The runs of one row: each showing followed by its floor, under the same
 // conditions; the first run of each only warms up.
 struct Reihe {
     bench::Vergleich v;
-    std::vector<double> kopie;
+    std::vector<double> kopie, qt;
     double spitze = 0, bilder = 0;
     void messen(const Datei& d, int seite, const std::function<void()>& tun, int lauf) {
         const Zeigen z = bisGemalt(tun);
-        const double b = boden(d, seite, z.gezeigt);
+        double q = 0;
+        const double b = boden(d, seite, z.gezeigt, &q);
         if (lauf == 0) return;
         v.lauf(z.zeit, b);
+        if (q > 0) qt.push_back(q);
         kopie.push_back(z.kopie);
         spitze = std::max(spitze, z.spitzeMB);
         bilder = std::max(bilder, z.bilderMB);
     }
     void drucken(const char* fenster, const Datei& d) const {
         const double f = v.faktor();
-        std::printf("%-16s %-20s %7.0f %7.0f %6.2f %s %4.2f-%4.2f %9.0f %8.0f %8.0f\n", fenster, d.name,
-                    bench::median(v.programm) * 1000, bench::median(v.boden) * 1000, f, f <= 1.5 ? " " : "!",
-                    v.kleinster(), v.groesster(), bench::median(kopie) * 1000, spitze, bilder);
+        std::printf("%-16s %-20s %7.0f %7.0f %7.0f %6.2f %s %4.2f-%4.2f %9.0f %8.0f %8.0f\n", fenster, d.name,
+                    bench::median(v.programm) * 1000, bench::median(v.boden) * 1000, bench::median(qt) * 1000, f,
+                    f <= 1.5 ? " " : "!", v.kleinster(), v.groesster(), bench::median(kopie) * 1000, spitze, bilder);
     }
 };
 
@@ -273,8 +385,8 @@ int main(int argc, char** argv) {
     Malwaechter w;
     waechter = &w;
     app.installEventFilter(&w);
-    std::printf("\n%-16s %-20s %7s %7s %6s   %9s %9s %8s %8s\n", "Fenster", "Datei", "ms", "Boden", "Faktor", "Bereich",
-                "Kopie ms", "Spitze", "Bilder");
+    std::printf("\n%-16s %-20s %7s %7s %7s %6s   %9s %9s %8s %8s\n", "Fenster", "Datei", "ms", "Boden", "Qt", "Faktor",
+                "Bereich", "Kopie ms", "Spitze", "Bilder");
 
     // The viewer: "Anzeigen" of the hit list, and the next page of the TIFF.
     for (size_t i = 0; i < dateien.size(); ++i) {
@@ -355,8 +467,10 @@ int main(int argc, char** argv) {
         r.drucken("Vorschau", d);
     }
     viewer::frmVorschau_entladen();
-    std::printf("(ms to the first paint, medians of 5 runs; Faktor: median of the runs' ratios to one decode at "
-                "the size shown, at most 1.5, \"!\" marks one above, Bereich their range; Spitze: MB the showing took "
+    std::printf("(ms to the first paint, medians of 5 runs; Boden: the plain decode at the size shown through the "
+                "format's library (libjpeg's scale, libpng's and libtiff's rows reduced), Qt: Qt's scaled reading beside "
+                "it, no floor; Faktor: median of the runs' ratios to the floor, at most 1.5, \"!\" marks one above, "
+                "Bereich their range; Spitze: MB the showing took "
                 "at its peak until its larger copy was in, Bilder: MB of the pictures it then holds, shown and "
                 "larger copy)\n");
     app.removeEventFilter(&w);
