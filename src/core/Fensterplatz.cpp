@@ -2,9 +2,15 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QScreen>
+#include <QStyle>
+#include <QTableView>
 #include <QWidget>
 #include <algorithm>
 
@@ -25,7 +31,138 @@ bool belegt(const QWidget& fenster, const QPoint& ecke) {
     return false;
 }
 
+bool istViewer(const QMdiSubWindow& s) {
+    const QWidget* w = s.widget();
+    return w && (w->objectName() == QLatin1String("BildViewer") || w->objectName() == QLatin1String("MailViewer"));
+}
+
+// What a user reads and clicks in the floating hit list, in the work area's
+// coordinates: its column headers with the rows it shows as far as they
+// reach, and each of its buttons. Empty without such a list.
+QList<QRect> Trefferliste_belegt(QMdiArea& flaeche) {
+    for (QMdiSubWindow* s : flaeche.subWindowList()) {
+        QWidget* liste = s->widget();
+        if (!s->isVisible() || !liste || liste->objectName() != QLatin1String("Trefferliste")) continue;
+        auto* tabelle = liste->findChild<QTableView*>();
+        if (!tabelle || !tabelle->model()) continue;
+        const QRect sichtbar = tabelle->viewport()->rect();
+        QRect zellen;
+        const QAbstractItemModel* m = tabelle->model();
+        for (int z = 0; z < m->rowCount(); ++z) {
+            if (tabelle->isRowHidden(z)) continue;
+            if (tabelle->rowViewportPosition(z) > sichtbar.bottom()) break;
+            for (int c = 0; c < m->columnCount(); ++c)
+                if (!tabelle->isColumnHidden(c)) zellen |= tabelle->visualRect(m->index(z, c)) & sichtbar;
+        }
+        const QHeaderView* kopfleiste = tabelle->horizontalHeader();
+        QRect r(kopfleiste->mapTo(tabelle, QPoint(0, 0)), QSize(kopfleiste->length(), kopfleiste->height()));
+        r &= tabelle->rect();
+        if (!zellen.isEmpty()) r |= QRect(tabelle->viewport()->mapTo(tabelle, zellen.topLeft()), zellen.size());
+        QList<QRect> belegt{QRect(tabelle->mapTo(flaeche.viewport(), r.topLeft()), r.size())};
+        for (const QPushButton* k : liste->findChildren<QPushButton*>())
+            if (k->isVisibleTo(liste)) belegt << QRect(k->mapTo(flaeche.viewport(), QPoint(0, 0)), k->size());
+        return belegt;
+    }
+    return {};
+}
+
 }  // namespace
+
+void Viewer_platzieren(QMdiArea& flaeche, QMdiSubWindow& sub, bool gespeichert) {
+    if (sub.windowState() & (Qt::WindowMaximized | Qt::WindowMinimized)) return;
+    const QRect bereich = flaeche.viewport()->rect();
+    const int schritt = std::max(16, sub.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &sub));
+    QList<QMdiSubWindow*> andere;
+    for (QMdiSubWindow* s : flaeche.subWindowList(QMdiArea::CreationOrder))
+        if (s != &sub && s->isVisible() && istViewer(*s)) andere << s;
+    const QSize soll = sub.size();
+    const auto eingepasst = [&](QPoint p, const QSize& g) {
+        p.setX(std::clamp(p.x(), bereich.left(), std::max(bereich.left(), bereich.right() + 1 - g.width())));
+        p.setY(std::clamp(p.y(), bereich.top(), std::max(bereich.top(), bereich.bottom() + 1 - g.height())));
+        return p;
+    };
+    const auto besetzt = [&](const QPoint& p) {
+        for (QMdiSubWindow* s : andere)
+            if (s->pos() == p) return true;
+        return false;
+    };
+
+    QList<QRect> frei = gespeichert ? QList<QRect>() : Trefferliste_belegt(flaeche);
+    if (frei.isEmpty()) {
+        // No list to keep free: the window keeps its size, inside the work area.
+        const QPoint anfang = eingepasst(sub.pos(), soll);
+        QPoint ecke = anfang;
+        if (!andere.isEmpty()) {
+            ecke = andere.last()->pos() + QPoint(schritt, schritt);
+            if (!bereich.contains(QRect(ecke, soll))) ecke = anfang;
+        }
+        for (int i = 0; i < 50 && besetzt(ecke); ++i) ecke = eingepasst(ecke + QPoint(schritt, schritt), soll);
+        sub.setGeometry(QRect(ecke, soll));
+        return;
+    }
+
+    constexpr int luecke = 4;
+    for (QRect& r : frei) r.adjust(-luecke, -luecke, luecke, luecke);
+    // The largest frame at `ecke`, at most the window's size, inside the
+    // work area and clear of the list: where it would reach into what is to
+    // stay free, it ends before it, narrower or lower, whichever keeps more.
+    const auto platz = [&](const QPoint& ecke, const QSize& mindest) -> QRect {
+        QRect r = QRect(ecke, soll) & bereich;
+        if (r.isEmpty() || r.topLeft() != ecke) return {};
+        for (bool weiter = true; weiter;) {
+            weiter = false;
+            for (const QRect& f : frei) {
+                if (!r.intersects(f)) continue;
+                QRect schmaler, niedriger;
+                if (f.left() > r.left()) (schmaler = r).setRight(f.left() - 1);
+                if (f.top() > r.top()) (niedriger = r).setBottom(f.top() - 1);
+                const auto flaeche_ = [](const QRect& q) { return q.isEmpty() ? 0LL : 1LL * q.width() * q.height(); };
+                r = flaeche_(schmaler) >= flaeche_(niedriger) ? schmaler : niedriger;
+                if (r.isEmpty()) return {};
+                weiter = true;
+            }
+        }
+        if (r.width() < mindest.width() || r.height() < mindest.height()) return {};
+        return r;
+    };
+    // The places to try: the work area's edges and just past each part of
+    // the list, to its right and below it.
+    QList<int> xs{bereich.left()}, ys{bereich.top()};
+    for (const QRect& f : frei) {
+        xs << f.right() + 1;
+        ys << f.bottom() + 1;
+    }
+    const auto bester = [&](const QSize& mindest) {
+        QRect best;
+        for (int y : ys)
+            for (int x : xs) {
+                const QRect r = platz(QPoint(x, y), mindest);
+                if (r.isEmpty()) continue;
+                if (best.isEmpty() || 1LL * r.width() * r.height() > 1LL * best.width() * best.height()) best = r;
+            }
+        return best;
+    };
+    // At least half its size; else as much as it needs at least.
+    QRect erster = bester(QSize(soll.width() / 2, soll.height() / 2));
+    if (erster.isEmpty()) erster = bester(sub.minimumSizeHint().expandedTo(QSize(1, 1)));
+    if (erster.isEmpty()) {
+        // No room beside the list at all: at the work area's right edge.
+        sub.setGeometry(QRect(eingepasst(QPoint(bereich.right() + 1 - soll.width(), bereich.top()), soll), soll));
+        return;
+    }
+    const QSize mindest(std::min(erster.width(), soll.width() / 2), std::min(erster.height(), soll.height() / 2));
+    QRect r = erster;
+    if (!andere.isEmpty()) {
+        r = platz(andere.last()->pos() + QPoint(schritt, schritt), mindest);
+        if (r.isEmpty()) r = erster;
+    }
+    for (int i = 0; i < 50 && besetzt(r.topLeft()); ++i) {
+        const QRect naechster = platz(r.topLeft() + QPoint(schritt, schritt), mindest);
+        if (naechster.isEmpty()) break;
+        r = naechster;
+    }
+    sub.setGeometry(r);
+}
 
 void Fenster_platzieren(QWidget& fenster, const QWidget* besitzer) { Fenster_platzieren(fenster, besitzer, std::nullopt); }
 

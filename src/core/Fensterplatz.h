@@ -3,6 +3,8 @@
 #include <QPoint>
 #include <optional>
 
+class QMdiArea;
+class QMdiSubWindow;
 class QWidget;
 
 namespace core {
@@ -16,5 +18,17 @@ namespace core {
 void Fenster_platzieren(QWidget& fenster, const QWidget* besitzer = nullptr);
 // The same rules for a place the caller computed (`Form_zentrieren`).
 void Fenster_platzieren(QWidget& fenster, const QWidget* besitzer, std::optional<QPoint> wunsch);
+
+// Where a window that shows a record (the document viewer, the mail viewer)
+// opens in the work area. Without a stored place, while the floating hit
+// list is open, it opens where it covers nothing a user reads or clicks
+// there (the captions with the rows shown, and every button of the list):
+// right of or below them, at the largest place that keeps at least half its
+// size (else the largest it fits into at all), narrower or lower than
+// designed where it has to. One opened while other such windows are open
+// lies a caption bar's height right of and below the last one, on the same
+// terms, so that none lies exactly on another; a cascade that runs out of
+// room starts again at the first one's place.
+void Viewer_platzieren(QMdiArea& flaeche, QMdiSubWindow& sub, bool gespeichert);
 
 }  // namespace core

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QTableView>
 #include <QTextDocument>
 #include <QFileInfo>
@@ -27,6 +28,7 @@
 #include "archives/Archivformat.h"
 #include "core/Einstellungen.h"
 #include "core/Fenster.h"
+#include "core/Fensterplatz.h"
 #include "core/Globals.h"
 #include "core/Installation.h"
 #include "core/Programmordner.h"
@@ -404,9 +406,25 @@ MailViewer::MailViewer(QWidget* parent) : QWidget(parent) {
     connect(cmdZipOeffnen, &QPushButton::clicked, this, [this] { zipOeffnen(); });
     connect(lstZip, &QListWidget::itemDoubleClicked, this, [this] { zipOeffnen(); });
     connect(cmdZipSpeichern, &QPushButton::clicked, this, [this] { zipSpeichern(); });
+    // Escape reaches the window from every control that can hold the focus.
+    for (QWidget* w : findChildren<QWidget*>())
+        if (w->focusPolicy() != Qt::NoFocus) w->installEventFilter(this);
 }
 
 MailViewer::~MailViewer() = default;
+
+void MailViewer::schliessen() {
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) sub->close();
+    else close();
+}
+
+void MailViewer::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+        schliessen();
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}
 
 QLabel* MailViewer::panel(int i) const { return i >= 1 && i <= 4 ? panels_[i - 1] : nullptr; }
 
@@ -563,6 +581,18 @@ void MailViewer::resizeEvent(QResizeEvent* e) {
 }
 
 bool MailViewer::eventFilter(QObject* obj, QEvent* ev) {
+    // Escape closes the window from whichever box has the focus (its
+    // read-only boxes pass the key on to no one); in the follow-up panel it
+    // closes the panel.
+    if (ev->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(ev)->key() == Qt::Key_Escape &&
+        static_cast<QKeyEvent*>(ev)->modifiers() == Qt::NoModifier) {
+        auto* w = qobject_cast<QWidget*>(obj);
+        if (w && (w == this || isAncestorOf(w))) {
+            if (Picture4->isVisible() && (w == Picture4 || Picture4->isAncestorOf(w))) Picture4->setVisible(false);
+            else schliessen();
+            return true;
+        }
+    }
     if (obj == Picture3) {
         if (ev->type() == QEvent::MouseButtonPress) {
             QPalette p = Picture3->palette();
@@ -852,7 +882,12 @@ MailViewer* MailViewer_oeffnen() {
     v->setAttribute(Qt::WA_DeleteOnClose);
     QMdiSubWindow* sub = mdi->addSubWindow(v);
     sub->resize(v->size() + (sub->size() - sub->contentsRect().size()));
+    // Placed as the document viewer is; without a stored place before the
+    // load, which lays the splitter out on the width the window opens with.
+    const bool gespeichert = core::Fensterposition_gespeichert(*v);
+    if (!gespeichert) core::Viewer_platzieren(*mdi, *sub, false);
     v->Form_Load();
+    if (gespeichert) core::Viewer_platzieren(*mdi, *sub, true);
     sub->show();
     v->Form_Resize();
     return v;

@@ -109,9 +109,12 @@ public:
 protected:
     void resizeEvent(QResizeEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
     bool eventFilter(QObject* obj, QEvent* ev) override;
 
 private:
+    // Closes the window, its MDI frame with it.
+    void schliessen();
     void fuellen(const QVariantMap& zeile);
     void htmlDrucken();
     void panelZeigen(bool an);

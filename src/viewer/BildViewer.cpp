@@ -38,6 +38,7 @@
 
 #include "core/Einstellungen.h"
 #include "core/Fenster.h"
+#include "core/Fensterplatz.h"
 #include "core/Globals.h"
 #include "core/Installation.h"
 #include "core/Prozeduren.h"
@@ -1696,101 +1697,6 @@ void BildViewer::eigenesFreigeben() {
 
 // ---------------------------------------------------------------------------
 
-namespace {
-
-// The cells of the floating hit list that a user reads, in the work area's
-// coordinates: its column headers and the rows it shows, as far as they
-// reach. Empty without such a list.
-QRect Trefferzeilen(QMdiArea& flaeche) {
-    for (QMdiSubWindow* s : flaeche.subWindowList()) {
-        if (!s->isVisible() || !s->widget() || s->widget()->objectName() != QLatin1String("Trefferliste")) continue;
-        auto* tabelle = s->widget()->findChild<QTableView*>();
-        if (!tabelle || !tabelle->model()) continue;
-        const QRect sichtbar = tabelle->viewport()->rect();
-        QRect zellen;
-        const QAbstractItemModel* m = tabelle->model();
-        for (int z = 0; z < m->rowCount(); ++z) {
-            if (tabelle->isRowHidden(z)) continue;
-            const int oben = tabelle->rowViewportPosition(z);
-            if (oben > sichtbar.bottom()) break;
-            for (int c = 0; c < m->columnCount(); ++c)
-                if (!tabelle->isColumnHidden(c)) zellen |= tabelle->visualRect(m->index(z, c)) & sichtbar;
-        }
-        // The captions above them, with the rows or alone.
-        QRect kopf(tabelle->horizontalHeader()->mapTo(tabelle, QPoint(0, 0)),
-                   QSize(tabelle->horizontalHeader()->length(), tabelle->horizontalHeader()->height()));
-        kopf &= tabelle->rect();
-        QRect r = kopf;
-        if (!zellen.isEmpty()) r |= QRect(tabelle->viewport()->mapTo(tabelle, zellen.topLeft()), zellen.size());
-        return QRect(tabelle->mapTo(flaeche.viewport(), r.topLeft()), r.size());
-    }
-    return {};
-}
-
-// Where a new viewer opens. The first one keeps its stored place; without
-// one it opens beside the rows of the floating hit list (at their right or
-// below them, where it keeps the more of its size, at least half of it),
-// else at the work area's right edge. One opened while others are open lies
-// a caption bar's height right of and below the last one, so that none lies
-// exactly on another; a cascade that runs out of the work area starts again
-// at the first one's place.
-void Viewer_platzieren(QMdiArea& flaeche, QMdiSubWindow& sub, bool gespeichert) {
-    if (sub.windowState() & (Qt::WindowMaximized | Qt::WindowMinimized)) return;
-    const QRect bereich = flaeche.viewport()->rect();
-    const int schritt = std::max(16, sub.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &sub));
-    QList<QMdiSubWindow*> andere;
-    for (QMdiSubWindow* s : flaeche.subWindowList(QMdiArea::CreationOrder))
-        if (s != &sub && s->isVisible() && qobject_cast<BildViewer*>(s->widget())) andere << s;
-    const auto passt = [&](const QPoint& p, const QSize& g) { return bereich.contains(QRect(p, g)); };
-    const auto eingepasst = [&](QPoint p, const QSize& g) {
-        p.setX(std::clamp(p.x(), bereich.left(), std::max(bereich.left(), bereich.right() + 1 - g.width())));
-        p.setY(std::clamp(p.y(), bereich.top(), std::max(bereich.top(), bereich.bottom() + 1 - g.height())));
-        return p;
-    };
-
-    QSize groesse = sub.size();
-    QPoint anfang = sub.pos();
-    const QRect zeilen = gespeichert ? QRect() : Trefferzeilen(flaeche);
-    if (!zeilen.isEmpty()) {
-        constexpr int luecke = 4;
-        const auto beschnitten = [&](QPoint p) {
-            QRect r(p, groesse);
-            r.setRight(std::min(r.right(), bereich.right()));
-            r.setBottom(std::min(r.bottom(), bereich.bottom()));
-            return r;
-        };
-        const QRect rechts = beschnitten(QPoint(zeilen.right() + 1 + luecke, std::max(bereich.top(), zeilen.top())));
-        const int x = std::clamp(zeilen.left(), bereich.left(), std::max(bereich.left(), bereich.right() + 1 - groesse.width()));
-        const QRect unten = beschnitten(QPoint(x, zeilen.bottom() + 1 + luecke));
-        QRect best;
-        for (const QRect& r : {rechts, unten}) {
-            if (r.width() < groesse.width() / 2 || r.height() < groesse.height() / 2) continue;
-            if (best.isEmpty() || r.width() * r.height() > best.width() * best.height()) best = r;
-        }
-        if (!best.isEmpty()) {
-            anfang = best.topLeft();
-            groesse = best.size();
-        } else {
-            anfang = QPoint(bereich.right() + 1 - groesse.width(), bereich.top());
-        }
-    }
-    anfang = eingepasst(anfang, groesse);
-    QPoint ecke = anfang;
-    if (!andere.isEmpty()) {
-        ecke = andere.last()->pos() + QPoint(schritt, schritt);
-        if (!passt(ecke, groesse)) ecke = anfang;
-    }
-    for (int i = 0; i < 50; ++i) {
-        bool belegt = false;
-        for (QMdiSubWindow* s : andere) belegt = belegt || s->pos() == ecke;
-        if (!belegt) break;
-        ecke = eingepasst(ecke + QPoint(schritt, schritt), groesse);
-    }
-    sub.setGeometry(QRect(ecke, groesse));
-}
-
-}  // namespace
-
 bool BildViewer_oeffnen() {
     mainwindow::frmMDI* mdi = mainwindow::frmMDI_instanz();
     auto* v = new BildViewer;
@@ -1809,7 +1715,7 @@ bool BildViewer_oeffnen() {
         if (aktiv == sub) v->Form_Activate();
     });
     // A stored placement has been applied by the load.
-    Viewer_platzieren(*mdi->mdiArea(), *sub, core::Fensterposition_gespeichert(*v));
+    core::Viewer_platzieren(*mdi->mdiArea(), *sub, core::Fensterposition_gespeichert(*v));
     sub->show();
     v->show();
     mdi->mdiArea()->setActiveSubWindow(sub);

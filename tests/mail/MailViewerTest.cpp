@@ -12,6 +12,8 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QPushButton>
+#include <QPointer>
+#include <QTest>
 #include <QStatusBar>
 #include <QTimeZone>
 #include <arpa/inet.h>
@@ -29,6 +31,12 @@
 #include "mail/MailViewer.h"
 #include "mail/Uebernahme.h"
 #include "mainwindow/frmMDI.h"
+#include "archives/DBAuswahl.h"
+#include "core/Einstellungen.h"
+#include "search/Fensteranmeldung.h"
+#include "search/Suchabfrage.h"
+#include "search/Trefferliste.h"
+#include "search/Trefferpanel.h"
 #include "platform/dao/detail/Impl.h"
 #include "platform/documents/HtmlAnsicht.h"
 #include "platform/grid/DataGrid.h"
@@ -623,4 +631,113 @@ TEST(MailViewerTest, AnlagenAufSchreibgeschuetztemArchiv) {
     v->parentWidget()->close();
     QCoreApplication::processEvents();
     EXPECT_EQ(lies(dat), daneben);
+}
+
+namespace {
+
+QPointer<QMdiSubWindow> rahmenVon(QWidget* w) { return qobject_cast<QMdiSubWindow*>(w->parentWidget()); }
+
+}  // namespace
+
+// Escape closes the viewer from whichever box has the focus: the body (text
+// or HTML) and each header box; in the follow-up panel it closes the panel.
+TEST(MailViewerTest, EscapeSchliesstAusJedemFeld) {
+    Viewerumgebung u(false);
+    struct Fall {
+        const char* feld;
+        const char* betreff;
+    } faelle[] = {
+        {"Text5", "Rechnung für März"},      {"WebBrowser1", "Grüße zum Prüfbericht"},
+        {"Text1", "Rechnung für März"},      {"Text2", "Rechnung für März"},
+        {"Text4", "Grüße zum Prüfbericht"}, {"Text3", "Rechnung für März"},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.feld);
+        mail::MailViewer* v = u.oeffnen(QStringLiteral("MDI"), u.zeile(QString::fromUtf8(f.betreff)));
+        ASSERT_NE(v, nullptr);
+        QPointer<QMdiSubWindow> sub = rahmenVon(v);
+        ASSERT_TRUE(sub);
+        auto* feld = finde<QWidget>(v, QString::fromLatin1(f.feld));
+        ASSERT_TRUE(feld->isVisible());
+        feld->setFocus();
+        QTest::keyClick(feld, Qt::Key_Escape);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(sub && sub->isVisible());
+    }
+    EXPECT_TRUE(mainwindow::frmMDI_instanz()->mdiArea()->subWindowList().isEmpty());
+
+    mail::MailViewer* v = u.oeffnen(QStringLiteral("MDI"), u.zeile(QStringLiteral("Unterlagen")));
+    ASSERT_NE(v, nullptr);
+    v->Picture4->setVisible(true);
+    QTest::keyClick(v->Text8, Qt::Key_Escape);
+    EXPECT_FALSE(v->Picture4->isVisible());
+    EXPECT_TRUE(v->isVisible());
+    QTest::keyClick(v->Text4, Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(mainwindow::frmMDI_instanz()->mdiArea()->subWindowList().isEmpty());
+}
+
+// A mail viewer opened from the floating hit list opens beside what a user
+// reads and clicks there (its captions, rows and buttons), inside the work
+// area, as the document viewer does; not over the list's columns at the
+// work area's top left. Run under a window manager as well.
+TEST(FenstermanagerMailPlatz, ViewerNebenDenTrefferzeilenUndKnoepfen) {
+    Viewerumgebung u(false);
+    search::Fenster_anmelden();
+    core::globVorschau = 0;
+    core::globMaxTreffer = 0;
+    archives::globAenderungsmodus = false;
+    mainwindow::frmMDI* mdi = mainwindow::frmMDI_instanz();
+    mdi->showNormal();
+    mdi->resize(1200, 900);
+    if (QWidget* angedockt = search::Picture2()) angedockt->hide();
+    mdi->show();
+    mdi->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(mdi));
+    const QString sql = QStringLiteral("SELECT * FROM Archivdaten ORDER BY ID");
+    search::Suchauftrag_setzen({sql, sql, {}, false});
+    search::Trefferliste* t = search::Trefferliste_laden();
+    ASSERT_NE(t, nullptr);
+    search::Trefferliste_zeigen(*t);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(t->grid()->Rows(), 4);
+
+    QWidget* flaeche = mdi->mdiArea()->viewport();
+    QTableView* tabelle = t->grid()->view();
+    QList<QRect> frei;
+    frei << QRect(tabelle->horizontalHeader()->mapTo(flaeche, QPoint(0, 0)),
+                  QSize(tabelle->horizontalHeader()->length(), tabelle->horizontalHeader()->height()));
+    const QAbstractItemModel* m = tabelle->model();
+    for (int z = 0; z < m->rowCount(); ++z)
+        for (int c = 0; c < m->columnCount(); ++c) {
+            if (tabelle->isColumnHidden(c)) continue;
+            const QRect zelle = tabelle->visualRect(m->index(z, c)) & tabelle->viewport()->rect();
+            if (!zelle.isEmpty()) frei << QRect(tabelle->viewport()->mapTo(flaeche, zelle.topLeft()), zelle.size());
+        }
+    int knoepfe = 0;
+    for (const QPushButton* k : t->findChildren<QPushButton*>())
+        if (k->isVisibleTo(t)) {
+            frei << QRect(k->mapTo(flaeche, QPoint(0, 0)), k->size());
+            ++knoepfe;
+        }
+    ASSERT_GE(knoepfe, 3);
+
+    t->grid()->setRow(1);
+    klicke(t, QStringLiteral("xpButton2"));
+    QCoreApplication::processEvents();
+    QMdiSubWindow* sub = nullptr;
+    for (QMdiSubWindow* s : mdi->mdiArea()->subWindowList())
+        if (qobject_cast<mail::MailViewer*>(s->widget())) sub = s;
+    ASSERT_NE(sub, nullptr);
+    const QRect r = sub->geometry();
+    EXPECT_TRUE(flaeche->rect().contains(r));
+    for (const QRect& f : frei)
+        EXPECT_FALSE(r.intersects(f)) << "frei " << f.x() << "," << f.y() << " " << f.width() << "x" << f.height()
+                                      << ", Viewer " << r.x() << "," << r.y() << " " << r.width() << "x"
+                                      << r.height();
+    // At least half its designed size.
+    auto* v = qobject_cast<mail::MailViewer*>(sub->widget());
+    EXPECT_GE(v->width(), v->minimumSizeHint().width() / 2);
+    mdi->grab().save(QStringLiteral("/tmp/platz_mailviewer.png"));
+    search::Trefferliste_schliessen();
 }

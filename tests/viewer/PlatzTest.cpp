@@ -5,6 +5,7 @@
 
 #include <QHeaderView>
 #include <QMenu>
+#include <QPushButton>
 #include <QScreen>
 #include <QSettings>
 #include <QTableView>
@@ -86,6 +87,13 @@ protected:
             }
         return r;
     }
+    // The list's buttons a user clicks, each in the work area.
+    QList<QRect> knoepfe(search::Trefferliste* t) const {
+        QList<QRect> r;
+        for (const QPushButton* k : t->findChildren<QPushButton*>())
+            if (k->isVisibleTo(t)) r << QRect(k->mapTo(mdi->mdiArea()->viewport(), QPoint(0, 0)), k->size());
+        return r;
+    }
     mainwindow::frmMDI* mdi = nullptr;
 };
 
@@ -115,6 +123,14 @@ TEST_F(FenstermanagerPlatz, ViewerNebenDenTrefferzeilenUndWeitereVersetzt) {
                                               << "x" << zeilen.height() << ", Viewer " << rahmen[0].x() << ","
                                               << rahmen[0].y();
     EXPECT_GE(rahmen[0].width(), 760 / 2);
+    // Nor over the list's buttons ("Anzeigen" among them).
+    const QList<QRect> tasten = knoepfe(t);
+    ASSERT_GE(tasten.size(), 3);
+    for (const QRect& v : rahmen)
+        for (const QRect& k : tasten)
+            EXPECT_FALSE(v.intersects(k)) << "Knopf " << k.x() << "," << k.y() << " " << k.width() << "x"
+                                              << k.height() << ", Viewer " << v.x() << "," << v.y() << " "
+                                          << v.width() << "x" << v.height();
     for (int i = 1; i < rahmen.size(); ++i) {
         const QPoint versatz = rahmen[i].topLeft() - rahmen[i - 1].topLeft();
         EXPECT_GT(versatz.x(), 0);
