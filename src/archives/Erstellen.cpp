@@ -20,6 +20,7 @@
 #include <QScreen>
 #include <QSlider>
 #include <QStorageInfo>
+#include <QStyle>
 #include <QTreeView>
 #include <QTimer>
 #include <QTreeWidget>
@@ -38,6 +39,7 @@
 #include "platform/text/Texte.h"
 #include "platform/text/Vb.h"
 #include "platform/ui/Ui.h"
+#include "platform/ui/Ordnerbaum.h"
 #include "platform/ui/Standardknopf.h"
 
 namespace archives {
@@ -105,6 +107,23 @@ ErstellenBasis::ErstellenBasis(QWidget* owner) : QDialog(owner) {
     ListView1->setObjectName(QStringLiteral("ListView1"));
     ListView1->setRootIsDecorated(false);
     ListView1->setHeaderLabels({QStringLiteral("Feldname"), QStringLiteral("Feldtyp"), QStringLiteral("Länge")});
+    {
+        // The type and length columns as wide as their longest entry, and
+        // the list wide enough for them beside the name column: the field
+        // panel beside it takes no room from them ("Währung" stays whole).
+        const int rand = 2 * (ListView1->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, ListView1) + 1);
+        const QFontMetrics fm = ListView1->fontMetrics();
+        int typ = 0;
+        for (const char* t : kTypen) typ = std::max(typ, fm.horizontalAdvance(QString::fromUtf8(t)));
+        const int breiteTyp = std::max(ListView1->header()->sectionSizeHint(1), typ + rand + 6);
+        const int breiteLaenge = std::max(ListView1->header()->sectionSizeHint(2), fm.horizontalAdvance(QStringLiteral("254")) + rand + 6);
+        const int breiteName = std::max(ListView1->header()->sectionSizeHint(0), fm.horizontalAdvance(QLatin1Char('M')) * 8);
+        ListView1->setColumnWidth(0, breiteName);
+        ListView1->setColumnWidth(1, breiteTyp);
+        ListView1->setColumnWidth(2, breiteLaenge);
+        ListView1->setMinimumWidth(breiteName + breiteTyp + breiteLaenge + 2 * ListView1->frameWidth() +
+                                   ListView1->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, ListView1));
+    }
     xpButton3 = knopf(Frame3, "xpButton3", QStringLiteral("Feld hinzufügen"));
     xpButton4 = knopf(Frame3, "xpButton4", QStringLiteral("    Alles neu"));
     Label3 = label(Frame3, "Label3", QStringLiteral("Feldname"));
@@ -143,6 +162,8 @@ ErstellenBasis::ErstellenBasis(QWidget* owner) : QDialog(owner) {
     feldLayout->addLayout(laengeZeile, 3, 2);
     feldLayout->addWidget(xpButton5, 4, 2);
     feldLayout->addWidget(xpButton4, 7, 1, 1, 2);
+    // Room the panel does not need goes to the list.
+    feldLayout->setColumnStretch(0, 1);
 
     Frame4 = new QGroupBox(QStringLiteral("Größe des Datenbank-Speicherplatzes überwachen"), this);
     Frame4->setObjectName(QStringLiteral("Frame4"));
@@ -215,23 +236,7 @@ void ErstellenBasis::laden() {
     setzeStandard(xpButton3);
     Text4->setText(QString::number(Slider1->value()));
     gemerkteLaenge_ = 30;
-    const QString vorschlag = core::programmordner();
-    const QModelIndex start = dirModell_->index(vorschlag);
-    Dir1->setCurrentIndex(start);
-    for (QModelIndex p = start.parent(); p.isValid(); p = p.parent()) Dir1->expand(p);
-    Dir1->scrollTo(start);
-    // The model reads each folder on a thread of its own and sorts it
-    // afterwards: as the folders on the way arrive, the proposed one is
-    // brought into view again, until the user works in the tree.
-    const auto nachfuehren = [this, vorschlag] {
-        const QModelIndex i = Dir1->currentIndex();
-        if (!baumBenutzt_ && dirModell_->filePath(i) == vorschlag) Dir1->scrollTo(i);
-    };
-    connect(dirModell_, &QFileSystemModel::directoryLoaded, Dir1, nachfuehren);
-    connect(dirModell_, &QAbstractItemModel::rowsInserted, Dir1, nachfuehren);
-    connect(dirModell_, &QAbstractItemModel::layoutChanged, Dir1, nachfuehren);
-    Dir1->installEventFilter(this);
-    Dir1->viewport()->installEventFilter(this);
+    platform::ui::Ordnerbaum_oeffnen(*Dir1, *dirModell_, core::programmordner());
     // Centred on the screen.
     if (const QScreen* s = screen())
         move(s->availableGeometry().center() - QPoint(width() / 2, height() / 2));
@@ -242,11 +247,6 @@ void ErstellenBasis::setzeStandard(QPushButton* k) {
 }
 
 bool ErstellenBasis::eventFilter(QObject* obj, QEvent* ev) {
-    if (obj == Dir1 || obj == Dir1->viewport()) {
-        const QEvent::Type t = ev->type();
-        if (t == QEvent::MouseButtonPress || t == QEvent::Wheel || t == QEvent::KeyPress) baumBenutzt_ = true;
-        return QDialog::eventFilter(obj, ev);
-    }
     if (ev->type() != QEvent::KeyPress || (obj != Text4 && obj != Text5))
         return QDialog::eventFilter(obj, ev);
     const std::optional<QChar> taste = KeyAscii(*static_cast<QKeyEvent*>(ev));
@@ -271,9 +271,7 @@ void ErstellenBasis::neuesVerzeichnis() {
     d.verzeichnis = core::programmordner();
     const DateiDialogErgebnis r = zeigeDateiDialog(d);
     if (!r.ok || r.dateien.isEmpty() || r.dateien.first().isEmpty()) return;
-    const QModelIndex i = dirModell_->index(r.dateien.first());
-    Dir1->setCurrentIndex(i);
-    Dir1->scrollTo(i);
+    platform::ui::Ordnerbaum_oeffnen(*Dir1, *dirModell_, r.dateien.first());
     ordnerGewaehlt();
 }
 

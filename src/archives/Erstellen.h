@@ -64,9 +64,6 @@ protected:
     QPlainTextEdit* Text2;
     QTreeView* Dir1;
     QFileSystemModel* dirModell_;
-    // The user has worked in the folder tree: it no longer follows the
-    // proposed folder while the model reads.
-    bool baumBenutzt_ = false;
     QPushButton* xpButton6;
     QTreeWidget* ListView1;
     QPushButton* xpButton3;

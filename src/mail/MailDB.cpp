@@ -29,6 +29,7 @@
 #include "platform/log/Protokoll.h"
 #include "platform/text/Error.h"
 #include "platform/text/Vb.h"
+#include "platform/ui/Ordnerbaum.h"
 #include "platform/ui/Ui.h"
 #include "platform/ui/Standardknopf.h"
 
@@ -172,11 +173,8 @@ MailDB::MailDB(QWidget* owner) : QDialog(owner) {
 }
 
 void MailDB::setSelectedPath(const QString& pfad) {
-    if (pfad.isEmpty()) return;
-    const QModelIndex i = modell_->index(pfad);
-    if (!i.isValid()) return;
-    ExplorerTreeView1->setCurrentIndex(i);
-    ExplorerTreeView1->scrollTo(i);
+    // Its branch unfolded and in view, also while the model reads the folders on the way.
+    if (!platform::ui::Ordnerbaum_oeffnen(*ExplorerTreeView1, *modell_, pfad)) return;
     ordnerGewaehlt();
 }
 

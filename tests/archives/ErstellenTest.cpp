@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QStyle>
 #include <QTreeView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -209,6 +210,45 @@ TEST_F(ErstellenTest, OrdnerbaumOeffnetAmVorgeschlagenenOrdner) {
         EXPECT_EQ(finde<QPlainTextEdit>(d.get(), QStringLiteral("Text2"))->toPlainText(), vorschlag);
     }
     qputenv("BELEGARIUM_HOME", heimVorher);
+}
+
+// The field list shows each type whole, "Währung" the longest, also while
+// the field panel beside it is open, in both forms.
+TEST_F(ErstellenTest, FeldlisteZeigtDenLaengstenTypGanz) {
+    for (bool assistent : {false, true}) {
+        SCOPED_TRACE(assistent ? "ErstellenWIZ" : "Erstellen");
+        std::unique_ptr<ErstellenBasis> d;
+        if (assistent) d = std::make_unique<ErstellenWIZ>();
+        else d = std::make_unique<Erstellen>();
+        d->show();
+        if (assistent) {
+            klicke(d.get(), QStringLiteral("xpButton8"));
+            klicke(d.get(), QStringLiteral("xpButton8"));
+        }
+        feld(d.get(), QStringLiteral("Rechnungsbetrag"), 3);
+        feld(d.get(), QStringLiteral("Kunde"), 0, QStringLiteral("254"));
+        auto* lv = finde<QTreeWidget>(d.get(), QStringLiteral("ListView1"));
+        ASSERT_EQ(lv->topLevelItemCount(), 2);
+        ASSERT_TRUE(lv->isVisible());
+        for (bool panel : {false, true}) {
+            SCOPED_TRACE(panel ? "Feldpanel offen" : "Feldpanel zu");
+            if (panel) klicke(d.get(), QStringLiteral("xpButton3"));
+            ASSERT_EQ(finde<QLineEdit>(d.get(), QStringLiteral("Text3"))->isVisible(), panel);
+            QCoreApplication::processEvents();
+            const int rand = 2 * (lv->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, lv) + 1);
+            // The name and the type of each field.
+            for (int zeile = 0; zeile < lv->topLevelItemCount(); ++zeile)
+                for (int spalte = 0; spalte < 2; ++spalte) {
+                    SCOPED_TRACE(lv->topLevelItem(zeile)->text(spalte).toStdString());
+                    // The cell lies in view, and its text fits into it.
+                    const QRect zelle = lv->visualRect(lv->model()->index(zeile, spalte));
+                    EXPECT_TRUE(lv->viewport()->rect().contains(zelle))
+                        << zelle.x() << "+" << zelle.width() << " in " << lv->viewport()->width();
+                    EXPECT_GE(zelle.width(), lv->fontMetrics().horizontalAdvance(lv->topLevelItem(zeile)->text(spalte)) + rand);
+                }
+        }
+        if (!assistent) d->grab().save(QStringLiteral("/tmp/erstellen_feldliste.png"));
+    }
 }
 
 TEST_F(ErstellenTest, FeldeditorPrueftNamenTypenUndLaengen) {

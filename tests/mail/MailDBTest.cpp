@@ -1,4 +1,9 @@
 #include <QCheckBox>
+#include <QDir>
+#include <QFileSystemModel>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeView>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -188,6 +193,40 @@ TEST(MailDBTest, AbbruchLegtNichtsAn) {
     EXPECT_EQ(dlg.result(), QDialog::Rejected);
     EXPECT_FALSE(QFileInfo::exists(inst.datei(QStringLiteral("Post"))));
     EXPECT_TRUE(testarchiv::registry().isEmpty());
+}
+
+// The folder tree opens at the proposed folder (the program folder) as the
+// document archive's does: its branch unfolded and the folder chosen in
+// view, also once the folders beside it have been read (a hundred before
+// it), not at the root.
+TEST(MailDBTest, OrdnerbaumOeffnetAmVorgeschlagenenOrdner) {
+    testarchiv::Installation inst;
+    QTemporaryDir eltern;
+    for (int i = 0; i < 100; ++i)
+        ASSERT_TRUE(QDir(eltern.path()).mkdir(QStringLiteral("a%1").arg(i, 3, 10, QLatin1Char('0'))));
+    const QString vorschlag = eltern.filePath(QStringLiteral("zz_programm"));
+    ASSERT_TRUE(QDir().mkpath(vorschlag));
+    const QByteArray heimVorher = qgetenv("BELEGARIUM_HOME");
+    qputenv("BELEGARIUM_HOME", QFile::encodeName(vorschlag));
+    ASSERT_EQ(core::programmordner(), vorschlag);
+    {
+        mail::MailDB dlg;
+        dlg.show();
+        auto* tree = finde<QTreeView>(&dlg, QStringLiteral("ExplorerTreeView1"));
+        ASSERT_TRUE(tree->isVisible());
+        auto* m = static_cast<QFileSystemModel*>(tree->model());
+        const QModelIndex ordner = m->index(eltern.path());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m->rowCount(ordner) == 101; }));
+        const QModelIndex i = tree->currentIndex();
+        EXPECT_EQ(m->filePath(i), vorschlag);
+        for (QModelIndex p = i.parent(); p.isValid(); p = p.parent())
+            EXPECT_TRUE(tree->isExpanded(p)) << m->filePath(p).toStdString();
+        // Row 101 of its folder: in view only when the tree was brought there.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return tree->viewport()->rect().contains(tree->visualRect(i)); }));
+        EXPECT_EQ(finde<QPlainTextEdit>(&dlg, QStringLiteral("Text2"))->toPlainText(), vorschlag);
+        dlg.grab().save(QStringLiteral("/tmp/maildb_baum.png"));
+    }
+    qputenv("BELEGARIUM_HOME", heimVorher);
 }
 
 TEST(MailDBTest, OrdnerAusDemOrdnerdialog) {
