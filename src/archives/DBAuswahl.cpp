@@ -14,6 +14,7 @@
 #include "core/Globals.h"
 #include "core/Installation.h"
 #include "core/Programmordner.h"
+#include "core/Fensterplatz.h"
 #include "core/Prozeduren.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/shell/Shell.h"
@@ -91,7 +92,10 @@ void Archivwahl_uebernehmen(const Archivwahl& w) {
     core::globAblageLaufwerk = w.ablageLaufwerk;
 }
 
-DBAuswahl::DBAuswahl(QWidget* hauptfenster, Zweck zweck) : QDialog(hauptfenster) {
+// Owned by the main window, also where the caller names none: it stays above
+// it and goes with it.
+DBAuswahl::DBAuswahl(QWidget* hauptfenster, Zweck zweck)
+    : QDialog(hauptfenster ? hauptfenster : core::fHauptfenster()) {
     setObjectName(QStringLiteral("DBAuswahl"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setWindowTitle(QStringLiteral("Registrierte Datenbank auswählen..."));
@@ -136,8 +140,8 @@ DBAuswahl::DBAuswahl(QWidget* hauptfenster, Zweck zweck) : QDialog(hauptfenster)
     // Load.
     core::globAuswahlAbgebrochen = false;
     setFixedSize(twipsZuPixel(8175), twipsZuPixel(5475));
-    // Shown without an owner, it still opens over the main window.
-    if (QWidget* ueber = hauptfenster ? hauptfenster : core::fHauptfenster()) core::Form_zentrieren(*ueber, *this);
+    // Centred on the main window.
+    core::Fenster_platzieren(*this, parentWidget());
     try {
         verwaltung_ = dao::openDatabase(core::verwaltungMdb(), core::archivkennwort());
         Grid1->setRecordset(verwaltung_.openRecordset(QStringLiteral("SELECT * from Datenbanken"),

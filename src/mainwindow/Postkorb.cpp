@@ -16,6 +16,7 @@
 #include "core/Prozeduren.h"
 #include "core/clsFileOperations.h"
 #include "platform/log/Protokoll.h"
+#include "platform/ui/Ordnerbaum.h"
 #include "platform/ui/Ui.h"
 #include "platform/ui/Standardknopf.h"
 
@@ -34,8 +35,9 @@ bool Postkorb_vorhanden(const QString& pfad) {
 Postkorb::Postkorb(QWidget* owner, QLabel* panel2) : QDialog(owner), panel2_(panel2) {
     setObjectName(QStringLiteral("Postkorb"));
     setWindowTitle(QStringLiteral("Postkorb auswählen"));
-    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
-    resize(twipsZuPixel(7620), twipsZuPixel(6600));
+    // A fixed size, as the other choosers have.
+    setWindowFlags((windowFlags() & ~Qt::WindowContextHelpButtonHint) | Qt::MSWindowsFixedSizeDialogHint);
+    setFixedSize(twipsZuPixel(7620), twipsZuPixel(6600));
     core::Fenster_platzieren(*this, owner);
 
     modell_ = new QFileSystemModel(this);
@@ -79,10 +81,7 @@ QString Postkorb::selectedPath() const {
 }
 
 void Postkorb::setSelectedPath(const QString& pfad) {
-    const QModelIndex i = modell_->index(QDir::fromNativeSeparators(pfad));
-    if (!i.isValid()) return;
-    ExplorerTreeView1->setCurrentIndex(i);
-    ExplorerTreeView1->scrollTo(i);
+    platform::ui::Ordnerbaum_oeffnen(*ExplorerTreeView1, *modell_, QDir::fromNativeSeparators(pfad));
 }
 
 void Postkorb::ok() {

@@ -785,8 +785,8 @@ void frmMDI::Archivbefehl_ausfuehren(Archivbefehl befehl) {
 
 bool frmMDI::Archivbefehl_pruefen(Archivbefehl befehl) {
     // A cancelled chooser ends the command silently, before any other check.
-    auto waehlen = [] {
-        archives::DBAuswahl dlg(nullptr);
+    auto waehlen = [this] {
+        archives::DBAuswahl dlg(this);
         zeigeModal(dlg);
         return !core::globAuswahlAbgebrochen;
     };
@@ -967,7 +967,7 @@ void frmMDI::admin_Click(int index) {
         case 5: spaeteresFenster(QStringLiteral("frmDBChange")); break;
         case 6: {
             // Only for registering and removing: the user leaves with "Abbruch".
-            archives::DBAuswahl dlg(nullptr, archives::DBAuswahl::Zweck::Registrieren);
+            archives::DBAuswahl dlg(this, archives::DBAuswahl::Zweck::Registrieren);
             zeigeModal(dlg);
             zeigerNormal();
             break;
@@ -976,7 +976,7 @@ void frmMDI::admin_Click(int index) {
             // The burn sequence tests the chooser's cancel flag itself.
             if (!verfuegbar(QStringLiteral("Brennen"))) break;
             {
-                archives::DBAuswahl dlg(nullptr, archives::DBAuswahl::Zweck::Brennen);
+                archives::DBAuswahl dlg(this, archives::DBAuswahl::Zweck::Brennen);
                 zeigeModal(dlg);
             }
             core::Fenster_oeffnen(QStringLiteral("Brennen"));

@@ -13,6 +13,8 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
+#include <QGuiApplication>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -566,6 +568,46 @@ TEST_F(FenstermanagerHauptfenster, TippDesTagesInDerMitte) {
     EXPECT_FALSE(ui.offen());
     EXPECT_LE((mitte - soll).manhattanLength(), 40) << mitte.x() << "," << mitte.y() << " statt " << soll.x() << ","
                                                      << soll.y();
+}
+
+// The archive chooser belongs to the main window and stands in its middle
+// (not above it); the inbox chooser as well. Both keep their size.
+TEST_F(FenstermanagerHauptfenster, AuswahlfensterInDerMitteDesHauptfensters) {
+    ASSERT_TRUE(QDir().mkpath(ordner.datei(QStringLiteral("Postkorb"))));
+    auto* mdi = laden();
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return mdi->frameGeometry() != mdi->geometry(); }));
+    }
+    core::globRechtSuchen = true;
+    struct Fall {
+        const char* knopf;
+        const char* fenster;
+        const char* abbruch;
+    } faelle[] = {{"xpButton2", "DBAuswahl", "xpButton1"}, {"xpButton4", "Postkorb", "xpButton2"}};
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.fenster);
+        QWidget* eltern = nullptr;
+        QRect rahmen;
+        QSize kleinst, groesst;
+        testhilfe::UiScript ui;
+        ui.dialog(QString::fromLatin1(f.fenster), [&](QDialog& d) {
+            eltern = d.parentWidget();
+            if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+                EXPECT_TRUE(QTest::qWaitFor([&] { return d.frameGeometry() != d.geometry(); }));
+            }
+            rahmen = d.frameGeometry();
+            kleinst = d.minimumSize();
+            groesst = d.maximumSize();
+            klicke(&d, QString::fromLatin1(f.abbruch));
+        });
+        klicke(mdi, QString::fromLatin1(f.knopf));
+        EXPECT_FALSE(ui.offen());
+        EXPECT_EQ(eltern, mdi);
+        const QPoint mitte = rahmen.center(), soll = mdi->frameGeometry().center();
+        EXPECT_LE((mitte - soll).manhattanLength(), 8) << mitte.x() << "," << mitte.y() << " statt " << soll.x()
+                                                        << "," << soll.y();
+        EXPECT_EQ(kleinst, groesst);
+    }
 }
 
 // Tips of the day: shown at start from the tip file, one after the other;
