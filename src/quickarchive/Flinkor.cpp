@@ -270,12 +270,19 @@ void Flinkor::Form_Load() {
         platform::log::verschluckt("Letztes Archiv beim Start öffnen");
     }
     globDBName = dbName;
-    // Said before anything is typed: without it "Archivieren" can only fail.
-    if (QFileInfo(globArchivDoc).isAbsolute() && !QFileInfo(globArchivDoc).isFile())
+    // Said before anything is typed; then there is nothing to file: the
+    // boxes stay empty and out of reach, and only "Abbruch" is left.
+    if (QFileInfo(globArchivDoc).isAbsolute() && !QFileInfo(globArchivDoc).isFile()) {
         ui::MsgBox(QStringLiteral("Es liegt kein vorbereitetes Dokument vor: Die Datei ") +
                        QDir::toNativeSeparators(globArchivDoc) +
                        QStringLiteral(" wurde nicht gefunden.\r\nEs kann nichts archiviert werden."),
                    ui::vbExclamation, QStringLiteral("Kein Dokument"));
+        combo1_->setEnabled(false);
+        inhalt_->setEnabled(false);
+        kalender_->hide();
+        xpButton4_->setEnabled(false);
+        xpButton3_->setDefault(true);
+    }
     if (dbAuswahl) Archivierte_entfernen();
 }
 
@@ -616,6 +623,12 @@ void Flinkor::xpButton4_Click() {
             ui::Sanduhr sanduhr;
             const QString kennwort = core::archivkennwort();
             const archives::Archivort ort = archivort(dbFilename);
+            // One transaction; a missing document is refused before anything
+            // is written, and before a box is changed (an empty date box
+            // would show today, an empty number 0).
+            if (!QFileInfo(globArchivDoc).isFile())
+                throw Error(53, QStringLiteral("Die vorbereitete Datei ") + globArchivDoc +
+                                    QStringLiteral(" wurde nicht gefunden."));
             // Each box goes into the column it was built for; the table is
             // read again in case it changed since.
             const QList<Erfassungsfeld> felder =
@@ -653,10 +666,6 @@ void Flinkor::xpButton4_Click() {
             const QDateTime jetzt = platform::text::jetzt();
             d.zeitstempel = platform::text::datumText(jetzt.date()) + QLatin1Char(' ') +
                             platform::text::zeitText(jetzt.time());
-            // One transaction; a missing document is refused before anything is written.
-            if (!QFileInfo(globArchivDoc).isFile())
-                throw Error(53, QStringLiteral("Die vorbereitete Datei ") + globArchivDoc +
-                                    QStringLiteral(" wurde nicht gefunden."));
             // The record remembers the document it was filed from, in the same
             // transaction, and LastDB names the archive before the commit: a
             // start after a crash before the delete finds it there.
@@ -713,7 +722,8 @@ void Flinkor::showEvent(QShowEvent* e) {
 }
 
 void Flinkor::Form_Activate() {
-    if (text1_.size() > 1) text1_[1]->setFocus();
+    if (!inhalt_->isEnabled()) xpButton3_->setFocus();
+    else if (text1_.size() > 1) text1_[1]->setFocus();
 }
 
 int Flinkor::indexVon(QObject* o) const {

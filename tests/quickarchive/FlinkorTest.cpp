@@ -8,6 +8,8 @@
 #include <QPlainTextEdit>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <cstdio>
@@ -380,7 +382,10 @@ TEST_F(FlinkorTest, ArchivierenScheitertOhneEtwasZuSchreiben) {
     const QString format = QStringLiteral("Format-Fehler");
     const Fall faelle[] = {
         {"kein Archiv", false, true, QString(), QStringLiteral("Bitte erst eine Datenbank auswählen und Indexbegriffe eingeben!")},
-        {"kein Dokument", true, false, QString(),
+        // There at the start, gone before "Archivieren": refused before a box
+        // is changed (the empty date box does not show today, the empty
+        // number and amount boxes no 0).
+        {"Dokument nach dem Start entfernt", true, false, QString(),
          QStringLiteral("Es ist ein Fehler mit der Nummer 53 aufgetreten.\r\nDie vorbereitete Datei ") + dokument() +
              QStringLiteral(" wurde nicht gefunden.\r\nDas Dokument konnte nicht archiviert werden.")},
         {"kein Datum", true, true, QStringLiteral("32.13.2007"), datum, format},
@@ -390,14 +395,13 @@ TEST_F(FlinkorTest, ArchivierenScheitertOhneEtwasZuSchreiben) {
     for (const Fall& fall : faelle) {
         SCOPED_TRACE(fall.name);
         core::LetzteDB_speichern(fall.archivWaehlen ? ort.dbDatei : QString());
-        QFile::remove(dokument());
-        if (fall.dokument) dokumentAnlegen();
+        dokumentAnlegen();
         std::optional<testhilfe::UiScript> start(std::in_place);
-        if (!fall.dokument) start->meldung(keinDokument(), 0, QStringLiteral("Kein Dokument"), ui::vbExclamation);
         Flinkor f;
         EXPECT_FALSE(start->offen());
         start.reset();
         f.show();
+        if (!fall.dokument) QFile::remove(dokument());
         box(f, 0);  // the template exists in every state
         if (fall.archivWaehlen) {
             box(f, 1)->setText(QStringLiteral("Müller"));
@@ -413,6 +417,9 @@ TEST_F(FlinkorTest, ArchivierenScheitertOhneEtwasZuSchreiben) {
         if (!fall.datum.isEmpty()) {
             EXPECT_EQ(f.focusWidget(), box(f, 3));
             EXPECT_EQ(box(f, 3)->text(), fall.datum);
+        }
+        if (!fall.dokument) {
+            for (int i : {2, 3, 4}) EXPECT_EQ(box(f, i)->text().toStdString(), "") << i;
         }
         EXPECT_TRUE(f.isVisible());
         EXPECT_TRUE(zeilen(ort).isEmpty());
@@ -530,6 +537,46 @@ TEST_F(FlinkorTest, AbbruchLegtDokumentInDenPapierkorb) {
     EXPECT_FALSE(s.offen());
     EXPECT_FALSE(f.isVisible());
     EXPECT_EQ(testhilfe::lies(dokument()), QByteArray("bleibt"));
+}
+
+// Without the prepared document there is nothing to file: after the
+// message at the start the boxes stay empty and take no typing, the
+// archive cannot be changed, "Archivieren" is off; "Abbruch" ends it.
+TEST_F(FlinkorTest, OhneDokumentKeineAblage) {
+    const Archivort ort = anlegen(QStringLiteral("Rechnung"));
+    core::LetzteDB_speichern(ort.dbDatei);
+    QFile::remove(dokument());
+    testhilfe::UiScript s;
+    s.meldung(keinDokument(), 0, QStringLiteral("Kein Dokument"), ui::vbExclamation);
+    Flinkor f;
+    EXPECT_FALSE(s.offen());
+    f.show();
+    f.activateWindow();
+    QCoreApplication::processEvents();
+    ASSERT_GE(f.findChildren<QLineEdit*>().size(), 5);
+    auto* archivieren = finde<QPushButton>(&f, QStringLiteral("xpButton4"));
+    EXPECT_FALSE(archivieren->isEnabled());
+    EXPECT_TRUE(finde<QPushButton>(&f, QStringLiteral("xpButton3"))->isEnabled());
+    EXPECT_FALSE(finde<QComboBox>(&f, QStringLiteral("Combo1"))->isEnabled());
+    for (int i = 1; i <= 4; ++i) {
+        SCOPED_TRACE(i);
+        QLineEdit* b = box(f, i);
+        EXPECT_FALSE(b->isEnabled());
+        // Clicked and typed into, with "x" (today in a date box) and digits:
+        // the keys go wherever the focus is, never into the box.
+        QTest::mouseClick(b, Qt::LeftButton);
+        EXPECT_NE(f.focusWidget(), b);
+        QTest::keyClicks(f.focusWidget() ? f.focusWidget() : static_cast<QWidget*>(&f), QStringLiteral("x12"));
+        EXPECT_EQ(b->text().toStdString(), "");
+    }
+    EXPECT_FALSE(finde<QPlainTextEdit>(&f, QStringLiteral("Text2"))->isEnabled());
+    testhilfe::klicke(&f, QStringLiteral("xpButton4"));
+    EXPECT_TRUE(f.isVisible());
+    for (int i = 1; i <= 4; ++i) EXPECT_EQ(box(f, i)->text().toStdString(), "") << i;
+    EXPECT_TRUE(zeilen(ort).isEmpty());
+    testhilfe::klicke(&f, QStringLiteral("xpButton3"));
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_EQ(s.meldungen().size(), 1u);
 }
 
 // The setting may name any path: only a regular file of the user who runs
