@@ -4,7 +4,6 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
-#include <QGroupBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextCursor>
@@ -19,6 +18,7 @@
 #include "platform/imaging/Bilddatei.h"
 #include "platform/ocr/Texterkennung.h"
 #include "platform/text/Error.h"
+#include "platform/log/Protokoll.h"
 #include "platform/ui/LangeArbeit.h"
 #include "platform/ui/Ui.h"
 
@@ -88,20 +88,6 @@ namespace {
 
 QString arbeitsdatei() { return QDir(core::tempOrdner()).filePath(QStringLiteral("konvert.tif")); }
 
-// The wait frame at the top of the page, clear of the progress dialog in
-// the middle.
-void rahmenZeigen(QWidget& form, QGroupBox& rahmen, const QWidget& seite) {
-    // Over the page image: not see-through.
-    rahmen.setAutoFillBackground(true);
-    const QSize titel = rahmen.minimumSizeHint();
-    rahmen.resize(std::max(titel.width() + 24, 300), std::max(titel.height(), rahmen.fontMetrics().height()) + 12);
-    const QRect s(seite.mapTo(&form, QPoint(0, 0)), seite.size());
-    rahmen.move(std::max(0, s.center().x() - rahmen.width() / 2), s.top() + 8);
-    rahmen.show();
-    rahmen.raise();
-    form.repaint();
-}
-
 }  // namespace
 
 QList<Erkennungsseite> Bildanzeige::Erkennungsseiten() {
@@ -154,7 +140,8 @@ void Bildanzeige::Volltext_erkennen() {
     ocrLaeuft_ = true;
     const QString vorher = text3_->toPlainText();
     sanduhr(true);
-    rahmenZeigen(*this, *frame5_, *lead1_);
+    // The progress dialog is the one display of the reading; the wait frame
+    // beside it stays hidden (it looked like a second, empty bar).
     text3_->clear();
     try {
         if (!lead1_->isHidden() && lead1_->hatBitmap()) {
@@ -168,13 +155,11 @@ void Bildanzeige::Volltext_erkennen() {
     } catch (const platform::Error& e) {
         // Without an engine the box keeps what it held.
         if (e.number() == platform::ocr::err::KeineSprachdaten) text3_->setPlainText(vorher);
-        frame5_->hide();
         mauszeigerZuruecksetzen();
         ocrLaeuft_ = false;
         MsgBox(kTexterkennungFehler, vbExclamation, e.description());
         return;
     }
-    frame5_->hide();
     sanduhr(false);
     QApplication::clipboard()->clear();
     ocrLaeuft_ = false;
@@ -190,11 +175,7 @@ void Bildanzeige::Zonentext_erkennen() {
     const int feld = globFokusFeld;
     try {
         std::optional<QString> text = QString();
-        if (lead2_->hatBitmap()) {
-            rahmenZeigen(*this, *frame5_, *lead1_);
-            text = Bild_erkennen(this, lead2_->vollesBild(), arbeitsdatei());
-            frame5_->hide();
-        }
+        if (lead2_->hatBitmap()) text = Bild_erkennen(this, lead2_->vollesBild(), arbeitsdatei());
         if (text) {
             if (feld >= 1 && feld <= 95 && feld < text1_.size()) {
                 QLineEdit* box = text1_[feld];
@@ -211,7 +192,7 @@ void Bildanzeige::Zonentext_erkennen() {
         }
     } catch (...) {
         // A zone that cannot be read leaves the box as it was.
-        frame5_->hide();
+        platform::log::verschluckt("Zone erkennen");
     }
     core::globUebergabe.clear();
     mauszeigerZuruecksetzen();

@@ -6,7 +6,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
@@ -259,13 +261,14 @@ TEST_F(Texterkennung, AbbrechenSpeichertOhneVolltext) {
     auto* form = oeffnen();
     ASSERT_NE(form, nullptr);
     tippe(form, "Text1(1)", "Abbruch");
-    bool gesehen = false, modal = false;
+    bool allein = false, modal = false;
     QTimer takt;
     QObject::connect(&takt, &QTimer::timeout, form, [&] {
         QWidget* dialog = platform::ui::langeArbeitDialog();
         if (!dialog) return;
         takt.stop();
-        gesehen = finde<QGroupBox>(form, "Frame5")->isVisible();
+        // The dialog alone shows the reading: no wait frame beside it.
+        allein = !finde<QGroupBox>(form, "Frame5")->isVisible();
         modal = QApplication::activeModalWidget() == dialog;
         fensterklick(finde<QPushButton>(form, "xpButton2"));
         fensterklick(finde<QPushButton>(dialog, "Abbrechen"));
@@ -273,11 +276,57 @@ TEST_F(Texterkennung, AbbrechenSpeichertOhneVolltext) {
     takt.start(20);
     ui.meldung(kEndeFrage, platform::ui::vbNo);
     klicke(form, "xpButton2");
-    EXPECT_TRUE(gesehen);
+    EXPECT_TRUE(allein);
     EXPECT_TRUE(modal);
     EXPECT_FALSE(ui.offen());
     EXPECT_EQ(datensaetze(), 1);
     EXPECT_EQ(volltext(static_cast<long>(core::globDocID)).toString(), "");
+}
+
+// A 600 dpi colour page saved with recognition shows one progress display:
+// the progress dialog, no second bar or wait frame beside it.
+TEST_F(Texterkennung, EineFortschrittsanzeigeBeimSpeichern) {
+    QFile::remove(imPostkorb("brief.tif"));
+    {
+        const QImage brief = seite();
+        QImage farbig(brief.width() * 2, brief.height() * 2, QImage::Format_RGB32);
+        farbig.setDotsPerMeterX(23622);  // 600 dpi
+        farbig.setDotsPerMeterY(23622);
+        farbig.fill(QColor(0xFF, 0xF4, 0xD6));
+        QPainter p(&farbig);
+        p.fillRect(0, 0, farbig.width(), 60, QColor(0x2F, 0x6D, 0xC0));
+        p.drawImage(farbig.rect(), brief);
+        p.end();
+        platform::imaging::speichern(farbig, imPostkorb("farbe600.tif"), platform::imaging::code::TiffLzw, 24, 0, 0);
+    }
+    testhilfe::UiScript ui;
+    auto* form = oeffnen();
+    ASSERT_NE(form, nullptr);
+    tippe(form, "Text1(1)", "Farbseite");
+    QStringList anzeigen;
+    bool gesehen = false;
+    QTimer takt;
+    QObject::connect(&takt, &QTimer::timeout, form, [&] {
+        QWidget* dialog = platform::ui::langeArbeitDialog();
+        // Once the dialog has become visible.
+        if (!dialog || !dialog->isVisible() || dialog->windowOpacity() < 1.0) return;
+        takt.stop();
+        gesehen = true;
+        for (QWidget* w : QApplication::allWidgets()) {
+            if (!w->isVisible() || w->window()->windowOpacity() <= 0.0) continue;
+            const bool balken = qobject_cast<QProgressBar*>(w) != nullptr;
+            const bool rahmen = w->objectName() == QLatin1String("Frame5") || w->objectName() == QLatin1String("Frame1");
+            if (balken || rahmen)
+                anzeigen << w->window()->objectName() + QLatin1Char('/') + w->objectName();
+        }
+    });
+    takt.start(20);
+    ui.meldung(kEndeFrage, platform::ui::vbNo);
+    klicke(form, "xpButton2");
+    EXPECT_TRUE(gesehen);
+    EXPECT_EQ(anzeigen, QStringList{QStringLiteral("LangeArbeit/Fortschritt")});
+    EXPECT_FALSE(ui.offen());
+    EXPECT_EQ(datensaetze(), 1);
 }
 
 // A message box that a timer opens while the page is read (the main
@@ -290,8 +339,8 @@ TEST_F(Texterkennung, MeldungWaehrendDerErkennungLaesstSichBeantworten) {
     bool beantwortet = false;
     QTimer takt;
     QObject::connect(&takt, &QTimer::timeout, form, [&] {
-        // While the wait frame shows, the page is being read.
-        if (!finde<QGroupBox>(form, "Frame5")->isVisible()) return;
+        // While the progress dialog is up, the page is being read.
+        if (!platform::ui::langeArbeitDialog()) return;
         takt.stop();
         QMessageBox box(QMessageBox::Warning, QStringLiteral("Hinweis"), QStringLiteral("Der Postkorb fehlt."),
                         QMessageBox::Ok, form);
