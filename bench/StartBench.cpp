@@ -7,6 +7,15 @@
 // prints each run, both medians, the ratio of each run, their median and
 // range; the program should stay within 2 times. BENCH_STARTS=n for another
 // number of runs (default 9).
+//
+// Then the program's end on an idle desk (the tip of the day turned off):
+// each run starts Belegarium, logs in with the installation's default
+// account through its login window, waits a second once the start is over
+// and chooses "Programm beenden" (its question answered "Ja"); timed from that choice until the
+// process has ended, against the program's own start in the same run (from
+// the process's start until the main window is drawn). Prints each run, the
+// end's median and range in seconds (it should stay within 0.5 s) and the
+// ratio's median and range.
 #include <QByteArray>
 #include <QDir>
 #include <QElapsedTimer>
@@ -55,6 +64,65 @@ QProcessEnvironment umgebung() {
     return u;
 }
 
+// A key of the program folder's Installation.ini, as it stands there.
+QString installation(const QString& schluessel) {
+    QFile f(QDir(programmordner()).filePath(QStringLiteral("Installation.ini")));
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    for (QByteArray z : f.readAll().split('\n')) {
+        z = z.trimmed();
+        const qsizetype gleich = z.indexOf('=');
+        if (gleich > 0 && QString::fromLatin1(z.left(gleich)).trimmed().compare(schluessel, Qt::CaseInsensitive) == 0)
+            return QString::fromLatin1(z.mid(gleich + 1));
+    }
+    return {};
+}
+
+struct Ende {
+    double start = -1;  // process start until the main window is drawn
+    double ende = -1;   // "Programm beenden" until the process has ended
+};
+
+Ende programmende(const QString& programm, QProcessEnvironment umgebung) {
+    umgebung.remove(QStringLiteral("BELEGARIUM_STARTMESSUNG"));
+    umgebung.insert(QStringLiteral("BELEGARIUM_ENDMESSUNG"), QStringLiteral("1"));
+    // Message boxes are answered with their default button ("Ja" to the end's question).
+    umgebung.insert(QStringLiteral("BELEGARIUM_MELDUNGSPROTOKOLL"), ordner().filePath(QStringLiteral("meldungen.txt")));
+    QProcess p;
+    p.setProcessEnvironment(umgebung);
+    p.setProcessChannelMode(QProcess::SeparateChannels);
+    p.setStandardErrorFile(QProcess::nullDevice());
+    Ende e;
+    QElapsedTimer uhr;
+    uhr.start();
+    p.start(programm, {});
+    if (!p.waitForStarted(30000)) return e;
+    p.write((installation(QStringLiteral("Standardbenutzer")) + QLatin1Char('\n') +
+             installation(QStringLiteral("Startkennwort")) + QLatin1Char('\n'))
+                .toUtf8());
+    QByteArray ausgabe;
+    while (!ausgabe.contains("bereit") && p.waitForReadyRead(60000)) ausgabe += p.readAllStandardOutput();
+    if (!ausgabe.contains("bereit")) {
+        p.kill();
+        p.waitForFinished(5000);
+        return e;
+    }
+    // The start until the program's own event loop runs, the main window shown.
+    e.start = static_cast<double>(uhr.nsecsElapsed()) / 1e9;
+    // An idle desk: what the start set going has settled.
+    p.waitForFinished(1000);
+    if (p.state() != QProcess::Running) return e;
+    QElapsedTimer ende;
+    ende.start();
+    p.write("beenden\n");
+    if (!p.waitForFinished(60000)) {
+        p.kill();
+        p.waitForFinished(5000);
+        return e;
+    }
+    e.ende = static_cast<double>(ende.nsecsElapsed()) / 1e9;
+    return e;
+}
+
 int starts() {
     const int n = qEnvironmentVariableIntValue("BENCH_STARTS");
     return n > 0 ? n : 9;
@@ -98,5 +166,44 @@ int main() {
     std::printf("%-40s Belegarium %8.3f s   leerer Qt-Dialog %8.3f s   Faktor Median %.2f, Bereich %.2f - %.2f\n",
                 "bis zum gezeigten Anmeldefenster (Median)", bench::median(v.programm), bench::median(v.boden),
                 v.faktor(), v.kleinster(), v.groesster());
+
+    // An idle desk: the tip of the day, which a fresh folder shows at the
+    // start, turned off as a user does it.
+    {
+        QFile ini(QDir(programmordner()).filePath(QStringLiteral("Archiv.ini")));
+        if (ini.open(QIODevice::ReadWrite)) {
+            QByteArray inhalt = ini.readAll();
+            if (inhalt.contains("ShowAtStartup=1")) inhalt.replace("ShowAtStartup=1", "ShowAtStartup=0");
+            else if (const qsizetype t = inhalt.indexOf("[Tipps]\r\n"); t >= 0) inhalt.insert(t + 9, "ShowAtStartup=0\r\n");
+            else inhalt += "\r\n[Tipps]\r\nShowAtStartup=0\r\n";
+            ini.resize(0);
+            ini.write(inhalt);
+        }
+    }
+    if (installation(QStringLiteral("Startkennwort")).isEmpty()) {
+        std::fprintf(stderr, "kein Startkennwort in Installation.ini\n");
+        return 1;
+    }
+    if (programmende(programm, u).ende < 0) {
+        std::fprintf(stderr, "Programmende nicht gemessen\n");
+        return 1;
+    }
+    std::printf("\n%-6s %14s %14s %8s\n", "Lauf", "Ende s", "Start s", "Faktor");
+    bench::Vergleich ende;
+    for (int lauf = 1; lauf <= starts(); ++lauf) {
+        const Ende e = programmende(programm, u);
+        if (e.ende < 0) {
+            std::fprintf(stderr, "Programmende nicht gemessen\n");
+            return 1;
+        }
+        std::printf("%-6d %14.3f %14.3f %8.2f\n", lauf, e.ende, e.start, e.ende / e.start);
+        ende.lauf(e.ende, e.start);
+    }
+    std::printf("%-40s Ende %8.3f s (Bereich %.3f - %.3f s)   eigener Start %8.3f s   Faktor Median %.2f, "
+                "Bereich %.2f - %.2f\n",
+                "von \"Programm beenden\" bis zum Prozessende (Median)", bench::median(ende.programm),
+                *std::min_element(ende.programm.begin(), ende.programm.end()),
+                *std::max_element(ende.programm.begin(), ende.programm.end()), bench::median(ende.boden),
+                ende.faktor(), ende.kleinster(), ende.groesster());
     return 0;
 }

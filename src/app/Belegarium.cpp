@@ -1,7 +1,12 @@
 // Belegarium: start-up, login, then the main window's event loop.
+#include <QAction>
 #include <QApplication>
 #include <QEvent>
 #include <QFile>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <cstdio>
@@ -39,6 +44,63 @@ public:
         }
         return false;
     }
+};
+
+// BELEGARIUM_ENDMESSUNG=1 (bench/StartBench.cpp times the program's end):
+// at the login window's first picture the user ID and the password are read
+// as two lines from standard input, typed into its boxes and "OK" clicked;
+// once the start is over and the program's own event loop runs with the main
+// window shown, it writes "bereit", and a line "beenden" on standard input
+// then chooses "Programm beenden" in its menu, as a user does. The password
+// is checked as any typed one.
+class Endmessung final : public QObject {
+    // One line of standard input, byte by byte: nothing after it is taken.
+    static QString zeileLesen() {
+        QByteArray z;
+        char c = 0;
+        while (z.size() < 256 && ::read(STDIN_FILENO, &c, 1) == 1 && c != '\n') z += c;
+        return QString::fromUtf8(z);
+    }
+
+public:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() != QEvent::Paint || !o->isWidgetType()) return false;
+        auto* w = static_cast<QWidget*>(o);
+        if (!angemeldet_ && w->objectName() == QLatin1String("frmLogin")) {
+            angemeldet_ = true;
+            QPointer<QWidget> login(w);
+            QTimer::singleShot(0, this, [login] {
+                if (!login) return;
+                const QString benutzer = zeileLesen(), kennwort = zeileLesen();
+                if (auto* t = login->findChild<QLineEdit*>(QStringLiteral("Text1"))) t->setText(benutzer);
+                if (auto* t = login->findChild<QLineEdit*>(QStringLiteral("Text2"))) t->setText(kennwort);
+                if (auto* k = login->findChild<QPushButton*>(QStringLiteral("xpButton2"))) k->click();
+            });
+        }
+        return false;
+    }
+
+    // Called once the program's own event loop runs, the start behind it.
+    void bereit() {
+        QWidget* haupt = nullptr;
+        for (QWidget* t : QApplication::topLevelWidgets())
+            if (t->objectName() == QLatin1String("frmMDI") && t->isVisible()) haupt = t;
+        if (!haupt) return;
+        std::fputs("bereit\n", stdout);
+        std::fflush(stdout);
+        auto* melder = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, this);
+        connect(melder, &QSocketNotifier::activated, this, [melder, haupt = QPointer<QWidget>(haupt)] {
+            char zeile[64] = {};
+            const ssize_t n = ::read(STDIN_FILENO, zeile, sizeof zeile - 1);
+            if (n <= 0 || !QByteArray(zeile, static_cast<int>(n)).startsWith("beenden")) return;
+            melder->setEnabled(false);
+            if (!haupt) return;
+            if (auto* a = haupt->findChild<QAction*>(QStringLiteral("mnuFile(5)"))) a->trigger();
+        });
+    }
+
+private:
+    bool angemeldet_ = false;
 };
 
 // The windows after the login, with the libraries of OCR, scanning, mail,
@@ -115,11 +177,15 @@ int main(int argc, char** argv) {
     Startmessung startmessung;
     if (qEnvironmentVariableIsSet("BELEGARIUM_STARTMESSUNG")) app.installEventFilter(&startmessung);
 
+    Endmessung endmessung;
+    if (qEnvironmentVariableIsSet("BELEGARIUM_ENDMESSUNG")) app.installEventFilter(&endmessung);
+
     Fensterlader fensterlader;
     app.installEventFilter(&fensterlader);
     core::setzeFensterLader([&fensterlader] { fensterlader.laden(); });
     if (!core::Programmstart()) return 0;
     QApplication::setQuitOnLastWindowClosed(true);
+    if (qEnvironmentVariableIsSet("BELEGARIUM_ENDMESSUNG")) QTimer::singleShot(0, &endmessung, &Endmessung::bereit);
     const int ergebnis = QApplication::exec();
     core::Instanz_freigeben();
     return ergebnis;

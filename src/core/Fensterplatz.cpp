@@ -89,6 +89,8 @@ void Viewer_platzieren(QMdiArea& flaeche, QMdiSubWindow& sub, bool gespeichert) 
 
     QList<QRect> frei = gespeichert ? QList<QRect>() : Trefferliste_belegt(flaeche);
     if (frei.isEmpty()) {
+        // A stored place alone is taken as it is.
+        if (gespeichert && andere.isEmpty()) return;
         // No list to keep free: the window keeps its size, inside the work area.
         const QPoint anfang = eingepasst(sub.pos(), soll);
         QPoint ecke = anfang;
