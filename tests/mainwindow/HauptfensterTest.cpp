@@ -576,8 +576,15 @@ TEST_F(FenstermanagerHauptfenster, AuswahlfensterInDerMitteDesHauptfensters) {
     ASSERT_TRUE(QDir().mkpath(ordner.datei(QStringLiteral("Postkorb"))));
     auto* mdi = laden();
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return mdi->frameGeometry() != mdi->geometry(); }));
+        // Framed and maximised by the window manager, as a user finds it.
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return mdi->frameGeometry() != mdi->geometry() &&
+                   mdi->frameGeometry().width() >= mdi->screen()->availableGeometry().width();
+        }));
     }
+    // Windows earlier tests left open would move a new one on by a step.
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != mdi && w->isVisible()) w->hide();
     core::globRechtSuchen = true;
     struct Fall {
         const char* knopf;
