@@ -93,11 +93,19 @@ void vorhandenPruefen(const QString& path) {
                                              "Verwalter des Archivordners, sie Ihnen zu geben."));
 }
 
-bool hasPlainHeader(const QString& path) {
+// The file's first 16 bytes (the plain header or a keyed file's salt),
+// read through the hold's own handle where this process holds the file: a
+// handle of its own, closed again, would drop the engine's locks that other
+// connections of this process hold on it.
+QByteArray dateikopf(const QString& canonical, const QString& path) {
+    QByteArray kopf = kopfLesen(canonical, kSaltSize);
+    if (!kopf.isNull()) return kopf;
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return false;
-    return f.read(16) == QByteArray("SQLite format 3\0", 16);
+    return f.open(QIODevice::ReadOnly) ? f.read(kSaltSize) : QByteArray();
 }
+
+bool hasPlainHeader(const QByteArray& kopf) { return kopf == QByteArray("SQLite format 3\0", 16); }
+
 
 // The file as an SQLite URI. Read only, it still takes the engine's locks:
 // another desk may be writing it, and a reader without them would see half
@@ -192,11 +200,7 @@ std::shared_ptr<DatabaseImpl> openImpl(const QString& path, const QString& passw
         gewoehnlicheDateiPruefen(fi, path);
         if (!fi.isReadable()) keinLeserecht(path);
         if (fi.size() == 0) fehler(err::UnrecognizedFormat, path);
-        plain = hasPlainHeader(abs);
-        if (!plain && password.isEmpty()) fehler(err::NotValidPassword);
     }
-    // A file without a password opens with any password, as in Jet.
-    const bool keyed = !password.isEmpty() && (create || !plain);
 
     auto impl = std::make_shared<DatabaseImpl>();
     // Held open before the engine reads it: a file that another program
@@ -211,6 +215,13 @@ std::shared_ptr<DatabaseImpl> openImpl(const QString& path, const QString& passw
     // between two steps of the work.
     const bool alsTeilDerArbeit = impl->halt && !ohneSperre(*impl->halt);
     if (!impl->halt && halten) impl->halt = gemeinsamHalten(kanonisch, busyTimeoutMs);
+    const QByteArray kopf = create ? QByteArray() : dateikopf(kanonisch, abs);
+    if (!create) {
+        plain = hasPlainHeader(kopf);
+        if (!plain && password.isEmpty()) fehler(err::NotValidPassword);
+    }
+    // A file without a password opens with any password, as in Jet.
+    const bool keyed = !password.isEmpty() && (create || !plain);
     // CREATE lets ATTACH make a new file (compaction); the URI's mode keeps
     // the main file from being created on open.
     int flags = SQLITE_OPEN_URI |
@@ -225,7 +236,7 @@ std::shared_ptr<DatabaseImpl> openImpl(const QString& path, const QString& passw
     QByteArray salt;
     if (keyed) {
         impl->key = password.toUtf8();
-        salt = create ? newSalt() : fileSalt(abs);
+        salt = create ? newSalt() : kopf.size() == kSaltSize ? kopf : QByteArray();
         KeyText k = keyFor(impl->key, salt);
         sqlite3_key(impl->db, k.data(), k.size());
         rawExec(impl->db, "PRAGMA cipher_page_size = 16384");
@@ -568,14 +579,15 @@ void Database::attach(const QString& path, const QString& alias) {
     gewoehnlicheDateiPruefen(fi, path);
     if (!fi.isReadable()) keinLeserecht(path);
     if (fi.size() == 0) fehler(err::UnrecognizedFormat, path);
-    const bool keyed = impl_->encrypted && !hasPlainHeader(fi.absoluteFilePath());
-    const QByteArray salt = keyed ? fileSalt(fi.absoluteFilePath()) : QByteArray();
-    if (!impl_->encrypted && !hasPlainHeader(fi.absoluteFilePath())) fehler(err::NotValidPassword);
     const QByteArray qa = jet::quoteIdent(alias).toUtf8();
     const QString kanonisch = canonicalPath(fi.absoluteFilePath());
     std::shared_ptr<Halt> halt;
     if (auto it = impl_->unter.find(kanonisch); it != impl_->unter.end()) halt = mitHalten(*it);
     else halt = gemeinsamHalten(kanonisch, busyTimeoutMs);
+    const QByteArray kopf = dateikopf(kanonisch, fi.absoluteFilePath());
+    const bool keyed = impl_->encrypted && !hasPlainHeader(kopf);
+    const QByteArray salt = keyed && kopf.size() == kSaltSize ? kopf : QByteArray();
+    if (!impl_->encrypted && !hasPlainHeader(kopf)) fehler(err::NotValidPassword);
     {
         Stmt st(*impl_, "ATTACH ? AS " + qa + " KEY ?");
         QByteArray uri = fileUri(fi.absoluteFilePath(), false, impl_->readOnly);

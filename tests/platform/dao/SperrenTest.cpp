@@ -681,6 +681,48 @@ TEST_F(DaoSperren, GeloeschteSperrdateiLaesstKeineArbeitNebenDemHalter) {
     EXPECT_EQ(namen(), (QStringList{QStringLiteral("erster"), QStringLiteral("kind")}));
 }
 
+// Another connection of this program opening or attaching a file that a
+// write transaction holds leaves that transaction's engine locks in place
+// (a handle opened and closed on the file would drop them for the whole
+// process, and another program could write in the middle of it).
+TEST_F(DaoSperren, ZweiteVerbindungLaesstDieSperrenDerErstenStehen) {
+    const QString daten = dir_.filePath(QStringLiteral("DATEN.DAT"));
+    {
+        Database d = createDatabase(daten, kKennwort);
+        daotest::tabelleMitNamen(d, QStringLiteral("Dokumente"), {});
+    }
+    createDatabase(dir_.filePath(QStringLiteral("ANDERE.mdb")), kKennwort).close();
+    // Whether another process sees the engine's write lock on the file.
+    const auto gesperrt = [](const QString& datei) {
+        Kind k([datei](Kind& ich) {
+            const int fd = ::open(QFile::encodeName(datei).constData(), O_RDONLY);
+            struct flock fl {};
+            fl.l_type = F_WRLCK;
+            fl.l_whence = SEEK_SET;
+            fl.l_start = 0x40000001;  // the engine's reserved byte
+            fl.l_len = 1;
+            ich.sage(fd >= 0 && ::fcntl(fd, F_GETLK, &fl) == 0 && fl.l_type != F_UNLCK ? "gesperrt" : "frei");
+            return 0;
+        });
+        return k.naechste();
+    };
+    for (const bool anhaengen : {false, true}) {
+        SCOPED_TRACE(anhaengen ? "angehängt" : "geöffnet");
+        Database a = openDatabase(datei_, kKennwort);
+        a.attach(daten, QStringLiteral("daten"));
+        a.beginTrans();
+        a.execute(QStringLiteral("INSERT INTO Archivdaten (Name) VALUES ('a')"));
+        a.execute(QStringLiteral("INSERT INTO daten.Dokumente (Name) VALUES ('a')"));
+        ASSERT_EQ(gesperrt(datei_), "gesperrt");
+        ASSERT_EQ(gesperrt(daten), "gesperrt");
+        Database b = openDatabase(anhaengen ? dir_.filePath(QStringLiteral("ANDERE.mdb")) : datei_, kKennwort);
+        if (anhaengen) b.attach(daten, QStringLiteral("daten"));
+        EXPECT_EQ(gesperrt(datei_), "gesperrt");
+        EXPECT_EQ(gesperrt(daten), "gesperrt");
+        a.rollback();
+    }
+}
+
 // A document store marked by a newer program is refused when it is attached,
 // as a main file is.
 TEST_F(DaoSperren, NeueresFormatEinerAngehaengtenDateiWirdAbgewiesen) {

@@ -110,6 +110,10 @@ std::shared_ptr<Halt> alleinHalten(const QString& canonical);
 std::shared_ptr<Halt> mitHalten(const std::shared_ptr<Halt>& unter);
 // Whether a connection of another process has the file open now (tests).
 bool gehaltenVonAnderen(const QString& canonical);
+// The first `laenge` bytes of a file this process holds, read through the
+// hold's own handle (never one opened and closed beside the engine's);
+// null when it holds no handle on it.
+QByteArray kopfLesen(const QString& canonical, int laenge);
 // A holder whose side file was deleted or replaced takes its hold again on
 // the one at the path (before each write transaction).
 void haltErneuern(const QString& canonical);

@@ -508,6 +508,17 @@ bool gehaltenVonAnderen(const QString& canonical) {
     return anderer || datenbankGehalten(canonical);
 }
 
+QByteArray kopfLesen(const QString& canonical, int laenge) {
+    std::lock_guard g(mutex);
+    auto it = eintraege.find(canonical);
+    if (it == eintraege.end() || it->datenbank < 0) return {};
+    QByteArray b(laenge, '\0');
+    const ssize_t n = ::pread(it->datenbank, b.data(), size_t(laenge), 0);
+    if (n < 0) return {};
+    b.resize(n);
+    return b;
+}
+
 void haltErneuern(const QString& canonical) {
     std::lock_guard g(mutex);
     if (auto it = eintraege.find(canonical); it != eintraege.end()) auffrischen(canonical, *it);
