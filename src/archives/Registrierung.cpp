@@ -1,5 +1,9 @@
 #include "archives/Registrierung.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QFile>
 #include <QFileInfo>
 #include <QStorageInfo>
 
@@ -49,13 +53,42 @@ Dateiteile Pfad_zerlegen(const QString& pfad) {
     return t;
 }
 
-bool fSchreibgeschuetzt(const QString& datei) {
+namespace {
+
+// Why this user cannot change the archive of `datei`: its files (the
+// database and the document store beside it) and its folder (the engine
+// makes its journals there); empty when nothing stops it.
+QString schreibschutz(const QString& datei) {
     const QFileInfo i(datei);
-    if (!i.exists()) return false;
+    if (!i.exists()) return {};
+    if (QStorageInfo(i.absolutePath()).isReadOnly())
+        return QStringLiteral("Der Datenträger des Ordners '%1' ist schreibgeschützt.").arg(i.absolutePath());
+    const QString daten = datenDatZu(i.absoluteFilePath());
+    QStringList dateien{i.absoluteFilePath()};
+    if (QFileInfo::exists(daten)) dateien << daten;
     // The attribute is the file's own flag: no write permission for anyone
-    // (also for root), or a medium mounted read-only.
+    // (also for root, whom the system lets write anything).
     const auto schreiben = QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
-    return !(i.permissions() & schreiben) || QStorageInfo(i.absolutePath()).isReadOnly();
+    for (const QString& d : dateien)
+        if (!(QFileInfo(d).permissions() & schreiben))
+            return QStringLiteral("Die Datei '%1' ist schreibgeschützt.").arg(d);
+    for (const QString& d : dateien)
+        if (::faccessat(AT_FDCWD, QFile::encodeName(d).constData(), W_OK, AT_EACCESS) != 0)
+            return QStringLiteral("Ihnen fehlt die Schreibberechtigung für die Datei '%1'.").arg(d);
+    if (::faccessat(AT_FDCWD, QFile::encodeName(i.absolutePath()).constData(), W_OK | X_OK, AT_EACCESS) != 0)
+        return QStringLiteral("Ihnen fehlt die Schreibberechtigung für den Ordner '%1'.").arg(i.absolutePath());
+    return {};
+}
+
+}  // namespace
+
+bool fSchreibgeschuetzt(const QString& datei) { return !schreibschutz(datei).isEmpty(); }
+
+QString Schreibschutz_grund(const QString& datei) { return schreibschutz(datei); }
+
+QString mitSchreibschutzgrund(const QString& meldung, const QString& datei) {
+    const QString g = schreibschutz(datei);
+    return g.isEmpty() ? meldung : meldung + platform::text::vbCrLf + g;
 }
 
 void Registrierung_anfuegen(const QString& verwaltungMdb, const QString& kennwort, const QString& suchpfad,

@@ -47,8 +47,16 @@ void Demoarchiv_eintragen(const QString& programmordner, const QString& verwaltu
 // above). Failures are passed over.
 void Demoarchiv_registrieren();
 
-// The read-only attribute: no write permission on the file, or a read-only
-// medium (CD/DVD).
+// Whether this user cannot change the archive: its database file or the
+// DATEN.DAT beside it carries the read-only attribute (no write permission
+// for anyone) or lies on a read-only medium (CD/DVD), or this user may not
+// write them or their folder.
 bool fSchreibgeschuetzt(const QString& datei);
+// For the refusal of a read-only archive: the file (or folder) and what
+// keeps this user from writing it; empty when nothing does.
+QString Schreibschutz_grund(const QString& datei);
+// The refusal's own text, and on a line of its own that reason where there
+// is one.
+QString mitSchreibschutzgrund(const QString& meldung, const QString& datei);
 
 }  // namespace archives

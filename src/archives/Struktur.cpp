@@ -174,7 +174,9 @@ QString Aenderbares_Archiv(const Registereintrag& a, dao::Owner eigener, bool* m
     dao::closeAll(eigener);
     const QString pfad = imOrdner(a.suchpfad, a.name + QStringLiteral(".mdb"));
     if (QFileInfo::exists(pfad) && fSchreibgeschuetzt(pfad)) {
-        MsgBox(QStringLiteral("Die Datenbank ist schreibgeschützt und kann nicht verändert werden."), vbExclamation,
+        MsgBox(mitSchreibschutzgrund(
+                   QStringLiteral("Die Datenbank ist schreibgeschützt und kann nicht verändert werden."), pfad),
+               vbExclamation,
                QStringLiteral("Schreibgeschützte Datenbank"));
         return {};
     }

@@ -66,7 +66,11 @@ QString temporaererName(const QString& pfad) {
 void ersetzbarPruefen(const QString& pfad) {
     const QFileInfo fi(pfad);
     const QFileInfo ordner(fi.absolutePath());
-    if (fSchreibgeschuetzt(pfad)) dao::fehler(dao::err::ReadOnly, pfad);
+    if (fSchreibgeschuetzt(pfad))
+        throw Error(dao::err::ReadOnly, dao::beschreibung(dao::err::ReadOnly) + QLatin1Char(' ') +
+                                            Schreibschutz_grund(pfad) +
+                                            QStringLiteral(" Die Datei '%1' kann so nicht komprimiert werden.")
+                                                .arg(pfad));
     const auto ohneRecht = [&](const QString& was) {
         return Error(dao::err::ReadOnly, dao::beschreibung(dao::err::ReadOnly) +
                                              QStringLiteral(" Ihnen fehlt die Schreibberechtigung für %1; ohne sie "
@@ -397,7 +401,8 @@ void Wartung::analysieren() {
         return;
     }
     if (fSchreibgeschuetzt(datei)) {
-        MsgBox(QStringLiteral("Bei schreibgeschützten Archiven (CD/DVD) ist eine Wartung nicht möglich. "),
+        MsgBox(mitSchreibschutzgrund(
+                   QStringLiteral("Bei schreibgeschützten Archiven (CD/DVD) ist eine Wartung nicht möglich. "), datei),
                vbExclamation, QStringLiteral("Abbruch"));
         return;
     }

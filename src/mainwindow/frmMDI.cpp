@@ -845,9 +845,11 @@ bool frmMDI::Archivbefehl_pruefen(Archivbefehl befehl) {
         if (!datei()) return false;
         trefferlisteVerbergen();
         if (core::globSchreibgeschuetzt)
-            return melden(QStringLiteral("Die ausgewählte Datenbank ist schreibgeschützt.\r\n"
-                                         "Sie befindet sich möglicherweise auf CD-ROM oder DVD.\r\n"
-                                         "Es können keine Daten hinzugefügt werden."),
+            return melden(archives::mitSchreibschutzgrund(
+                              QStringLiteral("Die ausgewählte Datenbank ist schreibgeschützt.\r\n"
+                                             "Sie befindet sich möglicherweise auf CD-ROM oder DVD.\r\n"
+                                             "Es können keine Daten hinzugefügt werden."),
+                              core::globDBDatei),
                           QStringLiteral("Datenbank schreibgeschützt"));
         showMaximized();
         core::fAlleFensterSchliessen();
@@ -863,8 +865,10 @@ bool frmMDI::Archivbefehl_pruefen(Archivbefehl befehl) {
             trefferlisteVerbergen();
             if (!datei()) return false;
             if (archives::globAenderungsmodus && core::globSchreibgeschuetzt)
-                return melden(QStringLiteral("Bei schreibgeschützten Archiven (CD/DVD) können Datensätze nicht "
-                                             "geändert werden. "),
+                return melden(archives::mitSchreibschutzgrund(
+                                  QStringLiteral("Bei schreibgeschützten Archiven (CD/DVD) können Datensätze nicht "
+                                                 "geändert werden. "),
+                                  core::globDBDatei),
                               QStringLiteral("Abbruch"));
             if (istMail(core::globDatenbanktyp))
                 return melden(QStringLiteral("Mailarchive können nicht mehr geändert werden. "),
@@ -892,8 +896,10 @@ bool frmMDI::Archivbefehl_pruefen(Archivbefehl befehl) {
                                          "Bitte wählen Sie ein anderes Archiv aus."),
                           QStringLiteral("Fehler"));
         if (core::globSchreibgeschuetzt)
-            return melden(QStringLiteral("Bei schreibgeschützten Mailarchiven (CD/DVD) können keine Daten "
-                                         "hinzugefügt werden. "),
+            return melden(archives::mitSchreibschutzgrund(
+                              QStringLiteral("Bei schreibgeschützten Mailarchiven (CD/DVD) können keine Daten "
+                                             "hinzugefügt werden. "),
+                              core::globDBDatei),
                           QStringLiteral("Abbruch"));
         return true;
     }

@@ -109,6 +109,42 @@ protected:
     QString ordner_, datei_, daten_;
 };
 
+// Whether an archive is read-only is asked for the user at the desk: a
+// desk whose user may not write the archive's files or folder (0644 of
+// another account) is told so, naming the file or folder; one that may
+// write them (the owner, a member of a group-writable folder) is not.
+TEST_F(ZweiBenutzer, SchreibschutzGiltFuerDenBenutzerAmArbeitsplatz) {
+    anlegen(QStringLiteral("022"));
+    const QString archivordner = QFileInfo(datei_).absolutePath();
+    struct Fall {
+        const char* was;
+        mode_t archiv, daten, ordner;
+        uid_t wer;
+        QString erwartet;  // "nein", or the path "ja" names
+    };
+    const std::vector<Fall> faelle = {
+        {"Dateien 0644 eines anderen", 0644, 0644, 02775, kB, datei_},
+        {"DATEN.DAT 0644 eines anderen", 0664, 0644, 02775, kB, daten_},
+        {"Ordner ohne Schreibrecht der Gruppe", 0664, 0664, 02755, kB, archivordner},
+        {"alles für die Gruppe beschreibbar", 0664, 0664, 02775, kB, QStringLiteral("nein")},
+        {"der Eigentümer selbst", 0644, 0644, 02755, kA, QStringLiteral("nein")},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.was);
+        rechteSetzen(datei_, kA, kGruppe, f.archiv);
+        rechteSetzen(daten_, kA, kGruppe, f.daten);
+        rechteSetzen(archivordner, kA, kGruppe, f.ordner);
+        const QStringList z = lauf(f.wer, {QStringLiteral("schreibschutz"), datei_});
+        ASSERT_EQ(z.size(), 1) << qPrintable(z.join(u'|'));
+        if (f.erwartet == QLatin1String("nein")) {
+            EXPECT_EQ(z[0], QStringLiteral("nein"));
+        } else {
+            EXPECT_TRUE(z[0].startsWith(QStringLiteral("ja Ihnen fehlt die Schreibberechtigung für "))) << qPrintable(z[0]);
+            EXPECT_TRUE(z[0].contains(QStringLiteral("'%1'").arg(f.erwartet))) << qPrintable(z[0]);
+        }
+    }
+}
+
 // A group folder with the setgid bit, umask 002: what A made, B files into
 // and A finds; B's compaction is refused while A has the archive open and
 // otherwise keeps both files as A's, group-writable, and A files on.

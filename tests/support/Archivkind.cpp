@@ -53,6 +53,8 @@
 //   archivkind aufbau DB NAME
 //       adds the text field NAME to the archive (a change of its structure):
 //       "ok 0" or "fehler ...".
+//   archivkind schreibschutz DB
+//       "ja <Grund>" when this user cannot change the archive, else "nein".
 //   archivkind sterben DB PUNKT
 //       saves and dies (_exit 9) inside the commit: PUNKT "superjournal"
 //       right after the super-journal is written, "journal" after the first
@@ -78,6 +80,7 @@
 
 #include "archives/Archivformat.h"
 #include "archives/Archivverbindung.h"
+#include "archives/Registrierung.h"
 #include "archives/Struktur.h"
 #include "archives/Wartung.h"
 #include "capture/Erfassung.h"
@@ -398,6 +401,12 @@ int main(int argc, char** argv) {
         if (modus == "angestellt") {
             platform::dao::detail::setAnstellpruefpunkt([] { sage(QStringLiteral("angestellt")); });
             return speichernSchleife(v, ort, kennwort, 1, false);
+        }
+        if (modus == "schreibschutz") {
+            sage(archives::fSchreibgeschuetzt(ort.dbDatei)
+                     ? QStringLiteral("ja ") + archives::Schreibschutz_grund(ort.dbDatei)
+                     : QStringLiteral("nein"));
+            return 0;
         }
         if (modus == "sterben" && argc > 3) {
             capture::Erfassung_speichern(v, ort, kennwort, satz(0), seiten(0));
