@@ -1,11 +1,14 @@
 #include "platform/log/Protokoll.h"
 
 #include <QDateTime>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringList>
+#include <QUrl>
+#include <algorithm>
 #include <cerrno>
 #include <exception>
 #include <fcntl.h>
@@ -14,6 +17,7 @@
 #include <new>
 #include <optional>
 #include <stdexcept>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <typeinfo>
@@ -30,10 +34,18 @@ namespace {
 
 std::mutex sperre;
 int datei = -1;
+// <programm>.log.lock beside the file: every write holds it shared, the
+// rotation alone, so that no process writes into a file while it is moved
+// on and two processes never rotate one full file twice.
+int sperrDatei = -1;
 QByteArray pfad;
+qint64 grenze = kGrenze;
 QtMessageHandler vorher = nullptr;
 bool eingerichtet = false;
 QStringList geheimnisse;
+// Every form in which a secret can stand in a finished line (as it is,
+// quoted by QDebug, percent-encoded, and each of them escaped), longest first.
+QStringList geheimFormen;
 thread_local bool imHandler = false;
 
 // mkdir -p, each folder made at 0700; an existing one is left as it is.
@@ -58,17 +70,34 @@ void rotieren() {
     ::rename(pfad.constData(), (pfad + ".1").constData());
 }
 
-void rotierenWennVoll() {
-    struct stat st {};
-    if (datei < 0 || ::fstat(datei, &st) != 0 || st.st_size < kGrenze) return;
-    // Another process of the program may have rotated it already: only the
-    // file still at the path is moved.
-    struct stat amOrt {};
-    if (::stat(pfad.constData(), &amOrt) == 0 && amOrt.st_ino == st.st_ino && amOrt.st_dev == st.st_dev) rotieren();
+void sperren(int art) {
+    while (::flock(sperrDatei, art) != 0 && errno == EINTR) {
+    }
+}
+
+// The descriptor onto the file that stands at the path now (another process
+// may have rotated it away).
+void amOrtOeffnen() {
+    struct stat offen {}, amOrt {};
+    if (datei >= 0 && ::fstat(datei, &offen) == 0 && ::stat(pfad.constData(), &amOrt) == 0 &&
+        offen.st_ino == amOrt.st_ino && offen.st_dev == amOrt.st_dev)
+        return;
     const int neu = oeffnen(pfad);
     if (neu < 0) return;
-    ::close(datei);
+    if (datei >= 0) ::close(datei);
     datei = neu;
+}
+
+// Only under the lock, and only the file at the path if it still is full: a
+// process that found it full at the same moment as another finds the new
+// one and leaves it. Without a lock file the log is not rotated at all.
+void rotierenWennVoll() {
+    if (sperrDatei < 0) return;
+    sperren(LOCK_EX);
+    struct stat amOrt {};
+    if (::stat(pfad.constData(), &amOrt) == 0 && amOrt.st_size >= grenze) rotieren();
+    amOrtOeffnen();
+    sperren(LOCK_UN);
 }
 
 const char* stufe(QtMsgType t) {
@@ -82,26 +111,59 @@ const char* stufe(QtMsgType t) {
     return "?";
 }
 
-// One entry, one line: line breaks and other control characters of
-// outside texts are written as escapes.
+// Characters that end a line for some reader (C0, DEL, C1 with NEL, the
+// Unicode line and paragraph separators) or turn the text around it (the
+// bidirectional controls and marks), so that outside text could forge an
+// entry or hide part of one.
+bool zuMaskieren(char16_t u) {
+    return u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == 0x061C || u == 0x200E || u == 0x200F ||
+           (u >= 0x2028 && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
+}
+
+// One entry, one line: those characters are written as escapes.
 QString einzeilig(const QString& s) {
     QString r;
     r.reserve(s.size());
     for (QChar c : s) {
         const char16_t u = c.unicode();
-        if (u == u'\n') r += QStringLiteral("\\n");
+        if (!zuMaskieren(u)) r += c;
+        else if (u == u'\n') r += QStringLiteral("\\n");
         else if (u == u'\r') r += QStringLiteral("\\r");
         else if (u == u'\t') r += QStringLiteral("\\t");
-        else if (u < 0x20 || u == 0x7F) r += QStringLiteral("\\x%1").arg(int(u), 2, 16, QLatin1Char('0'));
-        else r += c;
+        else if (u < 0x80) r += QStringLiteral("\\x%1").arg(int(u), 2, 16, QLatin1Char('0'));
+        else r += QStringLiteral("\\u%1").arg(int(u), 4, 16, QLatin1Char('0'));
     }
     return r;
 }
 
+// The inner part of what QDebug writes for `wert` in its quoted mode.
+template <typename T>
+QString zitiert(const T& wert) {
+    QString s;
+    {
+        QDebug d(&s);
+        d.nospace() << wert;
+    }
+    return s.size() >= 2 ? s.mid(1, s.size() - 2) : s;
+}
+
+void formenBilden() {
+    QStringList f;
+    for (const QString& g : std::as_const(geheimnisse)) {
+        const QStringList roh{g, zitiert(g), zitiert(g.toUtf8()), QString::fromLatin1(QUrl::toPercentEncoding(g))};
+        for (const QString& r : roh) f << r << einzeilig(r);
+    }
+    f.removeDuplicates();
+    f.removeIf([](const QString& x) { return x.size() < 4; });
+    std::stable_sort(f.begin(), f.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    geheimFormen = f;
+}
+
+// Blanks the finished line: what is written is what is checked.
 QString geschwaerzt(QString s) {
     static const QRegularExpression pwd(QStringLiteral("(pwd\\s*=)[^;\\s]*"), QRegularExpression::CaseInsensitiveOption);
+    for (const QString& g : std::as_const(geheimFormen)) s.replace(g, QStringLiteral("***"));
     s.replace(pwd, QStringLiteral("\\1***"));
-    for (const QString& g : std::as_const(geheimnisse)) s.replace(g, QStringLiteral("***"));
     return s;
 }
 
@@ -109,20 +171,27 @@ void schreiben(QtMsgType typ, const QMessageLogContext& kontext, const QString& 
     const QString zeile = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz ")) +
                           QLatin1String(stufe(typ)) + QStringLiteral(" [%1:%2] ").arg(::getpid()).arg(::syscall(SYS_gettid)) +
                           QLatin1String(kontext.category ? kontext.category : "default") + QStringLiteral(": ") +
-                          einzeilig(geschwaerzt(text)) + QLatin1Char('\n');
+                          geschwaerzt(einzeilig(text)) + QLatin1Char('\n');
     const QByteArray b = zeile.toUtf8();
+    if (sperrDatei >= 0) {
+        sperren(LOCK_SH);
+        amOrtOeffnen();
+    }
     const char* p = b.constData();
     qsizetype rest = b.size();
     while (rest > 0) {
         const ssize_t n = ::write(datei, p, static_cast<size_t>(rest));
         if (n < 0) {
             if (errno == EINTR) continue;
-            return;  // a full disk: the program goes on without its log
+            break;  // a full disk: the program goes on without its log
         }
         p += n;
         rest -= n;
     }
-    rotierenWennVoll();
+    struct stat st {};
+    const bool voll = ::fstat(datei, &st) == 0 && st.st_size >= grenze;
+    if (sperrDatei >= 0) sperren(LOCK_UN);
+    if (voll) rotierenWennVoll();
 }
 
 void behandeln(QtMsgType typ, const QMessageLogContext& kontext, const QString& text) {
@@ -198,9 +267,18 @@ QString protokollEinrichten(const QString& programm) {
     const QString ordner = protokollOrdner();
     if (!ordnerAnlegen(ordner)) return {};
     pfad = QFile::encodeName(ordner + QLatin1Char('/') + programm + QStringLiteral(".log"));
+    if (sperrDatei >= 0) ::close(sperrDatei);
+    sperrDatei = ::open((pfad + ".lock").constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    struct stat st {};
+    if (sperrDatei >= 0 && (::fstat(sperrDatei, &st) != 0 || !S_ISREG(st.st_mode))) {
+        ::close(sperrDatei);
+        sperrDatei = -1;
+    }
     datei = oeffnen(pfad);
     if (datei < 0) return {};
-    rotierenWennVoll();
+    // A file left full by the last run is moved on now, under the lock like
+    // every rotation, so a second program starting beside this one loses nothing.
+    if (::fstat(datei, &st) == 0 && st.st_size >= grenze) rotierenWennVoll();
     if (!eingerichtet) {
         vorher = qInstallMessageHandler(&behandeln);
         eingerichtet = true;
@@ -215,12 +293,21 @@ void protokollBeenden() {
     vorher = nullptr;
     if (datei >= 0) ::close(datei);
     datei = -1;
+    if (sperrDatei >= 0) ::close(sperrDatei);
+    sperrDatei = -1;
+}
+
+void rotationsgrenzeSetzen(qint64 bytes) {
+    std::lock_guard<std::mutex> l(sperre);
+    grenze = bytes > 0 ? bytes : kGrenze;
 }
 
 void geheimnisMelden(const QString& geheimnis) {
     if (geheimnis.size() < 4) return;
     std::lock_guard<std::mutex> l(sperre);
-    if (!geheimnisse.contains(geheimnis)) geheimnisse << geheimnis;
+    if (geheimnisse.contains(geheimnis)) return;
+    geheimnisse << geheimnis;
+    formenBilden();
 }
 
 void verschluckt(const QString& was, std::source_location wo) { melden(was, false, wo); }

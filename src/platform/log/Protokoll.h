@@ -23,17 +23,25 @@ QString protokollOrdner();
 // From now on messages of the category (info and up; debug with
 // QT_LOGGING_RULES="belegarium.debug=true") and warnings of any category
 // are appended to <folder>/<programm>.log (mode 0600, folder 0700); the
-// file is rotated to .1, .2, .3 once it grows past kGrenze. Other messages
-// go where they went before. Returns the file's path, empty when it cannot
-// be written (then nothing is logged to a file).
+// file is rotated to .1, .2, .3 once it grows past kGrenze. Several
+// processes of a program share the file: each line is written whole, and
+// the rotation takes <programm>.log.lock beside it for itself, so no line of
+// any of them is lost (without that lock file nothing is rotated). Control
+// and line-breaking characters (C0, C1, U+2028/U+2029, bidirectional
+// controls) are written as escapes, so one entry is one line. Other
+// messages go where they went before. Returns the file's path, empty when it
+// cannot be written (then nothing is logged to a file).
 QString protokollEinrichten(const QString& programm);
 // Back to the handler before; the file is closed.
 void protokollBeenden();
 inline constexpr qint64 kGrenze = 1024 * 1024;
 inline constexpr int kAlteDateien = 3;
+// Tests: the size past which the file is rotated (0: kGrenze again).
+void rotationsgrenzeSetzen(qint64 bytes);
 
 // A text that must never reach the log (a password, a key): blanked to
-// "***" wherever it would stand. Texts shorter than four characters are
+// "***" wherever it would stand in a written line, also as QDebug quotes
+// it, percent-encoded, or escaped. Texts shorter than four characters are
 // not taken (they would blank ordinary words).
 void geheimnisMelden(const QString& geheimnis);
 

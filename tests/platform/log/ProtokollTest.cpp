@@ -2,13 +2,21 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
+#include <QUrl>
+#include <QVariant>
 #include <gtest/gtest.h>
+#include <memory>
+#include <algorithm>
 #include <functional>
 #include <new>
 #include <optional>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <vector>
 
 #include "platform/log/Protokoll.h"
 #include "platform/text/Error.h"
@@ -186,4 +194,129 @@ TEST_F(Protokoll, VerschluckteFehlerMitGrundUndStufe) {
     EXPECT_TRUE(alles.contains(QStringLiteral("Rechnen fehlgeschlagen: unbekannte Ausnahme [ProtokollTest.cpp:%1]")
                                    .arg(zeile)))
         << alles.toStdString();
+}
+
+// A secret with quotes, a backslash, a percent sign (and one with a tab and a
+// line separator) never stands in the file, however a line streams it.
+TEST_F(Protokoll, GeheimnisInJederSchreibweiseGeschwaerzt) {
+    const QString datei = platform::log::protokollEinrichten(QStringLiteral("Geheim"));
+    const QStringList geheim{QStringLiteral("Kenn\"wort\\1%ab"), QStringLiteral("Zwei\tTeile\u2028danach")};
+    for (const QString& g : geheim) platform::log::geheimnisMelden(g);
+    int wege = 0;
+    for (const QString& g : geheim) {
+        const auto weg = [&wege] { return QStringLiteral("Weg%1:").arg(++wege); };
+        qCInfo(belegariumLog).noquote() << weg() << g;
+        qCInfo(belegariumLog).noquote() << weg() << g.toUtf8();
+        qCInfo(belegariumLog) << weg() << g;
+        qCInfo(belegariumLog) << weg() << g.toUtf8();
+        qCInfo(belegariumLog) << weg() << QStringList{QStringLiteral("vorn"), g};
+        qCInfo(belegariumLog) << weg() << QVariant(g);
+        qCInfo(belegariumLog) << weg() << std::make_pair(QStringLiteral("Benutzer"), g);
+        qCInfo(belegariumLog).noquote() << weg() << QUrl::toPercentEncoding(g);
+        qCInfo(belegariumLog) << weg() << QUrl::toPercentEncoding(g);
+        qCInfo(belegariumLog).noquote() << QStringLiteral("%1 Kennwort %2 abgelehnt").arg(weg(), g);
+        qCInfo(belegariumLog, "%s Kennwort %s abgelehnt", qUtf8Printable(weg()), qUtf8Printable(g));
+        qCWarning(fremdLog) << weg() << "Verbindung mit" << g;
+    }
+    platform::log::protokollBeenden();
+    const QString text = inhalt(datei);
+    const QStringList zeilen = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(zeilen.size(), wege) << text.toStdString();
+    for (int i = 1; i <= wege; ++i) {
+        SCOPED_TRACE(i);
+        const QString marke = QStringLiteral("Weg%1:").arg(i);
+        const auto z = std::find_if(zeilen.begin(), zeilen.end(), [&](const QString& l) { return l.contains(marke); });
+        ASSERT_NE(z, zeilen.end());
+        EXPECT_TRUE(z->contains(QStringLiteral("***"))) << z->toStdString();
+    }
+    // Each secret also in the parts a reader would recognise.
+    for (const QString& teil : {QStringLiteral("Kenn\""), QStringLiteral("Kenn\\\""), QStringLiteral("Kenn%22"),
+                                QStringLiteral("wort\\1"), QStringLiteral("wort\\\\1"), QStringLiteral("wort%5C1"),
+                                QStringLiteral("Zwei"), QStringLiteral("Teile"), QStringLiteral("danach")})
+        EXPECT_FALSE(text.contains(teil)) << teil.toStdString() << "\n" << text.toStdString();
+}
+
+// Names from outside with any character that breaks a line for some reader
+// (C0, DEL, C1, NEL, the Unicode line and paragraph separators) or turns the
+// text (the bidirectional controls) stay one entry on one line, quoted or not.
+TEST_F(Protokoll, ZeilenbrechendeZeichenMaskiert) {
+    const QString datei = platform::log::protokollEinrichten(QStringLiteral("Einzeilig"));
+    QList<char16_t> zeichen;
+    for (char16_t c = 0; c < 0x20; ++c) zeichen << c;
+    for (char16_t c = 0x7F; c <= 0x9F; ++c) zeichen << c;
+    for (char16_t c = 0x2028; c <= 0x202E; ++c) zeichen << c;
+    for (char16_t c = 0x2066; c <= 0x2069; ++c) zeichen << c;
+    zeichen << 0x200E << 0x200F << 0x061C;
+    int eintraege = 0;
+    for (const char16_t c : zeichen) {
+        const QString name = QStringLiteral("Rechnung") + QChar(c) + QStringLiteral("2026 info belegarium: Eingeschleust.pdf");
+        qCInfo(belegariumLog).noquote() << "Datei" << name << QStringLiteral("abgelegt %1").arg(int(c));
+        qCInfo(belegariumLog) << "Datei" << name << QStringLiteral("abgelegt %1").arg(int(c));
+        qCWarning(fremdLog).noquote() << "Anhang" << name << QStringLiteral("abgelegt %1").arg(int(c));
+        eintraege += 3;
+    }
+    platform::log::protokollBeenden();
+    const QString text = inhalt(datei);
+    for (const char16_t c : zeichen)
+        if (c != u'\n') {
+            EXPECT_FALSE(text.contains(QChar(c))) << int(c);
+        }
+    const QStringList zeilen = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(zeilen.size(), eintraege) << text.toStdString();
+    // Every line is one whole entry: its own head, the name and its end.
+    static const QRegularExpression kopf(QStringLiteral(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} \w+ \[\d+:\d+\] )"));
+    for (const QString& z : zeilen) {
+        EXPECT_TRUE(kopf.match(z).hasMatch()) << z.toStdString();
+        EXPECT_TRUE(z.contains(QStringLiteral("Eingeschleust.pdf"))) << z.toStdString();
+        EXPECT_TRUE(z.contains(QStringLiteral("abgelegt "))) << z.toStdString();
+    }
+}
+
+// Six processes of a program write one log at once across several rotations:
+// every line of every one of them is in the file and its three old ones.
+TEST_F(Protokoll, MehrereProzesseVerlierenKeineZeile) {
+    const int prozesse = 6;
+    const int zeilen = 3000;
+    // About 165 to 175 bytes a line, 3 MB in all: three rotations, no fourth.
+    const qint64 grenze = 900 * 1024;
+    const QString los = ordner.filePath(QStringLiteral("los"));
+    std::vector<std::unique_ptr<QProcess>> kinder;
+    for (int k = 0; k < prozesse; ++k) {
+        auto p = std::make_unique<QProcess>();
+        p->setProcessChannelMode(QProcess::ForwardedChannels);
+        p->start(QStringLiteral(PROTOKOLLKIND), {QStringLiteral("Viele"), QString::number(zeilen),
+                                                 QStringLiteral("K%1").arg(k), QString::number(grenze), los});
+        ASSERT_TRUE(p->waitForStarted(-1));
+        kinder.push_back(std::move(p));
+    }
+    testhilfe::schreibe(los, "los");
+    for (auto& p : kinder) {
+        ASSERT_TRUE(p->waitForFinished(-1));
+        EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p->exitCode(), 0);
+    }
+    const QString datei = platform::log::protokollOrdner() + QStringLiteral("/Viele.log");
+    QSet<QString> gefunden;
+    int doppelt = 0;
+    static const QRegularExpression zeile(QStringLiteral(R"( belegarium: Zeile (K\d+ \d+) x{100}$)"));
+    for (int i = 0; i <= platform::log::kAlteDateien; ++i) {
+        const QString f = i == 0 ? datei : datei + QLatin1Char('.') + QString::number(i);
+        EXPECT_TRUE(QFileInfo::exists(f)) << f.toStdString();
+        for (const QString& l : inhalt(f).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            const auto m = zeile.match(l);
+            ASSERT_TRUE(m.hasMatch()) << l.toStdString();
+            if (gefunden.contains(m.captured(1))) ++doppelt;
+            gefunden.insert(m.captured(1));
+        }
+        if (i > 0) {
+            EXPECT_GE(QFileInfo(f).size(), grenze) << i;
+        }
+    }
+    EXPECT_FALSE(QFileInfo::exists(datei + QLatin1Char('.') + QString::number(platform::log::kAlteDateien + 1)));
+    EXPECT_EQ(doppelt, 0);
+    int fehlt = 0;
+    for (int k = 0; k < prozesse; ++k)
+        for (int i = 0; i < zeilen; ++i)
+            if (!gefunden.contains(QStringLiteral("K%1 %2").arg(k).arg(i))) ++fehlt;
+    EXPECT_EQ(fehlt, 0) << "von " << prozesse * zeilen;
 }
