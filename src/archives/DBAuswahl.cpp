@@ -148,7 +148,7 @@ DBAuswahl::DBAuswahl(QWidget* hauptfenster, Zweck zweck)
                                                       dao::dbOpenDynaset));
     } catch (const Error& e) {
         // Without the registry the dialog still opens; only "Abbruch" helps then.
-        MsgBox(platform::fehlerText(e), vbExclamation, QStringLiteral("Fehler"));
+        Fehlermeldung(e.number(), platform::fehlerText(e), vbExclamation, QStringLiteral("Fehler"));
     }
     Grid1->SetRedraw(true);
     Grid1->LoadLayout(kApp, kSection, kKey);

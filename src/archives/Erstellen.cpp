@@ -522,9 +522,9 @@ void ErstellenBasis::speichern() {
         Archiv_anlegen(a, core::archivkennwort(), core::verwaltungMdb());
     } catch (const platform::Error& e) {
         mauszeigerZuruecksetzen();
-        MsgBox(LoadResString(179) + QString::number(e.number()) + LoadResString(180) + vbCrLf +
-                   QStringLiteral("- ") + e.description() + QStringLiteral(" -") + vbCrLf + LoadResString(181),
-               vbCritical, LoadResString(182));
+        Fehlermeldung(e.number(), LoadResString(179) + QString::number(e.number()) + LoadResString(180) + vbCrLf +
+                                      QStringLiteral("- ") + e.description() + QStringLiteral(" -") + vbCrLf + LoadResString(181),
+                      vbCritical, LoadResString(182));
         return;
     }
     // A success, not a warning.

@@ -204,7 +204,7 @@ bool fDatenbankKomprimieren(const QString& pfad) {
                    vbInformation, QStringLiteral("Information"));
             return false;
         }
-        MsgBox(e.description() + QStringLiteral(" (") + QString::number(e.number()) + QLatin1Char(')'), vbCritical,
+        Fehlermeldung(e.number(), e.description() + QStringLiteral(" (") + QString::number(e.number()) + QLatin1Char(')'), vbCritical,
                QStringLiteral("Fehler"));
         return false;
     }
@@ -441,7 +441,7 @@ void Wartung::analysieren() {
         // for a cleaning to act on.
         ergebnisVerwerfen();
         mauszeigerZuruecksetzen();
-        MsgBox(platform::fehlerText(e), vbCritical, QStringLiteral("Fehler"));
+        Fehlermeldung(e.number(), platform::fehlerText(e), vbCritical, QStringLiteral("Fehler"));
     }
 }
 
@@ -469,7 +469,7 @@ void Wartung::bereinigen() {
     } catch (const Error& e) {
         // It deletes records: a cleaning that did not happen must not look done.
         mauszeigerZuruecksetzen();
-        MsgBox(platform::fehlerText(e), vbCritical, QStringLiteral("Fehler"));
+        Fehlermeldung(e.number(), platform::fehlerText(e), vbCritical, QStringLiteral("Fehler"));
         try {
             if (archiv_.isOpen()) datensaetzeZeigen();
         } catch (const Error&) {

@@ -234,7 +234,7 @@ Zusatzmodule::~Zusatzmodule() = default;
 void Zusatzmodule::reject() {}
 
 void Zusatzmodule::fehlerMelden(const platform::Error& e) {
-    MsgBox(platform::fehlerText(e), vbExclamation, QStringLiteral("Fehler"));
+    Fehlermeldung(e.number(), platform::fehlerText(e), vbExclamation, QStringLiteral("Fehler"));
 }
 
 void Zusatzmodule::zeileGewaehlt() {

@@ -175,9 +175,9 @@ frmDBChange::frmDBChange(QWidget* owner) : QDialog(owner) {
 frmDBChange::~frmDBChange() { dao::closeAll(this); }
 
 void frmDBChange::fehlerMelden(const platform::Error& e) {
-    MsgBox(QStringLiteral("Es ist ein Fehler aufgetreten: ") + QString::number(e.number()) + QLatin1Char(' ') +
-               e.description(),
-           vbExclamation, QStringLiteral("Fehler"));
+    Fehlermeldung(e.number(), QStringLiteral("Es ist ein Fehler aufgetreten: ") + QString::number(e.number()) + QLatin1Char(' ') +
+                                  e.description(),
+                  vbExclamation, QStringLiteral("Fehler"));
 }
 
 void frmDBChange::comboZurueck() {

@@ -48,9 +48,9 @@ QLineEdit* feld(QWidget* eltern, const char* name, bool gesperrt) {
 }
 
 void allgemeinerFehler(const platform::Error& e) {
-    MsgBox(QStringLiteral("Es ist ein Fehler aufgetreten: ") + QString::number(e.number()) + QLatin1Char(' ') +
-               e.description(),
-           vbExclamation, QStringLiteral("Fehler"));
+    Fehlermeldung(e.number(), QStringLiteral("Es ist ein Fehler aufgetreten: ") + QString::number(e.number()) + QLatin1Char(' ') +
+                                  e.description(),
+                  vbExclamation, QStringLiteral("Fehler"));
 }
 
 dao::Database oeffne(const QString& pfad, dao::Owner owner) {

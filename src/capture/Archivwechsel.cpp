@@ -68,9 +68,9 @@ void Bildanzeige::Combo1_Click() {
         felder = Erfassungsfelder_lesen(verbindung_, ort, QStringLiteral("Archivdaten"), core::archivkennwort());
     } catch (const platform::Error& e) {
         mauszeigerZuruecksetzen();
-        MsgBox(QStringLiteral("Die Datenbank %1 kann nicht geöffnet werden.\r\n%2")
-                   .arg(name, platform::fehlerText(e)),
-               vbExclamation, QStringLiteral("Fehler"));
+        Fehlermeldung(e.number(), QStringLiteral("Die Datenbank %1 kann nicht geöffnet werden.\r\n%2")
+                                      .arg(name, platform::fehlerText(e)),
+                      vbExclamation, QStringLiteral("Fehler"));
         zurueck();
         return;
     }
@@ -90,9 +90,9 @@ void Bildanzeige::Combo1_Click() {
         Erfassungsfelder_aufbauen(wahl.dbDatei, wahl.tabelle);
     } catch (const platform::Error& e) {
         mauszeigerZuruecksetzen();
-        MsgBox(QStringLiteral("Die Datenbank %1 kann nicht geöffnet werden.\r\n%2")
-                   .arg(name, platform::fehlerText(e)),
-               vbExclamation, QStringLiteral("Fehler"));
+        Fehlermeldung(e.number(), QStringLiteral("Die Datenbank %1 kann nicht geöffnet werden.\r\n%2")
+                                      .arg(name, platform::fehlerText(e)),
+                      vbExclamation, QStringLiteral("Fehler"));
     }
     label4_->setText(name);
     zurueck();

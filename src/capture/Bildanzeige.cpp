@@ -105,9 +105,9 @@ void fehlerMelden(int icon) {
     try {
         throw;
     } catch (const Error& e) {
-        MsgBox(platform::fehlerText(e), icon, QStringLiteral("Fehler"));
+        Fehlermeldung(e.number(), platform::fehlerText(e), icon, QStringLiteral("Fehler"));
     } catch (const std::exception& e) {
-        MsgBox(platform::fehlerText(5, QString::fromLocal8Bit(e.what())), icon, QStringLiteral("Fehler"));
+        Fehlermeldung(5, platform::fehlerText(5, QString::fromLocal8Bit(e.what())), icon, QStringLiteral("Fehler"));
     }
 }
 
@@ -1326,10 +1326,10 @@ bool Bildanzeige::speichern() {
     // The record stands: say so, and go on with the next document.
     if (!geloescht) {
         mauszeigerZuruecksetzen();
-        MsgBox(platform::fehlerText(Error(75, QStringLiteral("Der Datensatz wurde gespeichert, die Datei %1 kann aber "
-                                                             "nicht aus dem Postkorb gelöscht werden.")
-                                                  .arg(name))),
-               vbExclamation, QStringLiteral("Fehler"));
+        Fehlermeldung(75, platform::fehlerText(Error(75, QStringLiteral("Der Datensatz wurde gespeichert, die Datei %1 kann aber "
+                                                                        "nicht aus dem Postkorb gelöscht werden.")
+                                                             .arg(name))),
+                      vbExclamation, QStringLiteral("Fehler"));
     }
     return true;
 }

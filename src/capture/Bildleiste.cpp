@@ -380,7 +380,7 @@ bool Bildanzeige::Leistenbefehl(int index) {
             }
         } catch (const Error& e) {
             mauszeigerZuruecksetzen();
-            MsgBox(platform::fehlerText(e), vbCritical, QStringLiteral("Fehler"));
+            Fehlermeldung(e.number(), platform::fehlerText(e), vbCritical, QStringLiteral("Fehler"));
         }
         xpButton8_Click();
         break;

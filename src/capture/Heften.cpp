@@ -55,9 +55,9 @@ void fehlerMelden(const QString& titel = QStringLiteral("Fehler")) {
     try {
         throw;
     } catch (const Error& e) {
-        MsgBox(platform::fehlerText(e), vbExclamation, titel);
+        Fehlermeldung(e.number(), platform::fehlerText(e), vbExclamation, titel);
     } catch (const std::exception& e) {
-        MsgBox(platform::fehlerText(5, QString::fromLocal8Bit(e.what())), vbExclamation, titel);
+        Fehlermeldung(5, platform::fehlerText(5, QString::fromLocal8Bit(e.what())), vbExclamation, titel);
     }
 }
 
@@ -248,7 +248,7 @@ long BrowseForm::Miniaturen_durchsuchen() {
     gbBrowsing = false;
     mauszeigerZuruecksetzen();
     if (r != 0 && r != platform::imaging::err::Abgebrochen) {
-        MsgBox(QStringLiteral("Es ist ein Fehler aufgetreten, Fehler: ") + QString::number(r));
+        Fehlermeldung(r, QStringLiteral("Es ist ein Fehler aufgetreten, Fehler: ") + QString::number(r));
         hide();
     }
     if (schliessen_) {

@@ -158,7 +158,7 @@ Texterfassung::Texterfassung(const QString& vorgabe, QWidget* parent) : QDialog(
     try {
         db_ = dao::openDatabase(verwaltungMdb(), archivkennwort());
     } catch (const platform::Error& e) {
-        MsgBox(platform::fehlerText(e), vbExclamation);
+        Fehlermeldung(e.number(), platform::fehlerText(e), vbExclamation);
     }
     tabWaehlen(TabFavoriten);
     if (listeLeer()) tabWaehlen(TabAlles);
@@ -214,7 +214,7 @@ void Texterfassung::listeLaden() {
         grid_->setColumnWidth(kSpalteText, grid_->width() * 15);
         grid_->setRow(0);
     } catch (const platform::Error& e) {
-        MsgBox(platform::fehlerText(e), vbExclamation);
+        Fehlermeldung(e.number(), platform::fehlerText(e), vbExclamation);
     }
     zeileGewechselt();
 }
@@ -241,7 +241,7 @@ void Texterfassung::favoritGeklickt(bool an) {
         rs_.update();
     } catch (const platform::Error& e) {
         rs_.cancelUpdate();
-        MsgBox(platform::fehlerText(e), vbExclamation);
+        Fehlermeldung(e.number(), platform::fehlerText(e), vbExclamation);
     }
     // The row stays on show until the list is loaded again.
     grid_->view()->viewport()->update();
@@ -257,7 +257,7 @@ void Texterfassung::speichern() {
         rs_.update();
     } catch (const platform::Error& e) {
         rs_.cancelUpdate();
-        MsgBox(platform::fehlerText(e), vbExclamation);
+        Fehlermeldung(e.number(), platform::fehlerText(e), vbExclamation);
         return;
     }
     // Reading the list again puts the new row in its place by text.
@@ -325,7 +325,7 @@ void Texterfassung::exportieren() {
         f.close();
     } catch (const platform::Error& e) {
         f.close();
-        MsgBox(QStringLiteral("Beim Export ist ein Fehler aufgetreten"), vbExclamation, QString::number(e.number()));
+        Fehlermeldung(e.number(), QStringLiteral("Beim Export ist ein Fehler aufgetreten"), vbExclamation, QString::number(e.number()));
     }
 }
 
@@ -359,7 +359,7 @@ void Texterfassung::importieren(bool paare) {
         }
     } catch (const platform::Error& e) {
         neuLesen();
-        MsgBox(QStringLiteral("Beim Import ist ein Fehler aufgetreten"), vbExclamation, QString::number(e.number()));
+        Fehlermeldung(e.number(), QStringLiteral("Beim Import ist ein Fehler aufgetreten"), vbExclamation, QString::number(e.number()));
         return;
     }
     neuLesen();

@@ -40,7 +40,7 @@ void bildschirmMitte(QWidget* w) {
 }
 
 void fehlerMelden(long nummer, const QString& beschreibung) {
-    MsgBox(platform::fehlerText(nummer, beschreibung), vbExclamation, QStringLiteral("Fehler"));
+    Fehlermeldung(nummer, platform::fehlerText(nummer, beschreibung), vbExclamation, QStringLiteral("Fehler"));
 }
 
 }  // namespace

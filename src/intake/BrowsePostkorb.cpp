@@ -205,9 +205,9 @@ void BrowsePostkorb::Form_Load() {
             }
         }
     } catch (const platform::Error& e) {
-        MsgBox(platform::fehlerText(e), vbCritical, QStringLiteral("Fehler"));
+        Fehlermeldung(e.number(), platform::fehlerText(e), vbCritical, QStringLiteral("Fehler"));
     } catch (const std::exception& e) {
-        MsgBox(platform::fehlerText(5, QString::fromLocal8Bit(e.what())), vbCritical, QStringLiteral("Fehler"));
+        Fehlermeldung(5, platform::fehlerText(5, QString::fromLocal8Bit(e.what())), vbCritical, QStringLiteral("Fehler"));
     }
 }
 

@@ -262,9 +262,9 @@ void MailDB::anlegen() {
     } catch (const platform::Error& e) {
         if (neueWurzel) QDir().rmdir(a.laufwerk);
         mauszeigerZuruecksetzen();
-        MsgBox(QStringLiteral("Beim Anlegen der Datenbank ist ein Fehler aufgetreten.") + vbCrLf +
-                   QStringLiteral("Bitte legen Sie die Datenbank erneut an."),
-               vbCritical, QStringLiteral("Fehler: ") + e.description());
+        Fehlermeldung(e.number(), QStringLiteral("Beim Anlegen der Datenbank ist ein Fehler aufgetreten.") + vbCrLf +
+                                      QStringLiteral("Bitte legen Sie die Datenbank erneut an."),
+                      vbCritical, QStringLiteral("Fehler: ") + e.description());
         return;
     }
     MsgBox(QStringLiteral("Die Datenbank > ") + UCase(a.name) +

@@ -708,9 +708,9 @@ void MailViewer::xpButton2_Click() {
         Grid1->setRow(1);
     } catch (const Error& e) {
         mauszeigerZuruecksetzen();
-        MsgBox(QStringLiteral(" Es ist ein Fehler aufgetreten:") + vbCrLf + QString::number(e.number()) +
-                   QLatin1Char(' ') + e.description(),
-               vbOKOnly);
+        Fehlermeldung(e.number(), QStringLiteral(" Es ist ein Fehler aufgetreten:") + vbCrLf + QString::number(e.number()) +
+                                      QLatin1Char(' ') + e.description(),
+                      vbOKOnly);
     }
 }
 
@@ -736,9 +736,9 @@ void MailViewer::anzeigen(const QString& name, const QByteArray& inhalt) {
         platform::shell::oeffnen(kopie);
     } catch (const Error& e) {
         mauszeigerZuruecksetzen();
-        MsgBox(QStringLiteral("Es ist folgender Fehler aufgetreten: ") + QString::number(e.number()) +
-                   QStringLiteral(" - ") + e.description(),
-               vbExclamation, QStringLiteral("Fehler"));
+        Fehlermeldung(e.number(), QStringLiteral("Es ist folgender Fehler aufgetreten: ") + QString::number(e.number()) +
+                                      QStringLiteral(" - ") + e.description(),
+                      vbExclamation, QStringLiteral("Fehler"));
     }
 }
 
@@ -750,9 +750,9 @@ bool MailViewer::speichernUnter(const QString& name, const QByteArray& inhalt) {
         // A file of that name stays: the attachment gets a counter.
         geschrieben = core::fDateiNeuSchreiben(pfad, inhalt);
     } catch (const Error& e) {
-        MsgBox(QStringLiteral("Es ist folgender Fehler aufgetreten: ") + QString::number(e.number()) +
-                   QStringLiteral(" - ") + e.description(),
-               vbExclamation, QStringLiteral("Fehler"));
+        Fehlermeldung(e.number(), QStringLiteral("Es ist folgender Fehler aufgetreten: ") + QString::number(e.number()) +
+                                      QStringLiteral(" - ") + e.description(),
+                      vbExclamation, QStringLiteral("Fehler"));
         return false;
     }
     MsgBox(QStringLiteral("Die Anlage wurde unter ") + geschrieben + QStringLiteral(" gespeichert.  "), vbInformation,
@@ -797,9 +797,9 @@ void MailViewer::xpButton6_Click() {
                                      alsBytes(rs.value(QStringLiteral("AInhalt"))));
         }
     } catch (const Error& e) {
-        MsgBox(QStringLiteral("Es ist folgender Fehler aufgetreten: ") + QString::number(e.number()) +
-                   QStringLiteral(" - ") + e.description(),
-               vbExclamation, QStringLiteral("Fehler"));
+        Fehlermeldung(e.number(), QStringLiteral("Es ist folgender Fehler aufgetreten: ") + QString::number(e.number()) +
+                                      QStringLiteral(" - ") + e.description(),
+                      vbExclamation, QStringLiteral("Fehler"));
         return;
     }
     MsgBox(QStringLiteral("Alle Anlagen wurden im Verzeichnis ") + ordner + QStringLiteral(" gespeichert.  "),
@@ -814,9 +814,9 @@ bool MailViewer::zipEintragLesen(QString& name, QByteArray& inhalt) {
     try {
         inhalt = platform::zip::zipLesen(zipDatei(), i->text());
     } catch (const Error& e) {
-        MsgBox(QStringLiteral("Es ist folgender Fehler aufgetreten: ") + QString::number(e.number()) +
-                   QStringLiteral(" - ") + e.description(),
-               vbExclamation, QStringLiteral("Fehler"));
+        Fehlermeldung(e.number(), QStringLiteral("Es ist folgender Fehler aufgetreten: ") + QString::number(e.number()) +
+                                      QStringLiteral(" - ") + e.description(),
+                      vbExclamation, QStringLiteral("Fehler"));
         return false;
     }
     name = i->text();

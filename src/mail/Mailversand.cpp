@@ -246,9 +246,9 @@ bool Mailversandbasis::fehlerMelden(const Error& e) {
     // settings anew, so a mended server is used.
     Angemeldet = false;
     MAPISession1.SignOff();
-    MsgBox(QStringLiteral("Es ist ein Fehler aufgetreten. Die Mail konnte nicht versendet werden.") + vbCrLf +
-               e.description() + QStringLiteral(":  ") + QString::number(e.number()),
-           vbCritical, QStringLiteral("Fehler"));
+    Fehlermeldung(e.number(), QStringLiteral("Es ist ein Fehler aufgetreten. Die Mail konnte nicht versendet werden.") + vbCrLf +
+                                  e.description() + QStringLiteral(":  ") + QString::number(e.number()),
+                  vbCritical, QStringLiteral("Fehler"));
     return false;
 }
 
@@ -435,8 +435,8 @@ void Mailversand2::Anlagen_auslesen() {
         Grid1->setRow(1);
     } catch (const Error& e) {
         mauszeigerZuruecksetzen();
-        MsgBox(QStringLiteral(" Es ist ein Fehler aufgetreten:") + vbCrLf + QString::number(e.number()) +
-               QLatin1Char(' ') + e.description());
+        Fehlermeldung(e.number(), QStringLiteral(" Es ist ein Fehler aufgetreten:") + vbCrLf + QString::number(e.number()) +
+                                  QLatin1Char(' ') + e.description());
     }
 }
 

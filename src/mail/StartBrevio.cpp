@@ -248,9 +248,9 @@ void StartBrevio::Form_Load() {
         xpCombo1->setCurrentText(kPosteingang);
         core::Maileinstellungen_laden(globMaildatum, beachten);
     } catch (const platform::Error& e) {
-        MsgBox(QStringLiteral("Es ist ein Fehler aufgetreten.") + vbCrLf + QString::number(e.number()) +
-                   QLatin1Char(' ') + e.description(),
-               vbOKOnly);
+        Fehlermeldung(e.number(), QStringLiteral("Es ist ein Fehler aufgetreten.") + vbCrLf + QString::number(e.number()) +
+                                      QLatin1Char(' ') + e.description(),
+                      vbOKOnly);
         return;
     }
     globBeachten = beachten ? 1 : 0;
@@ -390,9 +390,9 @@ void StartBrevio::lauf(bool nurUngelesen) {
         e = Mails_uebernehmen(ordner, ziel, a, core::archivkennwort(), s);
     } catch (const platform::Error& f) {
         mauszeigerZuruecksetzen();
-        MsgBox(QStringLiteral("Bei der Archivierung ist ein Fehler aufgetreten.") + vbCrLf +
-                   QString::number(f.number()) + QLatin1Char(' ') + f.description(),
-               vbCritical, QStringLiteral("Fehler"));
+        Fehlermeldung(f.number(), QStringLiteral("Bei der Archivierung ist ein Fehler aufgetreten.") + vbCrLf +
+                                      QString::number(f.number()) + QLatin1Char(' ') + f.description(),
+                      vbCritical, QStringLiteral("Fehler"));
         ende();
         return;
     }

@@ -1004,8 +1004,8 @@ void frmMDI::admin_Click(int index) {
         zeigerNormal();
         // A copy already waiting in the staging folder is the burn's own
         // question: a 75 here is a folder that could not be made.
-        MsgBox(QStringLiteral("Es ist folgender Fehler aufgetreten: \r\n%1  %2").arg(e.number()).arg(e.description()),
-               vbExclamation, QStringLiteral("Fehler"));
+        Fehlermeldung(e.number(), QStringLiteral("Es ist folgender Fehler aufgetreten: \r\n%1  %2").arg(e.number()).arg(e.description()),
+                      vbExclamation, QStringLiteral("Fehler"));
     }
 }
 

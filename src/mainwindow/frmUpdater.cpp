@@ -272,7 +272,7 @@ bool frmUpdater::laden(Phase phase, const QString& url, const QString& ziel) {
     connect(d, &platform::net::clsDownload::Progress, this, &frmUpdater::FileDownload_Progress);
     connect(d, &platform::net::clsDownload::Finished, this, &frmUpdater::FileDownload_Finished);
     if (!d->DoDownload(url, ziel, proxy)) {
-        MsgBox(QStringLiteral("Fehler!\r\nError: %1\r\n%2").arg(d->fehlerNummer()).arg(d->fehlerText()), vbCritical);
+        Fehlermeldung(d->fehlerNummer(), QStringLiteral("Fehler!\r\nError: %1\r\n%2").arg(d->fehlerNummer()).arg(d->fehlerText()), vbCritical);
         d->deleteLater();
         return false;
     }

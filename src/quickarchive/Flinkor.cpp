@@ -79,9 +79,9 @@ bool dateiDa(const QString& pfad) {
 // start and of a choice passes silently, as the window's description wants.
 void kennwortfehlerMelden(const Error& e, const QString& datei) {
     if (e.number() != dao::err::NotValidPassword) return;
-    ui::MsgBox(QStringLiteral("Die Datei ") + QDir::toNativeSeparators(datei) +
-                   QStringLiteral(" kann mit dem Archivkennwort dieser Installation nicht geöffnet werden."),
-               ui::vbExclamation, QStringLiteral("Fehler"));
+    ui::Fehlermeldung(e.number(), QStringLiteral("Die Datei ") + QDir::toNativeSeparators(datei) +
+                                      QStringLiteral(" kann mit dem Archivkennwort dieser Installation nicht geöffnet werden."),
+                      ui::vbExclamation, QStringLiteral("Fehler"));
 }
 
 // The archive's file is named with the engine's reason.
@@ -98,7 +98,7 @@ void archivfehlerMelden(const Error& e, const QString& datei, bool zuletzt) {
                                : QStringLiteral("Fehler ") + QString::number(e.number()) + QStringLiteral(" - ") +
                                      e.description());
     if (zuletzt) text += kCrLf + QStringLiteral("Bitte wählen Sie eine Datenbank aus.");
-    ui::MsgBox(text, ui::vbExclamation, zuletzt ? QStringLiteral("Hinweis") : QStringLiteral("Fehler"));
+    ui::Fehlermeldung(e.number(), text, ui::vbExclamation, zuletzt ? QStringLiteral("Hinweis") : QStringLiteral("Fehler"));
 }
 
 bool gleicheDatei(const QString& a, const QString& b) {
@@ -701,15 +701,15 @@ void Flinkor::xpButton4_Click() {
     } catch (const Bereichabgelehnt& a) {
         core::Bereich_ablehnen(a.feldname, a.typname);
     } catch (const Error& e) {
-        ui::MsgBox(QStringLiteral("Es ist ein Fehler mit der Nummer ") + QString::number(e.number()) +
-                       QStringLiteral(" aufgetreten.") + kCrLf + e.description() + kCrLf +
-                       QStringLiteral("Das Dokument konnte nicht archiviert werden."),
-                   ui::vbCritical, QStringLiteral("Fehler"));
+        ui::Fehlermeldung(e.number(), QStringLiteral("Es ist ein Fehler mit der Nummer ") + QString::number(e.number()) +
+                                          QStringLiteral(" aufgetreten.") + kCrLf + e.description() + kCrLf +
+                                          QStringLiteral("Das Dokument konnte nicht archiviert werden."),
+                          ui::vbCritical, QStringLiteral("Fehler"));
     } catch (const std::exception& e) {
-        ui::MsgBox(QStringLiteral("Es ist ein Fehler mit der Nummer 0 aufgetreten.") + kCrLf +
-                       QString::fromLocal8Bit(e.what()) + kCrLf +
-                       QStringLiteral("Das Dokument konnte nicht archiviert werden."),
-                   ui::vbCritical, QStringLiteral("Fehler"));
+        ui::Fehlermeldung(0, QStringLiteral("Es ist ein Fehler mit der Nummer 0 aufgetreten.") + kCrLf +
+                                 QString::fromLocal8Bit(e.what()) + kCrLf +
+                                 QStringLiteral("Das Dokument konnte nicht archiviert werden."),
+                          ui::vbCritical, QStringLiteral("Fehler"));
     }
 }
 

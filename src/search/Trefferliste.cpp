@@ -43,8 +43,8 @@ namespace {
 QPointer<Trefferliste> g_liste;
 
 void fehlerMelden(const platform::Error& e) {
-    ui::MsgBox(QStringLiteral("Es ist folgender Fehler aufgetreten: %1 - %2").arg(e.number()).arg(e.description()),
-               ui::vbExclamation, QStringLiteral("Fehler"));
+    ui::Fehlermeldung(e.number(), QStringLiteral("Es ist folgender Fehler aufgetreten: %1 - %2").arg(e.number()).arg(e.description()),
+                      ui::vbExclamation, QStringLiteral("Fehler"));
 }
 
 const char* const kListenknoepfe[] = {"xpButton3", "xpButton4", "xpButton5", "xpButton6",

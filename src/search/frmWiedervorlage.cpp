@@ -383,9 +383,9 @@ void frmWiedervorlage::listeLaden(Liste liste) {
                                       "Diese wird erstellt, sobald Dokumente auf Wiedervorlage gesetzt werden."),
                        ui::vbInformation, QStringLiteral("Fehler"));
         } else {
-            ui::MsgBox(QStringLiteral("Beschreibung: ") + e.description() + QLatin1Char(' ') +
-                           QString::number(e.number()),
-                       ui::vbCritical, QStringLiteral("Fehler"));
+            ui::Fehlermeldung(e.number(), QStringLiteral("Beschreibung: ") + e.description() + QLatin1Char(' ') +
+                                              QString::number(e.number()),
+                              ui::vbCritical, QStringLiteral("Fehler"));
         }
     }
 }

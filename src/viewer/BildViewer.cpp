@@ -489,9 +489,9 @@ void BildViewer::schadenMelden() {
 
 void BildViewer::fehlerMelden(long nummer, const QString& text) {
     ui::mauszeigerZuruecksetzen();
-    ui::MsgBox(QStringLiteral("Es ist der Fehler Nr. ") + QString::number(nummer) + QStringLiteral(" - ") + text +
-                   QStringLiteral(" aufgetreten."),
-               ui::vbCritical, QStringLiteral("Fehler"));
+    ui::Fehlermeldung(nummer, QStringLiteral("Es ist der Fehler Nr. ") + QString::number(nummer) + QStringLiteral(" - ") + text +
+                                  QStringLiteral(" aufgetreten."),
+                      ui::vbCritical, QStringLiteral("Fehler"));
 }
 
 QString BildViewer::schreibeTemp(const QString& name, const QByteArray& inhalt) {

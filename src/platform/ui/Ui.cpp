@@ -1,5 +1,7 @@
 #include "platform/ui/Ui.h"
 
+#include "platform/log/Protokoll.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QHash>
@@ -242,6 +244,13 @@ int MsgBox(const QString& prompt, int style, const QString& title, const QString
     Meldung m = meldungAus(prompt, style, title);
     for (const QString& g : geheim)
         if (!g.isEmpty()) m.geheim << g;
+    return backend().messageBox(m);
+}
+
+int Fehlermeldung(long nummer, const QString& prompt, int style, const QString& title) {
+    const Meldung m = meldungAus(prompt, style, title);
+    qCWarning(belegariumLog).noquote() << "Fehlermeldung" << nummer << "angezeigt," << m.titel + QLatin1Char(':') << m.text;
+    mauszeigerZuruecksetzen();
     return backend().messageBox(m);
 }
 

@@ -149,6 +149,11 @@ Backend& backend();
 int MsgBox(const QString& prompt, int style = vbOKOnly, const QString& title = QString());
 // The same with parts of the prompt that must not be written anywhere (see Meldung::geheim).
 int MsgBox(const QString& prompt, int style, const QString& title, const QStringList& geheim);
+// A box that reports a failure with its number: shown as MsgBox shows it,
+// and written to the log with the number and the text first, so that the
+// number a user reports ("Fehler 3044") can be found there. Every box that
+// names an error number goes through here.
+int Fehlermeldung(long nummer, const QString& prompt, int style = vbOKOnly, const QString& title = QString());
 // The typed text, or nullopt when cancelled (the program's logic mostly reads
 // that as "").
 std::optional<QString> InputBox(const QString& prompt, const QString& title = QString(),
