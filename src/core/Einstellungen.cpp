@@ -38,9 +38,15 @@ std::optional<QString> lesen(const QString& section, const QString& key) {
     return globINIPuffer;
 }
 
-void schreiben(const QString& section, const QString& key, const QString& wert) {
+// False when the file cannot take the value (a folder or file the user may
+// not write, a full disk, a character outside Windows-1252): logged, since
+// nothing else tells.
+bool schreiben(const QString& section, const QString& key, const QString& wert) {
     globINIDatei = archivIni();
-    WritePrivateProfileString(section, key, wert, globINIDatei);
+    if (WritePrivateProfileString(section, key, wert, globINIDatei)) return true;
+    qCWarning(belegariumLog).noquote() << "Einstellung" << QStringLiteral("[%1] %2").arg(section, key)
+                                       << "kann nicht in" << globINIDatei << "geschrieben werden";
+    return false;
 }
 
 // A number as the locale conversion reads it; missing or not a number gives 0,
@@ -320,11 +326,11 @@ void Einstellungen_Vorgaben(QWidget& hauptfenster) {
 bool Postkorb_speichern(const QString& pfad) {
     if (!Pfad_speicherbar(pfad)) return false;
     try {
-        schreiben(QStringLiteral("Postkorb"), QStringLiteral("Postkorb"), pfad);
+        return schreiben(QStringLiteral("Postkorb"), QStringLiteral("Postkorb"), pfad);
     } catch (...) {
         platform::log::verschluckt("Postkorb in Archiv.ini schreiben");
     }
-    return true;
+    return false;
 }
 
 void Postkorb_laden(QString& pfad) {
@@ -358,19 +364,22 @@ bool LetzteDB_speichern(const QString& pfad) {
     // No archive: the key goes, so that nothing is restored from "LastDB=".
     if (pfad.isEmpty()) {
         try {
-            platform::profile::DeleteProfileKey(QStringLiteral("Datenbank"), QStringLiteral("LastDB"), archivIni());
+            if (platform::profile::DeleteProfileKey(QStringLiteral("Datenbank"), QStringLiteral("LastDB"), archivIni()))
+                return true;
+            qCWarning(belegariumLog).noquote() << "Einstellung [Datenbank] LastDB kann nicht aus" << archivIni()
+                                               << "entfernt werden";
         } catch (...) {
             platform::log::verschluckt("Letzte Datenbank aus Archiv.ini entfernen");
         }
-        return true;
+        return false;
     }
     if (!Pfad_speicherbar(pfad)) return false;
     try {
-        schreiben(QStringLiteral("Datenbank"), QStringLiteral("LastDB"), pfad);
+        return schreiben(QStringLiteral("Datenbank"), QStringLiteral("LastDB"), pfad);
     } catch (...) {
         platform::log::verschluckt("Letzte Datenbank in Archiv.ini schreiben");
     }
-    return true;
+    return false;
 }
 
 void Maileinstellungen_speichern(const QDate& maildatum, bool beachten) {
@@ -411,8 +420,7 @@ QString Mailspeicher_laden() {
 
 bool Mailspeicher_speichern(const QString& wurzel) {
     if (!Pfad_speicherbar(wurzel)) return false;
-    schreiben(QStringLiteral("Mailspeicher"), QStringLiteral("Pfad"), wurzel);
-    return true;
+    return schreiben(QStringLiteral("Mailspeicher"), QStringLiteral("Pfad"), wurzel);
 }
 
 QString Mailspeicher_Gesendet_laden() {
@@ -423,8 +431,7 @@ QString Mailspeicher_Gesendet_laden() {
 
 bool Mailspeicher_Gesendet_speichern(const QString& ordner) {
     if (!Pfad_speicherbar(ordner)) return false;
-    schreiben(QStringLiteral("Mailspeicher"), QStringLiteral("Gesendet"), ordner);
-    return true;
+    return schreiben(QStringLiteral("Mailspeicher"), QStringLiteral("Gesendet"), ordner);
 }
 
 }  // namespace core

@@ -67,7 +67,9 @@ void Einstellungen_Vorgaben(QWidget& hauptfenster);
 
 // These trap every failure; an out value keeps what it had been given.
 // A path that Archiv.ini cannot hold unchanged is refused with a message
-// (false) and the stored one stays.
+// (false) and the stored one stays; a file that cannot be written gives
+// false too (logged, no message). Every setting that cannot be written is
+// logged.
 bool Postkorb_speichern(const QString& pfad);
 void Postkorb_laden(QString& pfad);
 void Proxyeinstellungen_speichern(const QString& proxyname, const QString& port);

@@ -1,13 +1,17 @@
 #include <QMdiArea>
 #include <QPointer>
 #include <QMdiSubWindow>
+#include <QTemporaryDir>
 #include <QWidget>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/fsuid.h>
+#include <unistd.h>
 
 #include "core/Einstellungen.h"
 #include "core/Programmordner.h"
 #include "core/Prozeduren.h"
+#include "platform/log/Protokoll.h"
 #include "platform/profile/Profile.h"
 #include "platform/ui/Ui.h"
 #include "support/TestSupport.h"
@@ -278,6 +282,56 @@ TEST_F(EinstellungenTest, LeereLetzteDBEntferntDenSchluessel) {
         EXPECT_TRUE(LetzteDB_speichern(f.pfad));
         EXPECT_EQ(ini(), f.nachher);
     }
+}
+
+// Archiv.ini in a folder the user may not write: the writers that report
+// success say false, the file stays as it was, and the log names every
+// setting that was not written.
+TEST_F(EinstellungenTest, NichtSchreibbareEinstellungMeldetSich) {
+    QTemporaryDir zustand;
+    const QByteArray alterZustand = qgetenv("XDG_STATE_HOME");
+    qputenv("XDG_STATE_HOME", QFile::encodeName(zustand.path()));
+    const QString log = platform::log::protokollEinrichten(QStringLiteral("Einstellungen"));
+    ASSERT_FALSE(log.isEmpty());
+    const QByteArray vorher = "[Datenbank]\r\nLastDB=/archiv/ALT.mdb\r\n";
+    schreibe(archivIni(), vorher);
+    const auto rechte = [&](QFile::Permissions r) {
+        ASSERT_TRUE(QFile::setPermissions(ordner.pfad(), r | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther));
+        ASSERT_TRUE(QFile::setPermissions(archivIni(), r));
+    };
+    rechte(QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    // Root writes everywhere: the writers run with the rights of a plain user.
+    if (::geteuid() == 0) ::setfsuid(65534);
+    struct Fall {
+        const char* schluessel;
+        std::function<bool()> speichern;  // empty: a writer without a result
+    };
+    const Fall faelle[] = {
+        {"[Postkorb] Postkorb", [] { return Postkorb_speichern("/srv/Postkorb"); }},
+        {"[Datenbank] LastDB", [] { return LetzteDB_speichern("/archiv/NEU.mdb"); }},
+        {"[Mailspeicher] Pfad", [] { return Mailspeicher_speichern("/srv/Maildir"); }},
+        {"[Mailspeicher] Gesendet", [] { return Mailspeicher_Gesendet_speichern(".Gesendet"); }},
+        {"[StartBrevio] Maildatum", {}},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.schluessel);
+        if (f.speichern) EXPECT_FALSE(f.speichern());
+        else Maileinstellungen_speichern(QDate(2024, 3, 5), true);
+    }
+    // Taking the key out fails the same way.
+    EXPECT_FALSE(LetzteDB_speichern(QString()));
+    if (::geteuid() == 0) ::setfsuid(0);
+    rechte(QFile::ReadOwner | QFile::WriteOwner);
+    EXPECT_EQ(ini(), vorher);
+    platform::log::protokollBeenden();
+    qputenv("XDG_STATE_HOME", alterZustand);
+    const QString text = QString::fromUtf8(lies(log));
+    for (const Fall& f : faelle)
+        EXPECT_TRUE(text.contains(QStringLiteral("Einstellung %1 kann nicht in %2 geschrieben werden")
+                                      .arg(QString::fromUtf8(f.schluessel), archivIni())))
+            << f.schluessel << "\n" << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("[Datenbank] LastDB kann nicht aus %1 entfernt werden").arg(archivIni())))
+        << text.toStdString();
 }
 
 // Paths go into Archiv.ini in Windows-1252: one that it cannot hold is refused
