@@ -259,7 +259,7 @@ dao::Recordset Suche_oeffnen(dao::Database& db, const QString& suchSql, const QS
     const QStringList tabellen = lese.tableDefs().names();
     Abfragewarten warten;
     dao::Recordset rs =
-        lese.openGuardedQuery(suchSql, tabellen, [&warten] { return warten.abgebrochen(); }, kAbfrageSpeicher);
+        lese.openGuardedQuery(suchSql, tabellen, [&warten] { return warten.abgebrochen(); }, globAbfrageSpeicher);
     if (leseverbindung) *leseverbindung = lese;
     return rs;
 }

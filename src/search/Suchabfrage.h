@@ -21,6 +21,8 @@ inline const QString kMailOrdnung = QStringLiteral(" Order by Datum DESC, Uhrzei
 inline const QString kSqlFehler = QStringLiteral("Der eingegebene SQL-Befehl führt zu einem Fehler!");
 // What a typed query may hold in memory (its rows and the engine's work).
 constexpr qint64 kAbfrageSpeicher = 256LL << 20;
+// The bound in force (tests set a smaller one).
+inline qint64 globAbfrageSpeicher = kAbfrageSpeicher;
 
 bool istMailarchiv(const QString& datenbanktyp);
 

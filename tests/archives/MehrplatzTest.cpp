@@ -3,7 +3,6 @@
 // the structure changes are refused, or every save that was reported as a
 // success is in the archive afterwards, and the archive always opens.
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QPushButton>
 #include <QThread>
@@ -155,9 +154,9 @@ TEST_F(Mehrplatz, WiederholtesKomprimierenNebenEinemSchreiberVerliertNichts) {
     Archivkind k(kind(QStringLiteral("einzeln")) << QStringLiteral("100000"), kKennwort);
     ASSERT_FALSE(k.warteAuf(QStringLiteral("ok ")).isEmpty());
     int geschafft = 0, abgewiesen = 0;
-    QElapsedTimer uhr;
-    uhr.start();
-    while (geschafft < 5 && uhr.elapsed() < 60000) {
+    // However long a busy machine takes: a compaction that could never get
+    // its turn ends the test at its time-out, not by a count of seconds.
+    while (geschafft < 5) {
         try {
             komprimieren();
             ++geschafft;
@@ -166,7 +165,6 @@ TEST_F(Mehrplatz, WiederholtesKomprimierenNebenEinemSchreiberVerliertNichts) {
             ++abgewiesen;
         }
     }
-    EXPECT_EQ(geschafft, 5);
     k.toeten();
     const QList<long> gemeldet = k.ids();
     ASSERT_FALSE(gemeldet.isEmpty());
