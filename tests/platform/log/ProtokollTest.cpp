@@ -272,14 +272,14 @@ TEST_F(Protokoll, ZeilenbrechendeZeichenMaskiert) {
     }
 }
 
-// Six processes of a program write one log at once across several rotations:
-// every line of every one of them is in the file and its three old ones.
-TEST_F(Protokoll, MehrereProzesseVerlierenKeineZeile) {
-    const int prozesse = 6;
-    const int zeilen = 3000;
-    // About 165 to 175 bytes a line, 3 MB in all: three rotations, no fourth.
-    const qint64 grenze = 900 * 1024;
-    const QString los = ordner.filePath(QStringLiteral("los"));
+namespace {
+
+// `prozesse` processes of the program "Viele" set up the log at one moment and
+// write `zeilen` lines each.
+void gleichzeitig(int prozesse, int zeilen, qint64 grenze) {
+    const QString los = QDir::cleanPath(platform::log::protokollOrdner() + QStringLiteral("/../los"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(los).path()));
+    QFile::remove(los);
     std::vector<std::unique_ptr<QProcess>> kinder;
     for (int k = 0; k < prozesse; ++k) {
         auto p = std::make_unique<QProcess>();
@@ -295,6 +295,37 @@ TEST_F(Protokoll, MehrereProzesseVerlierenKeineZeile) {
         EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(p->exitCode(), 0);
     }
+}
+
+}  // namespace
+
+// Six programs that start at one moment beside a log left full rotate it
+// once: the old lines are all in .1, nothing is pushed further.
+TEST_F(Protokoll, VollesProtokollBeimStartEinmalRotiert) {
+    const qint64 grenze = 64 * 1024;
+    ASSERT_TRUE(QDir().mkpath(platform::log::protokollOrdner()));
+    const QString datei = platform::log::protokollOrdner() + QStringLiteral("/Viele.log");
+    QByteArray alt;
+    for (int i = 0; alt.size() < grenze; ++i) alt += "alte Zeile " + QByteArray::number(i) + '\n';
+    for (int runde = 0; runde < 5; ++runde) {
+        SCOPED_TRACE(runde);
+        for (int i = 1; i <= platform::log::kAlteDateien; ++i) QFile::remove(datei + QLatin1Char('.') + QString::number(i));
+        testhilfe::schreibe(datei, alt);
+        ASSERT_NO_FATAL_FAILURE(gleichzeitig(6, 1, grenze));
+        EXPECT_EQ(testhilfe::lies(datei + QStringLiteral(".1")), alt);
+        EXPECT_FALSE(QFileInfo::exists(datei + QStringLiteral(".2")));
+        EXPECT_EQ(testhilfe::lies(datei).count('\n'), 6);
+    }
+}
+
+// Six processes of a program write one log at once across several rotations:
+// every line of every one of them is in the file and its three old ones.
+TEST_F(Protokoll, MehrereProzesseVerlierenKeineZeile) {
+    const int prozesse = 6;
+    const int zeilen = 3000;
+    // About 165 to 175 bytes a line, 3 MB in all: three rotations, no fourth.
+    const qint64 grenze = 900 * 1024;
+    ASSERT_NO_FATAL_FAILURE(gleichzeitig(prozesse, zeilen, grenze));
     const QString datei = platform::log::protokollOrdner() + QStringLiteral("/Viele.log");
     QSet<QString> gefunden;
     int doppelt = 0;
