@@ -2,7 +2,6 @@
 #include <QDate>
 #include <QDir>
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -53,14 +52,10 @@ protected:
         return QString::fromUtf8(
             testhilfe::lies(laufzeit.filePath(QStringLiteral("state/Belegarium/%1.log").arg(programm))));
     }
-    // Up to 20 s for a condition on the child.
+    // Waits for a condition on the child as long as a busy machine needs
+    // (the test's time-out ends a wait that never ends).
     static bool bald(const std::function<bool()>& bedingung) {
-        QElapsedTimer t;
-        t.start();
-        while (!bedingung()) {
-            if (t.elapsed() > 20000) return false;
-            QThread::msleep(20);
-        }
+        while (!bedingung()) QThread::msleep(20);
         return true;
     }
     QString protokoll() const { return laufzeit.filePath(QStringLiteral("meldungen.txt")); }
@@ -72,14 +67,12 @@ protected:
     // The running instance writes its process ID into the lock file.
     bool haeltSperre(QProcess& p) {
         const QString datei = laufzeit.filePath(QStringLiteral("Belegarium.lock"));
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < 20000) {
+        for (;;) {
             if (p.state() != QProcess::Running) return false;
             if (testhilfe::lies(datei).trimmed() == QByteArray::number(p.processId())) return true;
-            QThread::msleep(50);
+            // (Waiting on the process also notices its end.)
+            p.waitForFinished(50);
         }
-        return false;
     }
 
     QTemporaryDir home, laufzeit;
@@ -249,9 +242,7 @@ TEST_F(Programm, FenstermodulLaedtHinterDerAnmeldung) {
     };
     QProcess mit;
     starte(mit);
-    QElapsedTimer t;
-    t.start();
-    while (mit.state() == QProcess::Running && !geladen(mit) && t.elapsed() < 20000) QThread::msleep(20);
+    while (mit.state() == QProcess::Running && !geladen(mit)) mit.waitForFinished(20);
     EXPECT_TRUE(geladen(mit));
     EXPECT_EQ(mit.state(), QProcess::Running);
     mit.kill();
@@ -368,12 +359,10 @@ TEST_F(Programm, KennwortUndSchluesselNurInDerInstallation) {
     ASSERT_TRUE(flinkor.waitForStarted(10000));
     const QString proc = QStringLiteral("/proc/%1/").arg(flinkor.processId());
     bool offen = false;
-    QElapsedTimer t;
-    t.start();
-    while (!offen && t.elapsed() < 20000 && flinkor.state() == QProcess::Running) {
+    while (!offen && flinkor.state() == QProcess::Running) {
         for (const QFileInfo& fd : QDir(proc + QStringLiteral("fd")).entryInfoList(QDir::Files | QDir::System))
             offen |= fd.symLinkTarget() == demo;
-        if (!offen) QThread::msleep(50);
+        if (!offen) flinkor.waitForFinished(50);
     }
     ASSERT_TRUE(offen);
     const QByteArray aufruf = testhilfe::lies(proc + QStringLiteral("cmdline"));

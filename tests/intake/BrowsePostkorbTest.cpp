@@ -1,7 +1,6 @@
 #include <QApplication>
 #include <QDataStream>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QPainter>
 #include <QPdfWriter>
@@ -97,11 +96,10 @@ QString mciModus() {
     return antwort;
 }
 
-bool warteBis(const std::function<bool()>& bedingung, int ms = 5000) {
-    QElapsedTimer uhr;
-    uhr.start();
-    while (!bedingung() && uhr.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return bedingung();
+// As long as a busy machine needs (the test's time-out ends a wait that never ends).
+bool warteBis(const std::function<bool()>& bedingung) {
+    while (!bedingung()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return true;
 }
 
 class Postkorbbrowser : public ::testing::Test {

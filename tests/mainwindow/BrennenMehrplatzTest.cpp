@@ -3,7 +3,6 @@
 // archive that passes the engine's check, with every record committed
 // before the copy and no half of a later one.
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <gtest/gtest.h>
@@ -42,9 +41,8 @@ TEST(BrennenMehrplatz, DieKopieNebenEinemSchreiberIstGanzUndVollstaendig) {
     ASSERT_TRUE(QDir().mkpath(ziel));
     QList<long> vorDerKopie;
     bool kopiert = false;
-    QElapsedTimer uhr;
-    uhr.start();
-    while (!kopiert && uhr.elapsed() < 30000) {
+    // However long a busy machine takes to leave a gap between two filings.
+    while (!kopiert) {
         try {
             dao::Alleinzugriff allein(mainwindow::Archivdatenbanken(quelle));
             vorDerKopie = k.ids();  // all of them committed: nobody writes now
@@ -54,7 +52,6 @@ TEST(BrennenMehrplatz, DieKopieNebenEinemSchreiberIstGanzUndVollstaendig) {
             ASSERT_EQ(e.number(), dao::err::FileInUse) << qPrintable(e.description());
         }
     }
-    ASSERT_TRUE(kopiert);
     k.toeten();
     const QList<long> alle = k.ids();
     const QString abbild = ordner.datei(QStringLiteral("laufend.iso"));

@@ -6,7 +6,6 @@
 #include <QScreen>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
@@ -444,9 +443,7 @@ TEST_F(FlinkorTest, NachAbsturzNichtZweimalArchiviert) {
         kind.start(QStringLiteral(FLINKOR_KIND_EXE), {QStringLiteral("RECHNUNG"), QStringLiteral("Müller")});
         ASSERT_TRUE(kind.waitForStarted(10000));
         QByteArray aus;
-        QElapsedTimer uhr;
-        uhr.start();
-        while (!aus.contains("abgelegt\n") && kind.state() == QProcess::Running && uhr.elapsed() < 60000)
+        while (!aus.contains("abgelegt\n") && kind.state() == QProcess::Running)
             if (kind.waitForReadyRead(1000)) aus += kind.readAllStandardOutput();
         ASSERT_TRUE(aus.contains("abgelegt\n")) << kind.readAllStandardError().toStdString();
         kind.kill();

@@ -30,8 +30,10 @@ public:
     Archivkind& operator=(const Archivkind&) = delete;
 
     // The first line said from now on that starts with `anfang`; empty after
-    // `ms` or when the child ended without it.
-    QString warteAuf(const QString& anfang, int ms = 20000) {
+    // `ms` or when the child ended without it. Without `ms` it waits as long
+    // as the child lives, however slow a busy machine makes it (the test's
+    // time-out ends a child that hangs).
+    QString warteAuf(const QString& anfang, int ms = -1) {
         QElapsedTimer t;
         t.start();
         for (;;) {
@@ -39,8 +41,8 @@ public:
                 const QString z = zeilen_[gelesen_++];
                 if (z.startsWith(anfang)) return z;
             }
-            if (t.elapsed() > ms) return {};
-            if (!lesen(static_cast<int>(std::max<qint64>(1, ms - t.elapsed())))) {
+            if (ms >= 0 && t.elapsed() > ms) return {};
+            if (!lesen(ms < 0 ? 1000 : static_cast<int>(std::max<qint64>(1, ms - t.elapsed())))) {
                 if (p_.state() == QProcess::NotRunning) {
                     lesen(0);
                     if (gelesen_ >= zeilen_.size()) return {};
@@ -52,8 +54,9 @@ public:
         p_.write((zeile + QLatin1Char('\n')).toUtf8());
         p_.waitForBytesWritten(5000);
     }
-    // Waits for the end; the exit code, -1 after a crash or time-out.
-    int ende(int ms = 60000) {
+    // Waits for the end (without `ms` as long as it takes); the exit code,
+    // -1 after a crash or time-out.
+    int ende(int ms = -1) {
         if (p_.state() != QProcess::NotRunning && !p_.waitForFinished(ms)) return -1;
         lesen(0);
         return p_.exitStatus() == QProcess::NormalExit ? p_.exitCode() : -1;

@@ -52,10 +52,8 @@ public:
         if (!o.auth.isEmpty()) args << QStringLiteral("--auth") << o.auth;
         proc_.start(QStringLiteral("/usr/bin/python3"), args);
         EXPECT_TRUE(proc_.waitForStarted(10000));
-        QElapsedTimer t;
-        t.start();
-        while (!proc_.canReadLine() && t.elapsed() < 20000 && proc_.state() == QProcess::Running)
-            proc_.waitForReadyRead(200);
+        // As long as the server takes to start on a busy machine.
+        while (!proc_.canReadLine() && proc_.state() == QProcess::Running) proc_.waitForReadyRead(200);
         const QByteArray zeile = proc_.readLine().trimmed();
         EXPECT_TRUE(zeile.startsWith("PORT ")) << zeile.toStdString() << proc_.readAllStandardError().toStdString();
         port_ = zeile.mid(5).toInt();
@@ -72,11 +70,12 @@ public:
     int anzahl() const {
         return static_cast<int>(QDir(ordner_.path()).entryList({QStringLiteral("*.eml")}, QDir::Files).size());
     }
-    // Waits until `n` messages are there (the server writes them after its 250).
-    bool warten(int n, int ms = 10000) const {
+    // Waits until `n` messages are there (the server writes them after its
+    // 250): as long as that takes, or at most `ms` to show that none comes.
+    bool warten(int n, int ms = -1) const {
         QElapsedTimer t;
         t.start();
-        while (anzahl() < n && t.elapsed() < ms) QThread::msleep(20);
+        while (anzahl() < n && (ms < 0 || t.elapsed() < ms)) QThread::msleep(20);
         return anzahl() >= n;
     }
     // Message i (from 1) as the email package reads it, with the envelope

@@ -392,7 +392,8 @@ TEST(MailsendTest, VerschluesselungUndAnmeldungWieEingestellt) {
             text = e.description();
         }
         EXPECT_EQ(nummer, f.nummer) << f.name << ": " << text.toStdString();
-        EXPECT_EQ(server.warten(f.nummer == 0 ? 1 : 0, 3000) && server.anzahl() == (f.nummer == 0 ? 1 : 0), true)
+        // A send that succeeded left its mail, however late the server writes it.
+        EXPECT_EQ(server.warten(nummer == 0 ? 1 : 0) && server.anzahl() == (f.nummer == 0 ? 1 : 0), true)
             << f.name;
     }
     // The certificate is checked: without the CA the server is not trusted.

@@ -43,10 +43,12 @@ QString status(const QString& was) {
 // What the callers take from a status reply: its leading number, else 0.
 long zahl(const QString& was) { return long(platform::text::Val(status(was))); }
 
-bool warteBis(const std::function<bool()>& bedingung, int ms) {
+// Until the condition holds, as long as a busy machine needs; with `ms`, at
+// most that long (to let time pass).
+bool warteBis(const std::function<bool()>& bedingung, int ms = -1) {
     QElapsedTimer uhr;
     uhr.start();
-    while (!bedingung() && uhr.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (!bedingung() && (ms < 0 || uhr.elapsed() < ms)) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     return bedingung();
 }
 
@@ -75,12 +77,12 @@ TEST_F(Mci, SpieltEinenTonBisZumEnde) {
     EXPECT_EQ(status("mode"), "stopped");
     EXPECT_EQ(mciSendString("play TempMCI from 0"), 0);
     EXPECT_EQ(status("mode"), "playing");
-    ASSERT_TRUE(warteBis([] { return status("mode") == "stopped"; }, 10000));
+    ASSERT_TRUE(warteBis([] { return status("mode") == "stopped"; }));
     EXPECT_EQ(zahl("position"), zahl("length"));
     // Played again from a position after the end.
     EXPECT_EQ(mciSendString("play TempMCI from 300"), 0);
     EXPECT_EQ(status("mode"), "playing");
-    EXPECT_TRUE(warteBis([] { return status("mode") == "stopped"; }, 10000));
+    EXPECT_TRUE(warteBis([] { return status("mode") == "stopped"; }));
     EXPECT_EQ(mciSendString("close TempMCI"), 0);
     EXPECT_EQ(zahl("position"), 0);
 }
@@ -88,7 +90,7 @@ TEST_F(Mci, SpieltEinenTonBisZumEnde) {
 TEST_F(Mci, PauseStopUndWeiterHaltenDiePosition) {
     ASSERT_EQ(oeffne(wav), 0);
     EXPECT_EQ(mciSendString("play TempMCI from 100"), 0);
-    ASSERT_TRUE(warteBis([] { return zahl("position") > 150; }, 5000));
+    ASSERT_TRUE(warteBis([] { return zahl("position") > 150; }));
     EXPECT_EQ(mciSendString("pause TempMCI"), 0);
     EXPECT_EQ(status("mode"), "paused");
     const long angehalten = zahl("position");

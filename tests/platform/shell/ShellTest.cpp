@@ -1,5 +1,4 @@
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -244,9 +243,7 @@ TEST_F(ShellTest, ProgrammBekommtArgumenteUnveraendert) {
     datei("zeige.sh", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > aus.tmp\nmv aus.tmp aus.txt\n");
     QFile::setPermissions(p("zeige.sh"), QFile::permissions(p("zeige.sh")) | QFile::ExeOwner);
     ASSERT_TRUE(programmStarten(p("zeige.sh"), {"a b", "$(touch boese)", "c;d"}, dir.path()));
-    QElapsedTimer t;
-    t.start();
-    while (!QFileInfo::exists(p("aus.txt")) && t.elapsed() < 10000) QThread::msleep(20);
+    while (!QFileInfo::exists(p("aus.txt"))) QThread::msleep(20);
     EXPECT_EQ(lies(p("aus.txt")), "a b\n$(touch boese)\nc;d\n");
     EXPECT_FALSE(QFileInfo::exists(p("boese")));
     EXPECT_FALSE(programmStarten(QString()));

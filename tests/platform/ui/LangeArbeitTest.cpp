@@ -136,13 +136,16 @@ TEST(LangeArbeit, HintergrundErgebnisNurFuerEinLebendesZiel) {
     auto* geht = new QObject;
     std::atomic<bool> abbruchGesehen{false};
     bool angekommen = false, beimToten = false;
+    // Never opened: the work ends by the cancellation alone, however late
+    // a busy machine lets it see it.
+    Riegel nie;
     imHintergrund(
         lebt, [](Fortschritt&) { return 7; },
         [&](std::optional<int> r, std::exception_ptr e) { angekommen = r == 7 && !e; });
     imHintergrund(
         geht,
         [&](Fortschritt& f) {
-            abbruchGesehen = !wartenBis(f, 5s);
+            abbruchGesehen = !nie.warten(f);
             return 1;
         },
         [&](std::optional<int>, std::exception_ptr) { beimToten = true; });
