@@ -1338,6 +1338,7 @@ void Bildanzeige::Feld_ablehnen(QLineEdit* box, int fehler) {
     mauszeigerZuruecksetzen();
     switch (fehler) {
     case core::Feldumwandlung::Datum: core::Datum_ablehnen(); break;
+    case core::Feldumwandlung::Betrag: core::Betragsform_ablehnen(); break;
     case core::Feldumwandlung::Ueberlauf:
         core::Bereich_ablehnen(box->property("feldname").toString(), box->property("feldtyp").toString());
         break;

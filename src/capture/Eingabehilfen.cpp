@@ -392,9 +392,9 @@ void Bildanzeige::Text1_LostFocus(int index) {
     QLineEdit* box = text1_[index];
     const QString typ = box->property("feldtyp").toString();
     if (typ == QLatin1String("Currency")) {
-        if (box->text().isEmpty()) return;
         // Read as the save reads it: what is shown is what is filed.
-        if (const auto c = core::Betrag_lesen(box->text())) box->setText(platform::text::waehrungText(*c));
+        const QString t = core::Betrag_beim_Verlassen(box->text());
+        if (t != box->text()) box->setText(t);
     } else if (typ == QLatin1String("Text")) {
         while (globLetzteEingaben.size() <= index) globLetzteEingaben.append(QString());
         globLetzteEingaben[index] = box->text();

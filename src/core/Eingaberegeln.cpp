@@ -59,6 +59,23 @@ std::optional<text::Currency> Betrag_lesen(const QString& eingabe, bool* zuGross
     return text::Currency{m.captured(1).isEmpty() ? v : -v};
 }
 
+QString Betragstext(text::Currency betrag) {
+    if (betrag.zehntausendstel % 100 == 0) return text::waehrungText(betrag);
+    const bool negativ = betrag.zehntausendstel < 0;
+    const quint64 a = negativ ? quint64(0) - quint64(betrag.zehntausendstel) : quint64(betrag.zehntausendstel);
+    QString ganz = QString::number(a / 10000);
+    for (int i = static_cast<int>(ganz.size()) - 3; i > 0; i -= 3) ganz.insert(i, QLatin1Char('.'));
+    QString rest = QStringLiteral("%1").arg(a % 10000, 4, 10, QLatin1Char('0'));
+    if (rest.endsWith(QLatin1Char('0'))) rest.chop(1);
+    return (negativ ? QStringLiteral("-") : QString()) + ganz + QLatin1Char(',') + rest;
+}
+
+QString Betrag_beim_Verlassen(const QString& text) {
+    if (text.isEmpty()) return text;
+    const std::optional<text::Currency> c = Betrag_lesen(text);
+    return c ? Betragstext(*c) : text;
+}
+
 std::optional<QDate> Datum_lesen(const QString& eingabe) {
     const QString t = eingabe.trimmed();
     static const QRegularExpression kurz(QStringLiteral("^(\\d{1,2})\\.(\\d{1,2})\\.?$"));
@@ -134,6 +151,16 @@ QString Betragshinweis_titel() { return QStringLiteral(" Währungs-Feld! "); }
 
 void Betrag_ablehnen() {
     platform::ui::MsgBox(Betragshinweis(), platform::ui::vbInformation, Betragshinweis_titel());
+}
+
+QString Betragsformhinweis() {
+    return QStringLiteral("Der Text ist kein Betrag.\r\nBitte mit Komma vor den Dezimalstellen eingeben, z. B. "
+                          "1.234,56 oder 12,5; ein Punkt steht nur zwischen Tausendern.\r\nMehr als vier "
+                          "Dezimalstellen werden gerundet.");
+}
+
+void Betragsform_ablehnen() {
+    platform::ui::MsgBox(Betragsformhinweis(), platform::ui::vbInformation, Betragshinweis_titel());
 }
 
 QString Bereichsmeldung(const QString& feldname, const QString& typname) {

@@ -26,13 +26,23 @@ bool Zeichen_erlaubt(Feldart art, QChar c, bool minusImBetrag = true);
 // of its characters is not allowed there.
 std::optional<QString> Einfuegetext(Feldart art, const QString& text, bool minusImBetrag = true);
 
-// An amount as German users write it: digits with at most one decimal
-// comma ("12,5", ",99", "-3"), points only between groups of three digits
-// ("1.234,56", "1.234"). More than four decimals are rounded to the four an
-// amount holds. A point that cannot separate thousands ("12.5", "1234.56",
-// "1.2345") leaves open what was meant: nullopt, like anything else that is
-// no amount. `zuGross` (when given) tells an amount beyond the range.
+// An amount typed by a user, the one reading of the capture form, Flinkor,
+// the search mask and a changed hit-list cell: digits with at most one
+// decimal comma ("12,5", ",99", "-3"), points only between groups of three
+// digits ("1.234,56", "1.234"). More than four decimals are rounded to the
+// four an amount holds. A point that cannot separate thousands ("12.5",
+// "1234.56", "1.2345") leaves open what was meant - the same user would
+// mean 1234 by "1.234" - so it is refused like anything else that is no
+// amount: nullopt. `zuGross` (when given) tells an amount beyond the range.
 std::optional<platform::text::Currency> Betrag_lesen(const QString& text, bool* zuGross = nullptr);
+
+// An amount as an amount box shows it once it is left: digit groups and
+// two decimals ("1.234,50"), the third and fourth where the amount has them
+// ("12,3457"), so that the box never shows another amount than it holds.
+QString Betragstext(platform::text::Currency betrag);
+// The text an amount box takes when it is left: the amount Betrag_lesen
+// reads, as Betragstext; an empty text or one that is no amount stays.
+QString Betrag_beim_Verlassen(const QString& text);
 
 // A date as typed: d.m.yyyy and d.m.yy (the window 1930-2029), and the short
 // forms d.m. and d.m, which take the current year. nullopt for anything
@@ -57,11 +67,15 @@ Feldumwandlung Feld_umwandeln(const QString& typname, const QString& text, bool 
 // in both programs; the caller puts the focus back into the box.
 void Datum_ablehnen();
 
-// A text in an amount box that reads as no amount, a key refused there:
-// the same hint in the capture form and the search mask.
+// A key refused in an amount box: the same hint in the capture form and
+// the search mask.
 QString Betragshinweis();
 QString Betragshinweis_titel();
 void Betrag_ablehnen();
+// A text that Betrag_lesen refuses (but not for its size): the same message
+// wherever an amount is typed, saying how an amount is written.
+QString Betragsformhinweis();
+void Betragsform_ablehnen();
 
 // A number or amount beyond what its field holds (Feldumwandlung::Ueberlauf):
 // the message names the field and its range, the same in both programs;

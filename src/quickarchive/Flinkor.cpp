@@ -697,6 +697,7 @@ void Flinkor::xpButton4_Click() {
         beenden();
     } catch (const Typabgelehnt& a) {
         if (a.art == core::Feldart::Datum) core::Datum_ablehnen();
+        else if (a.art == core::Feldart::Betrag) core::Betragsform_ablehnen();
         else typmeldungZeigen(a.art);
     } catch (const Bereichabgelehnt& a) {
         core::Bereich_ablehnen(a.feldname, a.typname);
@@ -842,9 +843,9 @@ void Flinkor::Kalender_DateClick(const QDate& datum) {
 void Flinkor::Text1_LostFocus(int index) {
     if (globFeldtypen[static_cast<size_t>(index)] != QLatin1String("Currency")) return;
     QLineEdit* b = text1_[index];
-    if (b->text().isEmpty()) return;
     // Read as the save reads it: what is shown is what is filed.
-    if (const auto c = core::Betrag_lesen(b->text())) b->setText(platform::text::waehrungText(*c));
+    const QString t = core::Betrag_beim_Verlassen(b->text());
+    if (t != b->text()) b->setText(t);
 }
 
 }  // namespace quickarchive

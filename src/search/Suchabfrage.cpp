@@ -41,15 +41,11 @@ QDate datumVon(const QString& text, const char* ersatz) {
 
 QString jetDatum(const QDate& d) { return d.toString(QStringLiteral("M-d-yyyy")); }
 
-// An amount as typed: German form ("1.234,50", "12,5"), or a point as the
-// decimal sign when it cannot be a thousands point ("12.5").
+// An amount as the capture form files it: what was typed there is found
+// by typing it the same way.
 platform::text::Currency betragVon(const QString& feld, const QString& text) {
-    auto c = platform::text::waehrungAusText(text);
-    if (!c && !text.contains(QLatin1Char(',')) && text.count(QLatin1Char('.')) == 1)
-        c = platform::text::waehrungAusText(QString(text).replace(QLatin1Char('.'), QLatin1Char(',')));
-    if (c) return *c;
     bool zuGross = false;
-    core::Betrag_lesen(text, &zuGross);
+    if (const auto c = core::Betrag_lesen(text, &zuGross)) return *c;
     if (zuGross) throw platform::Error(6, core::Bereichsmeldung(feld, QStringLiteral("Currency")));
     throw Betragabgelehnt();
 }

@@ -400,9 +400,10 @@ bool Suchen::eventFilter(QObject* o, QEvent* e) {
     }
     if (e->type() == QEvent::FocusOut) {
         const int i = zeile ? int(text1_.indexOf(zeile)) : -1;
-        if (i > 0 && typVon(i) == QLatin1String("Currency") && !text1_[i]->text().isEmpty()) {
-            if (auto c = platform::text::waehrungAusText(text1_[i]->text()))
-                text1_[i]->setText(platform::text::waehrungText(*c));
+        if (i > 0 && typVon(i) == QLatin1String("Currency")) {
+            // As the capture form shows it: the amount the search looks for.
+            const QString t = core::Betrag_beim_Verlassen(text1_[i]->text());
+            if (t != text1_[i]->text()) text1_[i]->setText(t);
         }
         return false;
     }

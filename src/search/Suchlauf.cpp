@@ -100,7 +100,7 @@ void Suchen_Click(Suchen& maske, bool getippt) {
         a = getippt ? Getippte_abfrage(maske.getippteAbfrage()) : Feldabfrage(maske.eingabe());
     } catch (const Betragabgelehnt&) {
         ui::mauszeigerZuruecksetzen();
-        core::Betrag_ablehnen();
+        core::Betragsform_ablehnen();
         return;
     } catch (const platform::Error& e) {
         ui::mauszeigerZuruecksetzen();

@@ -271,8 +271,19 @@ Zellwert Zellwert_pruefen(const dao::Field& feld, const QString& text) {
     }
     case dao::dbCurrency: {
         if (t.isEmpty()) break;
-        const auto c = platform::text::waehrungAusText(t);
-        if (!c) return ablehnen("Bitte nur Ziffern, Punkt oder Komma eingeben!  ", " Währungs-Feld! ");
+        // Read as the capture form reads it.
+        bool zuGross = false;
+        const auto c = core::Betrag_lesen(t, &zuGross);
+        if (!c && zuGross) {
+            z.meldung = core::Bereichsmeldung(feld.name(), QStringLiteral("Currency"));
+            z.titel = QStringLiteral("Bereich überschritten");
+            return z;
+        }
+        if (!c) {
+            z.meldung = core::Betragsformhinweis();
+            z.titel = core::Betragshinweis_titel();
+            return z;
+        }
         z.wert = QVariant::fromValue(*c);
         break;
     }

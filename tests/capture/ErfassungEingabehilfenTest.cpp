@@ -143,9 +143,10 @@ TEST_F(ErfassungEingabehilfen, JedesFeldNimmtNurSeineZeichen) {
         {6, "", QString(kTab), "", {}, "Text2"},
         // A currency amount is shown formatted once it is left.
         {4, "", QString("1234,5") + kTab, "1.234,50", {}, "Text1(5)"},
-        // As the save reads it: rounded to what is shown, and an amount
-        // whose point separates no thousands is left for the user to mend.
-        {4, "", QString("1,23456") + kTab, "1,23", {}, "Text1(5)"},
+        // As the save reads it: the four decimals an amount holds (none
+        // rounded away by the showing), and an amount whose point separates
+        // no thousands is left for the user to mend.
+        {4, "", QString("1,23456") + kTab, "1,2346", {}, "Text1(5)"},
         {4, "", QString("12.5") + kTab, "12.5", {}, "Text1(5)"},
         // Pasted text is filtered like typed text, without the blanks and
         // line end a copied value brings along.

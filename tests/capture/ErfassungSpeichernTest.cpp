@@ -19,6 +19,8 @@
 #include "platform/imaging/BildControl.h"
 #include "platform/profile/Profile.h"
 #include "platform/text/Error.h"
+#include "core/Eingaberegeln.h"
+#include "support/Betragstexte.h"
 #include "support/Wachhund.h"
 
 using namespace erfassungstest;
@@ -213,8 +215,8 @@ TEST_F(ErfassungSpeichern, UngueltigeEingabenSpeichernNichts) {
          "Format-Fehler", vbExclamation},
         // Never the engine's 13: the box's own message.
         {"Text in Zahl", {{"Text1(2)", "zwanzig"}}, "Bitte nur Ziffern eingeben!  ", " Numerisches Feld! ", vbInformation},
-        {"Text in Betrag", {{"Text1(4)", "zehn"}}, "Bitte nur Ziffern, Punkt oder Komma eingeben!  ", " Währungs-Feld! ",
-         vbInformation},
+        {"Text in Betrag", {{"Text1(4)", "zehn"}}, "Der Text ist kein Betrag.\r\nBitte mit Komma vor den Dezimalstellen",
+         " Währungs-Feld! ", vbInformation},
         // Beyond the field's range: never the engine's 6, the field and its range.
         {"Zahl zu groß", {{"Text1(2)", "40000"}},
          "Der Wert im Feld \"Anzahl\" liegt außerhalb des zulässigen Bereichs.\r\nDas Feld nimmt ganze Zahlen von "
@@ -259,7 +261,7 @@ TEST_F(ErfassungSpeichern, UngueltigeEingabenSpeichernNichts) {
 TEST_F(ErfassungSpeichern, GetippteBetraegeUndDatenWerdenGelesenWieGemeint) {
     QFile::remove(imPostkorb(kStapel));
     QFile::remove(imPostkorb("a_bild.jpg"));
-    const QString geld = "Bitte nur Ziffern, Punkt oder Komma eingeben!  ";
+    const QString geld = core::Betragsformhinweis();
     const QString datum = "Datum ist nur im Format TT.MM.JJJJ zulässig.\r\nBitte Feld korrigieren.";
     struct Fall {
         int box;  // 4 Betrag, 5 Datum
@@ -318,6 +320,46 @@ TEST_F(ErfassungSpeichern, GetippteBetraegeUndDatenWerdenGelesenWieGemeint) {
             EXPECT_EQ(wert.value<platform::text::Currency>(), f.gespeichert.value<platform::text::Currency>());
         else
             EXPECT_EQ(wert.toDate(), f.gespeichert.toDate());
+    }
+    EXPECT_EQ(gespeichert, dateien);
+}
+
+// The amounts of the table shared with Flinkor, the search mask and the hit
+// list, typed and saved with "Speichern", which leaves the box first.
+TEST_F(ErfassungSpeichern, BetraegeWieInAllenFenstern) {
+    QFile::remove(imPostkorb(kStapel));
+    QFile::remove(imPostkorb("a_bild.jpg"));
+    std::vector<testhilfe::Betragstext> faelle = testhilfe::betragstexte();
+    // An empty box is filed as 0.
+    faelle.push_back({"", 0, ""});
+    int dateien = 0;
+    for (const auto& f : faelle)
+        if (f.wert) jpegSchreiben(imPostkorb(QString("b%1.jpg").arg(++dateien, 2, 10, QChar('0'))), 8, 8);
+    testhilfe::UiScript ui;
+    auto* form = oeffnen();
+    ASSERT_NE(form, nullptr);
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+    long gespeichert = 0;
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.getippt);
+        tippe(form, "Text1(1)", "Beleg");
+        QLineEdit* box = finde<QLineEdit>(form, "Text1(4)");
+        box->setFocus();
+        tippe(form, "Text1(4)", QString::fromUtf8(f.getippt));
+        if (!f.wert) ui.meldung(core::Betragsformhinweis(), 0, " Währungs-Feld! ", vbInformation);
+        else if (gespeichert + 1 == dateien) ui.meldung(kEnde, vbNo);
+        klicke(form, "xpButton2");
+        EXPECT_FALSE(ui.offen());
+        if (!f.wert) {
+            EXPECT_EQ(datensaetze(), gespeichert);
+            EXPECT_EQ(box->text().toStdString(), f.gezeigt);
+            EXPECT_EQ(box->window()->focusWidget(), box);
+            continue;
+        }
+        ASSERT_EQ(datensaetze(), ++gespeichert);
+        const QVariant wert = datensatz(static_cast<long>(core::globDocID)).felder.value("Betrag");
+        EXPECT_EQ(wert.value<platform::text::Currency>().zehntausendstel, *f.wert);
     }
     EXPECT_EQ(gespeichert, dateien);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/Eingaberegeln.h"
+#include "support/Betragstexte.h"
 
 using core::Feldart;
 using core::Feldumwandlung;
@@ -126,4 +127,29 @@ TEST(Eingaberegeln, EingefuegterTextNurMitDenZeichenDesFeldes) {
         SCOPED_TRACE(f.text.toStdString());
         EXPECT_EQ(core::Einfuegetext(f.art, f.text, f.minus), f.ergebnis);
     }
+}
+
+// What an amount box shows once it is left is the amount it holds, the
+// amount the save files: no decimal is rounded away by the showing.
+TEST(Eingaberegeln, VerlasseneBetragsboxZeigtDenGelesenenBetrag) {
+    for (const testhilfe::Betragstext& b : testhilfe::betragstexte()) {
+        SCOPED_TRACE(b.getippt);
+        const QString gezeigt = core::Betrag_beim_Verlassen(QString::fromUtf8(b.getippt));
+        EXPECT_EQ(gezeigt.toStdString(), b.gezeigt);
+        const auto wert = core::Betrag_lesen(QString::fromUtf8(b.getippt));
+        ASSERT_EQ(wert.has_value(), b.wert.has_value());
+        if (!wert) continue;
+        EXPECT_EQ(wert->zehntausendstel, *b.wert);
+        // The shown text reads as the same amount.
+        EXPECT_EQ(core::Betrag_lesen(gezeigt)->zehntausendstel, *b.wert);
+    }
+    struct Fall {
+        int64_t zehntausendstel;
+        const char* text;
+    };
+    const Fall faelle[] = {{0, "0,00"},           {-1, "-0,0001"},       {-10, "-0,001"},
+                           {12345678900, "1.234.567,89"}, {12345678901, "1.234.567,8901"},
+                           {-12345000, "-1.234,50"}};
+    for (const Fall& f : faelle) EXPECT_EQ(core::Betragstext({f.zehntausendstel}).toStdString(), f.text);
+    EXPECT_EQ(core::Betrag_beim_Verlassen(QString()), QString());
 }

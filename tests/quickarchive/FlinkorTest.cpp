@@ -17,6 +17,7 @@
 #include "archives/Archivformat.h"
 #include "archives/Registrierung.h"
 #include "archives/Testarchiv.h"
+#include "core/Eingaberegeln.h"
 #include "core/Einstellungen.h"
 #include "core/Info.h"
 #include "core/Installation.h"
@@ -28,6 +29,7 @@
 #include "platform/ui/Ui.h"
 #include "quickarchive/Flinkor.h"
 #include "quickarchive/Schnellablage.h"
+#include "support/Betragstexte.h"
 #include "support/Wachhund.h"
 
 namespace {
@@ -931,7 +933,7 @@ TEST_F(FlinkorTest, BetraegeUndDatenWerdenGelesenWieGetippt) {
         QString meldung = {};  // the refusal
         QString titel = QStringLiteral("Fehler");
     };
-    const QString geld = QStringLiteral("Bitte nur Ziffern, Punkt oder Komma eingeben!");
+    const QString geld = core::Betragsformhinweis();
     const QString waehrung = QStringLiteral(" Währungs-Feld! ");
     const QString datum = QStringLiteral("Datum ist nur im Format TT.MM.JJJJ zulässig.\r\nBitte Feld korrigieren.");
     const QString format = QStringLiteral("Format-Fehler");
@@ -942,8 +944,8 @@ TEST_F(FlinkorTest, BetraegeUndDatenWerdenGelesenWieGetippt) {
         {{"a", "", "12,5", "1.2."}, "0|125000|'2026-02-01'", "01.02.2026"},
         {{"a", "", ",99", "1.2"}, "0|9900|'2026-02-01'", "01.02.2026"},
         {{"a", "", "1.234", "28.2.26"}, "0|12340000|'2026-02-28'", "28.02.2026"},
-        // Shown rounded to two decimals when left, and filed as shown.
-        {{"a", "", "1,23456", ""}, "0|12300|'2026-03-04'", "04.03.2026"},
+        // Shown with the four decimals an amount holds when left, and filed as shown.
+        {{"a", "", "1,23456", ""}, "0|12346|'2026-03-04'", "04.03.2026"},
         {{"a", "", "12.5", "1.2."}, {}, "1.2.", geld, waehrung},
         {{"a", "", "1234.56", ""}, {}, "", geld, waehrung},
         {{"a", "", "1.2345", ""}, {}, "", geld, waehrung},
@@ -999,6 +1001,49 @@ TEST_F(FlinkorTest, BetraegeUndDatenWerdenGelesenWieGetippt) {
         }
         if (fall.titel == bereich) {
             EXPECT_TRUE(box(f, fall.tasten[1].isEmpty() ? 3 : 2)->hasFocus());
+        }
+        f.close();
+    }
+}
+
+// The amounts of the table shared with the capture form, the search mask and
+// the hit list, filed with "Archivieren", which leaves the box first.
+TEST_F(FlinkorTest, BetraegeWieInAllenFenstern) {
+    const QStringList namen = {QStringLiteral("Betreff"), QStringLiteral("Summe")};
+    const QString datei =
+        archivMitFeldern(QStringLiteral("BETRAG"), {{namen[0], dao::dbText, 20}, {namen[1], dao::dbCurrency}});
+    std::vector<testhilfe::Betragstext> faelle = testhilfe::betragstexte();
+    // An empty box is filed as 0.
+    faelle.push_back({"", 0, ""});
+    QStringList gespeichert;
+    for (const auto& fall : faelle) {
+        SCOPED_TRACE(fall.getippt);
+        core::LetzteDB_speichern(datei);
+        dokumentAnlegen();
+        Flinkor f;
+        f.show();
+        f.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+        QTest::keyClicks(box(f, 1), QStringLiteral("a"));
+        box(f, 2)->setFocus();
+        const QString text = QString::fromUtf8(fall.getippt);
+        // Flinkor's amount boxes take no minus key; a text put in otherwise
+        // is read as everywhere.
+        if (text.contains(QLatin1Char('-'))) box(f, 2)->setText(text);
+        else QTest::keyClicks(box(f, 2), text);
+        {
+            testhilfe::UiScript s;
+            if (!fall.wert) s.meldung(core::Betragsformhinweis(), 0, QStringLiteral(" Währungs-Feld! "), ui::vbInformation);
+            else s.meldung(QStringLiteral("Das Dokument wurde erfolgreich archiviert."), 0, QStringLiteral("Erfolgsmeldung"));
+            QTest::mouseClick(finde<QWidget>(&f, QStringLiteral("xpButton4")), Qt::LeftButton);
+            EXPECT_FALSE(s.offen());
+            EXPECT_EQ(s.meldungen().size(), 1u);
+        }
+        if (fall.wert) gespeichert << QStringLiteral("'a'|%1").arg(*fall.wert);
+        EXPECT_EQ(spalten(datei, namen).join(QLatin1Char('\n')).toStdString(), gespeichert.join(QLatin1Char('\n')).toStdString());
+        if (!fall.wert) {
+            EXPECT_EQ(box(f, 2)->text().toStdString(), fall.gezeigt);
+            EXPECT_TRUE(box(f, 2)->hasFocus());
         }
         f.close();
     }

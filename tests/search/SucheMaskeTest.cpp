@@ -10,9 +10,11 @@
 #include <QTableView>
 
 #include "Suchfixture.h"
+#include "core/Eingaberegeln.h"
 #include "core/Programmordner.h"
 #include "platform/profile/Profile.h"
 #include "search/Suchen.h"
+#include "support/Betragstexte.h"
 #include "support/TestSupport.h"
 
 namespace suchtest {
@@ -116,7 +118,7 @@ TEST_F(SucheMaske, UnlesbareEingabeBekommtDieMeldungIhresFelds) {
         QString getippt, text, titel;
         int icon;
     };
-    const QString kBetrag = QStringLiteral("Bitte nur Ziffern, Punkt oder Komma eingeben!  ");
+    const QString kBetrag = core::Betragsformhinweis();
     const std::vector<Fall> faelle{
         {"Text1(2)", "1.2.3", kBetrag, " Währungs-Feld! ", platform::ui::vbInformation},
         {"Text1(2)", "1-2", kBetrag, " Währungs-Feld! ", platform::ui::vbInformation},
@@ -142,6 +144,46 @@ TEST_F(SucheMaske, UnlesbareEingabeBekommtDieMeldungIhresFelds) {
         EXPECT_EQ(search::Trefferliste_offen(), nullptr);
         s->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// The amounts of the table shared with the capture form, Flinkor and the hit
+// list, searched with "Suchen", which leaves the box first: the search looks
+// for the amount the capture form files for the same text.
+TEST_F(SucheMaske, BetraegeWieInAllenFenstern) {
+    mdi->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(mdi));
+    std::vector<testhilfe::Betragstext> faelle = testhilfe::betragstexte();
+    // An empty box sets no condition.
+    faelle.push_back({"", std::nullopt, ""});
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.getippt);
+        search::globSuchauftrag = {};
+        search::Suchen* s = oeffnen();
+        ASSERT_NE(s, nullptr);
+        QLineEdit* betrag = s->Text1(2);
+        betrag->setFocus();
+        QTest::keyClicks(betrag, QString::fromUtf8(f.getippt));
+        const bool leer = !*f.getippt;
+        testhilfe::UiScript ui;
+        if (!f.wert && !leer) ui.meldung(core::Betragsformhinweis(), 0, " Währungs-Feld! ", platform::ui::vbInformation);
+        testhilfe::klicke(s, "xpButton4");
+        EXPECT_FALSE(ui.offen());
+        if (!f.wert && !leer) {
+            EXPECT_EQ(ui.meldungen().size(), 1u);
+            EXPECT_EQ(search::Suchen_offen(), s);
+            EXPECT_EQ(betrag->text().toStdString(), f.gezeigt);
+            s->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            continue;
+        }
+        EXPECT_TRUE(ui.meldungen().empty());
+        EXPECT_EQ(search::Suchen_offen(), nullptr);
+        std::vector<int64_t> betraege;
+        for (const QVariant& w : search::globSuchauftrag.werte)
+            if (dao::isCurrency(w)) betraege.push_back(w.value<dao::Currency>().zehntausendstel);
+        EXPECT_EQ(betraege, leer ? std::vector<int64_t>{} : std::vector<int64_t>{*f.wert});
+        search::Trefferliste_schliessen();
     }
 }
 

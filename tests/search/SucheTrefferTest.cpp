@@ -77,7 +77,7 @@ TEST_F(SucheTreffer, BetraegeInIhrenGetipptenFormen) {
         QStringList treffer;
     };
     const std::vector<Fall> faelle{
-        {"12,5", {"Maier"}},        {"12,50", {"Maier"}},       {"12.5", {"Maier"}},
+        {"12,5", {"Maier"}},        {"12,50", {"Maier"}},       {"12,5000", {"Maier"}},
         {"1.234,50", {"O'Brien"}},  {"1234,5", {"O'Brien"}},    {"0,99", {"Mai-Schulz"}},
         {",99", {"Mai-Schulz"}},    {"50", {"Ämter"}},          {"50,00", {"Ämter"}},
         {"12", {}},                 {"-12,50", {}},             {"1,25", {}},
@@ -95,7 +95,9 @@ TEST_F(SucheTreffer, BetraegeInIhrenGetipptenFormen) {
         // The SQL panel's text, started as typed, finds the same.
         EXPECT_EQ(namen(search::Getippte_abfrage(search::Vorschauabfrage(maske({"", f.betrag}, false)))), f.treffer);
     }
-    EXPECT_EQ(testhilfe::fehlerVon([&] { search::Feldabfrage(maske({"", "1-2"}, false)); }), 13);
+    // What the capture form refuses to file is no amount to look for either.
+    for (const char* keinBetrag : {"1-2", "12.5", "1234.56", "1.2345"})
+        EXPECT_EQ(testhilfe::fehlerVon([&] { search::Feldabfrage(maske({"", keinBetrag}, false)); }), 13) << keinBetrag;
 }
 
 TEST_F(SucheTreffer, Volltext) {

@@ -15,6 +15,8 @@
 #include "search/Suchen.h"
 #include "search/Treffer.h"
 #include "search/frmVolltext.h"
+#include "core/Eingaberegeln.h"
+#include "support/Betragstexte.h"
 #include "support/TestSupport.h"
 
 namespace suchtest {
@@ -38,6 +40,28 @@ protected:
         ASSERT_EQ(search::Suchen_offen(), nullptr);
     }
     search::Trefferpanel* panel() { return search::Trefferpanel_instanz(); }
+    // Types `text` into the cell of `feld` in `row` (change mode) and ends
+    // the edit with Enter.
+    static void zelleAendern(platform::grid::DataGrid& g, long row, const QString& feld, const QString& text) {
+        QTableView* view = g.view();
+        const int c = search::Spalte(g, feld) - 1;
+        const QModelIndex i = view->model()->index(static_cast<int>(row) - 1, c);
+        view->scrollTo(i);
+        // Double click is the edit trigger; the editor opens on the cell.
+        EXPECT_TRUE(view->editTriggers() & QAbstractItemView::DoubleClicked);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        view->setCurrentIndex(i);
+        view->edit(i);
+        QLineEdit* editor = nullptr;
+        for (auto* e : view->viewport()->findChildren<QLineEdit*>())
+            if (e->isVisible()) editor = e;
+        ASSERT_NE(editor, nullptr);
+        editor->selectAll();
+        if (text.isEmpty()) QTest::keyClick(editor, Qt::Key_Delete);
+        else QTest::keyClicks(editor, text);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTest::qWait(20);
+    }
     bool knopfAn(QObject* w, const char* n) { return finde<QPushButton>(w, n)->isEnabled(); }
 };
 
@@ -406,25 +430,7 @@ TEST_F(SucheTrefferliste, AenderungsmodusPrueftUndSchreibtNachDocID) {
     platform::grid::DataGrid* g = t->grid();
     mdi->show();
     QApplication::processEvents();
-    QTableView* view = g->view();
-    const auto bearbeiten = [&](long row, const QString& feld, const QString& text) {
-        const int c = search::Spalte(*g, feld) - 1;
-        const QModelIndex i = view->model()->index(static_cast<int>(row) - 1, c);
-        view->scrollTo(i);
-        // Double click is the edit trigger; the editor opens on the cell.
-        EXPECT_TRUE(view->editTriggers() & QAbstractItemView::DoubleClicked);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        view->setCurrentIndex(i);
-        view->edit(i);
-        QLineEdit* editor = nullptr;
-        for (auto* e : view->viewport()->findChildren<QLineEdit*>())
-            if (e->isVisible()) editor = e;
-        ASSERT_NE(editor, nullptr);
-        editor->selectAll();
-        QTest::keyClicks(editor, text);
-        QTest::keyClick(editor, Qt::Key_Return);
-        QTest::qWait(20);
-    };
+    const auto bearbeiten = [&](long row, const QString& feld, const QString& text) { zelleAendern(*g, row, feld, text); };
     {
         testhilfe::UiScript ui;
         ui.meldung("Bitte nur Ziffern eingeben!  ", 0, QStringLiteral(" Numerisches Feld! "));
@@ -457,6 +463,46 @@ TEST_F(SucheTrefferliste, AenderungsmodusPrueftUndSchreibtNachDocID) {
     testhilfe::klicke(t, "xpButton15");
     EXPECT_FALSE(archives::globAenderungsmodus);
     EXPECT_EQ(search::Trefferliste_offen(), nullptr);
+}
+
+// The amounts of the table shared with the capture form, Flinkor and the
+// search mask, typed into a changed cell: the record gets the same amount,
+// or the cell is refused with the same message.
+TEST_F(SucheTrefferliste, BetragszelleWieInAllenFenstern) {
+    archives::globAenderungsmodus = true;
+    suchen("Maier");
+    search::Trefferliste* t = search::Trefferliste_offen();
+    ASSERT_NE(t, nullptr);
+    platform::grid::DataGrid* g = t->grid();
+    mdi->show();
+    QApplication::processEvents();
+    dao::Database db = dao::openDatabase(belegDatei, core::archivkennwort());
+    const auto betrag = [&] {
+        dao::Recordset rs = db.openRecordset("SELECT Betrag FROM Archivdaten WHERE DocID = 1", dao::dbOpenSnapshot);
+        return rs.value(0);
+    };
+    std::vector<testhilfe::Betragstext> faelle = testhilfe::betragstexte();
+    // An emptied cell holds no amount.
+    faelle.push_back({"", std::nullopt, ""});
+    int64_t vorher = betrag().value<dao::Currency>().zehntausendstel;
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.getippt);
+        const bool leer = !*f.getippt;
+        testhilfe::UiScript ui;
+        if (!f.wert && !leer) ui.meldung(core::Betragsformhinweis(), 0, " Währungs-Feld! ");
+        zelleAendern(*g, 1, "Betrag", QString::fromUtf8(f.getippt));
+        EXPECT_FALSE(ui.offen());
+        EXPECT_EQ(ui.meldungen().size(), f.wert || leer ? 0u : 1u);
+        const QVariant wert = betrag();
+        if (leer) {
+            EXPECT_TRUE(wert.isNull());
+            continue;
+        }
+        ASSERT_TRUE(dao::isCurrency(wert));
+        if (f.wert) vorher = *f.wert;
+        EXPECT_EQ(wert.value<dao::Currency>().zehntausendstel, vorher);
+    }
+    testhilfe::klicke(t, "xpButton15");
 }
 
 // A long list opens with its rows counted but reads only those it shows.
