@@ -128,6 +128,8 @@ Trefferliste::Trefferliste(QWidget* parent) : QWidget(parent) {
     Ausloeser_beobachten(grid1_->view()->viewport());
     new Trefferexport(Trefferhost::Liste, this, this, grid1_, &ort_);
     Trefferbefehle_verbinden(*this);
+    // A click on "Alles" leaves the keyboard on the rows: Enter opens one.
+    ui::knoepfeOhneKlickfokus(*this);
 }
 
 Trefferliste::~Trefferliste() {

@@ -295,6 +295,8 @@ frmWiedervorlage::frmWiedervorlage(QWidget* parent) : QWidget(parent) {
     });
     // "Anzeigen", and "OK" while the keyword panel is up, take Enter.
     ui::standardknopfAktivieren(*this);
+    // A click on "Alles anzeigen" leaves the keyboard on the rows: Enter opens one.
+    ui::knoepfeOhneKlickfokus(*this);
     // Installed after the Enter handling, so they see the key first.
     for (QWidget* w : {static_cast<QWidget*>(this), static_cast<QWidget*>(xpButton2), Grid1->view()->viewport()})
         Ausloeser_beobachten(w);

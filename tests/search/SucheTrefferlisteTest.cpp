@@ -345,6 +345,50 @@ TEST_F(SucheTrefferliste, NeueListeNimmtDieTastatur) {
     }
 }
 
+// Enter opens the current row also after a click on "Alles": the click does
+// not take the keyboard from the rows, "Anzeigen" stays the default button.
+TEST_F(SucheTrefferliste, EnterNachAllesOeffnetDieZeile) {
+    std::vector<QString> geoeffnet;
+    core::Fenster_registrieren("BildViewer", [&] {
+        geoeffnet.push_back(QString::number(core::globDocID));
+        return true;
+    });
+    core::Fenster_registrieren("MailViewer", [&] {
+        geoeffnet.push_back(core::Trefferzeile({}).value("Betreff").toString());
+        return true;
+    });
+    mdi->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(mdi));
+    struct Fall {
+        bool mail;
+        QString begriff;
+        long zeilen;     // after "Alles"
+        QString zweite;  // what the second row opens
+    } faelle[] = {{false, "Maier", 5, "2"}, {true, "anna", 4, "Angebot"}};
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.mail ? "Mailarchiv" : "Belegarchiv");
+        if (f.mail) postWaehlen();
+        geoeffnet.clear();
+        suchen(f.begriff);
+        search::Trefferliste* t = search::Trefferliste_offen();
+        ASSERT_NE(t, nullptr);
+        QApplication::processEvents();
+        testhilfe::klicke(t, "xpButton4");
+        ASSERT_EQ(t->grid()->Rows(), f.zeilen);
+        EXPECT_TRUE(finde<QPushButton>(t, "xpButton2")->isDefault());
+        EXPECT_FALSE(finde<QPushButton>(t, "xpButton4")->hasFocus());
+        t->grid()->setRow(2);
+        QWidget* fokus = QApplication::focusWidget();
+        ASSERT_NE(fokus, nullptr);
+        EXPECT_EQ(fokus, t->grid()->view()) << fokus->objectName().toStdString();
+        QTest::keyClick(fokus, Qt::Key_Return);
+        EXPECT_EQ(geoeffnet, std::vector<QString>{f.zweite});
+        // "Alles" did not run again.
+        EXPECT_EQ(t->grid()->Row(), 2);
+        search::Trefferliste_schliessen();
+    }
+}
+
 // "Anzeigen" of both hosts, with openers that record what they saw.
 TEST_F(SucheTrefferliste, AnzeigenFuelltDenAktuellenSatz) {
     struct Gesehen {

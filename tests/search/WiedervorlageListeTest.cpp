@@ -9,6 +9,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QApplication>
 #include <QPushButton>
 #include <QTableView>
 #include <QThread>
@@ -442,6 +443,28 @@ TEST_F(WiedervorlageListe, EnterOeffnetUndSpeichert) {
     EXPECT_TRUE(f->isVisible());
     EXPECT_TRUE(tabelle().contains({"Termin", "31.12.2029"}));
     EXPECT_FALSE(ui.offen());
+}
+
+// A click on "Alles anzeigen" leaves the keyboard on the list: Enter opens
+// the chosen entry instead of listing all again.
+TEST_F(WiedervorlageListe, EnterNachAllesAnzeigenOeffnetDenEintrag) {
+    beleg(-1, "eins", 1);
+    beleg(5, "zwei", 2);
+    search::frmWiedervorlage* f = oeffnen();
+    ASSERT_NE(f, nullptr);
+    f->window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f->window()));
+    QTableView* liste = grid(f)->view();
+    liste->setFocus();
+    klicke(f, "xpButton4");
+    waehle(f, "zwei");
+    EXPECT_TRUE(finde<QPushButton>(f, "xpButton2")->isDefault());
+    QWidget* fokus = QApplication::focusWidget();
+    ASSERT_NE(fokus, nullptr);
+    EXPECT_EQ(fokus, liste) << fokus->objectName().toStdString();
+    QTest::keyClick(fokus, Qt::Key_Return);
+    ASSERT_EQ(geoeffnet.size(), 1u);
+    EXPECT_EQ(geoeffnet[0].docID, 2);
 }
 
 // "Anzeigen" given again while the entry's viewer opens (the input waits in

@@ -77,6 +77,11 @@ void abbruchknopfAktivieren(QWidget& bereich, QAbstractButton& knopf) {
     bereich.installEventFilter(new Abbruchknopf(bereich, knopf));
 }
 
+void knoepfeOhneKlickfokus(QWidget& bereich) {
+    for (QPushButton* k : bereich.findChildren<QPushButton*>())
+        if (k->focusPolicy() & Qt::ClickFocus) k->setFocusPolicy(Qt::TabFocus);
+}
+
 void standardknopfAktivieren(QWidget& fenster) { fenster.installEventFilter(new Standardknopf(fenster)); }
 
 }  // namespace platform::ui

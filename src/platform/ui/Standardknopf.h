@@ -16,6 +16,11 @@ namespace platform::ui {
 // `fenster`. Nothing happens when there is none.
 void standardknopfAktivieren(QWidget& fenster);
 
+// The push buttons inside `bereich` take the keyboard by Tab only, not by a
+// click: after a click on one ("Alles", say) Enter still goes to the default
+// button the window shows, and the keys to the control that had them.
+void knoepfeOhneKlickfokus(QWidget& bereich);
+
 // Installed on a window or a panel: an Escape that no control inside took
 // clicks `knopf` (its "Abbruch", "Abbrechen" or "Schließen"), so that it
 // does exactly what the button does. While the button is disabled Escape
