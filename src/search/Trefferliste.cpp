@@ -83,6 +83,8 @@ Trefferliste::Trefferliste(QWidget* parent) : QWidget(parent) {
         grid1_->setDarstellung(schrift, QColor(0xC0, 0xC0, 0xC0), QColor(0xFF, 0xFF, 0xC0), QColor(0xDB, 0xF3, 0xF9));
     }
     grid1_->setGeometry(twipsZuPixel(240), twipsZuPixel(465), twipsZuPixel(11640), twipsZuPixel(7860));
+    // No cut cells while the list has room: the columns as wide as they need.
+    grid1_->setSpaltenEinpassen(true);
     auto* abbruch = knopf("xpButton1", QStringLiteral("Abbruch"), {}, 255, 8520, 1815, 645);
     auto* fertig = knopf("xpButton15", QStringLiteral("Fertig"), {}, 255, 8520, 1830, 645);
     knopf("xpButton14", QStringLiteral("! Satz löschen !"), {}, 2250, 8520, 1920, 645)->hide();

@@ -67,6 +67,8 @@ Trefferpanel::Trefferpanel(QWidget* picture2) : QWidget(picture2) {
         grid1_->setDarstellung(schrift, QColor(0xE0, 0xE0, 0xE0), QColor(0xFF, 0xFF, 0xC0), QColor(0xDB, 0xF3, 0xF9));
     }
     grid1_->setGeometry(twipsZuPixel(60), 0, twipsZuPixel(4710), twipsZuPixel(5865));
+    // No cut cells while the list has room: the columns as wide as they need.
+    grid1_->setSpaltenEinpassen(true);
     picture6_ = new QWidget(picture2);
     picture6_->setObjectName(QStringLiteral("Picture6"));
     farbe(picture6_, 0x00F1C4A5);

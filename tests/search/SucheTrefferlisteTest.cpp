@@ -389,6 +389,54 @@ TEST_F(SucheTrefferliste, EnterNachAllesOeffnetDieZeile) {
     }
 }
 
+// The columns take the width their texts need while the list has room, the
+// last one the rest; widths the user set stay, also in the next list.
+TEST_F(SucheTrefferliste, SpaltenZeigenIhreTexteGanz) {
+    {
+        dao::Database db = dao::openDatabase(belegDatei, core::archivkennwort());
+        db.execute("UPDATE Archivdaten SET Name = ? WHERE DocID = 2", {QStringLiteral("Stadtwerke Musterstadt Abrechnung")});
+    }
+    mdi->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(mdi));
+    suchen();
+    search::Trefferliste* t = search::Trefferliste_offen();
+    ASSERT_NE(t, nullptr);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    QTableView* v = t->grid()->view();
+    ASSERT_EQ(t->grid()->Rows(), 5);
+    QHeaderView* kopf = v->horizontalHeader();
+    int summe = 0;
+    for (int c = 0; c < kopf->count(); ++c) {
+        if (kopf->isSectionHidden(c)) continue;
+        SCOPED_TRACE(t->grid()->columnCaption(c + 1).toStdString());
+        summe += kopf->sectionSize(c);
+        EXPECT_GE(kopf->sectionSize(c), kopf->sectionSizeHint(c));
+        for (int r = 0; r < 5; ++r) {
+            const QModelIndex i = v->model()->index(r, c);
+            EXPECT_GE(v->columnWidth(c), v->sizeHintForIndex(i).width() + (v->showGrid() ? 1 : 0))
+                << i.data().toString().toStdString();
+        }
+    }
+    EXPECT_EQ(summe, v->viewport()->width());
+
+    // A width the user sets stays when the list changes its size, and in the
+    // next list of this archive.
+    const int gesetzt = kopf->sectionSize(0) / 2;
+    kopf->resizeSection(0, gesetzt);
+    t->parentWidget()->resize(t->parentWidget()->width() - 100, t->parentWidget()->height());
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(kopf->sectionSize(0), gesetzt);
+    search::Trefferliste_schliessen();
+    suchen();
+    t = search::Trefferliste_offen();
+    ASSERT_NE(t, nullptr);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(t->grid()->view()->horizontalHeader()->sectionSize(0), gesetzt);
+}
+
 // "Anzeigen" of both hosts, with openers that record what they saw.
 TEST_F(SucheTrefferliste, AnzeigenFuelltDenAktuellenSatz) {
     struct Gesehen {

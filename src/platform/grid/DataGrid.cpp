@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QSettings>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QHash>
 #include <algorithm>
@@ -262,7 +263,9 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent) {
     QHeaderView* kopf = view_->horizontalHeader();
     connect(kopf, &QHeaderView::sectionClicked, this, [this](int s) { emit HeaderClick(s + 1); });
     connect(kopf, &QHeaderView::sectionResized, this, [this](int s, int, int neu) {
-        if (!layoutWirdGeladen_ && neu > 0) emit ColumnResized(s + 1);
+        if (layoutWirdGeladen_ || neu <= 0) return;
+        breiteGesetzt_ = true;
+        emit ColumnResized(s + 1);
     });
     connect(kopf, &QHeaderView::sectionMoved, this, [this](int s, int, int) {
         if (!layoutWirdGeladen_) emit ColumnMoved(s + 1);
@@ -281,7 +284,11 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent) {
                         if (!marken_.contains(z)) marken_.append(z);
             });
     // New rows, or the same in another order: nothing is marked any more.
-    connect(model_, &QAbstractItemModel::modelReset, this, [this] { marken_.clear(); });
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] {
+        marken_.clear();
+        einpassenPlanen();
+    });
+    connect(model_, &QAbstractItemModel::layoutChanged, this, [this] { einpassenPlanen(); });
     view_->viewport()->installEventFilter(this);
     view_->installEventFilter(this);
 }
@@ -354,6 +361,7 @@ void DataGrid::setColumnVisible(int col, bool visible) {
     if (col < 1 || col > Cols()) return;
     view_->setColumnHidden(col - 1, !visible);
     if (visible && view_->columnWidth(col - 1) == 0) view_->setColumnWidth(col - 1, 100);
+    einpassenPlanen();
 }
 
 int DataGrid::columnWidth(int col) const {
@@ -413,6 +421,51 @@ void DataGrid::setAutoWidth(bool on) {
     view_->horizontalHeader()->setStretchLastSection(on);
 }
 
+void DataGrid::setSpaltenEinpassen(bool an) {
+    einpassen_ = an;
+    einpassenPlanen();
+}
+
+// Once the events of the moment are done: the rows, the column rules and
+// the size are then those that are shown.
+void DataGrid::einpassenPlanen() {
+    if (!einpassen_ || einpassenGeplant_) return;
+    einpassenGeplant_ = true;
+    QTimer::singleShot(0, this, [this] { einpassen(); });
+}
+
+void DataGrid::einpassen() {
+    einpassenGeplant_ = false;
+    if (!einpassen_ || breiteGesetzt_ || !layoutBreiten_.isEmpty() || !view_->isVisible()) return;
+    QHeaderView* kopf = view_->horizontalHeader();
+    QList<int> spalten;  // logical, in shown order
+    for (int v = 0; v < kopf->count(); ++v)
+        if (const int s = kopf->logicalIndex(v); !kopf->isSectionHidden(s)) spalten << s;
+    if (spalten.isEmpty()) return;
+    const int n = static_cast<int>(spalten.size());
+    QList<int> bedarf(n), reihe(n);
+    for (int i = 0; i < n; ++i) {
+        // The table's own measure (public on its base only): the rows drawn now.
+        const int zellen = static_cast<const QAbstractItemView*>(view_)->sizeHintForColumn(spalten[i]);
+        bedarf[i] = std::max({zellen, kopf->sectionSizeHint(spalten[i]), kopf->minimumSectionSize()});
+        reihe[i] = i;
+    }
+    std::stable_sort(reihe.begin(), reihe.end(), [&](int a, int b) { return bedarf[a] < bedarf[b]; });
+    QList<int> breite(n);
+    int rest = view_->viewport()->width();
+    for (int k = 0; k < n; ++k) {
+        const int i = reihe[k];
+        const int anteil = std::max(rest / (n - k), kopf->minimumSectionSize());
+        breite[i] = std::min(bedarf[i], anteil);
+        rest -= breite[i];
+    }
+    if (rest > 0) breite[n - 1] += rest;
+    layoutWirdGeladen_ = true;
+    for (int i = 0; i < n; ++i)
+        if (kopf->sectionSize(spalten[i]) != breite[i]) kopf->resizeSection(spalten[i], breite[i]);
+    layoutWirdGeladen_ = false;
+}
+
 void DataGrid::Clear(bool spaltenAuch) {
     sortSpalte_ = 0;
     model_->leeren(spaltenAuch);
@@ -455,6 +508,8 @@ void DataGrid::LoadLayout(const QString& app, const QString& section, const QStr
     QSettings ini(QSettings::IniFormat, QSettings::UserScope, app, app);
     const QString text = ini.value(section + QLatin1Char('/') + key).toString();
     layoutBreiten_.clear();
+    breiteGesetzt_ = false;
+    einpassenPlanen();
     if (text.isEmpty()) return;
     layoutWirdGeladen_ = true;
     QHeaderView* kopf = view_->horizontalHeader();
@@ -586,6 +641,7 @@ void DataGrid::setRowPaint(Zeilenfarbe farbe) {
 }
 
 bool DataGrid::eventFilter(QObject* obj, QEvent* ev) {
+    if (obj == view_->viewport() && (ev->type() == QEvent::Resize || ev->type() == QEvent::Show)) einpassenPlanen();
     if (obj == view_->viewport() && ev->type() == QEvent::MouseButtonPress) {
         const auto* m = static_cast<QMouseEvent*>(ev);
         const int knopf = m->button() == Qt::LeftButton ? 1 : m->button() == Qt::RightButton ? 2 : 4;

@@ -79,6 +79,13 @@ public:
     // over the whole width.
     bool autoWidth() const { return autoWidth_; }
     void setAutoWidth(bool on);
+    // The hit lists: while no stored layout gives the widths and nobody has
+    // set one since, the shown columns take what their captions and the
+    // drawn rows need, within the grid's width (a column that needs more
+    // than its share gets an equal share of what the others leave), and the
+    // last shown column takes the rest. Fitted again when the rows, the shown
+    // columns or the grid's size change; never stored as a layout.
+    void setSpaltenEinpassen(bool an);
 
     // Unbound mode: rows added as text. Clear drops the recordset and the
     // rows (and the columns when asked); AddColumn appends a column, with the
@@ -178,6 +185,8 @@ protected:
 
 private:
     void folgeZeile();
+    void einpassenPlanen();
+    void einpassen();
     bool textExport(const QString& datei, const QString& trenner);
     bool tabellenExport(const QString& datei);
 
@@ -188,6 +197,9 @@ private:
     bool allowEdit_ = false;
     int editOption_ = 0;
     bool autoWidth_ = false;
+    bool einpassen_ = false;
+    bool einpassenGeplant_ = false;
+    bool breiteGesetzt_ = false;  // a width set since the layout was loaded (by the user, say)
     int sortSpalte_ = 0;
     bool sortAbsteigend_ = false;
     bool layoutWirdGeladen_ = false;
