@@ -15,6 +15,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <optional>
 
 #include "archives/Archivformat.h"
 #include "archives/Registrierung.h"
@@ -142,6 +143,19 @@ QString Exportendung(const QString& docTyp, const QString& ersatz) {
     for (const QChar c : docTyp)
         if (c.isLetterOrNumber() && c.unicode() < 0x80) sicher += c;
     return sicher.isEmpty() ? ersatz : sicher.left(10);
+}
+
+QString Ohne_Dokument_Meldung(qlonglong docId, const QString& ersterWert, const QString& ziel) {
+    QString satz = QStringLiteral("Der Datensatz mit der DocID %1").arg(docId);
+    // One line of the value, and not a whole text field's worth.
+    QString wert = ersterWert.simplified();
+    if (wert.size() > 60) wert = wert.left(59) + QChar(0x2026);
+    if (!wert.isEmpty()) satz += QStringLiteral(" (\"") + wert + QStringLiteral("\")");
+    return satz + QStringLiteral(" hat kein gespeichertes Dokument; der Export wurde bei ihm beendet.\r\n"
+                                 "Die bis dahin exportierten Dateien bleiben im Verzeichnis > ") +
+           ziel +
+           QStringLiteral(" <.\r\n\r\nDatensätze ohne Dokument findet und entfernt der Datenbank Wartungs-Assistent "
+                          "(Menü Administration) mit \"Fehleranalyse starten\".");
 }
 
 frmExport::frmExport(QWidget* owner) : QDialog(owner) {
@@ -283,6 +297,8 @@ void frmExport::exportieren(bool nurMarkierte) {
     const bool extern_ = core::globDatenbanktyp == QLatin1String("Extern");
     bool ueberschreiben = false;
     bool abgelehnt = false;
+    std::optional<qlonglong> ohneDokument;
+    QString ersterWert;
     // A file of the same name is replaced only when the user says so, once per run.
     auto darf = [&](const QString& pfad) {
         if (ueberschreiben || !QFileInfo::exists(pfad)) return true;
@@ -338,7 +354,12 @@ void frmExport::exportieren(bool nurMarkierte) {
                 seiten = daten.openRecordset(QStringLiteral("SELECT Bilder FROM Dokumente WHERE SuchID = ?"),
                                              dao::dbOpenSnapshot, {docId}, this);
             }
-            if (seiten.eof()) dao::fehler(dao::err::NoCurrent);
+            if (seiten.eof()) {
+                // Named, with the way out; what was exported before stays.
+                ohneDokument = docId;
+                ersterWert = werte.isEmpty() ? QString() : platform::grid::anzeigetext(werte.first());
+                break;
+            }
             if (!extern_) {
                 int j = 1;
                 for (; !seiten.eof(); seiten.moveNext(), ++j) {
@@ -371,6 +392,11 @@ void frmExport::exportieren(bool nurMarkierte) {
     }
     ProgressBar1->setVisible(false);
     laeuft(false);
+    if (ohneDokument) {
+        MsgBox(Ohne_Dokument_Meldung(*ohneDokument, ersterWert, ziel), vbExclamation,
+               QStringLiteral("Datensatz ohne Dokument"));
+        return;
+    }
     if (!stopp_ && !abgelehnt)
         MsgBox(QStringLiteral("Alle Daten wurden erfolgreich in das Verzeichnis > ") + ziel +
                    QStringLiteral(" < exportiert."),

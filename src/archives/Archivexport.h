@@ -42,6 +42,11 @@ QString Seitentyp(const QByteArray& seite);
 // bytes where they tell, else as Exportendung.
 QString Seitenendung(const QString& docTyp, const QString& ersatz, const QByteArray& seite);
 
+// The export's message for a record without a stored document: the record
+// (its DocID and first value), that the files before it stay in `ziel`, and
+// the maintenance wizard that removes such records.
+QString Ohne_Dokument_Meldung(qlonglong docId, const QString& ersterWert, const QString& ziel);
+
 class frmExport : public QDialog {
     Q_OBJECT
 public:

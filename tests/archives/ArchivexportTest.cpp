@@ -313,18 +313,36 @@ TEST_F(ExportTest, AbweisungenUndFehler) {
         EXPECT_TRUE(dateien().isEmpty());
     }
 
-    // A record without pages ends the export; what was written before stays.
+    // A record without pages ends the export, named with the way out; what
+    // was written before stays, and the window can go on.
     dao::openDatabase(datenDatZu(ort_.dbDatei), kKennwort).execute(QStringLiteral("DELETE FROM Dokumente WHERE SuchID = 2"));
     tippe(&f, QStringLiteral("Text3"), QStringLiteral("JPG"));
     testhilfe::UiScript ui;
-    ui.meldung(QStringLiteral("Es ist ein Fehler aufgetreten."), 0, QStringLiteral("Kein aktueller Datensatz."),
-               vbCritical);
+    const QString meldung =
+        QStringLiteral("Der Datensatz mit der DocID 2 (\"Gutschrift\") hat kein gespeichertes Dokument; der Export "
+                       "wurde bei ihm beendet.\r\nDie bis dahin exportierten Dateien bleiben im Verzeichnis > ") +
+        ziel() +
+        QStringLiteral(" <.\r\n\r\nDatensätze ohne Dokument findet und entfernt der Datenbank Wartungs-Assistent "
+                       "(Menü Administration) mit \"Fehleranalyse starten\".");
+    ui.meldung(meldung, 0, QStringLiteral("Datensatz ohne Dokument"), vbExclamation);
     klicke(&f, QStringLiteral("xpButton2"));
     EXPECT_FALSE(ui.offen());
+    ASSERT_EQ(ui.meldungen().size(), 1u);
+    EXPECT_EQ(ui.meldungen()[0].text, meldung);
     EXPECT_EQ(dateien(), erwartet({1}));
-    EXPECT_TRUE(sichtbar(f, "xpButton1"));
-    EXPECT_FALSE(sichtbar(f, "xpButton4"));
-    EXPECT_FALSE(sichtbar(f, "xpButton2"));
+    idle(f);
+    // The other records go out as marked rows.
+    QDir(ziel()).removeRecursively();
+    QDir().mkpath(ziel());
+    auto* grid = finde<platform::grid::DataGrid>(&f, QStringLiteral("Grid1"));
+    grid->view()->selectionModel()->clearSelection();
+    grid->view()->selectionModel()->select(grid->view()->model()->index(2, 0),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    testhilfe::UiScript weiter;
+    erfolg(weiter);
+    klicke(&f, QStringLiteral("xpButton5"));
+    EXPECT_FALSE(weiter.offen());
+    EXPECT_EQ(dateien(), erwartet({3}));
 }
 
 // An archive whose documents lie in the external store: text files only.
