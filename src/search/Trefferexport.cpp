@@ -287,9 +287,12 @@ void Trefferexport::ASCII_Export() {
     const QString gewaehlt = speicherziel(QStringLiteral("ASCII Export"), QString(),
                                           {QStringLiteral("Alle Dateien (*.*)"), QStringLiteral(" Textdateien (*.txt)")}, 1);
     if (gewaehlt.isEmpty()) return;
-    // The extension goes on whatever was chosen ("x.txt" becomes "x.txt.txt").
-    const QString ziel = gewaehlt + QStringLiteral(".txt");
-    // The dialog asked about the name chosen, not about this one.
+    // The extension goes on where the chosen name lacks it ("x" becomes
+    // "x.txt", "x.TXT" stays).
+    const QString ziel = gewaehlt.endsWith(QStringLiteral(".txt"), Qt::CaseInsensitive)
+                             ? gewaehlt
+                             : gewaehlt + QStringLiteral(".txt");
+    // The dialog asked about the name chosen, perhaps not about this one.
     if (!ersetzenErlaubt(ziel)) return;
     laeuft_ = true;
     const bool spalten = versteckteFelder();

@@ -74,21 +74,29 @@ protected:
     QStringList geoeffnet;
 };
 
-TEST_F(SucheExport, TextexportHaengtTxtAnUndMeldetDieDatei) {
+TEST_F(SucheExport, TextexportHaengtTxtNurAnWoEsFehltUndMeldetDieDatei) {
     platform::grid::DataGrid* g = liste(false, "mai");
     ASSERT_NE(g, nullptr);
     struct Fall {
         QString gewaehlt, geschrieben;
+        bool vorhanden = false;  // asked before it is replaced
     };
-    const Fall faelle[] = {{ausgabe("liste"), ausgabe("liste.txt")}, {ausgabe("liste.txt"), ausgabe("liste.txt.txt")}};
+    // ".txt" goes on only where the chosen name does not end in it.
+    const Fall faelle[] = {{ausgabe("liste"), ausgabe("liste.txt")},
+                           {ausgabe("liste.txt"), ausgabe("liste.txt"), true},
+                           {ausgabe("BERICHT.TXT"), ausgabe("BERICHT.TXT")},
+                           {ausgabe("liste.txt.alt"), ausgabe("liste.txt.alt.txt")}};
     // The first export offers the user's documents, the next the folder of the one before.
     QString ordner = testhilfe::dokumentordner();
     for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.gewaehlt.toStdString());
         testhilfe::UiScript ui;
         ui.datei({f.gewaehlt});
+        if (f.vorhanden) ui.meldung(f.geschrieben + " ist bereits vorhanden", ui::vbYes, QStringLiteral("Datei vorhanden"));
         ui.meldung("Der Export wurden in die Datei " + f.geschrieben + " geschrieben.", 0, ui::kStandardTitel,
                    ui::vbInformation);
         klicke(search::Trefferliste_offen(), "xpButton12");
+        EXPECT_FALSE(ui.offen());
         ASSERT_EQ(ui.dateiDialoge().size(), 1u);
         const ui::DateiDialog& d = ui.dateiDialoge()[0];
         EXPECT_EQ(d.verzeichnis, ordner);
@@ -100,6 +108,7 @@ TEST_F(SucheExport, TextexportHaengtTxtAnUndMeldetDieDatei) {
         EXPECT_EQ(o["zeilen"].toArray().size(), 3);
         EXPECT_EQ(kopf(o), (QStringList{"Name", "Betrag", "Belegdatum", "Nummer"}));
     }
+    EXPECT_FALSE(QFileInfo::exists(ausgabe("liste.txt.txt")));
     // The file "liste.txt" is there now: choosing "liste" again asks first.
     testhilfe::UiScript ui;
     ui.datei({ausgabe("liste")});
