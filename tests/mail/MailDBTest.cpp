@@ -20,8 +20,6 @@
 #include "platform/dao/Dao.h"
 #include "platform/ui/Ui.h"
 
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-
 namespace dao = platform::dao;
 using namespace platform::ui;
 using testarchiv::kKennwort;

@@ -17,8 +17,6 @@
 #include "platform/dao/Dao.h"
 #include "platform/mailstore/MailStore.h"
 
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-
 namespace mailtest {
 
 inline QMap<QString, QByteArray> bestand(const QString& wurzel) {

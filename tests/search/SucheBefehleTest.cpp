@@ -20,9 +20,6 @@
 #include "search/Zeitstempel.h"
 #include "support/TestSupport.h"
 
-// Readable texts in failure messages.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-
 namespace suchtest {
 namespace {
 

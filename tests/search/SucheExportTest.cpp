@@ -16,9 +16,6 @@
 #include "search/Trefferexport.h"
 #include "support/TestSupport.h"
 
-// Readable texts in failure messages.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-
 namespace suchtest {
 namespace {
 

@@ -10,9 +10,6 @@
 
 #include <ostream>
 
-// Readable failure output for texts.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-
 namespace daotest {
 
 inline const QString kKennwort = QStringLiteral("Geh3im!pw");

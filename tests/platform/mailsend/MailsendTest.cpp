@@ -15,8 +15,6 @@
 #include "support/StummerServer.h"
 #include "support/TestSupport.h"
 
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-
 namespace ms = platform::mailsend;
 using testhilfe::anhaenge;
 using testhilfe::finde;

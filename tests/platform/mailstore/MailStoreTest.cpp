@@ -18,10 +18,6 @@
 #include "platform/mailstore/MailStore.h"
 #include "platform/text/Error.h"
 
-// Readable failure output.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-inline void PrintTo(const QDateTime& d, std::ostream* os) { *os << d.toString(Qt::ISODate).toStdString(); }
-
 using platform::Error;
 using namespace platform::mailstore;
 

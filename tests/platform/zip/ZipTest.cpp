@@ -11,9 +11,6 @@
 #include "platform/text/Error.h"
 #include "platform/zip/Zip.h"
 
-// Readable failure output.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-
 using platform::Error;
 using namespace platform::zip;
 
