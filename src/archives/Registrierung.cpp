@@ -128,14 +128,6 @@ bool istArchivdatenbank(const QString& datei, const QString& kennwort) {
     return ok;
 }
 
-bool Archiv_registrieren(const QString& datei, const QString& verwaltungMdb, const QString& kennwort) {
-    const Dateiteile t = Pfad_zerlegen(datei);
-    if (!istArchivdatenbank(datei, kennwort)) return false;
-    Registrierung_anfuegen(verwaltungMdb, kennwort, t.ordner, platform::text::UCase(t.name),
-                           Archivart_ermitteln(t.ordner));
-    return true;
-}
-
 void Demoarchiv_eintragen(const QString& programmordner, const QString& verwaltungMdb, const QString& kennwort) {
     const Dateiteile t = Pfad_zerlegen(programmordner + QStringLiteral("/Demo-Archiv/Demo-Archiv.mdb"));
     const QString name = platform::text::UCase(t.name);

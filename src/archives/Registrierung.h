@@ -33,11 +33,6 @@ bool Datenbankname_registriert(const QString& verwaltungMdb, const QString& kenn
 // Archivdaten and Verwaltung. Throws platform::Error when it cannot be opened.
 bool istArchivdatenbank(const QString& datei, const QString& kennwort);
 
-// Registers an existing archive database file with the kind found in its
-// folder. Returns false (nothing registered) when it is not an archive.
-// Throws platform::Error for a file that cannot be opened or stored.
-bool Archiv_registrieren(const QString& datei, const QString& verwaltungMdb, const QString& kennwort);
-
 // Registers `programmordner`/Demo-Archiv as DEMO-ARCHIV, kind "Normal",
 // without looking whether it exists, unless a row already names that folder
 // and name: the setup registers the demo archive it makes, so that Flinkor

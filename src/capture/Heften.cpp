@@ -387,22 +387,6 @@ void BrowseForm::xpButton2_Click() {
     }
 }
 
-void BrowseForm::Miniaturen_neu_aufbauen() {
-    try {
-        liste_->clear();
-        hiddenList_->clear();
-        globThumbZaehler = 0;
-        if (nBrowseErgebnis != 0) return;
-        nBrowseErgebnis = Miniaturen_durchsuchen();
-    } catch (const Error& e) {
-        mauszeigerZuruecksetzen();
-        MsgBox(QStringLiteral("Fehler beim Aufbau der Miniaturbilder."), vbExclamation, e.description());
-    } catch (const std::exception& e) {
-        mauszeigerZuruecksetzen();
-        MsgBox(QStringLiteral("Fehler beim Aufbau der Miniaturbilder."), vbExclamation, QString::fromLocal8Bit(e.what()));
-    }
-}
-
 void BrowseForm_starten() {
     BrowseForm* f = BrowseForm::instanz();
     if (!f) f = new BrowseForm(mainwindow::frmMDI_instanz());

@@ -47,7 +47,6 @@ public:
 
     bool gbBrowsing = false;
     bool bEinpassen = true;
-    long nBrowseErgebnis = 0;
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
@@ -56,7 +55,6 @@ protected:
 private:
     void Form_Resize();
     bool Miniatur_bereit(const QString& pfad, const QImage& bild, long status);
-    void Miniaturen_neu_aufbauen();
     void Gummiband_fertig();
 
     QWidget* toolbar1_;

@@ -106,7 +106,6 @@ private:
     bool MDIForm_Unload();
     void Datenbankobjekte_schliessen();
     void Alle_Formulare_entladen();
-    void Formatlisten_einlesen();
     void admin_Click(int index);
     // The five commands of the "Fenster" menu, by their index.
     void Fenster_anordnen(int art);
