@@ -524,15 +524,18 @@ void Kennwortfeld(QLineEdit& feld) {
     feld.setEchoMode(QLineEdit::Password);
 }
 
+// The setup runs on a QGuiApplication: qApp would claim a QApplication there.
+static bool mitZeiger() { return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr; }
+
 void sanduhr(bool an) {
-    if (!qApp) return;
-    if (an) QApplication::setOverrideCursor(Qt::WaitCursor);
-    else if (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+    if (!mitZeiger()) return;
+    if (an) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    else if (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
 }
 
 void mauszeigerZuruecksetzen() {
-    if (!qApp) return;
-    while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+    if (!mitZeiger()) return;
+    while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
 }
 
 }  // namespace platform::ui
