@@ -541,8 +541,8 @@ TEST_F(SuchePruefung, AusufernderGetippterBefehlIstAbbrechbarUndBegrenzt) {
     EXPECT_LT(testhilfe::spitzenspeicherKb(), 1500L * 1024);
 }
 
-// An error box is in the log with its number and its text, so that the
-// number a user reports can be found there.
+// An error box is in the log with its number and its wording, so that the
+// number a user reports can be found there, but not with the file it names.
 TEST_F(SuchePruefung, FehlermeldungMitNummerImProtokoll) {
     QTemporaryDir zustand;
     const QByteArray alterZustand = qgetenv("XDG_STATE_HOME");
@@ -562,8 +562,11 @@ TEST_F(SuchePruefung, FehlermeldungMitNummerImProtokoll) {
     platform::log::protokollBeenden();
     qputenv("XDG_STATE_HOME", alterZustand);
     const QString text = QString::fromUtf8(testhilfe::lies(log));
+    // The box names the file; the log keeps the number and the wording only.
+    EXPECT_TRUE(gezeigt.contains(QFileInfo(belegDatei).fileName())) << gezeigt.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral(" warnung [")) &&
-                text.contains(QStringLiteral("belegarium: Fehlermeldung 3024 angezeigt, Fehler: ") + gezeigt + '\n'))
+                text.contains(QStringLiteral("belegarium: Fehlermeldung 3024 angezeigt, Fehler: "
+                                             "Es ist folgender Fehler aufgetreten: 3024 - Datei '\u2026' nicht gefunden.\n")))
         << text.toStdString();
 }
 

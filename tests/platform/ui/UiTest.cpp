@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "platform/log/Protokoll.h"
 #include "platform/ui/Ui.h"
 #include "support/TestSupport.h"
 
@@ -168,3 +169,54 @@ TEST(Ui, ProtokollSchreibtGeheimesNicht) {
     EXPECT_FALSE(inhalt.contains("Geh3im"));
 }
 
+
+// An error box goes to the log with its number and wording, but what it
+// quotes of a record (a page file, a value, a note) does not: the log lies
+// outside the encrypted archives.
+TEST(Ui, FehlermeldungProtokolliertNummerOhneEinzelheiten) {
+    struct Fall {
+        QString text;
+        QString titel;
+        QString imProtokoll;
+        QString nieImProtokoll;
+    };
+    const std::vector<Fall> faelle = {
+        {QStringLiteral("Datei '/srv/archiv/Lieferant Geheimwort/0001.tif' nicht gefunden."), QString(),
+         QStringLiteral("Fehlermeldung 3024 angezeigt, Belegarium: Datei '\u2026' nicht gefunden."),
+         QStringLiteral("Geheimwort")},
+        {QStringLiteral("Die Datei /srv/archiv/Geheimwort.pdf kann nicht gelesen werden."), QStringLiteral("Fehler"),
+         QStringLiteral("Fehlermeldung 3024 angezeigt, Fehler: Die Datei \u2026 kann nicht gelesen werden."),
+         QStringLiteral("Geheimwort")},
+        {QStringLiteral("Die Anmerkung \"Geheimwort bitte zahlen\" wurde nicht gespeichert."), QStringLiteral("Fehler"),
+         QStringLiteral("Die Anmerkung \"\u2026\" wurde nicht gespeichert."), QStringLiteral("Geheimwort")},
+        {QStringLiteral("Seite Geheimwort.jpg fehlt"), QStringLiteral("Fehler bei \u201EGeheimwort\u201C"),
+         QStringLiteral("Fehler bei \u201E\u2026\u201C: Seite \u2026 fehlt"), QStringLiteral("Geheimwort")},
+        {QStringLiteral("Es ist der Fehler Nr. 3024 - 1.234,56 aufgetreten."), QStringLiteral("Fehler"),
+         QStringLiteral("Fehler: Es ist der Fehler Nr. 3024 - 1.234,56 aufgetreten."), QString()},
+    };
+    QTemporaryDir zustand;
+    const QByteArray alterZustand = qgetenv("XDG_STATE_HOME");
+    qputenv("XDG_STATE_HOME", QFile::encodeName(zustand.path()));
+    const QString log = platform::log::protokollEinrichten(QStringLiteral("Belegarium"));
+    ASSERT_FALSE(log.isEmpty());
+    {
+        UiScript script;
+        for (const Fall& f : faelle) {
+            script.meldung(f.text.left(10), vbOK);
+            Fehlermeldung(3024, f.text, vbExclamation, f.titel);
+        }
+        EXPECT_FALSE(script.offen());
+        ASSERT_EQ(script.meldungen().size(), faelle.size());
+        // The box itself shows everything.
+        for (size_t i = 0; i < faelle.size(); ++i) EXPECT_EQ(script.meldungen()[i].text, faelle[i].text);
+    }
+    platform::log::protokollBeenden();
+    qputenv("XDG_STATE_HOME", alterZustand);
+    const QString inhalt = QString::fromUtf8(testhilfe::lies(log));
+    for (const Fall& f : faelle) {
+        EXPECT_TRUE(inhalt.contains(f.imProtokoll)) << f.imProtokoll.toStdString() << "\n" << inhalt.toStdString();
+        if (!f.nieImProtokoll.isEmpty()) {
+            EXPECT_FALSE(inhalt.contains(f.nieImProtokoll)) << inhalt.toStdString();
+        }
+    }
+}
