@@ -1,7 +1,7 @@
 // Flinkor: files one prepared document into an archive, without a login.
 #include <QApplication>
 
-#include "archives/Warteschlange.h"
+#include "archives/Speicherwartedialog.h"
 #include "core/Info.h"
 #include "core/Installation.h"
 #include "core/Programmstart.h"
@@ -25,7 +25,7 @@ int main(int argc, char* argv[]) {
     core::Tempreste_entfernen();
     core::Wiedervorlage_beimStart();
     // A filing that waits for other desks shows why.
-    archives::Warteschlange_begleiten();
+    archives::Speicherwartedialog_einrichten();
     // The program's own picture also on boxes that have no window above them.
     QApplication::setWindowIcon(mainwindow::Programmbild());
     quickarchive::Flinkor fenster;

@@ -8,7 +8,7 @@
 #include "archives/Wartung.h"
 #include "archives/frmDBChange.h"
 #include "archives/frmDBChange2.h"
-#include "archives/Warteschlange.h"
+#include "archives/Speicherwartedialog.h"
 #include "core/Fenster.h"
 #include "core/Prozeduren.h"
 #include "platform/ui/Ui.h"
@@ -43,7 +43,7 @@ bool Statistik_oeffnen() {
 
 void Fenster_anmelden() {
     // A save that waits for other desks shows why.
-    Warteschlange_begleiten();
+    Speicherwartedialog_einrichten();
     core::Fenster_registrieren(QStringLiteral("frmDBChange"), [] {
         frmDBChange dlg(core::fHauptfenster());
         platform::ui::zeigeModal(dlg);

@@ -16,7 +16,7 @@
 #include "archives/Archivformat.h"
 #include "archives/Archivverbindung.h"
 #include "archives/Struktur.h"
-#include "archives/Warteschlange.h"
+#include "archives/Speicherwartedialog.h"
 #include "archives/Wartung.h"
 #include "platform/dao/Dao.h"
 #include "platform/dao/Warteschlange.h"
@@ -263,7 +263,7 @@ TEST_F(Mehrplatz, ResteEinerAbgebrochenenKomprimierungBlockierenNicht) {
 // once it has waited a second; "Abbrechen" gives the save up with nothing
 // written, and without it the save goes through once the other desk is done.
 TEST_F(Mehrplatz, WartendesSpeichernZeigtDenDialogUndLaesstSichAbbrechen) {
-    Warteschlange_begleiten();
+    Speicherwartedialog_einrichten();
     struct Ende {
         ~Ende() { dao::setWartebegleiter({}); }
     } ende;

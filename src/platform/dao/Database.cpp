@@ -703,20 +703,6 @@ void einzelnAbtreten(DatabaseImpl& d) {
 
 namespace {
 
-// Opened for reading only when it is a regular file and no link: nothing
-// another member of a shared folder's group puts there is followed or
-// waited on. -1 otherwise.
-int gewoehnlichOeffnen(const QString& pfad) {
-    const int fd = ::open(QFile::encodeName(pfad).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return -1;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 QByteArray lesenAb(int fd, qint64 ab, qint64 laenge) {
     QByteArray b(laenge, '\0');
     qint64 gelesen = 0;

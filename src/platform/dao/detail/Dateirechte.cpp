@@ -59,4 +59,17 @@ bool nurLesbaresMedium(const QString& pfad) {
     return ::statvfs(QFile::encodeName(pfad).constData(), &s) == 0 && (s.f_flag & ST_RDONLY) != 0;
 }
 
+int gewoehnlichOeffnen(const QString& pfad, bool schreiben, bool verknuepfungFolgen) {
+    const int fd = ::open(QFile::encodeName(pfad).constData(),
+                          (schreiben ? O_RDWR : O_RDONLY) | (verknuepfungFolgen ? 0 : O_NOFOLLOW) | O_NONBLOCK |
+                              O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 }  // namespace platform::dao::detail

@@ -1,6 +1,7 @@
 #pragma once
 // Internals shared by the layer's sources; not for callers.
 #include <sqlcipher/sqlite3.h>
+#include <sys/types.h>
 
 #include <QByteArray>
 #include <QHash>
@@ -89,6 +90,14 @@ struct Seitendatei {
     Grund grund = Fehler;
     int fehler = 0;  // errno
 };
+// The side file, opened only when it is a regular file (no link followed,
+// no FIFO waited on). `schreiben`: only for writing, else read-only when
+// writing is not allowed. Made only by a desk that may write the database.
+Seitendatei seitendateiOeffnen(const QString& canonical, bool schreiben);
+// An open-file-description lock on [start, start + laenge) of the handle,
+// not waiting: 0 or the errno; belegt() tells one held by another handle.
+int sperre(int fd, short art, off_t start, off_t laenge = 1);
+bool belegt(int fehler);
 // 3050 naming the side file and why it cannot be used.
 [[noreturn]] void sperrdateiFehler(const Seitendatei& s, const QString& canonical);
 struct Halt;
@@ -127,6 +136,7 @@ std::shared_ptr<DatabaseImpl> motorZu(const QString& canonical);
 [[noreturn]] void unterbrochenesSpeichern(const QString& datei);
 // Held without any lock (where this user may only read, read-only media).
 bool ohneSperre(const Halt& h);
+// --- the writers' queue (platform/dao/Warteschlange.cpp) ---------------------
 // The writers' queue of the file, served in the order of arrival: a handle
 // holding the turn; -1 when the file has no usable queue (nothing to wait
 // for), -2 when the one being served made no progress for the bound, -3
@@ -156,6 +166,11 @@ void ordnerFolgen(const QString& datei);
 // Whether this user may write the file (not whether anyone may).
 bool darfSchreiben(const QString& datei);
 bool nurLesbaresMedium(const QString& pfad);
+// Opened (read-only, or for writing) only when it is a regular file: nothing
+// another member of a shared folder's group puts there is waited on (a FIFO,
+// a device), and no link is followed unless `verknuepfungFolgen` (a path
+// already resolved, opened as the engine opens it). -1 otherwise.
+int gewoehnlichOeffnen(const QString& pfad, bool schreiben = false, bool verknuepfungFolgen = false);
 
 // --- the engine's file layer (Vfs.cpp) ----------------------------------------
 // The default one, refusing to open journals that are no regular files or

@@ -5,6 +5,6 @@
 // what was typed). Set once at the start of a program with windows.
 namespace archives {
 
-void Warteschlange_begleiten();
+void Speicherwartedialog_einrichten();
 
 }  // namespace archives

@@ -1,4 +1,4 @@
-#include "archives/Warteschlange.h"
+#include "archives/Speicherwartedialog.h"
 
 #include <QApplication>
 #include <QThread>
@@ -8,7 +8,7 @@
 
 namespace archives {
 
-void Warteschlange_begleiten() {
+void Speicherwartedialog_einrichten() {
     platform::dao::setWartebegleiter([](const platform::dao::Warten& warten) {
         // Only a save of the window's own thread, and not inside another
         // long work, gets the dialog.
