@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "archives/Archivformat.h"
+#include "archives/Registrierung.h"
 #include "core/Einfuegewege.h"
 #include "core/Eingaberegeln.h"
 #include "core/Einstellungen.h"
@@ -148,6 +149,19 @@ void mailarchivMelden() {
                ui::vbExclamation, QStringLiteral("Hinweis"));
 }
 
+// An archive this user may not write (a read-only medium, files or folder
+// of another account) is refused before its boxes are there, as the capture
+// form refuses it: else a whole record would be typed for a save that fails.
+bool schreibgeschuetztMelden(const QString& datei) {
+    if (!archives::fSchreibgeschuetzt(datei)) return false;
+    ui::MsgBox(archives::mitSchreibschutzgrund(QStringLiteral("Die ausgewählte Datenbank ist schreibgeschützt.\r\n"
+                                                              "Sie befindet sich möglicherweise auf CD-ROM oder DVD.\r\n"
+                                                              "Es können keine Daten hinzugefügt werden."),
+                                               datei),
+               ui::vbExclamation, QStringLiteral("Datenbank schreibgeschützt"));
+    return true;
+}
+
 }  // namespace
 
 Flinkor::Flinkor(QWidget* parent) : QWidget(parent) {
@@ -263,6 +277,7 @@ void Flinkor::Form_Load() {
             dbFilename.clear();
             mailarchivMelden();
         }
+        if (!dbFilename.isEmpty() && schreibgeschuetztMelden(dbFilename)) dbFilename.clear();
         if (!dbFilename.isEmpty()) letzteWiederherstellen();
     } catch (const Error& e) {
         kennwortfehlerMelden(e, core::verwaltungMdb());
@@ -420,6 +435,10 @@ void Flinkor::Combo1_Click(int k) {
         if (!archives::fNameSicher(dbNamen[k])) return;
         if (istMailarchiv(dbPfade[k])) {
             mailarchivMelden();
+            combo1_->setEditText(altText);
+            return;
+        }
+        if (schreibgeschuetztMelden(archives::archivDatei(dbPfade[k], dbNamen[k]))) {
             combo1_->setEditText(altText);
             return;
         }

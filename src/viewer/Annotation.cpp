@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 
 #include "archives/Annotationen.h"
+#include "archives/Registrierung.h"
 #include "core/Einstellungen.h"
 #include "core/Globals.h"
 #include "core/Programmordner.h"
@@ -353,6 +354,16 @@ void Alle_Annotationen_schliessen() {
 }
 
 void Neue_Annotation_erstellen(const Annotationsziel& ziel) {
+    // Said before anything is typed: its save would fail, and the text wait
+    // for a save that never comes.
+    if (ziel.ort.schreibgeschuetzt || archives::fSchreibgeschuetzt(ziel.ort.dbDatei)) {
+        ui::mauszeigerZuruecksetzen();
+        ui::MsgBox(archives::mitSchreibschutzgrund(QStringLiteral("Die ausgewählte Datenbank ist schreibgeschützt.\r\n"
+                                                                  "Es können keine Annotationen hinzugefügt werden."),
+                                                   ziel.ort.dbDatei),
+                   ui::vbExclamation, QStringLiteral("Datenbank schreibgeschützt"));
+        return;
+    }
     ui::Sanduhr sanduhr;
     Annotation* a = geteiltLaden();
     // A stored annotation shown there is no start for a new one.

@@ -213,41 +213,57 @@ TEST_F(Annotationen, NeueGehoertIhremSatz) {
 
 // A write that fails is reported, the window stays open with its text and
 // no row is stored; a later "Nein" lets it go.
-TEST_F(Annotationen, FehlgeschlagenesSchreibenWirdGemeldet) {
-    enum class Fehler { Schreibgeschuetzt, TabelleFehlt };
-    for (Fehler f : {Fehler::Schreibgeschuetzt, Fehler::TabelleFehlt}) {
-        SCOPED_TRACE(int(f));
-        const long id = dreiseitig();
-        core::globSchreibgeschuetzt = f == Fehler::Schreibgeschuetzt;
-        testhilfe::UiScript ui;
-        BildViewer* v = oeffnen(id, 3, QStringLiteral("STP"));
-        ASSERT_NE(v, nullptr);
-        core::globSchreibgeschuetzt = false;
-        menue(v, QStringLiteral("Neue Annotation erstellen"));
-        Annotation* a = viewer::geteilteAnnotation();
-        ASSERT_NE(a, nullptr);
-        tippen(a, QStringLiteral("wichtig"));
-        if (f == Fehler::TabelleFehlt)
-            platform::dao::openDatabase(ort.dbDatei, testarchiv::kKennwort)
-                .execute(QStringLiteral("DROP TABLE Annotationen"));
-        ui.meldung(QStringLiteral("Wollen Sie die neue Annotation speichern?"), ui::vbYes)
-            .meldung(QStringLiteral("Die Annotation konnte nicht gespeichert werden."), 0,
-                     QStringLiteral("Annotation speichern"), ui::vbExclamation);
-        a->close();
-        EXPECT_FALSE(ui.offen());
-        ASSERT_EQ(viewer::geteilteAnnotation(), a);
-        EXPECT_TRUE(a->isVisible());
-        EXPECT_EQ(text1(a)->toPlainText(), QStringLiteral("wichtig"));
-        EXPECT_TRUE(viewer::globNeueAnnotation);
-        if (f == Fehler::Schreibgeschuetzt) {
-            EXPECT_TRUE(gespeichert(id).isEmpty());
-        }
+// A record of an archive this desk may not write: a new annotation is
+// refused before its window opens, so that nothing is typed for a save that
+// must fail; the stored ones are still shown.
+TEST_F(Annotationen, SchreibgeschuetztesArchivNimmtKeineNeueAn) {
+    const long id = dreiseitig();
+    einfuegen(id, {QStringLiteral("alt")});
+    core::globSchreibgeschuetzt = true;
+    testhilfe::UiScript ui;
+    BildViewer* v = oeffnen(id, 3, QStringLiteral("STP"));
+    ASSERT_NE(v, nullptr);
+    core::globSchreibgeschuetzt = false;
+    ui.meldung(QStringLiteral("Die ausgewählte Datenbank ist schreibgeschützt.\r\nEs können keine Annotationen "
+                              "hinzugefügt werden."),
+               0, QStringLiteral("Datenbank schreibgeschützt"), ui::vbExclamation);
+    menue(v, QStringLiteral("Neue Annotation erstellen"));
+    EXPECT_FALSE(ui.offen());
+    EXPECT_FALSE(viewer::globNeueAnnotation);
+    EXPECT_TRUE(fenster().isEmpty());
+    menue(v, QStringLiteral("Alle Annotationen anzeigen"));
+    ASSERT_EQ(fenster().size(), 1);
+    EXPECT_EQ(text1(fenster()[0])->toPlainText(), QStringLiteral("alt"));
+    schliessen(v);
+    EXPECT_FALSE(ui.offen());
+    EXPECT_EQ(gespeichert(id), QStringList{QStringLiteral("alt")});
+}
 
-        ui.meldung(QStringLiteral("Wollen Sie die neue Annotation speichern?"), ui::vbNo);
-        schliessen(v);
-        EXPECT_EQ(viewer::geteilteAnnotation(), nullptr);
-        EXPECT_FALSE(ui.offen());
-    }
+TEST_F(Annotationen, FehlgeschlagenesSchreibenWirdGemeldet) {
+    // A write that fails after the text was typed: the archive's table is gone.
+    const long id = dreiseitig();
+    testhilfe::UiScript ui;
+    BildViewer* v = oeffnen(id, 3, QStringLiteral("STP"));
+    ASSERT_NE(v, nullptr);
+    menue(v, QStringLiteral("Neue Annotation erstellen"));
+    Annotation* a = viewer::geteilteAnnotation();
+    ASSERT_NE(a, nullptr);
+    tippen(a, QStringLiteral("wichtig"));
+    platform::dao::openDatabase(ort.dbDatei, testarchiv::kKennwort).execute(QStringLiteral("DROP TABLE Annotationen"));
+    ui.meldung(QStringLiteral("Wollen Sie die neue Annotation speichern?"), ui::vbYes)
+        .meldung(QStringLiteral("Die Annotation konnte nicht gespeichert werden."), 0,
+                 QStringLiteral("Annotation speichern"), ui::vbExclamation);
+    a->close();
+    EXPECT_FALSE(ui.offen());
+    ASSERT_EQ(viewer::geteilteAnnotation(), a);
+    EXPECT_TRUE(a->isVisible());
+    EXPECT_EQ(text1(a)->toPlainText(), QStringLiteral("wichtig"));
+    EXPECT_TRUE(viewer::globNeueAnnotation);
+
+    ui.meldung(QStringLiteral("Wollen Sie die neue Annotation speichern?"), ui::vbNo);
+    schliessen(v);
+    EXPECT_EQ(viewer::geteilteAnnotation(), nullptr);
+    EXPECT_FALSE(ui.offen());
 }
 
 // A text whose write failed survives the end of the program: the next open
@@ -264,15 +280,16 @@ TEST_F(Annotationen, NichtGespeicherteWirdBeimNaechstenOeffnenAngeboten) {
         SCOPED_TRACE(antwort);
         const long id = dreiseitig();
         testhilfe::UiScript ui;
-        // The archive refuses the write (opened from a write-protected medium).
-        core::globSchreibgeschuetzt = true;
         BildViewer* v = oeffnen(id, 3, QStringLiteral("STP"));
-        core::globSchreibgeschuetzt = false;
         ASSERT_NE(v, nullptr);
         menue(v, QStringLiteral("Neue Annotation erstellen"));
         Annotation* a = viewer::geteilteAnnotation();
         ASSERT_NE(a, nullptr);
         tippen(a, QStringLiteral("nicht verlieren"));
+        // The archive refuses the write (write-protected since the window opened).
+        viewer::Annotationsziel schreibgeschuetzt = *a->ziel();
+        schreibgeschuetzt.ort.schreibgeschuetzt = true;
+        a->setZiel(schreibgeschuetzt);
         ui.meldung(QStringLiteral("Wollen Sie die neue Annotation speichern?"), ui::vbYes)
             .meldung(QStringLiteral("Die Annotation konnte nicht gespeichert werden."));
         a->close();
