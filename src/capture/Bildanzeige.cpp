@@ -56,6 +56,7 @@
 #include "mainwindow/frmMDI.h"
 #include "platform/documents/Dokumentansicht.h"
 #include "platform/imaging/BildControl.h"
+#include "platform/imaging/Seitenbefehle.h"
 #include "platform/log/Protokoll.h"
 #include "platform/text/Datum.h"
 #include "platform/text/Error.h"
@@ -583,18 +584,7 @@ void Bildanzeige::Form_Load() {
         combo1_->setCurrentIndex(combo1_->findText(core::globDBName));
     });
     try {
-        lead1_->PanWindowLeft = x() + 100;
-        lead1_->PanWindowTop = y() + 300;
-        lead1_->PanWindowWidth = 250;
-        lead1_->PanWindowHeight = 200;
-        lead1_->PanWindowIcon = windowIcon();
-        lead1_->PanWindowCaption = QStringLiteral("Navigator");
-        lead1_->PanWindowRectColor = 255;
-        lead1_->PanWindowSysMenu = true;
-        lead1_->PanPaintSettingC = lead1_->PaintSettingC;
-        lead1_->PanPaintSettingB = lead1_->PaintSettingB;
-        lead1_->PanPaintSettingD = lead1_->PaintSettingD;
-        lead1_->PanPaintSettingA = lead1_->PaintSettingA;
+        seitenbefehle().navigatorEinrichten(x() + 100, y() + 300, windowIcon());
         File1_lesen();
         label4_->setText(core::globDBName);
         Erfassungsfelder_aufbauen(core::globDBDatei, core::globTabelle);
@@ -1475,16 +1465,12 @@ QString Bildanzeige::stapelPfad() const { return core::globPostkorb + QLatin1Cha
 
 void Bildanzeige::Bild_blaettern(int seite) {
     nSeite = seite;
-    lead1_->Load(globPostkorbdatei, 0, nSeite, 1);
+    seitenbefehle().seiteLaden(globPostkorbdatei, nSeite);
     text4_->setText(QString::number(nSeite));
 }
 
 void Bildanzeige::Stapelseite_zeigen(int n) {
-    if (sevCheck1_->isChecked()) {
-        lead1_->setAutoPan(false);
-        lead1_->setMousePointer(BildControl::ZeigerStandard);
-        lead1_->ShowPanWindow(false);
-    }
+    if (sevCheck1_->isChecked()) seitenbefehle().verschieben(false);
     core::globSeite = n;
     const QString pfad = stapelPfad();
     const QList<intake::StapelSeite> seiten = intake::Stapeldatei_Seiten(pfad);
@@ -1493,44 +1479,30 @@ void Bildanzeige::Stapelseite_zeigen(int n) {
     globSeitenPosition = static_cast<int32_t>(seiten[n - 1].anfang + 1);
     lead1_->Load(intake::Stapeldatei_Seite_ausgeben(pfad, n), 0, 0, 1);
     text4_->setText(QString::number(core::globSeite));
-    if (sevCheck1_->isChecked()) {
-        lead1_->setAutoPan(true);
-        lead1_->setMousePointer(BildControl::ZeigerVerschieben);
-        lead1_->ShowPanWindow(true);
-    } else {
-        lead1_->setAutoPan(false);
-        lead1_->setMousePointer(BildControl::ZeigerStandard);
-        lead1_->ShowPanWindow(false);
-    }
+    seitenbefehle().verschieben(sevCheck1_->isChecked());
 }
 
-void Bildanzeige::xpButton4_Click() {
+// One page on through the file's pages, or else the batch's.
+void Bildanzeige::blaettern(platform::imaging::Seitenzug zug) {
     try {
         Sanduhr sanduhr;
         if (globMehrseitig) {
-            if (nSeite > 1) Bild_blaettern(nSeite - 1);
+            const int ziel = platform::imaging::Zielseite(zug, nSeite, core::globBlattzahl);
+            if (ziel != nSeite) Bild_blaettern(ziel);
             return;
         }
-        if (core::globSeite > 1) Stapelseite_zeigen(int(core::globSeite) - 1);
+        const int seite = int(core::globSeite);
+        const int ziel = platform::imaging::Zielseite(zug, seite, core::globBlattzahl);
+        if (ziel != seite) Stapelseite_zeigen(ziel);
         fokusErstesFeld();
     } catch (...) {
         fehlerMelden(vbExclamation);
     }
 }
 
-void Bildanzeige::xpButton5_Click() {
-    try {
-        Sanduhr sanduhr;
-        if (globMehrseitig) {
-            if (nSeite < core::globBlattzahl) Bild_blaettern(nSeite + 1);
-            return;
-        }
-        if (core::globSeite < core::globBlattzahl) Stapelseite_zeigen(int(core::globSeite) + 1);
-        fokusErstesFeld();
-    } catch (...) {
-        fehlerMelden(vbExclamation);
-    }
-}
+void Bildanzeige::xpButton4_Click() { blaettern(platform::imaging::Seitenzug::Vorige); }
+
+void Bildanzeige::xpButton5_Click() { blaettern(platform::imaging::Seitenzug::Naechste); }
 
 void Bildanzeige::Text4_Click() {
     if (text5_->text().toInt() > 1 || core::globDocTyp == QLatin1String("PDF")) {
@@ -1597,46 +1569,27 @@ bool Bildanzeige::Form_KeyDown(int taste) {
         return true;
     case Qt::Key_F7:
         if (!bild) return false;
-        lead1_->setFitMode(BildControl::FitSeite);
-        lead1_->Repaint();
-        slider1_->setValue(static_cast<int>(std::lround(lead1_->ZoomFactor())));
+        slider1_->setValue(static_cast<int>(std::lround(seitenbefehle().einpassen(BildControl::FitSeite))));
         return true;
     case Qt::Key_F8:
         if (!bild) return false;
         {
             Sanduhr sanduhr;
-            lead1_->Rotate(9000, 1, QColor(0, 0, 255));
-            lead1_->setAutoRepaint(true);
-            lead1_->Repaint();
+            seitenbefehle().drehen(90);
         }
         return true;
     case Qt::Key_F9:
-        if (bild) {
-            lead1_->Flip();
-            lead1_->Repaint();
-        }
+        if (bild) seitenbefehle().kippen();
         return true;
     case Qt::Key_F10:
         xpButton2_Click();
         return true;
     case Qt::Key_F11:
-        if (!bild) return false;
-        lead1_->setAutoRepaint(true);
-        lead1_->setFitMode(BildControl::FitZoom);
-        // The slider's range is the zoom's range.
-        if (lead1_->ZoomFactor() > 5) {
-            lead1_->setZoomFactor(std::max(5.0, lead1_->ZoomFactor() - 5));
-            lead1_->Repaint();
-            slider1_->setValue(static_cast<int>(std::lround(lead1_->ZoomFactor())));
-        }
-        return true;
     case Qt::Key_F12:
         if (!bild) return false;
-        lead1_->setAutoRepaint(true);
-        lead1_->setFitMode(BildControl::FitZoom);
-        lead1_->setZoomFactor(std::min(800.0, lead1_->ZoomFactor() + 5));
-        lead1_->Repaint();
-        slider1_->setValue(static_cast<int>(std::lround(lead1_->ZoomFactor())));
+        // The keys keep to the slider's range, which is the zoom's range.
+        if (seitenbefehle().zoomen(taste == Qt::Key_F12, {800, true}))
+            slider1_->setValue(static_cast<int>(std::lround(lead1_->ZoomFactor())));
         return true;
     default:
         return false;

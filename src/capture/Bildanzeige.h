@@ -10,8 +10,10 @@
 
 #include "archives/Archivformat.h"
 #include "archives/Archivverbindung.h"
+#include "core/MMedia.h"
 #include "core/Prozeduren.h"
 #include "platform/dao/Dao.h"
+#include "platform/imaging/Seitenbefehle.h"
 
 class QCalendarWidget;
 class QDate;
@@ -168,6 +170,10 @@ private:
     void Bildleiste_verbinden();
     // One tool-bar command; false when it ends without the Pan step.
     bool Leistenbefehl(int index);
+    // The page commands on the page shown.
+    platform::imaging::Seitenbefehle seitenbefehle() const;
+    // The media buttons 18 to 21.
+    core::Medienknoepfe medienknoepfe();
     void Leistenbild_setzen(int knopf, int bild);
     void Slider1_Maus(bool gedrueckt);
     // false: destroyed without a close, the main window may be going too.
@@ -183,6 +189,7 @@ private:
     void knoepfe(int von, int bis, bool sichtbar);
     void Stapelseite_zeigen(int n);
     void Bild_blaettern(int seite);
+    void blaettern(platform::imaging::Seitenzug zug);
     void browserDrucken();
     void erfassungBeenden();
     void splitterMaus(QEvent* e);

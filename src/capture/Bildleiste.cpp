@@ -15,6 +15,7 @@
 #include <QToolButton>
 #include <QToolTip>
 #include <cmath>
+#include <optional>
 
 #include "capture/Bildanzeige.h"
 #include "capture/Erfassung.h"
@@ -29,6 +30,7 @@
 #include "mainwindow/frmMDI.h"
 #include "platform/imaging/BildControl.h"
 #include "platform/imaging/Bilddatei.h"
+#include "platform/imaging/Seitenbefehle.h"
 #include "core/Prozeduren.h"
 #include "platform/log/Protokoll.h"
 #include "platform/text/Datum.h"
@@ -204,6 +206,16 @@ void Bildanzeige::Bildleiste_verbinden() {
     }
 }
 
+platform::imaging::Seitenbefehle Bildanzeige::seitenbefehle() const {
+    return platform::imaging::Seitenbefehle(*lead1_);
+}
+
+core::Medienknoepfe Bildanzeige::medienknoepfe() {
+    // Stop has no picture of its own: the states show on Start, Pause and Mute.
+    return core::Medienknoepfe(bMediaPaused, bMediaMuted, *timer1_, timer1_->interval(),
+                               [this](core::Medienknoepfe::Knopf k, int bild) { Leistenbild_setzen(18 + k, bild); });
+}
+
 void Bildanzeige::Leistenbild_setzen(int knopf, int bild) {
     buttons_[knopf]->setIcon(listenbild(bild));
     buttons_[knopf]->setProperty("Bild", bild);
@@ -230,22 +242,14 @@ bool Bildanzeige::Leistenbefehl(int index) {
     auto zoomAnzeigen = [this] { slider1_->setValue(ganz(lead1_->ZoomFactor())); };
     const bool bild = lead1_->hatBitmap();
     if (index <= 11 && !bild) return false;
+    if (platform::imaging::istSeitenbefehl(index)) {
+        if (platform::imaging::aendertAnsicht(index)) panVerbergen();
+        std::optional<Sanduhr> sanduhr;
+        if (index == platform::imaging::DrehenLinks || index == platform::imaging::DrehenRechts) sanduhr.emplace();
+        if (seitenbefehle().ausfuehren(index)) zoomAnzeigen();
+        return true;
+    }
     switch (index) {
-    case 1:
-        lead1_->setAutoRepaint(true);
-        lead1_->setFitMode(BildControl::FitZoom);
-        lead1_->setZoomFactor(lead1_->ZoomFactor() + 5);
-        zoomAnzeigen();
-        break;
-    case 2:
-        lead1_->setAutoRepaint(true);
-        lead1_->setFitMode(BildControl::FitZoom);
-        if (lead1_->ZoomFactor() > 5) {
-            lead1_->setZoomFactor(lead1_->ZoomFactor() - 5);
-            lead1_->Repaint();
-            zoomAnzeigen();
-        }
-        break;
     case 3:
         // The mode is the program's: switched off in another window, it is off here too.
         if (bMagnifierOn && core::globLupeAktiv != 1) {
@@ -255,47 +259,13 @@ bool Bildanzeige::Leistenbefehl(int index) {
         if (!bMagnifierOn) {
             bMagnifierOn = true;
             core::globLupeAktiv = 1;
-            lead1_->StartMagnifier(core::globLupenbreite, core::globLupenhoehe, core::globZoomFaktor,
-                                   QColor(255, 0, 0), QColor(128, 128, 128), core::globLupenform, 1, false,
-                                   static_cast<int>(core::globLupenstil), true, true);
+            seitenbefehle().lupeStarten(core::globLupenbreite, core::globLupenhoehe, core::globZoomFaktor,
+                                        core::globLupenform, static_cast<int>(core::globLupenstil));
         } else {
             bMagnifierOn = false;
             core::globLupeAktiv = 0;
             lead1_->StopMagnifier();
         }
-        break;
-    case 4:
-    case 5: {
-        panVerbergen();
-        Sanduhr sanduhr;
-        lead1_->Rotate(index == 4 ? -9000 : 9000, 1, QColor(0, 0, 255));
-        lead1_->setAutoRepaint(true);
-        lead1_->Repaint();
-        break;
-    }
-    case 6:
-        panVerbergen();
-        lead1_->Rotate(18000, 1, QColor(0, 0, 255));
-        lead1_->setAutoRepaint(true);
-        lead1_->Repaint();
-        break;
-    case 7:
-        panVerbergen();
-        lead1_->Flip();
-        lead1_->Rotate(18000, 1, QColor(0, 0, 255));
-        lead1_->setAutoRepaint(true);
-        lead1_->Repaint();
-        break;
-    case 8:
-    case 9:
-        panVerbergen();
-        lead1_->setFitMode(index == 8 ? BildControl::FitSeite : BildControl::FitBreite);
-        lead1_->Repaint();
-        zoomAnzeigen();
-        break;
-    case 10:
-        panVerbergen();
-        lead1_->Invert();
         break;
     case 11:
         frame2_->move(0, 0);
@@ -386,50 +356,13 @@ bool Bildanzeige::Leistenbefehl(int index) {
         break;
     }
     case 18:
-        core::MMStop();
-        bMediaPaused = false;
-        Leistenbild_setzen(19, 20);
-        timer1_->stop();
+        medienknoepfe().stoppen();
         slider1_->setValue(0);
         text6_->setText(QStringLiteral("00:00"));
         break;
-    case 19:
-        if (bMediaPaused) {
-            core::MMResume();
-            bMediaPaused = false;
-        } else {
-            core::MMPlay(0);
-        }
-        Leistenbild_setzen(19, 21);
-        Leistenbild_setzen(20, 22);
-        timer1_->start();
-        break;
-    case 20:
-        if (bMediaPaused) {
-            bMediaPaused = false;
-            core::MMResume();
-            Leistenbild_setzen(20, 22);
-            Leistenbild_setzen(19, 21);
-            timer1_->start();
-        } else {
-            bMediaPaused = true;
-            core::MMPause();
-            Leistenbild_setzen(20, 23);
-            Leistenbild_setzen(19, 20);
-            timer1_->stop();
-        }
-        break;
-    case 21:
-        if (bMediaMuted) {
-            core::MMMute(false);
-            bMediaMuted = false;
-            Leistenbild_setzen(21, 24);
-        } else {
-            core::MMMute(true);
-            bMediaMuted = true;
-            Leistenbild_setzen(21, 25);
-        }
-        return false;
+    case 19: medienknoepfe().starten(); break;
+    case 20: medienknoepfe().pausieren(); break;
+    case 21: medienknoepfe().tonUmschalten(); return false;
     case 22:
         core::MMPlayFullscreen(true);
         break;
@@ -491,15 +424,7 @@ void Bildanzeige::Timer1_Timer() {
 
 void Bildanzeige::sevCheck1_Click() {
     try {
-        if (sevCheck1_->isChecked()) {
-            lead1_->setAutoPan(true);
-            lead1_->setMousePointer(BildControl::ZeigerVerschieben);
-            lead1_->ShowPanWindow(true);
-        } else {
-            lead1_->setAutoPan(false);
-            lead1_->setMousePointer(BildControl::ZeigerStandard);
-            lead1_->ShowPanWindow(false);
-        }
+        seitenbefehle().verschieben(sevCheck1_->isChecked());
     } catch (...) {
         platform::log::verschluckt("Verschieben mit der Maus umschalten");
     }

@@ -13,6 +13,7 @@
 #include "core/Session.h"
 #include "mainwindow/frmMDI.h"
 #include "platform/documents/Dokumentansicht.h"
+#include "platform/documents/Dokumentdruck.h"
 #include "platform/imaging/BildControl.h"
 #include "platform/print/Drucker.h"
 #include "platform/text/Error.h"
@@ -114,22 +115,7 @@ void Bildanzeige::Drucken() {
 }
 
 void Bildanzeige::browserDrucken() {
-    using Art = platform::documents::Dokumentansicht::Art;
-    platform::documents::Dokumentansicht* b = browser();
-    if (!b || b->art() == Art::Keine) return;
-    b->setFocus();
-    ui::Druckerwahl dlg;
-    const int seiten = b->art() == Art::Pdf ? b->seitenzahl() : 0;
-    dlg.Flags = seiten > 0 ? 4 : 12;
-    dlg.MaxPage = seiten;
-    dlg.FromPage = 1;
-    dlg.ToPage = seiten;
-    if (!ui::druckerAuswaehlen(dlg)) return;
-    const int von = std::max(1, dlg.FromPage);
-    const int bis = std::min(seiten, dlg.ToPage);
-    ui::druckenUndVorschau(this, [&](QPrinter* p, bool vorschau) {
-        b->drucken(p, vorschau ? 1 : von, vorschau ? seiten : bis);
-    });
+    if (platform::documents::Dokumentansicht* b = browser()) platform::documents::Dokument_drucken(*b, this);
 }
 
 }  // namespace capture

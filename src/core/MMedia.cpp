@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QTimer>
 #include <cmath>
 
 #include "platform/media/Mci.h"
@@ -108,6 +109,47 @@ QString MMTimeText(int32_t ms) {
     const int32_t minuten = sekunden / 60;
     sekunden -= minuten * 60;
     return QStringLiteral("%1:%2").arg(minuten, 2, 10, QLatin1Char('0')).arg(sekunden, 2, 10, QLatin1Char('0'));
+}
+
+void Medienknoepfe::stoppen() {
+    MMStop();
+    pausiert_ = false;
+    bild_(Start, 20);
+    timer_.stop();
+}
+
+void Medienknoepfe::starten() {
+    if (pausiert_) {
+        MMResume();
+        pausiert_ = false;
+    } else {
+        MMPlay(0);
+    }
+    bild_(Start, 21);
+    bild_(Pause, 22);
+    timer_.start(intervall_);
+}
+
+void Medienknoepfe::pausieren() {
+    if (pausiert_) {
+        pausiert_ = false;
+        MMResume();
+        bild_(Pause, 22);
+        bild_(Start, 21);
+        timer_.start(intervall_);
+    } else {
+        pausiert_ = true;
+        MMPause();
+        bild_(Pause, 23);
+        bild_(Start, 20);
+        timer_.stop();
+    }
+}
+
+void Medienknoepfe::tonUmschalten() {
+    MMMute(!stumm_);
+    stumm_ = !stumm_;
+    bild_(Ton, stumm_ ? 25 : 24);
 }
 
 }  // namespace core

@@ -50,11 +50,13 @@
 #include "archives/Notiz.h"
 #include "platform/dao/Errors.h"
 #include "platform/documents/Dokumentansicht.h"
+#include "platform/documents/Dokumentdruck.h"
 #include "platform/documents/HtmlAnsicht.h"
 #include "platform/imaging/BildControl.h"
 #include "platform/imaging/Bilddatei.h"
 #include "platform/print/Drucker.h"
 #include "platform/imaging/Bildoperationen.h"
+#include "platform/imaging/Seitenbefehle.h"
 #include "platform/media/Mci.h"
 #include "platform/shell/Shell.h"
 #include "platform/text/Datum.h"
@@ -75,6 +77,8 @@ using platform::imaging::BildControl;
 namespace {
 
 constexpr int kTwips = ui::kTwipsProPixel;
+// The zoom keys go closer while below 500 percent.
+constexpr platform::imaging::Zoomgrenze kTastenzoom{500, false};
 const QColor kBlau(0, 0, 255);
 
 int px(double twips) { return static_cast<int>(std::lround(twips / kTwips)); }
@@ -193,25 +197,24 @@ bool istZeicheneingabe(const QKeyEvent* e) {
 }  // namespace
 
 int16_t neueSeite(int aktion, int16_t seite, int16_t blattzahl, bool& geaendert) {
+    using platform::imaging::Seitenzug;
     geaendert = false;
+    Seitenzug zug;
     switch (aktion) {
-    case MoveFirst: geaendert = true; return 1;
-    case MovePrevious:
-        if (seite < 2) return seite;
-        geaendert = true;
-        return static_cast<int16_t>(seite - 1);
-    case MoveNext:
-        if (seite >= blattzahl) return seite;
-        geaendert = true;
-        return static_cast<int16_t>(seite + 1);
-    case MoveLast: geaendert = true; return blattzahl;
+    case MoveFirst: zug = Seitenzug::Erste; break;
+    case MovePrevious: zug = Seitenzug::Vorige; break;
+    case MoveNext: zug = Seitenzug::Naechste; break;
+    case MoveLast: zug = Seitenzug::Letzte; break;
     default: return seite;
     }
+    const int ziel = platform::imaging::Zielseite(zug, seite, blattzahl);
+    // The first and the last page count as a move even when shown.
+    geaendert = ziel != seite || zug == Seitenzug::Erste || zug == Seitenzug::Letzte;
+    return static_cast<int16_t>(ziel);
 }
 
 double zoomSchritt(double zoom, bool hinein) {
-    if (hinein) return zoom < 500 ? zoom + 5 : zoom;
-    return zoom > 5 ? zoom - 5 : zoom;
+    return platform::imaging::Zoomschritt(zoom, hinein, kTastenzoom).value_or(zoom);
 }
 
 bool balkenFolgt(double zoom) { return zoom > 5 && zoom < 500; }
@@ -556,19 +559,7 @@ bool BildViewer::laden() {
         }
         const QWidget* rahmen = qobject_cast<QMdiSubWindow*>(parentWidget()) ? parentWidget() : this;
         const int linksTwips = tw(rahmen->x());
-        LEAD1_->PanWindowLeft = linksTwips / kTwips + 100;
-        LEAD1_->PanWindowTop = linksTwips / kTwips + 300;
-        LEAD1_->PanWindowWidth = 250;
-        LEAD1_->PanWindowHeight = 200;
-        LEAD1_->PanWindowIcon = windowIcon();
-        LEAD1_->PanWindowCaption = QStringLiteral("Navigator");
-        LEAD1_->PanWindowRectColor = 255;
-        LEAD1_->PanWindowSysMenu = true;
-        // The navigator draws the page as the main image does.
-        LEAD1_->PanPaintSettingC = LEAD1_->PaintSettingC;
-        LEAD1_->PanPaintSettingB = LEAD1_->PaintSettingB;
-        LEAD1_->PanPaintSettingD = LEAD1_->PaintSettingD;
-        LEAD1_->PanPaintSettingA = LEAD1_->PaintSettingA;
+        seitenbefehle().navigatorEinrichten(linksTwips / kTwips + 100, linksTwips / kTwips + 300, windowIcon());
 
         // A type that is no plain name never becomes part of a file name.
         if (!core::fDokumenttypZulaessig(DokTyp))
@@ -882,6 +873,15 @@ void BildViewer::Data2_Reposition() {
 // ---------------------------------------------------------------------------
 // Paging and the jump frame.
 
+core::Medienknoepfe BildViewer::medienknoepfe() {
+    return core::Medienknoepfe(Pausiert, Stumm, *Timer1_, 100,
+                               [this](core::Medienknoepfe::Knopf k, int bild) { knopfbildSetzen(21 + k, bild); });
+}
+
+platform::imaging::Seitenbefehle BildViewer::seitenbefehle() const {
+    return platform::imaging::Seitenbefehle(*LEAD1_);
+}
+
 void BildViewer::panAus(bool& warAn) {
     warAn = sevCheck1_->isChecked();
     if (warAn) LEAD1_->ShowPanWindow(false);
@@ -892,91 +892,52 @@ void BildViewer::panWieder(bool warAn) {
 }
 
 void BildViewer::ladeDateiseite() {
-    LEAD1_->Load(DokDatei, 0, DateiSeite, 1);
+    seitenbefehle().seiteLaden(DokDatei, DateiSeite);
     panels_[1]->setText(QString::number(DateiSeite));
 }
 
-void BildViewer::xpButton5_Click() {
+// One move through the file's pages, or else the record's page rows.
+void BildViewer::blaettern(platform::imaging::Seitenzug zug) {
+    using platform::imaging::Seitenzug;
     satzAbwarten();
     bool pan = false;
     panAus(pan);
     try {
         if (DateiMehrseitig) {
-            ui::sanduhr(true);
-            DateiSeite = 1;
-            ladeDateiseite();
-        } else {
-            Data2_bewegen(MoveFirst);
-            panWieder(pan);
-        }
-    } catch (const std::exception&) {
-        platform::log::verschluckt("Erste Seite zeigen");
-    }
-    ui::mauszeigerZuruecksetzen();
-}
-
-void BildViewer::xpButton6_Click() {
-    satzAbwarten();
-    bool pan = false;
-    panAus(pan);
-    try {
-        if (DateiMehrseitig) {
-            if (DateiSeite > 1) {
+            const int ziel = platform::imaging::Zielseite(zug, DateiSeite, DokBlattzahl);
+            // The first and the last page are loaded again when they are shown.
+            if (ziel != DateiSeite || zug == Seitenzug::Erste || zug == Seitenzug::Letzte) {
                 ui::sanduhr(true);
-                --DateiSeite;
+                DateiSeite = ziel;
                 ladeDateiseite();
             }
         } else {
-            if (Data2_EOF()) Data2_bewegen(MoveLast);
-            if (!Data2_BOF()) Data2_bewegen(MovePrevious);
-            panWieder(pan);
-        }
-    } catch (const std::exception&) {
-        platform::log::verschluckt("Vorige Seite zeigen");
-    }
-    ui::mauszeigerZuruecksetzen();
-}
-
-void BildViewer::xpButton7_Click() {
-    satzAbwarten();
-    bool pan = false;
-    panAus(pan);
-    try {
-        if (DateiMehrseitig) {
-            if (DateiSeite < DokBlattzahl) {
-                ui::sanduhr(true);
-                ++DateiSeite;
-                ladeDateiseite();
+            switch (zug) {
+            case Seitenzug::Erste: Data2_bewegen(MoveFirst); break;
+            case Seitenzug::Vorige:
+                if (Data2_EOF()) Data2_bewegen(MoveLast);
+                if (!Data2_BOF()) Data2_bewegen(MovePrevious);
+                break;
+            case Seitenzug::Naechste:
+                if (Data2_BOF()) Data2_bewegen(MoveFirst);
+                if (!Data2_EOF()) Data2_bewegen(MoveNext);
+                break;
+            case Seitenzug::Letzte: Data2_bewegen(MoveLast); break;
             }
-        } else {
-            if (Data2_BOF()) Data2_bewegen(MoveFirst);
-            if (!Data2_EOF()) Data2_bewegen(MoveNext);
             panWieder(pan);
         }
     } catch (const std::exception&) {
-        platform::log::verschluckt("Nächste Seite zeigen");
+        static const char* const was[] = {"Erste Seite zeigen", "Vorige Seite zeigen", "Nächste Seite zeigen",
+                                          "Letzte Seite zeigen"};
+        platform::log::verschluckt(was[static_cast<int>(zug)]);
     }
     ui::mauszeigerZuruecksetzen();
 }
 
-void BildViewer::xpButton8_Click() {
-    satzAbwarten();
-    bool pan = false;
-    panAus(pan);
-    try {
-        if (DateiMehrseitig) {
-            ui::sanduhr(true);
-            DateiSeite = DokBlattzahl;
-            ladeDateiseite();
-        } else {
-            Data2_bewegen(MoveLast);
-            panWieder(pan);
-        }
-    } catch (const std::exception&) {
-        platform::log::verschluckt("Letzte Seite zeigen");
-    }
-    ui::mauszeigerZuruecksetzen();
-}
+void BildViewer::xpButton5_Click() { blaettern(platform::imaging::Seitenzug::Erste); }
+void BildViewer::xpButton6_Click() { blaettern(platform::imaging::Seitenzug::Vorige); }
+void BildViewer::xpButton7_Click() { blaettern(platform::imaging::Seitenzug::Naechste); }
+void BildViewer::xpButton8_Click() { blaettern(platform::imaging::Seitenzug::Letzte); }
 
 void BildViewer::StatusBar1_PanelClick() {
     satzAbwarten();
@@ -1051,59 +1012,23 @@ void BildViewer::Toolbar1_ButtonClick(int index) {
         }
         if (index >= 1 && index <= 10 && !bild) return;
         if (index >= 4 && index <= 10 && panWar) LEAD1_->ShowPanWindow(false);
-        switch (index) {
-        case 1:
-        case 2: {
-            LEAD1_->setAutoRepaint(true);
-            LEAD1_->setFitMode(BildControl::FitZoom);
-            const double z = LEAD1_->ZoomFactor();
-            if (index == 1 || z > 5) {
-                const double neu = index == 1 ? z + 5 : z - 5;
-                LEAD1_->setZoomFactor(neu);
-                if (balkenFolgt(neu)) FlatScrollbar1_->setValue(gerundet(neu));
-                LEAD1_->Repaint();
-            }
-            break;
+        if (platform::imaging::istSeitenbefehl(index)) {
+            if (index == platform::imaging::DrehenLinks || index == platform::imaging::DrehenRechts) ui::sanduhr(true);
+            const std::optional<double> zoom = seitenbefehle().ausfuehren(index);
+            // The slider follows a zoom step inside its range, and every fit.
+            if (zoom && (index > platform::imaging::ZoomKleiner || balkenFolgt(*zoom)))
+                FlatScrollbar1_->setValue(gerundet(*zoom));
         }
+        switch (index) {
         case 3:
             if (globLupeAktiv == 0) {
                 globLupeAktiv = 1;
-                LEAD1_->StartMagnifier(core::globLupenbreite, core::globLupenhoehe, core::globZoomFaktor,
-                                       QColor(255, 0, 0), QColor(128, 128, 128), core::globLupenform, 1, false,
-                                       static_cast<int>(core::globLupenstil), true, true);
+                seitenbefehle().lupeStarten(core::globLupenbreite, core::globLupenhoehe, core::globZoomFaktor,
+                                            core::globLupenform, static_cast<int>(core::globLupenstil));
             } else {
                 globLupeAktiv = 0;
                 LEAD1_->StopMagnifier();
             }
-            break;
-        case 4:
-        case 5:
-            ui::sanduhr(true);
-            LEAD1_->Rotate(index == 4 ? -9000 : 9000, 1, kBlau);
-            LEAD1_->setAutoRepaint(true);
-            LEAD1_->Repaint();
-            ui::mauszeigerZuruecksetzen();
-            break;
-        case 6:
-            LEAD1_->Rotate(18000, 1, kBlau);
-            LEAD1_->setAutoRepaint(true);
-            LEAD1_->Repaint();
-            break;
-        case 7:
-            LEAD1_->Flip();
-            LEAD1_->Rotate(18000, 1, kBlau);
-            LEAD1_->setAutoRepaint(true);
-            LEAD1_->Repaint();
-            break;
-        case 8:
-        case 9:
-            LEAD1_->setFitMode(index == 8 ? BildControl::FitSeite : BildControl::FitBreite);
-            LEAD1_->Repaint();
-            FlatScrollbar1_->setValue(gerundet(LEAD1_->ZoomFactor()));
-            break;
-        case 10:
-            LEAD1_->Invert();
-            LEAD1_->Repaint();
             break;
         case 11:
             Frame1_->move(Frame2_->width() + px(10), Toolbar1_->height() + px(10));
@@ -1143,24 +1068,13 @@ void BildViewer::Toolbar1_ButtonClick(int index) {
             break;
         case 21:
             if (!IstMedienModus) break;
-            core::MMStop();
-            Pausiert = false;
-            knopfbildSetzen(22, 20);
+            medienknoepfe().stoppen();
             FlatScrollbar1_->setValue(0);
             panels_[3]->setText(QStringLiteral("00:00"));
-            Timer1_->stop();
             break;
         case 22:
             if (!IstMedienModus) break;
-            if (Pausiert) {
-                core::MMResume();
-                Pausiert = false;
-            } else {
-                core::MMPlay(0);
-            }
-            knopfbildSetzen(22, 21);
-            knopfbildSetzen(23, 22);
-            Timer1_->start(100);
+            medienknoepfe().starten();
             break;
         case 25:
             if (IstMedienModus) core::MMPlayFullscreen(true);
@@ -1173,25 +1087,11 @@ void BildViewer::Toolbar1_ButtonClick(int index) {
         case 23:
             // Pause and Mute keep the pointer and the navigator as they are.
             if (!IstMedienModus) return;
-            if (Pausiert) {
-                Pausiert = false;
-                core::MMResume();
-                knopfbildSetzen(23, 22);
-                knopfbildSetzen(22, 21);
-                Timer1_->start(100);
-            } else {
-                Pausiert = true;
-                core::MMPause();
-                knopfbildSetzen(23, 23);
-                knopfbildSetzen(22, 20);
-                Timer1_->stop();
-            }
+            medienknoepfe().pausieren();
             return;
         case 24:
             if (!IstMedienModus) return;
-            core::MMMute(!Stumm);
-            Stumm = !Stumm;
-            knopfbildSetzen(24, Stumm ? 25 : 24);
+            medienknoepfe().tonUmschalten();
             return;
         case 33:
             if (Picture1_->isVisible()) {
@@ -1273,23 +1173,7 @@ void BildViewer::drucken() {
 }
 
 // A browsed document through the print dialog, then the print preview.
-void BildViewer::browserDrucken() {
-    using Art = platform::documents::Dokumentansicht::Art;
-    if (WebBrowser1_->art() == Art::Keine) return;
-    WebBrowser1_->setFocus();
-    ui::Druckerwahl dlg;
-    const int seiten = WebBrowser1_->art() == Art::Pdf ? WebBrowser1_->seitenzahl() : 0;
-    dlg.Flags = seiten > 0 ? 4 : 12;
-    dlg.MaxPage = seiten;
-    dlg.FromPage = 1;
-    dlg.ToPage = seiten;
-    if (!ui::druckerAuswaehlen(dlg)) return;
-    const int von = std::max(1, dlg.FromPage);
-    const int bis = std::min(seiten, dlg.ToPage);
-    ui::druckenUndVorschau(this, [&](QPrinter* p, bool vorschau) {
-        WebBrowser1_->drucken(p, vorschau ? 1 : von, vorschau ? seiten : bis);
-    });
-}
+void BildViewer::browserDrucken() { platform::documents::Dokument_drucken(*WebBrowser1_, this); }
 
 // Shows a page to print as the paging does: inside a multi-page file, or by
 // moving the page rows (first to the top, then forward).
@@ -1403,15 +1287,7 @@ void BildViewer::Gummiband_fertig() {
 
 void BildViewer::Pan_umschalten() {
     try {
-        if (sevCheck1_->isChecked()) {
-            LEAD1_->setAutoPan(true);
-            LEAD1_->setMousePointer(BildControl::ZeigerVerschieben);
-            LEAD1_->ShowPanWindow(true);
-        } else {
-            LEAD1_->setAutoPan(false);
-            LEAD1_->setMousePointer(BildControl::ZeigerStandard);
-            LEAD1_->ShowPanWindow(false);
-        }
+        seitenbefehle().verschieben(sevCheck1_->isChecked());
     } catch (const std::exception&) {
         platform::log::verschluckt("Verschieben mit der Maus umschalten");
     }
@@ -1473,11 +1349,8 @@ void BildViewer::Timer1_Timer() {
 // Keys, layout, activation and unload.
 
 void BildViewer::zoomen(bool hinein) {
-    LEAD1_->setAutoRepaint(true);
-    LEAD1_->setFitMode(BildControl::FitZoom);
-    const double neu = zoomSchritt(LEAD1_->ZoomFactor(), hinein);
-    LEAD1_->setZoomFactor(neu);
-    if (balkenFolgt(neu)) FlatScrollbar1_->setValue(gerundet(neu));
+    const std::optional<double> neu = seitenbefehle().zoomen(hinein, kTastenzoom);
+    if (neu && balkenFolgt(*neu)) FlatScrollbar1_->setValue(gerundet(*neu));
 }
 
 bool BildViewer::tasteGedrueckt(int code) {
@@ -1503,33 +1376,23 @@ bool BildViewer::tasteGedrueckt(int code) {
             return true;
         case 112: core::Fenster_oeffnen(QStringLiteral("Funktionstasten2")); return true;
         case 113:
-            if (bild) {
-                LEAD1_->Invert();
-                LEAD1_->Repaint();
-            }
+            if (bild) seitenbefehle().invertieren();
             return true;
         case 114:
             notizZeigen();
             return true;
         case 118:
             if (!bild) return false;
-            LEAD1_->setFitMode(BildControl::FitSeite);
-            LEAD1_->Repaint();
-            FlatScrollbar1_->setValue(gerundet(LEAD1_->ZoomFactor()));
+            FlatScrollbar1_->setValue(gerundet(seitenbefehle().einpassen(BildControl::FitSeite)));
             return true;
         case 119:
             if (!bild) return false;
             ui::sanduhr(true);
-            LEAD1_->Rotate(9000, 1, kBlau);
-            LEAD1_->setAutoRepaint(true);
-            LEAD1_->Repaint();
+            seitenbefehle().drehen(90);
             ui::mauszeigerZuruecksetzen();
             return true;
         case 120:
-            if (bild) {
-                LEAD1_->Flip();
-                LEAD1_->Repaint();
-            }
+            if (bild) seitenbefehle().kippen();
             return true;
         default: return true;
         }

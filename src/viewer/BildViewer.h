@@ -15,6 +15,8 @@
 
 #include "archives/Archivformat.h"
 #include "core/Einstellungen.h"
+#include "core/MMedia.h"
+#include "platform/imaging/Seitenbefehle.h"
 
 class QAction;
 class QCalendarWidget;
@@ -178,12 +180,17 @@ private:
     void Form_Unload();
     void eigenesFreigeben();
     bool tasteGedrueckt(int code);
+    // The page commands on the page shown.
+    platform::imaging::Seitenbefehle seitenbefehle() const;
+    // The media buttons 21 to 24.
+    core::Medienknoepfe medienknoepfe();
     void zoomen(bool hinein);
     void Data2_Validate(int aktion);
     void Data2_Reposition();
     QString seitenquelle(int zeile);     // writes the row's page file, returns its path
     QString schreibeTemp(const QString& name, const QByteArray& inhalt);
     void ladeDateiseite();
+    void blaettern(platform::imaging::Seitenzug zug);
     void panAus(bool& warAn);
     void panWieder(bool warAn);
     void fehlerMelden(long nummer, const QString& text);
