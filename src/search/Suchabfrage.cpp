@@ -1,21 +1,14 @@
 #include "search/Suchabfrage.h"
 
 #include <QApplication>
-#include <QDialog>
-#include <QElapsedTimer>
-#include <QLabel>
-#include <QPushButton>
 #include <QRegularExpression>
-#include <QVBoxLayout>
-#include <memory>
 
 #include "archives/Volltextindex.h"
 #include "core/Eingaberegeln.h"
 #include "core/Prozeduren.h"
 #include "platform/text/Datum.h"
 #include "platform/text/Error.h"
-#include "platform/ui/Ui.h"
-#include "platform/ui/Standardknopf.h"
+#include "platform/ui/LangeArbeit.h"
 
 namespace search {
 
@@ -132,47 +125,6 @@ Bau bauen(const Sucheingabe& e, bool vorschau) {
     return b;
 }
 
-// The wait window of a typed query: it appears when the query runs longer
-// than a moment, and its "Abbruch" stops the query. While it is shown the
-// other windows take no input.
-class Abfragewarten {
-public:
-    Abfragewarten() { uhr_.start(); }
-    bool abgebrochen() {
-        if (uhr_.elapsed() - zuletzt_ < 50) return abgebrochen_;
-        zuletzt_ = uhr_.elapsed();
-        if (!fenster_ && zuletzt_ >= 300) zeigen();
-        QCoreApplication::processEvents();
-        return abgebrochen_;
-    }
-
-private:
-    void zeigen() {
-        fenster_ = std::make_unique<QDialog>(QApplication::activeWindow(), Qt::Dialog | Qt::CustomizeWindowHint |
-                                                                               Qt::WindowTitleHint);
-        fenster_->setObjectName(QStringLiteral("Abfragewarten"));
-        fenster_->setWindowTitle(QStringLiteral("Suche"));
-        fenster_->setWindowModality(Qt::ApplicationModal);
-        auto* l = new QVBoxLayout(fenster_.get());
-        auto* text = new QLabel(QStringLiteral("Die Abfrage läuft ...   bitte warten ..."), fenster_.get());
-        text->setObjectName(QStringLiteral("Label1"));
-        l->addWidget(text);
-        auto* abbruch = new QPushButton(QStringLiteral("Abbruch"), fenster_.get());
-        abbruch->setObjectName(QStringLiteral("xpButton1"));
-        l->addWidget(abbruch, 0, Qt::AlignHCenter);
-        QObject::connect(abbruch, &QPushButton::clicked, [this] { abgebrochen_ = true; });
-        // Escape is "Abbruch", not Qt's reject, which would hide the window and let the query run on.
-        platform::ui::abbruchknopfAktivieren(*fenster_, *abbruch);
-        platform::ui::mauszeigerZuruecksetzen();
-        fenster_->show();
-    }
-
-    QElapsedTimer uhr_;
-    qint64 zuletzt_ = 0;
-    bool abgebrochen_ = false;
-    std::unique_ptr<QDialog> fenster_;
-};
-
 }  // namespace
 
 Abfrage Feldabfrage(const Sucheingabe& e) {
@@ -253,9 +205,25 @@ dao::Recordset Suche_oeffnen(dao::Database& db, const QString& suchSql, const QS
     o.owner = db.owner();
     dao::Database lese = dao::openDatabase(dbDatei, kennwort, o);
     const QStringList tabellen = lese.tableDefs().names();
-    Abfragewarten warten;
-    dao::Recordset rs =
-        lese.openGuardedQuery(suchSql, tabellen, [&warten] { return warten.abgebrochen(); }, globAbfrageSpeicher);
+    // It runs on a worker, on this connection of its own, behind the wait
+    // window: that appears when the query takes longer than a moment, and
+    // its "Abbruch" (or Escape) stops the query.
+    platform::ui::LangeArbeitOptionen w;
+    w.eltern = QApplication::activeWindow();
+    w.titel = QStringLiteral("Suche");
+    w.text = QStringLiteral("Die Abfrage läuft ...   bitte warten ...");
+    w.name = QStringLiteral("Abfragewarten");
+    w.textName = QStringLiteral("Label1");
+    w.knopfName = QStringLiteral("xpButton1");
+    w.knopf = QStringLiteral("Abbruch");
+    w.verzoegerungMs = 300;
+    w.normalerZeiger = true;
+    const qint64 speicher = globAbfrageSpeicher;
+    dao::Recordset rs = platform::ui::langeArbeit(w, [&](platform::ui::Fortschritt& f) {
+        // The scope holds per thread: the worker's rows are read as shown too.
+        dao::NurSchluessel nurSchluesselHier;
+        return lese.openGuardedQuery(suchSql, tabellen, [&f] { return f.abgebrochen(); }, speicher);
+    });
     if (leseverbindung) *leseverbindung = lese;
     return rs;
 }

@@ -344,7 +344,7 @@ void compactDatabase(const QString& source, const QString& destination, const QS
 void compactInPlace(const QString& path, const QString& password = {}, const QString& zwischendatei = {},
                     const Kopieroptionen& wie = {});
 
-// While one lives, recordsets opened (and their requeries) keep only the
+// While one lives, recordsets opened on its thread (and their requeries) keep only the
 // keys of their rows and read a row when it is asked for: for lists that
 // show rows as they are drawn, so that memory does not grow with the hits.
 class NurSchluessel {

@@ -14,7 +14,8 @@ namespace {
 // when they become current.
 constexpr qint64 kPrefetchBytes = 32 * 1024 * 1024;
 
-bool g_nurSchluessel = false;
+// Per thread: a worker's opens do not take the UI thread's scope, nor race it.
+thread_local bool g_nurSchluessel = false;
 
 int authorize(void* p, int action, const char* a1, const char* a2, const char*, const char*);
 

@@ -10,12 +10,16 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRunnable>
+#include <QThread>
 #include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 #include <algorithm>
+#include <memory>
 #include <thread>
+
+#include "platform/ui/Ui.h"
 
 namespace platform::ui {
 
@@ -34,6 +38,56 @@ Fortschritt::Stand Fortschritt::abholen() {
     return s;
 }
 
+bool Fortschritt::imUiFaden(const std::function<void()>& schritt) {
+    std::unique_lock<std::mutex> l(sperre_);
+    if (!kontext_ || aufgegeben_) return false;
+    if (QThread::currentThread() == kontext_->thread()) {
+        l.unlock();
+        schritt();
+        return true;
+    }
+    const unsigned long long nr = ++auftrag_;
+    schritt_ = &schritt;
+    schrittFehler_ = nullptr;
+    QMetaObject::invokeMethod(kontext_, [this, nr] { schrittAusfuehren(nr); }, Qt::QueuedConnection);
+    erledigt_.wait(l, [&] { return fertig_ == nr || aufgegeben_; });
+    schritt_ = nullptr;
+    if (fertig_ != nr) return false;
+    if (schrittFehler_) std::rethrow_exception(std::exchange(schrittFehler_, nullptr));
+    return true;
+}
+
+// On the UI thread. A step that the worker no longer waits for is dropped.
+void Fortschritt::schrittAusfuehren(unsigned long long nr) {
+    const std::function<void()>* schritt = nullptr;
+    {
+        std::lock_guard<std::mutex> l(sperre_);
+        if (aufgegeben_ || nr != auftrag_ || !schritt_) return;
+        schritt = schritt_;
+    }
+    std::exception_ptr fehler;
+    try {
+        (*schritt)();
+    } catch (...) {
+        fehler = std::current_exception();
+    }
+    {
+        std::lock_guard<std::mutex> l(sperre_);
+        fertig_ = nr;
+        schrittFehler_ = fehler;
+    }
+    erledigt_.notify_all();
+}
+
+// Before the worker is joined: a step it waits for will not run any more.
+void Fortschritt::aufgeben() {
+    {
+        std::lock_guard<std::mutex> l(sperre_);
+        aufgegeben_ = true;
+    }
+    erledigt_.notify_all();
+}
+
 namespace {
 
 int laufend = 0;
@@ -47,13 +101,13 @@ QPointer<QWidget> offenerDialog;
 class Wartedialog final : public QDialog {
 public:
     Wartedialog(const LangeArbeitOptionen& o, Fortschritt& f) : QDialog(nullptr), f_(f), eltern_(o.eltern) {
-        setObjectName(QStringLiteral("LangeArbeit"));
+        setObjectName(o.name.isEmpty() ? QStringLiteral("LangeArbeit") : o.name);
         setWindowTitle(o.titel.isEmpty() ? QStringLiteral("Bitte warten") : o.titel);
         setWindowModality(Qt::ApplicationModal);
         setWindowFlag(Qt::WindowContextHelpButtonHint, false);
         auto* lay = new QVBoxLayout(this);
         text_ = new QLabel(o.text.isEmpty() ? QStringLiteral("Bitte warten …") : o.text, this);
-        text_->setObjectName(QStringLiteral("Text"));
+        text_->setObjectName(o.textName.isEmpty() ? QStringLiteral("Text") : o.textName);
         text_->setWordWrap(true);
         text_->setMinimumWidth(320);
         lay->addWidget(text_);
@@ -63,8 +117,8 @@ public:
         lay->addWidget(balken_);
         auto* knoepfe = new QHBoxLayout;
         knoepfe->addStretch();
-        abbrechen_ = new QPushButton(QStringLiteral("Abbrechen"), this);
-        abbrechen_->setObjectName(QStringLiteral("Abbrechen"));
+        abbrechen_ = new QPushButton(o.knopf.isEmpty() ? QStringLiteral("Abbrechen") : o.knopf, this);
+        abbrechen_->setObjectName(o.knopfName.isEmpty() ? QStringLiteral("Abbrechen") : o.knopfName);
         abbrechen_->setVisible(o.abbrechbar);
         abbrechen_->setAutoDefault(false);
         knoepfe->addWidget(abbrechen_);
@@ -129,6 +183,9 @@ QWidget* langeArbeitDialog() { return offenerDialog; }
 
 void fuehreLangeArbeitAus(const LangeArbeitOptionen& o, const std::function<void(Fortschritt&)>& arbeit) {
     Fortschritt f;
+    // Where the work's steps for the UI thread run; gone before `f` is.
+    QObject kontext;
+    f.kontext_ = &kontext;
     std::exception_ptr fehler;
     QEventLoop warten;
     std::atomic<bool> beendet{false};
@@ -148,6 +205,7 @@ void fuehreLangeArbeitAus(const LangeArbeitOptionen& o, const std::function<void
         ~Verbinden() {
             if (t.joinable()) {
                 f.abbrechen();
+                f.aufgeben();
                 t.join();
             }
         }
@@ -158,27 +216,36 @@ void fuehreLangeArbeitAus(const LangeArbeitOptionen& o, const std::function<void
         ~Zaehler() { --laufend; }
     } zaehler;
 
-    Wartedialog dialog(o, f);
     // A work started from a timer while another waits ends first; then the
     // outer one's dialog is the running one again.
     const QPointer<QWidget> aussen = offenerDialog;
-    offenerDialog = &dialog;
-    // Modal from the start; visible only once the work takes a moment.
-    dialog.setWindowOpacity(0.0);
-    dialog.platzieren();
-    dialog.show();
-    QTimer sichtbar;
-    sichtbar.setSingleShot(true);
-    QObject::connect(&sichtbar, &QTimer::timeout, &dialog, [&] { dialog.setWindowOpacity(1.0); });
-    sichtbar.start(std::max(0, o.verzoegerungMs));
-    QTimer stand;
-    QObject::connect(&stand, &QTimer::timeout, &dialog, [&] { dialog.aktualisieren(); });
-    stand.start(100);
+    std::unique_ptr<Wartedialog> dialog;
+    QTimer sichtbar, stand;
+    if (!o.eigeneAnzeige) {
+        dialog = std::make_unique<Wartedialog>(o, f);
+        Wartedialog* d = dialog.get();
+        // Modal from the start; visible only once the work takes a moment.
+        d->setWindowOpacity(0.0);
+        d->platzieren();
+        d->show();
+        sichtbar.setSingleShot(true);
+        QObject::connect(&sichtbar, &QTimer::timeout, d, [d, zeiger = o.normalerZeiger] {
+            d->setWindowOpacity(1.0);
+            if (zeiger) mauszeigerZuruecksetzen();
+        });
+        sichtbar.start(std::max(0, o.verzoegerungMs));
+        QObject::connect(&stand, &QTimer::timeout, d, [d] { d->aktualisieren(); });
+        stand.start(100);
+    }
+    offenerDialog = dialog.get();
 
     if (!beendet) warten.exec();
+    f.aufgeben();
     worker.join();
-    dialog.fertig = true;
-    dialog.hide();
+    if (dialog) {
+        dialog->fertig = true;
+        dialog->hide();
+    }
     offenerDialog = aussen;
     if (fehler) std::rethrow_exception(fehler);
 }

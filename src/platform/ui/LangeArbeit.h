@@ -6,6 +6,7 @@
 // worker is always joined before the call returns.
 #include <QString>
 #include <atomic>
+#include <condition_variable>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -18,6 +19,8 @@ class QObject;
 class QWidget;
 
 namespace platform::ui {
+
+struct LangeArbeitOptionen;
 
 // What the work sees. Thread-safe.
 class Fortschritt {
@@ -37,10 +40,28 @@ public:
     };
     Stand abholen();
 
+    // Runs `schritt` on the UI thread and returns once it has run: the
+    // window's part of the work (reading its controls and rows, a question
+    // to the user, its own progress display). An exception from `schritt`
+    // is rethrown here. False, without running it, when the call that owns
+    // the work is ending (or there is no such call: background work).
+    bool imUiFaden(const std::function<void()>& schritt);
+
 private:
+    friend void fuehreLangeArbeitAus(const LangeArbeitOptionen&, const std::function<void(Fortschritt&)>&);
+    void schrittAusfuehren(unsigned long long nr);
+    void aufgeben();
+
     std::atomic<bool> abgebrochen_{false};
     std::mutex sperre_;
     Stand stand_;
+    // The step handed to the UI thread; `kontext_` lives there for the call.
+    std::condition_variable erledigt_;
+    QObject* kontext_ = nullptr;
+    bool aufgegeben_ = false;
+    const std::function<void()>* schritt_ = nullptr;
+    unsigned long long auftrag_ = 0, fertig_ = 0;
+    std::exception_ptr schrittFehler_;
 };
 
 struct LangeArbeitOptionen {
@@ -51,6 +72,16 @@ struct LangeArbeitOptionen {
     // The dialog shows after this long, so short work does not flash one.
     // Input to the program's windows waits from the start either way.
     int verzoegerungMs = 250;
+    // A window's own wait dialog: its object name, the label's and the
+    // button's names and the button's caption (empty: the defaults).
+    QString name, textName, knopfName, knopf;
+    // The wait pointer goes when the dialog shows, so that its button reads
+    // as one to click.
+    bool normalerZeiger = false;
+    // The caller's window shows the progress and takes the cancel itself,
+    // through `Fortschritt::imUiFaden`: no dialog. For a modal window that
+    // locks its own controls meanwhile.
+    bool eigeneAnzeige = false;
 };
 
 // True while a long work's dialog is up (timers that would open message

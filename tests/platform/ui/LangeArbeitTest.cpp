@@ -204,3 +204,75 @@ TEST(LangeArbeit, DasFensterDesAufrufersDarfWaehrendDerArbeitGehen) {
         EXPECT_FALSE(langeArbeitLaeuft());
     }
 }
+
+// A window that shows the work's progress itself: no dialog, the work's
+// steps for the window run on the UI thread while the work waits for them,
+// and what a step throws reaches the work. Background work has no such
+// call to run them in.
+TEST(LangeArbeit, SchritteDerArbeitLaufenImUiFadenOhneDialog) {
+    const auto ui = std::this_thread::get_id();
+    LangeArbeitOptionen o;
+    o.eigeneAnzeige = true;
+    struct Gesehen {
+        bool gelaufen = false, dialog = true, laeuft = false, fehlerAngekommen = false;
+        std::thread::id faden;
+    } g;
+    int schritte = 0;
+    langeArbeit(o, [&](Fortschritt& f) {
+        g.gelaufen = f.imUiFaden([&] {
+            g.faden = std::this_thread::get_id();
+            g.dialog = langeArbeitDialog() != nullptr;
+            g.laeuft = langeArbeitLaeuft();
+            ++schritte;
+        });
+        try {
+            f.imUiFaden([] { throw std::runtime_error("im Fenster"); });
+        } catch (const std::runtime_error&) {
+            g.fehlerAngekommen = true;
+        }
+    });
+    EXPECT_TRUE(g.gelaufen);
+    EXPECT_EQ(g.faden, ui);
+    EXPECT_FALSE(g.dialog);
+    EXPECT_TRUE(g.laeuft);
+    EXPECT_TRUE(g.fehlerAngekommen);
+    EXPECT_EQ(schritte, 1);
+
+    bool imHintergrundGelaufen = false, ergebnis = true;
+    auto* ziel = new QObject;
+    imHintergrund(
+        ziel, [&](Fortschritt& f) { return f.imUiFaden([&] { imHintergrundGelaufen = true; }); },
+        [&](std::optional<bool> r, std::exception_ptr) { ergebnis = r.value_or(true); });
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_FALSE(ergebnis);
+    EXPECT_FALSE(imHintergrundGelaufen);
+    delete ziel;
+}
+
+// A window's own wait dialog carries its names and caption; its button is
+// the cancel that reaches the work.
+TEST(LangeArbeit, EigenerWartedialogMitSeinenNamen) {
+    LangeArbeitOptionen o;
+    o.name = QStringLiteral("Eigenes");
+    o.textName = QStringLiteral("Label1");
+    o.knopfName = QStringLiteral("xpButton1");
+    o.knopf = QStringLiteral("Abbruch");
+    o.text = QStringLiteral("Läuft");
+    QString name, text, knopf;
+    QTimer::singleShot(0, [&] {
+        QWidget* d = langeArbeitDialog();
+        ASSERT_NE(d, nullptr);
+        name = d->objectName();
+        if (auto* l = d->findChild<QWidget*>(QStringLiteral("Label1"))) text = l->property("text").toString();
+        auto* k = d->findChild<QPushButton*>(QStringLiteral("xpButton1"));
+        ASSERT_NE(k, nullptr);
+        knopf = k->text();
+        k->click();
+    });
+    Riegel nie;
+    EXPECT_FALSE(langeArbeit(o, [&](Fortschritt& f) { return nie.warten(f); }));
+    EXPECT_EQ(name, "Eigenes");
+    EXPECT_EQ(text, "Läuft");
+    EXPECT_EQ(knopf, "Abbruch");
+}
