@@ -44,9 +44,11 @@ void saneFreigeben() {
     if (gSitzungen > 0 && --gSitzungen == 0) sane_exit();
 }
 
-// Runs blocking SANE work beside the UI thread; windows keep painting.
+// Waits for a blocking SANE call that cannot be cancelled (listing the
+// devices, opening one): it runs on a thread of its own while a nested event
+// loop keeps the windows painting and holds user input back until it ends.
 template <typename F>
-void imHintergrund(F&& arbeit) {
+void saneAufrufAbwarten(F&& arbeit) {
     QEventLoop loop;
     std::thread t([&] {
         arbeit();
@@ -58,7 +60,7 @@ void imHintergrund(F&& arbeit) {
 
 QList<Quelle> geraeteListe() {
     QList<Quelle> quellen;
-    imHintergrund([&] {
+    saneAufrufAbwarten([&] {
         const SANE_Device** liste = nullptr;
         if (sane_get_devices(&liste, SANE_FALSE) != SANE_STATUS_GOOD || !liste) return;
         for (int i = 0; liste[i]; ++i) {
@@ -375,7 +377,7 @@ int RasterTwain::scanne(const QString& geraet, int zeigeDialog) {
     {
         ui::Sanduhr sanduhr;
         const QByteArray name = geraet.toUtf8();
-        imHintergrund([&] { st = sane_open(name.constData(), &h); });
+        saneAufrufAbwarten([&] { st = sane_open(name.constData(), &h); });
     }
     if (!selbst) {
         if (st == SANE_STATUS_GOOD) sane_close(h);
