@@ -50,8 +50,8 @@ struct Speicherziel {
     int qualitaet = 50;
 };
 
-// The form's side of a save. `weiter` runs before every page: it lets
-// pending events run and answers false once "Abbrechen" was clicked.
+// The form's side of a save, called on the thread that writes. `weiter`
+// runs before every page and answers false once "Abbrechen" was clicked.
 // `seite` shows page i (0-based) and returns it; `geschrieben` follows each
 // written page.
 struct Speicherschritte {

@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QEvent>
 #include <QFrame>
 #include <QGroupBox>
@@ -23,6 +22,7 @@
 #include "platform/scan/RasterTwain.h"
 #include "platform/text/Error.h"
 #include "platform/text/Vb.h"
+#include "platform/ui/LangeArbeit.h"
 #include "platform/ui/Ui.h"
 #include "platform/ui/Standardknopf.h"
 
@@ -436,27 +436,43 @@ void frmTwainScan::Speichern(Speicherart art) {
     ziel.endung = globDateiendung;
     ziel.farbtiefe = core::globFarbtiefe;
     ziel.qualitaet = core::globQualitaetsfaktor;
-    Speicherschritte schritte;
-    schritte.weiter = [] {
-        QCoreApplication::processEvents();
-        return !AbbruchAngefordert;
-    };
-    schritte.seite = [this](int i) {
-        LEAD1->setBitmapListIndex(i);
-        return LEAD1->bild();
-    };
-    schritte.geschrieben = [this](int n) { ProgressBar1->setValue(n); };
-
+    // The pages are written on a worker. What belongs to the form (the
+    // page shown and taken, the progress, its "Abbrechen") is done on the
+    // UI thread between the pages; the form shows it all itself.
+    LangeArbeitOptionen o;
+    o.eltern = this;
+    o.eigeneAnzeige = true;
     // Scanning, closing and a second save wait until this one has ended.
     speichertGerade_ = true;
     Bedienung_sperren(true);
     Speicherergebnis ergebnis;
     QString fehler;
+    int zaehler = Speicherzaehler;
     try {
-        ergebnis = Scanseiten_speichern(art, anzahl, ziel, Speicherzaehler, schritte);
+        ergebnis = langeArbeit(o, [&](Fortschritt& f) {
+            Speicherschritte schritte;
+            schritte.weiter = [&f] {
+                bool weiter = false;
+                f.imUiFaden([&weiter] { weiter = !AbbruchAngefordert; });
+                return weiter && !f.abgebrochen();
+            };
+            schritte.seite = [this, &f](int i) {
+                QImage bild;
+                f.imUiFaden([&] {
+                    LEAD1->setBitmapListIndex(i);
+                    bild = LEAD1->bild();
+                });
+                return bild;
+            };
+            schritte.geschrieben = [this, &f](int n) { f.imUiFaden([&] { ProgressBar1->setValue(n); }); };
+            return Scanseiten_speichern(art, anzahl, ziel, zaehler, schritte);
+        });
+        Speicherzaehler = zaehler;
     } catch (const platform::Error& e) {
+        Speicherzaehler = zaehler;
         fehler = e.description() + QStringLiteral("  ") + QString::number(e.number());
     } catch (const std::exception& e) {
+        Speicherzaehler = zaehler;
         fehler = QString::fromLocal8Bit(e.what()) + QStringLiteral("  ") + QString::number(platform::err::InvalidProcedureCall);
     }
     Bedienung_sperren(false);
