@@ -1,7 +1,6 @@
 #include "archives/Archivexport.h"
 
 #include <QAbstractItemView>
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -28,6 +27,7 @@
 #include "platform/text/Datum.h"
 #include "platform/text/Error.h"
 #include "platform/ui/Ansiwarnung.h"
+#include "platform/ui/LangeArbeit.h"
 #include "platform/ui/Ui.h"
 #include "platform/ui/Standardknopf.h"
 
@@ -318,6 +318,7 @@ void frmExport::exportieren(bool nurMarkierte) {
         dao::OpenOptions o;
         o.exclusive = o.readOnly = fSchreibgeschuetzt(core::globDBDatei);
         o.owner = this;
+        // This export's own connection: the worker below uses it alone.
         dao::Database daten = dao::openDatabase(datenDatZu(core::globDBDatei), core::archivkennwort(), o);
 
         QList<long> zeilen;
@@ -341,47 +342,67 @@ void frmExport::exportieren(bool nurMarkierte) {
             laeuft(false);
             return;
         }
-        for (int i = 1; i <= zeilen.size(); ++i) {
-            QCoreApplication::processEvents();
-            const QList<QVariant> werte = Grid1->rowValues(zeilen[i - 1]);
-            if (werte.isEmpty() || docIdSpalte < 0) dao::fehler(dao::err::RecordDeleted);
-            const qlonglong docId = werte.value(docIdSpalte).toLongLong();
-            const QString docTyp = werte.value(docTypSpalte).toString();
-            dao::Recordset seiten;
-            {
-                // One page's bytes in memory at a time.
-                dao::NurSchluessel nurSchluessel;
-                seiten = daten.openRecordset(QStringLiteral("SELECT Bilder FROM Dokumente WHERE SuchID = ?"),
-                                             dao::dbOpenSnapshot, {docId}, this);
-            }
-            if (seiten.eof()) {
-                // Named, with the way out; what was exported before stays.
-                ohneDokument = docId;
-                ersterWert = werte.isEmpty() ? QString() : platform::grid::anzeigetext(werte.first());
-                break;
-            }
-            if (!extern_) {
-                int j = 1;
-                for (; !seiten.eof(); seiten.moveNext(), ++j) {
-                    const QVariant b = seiten.value(0);
-                    const QByteArray inhalt = b.metaType() == QMetaType::fromType<QByteArray>()
-                                                  ? b.toByteArray()
-                                                  : (b.isNull() ? QByteArray() : platform::text::toAnsi(b.toString()));
-                    const QString pfad =
-                        ziel + QStringLiteral("/%1-%2.").arg(i).arg(j) + Seitenendung(docTyp, ersatz, inhalt);
-                    if (!darf(pfad)) break;
-                    schreiben(pfad, inhalt);
+        // The pages are read and the files written on a worker; the rows
+        // come from the grid, the questions, the progress and " Export
+        // stoppen" from this form, on the UI thread.
+        LangeArbeitOptionen lang;
+        lang.eltern = this;
+        lang.eigeneAnzeige = true;
+        langeArbeit(lang, [&](Fortschritt& f) {
+            auto darfHier = [&](const QString& pfad) {
+                bool ja = false;
+                return f.imUiFaden([&] { ja = darf(pfad); }) && ja;
+            };
+            for (int i = 1; i <= zeilen.size(); ++i) {
+                QList<QVariant> werte;
+                if (!f.imUiFaden([&] { werte = Grid1->rowValues(zeilen[i - 1]); })) break;
+                if (werte.isEmpty() || docIdSpalte < 0) dao::fehler(dao::err::RecordDeleted);
+                const qlonglong docId = werte.value(docIdSpalte).toLongLong();
+                const QString docTyp = werte.value(docTypSpalte).toString();
+                dao::Recordset seiten;
+                {
+                    // One page's bytes in memory at a time.
+                    dao::NurSchluessel nurSchluessel;
+                    seiten = daten.openRecordset(QStringLiteral("SELECT Bilder FROM Dokumente WHERE SuchID = ?"),
+                                                 dao::dbOpenSnapshot, {docId}, this);
                 }
+                if (seiten.eof()) {
+                    // Named, with the way out; what was exported before stays.
+                    ohneDokument = docId;
+                    ersterWert = werte.isEmpty() ? QString() : platform::grid::anzeigetext(werte.first());
+                    break;
+                }
+                bool weiter = true;
+                if (!extern_) {
+                    int j = 1;
+                    for (; !seiten.eof(); seiten.moveNext(), ++j) {
+                        const QVariant b = seiten.value(0);
+                        const QByteArray inhalt = b.metaType() == QMetaType::fromType<QByteArray>()
+                                                      ? b.toByteArray()
+                                                      : (b.isNull() ? QByteArray() : platform::text::toAnsi(b.toString()));
+                        const QString pfad =
+                            ziel + QStringLiteral("/%1-%2.").arg(i).arg(j) + Seitenendung(docTyp, ersatz, inhalt);
+                        if (!darfHier(pfad)) {
+                            weiter = false;
+                            break;
+                        }
+                        schreiben(pfad, inhalt);
+                    }
+                }
+                seiten.close();
+                if (!weiter) break;
+                const QString text = ziel + QStringLiteral("/%1.TXT").arg(i);
+                if (!darfHier(text)) break;
+                schreiben(text, Exporttext(werte));
+                bool stopp = true;
+                f.imUiFaden([&] {
+                    ProgressBar1->setValue(std::min(ProgressBar1->maximum(), ProgressBar1->value() + 1));
+                    repaint();
+                    stopp = stopp_;
+                });
+                if (stopp) break;
             }
-            seiten.close();
-            if (abgelehnt) break;
-            const QString text = ziel + QStringLiteral("/%1.TXT").arg(i);
-            if (!darf(text)) break;
-            schreiben(text, Exporttext(werte));
-            ProgressBar1->setValue(std::min(ProgressBar1->maximum(), ProgressBar1->value() + 1));
-            repaint();
-            if (stopp_) break;
-        }
+        });
     } catch (const Error& e) {
         laeuft(false);
         for (QPushButton* b : {xpButton2, xpButton3, xpButton5}) b->setVisible(false);
