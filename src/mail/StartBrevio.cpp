@@ -5,7 +5,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QEventLoop>
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
@@ -21,7 +20,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <thread>
 
 #include "core/Einstellungen.h"
 #include "core/Globals.h"
@@ -33,6 +31,7 @@
 #include "platform/text/Datum.h"
 #include "platform/text/Error.h"
 #include "platform/text/Vb.h"
+#include "platform/ui/LangeArbeit.h"
 #include "platform/ui/Ui.h"
 #include "platform/ui/Standardknopf.h"
 
@@ -44,69 +43,41 @@ namespace ms = platform::mailstore;
 
 namespace {
 
-// One thread that reads the mails of a run, one at a time. The window
-// waits a moment for each (most are read in far less); a mail that takes
-// longer is waited for in an event loop, so that the window answers.
-class Leser {
+// Before each mail the take-over waits until the window's thread has
+// handled what was posted to it before (a click on "Vorgang abbrechen", the
+// progress of the mail before), so that a cancel ends the run after the mail
+// it was given in. A cancel of the long work ends the wait as well: the
+// window's thread may be joining the worker then.
+class Gleichschritt {
 public:
-    Leser() : faden_([this] { lauf(); }) {}
-    ~Leser() {
-        {
-            std::lock_guard l(m_);
-            ende_ = true;
-        }
-        auftrag_.notify_all();
-        faden_.join();
-    }
-    Leser(const Leser&) = delete;
-    Leser& operator=(const Leser&) = delete;
+    explicit Gleichschritt(QObject* fenster) : fenster_(fenster) {}
 
-    void ausfuehren(const std::function<void()>& arbeit) {
-        {
-            std::unique_lock l(m_);
-            arbeit_ = &arbeit;
-            fertig_ = false;
-            auftrag_.notify_all();
-            if (erledigt_.wait_for(l, std::chrono::milliseconds(30), [this] { return fertig_; })) return;
-        }
-        for (;;) {
-            {
-                std::lock_guard l(m_);
-                if (fertig_) return;
-                wartend_ = true;
-            }
-            // Ended by the reader once the mail is read (an early end only
-            // comes round here again).
-            warten_.exec();
-        }
+    void abwarten(const platform::ui::Fortschritt& f, std::function<void()> imFenster) {
+        const quint64 nummer = ++gesendet_;
+        QMetaObject::invokeMethod(
+            fenster_,
+            [z = zustand_, imFenster = std::move(imFenster), nummer] {
+                imFenster();
+                std::lock_guard l(z->m);
+                z->erledigt = nummer;
+                z->cv.notify_all();
+            },
+            Qt::QueuedConnection);
+        std::unique_lock l(zustand_->m);
+        while (zustand_->erledigt < nummer && !f.abgebrochen())
+            zustand_->cv.wait_for(l, std::chrono::milliseconds(50));
     }
 
 private:
-    void lauf() {
-        std::unique_lock l(m_);
-        for (;;) {
-            auftrag_.wait(l, [this] { return ende_ || arbeit_; });
-            if (!arbeit_) return;
-            const std::function<void()>* a = arbeit_;
-            l.unlock();
-            (*a)();
-            l.lock();
-            arbeit_ = nullptr;
-            fertig_ = true;
-            erledigt_.notify_all();
-            if (wartend_) {
-                wartend_ = false;
-                QMetaObject::invokeMethod(&warten_, &QEventLoop::quit, Qt::QueuedConnection);
-            }
-        }
-    }
-
-    std::mutex m_;
-    std::condition_variable auftrag_, erledigt_;
-    const std::function<void()>* arbeit_ = nullptr;
-    bool fertig_ = false, wartend_ = false, ende_ = false;
-    QEventLoop warten_;
-    std::thread faden_;  // last: started once the rest is there
+    // Shared with calls still queued when the run was cancelled.
+    struct Zustand {
+        std::mutex m;
+        std::condition_variable cv;
+        quint64 erledigt = 0;
+    };
+    QObject* fenster_;
+    std::shared_ptr<Zustand> zustand_ = std::make_shared<Zustand>();
+    quint64 gesendet_ = 0;
 };
 
 const QString kGesendet = QStringLiteral("Gesendete Objekte");
@@ -379,15 +350,30 @@ void StartBrevio::lauf(bool nurUngelesen) {
         // Not TEMP itself: an attachment's name must not meet a file of another window there.
         a.tempOrdner = core::tempOrdner() + QStringLiteral("/Mailuebernahme");
         a.gemeldetDatei = core::imProgrammordner(QStringLiteral("Mailfehler.txt"));
-        Uebernahmeschritte s;
-        s.vorMail = [] { QCoreApplication::processEvents(); };
-        s.nachMail = [this] { ProgressBar1->setValue(ProgressBar1->value() + 1); };
-        s.abbrechen = [this] { return bAbort; };
-        // Each mail is read off the window's thread: while a large one is
-        // read the window answers and "Vorgang abbrechen" ends the run after it.
-        Leser leser;
-        s.lesen = [&leser](const std::function<void()>& lesen) { leser.ausfuehren(lesen); };
-        e = Mails_uebernehmen(ordner, ziel, a, core::archivkennwort(), s);
+        const QString kennwort = core::archivkennwort();
+        const qint64 gesamt = ordner.Count();
+        platform::ui::LangeArbeitOptionen o;
+        o.eltern = this;
+        o.titel = windowTitle();
+        o.text = QStringLiteral("Die Mails werden archiviert …");
+        // The run goes off the window's thread; the window answers meanwhile,
+        // also while a large mail is read, and "Abbrechen" here or "Vorgang
+        // abbrechen" ends it after the mail it is taking over.
+        qint64 fertig = 0;  // the worker's until it is joined
+        e = platform::ui::langeArbeit(o, [&](platform::ui::Fortschritt& f) {
+            Gleichschritt gleich(ProgressBar1);
+            const auto stand = [&](qint64 n) {
+                gleich.abwarten(f, [balken = ProgressBar1, n] {
+                    balken->setValue(static_cast<int>(std::min<qint64>(n, INT_MAX)));
+                });
+            };
+            Uebernahmeschritte s;
+            s.vorMail = [&] { stand(fertig); };
+            s.nachMail = [&] { f.melde(++fertig, gesamt); };
+            s.abbrechen = [&] { return bAbort || f.abgebrochen(); };
+            return Mails_uebernehmen(ordner, ziel, a, kennwort, s);
+        });
+        ProgressBar1->setValue(static_cast<int>(std::min<qint64>(fertig, INT_MAX)));
     } catch (const platform::Error& f) {
         mauszeigerZuruecksetzen();
         Fehlermeldung(f.number(), QStringLiteral("Bei der Archivierung ist ein Fehler aufgetreten.") + vbCrLf +

@@ -2,6 +2,7 @@
 // "Mail-Archivierung": takes the mails of the inbox or the sent
 // folder of the mail store over into the current mail archive.
 #include <QDialog>
+#include <atomic>
 
 class QCalendarWidget;
 class QCheckBox;
@@ -39,7 +40,7 @@ public:
     QPushButton* xpButton1;
 
     long MaxGesamtSize = 0;
-    bool bAbort = false;
+    std::atomic<bool> bAbort{false};  // set by the window, read by the run
 
     void Knopf_aus();
     void Knopf_an();

@@ -66,15 +66,15 @@ struct Uebernahmeergebnis {
 };
 
 struct Uebernahmeschritte {
-    // Once per item before it is taken (the dialog lets its events through).
+    // Once per item before it is taken (the dialog waits there until its window
+    // has handled a cancel given meanwhile).
     std::function<void()> vorMail;
     // After each item, archived or skipped.
     std::function<void()> nachMail;
     // Asked after each item: true ends the run.
     std::function<bool()> abbrechen;
-    // Runs the reading of one item, which takes a while for a large mail
-    // (the dialog runs it off its thread and answers meanwhile); `lesen`
-    // throws nothing. Unset: read on the calling thread.
+    // Runs the reading of one item, which takes a while for a large mail;
+    // `lesen` throws nothing. Unset: read on the calling thread.
     std::function<void(const std::function<void()>& lesen)> lesen;
 };
 

@@ -19,6 +19,7 @@
 #include "platform/mailstore/MailStore.h"
 #include "platform/profile/Profile.h"
 #include "platform/text/Datum.h"
+#include "platform/ui/LangeArbeit.h"
 #include "platform/zip/Zip.h"
 
 namespace dao = platform::dao;
@@ -820,6 +821,53 @@ TEST(MailUebernahmeTest2, FensterAntwortetWaehrendEineMailGelesenWird) {
     EXPECT_TRUE(warGetickt);
     EXPECT_EQ(text1(d), protokoll(4, 1));
     EXPECT_EQ(u.mails().size(), 1);
+}
+
+// The run goes on behind the long-work dialog: its "Abbrechen", clicked
+// while a mail is read, ends the run after that mail, and the window's
+// progress shows the mails done.
+TEST(MailUebernahmeTest2, AbbrechenDesWartedialogsErreichtDenLauf) {
+    mailtest::Umgebung u;
+    u.archiv(false);
+    std::mutex m;
+    std::condition_variable cv;
+    bool liest = false, geklickt = false, erstes = true, warGeklickt = false;
+    mail::detail::setLesepruefpunkt([&] {
+        std::unique_lock l(m);
+        if (!erstes) return;
+        erstes = false;
+        liest = true;
+        warGeklickt = cv.wait_for(l, std::chrono::seconds(60), [&] { return geklickt; });
+    });
+    testhilfe::UiScript ui;
+    ui.meldung(kFertig, 0, QStringLiteral("Fertig"));
+    mail::StartBrevio d;
+    d.show();
+    QTimer uhr;
+    bool dialogDa = false;
+    QObject::connect(&uhr, &QTimer::timeout, &d, [&] {
+        {
+            std::lock_guard l(m);
+            if (!liest) return;
+        }
+        QWidget* warten = platform::ui::langeArbeitDialog();
+        if (!warten) return;
+        uhr.stop();
+        dialogDa = true;
+        klicke(warten, QStringLiteral("Abbrechen"));
+        std::lock_guard l(m);
+        geklickt = true;
+        cv.notify_all();
+    });
+    uhr.start(0);
+    klicke(&d, QStringLiteral("xpButton2"));
+    mail::detail::setLesepruefpunkt({});
+    EXPECT_TRUE(dialogDa);
+    EXPECT_TRUE(warGeklickt);
+    EXPECT_EQ(text1(d), protokoll(4, 1));
+    EXPECT_EQ(u.mails().size(), 1);
+    EXPECT_EQ(finde<QProgressBar>(&d, QStringLiteral("ProgressBar1"))->value(), 1);
+    EXPECT_EQ(platform::ui::langeArbeitDialog(), nullptr);
 }
 
 // The duplicate test finds a mail and its attachments through indexes, not
