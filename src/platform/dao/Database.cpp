@@ -352,14 +352,30 @@ void DatabaseImpl::exec(const QString& sql) {
 
 void DatabaseImpl::noteSchema() {
     cache.clear();  // prepared statements would still describe the old columns
+    uebersetzt.clear();
     cookies.clear();
     for (const QString& s : schemas) {
         Stmt st(*this, "PRAGMA " + jet::quoteIdent(s).toUtf8() + ".schema_version");
         cookies.push_back(st.step() ? sqlite3_column_int64(st.get(), 0) : 0);
     }
+    datenstaende = aktuelleDatenstaende();
 }
 
-void DatabaseImpl::checkSchema() {
+// The engine counts every change of a file it has seen, by this connection
+// or another, when a read of it begins; asking costs no read.
+std::vector<unsigned> DatabaseImpl::aktuelleDatenstaende() const {
+    std::vector<unsigned> v;
+    v.reserve(static_cast<size_t>(schemas.size()));
+    for (const QString& s : schemas) {
+        unsigned stand = 0;
+        sqlite3_file_control(db, s.toUtf8().constData(), SQLITE_FCNTL_DATA_VERSION, &stand);
+        v.push_back(stand);
+    }
+    return v;
+}
+
+bool DatabaseImpl::checkSchema(bool immer) {
+    if (!immer && !cookies.empty() && datenstaende == aktuelleDatenstaende()) return false;
     std::vector<long long> now;
     for (const QString& s : schemas) {
         Stmt st(*this, "PRAGMA " + jet::quoteIdent(s).toUtf8() + ".schema_version");
@@ -368,7 +384,28 @@ void DatabaseImpl::checkSchema() {
     if (now != cookies) {
         tables.clear();
         noteSchema();
+        return true;
     }
+    datenstaende = aktuelleDatenstaende();
+    return false;
+}
+
+bool DatabaseImpl::schemaDanachGeaendert() {
+    if (datenstaende == aktuelleDatenstaende()) return false;
+    return checkSchema(true);
+}
+
+std::shared_ptr<const DatabaseImpl::Uebersetzt> DatabaseImpl::uebersetzen(const QString& jetSql) {
+    if (auto it = uebersetzt.find(jetSql); it != uebersetzt.end()) return *it;
+    auto tr = jet::translate(jetSql, columnLookup());
+    auto u = std::make_shared<Uebersetzt>();
+    u->sql = std::move(tr.sql);
+    u->einfach = jet::simpleSelect(tr.tokens);
+    u->tokens = std::move(tr.tokens);
+    // Bounded: texts built with their values in them would grow it without end.
+    if (uebersetzt.size() >= 256) uebersetzt.clear();
+    uebersetzt.insert(jetSql, u);
+    return u;
 }
 
 std::shared_ptr<TableDefImpl> DatabaseImpl::table(const QString& schema, const QString& name) {
@@ -541,29 +578,40 @@ void Database::execute(const QString& jetSql, const QVariantList& params) {
     if (!impl_) fehler(err::ObjectInvalid);
     impl_->check();
     impl_->checkSchema();
-    auto tr = jet::translate(jetSql, impl_->columnLookup());
-    QByteArray sql = tr.sql.toUtf8();
-    sqlite3_stmt* st = nullptr;
-    const char* tail = nullptr;
-    int rc = sqlite3_prepare_v2(impl_->db, sql.constData(), static_cast<int>(sql.size()), &st, &tail);
-    if (rc != SQLITE_OK) {
-        sqlite3_finalize(st);
-        raise(impl_->db, rc);
-    }
-    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> guard(st, sqlite3_finalize);
-    if (!st || (tail && QByteArray(tail).trimmed().size() > 0)) fehler(err::InvalidStatement);
-    bindParams(st, params);
-    einzelnAnstellen(*impl_, st);
-    rc = sqlite3_step(st);
-    if (rc != SQLITE_DONE) {
-        sqlite3_reset(st);
+    const auto tr = impl_->uebersetzen(jetSql);
+    QByteArray sql = tr->sql.toUtf8();
+    bool schemaAenderung = false;
+    {
+        // One statement only: checked once, then taken from the cache.
+        Stmt st(*impl_, sql);
+        if (!st.get()) fehler(err::InvalidStatement);
+        const qsizetype erste = static_cast<qsizetype>(qstrlen(sqlite3_sql(st.get())));
+        if (erste < sql.size() && sql.mid(erste).trimmed().size() > 0) fehler(err::InvalidStatement);
+        bindParams(st.get(), params);
+        einzelnAnstellen(*impl_, st.get());
+        const int rc = sqlite3_step(st.get());
+        if (rc != SQLITE_DONE) {
+            sqlite3_reset(st.get());
+            einzelnAbtreten(*impl_);
+            if (rc == SQLITE_ROW) fehler(err::InvalidOperation);  // a SELECT is not executed
+            raise(impl_->db, rc);
+        }
         einzelnAbtreten(*impl_);
-        if (rc == SQLITE_ROW) fehler(err::InvalidOperation);  // a SELECT is not executed
-        raise(impl_->db, rc);
+        impl_->affected = static_cast<long>(sqlite3_changes64(impl_->db));
+        // Rows written change no definition; anything else may.
+        if (!sqlite3_stmt_readonly(st.get())) {
+            QString erstes;
+            for (const jet::Token& t : tr->tokens)
+                if (t.kind != jet::Token::Space) {
+                    erstes = t.text.toUpper();
+                    break;
+                }
+            schemaAenderung = erstes != QLatin1String("INSERT") && erstes != QLatin1String("UPDATE") &&
+                              erstes != QLatin1String("DELETE") && erstes != QLatin1String("REPLACE");
+        }
     }
-    einzelnAbtreten(*impl_);
-    impl_->affected = static_cast<long>(sqlite3_changes64(impl_->db));
-    if (!sqlite3_stmt_readonly(st)) impl_->checkSchema();
+    if (schemaAenderung) impl_->checkSchema(true);
+    else impl_->schemaDanachGeaendert();
 }
 
 long Database::recordsAffected() const { return impl_ ? impl_->affected : 0; }
@@ -811,6 +859,10 @@ void Database::beginTrans() {
         }
         impl_->transactions = 1;
         if (impl_->schemas.size() > 1) superjournaleAufraeumen(*impl_);
+        // The write lock is held from here to the commit: what another
+        // connection changed before is seen now, nothing after.
+        impl_->checkSchema();
+        impl_->schreibsperreSeitBeginn = true;
         return;
     }
     // A writable transaction (above) takes the write lock at once: one that
@@ -827,7 +879,11 @@ void Database::commitTrans() {
     int level = impl_->transactions - 1;
     impl_->exec(level == 0 ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE t%1").arg(level));
     impl_->transactions = level;
-    if (level == 0) abtreten(*impl_);
+    if (level == 0) {
+        if (impl_->schreibsperreSeitBeginn) impl_->eigeneAenderungenGesehen();
+        impl_->schreibsperreSeitBeginn = false;
+        abtreten(*impl_);
+    }
 }
 
 void Database::rollback() {
@@ -840,9 +896,12 @@ void Database::rollback() {
     if (sqlite3_get_autocommit(impl_->db)) impl_->transactions = 0;
     else if (level == 0) impl_->exec(QStringLiteral("ROLLBACK"));
     else impl_->exec(QStringLiteral("ROLLBACK TO t%1; RELEASE t%1").arg(level));
-    if (impl_->transactions == 0) abtreten(*impl_);
+    if (impl_->transactions == 0) {
+        impl_->schreibsperreSeitBeginn = false;
+        abtreten(*impl_);
+    }
     impl_->forgetRows();
-    impl_->checkSchema();
+    impl_->checkSchema(true);
 }
 
 int Database::transactionLevel() const { return impl_ ? impl_->transactions : 0; }

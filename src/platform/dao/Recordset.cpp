@@ -88,11 +88,11 @@ void setupTable(RecordsetImpl& rs, const std::shared_ptr<TableDefImpl>& t) {
 
 void setupSql(RecordsetImpl& rs, const QString& jetSql, bool guarded) {
     DatabaseImpl& db = *rs.db;
-    auto tr = jet::translate(jetSql, db.columnLookup());
+    const auto tr = db.uebersetzen(jetSql);
     if (guarded) {
         // The typed text itself, prepared afresh under the authorizer; what
         // we derive from it below reads the same tables.
-        QByteArray sql = tr.sql.toUtf8();
+        QByteArray sql = tr->sql.toUtf8();
         sqlite3_stmt* st = nullptr;
         const char* tail = nullptr;
         sqlite3_set_authorizer(db.db, authorize, &db);
@@ -103,7 +103,7 @@ void setupSql(RecordsetImpl& rs, const QString& jetSql, bool guarded) {
         if (!st || QByteArray(tail).trimmed().size() > 0 || !sqlite3_stmt_readonly(st))
             fehler(err::InvalidStatement);
     }
-    auto simple = jet::simpleSelect(tr.tokens);
+    const std::optional<jet::SimpleSelect>& simple = tr->einfach;
     std::shared_ptr<TableDefImpl> base;
     if (simple && !simple->selectList.contains(u'?') && !simple->selectList.contains(u':'))
         base = db.findTable(simple->schema.isEmpty() ? simple->table
@@ -130,7 +130,7 @@ void setupSql(RecordsetImpl& rs, const QString& jetSql, bool guarded) {
         setupColumns(rs, st.get(), 1);
     } else {
         rs.keyed = false;
-        rs.keySql = tr.sql.toUtf8();
+        rs.keySql = tr->sql.toUtf8();
         Stmt st(db, rs.keySql);
         setupColumns(rs, st.get(), 0);
     }
@@ -461,17 +461,25 @@ Recordset Database::openRecordset(const QString& source, int type, const QVarian
     rs->params = params;
     rs->nurSchluessel = g_nurSchluessel;
     const QString s = source.trimmed();
-    std::shared_ptr<TableDefImpl> t = looksLikeSql(s) ? nullptr : impl_->findTable(s);
-    if (type == dbOpenDefault) type = t ? dbOpenTable : dbOpenDynaset;
-    if (type == dbOpenTable) {
-        if (!t) fehler(err::TableNotFound, s);
-        setupTable(*rs, t);
-    } else {
-        setupSql(*rs, t ? QStringLiteral("SELECT * FROM [%1].[%2]").arg(t->schema, t->name) : s, false);
-    }
-    rs->type = type;
-    rs->updatable = rs->keyed && (type == dbOpenTable || type == dbOpenDynaset) && !impl_->readOnly;
-    rs->load();
+    const int gewuenscht = type;
+    const auto oeffnen = [&] {
+        type = gewuenscht;
+        std::shared_ptr<TableDefImpl> t = looksLikeSql(s) ? nullptr : impl_->findTable(s);
+        if (type == dbOpenDefault) type = t ? dbOpenTable : dbOpenDynaset;
+        if (type == dbOpenTable) {
+            if (!t) fehler(err::TableNotFound, s);
+            setupTable(*rs, t);
+        } else {
+            setupSql(*rs, t ? QStringLiteral("SELECT * FROM [%1].[%2]").arg(t->schema, t->name) : s, false);
+        }
+        rs->type = type;
+        rs->updatable = rs->keyed && (type == dbOpenTable || type == dbOpenDynaset) && !impl_->readOnly;
+        rs->load();
+    };
+    oeffnen();
+    // Another connection changed the schema before this read: once more
+    // with the definitions as they are now.
+    if (impl_->schemaDanachGeaendert()) oeffnen();
     impl_->recordsets.push_back(rs);
     registerObject(rs);
     Recordset r;
@@ -483,7 +491,7 @@ Recordset Database::openGuardedQuery(const QString& jetSql, const QStringList& t
                                      std::function<bool()> cancelled, qint64 memoryLimit) const {
     if (!impl_) fehler(err::ObjectInvalid);
     impl_->check();
-    impl_->checkSchema();
+    impl_->checkSchema(true);  // typed, seldom: asked every time
     auto rs = std::make_shared<RecordsetImpl>();
     rs->db = impl_;
     rs->owner = impl_->owner;

@@ -347,6 +347,17 @@ struct DatabaseImpl : std::enable_shared_from_this<DatabaseImpl> {
     QStringList schemas{QStringLiteral("main")};
     QHash<QString, QString> attachedFiles;  // alias -> canonical path
     std::vector<long long> cookies;
+    // The engine's data version of each file when the cookies were last
+    // known to hold (see checkSchema).
+    std::vector<unsigned> datenstaende;
+    // Jet texts of recordsets and executed statements, translated once
+    // while the schema stays (cleared with the cookies).
+    struct Uebersetzt {
+        QString sql;
+        std::vector<jet::Token> tokens;
+        std::optional<jet::SimpleSelect> einfach;
+    };
+    QHash<QString, std::shared_ptr<const Uebersetzt>> uebersetzt;
     std::vector<std::weak_ptr<RecordsetImpl>> recordsets;
     int transactions = 0;
     long affected = 0;
@@ -358,6 +369,7 @@ struct DatabaseImpl : std::enable_shared_from_this<DatabaseImpl> {
     std::vector<int> schreibrechte;                  // queue places of the running write transaction
     bool amZug = false;                              // it has taken its turn (schreibrechte may be empty)
     bool superjournaleGeprueft = false;
+    bool schreibsperreSeitBeginn = false;            // the running transaction began with the write lock
 
     // While a guarded query is prepared.
     const QStringList* allowedTables = nullptr;
@@ -369,8 +381,19 @@ struct DatabaseImpl : std::enable_shared_from_this<DatabaseImpl> {
     void check() const;  // 3420 when closed
     void close();
     void exec(const QString& sql);
-    void checkSchema();  // drops cached definitions when the schema changed
+    // Drops cached definitions when the schema changed; true then. Asks the
+    // files only when one of them changed since the last look (or always,
+    // `immer`), so that a statement costs no extra read of the files.
+    bool checkSchema(bool immer = false);
     void noteSchema();   // after our own schema changes
+    std::vector<unsigned> aktuelleDatenstaende() const;
+    // After the statement's own read of the files: whether they changed
+    // meanwhile, and then whether the schema did (cached definitions dropped).
+    bool schemaDanachGeaendert();
+    // After a commit of this connection's write transaction, which held the
+    // write lock from its start: what it changed in the schema it noted.
+    void eigeneAenderungenGesehen() { datenstaende = aktuelleDatenstaende(); }
+    std::shared_ptr<const Uebersetzt> uebersetzen(const QString& jetSql);
     std::shared_ptr<TableDefImpl> table(const QString& schema, const QString& name);
     // By name (or schema.name) in the main file, then in attached ones.
     std::shared_ptr<TableDefImpl> findTable(const QString& name);
