@@ -476,9 +476,15 @@ Recordset Database::openRecordset(const QString& source, int type, const QVarian
         rs->updatable = rs->keyed && (type == dbOpenTable || type == dbOpenDynaset) && !impl_->readOnly;
         rs->load();
     };
-    oeffnen();
-    // Another connection changed the schema before this read: once more
-    // with the definitions as they are now.
+    // Another connection changed the schema before this read (the engine
+    // saw it, and refused a statement of the old one): once more with the
+    // definitions as they are now.
+    try {
+        oeffnen();
+    } catch (const platform::Error&) {
+        if (!impl_->schemaDanachGeaendert()) throw;
+        oeffnen();
+    }
     if (impl_->schemaDanachGeaendert()) oeffnen();
     impl_->recordsets.push_back(rs);
     registerObject(rs);

@@ -192,3 +192,42 @@ TEST_F(DaoSchema, ChangesWhileARecordsetReadsTheTableAreRefused) {
 }
 
 }  // namespace
+
+// A connection that keeps its recordsets' texts and definitions between
+// statements still sees what another connection changed meanwhile: a new
+// column and a new table at its next recordset, statement and table-type open,
+// a dropped column also where its old definition would name it.
+TEST_F(DaoSchema, AenderungenEinerAnderenVerbindungGeltenBeimNaechstenOeffnen) {
+    const QString abfrage = QStringLiteral("SELECT * FROM Archivdaten WHERE Nummer >= ?");
+    const auto spalten = [&](Recordset rs) {
+        QStringList n;
+        for (int i = 0; i < rs.fields().count(); ++i) n << rs.fields()[i].name();
+        return n;
+    };
+    // Warm: the texts translated, the statements prepared, the definitions read.
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(spalten(db_.openRecordset(abfrage, dbOpenSnapshot, {10})), kAll);
+        EXPECT_EQ(spalten(db_.openRecordset(QStringLiteral("Archivdaten"), dbOpenTable)), kAll);
+        db_.execute(QStringLiteral("UPDATE Archivdaten SET Nummer = Nummer WHERE Nummer = ?"), {10});
+    }
+    {
+        Database zweite = openDatabase(path_, kKennwort);
+        zweite.execute(QStringLiteral("ALTER TABLE Archivdaten ADD COLUMN Ort TEXT(30)"));
+        zweite.execute(QStringLiteral("CREATE TABLE Neu (Name TEXT(20))"));
+        zweite.execute(QStringLiteral("INSERT INTO Neu (Name) VALUES ('da')"));
+    }
+    const QStringList mitOrt = kAll + QStringList{QStringLiteral("Ort")};
+    EXPECT_EQ(spalten(db_.openRecordset(abfrage, dbOpenSnapshot, {10})), mitOrt);
+    EXPECT_EQ(spalten(db_.openRecordset(QStringLiteral("Archivdaten"), dbOpenTable)), mitOrt);
+    db_.execute(QStringLiteral("UPDATE Archivdaten SET Ort = ? WHERE Nummer = ?"), {QStringLiteral("Bonn"), 20});
+    EXPECT_EQ(db_.openRecordset(QStringLiteral("SELECT Ort FROM Archivdaten WHERE Nummer = 20")).value(0).toString(),
+              QStringLiteral("Bonn"));
+    EXPECT_EQ(db_.openRecordset(QStringLiteral("Neu"), dbOpenTable).value(QStringLiteral("Name")).toString(),
+              QStringLiteral("da"));
+    {
+        Database zweite = openDatabase(path_, kKennwort);
+        zweite.execute(QStringLiteral("ALTER TABLE Archivdaten DROP COLUMN Ort"));
+    }
+    EXPECT_EQ(spalten(db_.openRecordset(QStringLiteral("Archivdaten"), dbOpenTable)), kAll);
+    EXPECT_EQ(spalten(db_.openRecordset(abfrage, dbOpenSnapshot, {10})), kAll);
+}
