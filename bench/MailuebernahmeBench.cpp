@@ -16,7 +16,9 @@
 // (as the take-over writes each mail) on a table of 1,000,000 rows against
 // an empty table (should stay within 1.5).
 //   ./bench/bench_mailuebernahme        BENCH_MAILS=n for another N
-//   (default 300), BENCH_LAEUFE=n for the number of runs (default 3),
+//   (default 33000, a mail folder of real size: some minutes; the archives
+//   go to TMPDIR, which on a slow disk makes both sides wait for its
+//   flushes), BENCH_LAEUFE=n for the number of runs (default 3),
 //   BENCH_ZEILEN=n for the large table (default 1000000).
 #include <sqlcipher/sqlite3.h>
 
@@ -265,7 +267,8 @@ double zeilenAnfuegen(dao::Database& db, const QString& tabelle, int anzahl) {
 int main() {
     QTemporaryDir dir;
     if (!dir.isValid()) return 1;
-    const int n = zahl("BENCH_MAILS", 300);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // rows as they are done
+    const int n = zahl("BENCH_MAILS", 33000);
     const int laeufe = zahl("BENCH_LAEUFE", 3);
     const int neuJeLauf = std::max(1, n / 10);
     qputenv("BELEGARIUM_HOME", dir.path().toUtf8());
@@ -329,7 +332,9 @@ int main() {
         erst.lauf(p, bo);
         erstMitLesen.lauf(p, bo + lesen(altOrdner));
     }
-    zeile("First take-over into an empty archive", erst, 2, &erstMitLesen);
+    char titel[120];
+    std::snprintf(titel, sizeof titel, "First take-over of %d mails into an empty archive", n);
+    zeile(titel, erst, 2, &erstMitLesen);
     std::printf("  per mail by tenth of the last run (archived before it):\n");
     for (size_t i = 0; i < zehntelProgramm.size() && i < zehntelBoden.size(); ++i)
         std::printf("    %8zu  program %8.3f ms   floor %8.3f ms\n", i * static_cast<size_t>(n / 10),
@@ -338,19 +343,40 @@ int main() {
     // A re-run over the same mails: every one is found archived.
     bench::Vergleich wieder, wiederMitLesen;
     for (int r = 0; r < laeufe; ++r) {
+        zehntelProgramm.clear();
+        zehntelBoden.clear();
+        int k = 0;
+        auto tz = Uhr::now();
+        mail::Uebernahmeschritte schritte;
+        schritte.nachMail = [&] {
+            if (++k % std::max(1, n / 10) == 0) {
+                zehntelProgramm.push_back(sekunden(tz) / std::max(1, n / 10));
+                tz = Uhr::now();
+            }
+        };
         auto t = Uhr::now();
-        const mail::Uebernahmeergebnis e = mail::Mails_uebernehmen(altOrdner, ziel, auftrag, kKey);
+        const mail::Uebernahmeergebnis e = mail::Mails_uebernehmen(altOrdner, ziel, auftrag, kKey, schritte);
         const double p = sekunden(t) / n;
         if (e.archiviert != 0) std::abort();
         Boden b(bodenMdb);
-        t = Uhr::now();
-        for (const Werte& w : altWerte)
-            if (!b.da(w)) std::abort();
+        t = tz = Uhr::now();
+        for (int i = 0; i < n; ++i) {
+            if (!b.da(altWerte[static_cast<size_t>(i)])) std::abort();
+            if ((i + 1) % std::max(1, n / 10) == 0) {
+                zehntelBoden.push_back(sekunden(tz) / std::max(1, n / 10));
+                tz = Uhr::now();
+            }
+        }
         const double bo = sekunden(t) / n;
         wieder.lauf(p, bo);
         wiederMitLesen.lauf(p, bo + lesen(altOrdner));
     }
-    zeile("Re-run over the mails already archived", wieder, 2, &wiederMitLesen);
+    std::snprintf(titel, sizeof titel, "Re-run over the %d mails already archived", n);
+    zeile(titel, wieder, 2, &wiederMitLesen);
+    std::printf("  per mail by tenth of the last run (mails looked up before it):\n");
+    for (size_t i = 0; i < zehntelProgramm.size() && i < zehntelBoden.size(); ++i)
+        std::printf("    %8zu  program %8.3f ms   floor %8.3f ms\n", i * static_cast<size_t>(n / 10),
+                    zehntelProgramm[i] * 1000, zehntelBoden[i] * 1000);
 
     // New mails into the archive that holds them.
     bench::Vergleich neu, neuMitLesen;
@@ -368,7 +394,6 @@ int main() {
         neu.lauf(p, bo);
         neuMitLesen.lauf(p, bo + lesen(neuOrdner[static_cast<size_t>(r)]));
     }
-    char titel[120];
     std::snprintf(titel, sizeof titel, "%d new mails a run into the archive of %d", neuJeLauf, n);
     zeile(titel, neu, 2, &neuMitLesen);
 
