@@ -17,9 +17,6 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <climits>
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
 
 #include "core/Einstellungen.h"
 #include "core/Globals.h"
@@ -42,43 +39,6 @@ using platform::text::vbCrLf;
 namespace ms = platform::mailstore;
 
 namespace {
-
-// Before each mail the take-over waits until the window's thread has
-// handled what was posted to it before (a click on "Vorgang abbrechen", the
-// progress of the mail before), so that a cancel ends the run after the mail
-// it was given in. A cancel of the long work ends the wait as well: the
-// window's thread may be joining the worker then.
-class Gleichschritt {
-public:
-    explicit Gleichschritt(QObject* fenster) : fenster_(fenster) {}
-
-    void abwarten(const platform::ui::Fortschritt& f, std::function<void()> imFenster) {
-        const quint64 nummer = ++gesendet_;
-        QMetaObject::invokeMethod(
-            fenster_,
-            [z = zustand_, imFenster = std::move(imFenster), nummer] {
-                imFenster();
-                std::lock_guard l(z->m);
-                z->erledigt = nummer;
-                z->cv.notify_all();
-            },
-            Qt::QueuedConnection);
-        std::unique_lock l(zustand_->m);
-        while (zustand_->erledigt < nummer && !f.abgebrochen())
-            zustand_->cv.wait_for(l, std::chrono::milliseconds(50));
-    }
-
-private:
-    // Shared with calls still queued when the run was cancelled.
-    struct Zustand {
-        std::mutex m;
-        std::condition_variable cv;
-        quint64 erledigt = 0;
-    };
-    QObject* fenster_;
-    std::shared_ptr<Zustand> zustand_ = std::make_shared<Zustand>();
-    quint64 gesendet_ = 0;
-};
 
 const QString kGesendet = QStringLiteral("Gesendete Objekte");
 const QString kPosteingang = QStringLiteral("Posteingang");
@@ -361,11 +321,11 @@ void StartBrevio::lauf(bool nurUngelesen) {
         // abbrechen" ends it after the mail it is taking over.
         qint64 fertig = 0;  // the worker's until it is joined
         e = platform::ui::langeArbeit(o, [&](platform::ui::Fortschritt& f) {
-            Gleichschritt gleich(ProgressBar1);
+            // Before each mail the window's thread shows the progress and so
+            // has handled what came before (a click on "Vorgang abbrechen"):
+            // a cancel ends the run after the mail it was given in.
             const auto stand = [&](qint64 n) {
-                gleich.abwarten(f, [balken = ProgressBar1, n] {
-                    balken->setValue(static_cast<int>(std::min<qint64>(n, INT_MAX)));
-                });
+                f.imUiFaden([this, n] { ProgressBar1->setValue(static_cast<int>(std::min<qint64>(n, INT_MAX))); });
             };
             Uebernahmeschritte s;
             s.vorMail = [&] { stand(fertig); };
