@@ -167,6 +167,14 @@ protected:
 
 private:
     void aufbauen();
+    // The form's parts (BildanzeigeAufbau.cpp).
+    void leisteAufbauen();
+    void linkeLeisteAufbauen();
+    void dokumentflaecheAufbauen();
+    void splitterAufbauen();
+    void eingabeseiteAufbauen();
+    void knopfleisteAufbauen();
+    void rahmenAufbauen();
     void Bildleiste_verbinden();
     // One tool-bar command; false when it ends without the Pan step.
     bool Leistenbefehl(int index);

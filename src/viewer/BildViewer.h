@@ -40,6 +40,8 @@ class Dokumentansicht;
 
 namespace viewer {
 
+class Vorablesung;
+
 // What a window that shows a stored page says of one that is damaged (a
 // JPEG cut short or with corrupt data), shown as far as it reads.
 QString Schadenshinweis(const QString& datei);
@@ -174,6 +176,22 @@ protected:
 
 private:
     void aufbauen();
+    // The load's steps (BildViewerLaden.cpp).
+    void satzUebernehmen();
+    void fensterVorbereiten();
+    void platzUndNavigatorSetzen();
+    std::unique_ptr<Vorablesung> ersteSeiteVorablesen(bool extern_);
+    void zeilenLesen(bool extern_);
+    bool externeDateiDa();
+    void fremdOeffnen(bool extern_);
+    void bildmodusZeigen(bool extern_, std::unique_ptr<Vorablesung>& vorab);
+    bool vorabZeigen(Vorablesung& vorab);
+    void ersteSeiteZeigen(bool extern_);
+    void medienmodusZeigen(bool extern_);
+    void browsermodusZeigen(bool extern_);
+    // The stored place (Viewerplatz.cpp).
+    void platzLaden();
+    void platzSpeichern();
     void panelsAufbauen();
     bool panelEreignis(QObject* o, QEvent* e);
     void Form_Resize();
