@@ -55,11 +55,7 @@ void Bildanzeige::Drucken() {
             return;
         }
         ui::Druckerwahl dlg;
-        dlg.Flags = 6;
-        dlg.MaxPage = 999;
-        dlg.FromPage = 1;
-        dlg.ToPage = int(core::globBlattzahl);
-        if (!ui::druckerAuswaehlen(dlg)) return;
+        if (!platform::documents::Seitendruck_waehlen(dlg, int(core::globBlattzahl))) return;
         pr::Drucker& drucker = pr::aktuellerDrucker();
         // Copies are made here, one document each.
         const int kopien = std::max(1, dlg.Copies);

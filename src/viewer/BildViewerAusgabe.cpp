@@ -49,11 +49,7 @@ void BildViewer::drucken() {
         return;
     }
     ui::Druckerwahl dlg;
-    dlg.Flags = 6;
-    dlg.MaxPage = 999;
-    dlg.FromPage = 1;
-    dlg.ToPage = DokBlattzahl;
-    if (!ui::druckerAuswaehlen(dlg)) return;
+    if (!platform::documents::Seitendruck_waehlen(dlg, DokBlattzahl)) return;
     pr::Drucker& drucker = pr::aktuellerDrucker();
     // Copies are made here, one document each.
     drucker.Copies = 1;

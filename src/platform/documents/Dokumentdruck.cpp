@@ -25,4 +25,12 @@ void Dokument_drucken(Dokumentansicht& ansicht, QWidget* eltern) {
     });
 }
 
+bool Seitendruck_waehlen(ui::Druckerwahl& wahl, int blattzahl) {
+    wahl.Flags = 6;
+    wahl.MaxPage = 999;
+    wahl.FromPage = 1;
+    wahl.ToPage = blattzahl;
+    return ui::druckerAuswaehlen(wahl);
+}
+
 }  // namespace platform::documents
