@@ -1,4 +1,5 @@
-// The capture form's save: the shown inbox document filed as a record.
+// The capture form's way through the inbox: the shown document filed as a
+// record, skipped, the inbox read again, the capture ended.
 #include "capture/Bildanzeige.h"
 
 #include <QAction>
@@ -286,6 +287,117 @@ void Bildanzeige::Feld_ablehnen(QLineEdit* box, int fehler) {
     }
     }
     box->setFocus();
+}
+
+// --- Skip, reset, end -------------------------------------------------------
+
+void Bildanzeige::xpButton3_Click() {
+    try {
+        sanduhr(true);
+        if (!text3_->isHidden()) text3_->clear();
+        nSeite = 1;
+        text4_->setText(QStringLiteral("1"));
+        if (globDokumentIndex < file1_->count()) {
+            const QString name = aktuelleDatei();
+            uebergehen(name, name == unlesbar_);
+            ++globDokumentIndex;
+        }
+        core::globSeite = 1;
+        text4_->setText(QStringLiteral("1"));
+        core::MMStop();
+        core::MMClose();
+        if (globDokumentIndex > file1_->count() - 1) {
+            mauszeigerZuruecksetzen();
+            MsgBox(QStringLiteral("Es befindet sich kein weiteres Dokument im Postkorb.\r\n"
+                                  "Der Postkorb-Reset erfolgt jetzt automatisch."),
+                   vbInformation, QStringLiteral("Kein weiteres Dokument"));
+            if (globDokumentIndex > 0)
+                xpButton8_Click();
+            else
+                mainwindow::globDokumentGeladen = false;
+            // Only files that cannot be shown are left.
+            if (!mainwindow::globDokumentGeladen && ausgelassen_ > 0) erfassungBeendenFragen();
+            return;
+        }
+        browserEntladen();
+        Postkorbdatei_anzeigen();
+        double x = tw(imgSplitter_->x());
+        SizeControls(x);
+        if (core::globIstBild && lead1_->hatBitmap()) bildEinpassen();
+        mauszeigerZuruecksetzen();
+        fokusErstesFeld();
+        if (!mainwindow::globDokumentGeladen) erfassungBeendenFragen();
+    } catch (...) {
+        fehlerMelden(vbExclamation);
+    }
+}
+
+void Bildanzeige::erfassungBeendenFragen() {
+    mauszeigerZuruecksetzen();
+    if (MsgBox(QStringLiteral("Es befindet sich kein weiteres Dokument im Postkorb.\r"
+                              "Soll die Erfassung beendet werden?"),
+               vbYesNo | vbExclamation, QStringLiteral("Erfassung beenden?")) == vbYes) {
+        Dateien_schliessen();
+        erfassungBeenden();
+    }
+}
+
+void Bildanzeige::xpButton8_Click() {
+    try {
+        sanduhr(true);
+        if (!text3_->isHidden()) text3_->clear();
+        nSeite = 1;
+        text4_->setText(QStringLiteral("1"));
+        dokumentFreigeben();
+        // From the first file again: what was passed over by choice comes
+        // back, what could not be shown stays passed over.
+        uebersprungen_.removeIf([](const auto& e) { return !e.value().unlesbar; });
+        File1_lesen();
+        globDokumentIndex = 0;
+        core::globSeite = 1;
+        text4_->setText(QStringLiteral("1"));
+        lead1_->FreeBitmap();
+        Postkorbdatei_anzeigen();
+        double x = tw(imgSplitter_->x());
+        SizeControls(x);
+        if (core::globIstBild && lead1_->hatBitmap()) {
+            bildEinpassen();
+            fokusErstesFeld();
+        }
+        mauszeigerZuruecksetzen();
+    } catch (...) {
+        fehlerMelden(vbExclamation);
+    }
+}
+
+void Bildanzeige::xpButton9_Click() {
+    try {
+        File1_lesen();
+        xpButton2_->show();
+        xpButton9_->hide();
+        globDokumentIndex = 0;
+        Postkorbdatei_anzeigen();
+        if (lead1_->hatBitmap()) bildEinpassen();
+    } catch (...) {
+        fehlerMelden(vbExclamation);
+    }
+}
+
+void Bildanzeige::xpButton7_Click() {
+    if (!hauptfenster()->Erfassen_einfaerben()) {
+        mauszeigerZuruecksetzen();
+        MsgBox(QStringLiteral("Es ist ein Problem mit dem Postkorb-Pfad aufgetreten. Bitte Postkorb neu anlegen."),
+               vbCritical, QStringLiteral("Fehler"));
+        return;
+    }
+    erfassungBeenden();
+}
+
+void Bildanzeige::erfassungBeenden() {
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        sub->close();
+    else
+        close();
 }
 
 }  // namespace capture

@@ -200,8 +200,6 @@ private:
     bool tasteGedrueckt(int code);
     // The page commands on the page shown.
     platform::imaging::Seitenbefehle seitenbefehle() const;
-    // The media buttons 21 to 24.
-    core::Medienknoepfe medienknoepfe();
     void zoomen(bool hinein);
     void Data2_Validate(int aktion);
     void Data2_Reposition();
@@ -227,6 +225,8 @@ private:
     void Timer1_Timer();
     void ausblenden(int panel, bool sichtbar);
     void knopfbildSetzen(int index, int bild);
+    // Stop, Start, Pause and Mute: the buttons 21 to 24.
+    core::Medienknoepfe medienknoepfe();
     void mailen();
     void drucken();
     void browserDrucken();
