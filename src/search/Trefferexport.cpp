@@ -18,6 +18,7 @@
 #include "platform/grid/DataGrid.h"
 #include "platform/shell/Shell.h"
 #include "platform/ui/Ansiwarnung.h"
+#include "platform/ui/LangeArbeit.h"
 #include "platform/ui/Ui.h"
 #include "search/Suchabfrage.h"
 #include "search/Treffer.h"
@@ -203,12 +204,46 @@ void Trefferexport::bereich() {
 
 void Trefferexport::fortschreiten(long wert, bool* abbrechen) {
     balken_->setValue(static_cast<int>(std::min<long>(wert, balken_->maximum())));
-    QCoreApplication::processEvents();
     if (bExportAbort) *abbrechen = true;
 }
 
+// The file is written on a worker; the rows, the progress bar and "Abbruch"
+// stay with this window, whose events run between the grid's steps.
+bool Trefferexport::exportieren(const std::function<bool(const UiSchritt&)>& schreiben) {
+    ui::LangeArbeitOptionen o;
+    o.eltern = fenster_;
+    o.eigeneAnzeige = true;
+    return ui::langeArbeit(o, [&](ui::Fortschritt& f) {
+        return schreiben([&](const std::function<void()>& schritt) {
+            for (;;) {
+                // A step that comes while the question is open waits for its answer.
+                bool gelaufen = false;
+                if (!f.imUiFaden([&] {
+                        if (frageOffen_) return;
+                        schritt();
+                        gelaufen = true;
+                    }))
+                    return false;
+                if (gelaufen) return true;
+                std::unique_lock<std::mutex> l(frageSperre_);
+                frageZu_.wait(l, [this] { return !frageOffen_; });
+            }
+        });
+    });
+}
+
 void Trefferexport::Abbruch() {
-    if (ui::MsgBox(QStringLiteral("Exportvorgang abbrechen?"), ui::vbYesNo) == ui::vbYes) bExportAbort = true;
+    {
+        std::lock_guard<std::mutex> l(frageSperre_);
+        frageOffen_ = true;
+    }
+    const int antwort = ui::MsgBox(QStringLiteral("Exportvorgang abbrechen?"), ui::vbYesNo);
+    {
+        std::lock_guard<std::mutex> l(frageSperre_);
+        frageOffen_ = false;
+    }
+    frageZu_.notify_all();
+    if (antwort == ui::vbYes) bExportAbort = true;
 }
 
 // Shows or hides the system columns for an export, then refreshes; the
@@ -305,7 +340,9 @@ void Trefferexport::ASCII_Export() {
         fortschrittZeigen(QStringLiteral("ASCII-Export wird erstellt..."));
         if (liste) bExportAbort = false;
         bereich();
-        ok = grid_->ExportToFile(ziel, DataGrid::ExportText, QStringLiteral("|"));
+        ok = exportieren([&](const UiSchritt& imUi) {
+            return grid_->ExportToFile(ziel, DataGrid::ExportText, QStringLiteral("|"), imUi);
+        });
         fortschrittAus();
     }
     if (spalten) spaltenZeigen(Exportart::Text, false);
@@ -369,7 +406,9 @@ void Trefferexport::Excel_Export() {
         fortschrittZeigen(QStringLiteral("Excel - Export wird erstellt..."));
         bereich();
         bExportAbort = false;
-        ok = grid_->ExportToFile(ziel, DataGrid::ExportTabelle);
+        ok = exportieren([&](const UiSchritt& imUi) {
+            return grid_->ExportToFile(ziel, DataGrid::ExportTabelle, QStringLiteral("|"), imUi);
+        });
         fortschrittAus();
     }
     if (spalten) spaltenZeigen(Exportart::Tabelle, false);
@@ -400,7 +439,7 @@ void Trefferexport::WEB_Report() {
     grid_->ReportSwitch1 = true;
     bereich();
     if (liste) bExportAbort = false;
-    const bool ok = grid_->CreateReport(ziel);
+    const bool ok = exportieren([&](const UiSchritt& imUi) { return grid_->CreateReport(ziel, imUi); });
     fortschrittAus();
     if (spalten) spaltenZeigen(Exportart::Report, false);
     laeuft_ = false;

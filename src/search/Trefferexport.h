@@ -5,7 +5,9 @@
 // and the docked panel is decided by the host kind.
 #include <QObject>
 #include <QStringList>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 
 #include "archives/Archivformat.h"
 
@@ -62,6 +64,10 @@ private:
     void spaltenZeigen(Exportart art, bool sichtbar);
     void bereich();
     void fortschreiten(long wert, bool* abbrechen);
+    // Runs one of the grid's exports behind the long-work helper: `schreiben`
+    // gets the way to the UI thread that the grid reads its rows through.
+    using UiSchritt = std::function<bool(const std::function<void()>&)>;
+    bool exportieren(const std::function<bool(const UiSchritt&)>& schreiben);
     // Every caption and every value an export would write, with the column's
     // caption and the row (0 for the captions).
     void werteDurchgehen(const std::function<void(const QString& feld, const QString& wert, long zeile)>& f) const;
@@ -80,6 +86,10 @@ private:
     QLabel* label1_ = nullptr;
     QProgressBar* balken_ = nullptr;
     bool laeuft_ = false;
+    // "Exportvorgang abbrechen?" is open: the export waits for the answer.
+    bool frageOffen_ = false;
+    std::mutex frageSperre_;
+    std::condition_variable frageZu_;
 };
 
 }  // namespace search

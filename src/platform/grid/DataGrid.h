@@ -138,8 +138,16 @@ public:
     // amounts and dates as such. A file is written under a temporary name
     // and takes the target's place only when complete: True then; a
     // failure (ExportError) or a cancel leaves the target as it was.
+    //
+    // `imUi`, when given, runs a step on the UI thread and returns once it
+    // has run (false: the work is ending, taken as a cancel). The export then
+    // writes the file on the calling thread (a worker) and reads the rows, a
+    // batch per step, and raises its events through it: the grid's model
+    // reads through the UI thread's connection.
     enum Exportformat { ExportText = 0, ExportTabelle = 2 };
-    bool ExportToFile(const QString& datei, int format, const QString& trenner = QStringLiteral("|"));
+    using UiSchritt = std::function<bool(const std::function<void()>&)>;
+    bool ExportToFile(const QString& datei, int format, const QString& trenner = QStringLiteral("|"),
+                      const UiSchritt& imUi = {});
     // What a sheet holds: rows below the captions, characters of a cell. A
     // longer text is cut to the cell's size (the caller asks first).
     static constexpr long kTabelleZeilen = 1048575;
@@ -155,7 +163,7 @@ public:
     bool ReportSwitch1 = false;  // the captions as the table's head
     bool ReportSwitch2 = false;  // rows shaded in turn
     int ReportViewValue = 100;   // zoom of the grid's own display, percent
-    bool CreateReport(const QString& datei);
+    bool CreateReport(const QString& datei, const UiSchritt& imUi = {});
     // The report last written: in the desktop's browser (`browser` true),
     // or in the grid's own display. False when it could not be shown (no
     // program opens it).
@@ -187,8 +195,8 @@ private:
     void folgeZeile();
     void einpassenPlanen();
     void einpassen();
-    bool textExport(const QString& datei, const QString& trenner);
-    bool tabellenExport(const QString& datei);
+    bool textExport(const QString& datei, const QString& trenner, const UiSchritt& imUi);
+    bool tabellenExport(const QString& datei, const UiSchritt& imUi);
 
     QLabel* caption_;
     QTableView* view_;

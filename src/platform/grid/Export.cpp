@@ -80,6 +80,53 @@ QByteArray zellText(const QString& wert) {
     return QString::fromUcs4(reinterpret_cast<const char32_t*>(zeichen.constData()), zeichen.size()).toUtf8();
 }
 
+// A step on the UI thread, or right here when the export runs there.
+bool amUi(const DataGrid::UiSchritt& imUi, const std::function<void()>& schritt) {
+    if (!imUi) {
+        schritt();
+        return true;
+    }
+    return imUi(schritt);
+}
+
+enum class Ende { Fertig, Abgebrochen, Fehler };
+
+// The rows 1..n: a batch read on the UI thread per step and written here
+// one by one (`schreiben` false: a failure at that row); each written row's
+// progress is raised on the UI thread in the step after (`melden` true:
+// cancelled there). On the UI thread itself a batch is one row, so the
+// events come as each row is written.
+Ende zeilenDurchgehen(const DataGrid::UiSchritt& imUi, long n, const std::function<QList<QVariant>(long)>& lesen,
+                      const std::function<bool(const QList<QVariant>&)>& schreiben,
+                      const std::function<bool(long)>& melden, long& fehlerzeile) {
+    // Few enough rows that the window answers between two steps.
+    const long stapelgroesse = imUi ? 200 : 1;
+    long geschrieben = 0, gemeldet = 0;
+    bool abbrechen = false;
+    const auto nachmelden = [&](long bis) {
+        while (!abbrechen && gemeldet < bis) abbrechen = melden(++gemeldet);
+    };
+    QList<QList<QVariant>> stapel;
+    for (;;) {
+        const long von = geschrieben + 1, bis = std::min(n, geschrieben + stapelgroesse);
+        stapel.clear();
+        const bool weiter = amUi(imUi, [&] {
+            nachmelden(geschrieben);
+            for (long r = von; !abbrechen && r <= bis; ++r) stapel.append(lesen(r));
+        });
+        if (!weiter || abbrechen) return Ende::Abgebrochen;
+        if (von > n) return Ende::Fertig;
+        for (const QList<QVariant>& werte : stapel) {
+            if (!schreiben(werte)) {
+                fehlerzeile = geschrieben + 1;
+                if (!amUi(imUi, [&] { nachmelden(geschrieben); }) || abbrechen) return Ende::Abgebrochen;
+                return Ende::Fehler;
+            }
+            ++geschrieben;
+        }
+    }
+}
+
 }  // namespace
 
 QList<int> DataGrid::exportSpalten() const {
@@ -92,55 +139,80 @@ QList<int> DataGrid::exportSpalten() const {
     return r;
 }
 
-bool DataGrid::ExportToFile(const QString& datei, int format, const QString& trenner) {
-    return format == ExportTabelle ? tabellenExport(datei) : textExport(datei, trenner.isEmpty() ? QStringLiteral("|") : trenner);
+bool DataGrid::ExportToFile(const QString& datei, int format, const QString& trenner, const UiSchritt& imUi) {
+    return format == ExportTabelle ? tabellenExport(datei, imUi)
+                                   : textExport(datei, trenner.isEmpty() ? QStringLiteral("|") : trenner, imUi);
 }
 
-bool DataGrid::textExport(const QString& datei, const QString& trenner) {
-    const QList<int> spalten = exportSpalten();
+bool DataGrid::textExport(const QString& datei, const QString& trenner, const UiSchritt& imUi) {
+    QList<int> spalten;
+    QStringList kopf;
+    long n = 0;
+    if (!amUi(imUi, [&] {
+            spalten = exportSpalten();
+            for (int s : spalten) kopf << columnCaption(s + 1);
+            n = Rows();
+        }))
+        return false;
+    const auto fehler = [&](long row, const QString& text) { amUi(imUi, [&] { emit ExportError(row, 0, text); }); };
     QSaveFile f(datei);
     if (!f.open(QIODevice::WriteOnly)) {
-        emit ExportError(0, 0, QStringLiteral("Fehler beim Zugriff auf Pfad/Datei: ") + datei);
+        fehler(0, QStringLiteral("Fehler beim Zugriff auf Pfad/Datei: ") + datei);
         return false;
     }
-    QStringList kopf;
-    for (int s : spalten) kopf << columnCaption(s + 1);
-    bool ok = f.write(textzeile(kopf, trenner)) >= 0;
-    const long n = Rows();
-    for (long r = 1; ok && r <= n; ++r) {
-        const QList<QVariant> werte = rowValues(r);
-        QStringList zeile;
-        for (int s : spalten) zeile << anzeigetext(werte.value(s));
-        if (f.write(textzeile(zeile, trenner)) < 0) {
-            emit ExportError(r, 0, f.errorString());
-            f.cancelWriting();
-            return false;
-        }
-        bool abbrechen = false;
-        emit ExportProgress(r, &abbrechen);
-        if (abbrechen) {
+    const bool ok = f.write(textzeile(kopf, trenner)) >= 0;
+    if (ok) {
+        long fehlerzeile = 0;
+        const Ende ende = zeilenDurchgehen(
+            imUi, n, [this](long r) { return rowValues(r); },
+            [&](const QList<QVariant>& werte) {
+                QStringList zeile;
+                for (int s : spalten) zeile << anzeigetext(werte.value(s));
+                return f.write(textzeile(zeile, trenner)) >= 0;
+            },
+            [this](long r) {
+                bool abbrechen = false;
+                emit ExportProgress(r, &abbrechen);
+                return abbrechen;
+            },
+            fehlerzeile);
+        if (ende == Ende::Fehler) fehler(fehlerzeile, f.errorString());
+        if (ende != Ende::Fertig) {
             f.cancelWriting();
             return false;
         }
     }
     if (!ok || !f.commit()) {
-        emit ExportError(n, 0, QStringLiteral("Die Datei konnte nicht geschrieben werden: ") + datei);
+        fehler(n, QStringLiteral("Die Datei konnte nicht geschrieben werden: ") + datei);
         return false;
     }
     return true;
 }
 
-bool DataGrid::tabellenExport(const QString& datei) {
-    const QList<int> spalten = exportSpalten();
-    if (Rows() > kTabelleZeilen) {
-        // A German text: its numbers are German whatever the default locale is.
-        const QLocale de(QLocale::German);
-        emit ExportError(Rows(), 0,
-                         QStringLiteral("Die Liste hat %1 Zeilen; ein Tabellenblatt nimmt höchstens %2 auf.")
-                             .arg(de.toString(static_cast<qlonglong>(Rows())),
-                                  de.toString(static_cast<qlonglong>(kTabelleZeilen))));
+bool DataGrid::tabellenExport(const QString& datei, const UiSchritt& imUi) {
+    QList<int> spalten;
+    QStringList kopf;
+    QList<double> breiten;
+    long n = 0;
+    if (!amUi(imUi, [&] {
+            spalten = exportSpalten();
+            n = Rows();
+            for (int s : spalten) {
+                kopf << columnCaption(s + 1);
+                // The grid's width in characters of about seven pixels.
+                breiten << std::clamp(view_->columnWidth(s) / 7.0, 4.0, 80.0);
+            }
+            if (n <= kTabelleZeilen) return;
+            // A German text: its numbers are German whatever the default locale is.
+            const QLocale de(QLocale::German);
+            emit ExportError(n, 0,
+                             QStringLiteral("Die Liste hat %1 Zeilen; ein Tabellenblatt nimmt höchstens %2 auf.")
+                                 .arg(de.toString(static_cast<qlonglong>(n)),
+                                      de.toString(static_cast<qlonglong>(kTabelleZeilen))));
+        }))
         return false;
-    }
+    if (n > kTabelleZeilen) return false;
+    const auto fehler = [&](long row, const QString& text) { amUi(imUi, [&] { emit ExportError(row, 0, text); }); };
     // Beside the target, so that the rename at the end replaces it at once.
     const QString tmp = datei + QStringLiteral(".~schreiben");
     QFile::remove(tmp);
@@ -149,7 +221,7 @@ bool DataGrid::tabellenExport(const QString& datei) {
     optionen.constant_memory = LXW_TRUE;
     lxw_workbook* buch = workbook_new_opt(tmpName.constData(), &optionen);
     if (!buch) {
-        emit ExportError(0, 0, QStringLiteral("Fehler beim Zugriff auf Pfad/Datei: ") + datei);
+        fehler(0, QStringLiteral("Fehler beim Zugriff auf Pfad/Datei: ") + datei);
         return false;
     }
     lxw_worksheet* blatt = workbook_add_worksheet(buch, "Trefferliste");
@@ -169,20 +241,15 @@ bool DataGrid::tabellenExport(const QString& datei) {
     const auto pruefe = [&ok](lxw_error e) {
         if (e != LXW_NO_ERROR) ok = false;
     };
-    for (int i = 0; ok && i < spalten.size(); ++i) {
-        // The grid's width in characters of about seven pixels.
-        const double breite = std::clamp(view_->columnWidth(spalten[i]) / 7.0, 4.0, 80.0);
-        pruefe(worksheet_set_column(blatt, static_cast<lxw_col_t>(i), static_cast<lxw_col_t>(i), breite, nullptr));
-    }
     for (int i = 0; ok && i < spalten.size(); ++i)
-        pruefe(worksheet_write_string(blatt, 0, static_cast<lxw_col_t>(i),
-                                      zellText(columnCaption(spalten[i] + 1)).constData(), fett));
-    const long n = Rows();
+        pruefe(worksheet_set_column(blatt, static_cast<lxw_col_t>(i), static_cast<lxw_col_t>(i), breiten[i], nullptr));
+    for (int i = 0; ok && i < spalten.size(); ++i)
+        pruefe(worksheet_write_string(blatt, 0, static_cast<lxw_col_t>(i), zellText(kopf[i]).constData(), fett));
     bool abgebrochen = false;
     long fehlerzeile = 0;
-    for (long r = 1; ok && r <= n; ++r) {
-        const QList<QVariant> werte = rowValues(r);
-        const auto zeile = static_cast<lxw_row_t>(r);
+    lxw_row_t zeile = 0;
+    const auto schreiben = [&](const QList<QVariant>& werte) {
+        ++zeile;
         for (int i = 0; ok && i < spalten.size(); ++i) {
             const QVariant v = werte.value(spalten[i]);
             const auto spalte = static_cast<lxw_col_t>(i);
@@ -223,73 +290,97 @@ bool DataGrid::tabellenExport(const QString& datei) {
             }
             }
         }
-        if (!ok) {
-            fehlerzeile = r;
-            break;
-        }
-        bool abbrechen = false;
-        emit ExportProgress(r, &abbrechen);
-        if (abbrechen) {
-            abgebrochen = true;
-            break;
-        }
+        return ok;
+    };
+    if (ok) {
+        const Ende e = zeilenDurchgehen(
+            imUi, n, [this](long r) { return rowValues(r); }, schreiben,
+            [this](long r) {
+                bool abbrechen = false;
+                emit ExportProgress(r, &abbrechen);
+                return abbrechen;
+            },
+            fehlerzeile);
+        abgebrochen = e == Ende::Abgebrochen;
     }
     const lxw_error ende = workbook_close(buch);
     if (abgebrochen || !ok || ende != LXW_NO_ERROR) {
         QFile::remove(tmp);
         if (!abgebrochen)
-            emit ExportError(fehlerzeile, 0,
-                             QString::fromUtf8(lxw_strerror(ende != LXW_NO_ERROR ? ende : LXW_ERROR_CREATING_XLSX_FILE)));
+            fehler(fehlerzeile, QString::fromUtf8(lxw_strerror(ende != LXW_NO_ERROR ? ende : LXW_ERROR_CREATING_XLSX_FILE)));
         return false;
     }
     if (std::rename(tmpName.constData(), QFile::encodeName(datei).constData()) != 0) {
         QFile::remove(tmp);
-        emit ExportError(n, 0, QStringLiteral("Fehler beim Zugriff auf Pfad/Datei: ") + datei);
+        fehler(n, QStringLiteral("Fehler beim Zugriff auf Pfad/Datei: ") + datei);
         return false;
     }
     return true;
 }
 
-bool DataGrid::CreateReport(const QString& datei) {
-    const QList<int> spalten = exportSpalten();
+bool DataGrid::CreateReport(const QString& datei, const UiSchritt& imUi) {
+    QList<int> spalten;
+    QStringList kopf;
+    QString titel, untertitel;
+    bool koepfe = false, schattiert = false;
+    long n = 0;
+    if (!amUi(imUi, [&] {
+            spalten = exportSpalten();
+            for (int s : spalten) kopf << columnCaption(s + 1);
+            titel = ReportTitle;
+            untertitel = ReportSubtitle;
+            koepfe = ReportSwitch1;
+            schattiert = ReportSwitch2;
+            n = Rows();
+        }))
+        return false;
+    const auto fehler = [&](long code) { amUi(imUi, [&] { emit ReportError(code); }); };
     QSaveFile f(datei);
     if (!f.open(QIODevice::WriteOnly)) {
-        emit ReportError(75);
+        fehler(75);
         return false;
     }
     QByteArray html =
-        "<!DOCTYPE html>\r\n<html>\r\n<head>\r\n<meta charset=\"windows-1252\">\r\n<title>" + htmlText(ReportTitle) +
+        "<!DOCTYPE html>\r\n<html>\r\n<head>\r\n<meta charset=\"windows-1252\">\r\n<title>" + htmlText(titel) +
         "</title>\r\n<style>\r\nbody { font-family: Arial, sans-serif; }\r\n"
         "table { border-collapse: collapse; }\r\n"
         "th, td { border: 1px solid #808080; padding: 2px 6px; vertical-align: top; white-space: pre-wrap; }\r\n"
         "th { background: #d0d0d0; }\r\ntr.zweite td { background: #f0f0f0; }\r\n</style>\r\n</head>\r\n<body>\r\n"
-        "<h1>" + htmlText(ReportTitle) + "</h1>\r\n<h2>" + htmlText(ReportSubtitle) + "</h2>\r\n"
+        "<h1>" + htmlText(titel) + "</h1>\r\n<h2>" + htmlText(untertitel) + "</h2>\r\n"
         "<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\">\r\n";
-    if (ReportSwitch1) {
+    if (koepfe) {
         html += "<thead><tr>";
-        for (int s : spalten) html += "<th>" + htmlText(columnCaption(s + 1)) + "</th>";
+        for (const QString& k : kopf) html += "<th>" + htmlText(k) + "</th>";
         html += "</tr></thead>\r\n";
     }
     html += "<tbody>\r\n";
-    const long n = Rows();
-    for (long r = 1; r <= n; ++r) {
-        const QList<QVariant> werte = rowValues(r);
-        html += ReportSwitch2 && r % 2 == 0 ? "<tr class=\"zweite\">" : "<tr>";
-        for (int s : spalten) html += "<td>" + htmlText(anzeigetext(werte.value(s))) + "</td>";
-        html += "</tr>\r\n";
-        bool abbrechen = false;
-        emit ReportProgress(r, &abbrechen);
-        if (abbrechen) {
-            f.cancelWriting();
-            return false;
-        }
+    long r = 0, fehlerzeile = 0;
+    const Ende ende = zeilenDurchgehen(
+        imUi, n, [this](long z) { return rowValues(z); },
+        [&](const QList<QVariant>& werte) {
+            ++r;
+            html += schattiert && r % 2 == 0 ? "<tr class=\"zweite\">" : "<tr>";
+            for (int s : spalten) html += "<td>" + htmlText(anzeigetext(werte.value(s))) + "</td>";
+            html += "</tr>\r\n";
+            return true;
+        },
+        [this](long z) {
+            bool abbrechen = false;
+            emit ReportProgress(z, &abbrechen);
+            return abbrechen;
+        },
+        fehlerzeile);
+    if (ende != Ende::Fertig) {
+        f.cancelWriting();
+        return false;
     }
     html += "</tbody>\r\n</table>\r\n</body>\r\n</html>\r\n";
     if (f.write(html) != html.size() || !f.commit()) {
-        emit ReportError(61);
+        fehler(61);
         return false;
     }
-    report_ = QFileInfo(datei).absoluteFilePath();
+    const QString bericht = QFileInfo(datei).absoluteFilePath();
+    amUi(imUi, [&] { report_ = bericht; });
     return true;
 }
 
