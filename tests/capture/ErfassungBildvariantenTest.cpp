@@ -2,6 +2,8 @@
 // their samples mean and filed as they are, byte for byte; a large page is
 // decoded first at the size the form shows it.
 #include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QPainter>
 
 #include "Erfassungsumgebung.h"
 #include "platform/imaging/BildControl.h"
@@ -119,4 +121,39 @@ TEST_F(ErfassungBildvarianten, GrosseSeiteErstInFormulargroesse) {
     klicke(form, "xpButton2");
     EXPECT_FALSE(ui.offen());
     EXPECT_EQ(seitenVon(static_cast<long>(core::globDocID)), QList<QByteArray>{datei});
+}
+
+// An A4 page scanned at 600 dpi is drawn at the size the form shows it from
+// its first paint: the form is maximised after the page was read, and the
+// page is read again for that size rather than scaled up until the larger
+// copy arrives. The first paint is made here (a grab), before any event
+// could bring that copy in.
+TEST_F(ErfassungBildvarianten, ErstesBildNichtHochskaliert) {
+    QImage seite(4960, 7016, QImage::Format_RGB32);
+    seite.fill(Qt::white);
+    {
+        QPainter p(&seite);
+        p.setPen(QPen(Qt::black, 3));
+        for (int y = 200; y < seite.height(); y += 37) p.drawLine(300, y, 4600, y);
+    }
+    for (const char* format : {"JPEG", "PNG"}) {
+        SCOPED_TRACE(format);
+        const QString datei = imPostkorb(QStringLiteral("scan.") + QString::fromLatin1(format).toLower());
+        ASSERT_TRUE(seite.save(datei, format));
+        testhilfe::UiScript ui;
+        auto* form = oeffnen();
+        ASSERT_NE(form, nullptr);
+        auto* lead = finde<BildControl>(form, "LEAD1");
+        form->window()->grab();
+        EXPECT_TRUE(ui.meldungen().empty());
+        ASSERT_TRUE(lead->kopieAusstehend());
+        const QSizeF gezeigt = lead->bildRechteck().size() * lead->devicePixelRatioF();
+        const QSize gezeichnet = lead->gezeichneteGroesse();
+        EXPECT_GE(gezeichnet.width() + 1, gezeigt.width()) << gezeichnet.width() << " < " << gezeigt.width();
+        EXPECT_GE(gezeichnet.height() + 1, gezeigt.height()) << gezeichnet.height() << " < " << gezeigt.height();
+        QWidget* sub = form->parentWidget();
+        sub->close();
+        delete sub;
+        QFile::remove(datei);
+    }
 }

@@ -3,11 +3,15 @@
 #include <QAction>
 #include <cmath>
 #include <functional>
+#include <QBuffer>
 #include <QCheckBox>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPlainTextEdit>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QSlider>
@@ -213,6 +217,48 @@ TEST_F(ViewerOeffnen, GrosseSeiteErstInFenstergroesse) {
     lead->setZoomFactor(100);
     const QImage gezeigt = lead->viewport()->grab().toImage();
     EXPECT_EQ(testhilfe::fremdePixel(gezeigt, 0, 10, seite.convertToFormat(QImage::Format_RGB32), 0, 10, 300), 0);
+}
+
+// An A4 page scanned at 600 dpi is first drawn from a copy at least as
+// large as the page is shown, not from a smaller one scaled up until the
+// larger copy arrives: here the viewer opens maximised, as beside a
+// maximised window (the capture form), larger than it was when the page
+// was read. The first paint is made here (a grab) before any event could
+// bring that copy in.
+TEST_F(ViewerOeffnen, ErstesBildNichtHochskaliert) {
+    QMdiSubWindow* anderes = mainwindow::frmMDI_instanz()->mdiArea()->addSubWindow(new QWidget);
+    anderes->showMaximized();
+    QImage seite(4960, 7016, QImage::Format_RGB32);
+    seite.fill(Qt::white);
+    {
+        QPainter p(&seite);
+        p.setPen(QPen(Qt::black, 3));
+        for (int y = 200; y < seite.height(); y += 37) p.drawLine(300, y, 4600, y);
+    }
+    struct Fall {
+        QString typ;
+        const char* format;
+    };
+    for (const Fall& f : {Fall{QStringLiteral("JPG"), "JPEG"}, Fall{QStringLiteral("PNG"), "PNG"}}) {
+        SCOPED_TRACE(f.format);
+        QByteArray bytes;
+        QBuffer puffer(&bytes);
+        puffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(seite.save(&puffer, f.format));
+        const long id = speichern(f.typ, {bytes}, 1);
+        BildViewer* v = oeffnen(id, 1, f.typ);
+        ASSERT_NE(v, nullptr);
+        auto* lead = testhilfe::finde<BildControl>(v, QStringLiteral("LEAD1"));
+        v->window()->grab();
+        ASSERT_TRUE(lead->kopieAusstehend());
+        const QSizeF gezeigt = lead->bildRechteck().size() * lead->devicePixelRatioF();
+        const QSize gezeichnet = lead->gezeichneteGroesse();
+        EXPECT_GE(gezeichnet.width() + 1, gezeigt.width()) << gezeichnet.width() << " " << gezeigt.width();
+        EXPECT_GE(gezeichnet.height() + 1, gezeigt.height()) << gezeichnet.height() << " " << gezeigt.height();
+        schliessen(v);
+    }
+    anderes->close();
+    delete anderes;
 }
 
 TEST_F(ViewerOeffnen, BrowserUndMedienZeigenIhreKnoepfe) {

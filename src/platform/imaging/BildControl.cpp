@@ -10,6 +10,7 @@
 #include <QRubberBand>
 #include <QScrollBar>
 #include <QStyle>
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 
@@ -188,6 +189,7 @@ void BildControl::auftragAbschicken() {
 void BildControl::auftragVerwerfen() {
     if (auftrag_) auftrag_->abbruch = true;
     auftrag_.reset();
+    neuZeigen_ = nullptr;
     klein_ = QImage();
 }
 
@@ -202,6 +204,7 @@ void BildControl::aufKopieWarten() const {
 void BildControl::kopieEinsetzen() {
     const std::shared_ptr<Auftrag> a = std::move(auftrag_);
     auftrag_.reset();
+    neuZeigen_ = nullptr;
     if (!a) return;
     a->warten();
     if (!a->gelungen) return;
@@ -219,6 +222,35 @@ void BildControl::kopieEinsetzen() {
     }
     neuZeichnen();
     emit KopieDa();
+}
+
+void BildControl::ersteKopieNachziehen(const QSizeF& geraete) {
+    if (!auftrag_ || !neuZeigen_ || !seiten_.isEmpty() || !quellMasse_.isValid()) return;
+    const QImage& jetzt = gehalten();
+    if (geraete.width() <= jetzt.width() + 1.0 && geraete.height() <= jetzt.height() + 1.0) return;
+    // Device pixels per file pixel, and those of the larger copy: shown
+    // beyond two thirds of it (a zoom), that copy is what comes next.
+    const QSizeF seite = bildGroesse();
+    const double f = std::max(geraete.width() / seite.width(), geraete.height() / seite.height());
+    double gross = 1.0;
+    if (anzeigegrenze_.isValid())
+        gross = std::min({1.0, double(anzeigegrenze_.width()) / quellMasse_.width(),
+                          double(anzeigegrenze_.height()) / quellMasse_.height()});
+    if (f * 3 > gross * 2) return;
+    QImage neu;
+    try {
+        quelleAnfordern();
+        neu = neuZeigen_(QSize(qCeil(quellMasse_.width() * f), qCeil(quellMasse_.height() * f)));
+    } catch (...) {
+        // The first copy stays until the larger one is in.
+        platform::log::verschluckt("Seite in der gezeigten Größe neu lesen");
+        neuZeigen_ = nullptr;
+        return;
+    }
+    if (neu.isNull()) return;
+    for (const auto& aenderung : aenderungen_) neu = aenderung.machen(neu);
+    einzel_ = std::move(neu);
+    massstab_ = QSizeF(seite.width() / einzel_.width(), seite.height() / einzel_.height());
 }
 
 bool BildControl::naeherAlsKopie(double geraeteFaktor) const {
@@ -323,6 +355,10 @@ const QImage& BildControl::zeichenbild(double breite) const {
     return gehalten();
 }
 
+QSize BildControl::gezeichneteGroesse() const {
+    return hatBitmap() ? zeichenbild(bildRechteck().width() * devicePixelRatioF()).size() : QSize();
+}
+
 QImage& BildControl::bildRef() { return seiten_.isEmpty() ? einzel_ : seiten_[index_]; }
 
 void BildControl::bearbeiten(std::function<QImage(const QImage&)> aenderung, int lage) {
@@ -385,12 +421,19 @@ void BildControl::LoadVorab(const Bytequelle& quelle, const QString& datei, std:
     const QSize gross = !grenze.isValid() || (neu.masse.width() <= grenze.width() && neu.masse.height() <= grenze.height())
                             ? neu.masse
                             : neu.masse.scaled(grenze, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
-    if (neu.bild.size() != gross)
+    if (neu.bild.size() != gross) {
         neu.groesser = [datei, seite, bits, grenze, bereit, soweit = soweitLesbar_](const std::atomic<bool>& abbruch) {
             bereit.get();
             bool schaden = false;
             return ladeSeiteVerkleinert(datei, seite, bits, grenze, &abbruch, soweit ? &schaden : nullptr);
         };
+        // From the whole file, once it is written: its first part is read no more.
+        neu.neuZeigen = [datei, seite, bits, bereit, soweit = soweitLesbar_](const QSize& gezeigt) {
+            bereit.get();
+            bool schaden = false;
+            return ladeSeiteVerkleinert(datei, seite, bits, gezeigt, nullptr, soweit ? &schaden : nullptr);
+        };
+    }
     einsetzen(std::move(neu), datei, seite, bits, std::move(bereit), std::move(anfordern));
 }
 
@@ -421,7 +464,10 @@ void BildControl::einsetzen(Anzeigeseite neu, const QString& datei, int seite, i
     aenderungen_.clear();
     beschaedigt_ = neu.beschaedigt;
     einzel_ = std::move(neu.bild);
-    if (neu.groesser) auftragStarten(std::move(neu.groesser));
+    if (neu.groesser) {
+        auftragStarten(std::move(neu.groesser));
+        neuZeigen_ = std::move(neu.neuZeigen);
+    }
     bildGeaendert();
 }
 
@@ -758,6 +804,7 @@ void BildControl::paintEvent(QPaintEvent*) {
     p.fillRect(viewport()->rect(), palette().dark());
     if (!hatBitmap()) return;
     const QRectF ziel = bildRechteck();
+    ersteKopieNachziehen(ziel.size() * devicePixelRatioF());
     const QImage& b = zeichenbild(ziel.width() * devicePixelRatioF());
     // A copy made at the size shown is drawn pixel for pixel, not scaled
     // by the fraction of a pixel the zoom leaves.

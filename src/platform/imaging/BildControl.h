@@ -80,6 +80,9 @@ public:
     void setAnzeigegrenze(const QSize& s) { anzeigegrenze_ = s; }
     // True until that larger copy has arrived.
     bool kopieAusstehend() const { return bool(auftrag_); }
+    // The pixels of the copy the page is drawn from now, without waiting
+    // for the larger one.
+    QSize gezeichneteGroesse() const;
     // Where a page reduced for the bound is shown closer than its copy
     // holds (a zoom, the magnifier), the part shown comes from the file's
     // own pixels, decoded on a worker when first drawn; the copy stands in
@@ -269,6 +272,10 @@ private:
     void auftragAbschicken();
     void auftragVerwerfen();
     void kopieEinsetzen();
+    // The first copy, made for a smaller showing (the window grew or was
+    // maximised, the fit changed, before the larger copy came), made again
+    // at `geraete` device pixels instead of drawn scaled up.
+    void ersteKopieNachziehen(const QSizeF& geraete);
     // Whether a page drawn at `geraeteFaktor` device pixels a page pixel
     // shows more than its reduced copy holds.
     bool naeherAlsKopie(double geraeteFaktor) const;
@@ -305,6 +312,8 @@ private:
     // The copy at the size shown, kept for drawing once the larger one is in.
     QImage klein_;
     std::shared_ptr<Auftrag> auftrag_;
+    // While the larger copy is being made: the page decoded at another size shown.
+    std::function<QImage(const QSize&)> neuZeigen_;
     // A part of a reduced page at the file's pixels, and the one being made.
     QImage ausschnitt_;
     QRect ausschnittRechteck_, ausschnittAngefordert_, ausschnittGewuenscht_;

@@ -94,6 +94,10 @@ struct Anzeigeseite {
     // Ends with error 20100 once `abbruch` is set, and with 20007 when the
     // file changed since `bild` was read (its page is then another).
     std::function<QImage(const std::atomic<bool>& abbruch)> groesser;
+    // While `groesser` is being made: the page decoded again at another
+    // size shown (fitted into it), for a window that grew before the larger
+    // copy came; 20007 as there. Empty where the page is not read again.
+    std::function<QImage(const QSize& gezeigt)> neuZeigen;
 };
 Anzeigeseite ladeZumZeigen(const QString& pfad, int seite, int bits, const QSize& gezeigt, const QSize& grenze,
                            bool soweitLesbar = false);

@@ -645,16 +645,26 @@ Anzeigeseite ladeZumZeigen(const QString& pfad, int seite, int bits, const Anzei
         // the page at its full size; the larger copy reads the file again,
         // unless it was written meanwhile.
         a.bild = laden(pfad, format, seite, bits, klein, nullptr, schaden);
-        a.groesser = [pfad, format, seite, bits, grossZiel, stand, soweitLesbar](const std::atomic<bool>& abbruch) {
-            const auto pruefen = [&] {
-                if (!(Dateistand::von(pfad) == stand))
-                    fehler(err::Lesefehler, QStringLiteral("Die Datei %1 wurde inzwischen geändert.").arg(dateiname(pfad)));
-            };
+        const auto pruefen = [pfad, stand] {
+            if (!(Dateistand::von(pfad) == stand))
+                fehler(err::Lesefehler, QStringLiteral("Die Datei %1 wurde inzwischen geändert.").arg(dateiname(pfad)));
+        };
+        a.groesser = [pfad, format, seite, bits, grossZiel, pruefen, soweitLesbar](const std::atomic<bool>& abbruch) {
             pruefen();
             bool schaden = false;
             QImage g = laden(pfad, format, seite, bits, grossZiel, &abbruch, soweitLesbar ? &schaden : nullptr);
             pruefen();
             return g;
+        };
+        a.neuZeigen = [pfad, format, seite, bits, masse = a.masse, gross, pruefen, soweitLesbar](const QSize& gezeigt) {
+            QSize ziel = masse.scaled(gezeigt, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+            if (ziel.width() > gross.width() || ziel.height() > gross.height()) ziel = gross;
+            pruefen();
+            bool schaden = false;
+            QImage b = laden(pfad, format, seite, bits, ziel == masse ? QSize() : ziel, nullptr,
+                             soweitLesbar ? &schaden : nullptr);
+            pruefen();
+            return b;
         };
         return a;
     }
