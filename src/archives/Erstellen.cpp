@@ -28,6 +28,7 @@
 
 #include "archives/DBname.h"
 #include "archives/Registrierung.h"
+#include "core/Eingaberegeln.h"
 #include "core/Installation.h"
 #include "core/Pfadzeichen.h"
 #include "core/Programmordner.h"
@@ -256,7 +257,7 @@ bool ErstellenBasis::eventFilter(QObject* obj, QEvent* ev) {
     if (obj == Text5) return !(ziffer || c == QChar(8));
     if (ziffer || c == QChar(8)) return false;
     if (c == QChar(13) || c == QChar(10)) return false;
-    MsgBox(QStringLiteral("Bitte nur Ziffern eingeben!  "), vbInformation, QStringLiteral(" Numerisches Feld! "));
+    core::Zahl_ablehnen();
     return true;
 }
 

@@ -19,6 +19,7 @@
 
 #include "archives/Archivformat.h"
 #include "archives/Registrierung.h"
+#include "core/Eingaberegeln.h"
 #include "core/Globals.h"
 #include "core/Installation.h"
 #include "core/Programmordner.h"
@@ -328,7 +329,7 @@ bool frmDBChange::eventFilter(QObject* obj, QEvent* ev) {
     const QChar c = *taste;
     if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QChar(8) || c == QChar(10) || c == QChar(13))
         return false;
-    MsgBox(QStringLiteral("Bitte nur Ziffern eingeben!  "), vbInformation, QStringLiteral(" Numerisches Feld! "));
+    core::Zahl_ablehnen();
     return true;
 }
 

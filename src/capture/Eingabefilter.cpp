@@ -7,20 +7,14 @@
 
 namespace capture {
 
-namespace {
-
-Tastenentscheid abgelehnt(const char* meldung, const char* titel) {
-    return {Tastenentscheid::Verschlucken, QString::fromUtf8(meldung), QString::fromUtf8(titel)};
-}
-
-}  // namespace
-
 Tastenentscheid Typmeldung(const QString& feldtyp) {
     switch (core::Feldart_von(feldtyp)) {
-    case core::Feldart::Zahl: return abgelehnt("Bitte nur Ziffern eingeben!  ", " Numerisches Feld! ");
+    case core::Feldart::Zahl:
+        return {Tastenentscheid::Verschlucken, core::Zahlenhinweis(), core::Zahlenhinweis_titel()};
     case core::Feldart::Betrag:
         return {Tastenentscheid::Verschlucken, core::Betragshinweis(), core::Betragshinweis_titel()};
-    case core::Feldart::Datum: return abgelehnt("Bitte nur Datum im Format tt.mm.jjjj eingeben!  ", " Datums-Feld! ");
+    case core::Feldart::Datum:
+        return {Tastenentscheid::Verschlucken, core::Datumshinweis(), core::Datumshinweis_titel()};
     case core::Feldart::Text: break;
     }
     return {};

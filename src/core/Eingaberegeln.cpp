@@ -146,6 +146,18 @@ void Datum_ablehnen() {
                          platform::ui::vbExclamation, QStringLiteral("Format-Fehler"));
 }
 
+QString Zahlenhinweis() { return QStringLiteral("Bitte nur Ziffern eingeben!  "); }
+QString Zahlenhinweis_titel() { return QStringLiteral(" Numerisches Feld! "); }
+
+void Zahl_ablehnen() { platform::ui::MsgBox(Zahlenhinweis(), platform::ui::vbInformation, Zahlenhinweis_titel()); }
+
+QString Datumshinweis() { return QStringLiteral("Bitte nur Datum im Format tt.mm.jjjj eingeben!  "); }
+QString Datumshinweis_titel() { return QStringLiteral(" Datums-Feld! "); }
+
+void Datumseingabe_ablehnen() {
+    platform::ui::MsgBox(Datumshinweis(), platform::ui::vbOKOnly, Datumshinweis_titel());
+}
+
 QString Betragshinweis() { return QStringLiteral("Bitte nur Ziffern, Punkt oder Komma eingeben!  "); }
 QString Betragshinweis_titel() { return QStringLiteral(" Währungs-Feld! "); }
 

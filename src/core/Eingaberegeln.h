@@ -67,6 +67,19 @@ Feldumwandlung Feld_umwandeln(const QString& typname, const QString& text, bool 
 // in both programs; the caller puts the focus back into the box.
 void Datum_ablehnen();
 
+// A key refused in a number box: the same hint in the capture form, the
+// search mask, a hit-list cell and the forms' digit boxes.
+QString Zahlenhinweis();
+QString Zahlenhinweis_titel();
+void Zahl_ablehnen();
+// A key or text refused in a date box: the same hint in the capture form,
+// the search mask and a hit-list cell. The search mask shows it in a plain
+// OK box without icon.
+QString Datumshinweis();
+QString Datumshinweis_titel();
+void Datumseingabe_ablehnen();
+// Flinkor shows these hints without their two trailing blanks.
+
 // A key refused in an amount box: the same hint in the capture form and
 // the search mask.
 QString Betragshinweis();

@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 
+#include "core/Eingaberegeln.h"
 #include "core/Einstellungen.h"
 #include "core/Session.h"
 #include "core/clsFileOperations.h"
@@ -629,7 +630,7 @@ bool frmTwainScan::eventFilter(QObject* o, QEvent* e) {
         if (!taste) return false;  // focus, cursor and editing keys
         const char16_t c = taste->unicode();
         if ((c >= u'0' && c <= u'9') || c == 8 || c == 10 || c == 13) return false;
-        MsgBox(QStringLiteral("Bitte nur Ziffern eingeben!  "), vbInformation, QStringLiteral(" Numerisches Feld! "));
+        core::Zahl_ablehnen();
         return true;
     }
     return QDialog::eventFilter(o, e);

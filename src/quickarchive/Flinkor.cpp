@@ -111,20 +111,18 @@ bool gleicheDatei(const QString& a, const QString& b) {
 bool istMailarchiv(const QString& ordner) { return dateiDa(markerDatei(ordner, QStringLiteral("MAILDB.TXT"))); }
 
 // A box's refusal of what does not belong there, typed, pasted or left
-// for the save; text boxes refuse nothing.
+// for the save; text boxes refuse nothing. Flinkor's hints end at the
+// exclamation mark.
 void typmeldungZeigen(core::Feldart art) {
     switch (art) {
     case core::Feldart::Zahl:
-        ui::MsgBox(QStringLiteral("Bitte nur Ziffern eingeben!"), ui::vbInformation,
-                   QStringLiteral(" Numerisches Feld! "));
+        ui::MsgBox(core::Zahlenhinweis().trimmed(), ui::vbInformation, core::Zahlenhinweis_titel());
         break;
     case core::Feldart::Betrag:
-        ui::MsgBox(QStringLiteral("Bitte nur Ziffern, Punkt oder Komma eingeben!"), ui::vbInformation,
-                   QStringLiteral(" Währungs-Feld! "));
+        ui::MsgBox(core::Betragshinweis().trimmed(), ui::vbInformation, core::Betragshinweis_titel());
         break;
     case core::Feldart::Datum:
-        ui::MsgBox(QStringLiteral("Bitte nur Datum im Format tt.mm.jjjj eingeben!"), ui::vbInformation,
-                   QStringLiteral(" Datums-Feld! "));
+        ui::MsgBox(core::Datumshinweis().trimmed(), ui::vbInformation, core::Datumshinweis_titel());
         break;
     case core::Feldart::Text: break;
     }

@@ -468,7 +468,7 @@ bool Suchen::zeilentaste(int i, QKeyEvent* k) {
     const QString typ = typVon(i);
     if (typ == QLatin1String("Integer") || typ == QLatin1String("Long")) {
         if (c.isDigit() && c.unicode() < 128) return false;
-        ui::MsgBox(QStringLiteral("Bitte nur Ziffern eingeben!  "), ui::vbInformation, QStringLiteral(" Numerisches Feld! "));
+        core::Zahl_ablehnen();
         return true;
     }
     if (typ == QLatin1String("Currency")) {
@@ -499,8 +499,7 @@ bool Suchen::datumstaste(QLineEdit* box, QKeyEvent* k) {
         return true;
     }
     if ((c.isDigit() && c.unicode() < 128) || c == u'.') return false;
-    ui::MsgBox(QStringLiteral("Bitte nur Datum im Format tt.mm.jjjj eingeben!  "), ui::vbOKOnly,
-               QStringLiteral(" Datums-Feld! "));
+    core::Datumseingabe_ablehnen();
     return true;
 }
 

@@ -109,8 +109,7 @@ void Suchen_Click(Suchen& maske, bool getippt) {
         if (e.number() == 6)
             ui::MsgBox(e.description(), ui::vbExclamation, QStringLiteral("Bereich überschritten"));
         else
-            ui::MsgBox(QStringLiteral("Bitte nur Datum im Format tt.mm.jjjj eingeben!  "), ui::vbOKOnly,
-                       QStringLiteral(" Datums-Feld! "));
+            core::Datumseingabe_ablehnen();
         return;
     }
     Suchauftrag_setzen(a);

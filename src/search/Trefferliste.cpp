@@ -244,9 +244,9 @@ void Trefferliste::zeileGewechselt() {
 Zellwert Zellwert_pruefen(const dao::Field& feld, const QString& text) {
     Zellwert z;
     const QString t = text.trimmed();
-    auto ablehnen = [&](const char* m, const char* titel) {
-        z.meldung = QString::fromUtf8(m);
-        z.titel = QString::fromUtf8(titel);
+    auto ablehnen = [&](const QString& m, const QString& titel) {
+        z.meldung = m;
+        z.titel = titel;
         return z;
     };
     if (feld.attributes() & dao::dbAutoIncrField)
@@ -257,7 +257,7 @@ Zellwert Zellwert_pruefen(const dao::Field& feld, const QString& text) {
     case dao::dbLong: {
         if (t.isEmpty()) break;
         static const QRegularExpression ziffern(QStringLiteral("^-?\\d+$"));
-        if (!ziffern.match(t).hasMatch()) return ablehnen("Bitte nur Ziffern eingeben!  ", " Numerisches Feld! ");
+        if (!ziffern.match(t).hasMatch()) return ablehnen(core::Zahlenhinweis(), core::Zahlenhinweis_titel());
         bool ok = false;
         const qlonglong v = t.toLongLong(&ok);
         const qlonglong grenze = feld.type() == dao::dbLong ? 2147483647LL : feld.type() == dao::dbInteger ? 32767 : 255;
@@ -294,7 +294,7 @@ Zellwert Zellwert_pruefen(const dao::Field& feld, const QString& text) {
     case dao::dbDate: {
         if (t.isEmpty()) break;
         const auto d = platform::text::datumZeitAusText(t);
-        if (!d) return ablehnen("Bitte nur Datum im Format tt.mm.jjjj eingeben!  ", " Datums-Feld! ");
+        if (!d) return ablehnen(core::Datumshinweis(), core::Datumshinweis_titel());
         z.wert = *d;
         break;
     }
