@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "platform/mailstore/MailStore.h"
-#include "platform/text/Ansi.h"
+#include "platform/mailstore/Zeichensatz.h"
 
 namespace platform::mailstore {
 
@@ -32,12 +32,7 @@ QByteArray quotedPrintable(const QByteArray& s) {
 }
 
 QString dekodieren(const QByteArray& roh, const QByteArray& charset) {
-    const QByteArray cs = charset.toLower();
-    if (cs == "iso-8859-1" || cs == "windows-1252" || cs == "latin1") return text::fromAnsi(roh);
-    if (!cs.isEmpty() && cs != "utf-8") {
-        QStringDecoder dec(cs.constData());
-        if (dec.isValid()) return dec.decode(roh);
-    }
+    if (auto s = inZeichensatz(roh, charset)) return *s;
     return QString::fromUtf8(roh);
 }
 

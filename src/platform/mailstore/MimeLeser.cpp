@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/mailstore/MailStore.h"
+#include "platform/mailstore/Zeichensatz.h"
 #include "platform/text/Ansi.h"
 
 namespace platform::mailstore::detail {
@@ -289,11 +290,7 @@ QString text(GMimePart* teil, GMimeStream* mail) {
     const QByteArray roh = inhalt(teil, mail);
     const char* cs = g_mime_object_get_content_type_parameter(GMIME_OBJECT(teil), "charset");
     if (cs && *cs) {
-        const QByteArray name = QByteArray(cs).trimmed().toLower();
-        if (name == "iso-8859-1" || name == "windows-1252" || name == "us-ascii" || name == "latin1")
-            return platform::text::fromAnsi(roh);
-        QStringDecoder dec(name.constData());
-        if (dec.isValid()) return dec.decode(roh);
+        if (auto s = inZeichensatz(roh, QByteArray(cs))) return *s;
         if (char* t = g_mime_text_part_get_text(GMIME_TEXT_PART(teil))) {
             const QString s = QString::fromUtf8(t);
             g_free(t);
