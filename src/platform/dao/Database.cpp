@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLoggingCategory>
 #include <QSet>
 #include <QUrl>
 #include <algorithm>
@@ -19,8 +18,7 @@
 #include <mutex>
 
 #include "platform/dao/detail/Impl.h"
-
-Q_LOGGING_CATEGORY(lcDatenbank, "belegarium.dao")
+#include "platform/log/Kategorien.h"
 
 namespace platform::dao {
 

@@ -26,8 +26,6 @@
 
 #include "platform/text/Error.h"
 
-Q_LOGGING_CATEGORY(belegariumLog, "belegarium", QtInfoMsg)
-
 namespace platform::log {
 
 namespace {

@@ -8,11 +8,10 @@
 //
 //   qCInfo(belegariumLog) << "Archiv" << name << "nicht gefunden";
 //   catch (const platform::Error&) { platform::log::verschluckt("Fensterplatz lesen"); }
-#include <QLoggingCategory>
 #include <QString>
 #include <source_location>
 
-Q_DECLARE_LOGGING_CATEGORY(belegariumLog)
+#include "platform/log/Kategorien.h"
 
 namespace platform::log {
 

@@ -29,7 +29,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QLoggingCategory>
 #include <QSet>
 #include <cerrno>
 #include <chrono>
@@ -39,8 +38,7 @@
 #include <thread>
 
 #include "platform/dao/detail/Impl.h"
-
-Q_LOGGING_CATEGORY(lcSperren, "belegarium.dao.sperren")
+#include "platform/log/Kategorien.h"
 
 namespace platform::dao::detail {
 
