@@ -35,6 +35,7 @@
 #include "quickarchive/Flinkor.h"
 #include "search/Suchen.h"
 #include "search/Trefferliste.h"
+#include "support/MdiFenster.h"
 #include "viewer/Annotation.h"
 #include "viewer/BildViewer.h"
 #include "viewer/Fensteranmeldung.h"
@@ -164,10 +165,7 @@ protected:
     }
     template <class T>
     QList<T*> fenster() const {
-        QList<T*> r;
-        for (QMdiSubWindow* s : mdi->mdiArea()->subWindowList())
-            if (auto* w = qobject_cast<T*>(s->widget())) r << w;
-        return r;
+        return testhilfe::fensterIn<T>(mdi->mdiArea());
     }
     static void menue(viewer::BildViewer* v, const QString& eintrag) {
         QMenu* m = v->knopf(16)->menu();

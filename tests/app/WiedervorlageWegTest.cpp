@@ -23,6 +23,7 @@
 #include "platform/imaging/BildControl.h"
 #include "search/Fensteranmeldung.h"
 #include "search/frmWiedervorlage.h"
+#include "support/MdiFenster.h"
 #include "viewer/BildViewer.h"
 #include "viewer/Fensteranmeldung.h"
 
@@ -57,10 +58,7 @@ protected:
     }
     template <class T>
     QList<T*> fenster() const {
-        QList<T*> r;
-        for (QMdiSubWindow* s : mdi->mdiArea()->subWindowList())
-            if (auto* w = qobject_cast<T*>(s->widget())) r << w;
-        return r;
+        return testhilfe::fensterIn<T>(mdi->mdiArea());
     }
     static void waehle(search::frmWiedervorlage* f, const QString& stichwort) {
         platform::grid::DataGrid* g = f->grid();

@@ -28,6 +28,7 @@
 #include "platform/text/Texte.h"
 #include "platform/text/Vb.h"
 #include "platform/ui/Ui.h"
+#include "support/Vorschlagsordner.h"
 
 namespace dao = platform::dao;
 using namespace archives;
@@ -181,13 +182,8 @@ TEST_F(ErstellenTest, DialogOhneAssistentUndNavigationZurueck) {
 // branch unfolded and the folder chosen in view, also once the folders
 // beside it have been read (here a hundred before it), not the root's.
 TEST_F(ErstellenTest, OrdnerbaumOeffnetAmVorgeschlagenenOrdner) {
-    QTemporaryDir eltern;
-    for (int i = 0; i < 100; ++i) ASSERT_TRUE(QDir(eltern.path()).mkdir(QStringLiteral("a%1").arg(i, 3, 10, QLatin1Char('0'))));
-    const QString vorschlag = eltern.filePath(QStringLiteral("zz_programm"));
-    ASSERT_TRUE(QDir().mkpath(vorschlag));
-    const QByteArray heimVorher = qgetenv("BELEGARIUM_HOME");
-    qputenv("BELEGARIUM_HOME", QFile::encodeName(vorschlag));
-    ASSERT_EQ(core::programmordner(), vorschlag);
+    testhilfe::Vorschlagsordner o;
+    ASSERT_NO_FATAL_FAILURE(o.anlegen());
     for (bool assistent : {false, true}) {
         SCOPED_TRACE(assistent ? "ErstellenWIZ" : "Erstellen");
         std::unique_ptr<ErstellenBasis> d;
@@ -195,21 +191,8 @@ TEST_F(ErstellenTest, OrdnerbaumOeffnetAmVorgeschlagenenOrdner) {
         else d = std::make_unique<Erstellen>();
         d->show();
         if (assistent) klicke(d.get(), QStringLiteral("xpButton8"));  // "Speicherort bestimmen"
-        auto* tree = finde<QTreeView>(d.get(), QStringLiteral("Dir1"));
-        ASSERT_TRUE(tree->isVisible());
-        auto* m = static_cast<QFileSystemModel*>(tree->model());
-        // The folders beside the proposed one are read on the model's own thread.
-        const QModelIndex ordner = m->index(eltern.path());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return m->rowCount(ordner) == 101; }));
-        const QModelIndex i = tree->currentIndex();
-        EXPECT_EQ(m->filePath(i), vorschlag);
-        for (QModelIndex p = i.parent(); p.isValid(); p = p.parent())
-            EXPECT_TRUE(tree->isExpanded(p)) << m->filePath(p).toStdString();
-        // Row 101 of its folder: in view only when the tree was brought there.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return tree->viewport()->rect().contains(tree->visualRect(i)); }));
-        EXPECT_EQ(finde<QPlainTextEdit>(d.get(), QStringLiteral("Text2"))->toPlainText(), vorschlag);
+        ASSERT_NO_FATAL_FAILURE(o.pruefen(d.get(), QStringLiteral("Dir1")));
     }
-    qputenv("BELEGARIUM_HOME", heimVorher);
 }
 
 // The field list shows each type whole, "Währung" the longest, also while

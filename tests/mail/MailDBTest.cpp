@@ -19,6 +19,7 @@
 #include "mail/Mailarchiv.h"
 #include "platform/dao/Dao.h"
 #include "platform/ui/Ui.h"
+#include "support/Vorschlagsordner.h"
 
 namespace dao = platform::dao;
 using namespace platform::ui;
@@ -199,32 +200,14 @@ TEST(MailDBTest, AbbruchLegtNichtsAn) {
 // it), not at the root.
 TEST(MailDBTest, OrdnerbaumOeffnetAmVorgeschlagenenOrdner) {
     testarchiv::Installation inst;
-    QTemporaryDir eltern;
-    for (int i = 0; i < 100; ++i)
-        ASSERT_TRUE(QDir(eltern.path()).mkdir(QStringLiteral("a%1").arg(i, 3, 10, QLatin1Char('0'))));
-    const QString vorschlag = eltern.filePath(QStringLiteral("zz_programm"));
-    ASSERT_TRUE(QDir().mkpath(vorschlag));
-    const QByteArray heimVorher = qgetenv("BELEGARIUM_HOME");
-    qputenv("BELEGARIUM_HOME", QFile::encodeName(vorschlag));
-    ASSERT_EQ(core::programmordner(), vorschlag);
+    testhilfe::Vorschlagsordner o;
+    ASSERT_NO_FATAL_FAILURE(o.anlegen());
     {
         mail::MailDB dlg;
         dlg.show();
-        auto* tree = finde<QTreeView>(&dlg, QStringLiteral("ExplorerTreeView1"));
-        ASSERT_TRUE(tree->isVisible());
-        auto* m = static_cast<QFileSystemModel*>(tree->model());
-        const QModelIndex ordner = m->index(eltern.path());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return m->rowCount(ordner) == 101; }));
-        const QModelIndex i = tree->currentIndex();
-        EXPECT_EQ(m->filePath(i), vorschlag);
-        for (QModelIndex p = i.parent(); p.isValid(); p = p.parent())
-            EXPECT_TRUE(tree->isExpanded(p)) << m->filePath(p).toStdString();
-        // Row 101 of its folder: in view only when the tree was brought there.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return tree->viewport()->rect().contains(tree->visualRect(i)); }));
-        EXPECT_EQ(finde<QPlainTextEdit>(&dlg, QStringLiteral("Text2"))->toPlainText(), vorschlag);
+        ASSERT_NO_FATAL_FAILURE(o.pruefen(&dlg, QStringLiteral("ExplorerTreeView1")));
         dlg.grab().save(QStringLiteral("/tmp/maildb_baum.png"));
     }
-    qputenv("BELEGARIUM_HOME", heimVorher);
 }
 
 TEST(MailDBTest, OrdnerAusDemOrdnerdialog) {

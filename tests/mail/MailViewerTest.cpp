@@ -37,6 +37,7 @@
 #include "search/Suchabfrage.h"
 #include "search/Trefferliste.h"
 #include "search/Trefferpanel.h"
+#include "support/Trefferflaeche.h"
 #include "platform/dao/detail/Impl.h"
 #include "platform/documents/HtmlAnsicht.h"
 #include "platform/grid/DataGrid.h"
@@ -685,12 +686,7 @@ TEST(FenstermanagerMailPlatz, ViewerNebenDenTrefferzeilenUndKnoepfen) {
     core::globMaxTreffer = 0;
     archives::globAenderungsmodus = false;
     mainwindow::frmMDI* mdi = mainwindow::frmMDI_instanz();
-    mdi->showNormal();
-    mdi->resize(1200, 900);
-    if (QWidget* angedockt = search::Picture2()) angedockt->hide();
-    mdi->show();
-    mdi->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(mdi));
+    ASSERT_NO_FATAL_FAILURE(testhilfe::arbeitsflaecheBereiten(mdi));
     const QString sql = QStringLiteral("SELECT * FROM Archivdaten ORDER BY ID");
     search::Suchauftrag_setzen({sql, sql, {}, false});
     search::Trefferliste* t = search::Trefferliste_laden();
@@ -700,24 +696,10 @@ TEST(FenstermanagerMailPlatz, ViewerNebenDenTrefferzeilenUndKnoepfen) {
     ASSERT_EQ(t->grid()->Rows(), 4);
 
     QWidget* flaeche = mdi->mdiArea()->viewport();
-    QTableView* tabelle = t->grid()->view();
-    QList<QRect> frei;
-    frei << QRect(tabelle->horizontalHeader()->mapTo(flaeche, QPoint(0, 0)),
-                  QSize(tabelle->horizontalHeader()->length(), tabelle->horizontalHeader()->height()));
-    const QAbstractItemModel* m = tabelle->model();
-    for (int z = 0; z < m->rowCount(); ++z)
-        for (int c = 0; c < m->columnCount(); ++c) {
-            if (tabelle->isColumnHidden(c)) continue;
-            const QRect zelle = tabelle->visualRect(m->index(z, c)) & tabelle->viewport()->rect();
-            if (!zelle.isEmpty()) frei << QRect(tabelle->viewport()->mapTo(flaeche, zelle.topLeft()), zelle.size());
-        }
-    int knoepfe = 0;
-    for (const QPushButton* k : t->findChildren<QPushButton*>())
-        if (k->isVisibleTo(t)) {
-            frei << QRect(k->mapTo(flaeche, QPoint(0, 0)), k->size());
-            ++knoepfe;
-        }
-    ASSERT_GE(knoepfe, 3);
+    QList<QRect> frei = testhilfe::gelesenAufDerListe(t, flaeche);
+    const QList<QRect> knoepfe = testhilfe::knoepfeDerListe(t, flaeche);
+    frei << knoepfe;
+    ASSERT_GE(knoepfe.size(), 3);
 
     t->grid()->setRow(1);
     klicke(t, QStringLiteral("xpButton2"));

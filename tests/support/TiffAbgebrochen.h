@@ -1,5 +1,8 @@
 #pragma once
 // Damaged TIFF pages made in the test.
+#include <gtest/gtest.h>
+
+#include <QByteArray>
 #include <QFile>
 #include <QString>
 #include <cstdint>
@@ -30,6 +33,29 @@ inline bool tiffAbgebrochen(const QString& pfad, int w, int h, int zeilen, uint1
     gut = gut && TIFFWriteDirectory(t);
     TIFFClose(t);
     return gut;
+}
+
+// A w x h RGB page whose rows per strip claim more rows than its height
+// while its one strip holds only `zeilen` of them (each byte `wert`);
+// `danach` follows the file, bytes a reader must not show as the page.
+// Call it in ASSERT_NO_FATAL_FAILURE.
+inline void tiffKurzerStreifen(const QString& pfad, int w, int h, int zeilen, uint8_t wert, const QByteArray& danach) {
+    TIFF* t = TIFFOpen(QFile::encodeName(pfad).constData(), "w");
+    ASSERT_NE(t, nullptr);
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, uint32_t(w));
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, uint32_t(h));
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, uint16_t(8));
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, uint16_t(3));
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, uint32_t(0x7FFFFFFF));
+    std::vector<uint8_t> streifen(size_t(w) * 3 * size_t(zeilen), wert);
+    ASSERT_GE(TIFFWriteRawStrip(t, 0, streifen.data(), tmsize_t(streifen.size())), 0);
+    ASSERT_TRUE(TIFFWriteDirectory(t));
+    TIFFClose(t);
+    QFile f(pfad);
+    ASSERT_TRUE(f.open(QIODevice::Append));
+    f.write(danach);
 }
 
 }  // namespace testhilfe

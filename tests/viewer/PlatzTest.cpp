@@ -21,6 +21,7 @@
 #include "search/Trefferliste.h"
 #include "search/Trefferpanel.h"
 #include "support/TestSupport.h"
+#include "support/Trefferflaeche.h"
 #include "viewer/Annotation.h"
 #include "viewer/Haftnotiz.h"
 
@@ -41,13 +42,7 @@ protected:
         archives::globAenderungsmodus = false;
         viewer::globNeueAnnotation = false;
         mdi = mainwindow::frmMDI_instanz();
-        // A work area with room for a cascade, whatever an earlier test left.
-        mdi->showNormal();
-        mdi->resize(1200, 900);
-        if (QWidget* angedockt = search::Picture2()) angedockt->hide();
-        mdi->show();
-        mdi->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(mdi));
+        ASSERT_NO_FATAL_FAILURE(testhilfe::arbeitsflaecheBereiten(mdi));
     }
     void TearDown() override {
         viewer::globNeueAnnotation = false;
@@ -74,25 +69,13 @@ protected:
     }
     // What a user reads of the list: the captions and the cells of its rows.
     QRect gelesen(search::Trefferliste* t) const {
-        QTableView* v = t->grid()->view();
-        QRect r(v->horizontalHeader()->mapTo(mdi->mdiArea()->viewport(), QPoint(0, 0)),
-                QSize(v->horizontalHeader()->length(), v->horizontalHeader()->height()));
-        const QAbstractItemModel* m = v->model();
-        for (int z = 0; z < m->rowCount(); ++z)
-            for (int c = 0; c < m->columnCount(); ++c) {
-                if (v->isColumnHidden(c)) continue;
-                const QRect zelle = v->visualRect(m->index(z, c)) & v->viewport()->rect();
-                if (!zelle.isEmpty())
-                    r |= QRect(v->viewport()->mapTo(mdi->mdiArea()->viewport(), zelle.topLeft()), zelle.size());
-            }
+        QRect r;
+        for (const QRect& teil : testhilfe::gelesenAufDerListe(t, mdi->mdiArea()->viewport())) r |= teil;
         return r;
     }
     // The list's buttons a user clicks, each in the work area.
     QList<QRect> knoepfe(search::Trefferliste* t) const {
-        QList<QRect> r;
-        for (const QPushButton* k : t->findChildren<QPushButton*>())
-            if (k->isVisibleTo(t)) r << QRect(k->mapTo(mdi->mdiArea()->viewport(), QPoint(0, 0)), k->size());
-        return r;
+        return testhilfe::knoepfeDerListe(t, mdi->mdiArea()->viewport());
     }
     mainwindow::frmMDI* mdi = nullptr;
 };

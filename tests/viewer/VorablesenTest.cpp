@@ -245,24 +245,8 @@ TEST_F(ViewerVorab, BeschaedigteDateiWieDieDateiSelbst) {
 // is, whoever stored it.
 TEST_F(ViewerVorab, BeschaedigtesJpegGezeigtUndGenannt) {
     const QString tiffPfad = inst.datei(QStringLiteral("streifen.tif"));
-    {
-        TIFF* t = TIFFOpen(QFile::encodeName(tiffPfad).constData(), "w");
-        ASSERT_NE(t, nullptr);
-        TIFFSetField(t, TIFFTAG_IMAGEWIDTH, uint32_t(400));
-        TIFFSetField(t, TIFFTAG_IMAGELENGTH, uint32_t(300));
-        TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, uint16_t(8));
-        TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, uint16_t(3));
-        TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-        TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, uint32_t(0x7FFFFFFF));
-        std::vector<uint8_t> zeilen(400 * 3 * 40, 90);
-        ASSERT_GE(TIFFWriteRawStrip(t, 0, zeilen.data(), tmsize_t(zeilen.size())), 0);
-        ASSERT_TRUE(TIFFWriteDirectory(t));
-        TIFFClose(t);
-        QFile f(tiffPfad);
-        ASSERT_TRUE(f.open(QIODevice::Append));
-        f.write(QByteArray(400 * 3 * 300, '\x5A'));
-    }
+    ASSERT_NO_FATAL_FAILURE(
+        testhilfe::tiffKurzerStreifen(tiffPfad, 400, 300, 40, 90, QByteArray(400 * 3 * 300, '\x5A')));
     QString tiffText;
     try {
         platform::imaging::ladeSeite(tiffPfad);

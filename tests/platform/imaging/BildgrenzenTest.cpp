@@ -15,6 +15,7 @@
 #include "support/JpegVarianten.h"
 #include "support/PngVarianten.h"
 #include "support/TestSupport.h"
+#include "support/TiffAbgebrochen.h"
 #include "platform/imaging/Bilddatei.h"
 #include "platform/imaging/Miniaturen.h"
 #include "platform/text/Error.h"
@@ -233,25 +234,10 @@ TEST(Bilddatei, StreifenMitZuWenigBytenWieAusDerDatei) {
     QTemporaryDir dir;
     const QString pfad = dir.filePath("seite.tif");
     {
-        TIFF* t = TIFFOpen(QFile::encodeName(pfad).constData(), "w");
-        ASSERT_NE(t, nullptr);
-        TIFFSetField(t, TIFFTAG_IMAGEWIDTH, uint32_t(64));
-        TIFFSetField(t, TIFFTAG_IMAGELENGTH, uint32_t(48));
-        TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, uint16_t(8));
-        TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, uint16_t(3));
-        TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-        TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, uint32_t(0x7FFFFFFF));
         // The one strip holds 8 of the 48 rows; coloured bytes follow it.
-        std::vector<uint8_t> zeilen(64 * 3 * 8, 200);
-        ASSERT_GE(TIFFWriteRawStrip(t, 0, zeilen.data(), tmsize_t(zeilen.size())), 0);
-        ASSERT_TRUE(TIFFWriteDirectory(t));
-        TIFFClose(t);
-        QFile f(pfad);
-        ASSERT_TRUE(f.open(QIODevice::Append));
         QByteArray rauschen(64 * 3 * 48, '\0');
         for (qsizetype i = 0; i < rauschen.size(); ++i) rauschen[i] = char((i * 37) % 251);
-        f.write(rauschen);
+        ASSERT_NO_FATAL_FAILURE(testhilfe::tiffKurzerStreifen(pfad, 64, 48, 8, 200, rauschen));
     }
     const QByteArray bytes = testhilfe::lies(pfad);
     QString ausDatei, ausQuelle;
