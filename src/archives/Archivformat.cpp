@@ -377,7 +377,9 @@ struct Anhaenge {
 };
 
 // A page into the external store, failing by its cause (a full disk, no
-// permission); a partial copy is removed.
+// permission); a partial copy is removed. The engine sees none of it: the
+// save tells those waiting in the queue that it moves on, so that a large
+// page on a slow disk does not get them refused.
 void ablageKopieren(const QString& quelle, const QString& ziel) {
     const int q = ::open(QFile::encodeName(quelle).constData(), O_RDONLY | O_CLOEXEC);
     if (q < 0) throw platform::dateifehler(errno);
@@ -401,10 +403,12 @@ void ablageKopieren(const QString& quelle, const QString& ziel) {
             if (w < 0 && errno == EINTR) continue;
             if (w < 0) fehler = errno;
             else weg += w;
+            dao::speichernGehtVoran();
         }
         if (fehler) break;
     }
     if (fehler == 0 && ::fsync(z) != 0) fehler = errno;
+    dao::speichernGehtVoran();
     if (::close(z) != 0 && fehler == 0) fehler = errno;
     ::close(q);
     if (fehler) {

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 #include <csignal>
 #include <memory>
@@ -188,6 +189,51 @@ TEST_F(ErfassungMehrplatz, LangsamesSpeichernWirdAbgewartet) {
     for (auto& k : andere) {
         EXPECT_EQ(k->ende(), 0);
         EXPECT_EQ(k->fehler(), QStringList{});
+    }
+}
+
+// A save into an external store whose copying of the pages (work the
+// engine does not see) takes many times the queue's bound on a slow disk:
+// the others wait as long as it copies, and all go through with their pages.
+TEST_F(ErfassungMehrplatz, LangsamesKopierenInDenExternenSpeicherWirdAbgewartet) {
+    const QString ablage = inst_.pfad() + "/Ablage";
+    ASSERT_TRUE(QDir().mkpath(ablage));
+    const QStringList extern_{QStringLiteral("ARCHIVKIND_ABLAGE=") + ablage,
+                              QStringLiteral("ARCHIVKIND_WARTESCHLANGE=2000"), QStringLiteral("ARCHIVKIND_WARTEN=2000")};
+    std::vector<std::unique_ptr<testhilfe::Archivkind>> andere;
+    for (int i = 0; i < 3; ++i)
+        andere.push_back(std::make_unique<testhilfe::Archivkind>(QStringList{"offen", datei_}, kKennwort, extern_));
+    for (auto& k : andere) ASSERT_EQ(k->warteAuf("bereit"), "bereit");
+    // Two pages of 4 MB, copied in pieces of 64 kB, each write into the
+    // store 50 ms late: each page takes three seconds and more.
+    testhilfe::Archivkind langsam({"mitten", datei_}, kKennwort,
+                                  QStringList(extern_)
+                                      << QStringLiteral("ARCHIVKIND_SEITE=%1").arg(4 * 1024 * 1024)
+                                      << QStringLiteral("LD_PRELOAD=") + QStringLiteral(BELEGARIUM_DATEISYSTEM)
+                                      << QStringLiteral("DATEISYSTEM_LANGSAM_IN=") + ablage
+                                      << QStringLiteral("DATEISYSTEM_LANGSAM_MS=50"));
+    ASSERT_EQ(langsam.warteAuf("mitten", 60000), "mitten");
+    langsam.schreibe("weiter");
+    for (auto& k : andere) k->schreibe("los");
+    EXPECT_EQ(langsam.ende(300000), 0);
+    EXPECT_EQ(langsam.fehler(), QStringList{});
+    QList<long> ids = langsam.ids();
+    for (auto& k : andere) {
+        EXPECT_EQ(k->ende(), 0);
+        EXPECT_EQ(k->fehler(), QStringList{});
+        ids += k->ids();
+    }
+    ASSERT_EQ(ids.size(), 4);
+    dao::Database daten = dao::openDatabase(ordner_ + "/DATEN.DAT", kKennwort);
+    for (long id : ids) {
+        SCOPED_TRACE(id);
+        dao::Recordset rs = daten.openRecordset("SELECT Count(*) FROM Dokumente WHERE SuchID = ?", dao::dbOpenSnapshot,
+                                                {static_cast<qlonglong>(id)});
+        EXPECT_EQ(rs.value(0).toLongLong(), 2);
+        for (int seite : {1, 2})
+            EXPECT_GT(QFileInfo(QStringLiteral("%1/MEHRPLATZ/%2/%3-%4.STP").arg(ablage).arg(id / 1000 + 1).arg(id).arg(seite))
+                          .size(),
+                      0);
     }
 }
 

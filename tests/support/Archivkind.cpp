@@ -14,9 +14,11 @@
 // signal for it is ignored), ARCHIVKIND_WARTEN how long (ms) it waits for
 // another program's work on the whole file before giving up,
 // ARCHIVKIND_WARTESCHLANGE the bound (ms) of its wait in the writers' queue,
-// ARCHIVKIND_DROSSEL a pause (ms) before each write to a file (a slow disk),
-// and with ARCHIVKIND_DAUER set each save is followed by "dauer <ms>", the
-// time it took.
+// ARCHIVKIND_DROSSEL a pause (ms) before each write to a database file (a
+// slow disk),
+// with ARCHIVKIND_DAUER set each save is followed by "dauer <ms>", the
+// time it took, and ARCHIVKIND_ABLAGE (a folder) makes the archive one with
+// an external store there: the pages are filed as files into it.
 //
 //   archivkind speichern DB ANZAHL [STARTDATEI]
 //       ANZAHL saves on one kept connection (the capture form's way), once
@@ -72,6 +74,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QThread>
 #include <cstdio>
 #include <cstring>
@@ -112,6 +115,25 @@ QList<QByteArray> seiten(int i) {
     const int groesse = qEnvironmentVariableIntValue("ARCHIVKIND_SEITE");
     if (groesse > 0) return {QByteArray(groesse, char('a' + i % 26)), QByteArray(groesse, char('A' + i % 26))};
     return {QByteArray(3000, char('a' + i % 26)), QByteArray(5000, char('A' + i % 26))};
+}
+
+// One record as the capture form files it; into an external store the
+// pages go as files.
+long satzSpeichern(archives::Archivverbindung& v, const archives::Archivort& ort, const QString& kennwort, int i,
+                   const std::function<void(int)>& pruefpunkt = {}) {
+    if (ort.datenbanktyp != QLatin1String("Extern"))
+        return capture::Erfassung_speichern(v, ort, kennwort, satz(i), seiten(i), std::nullopt, pruefpunkt);
+    static QTemporaryDir ablage;
+    QStringList dateien;
+    const QList<QByteArray> s = seiten(i);
+    for (int n = 0; n < s.size(); ++n) {
+        QFile f(ablage.filePath(QStringLiteral("seite%1").arg(n)));
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(s[n]) != s[n].size())
+            throw platform::Error(75, QStringLiteral("Fehler beim Zugriff auf Pfad/Datei"));
+        dateien << f.fileName();
+    }
+    return archives::Dateien_speichern(v, ort, kennwort, satz(i), dateien,
+                                       capture::Speicherzusatz_fuer(std::nullopt, pruefpunkt, std::nullopt));
 }
 
 // Becomes the desk's own user before anything else runs.
@@ -249,7 +271,7 @@ int speichernSchleife(archives::Archivverbindung& v, const archives::Archivort& 
         uhr.start();
         try {
             if (jedesMalNeu) v.schliessen();
-            const long id = capture::Erfassung_speichern(v, ort, kennwort, satz(i), seiten(i));
+            const long id = satzSpeichern(v, ort, kennwort, i);
             sage(QStringLiteral("ok %1").arg(id));
         } catch (const platform::Error& e) {
             ++fehler;
@@ -281,6 +303,10 @@ int main(int argc, char** argv) {
     ort.dbDatei = QString::fromLocal8Bit(argv[2]);
     ort.dbName = QFileInfo(ort.dbDatei).completeBaseName();
     ort.datenbanktyp = QStringLiteral("Normal");
+    if (const QString ablage = qEnvironmentVariable("ARCHIVKIND_ABLAGE"); !ablage.isEmpty()) {
+        ort.datenbanktyp = QStringLiteral("Extern");
+        ort.ablageLaufwerk = ablage;
+    }
     const QString kennwort = qEnvironmentVariable("ARCHIVKIND_KENNWORT");
     vfsEinsetzen(modus == "sterben" && argc > 3 ? argv[3] : "");
     if (const int warten = qEnvironmentVariableIntValue("ARCHIVKIND_WARTEN"); warten > 0)
@@ -305,7 +331,7 @@ int main(int argc, char** argv) {
             return speichernSchleife(v, ort, kennwort, 1, false);
         }
         if (modus == "mitten") {
-            const long id = capture::Erfassung_speichern(v, ort, kennwort, satz(0), seiten(0), std::nullopt, [](int s) {
+            const long id = satzSpeichern(v, ort, kennwort, 0, [](int s) {
                 if (s != 1) return;
                 sage(QStringLiteral("mitten"));
                 zeileAbwarten();

@@ -2,6 +2,8 @@
 // what a test needs. DATEISYSTEM_OHNE_SPERREN=1: every lock call fails with
 // ENOLCK, as where locks do not work. DATEISYSTEM_VOLL_AB=N: a write that
 // would reach past byte N of a file fails with ENOSPC, as on a full disk.
+// DATEISYSTEM_LANGSAM_IN=FOLDER with DATEISYSTEM_LANGSAM_MS=N: each write()
+// to a file below FOLDER comes N ms late, as on a slow disk.
 // Everything else goes to the C library.
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -10,7 +12,9 @@
 
 #include <cerrno>
 #include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -32,6 +36,24 @@ long long vollAb() {
         return v ? std::atoll(v) : -1LL;
     }();
     return ab;
+}
+
+// The pause before a write to this handle: 0 unless its file lies below the
+// slow folder.
+unsigned langsam(int fd) {
+    static const char* ordner = std::getenv("DATEISYSTEM_LANGSAM_IN");
+    static const long ms = [] {
+        const char* v = std::getenv("DATEISYSTEM_LANGSAM_MS");
+        return v ? std::atol(v) : 0L;
+    }();
+    if (!ordner || !*ordner || ms <= 0) return 0;
+    char verweis[64], pfad[4096];
+    std::snprintf(verweis, sizeof verweis, "/proc/self/fd/%d", fd);
+    const ssize_t n = readlink(verweis, pfad, sizeof pfad - 1);
+    if (n <= 0) return 0;
+    pfad[n] = 0;
+    const size_t l = std::strlen(ordner);
+    return std::strncmp(pfad, ordner, l) == 0 && pfad[l] == '/' ? static_cast<unsigned>(ms) : 0;
 }
 
 bool sperrbefehl(int befehl) {
@@ -81,6 +103,7 @@ extern "C" ssize_t pwrite64(int fd, const void* b, size_t n, off_t wo) { return 
 // The engine may also seek and write.
 extern "C" ssize_t write(int fd, const void* b, size_t n) {
     static const Write echt = reinterpret_cast<Write>(dlsym(RTLD_NEXT, "write"));
+    if (const unsigned ms = langsam(fd)) usleep(ms * 1000);
     struct stat st {};
     if (vollAb() >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
         const off_t wo = lseek(fd, 0, SEEK_CUR);

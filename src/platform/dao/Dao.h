@@ -366,6 +366,10 @@ void setBusyTimeout(int milliseconds);
 // How long a write waits in the writers' queue for the one being served
 // (at least the busy timeout): as long as the queue moves, it waits on.
 void setWarteschlangenzeit(int milliseconds);
+// Work of a write that the engine does not see (files copied into an
+// external store inside the save's transaction): those waiting in the
+// writers' queue see that it moves on. Cheap; called as the work moves.
+void speichernGehtVoran();
 
 // Closes the recordsets, then the databases, that `owner` opened on the
 // calling thread.

@@ -329,6 +329,7 @@ void warteschlangeAufgegeben(const QString& canonical, int grund, int busyMs) {
 
 namespace platform::dao {
 void setWarteschlangenzeit(int milliseconds) { detail::warteschlangeMs = milliseconds; }
+void speichernGehtVoran() { detail::fortschrittMelden(); }
 void setWartebegleiter(std::function<void(const Warten&)> b) {
     std::lock_guard g(detail::begleiterMutex);
     detail::begleiter = std::move(b);
