@@ -474,7 +474,7 @@ int main(int argc, char** argv) {
                 "at its peak until its larger copy was in, Bilder: MB of the pictures it then holds, shown and "
                 "larger copy)\n");
     app.removeEventFilter(&w);
-    core::globUebergabeNr = 9;
+    core::globProgrammende.globUebergabeNr = 9;
     mainwindow::frmMDI_entladen();
     return 0;
 }

@@ -281,7 +281,7 @@ int main(int argc, char** argv) {
     }
     sqlite3_close(plain);
     millionen(ordner.path(), kennwort, laeufe);
-    core::globUebergabeNr = 9;
+    core::globProgrammende.globUebergabeNr = 9;
     mainwindow::frmMDI_entladen();
     return 0;
 }

@@ -250,7 +250,7 @@ bool Bildanzeige::Eingabehilfen_Ereignis(QObject* o, QEvent* e) {
         if (!sevCheck5_->isChecked() || m->buttons() == Qt::NoButton ||
             (m->position().toPoint() - ziehStart_).manhattanLength() < QApplication::startDragDistance())
             return false;
-        core::globUebergabeNr = i;
+        globFeldwahl.globUebergabeNr = i;
         auto* drag = new QDrag(box);
         auto* daten = new QMimeData;
         daten->setData(kFeldtextMime, box->text().toUtf8());
@@ -292,7 +292,7 @@ bool Bildanzeige::Text1_KeyPress(int index, int k) {
         kalender_->move(std::max(0, std::min(box->x(), rechts)), box->y() + px(450));
         if (inhalt_->height() < kalender_->geometry().bottom() + 1)
             inhalt_->resize(inhalt_->width(), kalender_->geometry().bottom() + 1);
-        core::globUebergabeNr = index;
+        globFeldwahl.globUebergabeNr = index;
         kalender_->show();
         kalender_->raise();
         scroller1_->ensureWidgetVisible(kalender_, 0, 0);
@@ -405,7 +405,7 @@ void Bildanzeige::Kalender_DateClick(const QDate& tag) {
     core::globKalenderDatum = platform::text::datumText(tag);
     kalender_->hide();
     // The box may be gone since another archive was chosen.
-    const int i = int(core::globUebergabeNr);
+    const int i = int(globFeldwahl.globUebergabeNr);
     if (i < 1 || i >= text1_.size()) return;
     text1_[i]->setText(platform::text::datumText(tag));
     text1_[i]->setFocus();

@@ -12,4 +12,11 @@ namespace capture {
 // across documents and archives.
 inline QStringList globLetzteEingaben;
 
+// The index of the entry box that receives the calendar's date, or whose
+// text is being dragged onto the keyword.
+struct Feldwahl {
+    long globUebergabeNr = 0;
+};
+inline Feldwahl globFeldwahl;
+
 }  // namespace capture

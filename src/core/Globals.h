@@ -28,9 +28,18 @@ inline bool globIstBild = false;
 inline bool globIstFremdformat = false;
 inline bool globIstMultimedia = false;
 
-// Hand-over values between a dialog and its caller.
+// Hand-over values between a dialog and its caller. The hand-over number has
+// one type for each thing it carries, beside the windows that use it: the
+// quit code here, the mail to forward (mail::globWeiterleitung), the box a
+// calendar fills (capture::globFeldwahl, search::globKalenderziel).
 inline QString globUebergabe;
-inline long globUebergabeNr = 0;
+// The main window closes without the quit question when the number is 9
+// (set by the online update before it ends the program, 0 otherwise).
+struct Programmende {
+    static constexpr long ohneFrage = 9;
+    long globUebergabeNr = 0;
+};
+inline Programmende globProgrammende;
 inline QString globSchnelltext;
 inline QString globKalenderDatum;
 // The file the mailing dialog attaches: set by a viewer's mail command.

@@ -648,11 +648,11 @@ void MailViewer::xpButton9_Click() {
                QStringLiteral("User-Status"));
         return;
     }
-    core::globUebergabeNr = MailID;
-    globMailIstHTML = HTMLModus;
-    globMailViewerNummer = nummer_;
-    globMailBetreff = QStringLiteral("WG: ") + Text4->toPlainText();
-    globMailOrt = {dbDatei_, dbName_, datenbanktyp_, ablageLaufwerk_, schreibgeschuetzt_};
+    globWeiterleitung = {MailID,
+                         HTMLModus,
+                         nummer_,
+                         QStringLiteral("WG: ") + Text4->toPlainText(),
+                         {dbDatei_, dbName_, datenbanktyp_, ablageLaufwerk_, schreibgeschuetzt_}};
     core::Fenster_oeffnen(QStringLiteral("Mailversand2"));
 }
 

@@ -19,17 +19,21 @@ namespace mail {
 inline QDate globMaildatum;  // null: none picked yet
 inline int globBeachten = 0;
 
-// Hand-over of a mail viewer to the forwarding dialog ("Mailversand2"):
-// the mail's ID goes in core::globUebergabeNr, these beside it.
-inline bool globMailIstHTML = false;
-inline long globMailViewerNummer = 0;
-inline QString globMailBetreff;  // the subject as the viewer shows it
-// The archive of that mail, as its viewer keeps it.
+// The archive of a mail, as its viewer keeps it.
 struct Mailort {
     QString dbDatei, dbName, datenbanktyp, ablageLaufwerk;
     bool schreibgeschuetzt = false;
 };
-inline Mailort globMailOrt;
+// Hand-over of a mail viewer to the forwarding dialog ("Mailversand2"),
+// set before the dialog is opened.
+struct Weiterleitung {
+    long globUebergabeNr = 0;  // the mail's ID
+    bool globMailIstHTML = false;
+    long viewerNummer = 0;  // finds the viewer's body file in TEMP
+    QString betreff;        // "WG: " and the subject as the viewer shows it
+    Mailort ort;
+};
+inline Weiterleitung globWeiterleitung;
 
 struct Mailanlage {
     QString ort;                // the chosen place (folder)

@@ -376,14 +376,15 @@ void Mailversand::xpButton6_Click() {
 
 Mailversand2::Mailversand2(QWidget* parent) : Mailversandbasis(parent, 8895, 14415, 5460) {
     setObjectName(QStringLiteral("Mailversand2"));
-    id_ = core::globUebergabeNr;
-    html_ = globMailIstHTML;
-    nummer_ = globMailViewerNummer;
-    dbDatei_ = globMailOrt.dbDatei;
-    dbName_ = globMailOrt.dbName;
-    datenbanktyp_ = globMailOrt.datenbanktyp;
-    ablageLaufwerk_ = globMailOrt.ablageLaufwerk;
-    schreibgeschuetzt_ = globMailOrt.schreibgeschuetzt;
+    const Weiterleitung& w = globWeiterleitung;
+    id_ = w.globUebergabeNr;
+    html_ = w.globMailIstHTML;
+    nummer_ = w.viewerNummer;
+    dbDatei_ = w.ort.dbDatei;
+    dbName_ = w.ort.dbName;
+    datenbanktyp_ = w.ort.datenbanktyp;
+    ablageLaufwerk_ = w.ort.ablageLaufwerk;
+    schreibgeschuetzt_ = w.ort.schreibgeschuetzt;
 
     setzen(Picture1, 0, 0, 1935, 5475);
     Picture1->setPixmap(streifen(px(1935), px(5475)));
@@ -528,7 +529,7 @@ Mailversand* Mailversand_zeigen() {
 
 void Mailversand2_zeigen() {
     Mailversand2 dlg(mainwindow::frmMDI_instanz());
-    dlg.Text3->setText(globMailBetreff);
+    dlg.Text3->setText(globWeiterleitung.betreff);
     zeigeModal(dlg);
 }
 

@@ -915,7 +915,7 @@ void frmMDI::closeEvent(QCloseEvent* e) {
 }
 
 bool frmMDI::MDIForm_Unload() {
-    if (core::globUebergabeNr != 9 &&
+    if (core::globProgrammende.globUebergabeNr != core::Programmende::ohneFrage &&
         MsgBox(QStringLiteral("Wollen Sie das Programm beenden?"), vbExclamation | vbYesNo | vbDefaultButton1,
                QStringLiteral("Programmende")) != vbYes)
         return false;

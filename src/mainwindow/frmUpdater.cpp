@@ -438,12 +438,12 @@ void frmUpdater::Programm_pruefen(const QString& fehler, qint64 geladen, qint64 
         return;
     }
 
-    core::globUebergabeNr = 9;
+    core::globProgrammende.globUebergabeNr = core::Programmende::ohneFrage;
     MsgBox(QStringLiteral("Um die neue Version zu installieren, muss Vellura nun beendet werden."), vbInformation,
            QStringLiteral("Update installieren..."));
     // The installer gets the checked file as its one argument, never through a shell.
     if (!platform::shell::programmStarten(installer(), {updatedatei()})) {
-        core::globUebergabeNr = 0;
+        core::globProgrammende.globUebergabeNr = 0;
         MsgBox(QStringLiteral("Das Installationsprogramm %1 konnte nicht gestartet werden.\r\n"
                               "Die neue Version liegt geprüft in %2 bereit.")
                    .arg(installer(), updatedatei()),
@@ -480,7 +480,7 @@ void frmUpdater::cmdAbort_Click() {
 
 void frmUpdater::xpButton1_Click() {
     if (!txtProxy_->text().isEmpty()) core::Proxyeinstellungen_speichern(txtProxy_->text(), txtPort_->text());
-    core::globUebergabeNr = 0;
+    core::globProgrammende.globUebergabeNr = 0;
     if (FileDownload) FileDownload->AbortDownload();
     verlassen_ = true;
     accept();
@@ -488,7 +488,7 @@ void frmUpdater::xpButton1_Click() {
 
 void frmUpdater::closeEvent(QCloseEvent* e) {
     // Left only through "Update verlassen", or when the program ends.
-    if (verlassen_ || core::globUebergabeNr == 9) {
+    if (verlassen_ || core::globProgrammende.globUebergabeNr == core::Programmende::ohneFrage) {
         if (FileDownload) FileDownload->AbortDownload();
         e->accept();
     } else {

@@ -825,7 +825,7 @@ bool Flinkor::Text1_KeyPress(int index, QChar zeichen) {
         if (code == 'y') {
             QLineEdit* b = text1_[index];
             kalender_->move(b->x(), px(topTwips(b) + 450));
-            globUebergabeNr = static_cast<int16_t>(index);
+            globKalenderziel.globUebergabeNr = static_cast<int16_t>(index);
             kalender_->show();
             kalender_->raise();
             return false;
@@ -851,8 +851,9 @@ void Flinkor::Kalender_DateClick(const QDate& datum) {
     globKalenderDatum = datum;
     kalender_->hide();
     // The remembered box may be gone after another archive was chosen.
-    if (globUebergabeNr < 1 || globUebergabeNr >= text1_.size()) return;
-    QLineEdit* b = text1_[globUebergabeNr];
+    const int16_t i = globKalenderziel.globUebergabeNr;
+    if (i < 1 || i >= text1_.size()) return;
+    QLineEdit* b = text1_[i];
     b->setText(platform::text::datumText(datum));
     b->setFocus();
 }

@@ -20,7 +20,11 @@ namespace quickarchive {
 inline std::array<QString, 51> globFeldtypen;
 inline QString globDBName;
 inline QString globAblageLaufwerk;  // root of the external store, empty without
-inline int16_t globUebergabeNr = 0;  // the date box that opened the calendar
+// The date box that opened the calendar (its index).
+struct Kalenderziel {
+    int16_t globUebergabeNr = 0;
+};
+inline Kalenderziel globKalenderziel;
 inline QDate globKalenderDatum;
 
 // The prepared document: [Flinkor] Archivdatei, else ~/temp/Archivdatei.doc

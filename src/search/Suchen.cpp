@@ -493,7 +493,7 @@ bool Suchen::datumstaste(QLineEdit* box, QKeyEvent* k) {
     }
     if (c == u'y') {
         kalender_->move(box->x(), box->y() + twipsZuPixel(450));
-        core::globUebergabeNr = box == text3_ ? 1 : 2;
+        globKalenderziel.globUebergabeNr = box == text3_ ? 1 : 2;
         kalender_->show();
         kalender_->raise();
         return true;
@@ -507,7 +507,8 @@ void Suchen::kalenderGeklickt() {
     const QDate d = kalender_->selectedDate();
     core::globKalenderDatum = platform::text::datumText(d);
     kalender_->hide();
-    QLineEdit* ziel = core::globUebergabeNr == 1 ? text3_ : core::globUebergabeNr == 2 ? text4_ : nullptr;
+    const long nr = globKalenderziel.globUebergabeNr;
+    QLineEdit* ziel = nr == 1 ? text3_ : nr == 2 ? text4_ : nullptr;
     if (!ziel) return;
     ziel->setText(platform::text::datumText(d));
     ziel->setFocus();

@@ -18,6 +18,12 @@ class QScrollArea;
 
 namespace search {
 
+// The range box the calendar fills: 1 for Text3, 2 for Text4.
+struct Kalenderziel {
+    long globUebergabeNr = 0;
+};
+inline Kalenderziel globKalenderziel;
+
 class Suchen : public QWidget {
     Q_OBJECT
 public:

@@ -122,9 +122,9 @@ TEST(Erststart, FrischerOrdnerOhneMeldungBisZumTippDesTages) {
         EXPECT_GE(knopf(mdi, kKnoepfe[i])->x(), knopf(mdi, kKnoepfe[i - 1])->x() + knopf(mdi, kKnoepfe[i - 1])->width())
             << kKnoepfe[i];
 
-    core::globUebergabeNr = 9;
+    core::globProgrammende.globUebergabeNr = 9;
     mainwindow::frmMDI_entladen();
-    core::globUebergabeNr = 0;
+    core::globProgrammende.globUebergabeNr = 0;
     core::Instanz_freigeben();
     qputenv("BELEGARIUM_HOME", heimVorher);
     qputenv("XDG_RUNTIME_DIR", laufzeitVorher);

@@ -97,9 +97,9 @@ protected:
     void TearDown() override {
         platform::shell::setzeStarter(nullptr);
         platform::shell::setzeOeffner(nullptr);
-        core::globUebergabeNr = 9;
+        core::globProgrammende.globUebergabeNr = 9;
         mainwindow::frmMDI_entladen();
-        core::globUebergabeNr = 0;
+        core::globProgrammende.globUebergabeNr = 0;
         core::Fenster_abmelden();
         core::Instanz_freigeben();
         qputenv("BELEGARIUM_HOME", heimVorher);

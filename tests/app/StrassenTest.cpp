@@ -125,9 +125,9 @@ protected:
         mail::Fenster_anmelden();
     }
     void TearDown() override {
-        core::globUebergabeNr = 9;
+        core::globProgrammende.globUebergabeNr = 9;
         mainwindow::frmMDI_entladen();
-        core::globUebergabeNr = 0;
+        core::globProgrammende.globUebergabeNr = 0;
         core::Fenster_abmelden();
         core::Instanz_freigeben();
         qputenv("BELEGARIUM_HOME", heimVorher);

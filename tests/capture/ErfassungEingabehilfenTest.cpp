@@ -194,7 +194,7 @@ TEST_F(ErfassungEingabehilfen, KalenderUndHeuteSetzenDasDatum) {
     QTest::keyClick(datum, 'y');
     EXPECT_EQ(datum->text(), "");
     ASSERT_TRUE(kalender->isVisible());
-    EXPECT_EQ(core::globUebergabeNr, 5);
+    EXPECT_EQ(capture::globFeldwahl.globUebergabeNr, 5);
     // Under the box, within the visible width of the entry side.
     EXPECT_EQ(kalender->y(), datum->y() + 30);
     EXPECT_LE(kalender->x(), datum->x());

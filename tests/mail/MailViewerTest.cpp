@@ -553,9 +553,9 @@ TEST(MailViewerTest, WeiterleitenNurMitRecht) {
     int geoeffnet = 0;
     core::Fenster_registrieren(QStringLiteral("Mailversand2"), [&] {
         ++geoeffnet;
-        nr = core::globUebergabeNr;
-        html = mail::globMailIstHTML;
-        betreff = mail::globMailBetreff;
+        nr = mail::globWeiterleitung.globUebergabeNr;
+        html = mail::globWeiterleitung.globMailIstHTML;
+        betreff = mail::globWeiterleitung.betreff;
         return true;
     });
     mail::MailViewer* v = u.oeffnen(QStringLiteral("MDI"), u.zeile(QStringLiteral("Unterlagen")));
@@ -574,7 +574,7 @@ TEST(MailViewerTest, WeiterleitenNurMitRecht) {
     EXPECT_EQ(nr, 2);
     EXPECT_TRUE(html);
     EXPECT_EQ(betreff, QStringLiteral("WG: Unterlagen"));
-    EXPECT_EQ(mail::globMailViewerNummer, v->nummer());
+    EXPECT_EQ(mail::globWeiterleitung.viewerNummer, v->nummer());
 }
 
 TEST(MailViewerTest, StichwortAusSchnelltexten) {

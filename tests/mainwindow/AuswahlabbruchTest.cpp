@@ -28,7 +28,7 @@ protected:
     void SetUp() override {
         ASSERT_EQ(core::Programmordner_einrichten(ordner.pfad()).ergebnis, core::Einrichtungsergebnis::Eingerichtet);
         ASSERT_TRUE(QDir().mkpath(ordner.datei(QStringLiteral("Postkorb"))));
-        core::globUebergabeNr = 0;
+        core::globProgrammende.globUebergabeNr = 0;
         core::globBenutzerID = QStringLiteral("Admin");
         {
             testhilfe::UiScript ui;
@@ -58,9 +58,9 @@ protected:
         mainwindow::globOutlookVorhanden = false;
         archives::globAenderungsmodus = false;
         core::Fenster_abmelden();
-        core::globUebergabeNr = 9;
+        core::globProgrammende.globUebergabeNr = 9;
         mainwindow::frmMDI_entladen();
-        core::globUebergabeNr = 0;
+        core::globProgrammende.globUebergabeNr = 0;
     }
     void ausloesen(const QString& name) {
         if (name.startsWith(QLatin1String("xpButton"))) klicke(mdi, name);

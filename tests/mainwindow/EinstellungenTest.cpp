@@ -57,7 +57,7 @@ protected:
         ASSERT_EQ(core::Programmordner_einrichten(ordner.pfad()).ergebnis, core::Einrichtungsergebnis::Eingerichtet);
         ASSERT_TRUE(QDir(ordner.pfad()).mkdir(QStringLiteral("Postkorb")));
         alleOptionenNull();
-        core::globUebergabeNr = 0;
+        core::globProgrammende.globUebergabeNr = 0;
         core::globBenutzerID = QStringLiteral("Admin");
     }
     void TearDown() override { neustart(false); }

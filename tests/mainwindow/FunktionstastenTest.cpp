@@ -258,9 +258,9 @@ TEST_F(Funktionstastenfenster, JedeHilfeOeffnetDasHandbuch) {
     EXPECT_FALSE(ui.offen());
     EXPECT_TRUE(geoeffnet.isEmpty());
 
-    core::globUebergabeNr = 9;
+    core::globProgrammende.globUebergabeNr = 9;
     mainwindow::frmMDI_entladen();
-    core::globUebergabeNr = 0;
+    core::globProgrammende.globUebergabeNr = 0;
 }
 
 // F1 in the document viewer is the viewer's own key (its key window), not
@@ -296,9 +296,9 @@ TEST_F(Funktionstastenfenster, F1ImViewerGehoertDemViewer) {
         sub->close();
         QCoreApplication::processEvents();
     }
-    core::globUebergabeNr = 9;
+    core::globProgrammende.globUebergabeNr = 9;
     mainwindow::frmMDI_entladen();
-    core::globUebergabeNr = 0;
+    core::globProgrammende.globUebergabeNr = 0;
 }
 
 // Run under a window manager as well (Fenstermanager* in tests/CMakeLists.txt).

@@ -66,14 +66,14 @@ protected:
         core::globLupenbreite = core::globLupenhoehe = core::globZoomFaktor = core::globQualitaetsfaktor = 0;
         core::globVorschau = 0;
         core::globPostkorb.clear();
-        core::globUebergabeNr = 0;
+        core::globProgrammende.globUebergabeNr = 0;
         core::globBenutzerID = QStringLiteral("Admin");
         mainwindow::globTrefferAngedockt = false;
     }
     void TearDown() override {
-        core::globUebergabeNr = 9;  // no question when the window goes
+        core::globProgrammende.globUebergabeNr = 9;  // no question when the window goes
         mainwindow::frmMDI_entladen();
-        core::globUebergabeNr = 0;
+        core::globProgrammende.globUebergabeNr = 0;
     }
     mainwindow::frmMDI* laden() {
         auto* mdi = mainwindow::frmMDI_instanz();
@@ -140,7 +140,7 @@ TEST_F(Hauptfensterstart, ErsterStartUndFolgestart) {
 
     // Second start: the inbox comes from the settings, no second demo row,
     // settings read with the magnifier defaulted as a whole.
-    core::globUebergabeNr = 9;
+    core::globProgrammende.globUebergabeNr = 9;
     mainwindow::frmMDI_entladen();
     ASSERT_TRUE(QDir().mkpath(ordner.datei(QStringLiteral("Anderer"))));
     core::Postkorb_speichern(pfad(QStringLiteral("Anderer")));
@@ -152,7 +152,7 @@ TEST_F(Hauptfensterstart, ErsterStartUndFolgestart) {
     platform::profile::WritePrivateProfileString(QStringLiteral("frmMDI"), QStringLiteral("Vorschau"),
                                                  QStringLiteral("2"), datei_ini);
     core::globPostkorb.clear();
-    core::globUebergabeNr = 0;
+    core::globProgrammende.globUebergabeNr = 0;
     mdi = laden();
     EXPECT_EQ(core::globPostkorb, pfad(QStringLiteral("Anderer")));
     EXPECT_EQ(demoZeilen(), vorher + 1);
@@ -187,9 +187,9 @@ TEST_F(Hauptfensterstart, InfoBeimStartUndAusDemMenue) {
         EXPECT_FALSE(ui.offen());
         EXPECT_EQ(gezeigt, f.info);
         EXPECT_EQ(finde<QAction>(mdi, QStringLiteral("Leiste(3)"))->isChecked(), f.info);
-        core::globUebergabeNr = 9;
+        core::globProgrammende.globUebergabeNr = 9;
         mainwindow::frmMDI_entladen();
-        core::globUebergabeNr = 0;
+        core::globProgrammende.globUebergabeNr = 0;
     }
 
     // "Programm Info" opens it without waiting, owned by the main window.
@@ -455,7 +455,7 @@ TEST_F(Hauptfensterstart, Programmende) {
     EXPECT_TRUE(finde<QAction>(mdi, QStringLiteral("Leiste(2)"))->isChecked());
     testhilfe::schreibe(temp + QStringLiteral("/drei.tif"), "3");
     ASSERT_TRUE(QFile::remove(core::verwaltungMdb()));
-    core::globUebergabeNr = 9;
+    core::globProgrammende.globUebergabeNr = 9;
     EXPECT_TRUE(mdi->close());
     EXPECT_TRUE(QDir(temp).entryList(QDir::Files).isEmpty());
 }
@@ -479,9 +479,9 @@ TEST_F(Hauptfensterstart, ZusatzmenueUndHilfeknopf) {
                        {QString::fromUtf8(n), QStringLiteral("/opt/") + QString::fromUtf8(n)});
         db.close();
     }
-    core::globUebergabeNr = 9;
+    core::globProgrammende.globUebergabeNr = 9;
     mainwindow::frmMDI_entladen();
-    core::globUebergabeNr = 0;
+    core::globProgrammende.globUebergabeNr = 0;
     mdi = laden();
     EXPECT_EQ(eintraege(), QStringList({QStringLiteral("Zusatzprogramme einbinden"), QStringLiteral("-"),
                                         QStringLiteral("Rechner"), QStringLiteral("Notizen"),
@@ -638,9 +638,9 @@ TEST_F(Hauptfensterstart, TippsDesTages) {
         };
     };
     auto neuLaden = [&] {
-        core::globUebergabeNr = 9;
+        core::globProgrammende.globUebergabeNr = 9;
         mainwindow::frmMDI_entladen();
-        core::globUebergabeNr = 0;
+        core::globProgrammende.globUebergabeNr = 0;
         return laden();
     };
     {
@@ -1022,11 +1022,11 @@ TEST_F(Hauptfensterstart, AnsichtMenueWirktUndBleibt) {
     EXPECT_EQ(core::globVorschau, 1);
     EXPECT_EQ(ini(QStringLiteral("frmMDI"), QStringLiteral("Vorschau")), QStringLiteral("1"));
 
-    core::globUebergabeNr = 9;
+    core::globProgrammende.globUebergabeNr = 9;
     EXPECT_TRUE(mdi->close());
     mainwindow::frmMDI_entladen();
     core::Fenster_abmelden();
-    core::globUebergabeNr = 0;
+    core::globProgrammende.globUebergabeNr = 0;
     mainwindow::globTrefferAngedockt = false;
     testhilfe::UiScript ui;
     bool info = false;

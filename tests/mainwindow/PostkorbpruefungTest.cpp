@@ -38,13 +38,13 @@ protected:
         // Not the first start: the inbox comes from the settings.
         testhilfe::schreibe(ordner.datei(QStringLiteral("Firsttime.txt")), "1\r\n");
         core::globPostkorb.clear();
-        core::globUebergabeNr = 0;
+        core::globProgrammende.globUebergabeNr = 0;
         core::globBenutzerID = QStringLiteral("Admin");
     }
     void TearDown() override {
-        core::globUebergabeNr = 9;
+        core::globProgrammende.globUebergabeNr = 9;
         mainwindow::frmMDI_entladen();
-        core::globUebergabeNr = 0;
+        core::globProgrammende.globUebergabeNr = 0;
         qputenv("HOME", heim);
         if (xdg.isEmpty()) qunsetenv("XDG_CONFIG_HOME");
         else qputenv("XDG_CONFIG_HOME", xdg);

@@ -237,7 +237,7 @@ class Update : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(core::Programmordner_einrichten(ordner.pfad()).ergebnis, core::Einrichtungsergebnis::Eingerichtet);
-        core::globUebergabeNr = 0;
+        core::globProgrammende.globUebergabeNr = 0;
         // The installer records its arguments.
         const QString skript = ordner.datei(QStringLiteral("Installer.exe"));
         testhilfe::schreibe(skript, QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1.tmp' && mv '%1.tmp' '%1'\n")
@@ -245,7 +245,7 @@ protected:
                                         .toUtf8());
         QFile::setPermissions(skript, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
-    void TearDown() override { core::globUebergabeNr = 0; }
+    void TearDown() override { core::globProgrammende.globUebergabeNr = 0; }
     QString protokoll() const { return ordner.datei(QStringLiteral("installer-argumente.txt")); }
     void einrichten(const QString& server, const QByteArray& oeffentlich, const QString& zertifikat = {}) {
         using platform::profile::WritePrivateProfileString;
@@ -326,7 +326,7 @@ TEST_F(Update, NeuereVersionErreichtDenInstaller) {
               QStringLiteral("Eine neuere Version von Vellura ist vorhanden.\r\nInstallierte Version: 1.0.0\r\n"
                              "Neue Version:         1.0.1\r\n"
                              "Soll die neue Version heruntergeladen und installiert werden? "));
-    EXPECT_EQ(core::globUebergabeNr, 9);
+    EXPECT_EQ(core::globProgrammende.globUebergabeNr, 9);
     EXPECT_FALSE(mdi->isVisible());
     EXPECT_EQ(testhilfe::lies(ordner.datei(QStringLiteral("Update.exe"))), kProgramm);
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(protokoll()); }, 10000));
@@ -368,7 +368,7 @@ TEST_F(Update, FehlerhafterDownloadWirdVerworfen) {
                    QStringLiteral("Update nicht installiert"), vbExclamation);
         suchen(u, ui);
         EXPECT_FALSE(QFile::exists(ordner.datei(QStringLiteral("Update.exe"))));
-        EXPECT_EQ(core::globUebergabeNr, 0);
+        EXPECT_EQ(core::globProgrammende.globUebergabeNr, 0);
         EXPECT_TRUE(finde<QPushButton>(&u, QStringLiteral("cmdStart"))->isVisible());
         EXPECT_TRUE(u.isVisible());
     }
@@ -431,7 +431,7 @@ TEST_F(Update, ZuGrosseAntwortWirdAbgewiesen) {
         EXPECT_FALSE(QFile::exists(f.ziel)) << f.ziel.toStdString();
         EXPECT_FALSE(QFile::exists(ordner.datei(QStringLiteral("Update.exe"))));
         EXPECT_FALSE(QFile::exists(protokoll()));
-        EXPECT_EQ(core::globUebergabeNr, 0);
+        EXPECT_EQ(core::globProgrammende.globUebergabeNr, 0);
     }
 }
 

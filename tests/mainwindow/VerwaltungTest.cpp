@@ -60,7 +60,7 @@ protected:
         core::globBenutzerDBs = admin->dbs;
         core::globRechtAdministrator = core::globRechtErstellen = core::globRechtSuchen = true;
         core::globRechtErfassen = core::globRechtDrucken = core::globRechtMail = true;
-        core::globUebergabeNr = 0;
+        core::globProgrammende.globUebergabeNr = 0;
         core::globPostkorb.clear();
         mainwindow::Hauptfenster_anmelden();
         mdi = mainwindow::frmMDI_instanz();
@@ -68,9 +68,9 @@ protected:
     }
     void TearDown() override {
         core::Fenster_abmelden();
-        core::globUebergabeNr = 9;
+        core::globProgrammende.globUebergabeNr = 9;
         mainwindow::frmMDI_entladen();
-        core::globUebergabeNr = 0;
+        core::globProgrammende.globUebergabeNr = 0;
         core::setzeHauptfenster(nullptr);
         mainwindow::globDokumentGeladen = false;
     }

@@ -86,16 +86,16 @@ protected:
         ASSERT_EQ(core::Programmordner_einrichten(ordner.pfad()).ergebnis, core::Einrichtungsergebnis::Eingerichtet);
         ASSERT_TRUE(QDir().mkpath(ordner.datei(QStringLiteral("Postkorb"))));
         core::globBenutzerID = QStringLiteral("Admin");
-        core::globUebergabeNr = 0;
+        core::globProgrammende.globUebergabeNr = 0;
         mdi = mainwindow::frmMDI_instanz();
         mdi->zeigen();
         core::globRechtAdministrator = true;
     }
     void TearDown() override {
         core::Fenster_abmelden();
-        core::globUebergabeNr = 9;  // no question when the window goes
+        core::globProgrammende.globUebergabeNr = 9;  // no question when the window goes
         mainwindow::frmMDI_entladen();
-        core::globUebergabeNr = 0;
+        core::globProgrammende.globUebergabeNr = 0;
         core::globRechtAdministrator = false;
     }
     QStringList zusatzmenue() {

@@ -136,7 +136,7 @@ TEST(ZweiBenutzerFenster, AlsLeser) {
             geoeffnet << QString::fromLatin1(n);
             return true;
         });
-    core::globUebergabeNr = 0;
+    core::globProgrammende.globUebergabeNr = 0;
     core::globBenutzerID = QStringLiteral("Admin");
     auto* mdi = mainwindow::frmMDI_instanz();
     mdi->zeigen();
@@ -249,7 +249,7 @@ TEST(ZweiBenutzerFenster, AlsLeser) {
         for (const auto& m : ui.meldungen()) texte << m.text;
         EXPECT_EQ(texte, QStringList{f.meldung + grund});
     }
-    core::globUebergabeNr = 9;  // no question when the window goes
+    core::globProgrammende.globUebergabeNr = 9;  // no question when the window goes
     mainwindow::frmMDI_entladen();
     core::Fenster_abmelden();
 }

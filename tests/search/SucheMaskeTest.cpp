@@ -215,7 +215,7 @@ TEST_F(SucheMaske, DatumsfelderKalenderUndEnter) {
     QTest::keyClicks(von, "y");
     auto* kal = finde<QCalendarWidget>(s, "Kalender");
     EXPECT_FALSE(kal->isHidden());
-    EXPECT_EQ(core::globUebergabeNr, 1);
+    EXPECT_EQ(search::globKalenderziel.globUebergabeNr, 1);
     EXPECT_EQ(kal->y(), von->y() + 450 / 15);
     kal->setSelectedDate(QDate(2024, 1, 5));
     emit kal->clicked(QDate(2024, 1, 5));

@@ -148,9 +148,9 @@ protected:
         // The tests' own openers refer to their locals.
         core::Fenster_abmelden();
         search::Trefferliste_schliessen();
-        core::globUebergabeNr = 9;
+        core::globProgrammende.globUebergabeNr = 9;
         mainwindow::frmMDI_entladen();
-        core::globUebergabeNr = 0;
+        core::globProgrammende.globUebergabeNr = 0;
         core::Fenster_abmelden();
     }
 

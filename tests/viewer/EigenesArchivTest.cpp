@@ -107,9 +107,9 @@ protected:
         viewer::frmVorschau_entladen();
         search::Trefferliste_schliessen();
         Archiv::TearDown();
-        core::globUebergabeNr = 9;
+        core::globProgrammende.globUebergabeNr = 9;
         mainwindow::frmMDI_entladen();
-        core::globUebergabeNr = 0;
+        core::globProgrammende.globUebergabeNr = 0;
     }
 
     void satz(const archives::Archivort& o, const QString& firma, const QString& notiz, const QByteArray& inhalt,

@@ -47,9 +47,9 @@ protected:
     }
     void TearDown() override {
         viewer::detail::setSatzleserPruefpunkt(nullptr);
-        core::globUebergabeNr = 9;  // no question when the window goes
+        core::globProgrammende.globUebergabeNr = 9;  // no question when the window goes
         mainwindow::frmMDI_entladen();
-        core::globUebergabeNr = 0;
+        core::globProgrammende.globUebergabeNr = 0;
         Archiv::TearDown();
     }
 };

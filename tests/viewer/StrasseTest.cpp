@@ -59,9 +59,9 @@ protected:
     void TearDown() override {
         search::Trefferliste_schliessen();
         Archiv::TearDown();
-        core::globUebergabeNr = 9;  // no question when the main window goes
+        core::globProgrammende.globUebergabeNr = 9;  // no question when the main window goes
         mainwindow::frmMDI_entladen();
-        core::globUebergabeNr = 0;
+        core::globProgrammende.globUebergabeNr = 0;
     }
 
     // The chooser answered as the user does: the archive's row, then OK.

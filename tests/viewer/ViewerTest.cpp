@@ -816,9 +816,9 @@ TEST_F(ViewerOeffnen, HauptfensterGehtMitOffenenViewern) {
     ASSERT_TRUE(a && b);
     const QStringList dateien = a->eigeneDateien() + b->eigeneDateien();
     ASSERT_GE(dateien.size(), 2);
-    core::globUebergabeNr = 9;  // no question when the window goes
+    core::globProgrammende.globUebergabeNr = 9;  // no question when the window goes
     mainwindow::frmMDI_entladen();
-    core::globUebergabeNr = 0;
+    core::globProgrammende.globUebergabeNr = 0;
     for (const QString& d : dateien) EXPECT_FALSE(QFileInfo::exists(d)) << d.toStdString();
 }
 

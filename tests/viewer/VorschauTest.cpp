@@ -150,9 +150,9 @@ protected:
         core::MMClose();
         core::globVorschau = 0;
         Archiv::TearDown();
-        core::globUebergabeNr = 9;
+        core::globProgrammende.globUebergabeNr = 9;
         mainwindow::frmMDI_entladen();
-        core::globUebergabeNr = 0;
+        core::globProgrammende.globUebergabeNr = 0;
     }
     // Every record of the current archive in the floating list, or docked.
     platform::grid::DataGrid* liste(bool angedockt) {
