@@ -256,27 +256,7 @@ MailViewer::MailViewer(QWidget* parent) : QWidget(parent) {
                         std::max(px(1725), Label9->fontMetrics().horizontalAdvance(QStringLiteral("00.00.0000 00:00:00")) + 6),
                         px(300));
 
-    // The four buttons stand in two columns left of the line; where their
-    // captions need more room the columns widen and everything right of the
-    // line moves on by as much, the window with it.
-    {
-        const QList<QPushButton*> knoepfe = {xpButton1, xpButton9, xpButton10, xpButton2};
-        int breite = 0;
-        for (QPushButton* b : knoepfe) breite = std::max(breite, kopfknopfBreite(b));
-        const int mehr = breite - xpButton1->width();
-        if (mehr > 0) {
-            const int linieX = linie->x();
-            for (QWidget* w : Picture2->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-                if (w->x() >= linieX) w->move(w->x() + 2 * mehr, w->y());
-            for (QPushButton* b : knoepfe) {
-                if (b->x() > xpButton1->x()) b->move(b->x() + mehr, b->y());
-                b->resize(breite, b->height());
-                for (QLabel* l : b->findChildren<QLabel*>()) l->resize(breite, l->height());
-            }
-            Picture2->resize(Picture2->width() + 2 * mehr, Picture2->height());
-            resize(width() + 2 * mehr, height());
-        }
-    }
+    Kopfknoepfe_einpassen(linie);
 
     WebBrowser1 = new platform::documents::HtmlAnsicht(this);
     WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
@@ -294,6 +274,36 @@ MailViewer::MailViewer(QWidget* parent) : QWidget(parent) {
     Picture3->installEventFilter(this);
     Picture3->setVisible(false);
 
+    Anlagenpanel_aufbauen(kopf);
+    Wiedervorlagepanel_aufbauen();
+    Statusleiste_aufbauen();
+    Befehle_verbinden();
+}
+
+// The four buttons stand in two columns left of the line; where their
+// captions need more room the columns widen and everything right of the
+// line moves on by as much, the window with it.
+void MailViewer::Kopfknoepfe_einpassen(const QFrame* linie) {
+    const QList<QPushButton*> knoepfe = {xpButton1, xpButton9, xpButton10, xpButton2};
+    int breite = 0;
+    for (QPushButton* b : knoepfe) breite = std::max(breite, kopfknopfBreite(b));
+    const int mehr = breite - xpButton1->width();
+    if (mehr > 0) {
+        const int linieX = linie->x();
+        for (QWidget* w : Picture2->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (w->x() >= linieX) w->move(w->x() + 2 * mehr, w->y());
+        for (QPushButton* b : knoepfe) {
+            if (b->x() > xpButton1->x()) b->move(b->x() + mehr, b->y());
+            b->resize(breite, b->height());
+            for (QLabel* l : b->findChildren<QLabel*>()) l->resize(breite, l->height());
+        }
+        Picture2->resize(Picture2->width() + 2 * mehr, Picture2->height());
+        resize(width() + 2 * mehr, height());
+    }
+}
+
+// The attachment panel: list, its commands and the zip archive's contents.
+void MailViewer::Anlagenpanel_aufbauen(const QPalette& kopf) {
     Picture1 = new QFrame(this);
     Picture1->setObjectName(QStringLiteral("Picture1"));
     Picture1->setAutoFillBackground(true);
@@ -343,7 +353,10 @@ MailViewer::MailViewer(QWidget* parent) : QWidget(parent) {
     zipKnoepfe->addWidget(cmdZipSpeichern);
     zipLayout->addLayout(zipKnoepfe);
     WebBrowser2->setVisible(false);
+}
 
+// The follow-up panel: keyword, due date, closed with its "X".
+void MailViewer::Wiedervorlagepanel_aufbauen() {
     Picture4 = new QFrame(this);
     Picture4->setObjectName(QStringLiteral("Picture4"));
     Picture4->setAutoFillBackground(true);
@@ -380,7 +393,9 @@ MailViewer::MailViewer(QWidget* parent) : QWidget(parent) {
     Picture5->installEventFilter(this);
     Picture4->resize(std::max(Picture4->width(), Kalender->geometry().right() + px(150)),
                      std::max(Picture4->height(), Kalender->geometry().bottom() + px(150)));
+}
 
+void MailViewer::Statusleiste_aufbauen() {
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
     StatusBar1->setSizeGripEnabled(false);
@@ -391,7 +406,9 @@ MailViewer::MailViewer(QWidget* parent) : QWidget(parent) {
         StatusBar1->addWidget(panels_[i]);
     }
     StatusBar1->setFixedHeight(px(405));
+}
 
+void MailViewer::Befehle_verbinden() {
     connect(xpButton1, &QPushButton::clicked, this, [this] { xpButton1_Click(); });
     connect(xpButton9, &QPushButton::clicked, this, [this] { xpButton9_Click(); });
     connect(xpButton2, &QPushButton::clicked, this, [this] { xpButton2_Click(); });

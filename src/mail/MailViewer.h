@@ -113,6 +113,14 @@ protected:
     bool eventFilter(QObject* obj, QEvent* ev) override;
 
 private:
+    // The constructor's parts, after the header's fields: the header's
+    // buttons fitted to their captions, the attachment panel `Picture1`, the
+    // follow-up panel `Picture4`, the status bar and the commands.
+    void Kopfknoepfe_einpassen(const QFrame* linie);
+    void Anlagenpanel_aufbauen(const QPalette& kopf);
+    void Wiedervorlagepanel_aufbauen();
+    void Statusleiste_aufbauen();
+    void Befehle_verbinden();
     // Closes the window, its MDI frame with it.
     void schliessen();
     void fuellen(const QVariantMap& zeile);

@@ -97,6 +97,11 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
 
 private:
+    // The constructor's parts: tool bar `Picture1` with its buttons, the
+    // menus (Hauptmenue.cpp), the status bar's six panels.
+    void Werkzeugleiste_aufbauen();
+    void Menues_aufbauen();
+    void Statusleiste_aufbauen();
     void Lade_Texte();
     // Places the tool-bar buttons and separators; captions that grew widen their buttons.
     void Leiste_anordnen();
