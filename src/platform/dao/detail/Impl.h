@@ -408,6 +408,12 @@ std::shared_ptr<DatabaseImpl> openImpl(const QString& path, const QString& passw
                                        Owner owner, const Alleinzugriff* unter = nullptr,
                                        bool halten = true);  // false: a private file (a copy being checked)
 QString canonicalOf(const QString& path);
+// Throws 3024 for a missing file, 3112 for one this user may not reach.
+void vorhandenPruefen(const QString& path);
+QByteArray fileUri(const QString& absPath, bool create, bool readOnly);
+int rawExec(sqlite3* db, const char* sql);
+// The file and its journal.
+void removeDatabaseFiles(const QString& path);
 
 // Tests: called at each step of a table rebuild, inside its transaction
 // (1 new table filled, 2 old one dropped, 3 renamed, 4 indexes and
