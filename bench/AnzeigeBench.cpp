@@ -26,6 +26,7 @@
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
@@ -36,15 +37,16 @@
 // jpeglib.h needs size_t and FILE declared before it.
 #include <jpeglib.h>
 
+#include "Vergleich.h"
 #include "archives/Archivformat.h"
 #include "capture/Bildanzeige.h"
 #include "capture/Fensteranmeldung.h"
+#include "core/Einstellungen.h"
 #include "core/Fenster.h"
 #include "core/Globals.h"
 #include "core/Installation.h"
 #include "core/Programmordner.h"
 #include "core/Prozeduren.h"
-#include "core/Einstellungen.h"
 #include "core/Session.h"
 #include "core/Tempdatei.h"
 #include "core/Verwaltung.h"
@@ -55,14 +57,13 @@
 #include "viewer/BildViewer.h"
 #include "viewer/Fensteranmeldung.h"
 #include "viewer/frmVorschau.h"
-#include "Vergleich.h"
 
 using platform::imaging::BildControl;
 
 namespace {
 
 constexpr int kBreite = 4960, kHoehe = 7016;  // A4 at 600 dpi
-constexpr int kLaeufe = 6;                      // the first warms up
+constexpr int kLaeufe = 6;                    // the first warms up
 
 // A mostly white page, as a letter scans: a coloured letterhead, an
 // address, some lines of text in 11 points, a stamp.
@@ -77,7 +78,8 @@ QImage seite(int nummer, bool alpha) {
     f.setPixelSize(92);
     p.setFont(f);
     p.setPen(Qt::black);
-    for (int z = 0; z < 4; ++z) p.drawText(600, 1300 + z * 130, QStringLiteral("Muster GmbH, Hauptstraße %1").arg(z + 1));
+    for (int z = 0; z < 4; ++z)
+        p.drawText(600, 1300 + z * 130, QStringLiteral("Muster GmbH, Hauptstraße %1").arg(z + 1));
     for (int z = 0; z < 16; ++z)
         p.drawText(600, 2400 + z * 140,
                    QStringLiteral("Seite %1, Zeile %2: Rechnung über 1.234,56 EUR").arg(nummer).arg(z + 1));
@@ -150,8 +152,8 @@ Zeigen bisGemalt(const std::function<void()>& tun) {
         z.kopie = t.nsecsElapsed() / 1e9;
         // The copy at the size shown is kept beside the larger one.
         const bool zwei = c->verkleinert() && c->bild().width() > z.gezeigt.width() * 1.1;
-        z.bilderMB = (c->bild().sizeInBytes() + (zwei ? qint64(z.gezeigt.width()) * z.gezeigt.height() * 4 : 0)) /
-                     1048576.0;
+        z.bilderMB =
+            (c->bild().sizeInBytes() + (zwei ? qint64(z.gezeigt.width()) * z.gezeigt.height() * 4 : 0)) / 1048576.0;
     }
     z.spitzeMB = (speicherKb("VmHWM:") - vorher) / 1024.0;
     return z;
@@ -172,7 +174,8 @@ bool jpegRoh(jpeg_decompress_struct& d, JpegFehler& f, FILE* datei, const QSize&
     jpeg_read_header(&d, TRUE);
     unsigned achtel = 8;
     for (unsigned n = 1; n < 8; ++n)
-        if ((d.image_width * n + 7) / 8 >= unsigned(gezeigt.width()) && (d.image_height * n + 7) / 8 >= unsigned(gezeigt.height())) {
+        if ((d.image_width * n + 7) / 8 >= unsigned(gezeigt.width()) &&
+            (d.image_height * n + 7) / 8 >= unsigned(gezeigt.height())) {
             achtel = n;
             break;
         }
@@ -243,8 +246,10 @@ QImage tiffBoden(const QString& pfad, int seite, const QSize& gezeigt) {
         std::vector<uint8_t> streifen(size_t(TIFFStripSize(t)));
         platform::imaging::intern::Verkleinerer v(int(w), int(h), QSize(w, h).scaled(gezeigt, Qt::KeepAspectRatio), 3);
         for (uint32_t y0 = 0; y0 < h; y0 += rps) {
-            if (TIFFReadEncodedStrip(t, TIFFComputeStrip(t, y0, 0), streifen.data(), tmsize_t(streifen.size())) < 0) break;
-            for (uint32_t y = y0; y < std::min(h, y0 + rps); ++y) v.zeile(streifen.data() + size_t(y - y0) * size_t(zeile));
+            if (TIFFReadEncodedStrip(t, TIFFComputeStrip(t, y0, 0), streifen.data(), tmsize_t(streifen.size())) < 0)
+                break;
+            for (uint32_t y = y0; y < std::min(h, y0 + rps); ++y)
+                v.zeile(streifen.data() + size_t(y - y0) * size_t(zeile));
         }
         bild = v.ergebnis();
     }
@@ -406,7 +411,8 @@ int main(int argc, char** argv) {
             erste.messen(d, 1, oeffnen, lauf);
             if (d.seiten > 1) {
                 auto* v = mdi->findChild<viewer::BildViewer*>();
-                zweite.messen(d, 2, [v] { v->xpButton7_Click(); }, lauf);
+                zweite.messen(
+                    d, 2, [v] { v->xpButton7_Click(); }, lauf);
             }
             schliessen();
         }
@@ -434,7 +440,8 @@ int main(int argc, char** argv) {
                 form->Postkorb_neu_lesen();  // the placeholder
                 QCoreApplication::processEvents();
                 QFile::rename(platzhalter, weg);
-                r.messen(d, 1, [form] { form->Postkorb_neu_lesen(); }, lauf);
+                r.messen(
+                    d, 1, [form] { form->Postkorb_neu_lesen(); }, lauf);
                 QFile::rename(weg, platzhalter);
             }
             QFile::remove(imPostkorb);
@@ -467,12 +474,13 @@ int main(int argc, char** argv) {
         r.drucken("Vorschau", d);
     }
     viewer::frmVorschau_entladen();
-    std::printf("(ms to the first paint, medians of 5 runs; Boden: the plain decode at the size shown through the "
-                "format's library (libjpeg's scale, libpng's and libtiff's rows reduced), Qt: Qt's scaled reading beside "
-                "it, no floor; Faktor: median of the runs' ratios to the floor, at most 1.5, \"!\" marks one above, "
-                "Bereich their range; Spitze: MB the showing took "
-                "at its peak until its larger copy was in, Bilder: MB of the pictures it then holds, shown and "
-                "larger copy)\n");
+    std::printf(
+        "(ms to the first paint, medians of 5 runs; Boden: the plain decode at the size shown through the "
+        "format's library (libjpeg's scale, libpng's and libtiff's rows reduced), Qt: Qt's scaled reading beside "
+        "it, no floor; Faktor: median of the runs' ratios to the floor, at most 1.5, \"!\" marks one above, "
+        "Bereich their range; Spitze: MB the showing took "
+        "at its peak until its larger copy was in, Bilder: MB of the pictures it then holds, shown and "
+        "larger copy)\n");
     app.removeEventFilter(&w);
     core::globProgrammende.globUebergabeNr = 9;
     mainwindow::frmMDI_entladen();

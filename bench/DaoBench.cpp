@@ -6,16 +6,16 @@
 // the median of the runs' ratios with its range. The layer should stay
 // within 1.5 times.
 //   ./bench/bench_dao       (BENCH_SAETZE=10000 BENCH_LAEUFE=9 for more)
-#include <sqlcipher/sqlite3.h>
-
 #include <QByteArray>
 #include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
+
 #include <chrono>
 #include <cstdio>
 #include <functional>
 #include <random>
+#include <sqlcipher/sqlite3.h>
 
 #include "Vergleich.h"
 #include "platform/dao/Dao.h"
@@ -49,8 +49,8 @@ QByteArray page() {
 
 // Texts of about 150 characters; every 50th holds "wort", some with umlauts.
 QString text(int i) {
-    static const char* words[] = {"Rechnung", "Lieferschein", "Müller", "Straße", "Übersicht",
-                                  "Angebot",  "Kunde",        "Bestellung", "Größe", "Ärger"};
+    static const char* words[] = {"Rechnung", "Lieferschein", "Müller",     "Straße", "Übersicht",
+                                  "Angebot",  "Kunde",        "Bestellung", "Größe",  "Ärger"};
     std::mt19937 rng(static_cast<unsigned>(i));
     QStringList parts;
     while (parts.join(u' ').size() < 150) parts << QString::fromUtf8(words[rng() % 10]);
@@ -202,15 +202,17 @@ int main() {
     bench::kopf("Schicht ms", "SQLCipher ms");
     char was[80];
     std::snprintf(was, sizeof was, "AddNew/Update %d x 100 KB", records);
-    interleaved(runs, [&] { insertLayer(bytes, records); }, [&] { insertPlain(bytes, records); }).zeile(was, 1.5);
+    interleaved(
+        runs, [&] { insertLayer(bytes, records); }, [&] { insertPlain(bytes, records); })
+        .zeile(was, 1.5);
     QFile::remove(file("layer.mdb"));
     QFile::remove(file("plain.db"));
 
     Database layerDb = likeLayerFile();
     sqlite3* plainDb = likePlainFile();
     long hitsLayer = 0, hitsPlain = 0;
-    const bench::Vergleich like =
-        interleaved(runs, [&] { hitsLayer = likeLayer(layerDb); }, [&] { hitsPlain = likePlain(plainDb); });
+    const bench::Vergleich like = interleaved(
+        runs, [&] { hitsLayer = likeLayer(layerDb); }, [&] { hitsPlain = likePlain(plainDb); });
     like.zeile("LIKE '*wort*' over 100,000 rows", 1.5);
     if (hitsLayer != hitsPlain) std::printf("  hits differ: layer %ld, plain %ld\n", hitsLayer, hitsPlain);
     layerDb.close();

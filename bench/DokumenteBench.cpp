@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
@@ -138,9 +139,10 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     auto& s = sekunden();
     if (s.count("gross") && s.count("klein"))
-        std::printf("Dokumente eines Datensatzes: 100.000 Datensaetze %8.4f s   100 Datensaetze %8.4f s   "
-                    "Verhaeltnis %.2f\n",
-                    s["gross"], s["klein"], s["gross"] / s["klein"]);
+        std::printf(
+            "Dokumente eines Datensatzes: 100.000 Datensaetze %8.4f s   100 Datensaetze %8.4f s   "
+            "Verhaeltnis %.2f\n",
+            s["gross"], s["klein"], s["gross"] / s["klein"]);
     if (s.count("gross ohne index"))
         std::printf("100.000 Datensaetze ohne Index (Abfrage allein)  %8.4f s\n", s["gross ohne index"]);
     return 0;

@@ -11,29 +11,29 @@
 // range (the save should stay within 1.5 times of the floor). Beside it,
 // once: plain calls opening, keying and attaching per record (what every
 // save paid before windows kept their connection) and plain file copies.
-#include <sqlcipher/sqlite3.h>
-
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <openssl/evp.h>
 #include <optional>
 #include <random>
+#include <sqlcipher/sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
+#include "Vergleich.h"
 #include "archives/Archivformat.h"
 #include "archives/Archivverbindung.h"
 #include "capture/Erfassung.h"
-#include "intake/Stapeldatei.h"
 #include "core/Prozeduren.h"
+#include "intake/Stapeldatei.h"
 #include "platform/dao/Dao.h"
-#include "Vergleich.h"
 
 namespace dao = platform::dao;
 
@@ -129,7 +129,8 @@ Herkunft plainHerkunft(const QString& datei) {
     EVP_MD_CTX* sha = EVP_MD_CTX_new();
     EVP_DigestInit_ex(sha, EVP_sha256(), nullptr);
     std::vector<char> puffer(std::size_t(1) << 18);
-    for (std::size_t n; (n = std::fread(puffer.data(), 1, puffer.size(), f)) > 0;) EVP_DigestUpdate(sha, puffer.data(), n);
+    for (std::size_t n; (n = std::fread(puffer.data(), 1, puffer.size(), f)) > 0;)
+        EVP_DigestUpdate(sha, puffer.data(), n);
     std::fclose(f);
     unsigned char wert[EVP_MAX_MD_SIZE];
     unsigned int laenge = 0;
@@ -197,7 +198,8 @@ int main() {
     if (!dir.isValid()) return 1;
     // The same files for both sides (hard links: the same bytes in the same
     // cache), each side deleting its own link once filed.
-    const QString quelle = dir.filePath("Quelle"), postkorb = dir.filePath("Postkorb"), bodenkorb = dir.filePath("Bodenkorb");
+    const QString quelle = dir.filePath("Quelle"), postkorb = dir.filePath("Postkorb"),
+                  bodenkorb = dir.filePath("Bodenkorb");
     for (const QString& o : {quelle, postkorb, bodenkorb}) QDir().mkpath(o);
 
     // The inbox: random (incompressible) pages, as scanned pictures are.
@@ -220,7 +222,8 @@ int main() {
         dateien.append(postkorb + name);
         bodendateien.append(bodenkorb + name);
         if (::link(QFile::encodeName(quelle + name).constData(), QFile::encodeName(dateien.last()).constData()) != 0 ||
-            ::link(QFile::encodeName(quelle + name).constData(), QFile::encodeName(bodendateien.last()).constData()) != 0)
+            ::link(QFile::encodeName(quelle + name).constData(), QFile::encodeName(bodendateien.last()).constData()) !=
+                0)
             return 1;
     }
 

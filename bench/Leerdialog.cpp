@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
+
 #include <cstdio>
 #include <cstdlib>
 

@@ -20,17 +20,18 @@
 //   go to TMPDIR, which on a slow disk makes both sides wait for its
 //   flushes), BENCH_LAEUFE=n for the number of runs (default 3),
 //   BENCH_ZEILEN=n for the large table (default 1000000).
-#include <sqlcipher/sqlite3.h>
-
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <sqlcipher/sqlite3.h>
 #include <vector>
 
+#include "Vergleich.h"
 #include "core/Installation.h"
 #include "core/Programmordner.h"
 #include "core/Verwaltung.h"
@@ -39,7 +40,6 @@
 #include "platform/dao/Dao.h"
 #include "platform/dao/JetLike.h"
 #include "platform/mailstore/MailStore.h"
-#include "Vergleich.h"
 
 namespace dao = platform::dao;
 namespace ms = platform::mailstore;
@@ -72,17 +72,23 @@ QByteArray mailBytes(int i) {
     for (qsizetype k = 0; k < b64.size(); k += 76) zeilen += b64.mid(k, 76) + "\r\n";
     const QByteArray n = QByteArray::number(i);
     const int minuten = i % 60, stunden = (i / 60) % 24, tag = 1 + (i / 1440) % 28, monat = 1 + (i / 40320) % 12;
-    return "From: Absender " + n + " <absender" + n + "@example.org>\r\n"
+    return "From: Absender " + n + " <absender" + n +
+           "@example.org>\r\n"
            "To: Anna <anna@example.org>\r\n"
-           "Date: " + QByteArray::number(tag) + " " +
-           QByteArray("JanFebMarAprMayJunJulAugSepOctNovDec").mid((monat - 1) * 3, 3) + " 2024 " +
-           QByteArray::number(stunden).rightJustified(2, '0') + ":" + QByteArray::number(minuten).rightJustified(2, '0') +
+           "Date: " +
+           QByteArray::number(tag) + " " + QByteArray("JanFebMarAprMayJunJulAugSepOctNovDec").mid((monat - 1) * 3, 3) +
+           " 2024 " + QByteArray::number(stunden).rightJustified(2, '0') + ":" +
+           QByteArray::number(minuten).rightJustified(2, '0') +
            ":00 +0000\r\n"
-           "Subject: Rechnung " + n + "\r\nMIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n"
-           "--b\r\nContent-Type: text/plain; charset=UTF-8\r\n\r\nSehr geehrte Damen und Herren,\r\nanbei die Rechnung " +
-           n + ".\r\nMit freundlichen Grüßen\r\n--b\r\nContent-Type: application/pdf\r\n"
-           "Content-Disposition: attachment; filename=\"Rechnung" + n + ".pdf\"\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
-           zeilen + "--b--\r\n";
+           "Subject: Rechnung " +
+           n +
+           "\r\nMIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n"
+           "--b\r\nContent-Type: text/plain; charset=UTF-8\r\n\r\nSehr geehrte Damen und Herren,\r\nanbei die "
+           "Rechnung " +
+           n +
+           ".\r\nMit freundlichen Grüßen\r\n--b\r\nContent-Type: application/pdf\r\n"
+           "Content-Disposition: attachment; filename=\"Rechnung" +
+           n + ".pdf\"\r\nContent-Transfer-Encoding: base64\r\n\r\n" + zeilen + "--b--\r\n";
 }
 
 // A Maildir of the mails `von` to `bis` - 1.
@@ -187,7 +193,7 @@ struct Boden {
 
     void schreiben(const Werte& w) {
         pruefe(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db);
-        const QByteArray* werte[] = {&w.absender, &w.adresse, &w.an, &w.anAdresse, &w.datum,
+        const QByteArray* werte[] = {&w.absender, &w.adresse,  &w.an,      &w.anAdresse, &w.datum,
                                      &w.uhrzeit,  &w.gesendet, &w.betreff, &w.inhalt};
         for (int i = 0; i < 9; ++i) text(mailzeile, i + 1, *werte[i]);
         sqlite3_bind_int64(mailzeile, 10, w.anlagen.size());
@@ -228,13 +234,14 @@ void zeile(const char* was, const bench::Vergleich& v, double grenze, const benc
         if (mitLesen) std::printf(" %14.3f %8.2f", mitLesen->boden[i] * 1000, mitLesen->faktoren()[i]);
         std::printf("\n");
     }
-    std::printf("  per %s: program %.3f ms, floor %.3f ms (medians); ratio median %.2f, range %.2f - %.2f "
-                "(should stay within %.1f)\n",
-                je, bench::median(v.programm) * 1000, bench::median(v.boden) * 1000, v.faktor(), v.kleinster(),
-                v.groesster(), grenze);
+    std::printf(
+        "  per %s: program %.3f ms, floor %.3f ms (medians); ratio median %.2f, range %.2f - %.2f "
+        "(should stay within %.1f)\n",
+        je, bench::median(v.programm) * 1000, bench::median(v.boden) * 1000, v.faktor(), v.kleinster(), v.groesster(),
+        grenze);
     if (mitLesen)
-        std::printf("  against floor plus reading the mails: ratio median %.2f, range %.2f - %.2f\n", mitLesen->faktor(),
-                    mitLesen->kleinster(), mitLesen->groesster());
+        std::printf("  against floor plus reading the mails: ratio median %.2f, range %.2f - %.2f\n",
+                    mitLesen->faktor(), mitLesen->kleinster(), mitLesen->groesster());
 }
 
 // Reading every mail of the folder through the store: the time per mail.
@@ -285,8 +292,8 @@ int main() {
     std::vector<ms::MailFolder> neuOrdner;
     std::vector<std::vector<Werte>> neuWerte;
     for (int r = 0; r < laeufe; ++r) {
-        const ms::MailStore s(maildir(dir.filePath(QStringLiteral("Neu%1").arg(r)), n + r * neuJeLauf,
-                                      n + (r + 1) * neuJeLauf));
+        const ms::MailStore s(
+            maildir(dir.filePath(QStringLiteral("Neu%1").arg(r)), n + r * neuJeLauf, n + (r + 1) * neuJeLauf));
         neuOrdner.push_back(s.GetDefaultFolder(ms::olFolderInbox));
         neuWerte.push_back(werteLesen(neuOrdner.back()));
     }
@@ -420,8 +427,8 @@ int main() {
         const double leer = zeilenAnfuegen(db, QStringLiteral("Leer"), 200);
         if (r > 0) anfuegen.lauf(gross, leer);  // the first warms up
     }
-    std::snprintf(titel, sizeof titel, "addNew/update on a table-type recordset: %d rows (program) against empty (floor)",
-                  zeilen);
+    std::snprintf(titel, sizeof titel,
+                  "addNew/update on a table-type recordset: %d rows (program) against empty (floor)", zeilen);
     zeile(titel, anfuegen, 1.5, nullptr, "row");
     return 0;
 }

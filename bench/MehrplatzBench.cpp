@@ -11,23 +11,22 @@
 // row files large documents (two pages of 8 MB, two per writer) and prints
 // the longest wait and the saves refused.
 //   ./bench/bench_mehrplatz      (BENCH_LAEUFE=7 for more runs)
-#include <time.h>
-#include <unistd.h>
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <algorithm>
 #include <memory>
+#include <time.h>
+#include <unistd.h>
 #include <vector>
 
 #include "Vergleich.h"
-
 #include "archives/Archivformat.h"
 #include "archives/Archivverbindung.h"
 #include "capture/Erfassung.h"
@@ -152,8 +151,10 @@ Lauf lauf(const QString& programm, int prozesse, int saetze, int seite) {
         p->waitForFinished(-1);
         for (const QByteArray& z : p->readAllStandardOutput().split('\n')) {
             const QList<QByteArray> t = z.split(' ');
-            if (t.value(0) == "zeit" && t.size() == 3) l.zeiten.emplace_back(t[1].toLongLong(), t[2].toLongLong());
-            else if (t.value(0) == "fehler") ++l.fehler;
+            if (t.value(0) == "zeit" && t.size() == 3)
+                l.zeiten.emplace_back(t[1].toLongLong(), t[2].toLongLong());
+            else if (t.value(0) == "fehler")
+                ++l.fehler;
         }
         if (p->exitStatus() != QProcess::NormalExit) ++l.fehler;
     }
@@ -209,8 +210,8 @@ int main(int argc, char** argv) {
                          QString::fromLocal8Bit(argv[5]));
     const QString programm = QCoreApplication::applicationFilePath();
     const int laeufe = bench::zahl("BENCH_LAEUFE", 3);
-    std::printf("%d Datensätze mit je 2 Seiten zu %d KB durch die Erfassung, %d Läufe\n", kSaetze,
-                kSeitenBytes / 1024, laeufe);
+    std::printf("%d Datensätze mit je 2 Seiten zu %d KB durch die Erfassung, %d Läufe\n", kSaetze, kSeitenBytes / 1024,
+                laeufe);
     bench::Vergleich v;
     Lauf acht;
     int fehler = 0;

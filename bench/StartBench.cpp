@@ -23,6 +23,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
+
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -57,7 +58,8 @@ double bisAngezeigt(const QString& programm, const QProcessEnvironment& umgebung
 QProcessEnvironment umgebung() {
     QProcessEnvironment u = QProcessEnvironment::systemEnvironment();
     u.remove(QStringLiteral("OMP_THREAD_LIMIT"));
-    if (!u.contains(QStringLiteral("QT_QPA_PLATFORM"))) u.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    if (!u.contains(QStringLiteral("QT_QPA_PLATFORM")))
+        u.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     u.insert(QStringLiteral("BELEGARIUM_HOME"), programmordner());
     u.insert(QStringLiteral("XDG_RUNTIME_DIR"), laufzeitordner());
     u.insert(QStringLiteral("BELEGARIUM_STARTMESSUNG"), QStringLiteral("1"));
@@ -173,9 +175,12 @@ int main() {
         QFile ini(QDir(programmordner()).filePath(QStringLiteral("Archiv.ini")));
         if (ini.open(QIODevice::ReadWrite)) {
             QByteArray inhalt = ini.readAll();
-            if (inhalt.contains("ShowAtStartup=1")) inhalt.replace("ShowAtStartup=1", "ShowAtStartup=0");
-            else if (const qsizetype t = inhalt.indexOf("[Tipps]\r\n"); t >= 0) inhalt.insert(t + 9, "ShowAtStartup=0\r\n");
-            else inhalt += "\r\n[Tipps]\r\nShowAtStartup=0\r\n";
+            if (inhalt.contains("ShowAtStartup=1"))
+                inhalt.replace("ShowAtStartup=1", "ShowAtStartup=0");
+            else if (const qsizetype t = inhalt.indexOf("[Tipps]\r\n"); t >= 0)
+                inhalt.insert(t + 9, "ShowAtStartup=0\r\n");
+            else
+                inhalt += "\r\n[Tipps]\r\nShowAtStartup=0\r\n";
             ini.resize(0);
             ini.write(inhalt);
         }
@@ -199,11 +204,12 @@ int main() {
         std::printf("%-6d %14.3f %14.3f %8.2f\n", lauf, e.ende, e.start, e.ende / e.start);
         ende.lauf(e.ende, e.start);
     }
-    std::printf("%-40s Ende %8.3f s (Bereich %.3f - %.3f s)   eigener Start %8.3f s   Faktor Median %.2f, "
-                "Bereich %.2f - %.2f\n",
-                "von \"Programm beenden\" bis zum Prozessende (Median)", bench::median(ende.programm),
-                *std::min_element(ende.programm.begin(), ende.programm.end()),
-                *std::max_element(ende.programm.begin(), ende.programm.end()), bench::median(ende.boden),
-                ende.faktor(), ende.kleinster(), ende.groesster());
+    std::printf(
+        "%-40s Ende %8.3f s (Bereich %.3f - %.3f s)   eigener Start %8.3f s   Faktor Median %.2f, "
+        "Bereich %.2f - %.2f\n",
+        "von \"Programm beenden\" bis zum Prozessende (Median)", bench::median(ende.programm),
+        *std::min_element(ende.programm.begin(), ende.programm.end()),
+        *std::max_element(ende.programm.begin(), ende.programm.end()), bench::median(ende.boden), ende.faktor(),
+        ende.kleinster(), ende.groesster());
     return 0;
 }

@@ -9,19 +9,20 @@
 // shell with their ranges, and the process's resident memory after each
 // list: it must not grow with the number of hits.
 //   ./bench/bench_suche      (BENCH_LAEUFE=9, BENCH_SAETZE=1000000 for more)
-#include <sqlcipher/sqlite3.h>
-
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <sqlcipher/sqlite3.h>
 
+#include "Vergleich.h"
 #include "archives/Archivformat.h"
 #include "archives/Archivverbindung.h"
 #include "archives/Volltextindex.h"
@@ -35,8 +36,6 @@
 #include "platform/grid/DataGrid.h"
 #include "search/Suchabfrage.h"
 #include "search/Trefferliste.h"
-
-#include "Vergleich.h"
 
 namespace dao = platform::dao;
 
@@ -59,8 +58,8 @@ long rssKb() {
 
 // About 150 characters; every 50th holds "Antwort".
 QString volltext(int i) {
-    static const char* woerter[] = {"Rechnung", "Lieferschein", "Müller", "Straße", "Übersicht",
-                                    "Angebot",  "Kunde",        "Bestellung", "Größe", "Ärger"};
+    static const char* woerter[] = {"Rechnung", "Lieferschein", "Müller",     "Straße", "Übersicht",
+                                    "Angebot",  "Kunde",        "Bestellung", "Größe",  "Ärger"};
     std::mt19937 rng(static_cast<unsigned>(i));
     QStringList teile;
     while (teile.join(u' ').size() < 150) teile << QString::fromUtf8(woerter[rng() % 10]);
@@ -90,8 +89,8 @@ double shell(const QString& datei, const QString& kennwort, const QString& sql) 
 // read. The hits must be the same, in the same order; the index should take
 // under a tenth of the scan's time.
 void millionen(const QString& ordner, const QString& kennwort, int laeufe) {
-    const int saetze = qEnvironmentVariableIsSet("BENCH_SAETZE") ? qEnvironmentVariableIntValue("BENCH_SAETZE")
-                                                                 : 200000;
+    const int saetze =
+        qEnvironmentVariableIsSet("BENCH_SAETZE") ? qEnvironmentVariableIntValue("BENCH_SAETZE") : 200000;
     archives::Archivanlage a;
     a.ort = ordner;
     a.name = QStringLiteral("Million");
@@ -123,8 +122,8 @@ void millionen(const QString& ordner, const QString& kennwort, int laeufe) {
         std::printf("no full-text index\n");
         std::exit(1);
     }
-    std::printf("\n%d records written in %.1f s (%lld MB); the index made on first open in %.1f s (+%lld MB)\n",
-                saetze, schreiben, ohne / 1000000, jetzt() - t0, (QFileInfo(datei).size() - ohne) / 1000000);
+    std::printf("\n%d records written in %.1f s (%lld MB); the index made on first open in %.1f s (+%lld MB)\n", saetze,
+                schreiben, ohne / 1000000, jetzt() - t0, (QFileInfo(datei).size() - ohne) / 1000000);
     bench::kopf("Index ms", "Scan ms");
     for (const char* wort : {"Zahnarztpraxis", "Antwort"}) {
         QList<qlonglong> treffer[2];

@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>

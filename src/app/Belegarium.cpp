@@ -126,13 +126,15 @@ public:
         ::dlerror();
         void* modul = ::dlopen(QFile::encodeName(datei).constData(), RTLD_NOW | RTLD_LOCAL);
         using Anmelden = void (*)();
-        const auto anmelden = modul ? reinterpret_cast<Anmelden>(::dlsym(modul, "belegarium_fenster_anmelden")) : nullptr;
+        const auto anmelden =
+            modul ? reinterpret_cast<Anmelden>(::dlsym(modul, "belegarium_fenster_anmelden")) : nullptr;
         if (!anmelden) {
             const char* grund = ::dlerror();
-            platform::ui::MsgBox(QStringLiteral("Die Programmdatei %1 kann nicht geladen werden:\r\n%2\r\n\r\n"
-                                                "Vellura wird beendet. Bitte installieren Sie das Programm neu.")
-                                     .arg(datei, grund ? QString::fromLocal8Bit(grund) : QStringLiteral("unbekannter Fehler")),
-                                 platform::ui::vbCritical, QStringLiteral("Fehler"));
+            platform::ui::MsgBox(
+                QStringLiteral("Die Programmdatei %1 kann nicht geladen werden:\r\n%2\r\n\r\n"
+                               "Vellura wird beendet. Bitte installieren Sie das Programm neu.")
+                    .arg(datei, grund ? QString::fromLocal8Bit(grund) : QStringLiteral("unbekannter Fehler")),
+                platform::ui::vbCritical, QStringLiteral("Fehler"));
             core::Instanz_freigeben();
             std::fflush(nullptr);
             std::_Exit(1);

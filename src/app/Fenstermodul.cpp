@@ -2,4 +2,6 @@
 // window shows (Belegarium.cpp).
 #include "app/Programmfenster.h"
 
-extern "C" __attribute__((visibility("default"))) void belegarium_fenster_anmelden() { app::Programmfenster_anmelden(); }
+extern "C" __attribute__((visibility("default"))) void belegarium_fenster_anmelden() {
+    app::Programmfenster_anmelden();
+}

@@ -1,4 +1,6 @@
 // Flinkor: files one prepared document into an archive, without a login.
+#include "quickarchive/Flinkor.h"
+
 #include <QApplication>
 
 #include "archives/Speicherwartedialog.h"
@@ -9,7 +11,6 @@
 #include "mainwindow/Werkzeugbilder.h"
 #include "platform/log/Protokoll.h"
 #include "platform/ui/Ui.h"
-#include "quickarchive/Flinkor.h"
 
 int main(int argc, char* argv[]) {
     // Sizes and dates in Qt's file dialog in German too.

@@ -1,11 +1,11 @@
 // belegarium-setup <program folder>: prepares the folder for a first start.
 // A folder that is already prepared is left as it is.
-#include <QGuiApplication>
 #include <QDir>
-#include <cstdio>
-
 #include <QFile>
+#include <QGuiApplication>
 #include <QSaveFile>
+
+#include <cstdio>
 
 #include "archives/Archivformat.h"
 #include "archives/Registrierung.h"

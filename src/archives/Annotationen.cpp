@@ -24,8 +24,8 @@ QList<Annotation> Annotationen_lesen(const Archivort& ort, const QString& kennwo
     QList<Annotation> liste;
     for (; !rs.eof(); rs.moveNext()) {
         const QVariant t = rs.value(QStringLiteral("NoteTxT"));
-        liste.append({static_cast<long>(rs.value(QStringLiteral("ID")).toLongLong()),
-                      t.isNull() ? QString() : t.toString()});
+        liste.append(
+            {static_cast<long>(rs.value(QStringLiteral("ID")).toLongLong()), t.isNull() ? QString() : t.toString()});
     }
     return liste;
 }
@@ -33,8 +33,7 @@ QList<Annotation> Annotationen_lesen(const Archivort& ort, const QString& kennwo
 long Annotation_anfuegen(const Archivort& ort, const QString& kennwort, long docId, const QString& text) {
     if (ort.schreibgeschuetzt) dao::fehler(dao::err::ReadOnly);
     dao::Database db = oeffnen(ort, kennwort, false);
-    dao::Recordset rs =
-        db.openRecordset(QStringLiteral("SELECT * FROM Annotationen WHERE False"), dao::dbOpenDynaset);
+    dao::Recordset rs = db.openRecordset(QStringLiteral("SELECT * FROM Annotationen WHERE False"), dao::dbOpenDynaset);
     rs.addNew();
     rs.setValue(QStringLiteral("NoteID"), static_cast<qlonglong>(docId));
     rs.setValue(QStringLiteral("NoteTxT"), text);

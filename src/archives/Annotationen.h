@@ -9,8 +9,8 @@
 namespace archives {
 
 struct Annotation {
-    long id = 0;      // ID, the row's own number
-    QString text;     // NoteTxT
+    long id = 0;   // ID, the row's own number
+    QString text;  // NoteTxT
 };
 
 // The annotations of record `docId` in stored order. Throws platform::Error.

@@ -13,6 +13,7 @@
 #include <QStandardPaths>
 #include <QTableView>
 #include <QVBoxLayout>
+
 #include <algorithm>
 #include <optional>
 
@@ -28,8 +29,8 @@
 #include "platform/text/Error.h"
 #include "platform/ui/Ansiwarnung.h"
 #include "platform/ui/LangeArbeit.h"
-#include "platform/ui/Ui.h"
 #include "platform/ui/Standardknopf.h"
+#include "platform/ui/Ui.h"
 
 namespace archives {
 
@@ -119,8 +120,14 @@ QString Seitentyp(const QByteArray& b) {
         const char* typ;
     };
     static const Kennung kennungen[] = {
-        {"\x89PNG\r\n\x1a\n", 8, "PNG"}, {"\xFF\xD8\xFF", 3, "JPG"}, {"II*\0", 4, "TIF"}, {"MM\0*", 4, "TIF"},
-        {"GIF87a", 6, "GIF"},         {"GIF89a", 6, "GIF"},       {"BM", 2, "BMP"},  {"%PDF-", 5, "PDF"},
+        {"\x89PNG\r\n\x1a\n", 8, "PNG"},
+        {"\xFF\xD8\xFF", 3, "JPG"},
+        {"II*\0", 4, "TIF"},
+        {"MM\0*", 4, "TIF"},
+        {"GIF87a", 6, "GIF"},
+        {"GIF89a", 6, "GIF"},
+        {"BM", 2, "BMP"},
+        {"%PDF-", 5, "PDF"},
     };
     for (const Kennung& k : kennungen)
         if (b.startsWith(QByteArray::fromRawData(k.anfang, k.laenge))) return QString::fromLatin1(k.typ);
@@ -151,11 +158,14 @@ QString Ohne_Dokument_Meldung(qlonglong docId, const QString& ersterWert, const 
     QString wert = ersterWert.simplified();
     if (wert.size() > 60) wert = wert.left(59) + QChar(0x2026);
     if (!wert.isEmpty()) satz += QStringLiteral(" (\"") + wert + QStringLiteral("\")");
-    return satz + QStringLiteral(" hat kein gespeichertes Dokument; der Export wurde bei ihm beendet.\r\n"
-                                 "Die bis dahin exportierten Dateien bleiben im Verzeichnis > ") +
+    return satz +
+           QStringLiteral(
+               " hat kein gespeichertes Dokument; der Export wurde bei ihm beendet.\r\n"
+               "Die bis dahin exportierten Dateien bleiben im Verzeichnis > ") +
            ziel +
-           QStringLiteral(" <.\r\n\r\nDatensätze ohne Dokument findet und entfernt der Datenbank Wartungs-Assistent "
-                          "(Menü Administration) mit \"Fehleranalyse starten\".");
+           QStringLiteral(
+               " <.\r\n\r\nDatensätze ohne Dokument findet und entfernt der Datenbank Wartungs-Assistent "
+               "(Menü Administration) mit \"Fehleranalyse starten\".");
 }
 
 frmExport::frmExport(QWidget* owner) : QDialog(owner) {
@@ -235,7 +245,8 @@ frmExport::frmExport(QWidget* owner) : QDialog(owner) {
         o.exclusive = o.readOnly = fSchreibgeschuetzt(core::globDBDatei);
         o.owner = this;
         db_ = dao::openDatabase(core::globDBDatei, core::archivkennwort(), o);
-        Grid1->setRecordset(db_.openRecordset(QStringLiteral("SELECT * from Archivdaten"), dao::dbOpenDynaset, {}, this));
+        Grid1->setRecordset(
+            db_.openRecordset(QStringLiteral("SELECT * from Archivdaten"), dao::dbOpenDynaset, {}, this));
         Grid1->Refresh();
         Grid1->fitColumns(width() / 3);
     }
@@ -323,7 +334,8 @@ void frmExport::exportieren(bool nurMarkierte) {
 
         QList<long> zeilen;
         // Numbered in the order the grid reports its marks: the order they were marked.
-        if (nurMarkierte) zeilen = Grid1->markierteZeilen();
+        if (nurMarkierte)
+            zeilen = Grid1->markierteZeilen();
         else
             for (long r = 1, n = Grid1->Rows(); r <= n; ++r) zeilen << r;
         const dao::Recordset liste = Grid1->Recordset();
@@ -377,9 +389,10 @@ void frmExport::exportieren(bool nurMarkierte) {
                     int j = 1;
                     for (; !seiten.eof(); seiten.moveNext(), ++j) {
                         const QVariant b = seiten.value(0);
-                        const QByteArray inhalt = b.metaType() == QMetaType::fromType<QByteArray>()
-                                                      ? b.toByteArray()
-                                                      : (b.isNull() ? QByteArray() : platform::text::toAnsi(b.toString()));
+                        const QByteArray inhalt =
+                            b.metaType() == QMetaType::fromType<QByteArray>()
+                                ? b.toByteArray()
+                                : (b.isNull() ? QByteArray() : platform::text::toAnsi(b.toString()));
                         const QString pfad =
                             ziel + QStringLiteral("/%1-%2.").arg(i).arg(j) + Seitenendung(docTyp, ersatz, inhalt);
                         if (!darfHier(pfad)) {

@@ -1,6 +1,5 @@
 #include "archives/Archivformat.h"
 
-
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -8,15 +7,16 @@
 #include <QImage>
 #include <QPainter>
 #include <QSet>
-#include <mutex>
 #include <QTemporaryDir>
+
 #include <cerrno>
 #include <cmath>
 #include <fcntl.h>
 #include <memory>
+#include <mutex>
 #include <openssl/evp.h>
-#include <vector>
 #include <unistd.h>
+#include <vector>
 
 #include "archives/Archivverbindung.h"
 #include "archives/Registrierung.h"
@@ -39,9 +39,8 @@ using platform::text::UCase;
 using platform::text::vbCrLf;
 
 const QStringList& systemfelder() {
-    static const QStringList s = {QStringLiteral("Notizen"),     QStringLiteral("DocID"),
-                                  QStringLiteral("Blattzahl"),   QStringLiteral("DocTyp"),
-                                  QStringLiteral("Zeitstempel"), QStringLiteral("Benutzer"),
+    static const QStringList s = {QStringLiteral("Notizen"), QStringLiteral("DocID"),       QStringLiteral("Blattzahl"),
+                                  QStringLiteral("DocTyp"),  QStringLiteral("Zeitstempel"), QStringLiteral("Benutzer"),
                                   QStringLiteral("Volltext")};
     return s;
 }
@@ -52,10 +51,9 @@ bool istSystemname(const QString& feld) {
 }
 
 const QStringList& reservierteFeldnamen() {
-    static const QStringList s = {QStringLiteral("Volltext"), QStringLiteral("Benutzer"),
-                                  QStringLiteral("Zeitstempel"), QStringLiteral("DocTyp"),
-                                  QStringLiteral("Bild"),       QStringLiteral("Blattzahl"),
-                                  QStringLiteral("DocID"),      QStringLiteral("Notizen")};
+    static const QStringList s = {QStringLiteral("Volltext"), QStringLiteral("Benutzer"), QStringLiteral("Zeitstempel"),
+                                  QStringLiteral("DocTyp"),   QStringLiteral("Bild"),     QStringLiteral("Blattzahl"),
+                                  QStringLiteral("DocID"),    QStringLiteral("Notizen")};
     return s;
 }
 
@@ -78,13 +76,9 @@ QString archivDatei(const QString& ordner, const QString& name) {
     return ordner + QLatin1Char('/') + UCase(name) + QStringLiteral(".mdb");
 }
 
-QString imOrdner(const QString& ordner, const QString& name) {
-    return platform::shell::pfadOhneGross(ordner, name);
-}
+QString imOrdner(const QString& ordner, const QString& name) { return platform::shell::pfadOhneGross(ordner, name); }
 
-QString datenDatZu(const QString& dbDatei) {
-    return imOrdner(QFileInfo(dbDatei).path(), QStringLiteral("DATEN.DAT"));
-}
+QString datenDatZu(const QString& dbDatei) { return imOrdner(QFileInfo(dbDatei).path(), QStringLiteral("DATEN.DAT")); }
 
 QString ersteZeile(const QString& datei) {
     QFile f(datei);
@@ -137,15 +131,19 @@ dao::Field Feld_anlegen(const dao::TableDef& td, const QString& name, int typ, l
 
 namespace {
 
-
 void archivdatenAnlegen(dao::Database& db, const QList<Felddefinition>& felder) {
     dao::TableDef td = db.createTableDef(QStringLiteral("Archivdaten"));
     for (const Felddefinition& f : felder) {
-        if (f.typ == QLatin1String("Text")) td.fields().append(Feld_anlegen(td, f.name, dao::dbText, f.laenge, true));
-        else if (f.typ == QLatin1String("Zahl")) td.fields().append(Feld_anlegen(td, f.name, dao::dbLong));
-        else if (f.typ == QLatin1String("Datum")) td.fields().append(Feld_anlegen(td, f.name, dao::dbDate));
-        else if (f.typ == QStringLiteral("Währung")) td.fields().append(Feld_anlegen(td, f.name, dao::dbCurrency));
-        else throw Error(dao::err::InvalidFieldType, dao::beschreibung(dao::err::InvalidFieldType));
+        if (f.typ == QLatin1String("Text"))
+            td.fields().append(Feld_anlegen(td, f.name, dao::dbText, f.laenge, true));
+        else if (f.typ == QLatin1String("Zahl"))
+            td.fields().append(Feld_anlegen(td, f.name, dao::dbLong));
+        else if (f.typ == QLatin1String("Datum"))
+            td.fields().append(Feld_anlegen(td, f.name, dao::dbDate));
+        else if (f.typ == QStringLiteral("Währung"))
+            td.fields().append(Feld_anlegen(td, f.name, dao::dbCurrency));
+        else
+            throw Error(dao::err::InvalidFieldType, dao::beschreibung(dao::err::InvalidFieldType));
     }
     td.fields().append(Feld_anlegen(td, QStringLiteral("Notizen"), dao::dbMemo, 0, true));
     td.fields().append(Feld_anlegen(td, QStringLiteral("DocID"), dao::dbLong, 0, false, dao::dbAutoIncrField));
@@ -207,8 +205,7 @@ void schreibeDatei(const QString& pfad, const QByteArray& inhalt) {
 
 // Steps 4 to 9 and 11 of the save: the folder with both databases and the
 // marker. The folder must not exist; it is removed again on failure.
-void archivdateienAnlegen(const QString& ordner, const QString& name, const Archivanlage& a,
-                          const QString& kennwort) {
+void archivdateienAnlegen(const QString& ordner, const QString& name, const Archivanlage& a, const QString& kennwort) {
     if (QFileInfo::exists(ordner)) throw Error(75, QStringLiteral("Fehler beim Zugriff auf Pfad/Datei"));
     if (!QDir().mkdir(ordner)) throw Error(76, QStringLiteral("Pfad nicht gefunden"));
     try {
@@ -237,10 +234,9 @@ void archivdateienAnlegen(const QString& ordner, const QString& name, const Arch
         // always has its store root.
         if (a.externerSpeicher) {
             schreibeDatei(ordner + QStringLiteral("/Extern.TXT"),
-                          platform::text::toAnsi(a.laufwerk + vbCrLf +
-                                                 QStringLiteral("Diese Datenbank ist ein externes Archiv.") + vbCrLf +
-                                                 QStringLiteral("Diese Textdatei darf nicht gelöscht werden!") +
-                                                 vbCrLf));
+                          platform::text::toAnsi(
+                              a.laufwerk + vbCrLf + QStringLiteral("Diese Datenbank ist ein externes Archiv.") +
+                              vbCrLf + QStringLiteral("Diese Textdatei darf nicht gelöscht werden!") + vbCrLf));
         }
     } catch (...) {
         QDir(ordner).removeRecursively();
@@ -251,8 +247,7 @@ void archivdateienAnlegen(const QString& ordner, const QString& name, const Arch
 void pruefeAnlage(const Archivanlage& a) {
     if (!fNameSicher(a.name)) throw Error(dao::err::InvalidName, dao::beschreibung(dao::err::InvalidName, a.name));
     for (const Felddefinition& f : a.felder)
-        if (!fNameSicher(f.name))
-            throw Error(dao::err::InvalidName, dao::beschreibung(dao::err::InvalidName, f.name));
+        if (!fNameSicher(f.name)) throw Error(dao::err::InvalidName, dao::beschreibung(dao::err::InvalidName, f.name));
     if (a.externerSpeicher && !QFileInfo(a.laufwerk).isAbsolute())
         throw Error(76, QStringLiteral("Pfad nicht gefunden"));
     // Archiv.ini keeps the archive's path and Extern.TXT the store root.
@@ -401,8 +396,10 @@ void ablageKopieren(const QString& quelle, const QString& ziel) {
         for (ssize_t weg = 0; weg < n && fehler == 0;) {
             const ssize_t w = ::write(z, puffer + weg, size_t(n - weg));
             if (w < 0 && errno == EINTR) continue;
-            if (w < 0) fehler = errno;
-            else weg += w;
+            if (w < 0)
+                fehler = errno;
+            else
+                weg += w;
             dao::speichernGehtVoran();
         }
         if (fehler) break;
@@ -418,14 +415,17 @@ void ablageKopieren(const QString& quelle, const QString& ziel) {
 }
 
 void herkunftSchreiben(dao::Database& db, long docId, const Postkorbherkunft& h) {
-    db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS [Postkorbherkunft] ([DocID] INTEGER NOT NULL, "
-                              "[Dateiname] TEXT NOT NULL, [Groesse] INTEGER NOT NULL, [Geaendert] INTEGER NOT NULL, "
-                              "[Hash] TEXT NOT NULL)"));
-    db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS [Postkorbherkunft#Datei] ON [Postkorbherkunft] "
-                              "([Dateiname], [Groesse])"));
-    db.execute(QStringLiteral("INSERT INTO [Postkorbherkunft] ([DocID], [Dateiname], [Groesse], [Geaendert], [Hash]) "
-                              "VALUES (?, ?, ?, ?, ?)"),
-               {static_cast<qlonglong>(docId), h.dateiname, h.groesse, h.geaendertMs, QString::fromLatin1(h.hash.toHex())});
+    db.execute(
+        QStringLiteral("CREATE TABLE IF NOT EXISTS [Postkorbherkunft] ([DocID] INTEGER NOT NULL, "
+                       "[Dateiname] TEXT NOT NULL, [Groesse] INTEGER NOT NULL, [Geaendert] INTEGER NOT NULL, "
+                       "[Hash] TEXT NOT NULL)"));
+    db.execute(
+        QStringLiteral("CREATE INDEX IF NOT EXISTS [Postkorbherkunft#Datei] ON [Postkorbherkunft] "
+                       "([Dateiname], [Groesse])"));
+    db.execute(
+        QStringLiteral("INSERT INTO [Postkorbherkunft] ([DocID], [Dateiname], [Groesse], [Geaendert], [Hash]) "
+                       "VALUES (?, ?, ?, ?, ?)"),
+        {static_cast<qlonglong>(docId), h.dateiname, h.groesse, h.geaendertMs, QString::fromLatin1(h.hash.toHex())});
 }
 
 long speichern(Archivverbindung& v, const Archivort& ort, const QString& kennwort, const Datensatz& d,
@@ -434,8 +434,7 @@ long speichern(Archivverbindung& v, const Archivort& ort, const QString& kennwor
     const QString typ = docTypOderStp(d.docTyp);
     if (!fDocTypSicher(typ)) throw Error(dao::err::InvalidArgument, dao::beschreibung(dao::err::InvalidArgument));
     const bool extern_ = ort.datenbanktyp == QLatin1String("Extern");
-    if (extern_ && !QFileInfo(ort.ablageLaufwerk).isAbsolute())
-        throw Error(76, QStringLiteral("Pfad nicht gefunden"));
+    if (extern_ && !QFileInfo(ort.ablageLaufwerk).isAbsolute()) throw Error(76, QStringLiteral("Pfad nicht gefunden"));
     // Every page is read before anything is written.
     QList<QByteArray> inhalte;
     if (seiten)
@@ -458,10 +457,10 @@ long speichern(Archivverbindung& v, const Archivort& ort, const QString& kennwor
     try {
         // An empty view of the table takes the new row: a table-type
         // recordset would read every key of the archive first.
-        dao::Recordset rs = db.openRecordset(QStringLiteral("SELECT * FROM Archivdaten WHERE False"), dao::dbOpenDynaset);
+        dao::Recordset rs =
+            db.openRecordset(QStringLiteral("SELECT * FROM Archivdaten WHERE False"), dao::dbOpenDynaset);
         const int notizen = rs.fields()[QStringLiteral("Notizen")].ordinalPosition();
-        if (d.werte.size() > notizen)
-            throw Error(dao::err::ItemNotFound, dao::beschreibung(dao::err::ItemNotFound));
+        if (d.werte.size() > notizen) throw Error(dao::err::ItemNotFound, dao::beschreibung(dao::err::ItemNotFound));
         rs.addNew();
         for (int i = 0; i < d.werte.size(); ++i) rs.setValue(i, d.werte[i]);
         rs.setValue(QStringLiteral("Notizen"), d.notizen);
@@ -510,9 +509,9 @@ long speichern(Archivverbindung& v, const Archivort& ort, const QString& kennwor
                 inDokumente(QStringLiteral("INSERT INTO daten.Dokumente (SuchID, Dateiname) VALUES (?, ?)"),
                             {static_cast<qlonglong>(docId), name});
             } else if (d.dateinameIntern) {
-                inDokumente(QStringLiteral("INSERT INTO daten.Dokumente (SuchID, Bilder, Dateiname) VALUES (?, ?, ?)"),
-                            {static_cast<qlonglong>(docId), inhalte[i],
-                             ablageDateiname(docId, typ, seitenweise ? i + 1 : 0)});
+                inDokumente(
+                    QStringLiteral("INSERT INTO daten.Dokumente (SuchID, Bilder, Dateiname) VALUES (?, ?, ?)"),
+                    {static_cast<qlonglong>(docId), inhalte[i], ablageDateiname(docId, typ, seitenweise ? i + 1 : 0)});
             } else {
                 inDokumente(QStringLiteral("INSERT INTO daten.Dokumente (SuchID, Bilder) VALUES (?, ?)"),
                             {static_cast<qlonglong>(docId), inhalte[i]});
@@ -569,7 +568,8 @@ void Satzzubehoer_loeschen(dao::Database& db, long docId) {
     const qlonglong id = docId;
     const QStringList tabellen = db.tableDefs().names();
     const auto hat = [&tabellen](const QString& t) { return tabellen.contains(t, Qt::CaseInsensitive); };
-    if (hat(QStringLiteral("Annotationen"))) db.execute(QStringLiteral("DELETE FROM Annotationen WHERE NoteID = ?"), {id});
+    if (hat(QStringLiteral("Annotationen")))
+        db.execute(QStringLiteral("DELETE FROM Annotationen WHERE NoteID = ?"), {id});
     if (hat(QStringLiteral("Postkorbherkunft")))
         db.execute(QStringLiteral("DELETE FROM [Postkorbherkunft] WHERE DocID = ?"), {id});
 }
@@ -584,8 +584,7 @@ long Postkorbherkunft_finden(Archivverbindung& v, const Archivort& ort, const QS
         dao::Recordset rs = db.openRecordset(
             QStringLiteral("SELECT h.DocID, h.Hash FROM Postkorbherkunft AS h INNER JOIN Archivdaten AS a ON "
                            "a.DocID = h.DocID WHERE h.Dateiname = ? AND h.Groesse = ? AND h.Geaendert = ?"),
-            dao::dbOpenSnapshot,
-            {info.fileName(), info.size(), info.lastModified().toMSecsSinceEpoch()});
+            dao::dbOpenSnapshot, {info.fileName(), info.size(), info.lastModified().toMSecsSinceEpoch()});
         for (; !rs.eof(); rs.moveNext()) {
             kandidaten << static_cast<long>(rs.value(0).toLongLong());
             hashes << rs.value(1).toString();
@@ -738,8 +737,8 @@ void Demoarchiv_anlegen(const QString& ordner, const QString& kennwort) {
                 f.setPointSize(12);
                 p.setFont(f);
                 p.drawText(QRect(40, 180, 540, 400), Qt::TextWordWrap,
-                           QString::fromUtf8(b.betreff) + QStringLiteral("\n\n") + b.datum.toString(QStringLiteral("dd.MM.yyyy")) +
-                               QStringLiteral("\nBetrag: ") +
+                           QString::fromUtf8(b.betreff) + QStringLiteral("\n\n") +
+                               b.datum.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral("\nBetrag: ") +
                                platform::text::waehrungText(platform::text::Currency{b.cent * 100}) +
                                QStringLiteral(" EUR"));
             }

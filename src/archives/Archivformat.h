@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+
 #include <functional>
 #include <optional>
 
@@ -41,17 +42,17 @@ bool fNameSicher(const QString& name);
 
 struct Felddefinition {
     QString name;
-    QString typ;    // "Text", "Zahl", "Datum", "Währung"
-    int laenge = 0; // Text only, 1 to 254
+    QString typ;     // "Text", "Zahl", "Datum", "Währung"
+    int laenge = 0;  // Text only, 1 to 254
 };
 
 struct Archivanlage {
-    QString ort;                   // the chosen place (folder)
-    QString name;                  // as typed
+    QString ort;   // the chosen place (folder)
+    QString name;  // as typed
     QList<Felddefinition> felder;
-    long maximalSize = 700000;     // kB, 0 = no limit
+    long maximalSize = 700000;  // kB, 0 = no limit
     bool externerSpeicher = false;
-    QString laufwerk;              // store root, an absolute folder ending in "/"
+    QString laufwerk;  // store root, an absolute folder ending in "/"
 };
 
 // ort/name, the archive's folder.
@@ -89,16 +90,16 @@ bool fSpeichergrenzeErreicht(const QString& datenDat, long maximalSize);
 // The archive a reader or writer works on (the Current archive or a
 // window's own copy of it).
 struct Archivort {
-    QString dbDatei;          // full path of <NAME>.mdb
-    QString dbName;           // Datenbankname
-    QString datenbanktyp;     // "Normal" or "Extern"
-    QString ablageLaufwerk;   // store root for "Extern"
+    QString dbDatei;         // full path of <NAME>.mdb
+    QString dbName;          // Datenbankname
+    QString datenbanktyp;    // "Normal" or "Extern"
+    QString ablageLaufwerk;  // store root for "Extern"
     bool schreibgeschuetzt = false;
 };
 
 struct Benutzerfeld {
     QString name;
-    int typ = 0;   // DAO type number
+    int typ = 0;  // DAO type number
     long size = 0;
 };
 // The user fields of Archivdaten in table order.
@@ -108,12 +109,12 @@ QList<Benutzerfeld> Benutzerfelder_lesen(Archivverbindung& v, const Archivort& o
 long MaximalSize_lesen(const Archivort& ort, const QString& kennwort);
 
 struct Datensatz {
-    QList<QVariant> werte;   // user fields by position
+    QList<QVariant> werte;  // user fields by position
     QString notizen;
-    QString docTyp;          // empty becomes "STP"
+    QString docTyp;  // empty becomes "STP"
     QString zeitstempel;
-    QVariant benutzer;       // null: not written
-    QVariant volltext;       // null: not written
+    QVariant benutzer;  // null: not written
+    QVariant volltext;  // null: not written
     int blattzahl = 1;
     bool dateinameIntern = false;  // the quick-archive tool names the file in every kind
 };
@@ -123,8 +124,7 @@ struct Datensatz {
 // (docTyp "STP") or the one file of any other document. For kind "Extern"
 // the files are copied into the store first and removed again when the
 // commit fails. Returns the new DocID, taken from the insert itself.
-long Datensatz_speichern(const Archivort& ort, const QString& kennwort, const Datensatz& d,
-                         const QStringList& dateien);
+long Datensatz_speichern(const Archivort& ort, const QString& kennwort, const Datensatz& d, const QStringList& dateien);
 // The same on a window's connection (see Archivverbindung).
 long Datensatz_speichern(Archivverbindung& v, const Archivort& ort, const QString& kennwort, const Datensatz& d,
                          const QStringList& dateien);
@@ -157,8 +157,7 @@ struct Speicherzusatz {
 // The DocID of a record of the archive filed from just this file (name,
 // size, time and bytes), 0 when there is none (or the archive has no such
 // table yet). A record deleted since does not count.
-long Postkorbherkunft_finden(Archivverbindung& v, const Archivort& ort, const QString& kennwort,
-                             const QString& pfad);
+long Postkorbherkunft_finden(Archivverbindung& v, const Archivort& ort, const QString& kennwort, const QString& pfad);
 // A file whose record the archive already holds (the program ended between
 // the commit and the delete) is deleted, as long as it is still the file
 // that was looked up. Returns that record's DocID, 0 when the file stays.
@@ -190,8 +189,8 @@ void Suchindex_sichern(platform::dao::Database& db, const QString& datenDat,
                        const QString& schema = QStringLiteral("main"));
 
 struct Dokumentzeile {
-    QByteArray bilder;   // the stored file (kind "Normal")
-    QString dateiname;   // the file in the external store (kind "Extern")
+    QByteArray bilder;  // the stored file (kind "Normal")
+    QString dateiname;  // the file in the external store (kind "Extern")
 };
 // The Dokumente rows of a record in page order.
 QList<Dokumentzeile> Dokumente_lesen(const Archivort& ort, const QString& kennwort, long docId);

@@ -1,8 +1,8 @@
 #include "archives/Archivverbindung.h"
 
-#include <sys/stat.h>
-
 #include <QFile>
+
+#include <sys/stat.h>
 
 #include "archives/Volltextindex.h"
 #include "platform/log/Protokoll.h"

@@ -9,21 +9,21 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <cerrno>
+
 #include "archives/Archivformat.h"
 #include "archives/Registrierung.h"
+#include "core/Fensterplatz.h"
 #include "core/Globals.h"
 #include "core/Installation.h"
 #include "core/Programmordner.h"
-#include "core/Fensterplatz.h"
 #include "core/Prozeduren.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/shell/Shell.h"
 #include "platform/text/Error.h"
 #include "platform/text/Vb.h"
-#include "platform/ui/Ui.h"
 #include "platform/ui/Standardknopf.h"
-
-#include <cerrno>
+#include "platform/ui/Ui.h"
 
 namespace archives {
 
@@ -74,8 +74,10 @@ Archivwahl Archivwahl_ermitteln(const QString& suchpfad, const QString& datenban
     w.dbName = datenbankname;
     w.tabelle = QStringLiteral("Archivdaten");
     QString marker;
-    if (typ == QLatin1String("Extern")) marker = QStringLiteral("Extern.TXT");
-    else if (typ == QLatin1String("MailExtern")) marker = QStringLiteral("MailDB.TXT");
+    if (typ == QLatin1String("Extern"))
+        marker = QStringLiteral("Extern.TXT");
+    else if (typ == QLatin1String("MailExtern"))
+        marker = QStringLiteral("MailDB.TXT");
     if (!marker.isEmpty()) {
         const QString datei = imOrdner(suchpfad, marker);
         w.ablageLaufwerk = Marker_lesen(datei);
@@ -144,8 +146,7 @@ DBAuswahl::DBAuswahl(QWidget* hauptfenster, Zweck zweck)
     core::Fenster_platzieren(*this, parentWidget());
     try {
         verwaltung_ = dao::openDatabase(core::verwaltungMdb(), core::archivkennwort());
-        Grid1->setRecordset(verwaltung_.openRecordset(QStringLiteral("SELECT * from Datenbanken"),
-                                                      dao::dbOpenDynaset));
+        Grid1->setRecordset(verwaltung_.openRecordset(QStringLiteral("SELECT * from Datenbanken"), dao::dbOpenDynaset));
     } catch (const Error& e) {
         // Without the registry the dialog still opens; only "Abbruch" helps then.
         Fehlermeldung(e.number(), platform::fehlerText(e), vbExclamation, QStringLiteral("Fehler"));

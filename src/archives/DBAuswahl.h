@@ -6,6 +6,7 @@
 // xpButton3 "Vellura DB registrieren", xpButton1 "Abbruch", xpButton2 "OK".
 #include <QDialog>
 #include <QString>
+
 #include <functional>
 
 #include "platform/dao/Dao.h"
@@ -24,13 +25,13 @@ inline bool globAenderungsmodus = false;
 
 // The values of the Current archive for one registry row.
 struct Archivwahl {
-    bool gefunden = false;      // the database file exists
+    bool gefunden = false;  // the database file exists
     QString datenbanktyp;
     QString dbDatei;
     bool schreibgeschuetzt = false;
     QString dbName;
     QString tabelle;
-    QString ablageLaufwerk;     // empty for kinds without an external store
+    QString ablageLaufwerk;  // empty for kinds without an external store
 };
 
 // Reads what the choice of this row means. A missing database file gives

@@ -5,6 +5,7 @@
 // xpButton3 "Info >>" with the info panel below.
 #include <QDialog>
 #include <QString>
+
 #include <memory>
 
 #include "archives/clsDlgInfo.h"

@@ -21,8 +21,8 @@
 #include <QSlider>
 #include <QStorageInfo>
 #include <QStyle>
-#include <QTreeView>
 #include <QTimer>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -39,9 +39,9 @@
 #include "platform/text/Error.h"
 #include "platform/text/Texte.h"
 #include "platform/text/Vb.h"
-#include "platform/ui/Ui.h"
 #include "platform/ui/Ordnerbaum.h"
 #include "platform/ui/Standardknopf.h"
+#include "platform/ui/Ui.h"
 
 namespace archives {
 
@@ -72,8 +72,8 @@ QLabel* label(QWidget* eltern, const char* name, const QString& text) {
 
 ErstellenBasis::ErstellenBasis(QWidget* owner) : QDialog(owner) {
     setWindowTitle(QStringLiteral("Neue Datenbank erstellen"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                   Qt::CustomizeWindowHint);
 
     Frame1 = new QGroupBox(QStringLiteral("Name der neuen Datenbank - unbedingt angeben -"), this);
     Frame1->setObjectName(QStringLiteral("Frame1"));
@@ -117,8 +117,10 @@ ErstellenBasis::ErstellenBasis(QWidget* owner) : QDialog(owner) {
         int typ = 0;
         for (const char* t : kTypen) typ = std::max(typ, fm.horizontalAdvance(QString::fromUtf8(t)));
         const int breiteTyp = std::max(ListView1->header()->sectionSizeHint(1), typ + rand + 6);
-        const int breiteLaenge = std::max(ListView1->header()->sectionSizeHint(2), fm.horizontalAdvance(QStringLiteral("254")) + rand + 6);
-        const int breiteName = std::max(ListView1->header()->sectionSizeHint(0), fm.horizontalAdvance(QLatin1Char('M')) * 8);
+        const int breiteLaenge =
+            std::max(ListView1->header()->sectionSizeHint(2), fm.horizontalAdvance(QStringLiteral("254")) + rand + 6);
+        const int breiteName =
+            std::max(ListView1->header()->sectionSizeHint(0), fm.horizontalAdvance(QLatin1Char('M')) * 8);
         ListView1->setColumnWidth(0, breiteName);
         ListView1->setColumnWidth(1, breiteTyp);
         ListView1->setColumnWidth(2, breiteLaenge);
@@ -208,18 +210,15 @@ ErstellenBasis::ErstellenBasis(QWidget* owner) : QDialog(owner) {
     xpButton1 = knopf(this, "xpButton1", QStringLiteral("Abbruch"));
     xpButton2 = knopf(this, "xpButton2", QStringLiteral("Datenbank speichern"));
 
-    connect(Dir1->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this] { ordnerGewaehlt(); });
+    connect(Dir1->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { ordnerGewaehlt(); });
     connect(xpButton6, &QPushButton::clicked, this, [this] { neuesVerzeichnis(); });
     connect(xpButton3, &QPushButton::clicked, this, [this] { feldHinzufuegen(); });
     connect(xpButton4, &QPushButton::clicked, this, [this] { allesNeu(); });
     connect(xpButton5, &QPushButton::clicked, this, [this] { editorOk(); });
     connect(typGruppe_, &QButtonGroup::idClicked, this, [this](int id) { typGewaehlt(id); });
     connect(Text4, &QLineEdit::textChanged, this, [this](const QString& t) { laengeGeaendert(t); });
-    connect(Slider1, &QSlider::valueChanged, this,
-            [this](int v) { Text4->setText(QString::number(v)); });
-    connect(ListView1, &QTreeWidget::itemClicked, this,
-            [this](QTreeWidgetItem* item) { eintragGewaehlt(item); });
+    connect(Slider1, &QSlider::valueChanged, this, [this](int v) { Text4->setText(QString::number(v)); });
+    connect(ListView1, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { eintragGewaehlt(item); });
     connect(Check1, &QCheckBox::toggled, Drive1, &QWidget::setVisible);
     connect(xpButton1, &QPushButton::clicked, this, &QDialog::reject);
     platform::ui::abbruchknopfAktivieren(*this, *xpButton1);
@@ -239,8 +238,7 @@ void ErstellenBasis::laden() {
     gemerkteLaenge_ = 30;
     platform::ui::Ordnerbaum_oeffnen(*Dir1, *dirModell_, core::programmordner());
     // Centred on the screen.
-    if (const QScreen* s = screen())
-        move(s->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+    if (const QScreen* s = screen()) move(s->availableGeometry().center() - QPoint(width() / 2, height() / 2));
 }
 
 void ErstellenBasis::setzeStandard(QPushButton* k) {
@@ -248,8 +246,7 @@ void ErstellenBasis::setzeStandard(QPushButton* k) {
 }
 
 bool ErstellenBasis::eventFilter(QObject* obj, QEvent* ev) {
-    if (ev->type() != QEvent::KeyPress || (obj != Text4 && obj != Text5))
-        return QDialog::eventFilter(obj, ev);
+    if (ev->type() != QEvent::KeyPress || (obj != Text4 && obj != Text5)) return QDialog::eventFilter(obj, ev);
     const std::optional<QChar> taste = KeyAscii(*static_cast<QKeyEvent*>(ev));
     if (!taste) return false;  // focus, cursor and editing keys
     const QChar c = *taste;
@@ -261,9 +258,7 @@ bool ErstellenBasis::eventFilter(QObject* obj, QEvent* ev) {
     return true;
 }
 
-void ErstellenBasis::ordnerGewaehlt() {
-    Text2->setPlainText(dirModell_->filePath(Dir1->currentIndex()));
-}
+void ErstellenBasis::ordnerGewaehlt() { Text2->setPlainText(dirModell_->filePath(Dir1->currentIndex())); }
 
 void ErstellenBasis::neuesVerzeichnis() {
     DateiDialog d;
@@ -452,10 +447,14 @@ Archivanlage ErstellenBasis::anlage() const {
         const QTreeWidgetItem* item = ListView1->topLevelItem(i);
         a.felder.append({item->text(0), item->text(1), static_cast<int>(Val(item->text(2)))});
     }
-    if (Option2[0]->isChecked()) a.maximalSize = 640000;
-    else if (Option2[1]->isChecked()) a.maximalSize = 700000;
-    else if (Option2[2]->isChecked()) a.maximalSize = 1000000;
-    else a.maximalSize = static_cast<long>(Val(Text5->text())) * 1000;
+    if (Option2[0]->isChecked())
+        a.maximalSize = 640000;
+    else if (Option2[1]->isChecked())
+        a.maximalSize = 700000;
+    else if (Option2[2]->isChecked())
+        a.maximalSize = 1000000;
+    else
+        a.maximalSize = static_cast<long>(Val(Text5->text())) * 1000;
     a.externerSpeicher = Check1->isChecked();
     a.laufwerk = speicherwurzel();
     return a;
@@ -468,8 +467,7 @@ void Ersteller_freigeben(const QString& datenbankname) {
         core::Sitzung_auffrischen();
     } catch (const platform::Error& e) {
         MsgBox(QStringLiteral("Der Zugriff auf die neue Datenbank konnte Ihnen nicht eingetragen werden:") + vbCrLf +
-                   e.description() + vbCrLf +
-                   QStringLiteral("Bitte legen Sie ihn in der Benutzerverwaltung fest."),
+                   e.description() + vbCrLf + QStringLiteral("Bitte legen Sie ihn in der Benutzerverwaltung fest."),
                vbExclamation, QStringLiteral("Hinweis"));
     }
 }
@@ -523,8 +521,9 @@ void ErstellenBasis::speichern() {
         Archiv_anlegen(a, core::archivkennwort(), core::verwaltungMdb());
     } catch (const platform::Error& e) {
         mauszeigerZuruecksetzen();
-        Fehlermeldung(e.number(), LoadResString(179) + QString::number(e.number()) + LoadResString(180) + vbCrLf +
-                                      QStringLiteral("- ") + e.description() + QStringLiteral(" -") + vbCrLf + LoadResString(181),
+        Fehlermeldung(e.number(),
+                      LoadResString(179) + QString::number(e.number()) + LoadResString(180) + vbCrLf +
+                          QStringLiteral("- ") + e.description() + QStringLiteral(" -") + vbCrLf + LoadResString(181),
                       vbCritical, LoadResString(182));
         return;
     }

@@ -14,7 +14,7 @@ namespace {
 
 // A page: grey title bar in bold, explanatory text, then its frame.
 QWidget* neueSeite(QTabWidget* tab, int nr, const QString& titel, const QString& text, QWidget* inhalt,
-               const QString& rot = QString()) {
+                   const QString& rot = QString()) {
     auto* s = new QWidget(tab);
     s->setObjectName(QStringLiteral("Seite%1").arg(nr));
     auto* l = new QVBoxLayout(s);
@@ -31,8 +31,10 @@ QWidget* neueSeite(QTabWidget* tab, int nr, const QString& titel, const QString&
         r->setStyleSheet(QStringLiteral("color: red;"));
         l->addWidget(r);
     }
-    if (inhalt) l->addWidget(inhalt, 1);
-    else l->addStretch(1);
+    if (inhalt)
+        l->addWidget(inhalt, 1);
+    else
+        l->addStretch(1);
     tab->addTab(s, QString::number(nr));
     return s;
 }
@@ -46,36 +48,37 @@ ErstellenWIZ::ErstellenWIZ(QWidget* owner) : ErstellenBasis(owner) {
     SSTab1->tabBar()->hide();
 
     neueSeite(SSTab1, 1, QStringLiteral("Datenbankname festlegen"),
-          QStringLiteral("Hier sehen Sie den Namen, den Sie für die neue Datenbank eingegeben haben. "
-                         "Sie können ihn noch ändern. Wenn der Name stimmt, gehen Sie weiter zur nächsten Seite."),
-          Frame1);
+              QStringLiteral("Hier sehen Sie den Namen, den Sie für die neue Datenbank eingegeben haben. "
+                             "Sie können ihn noch ändern. Wenn der Name stimmt, gehen Sie weiter zur nächsten Seite."),
+              Frame1);
     neueSeite(SSTab1, 2, QStringLiteral("Speicherort bestimmen"),
-          QStringLiteral("Klicken Sie das Verzeichnis an, in dem die Datenbank gespeichert werden soll. Darin "
-                         "wird ein Verzeichnis mit dem Namen der Datenbank angelegt; so kann ein Verzeichnis "
-                         "(zum Beispiel \"Archive\") alle Datenbanken aufnehmen. Sie können auch ein neues "
-                         "Verzeichnis erstellen."),
-          Frame2);
+              QStringLiteral("Klicken Sie das Verzeichnis an, in dem die Datenbank gespeichert werden soll. Darin "
+                             "wird ein Verzeichnis mit dem Namen der Datenbank angelegt; so kann ein Verzeichnis "
+                             "(zum Beispiel \"Archive\") alle Datenbanken aufnehmen. Sie können auch ein neues "
+                             "Verzeichnis erstellen."),
+              Frame2);
     neueSeite(SSTab1, 3, QStringLiteral("Felder anlegen"),
-          QStringLiteral("Feldnamen müssen eindeutig sein, und je Datenbank ist nur ein Datumsfeld möglich. "
-                         "Wählen Sie für jedes Feld einen Feldtyp und bestätigen Sie mit \"OK\". Textfelder "
-                         "erhalten eine maximale Länge."),
-          Frame3, QStringLiteral("So wenige Felder wie möglich, aber so viele Felder wie nötig!"));
+              QStringLiteral("Feldnamen müssen eindeutig sein, und je Datenbank ist nur ein Datumsfeld möglich. "
+                             "Wählen Sie für jedes Feld einen Feldtyp und bestätigen Sie mit \"OK\". Textfelder "
+                             "erhalten eine maximale Länge."),
+              Frame3, QStringLiteral("So wenige Felder wie möglich, aber so viele Felder wie nötig!"));
     neueSeite(SSTab1, 4, QStringLiteral("Speichergröße für Datenbank bestimmen"),
-          QStringLiteral("Die Überwachung der Größe ist sinnvoll, wenn die Datenbank später auf CD oder DVD "
-                         "gebrannt werden soll. Ist die Größe erreicht, können keine weiteren Dokumente "
-                         "aufgenommen werden."),
-          Frame4);
+              QStringLiteral("Die Überwachung der Größe ist sinnvoll, wenn die Datenbank später auf CD oder DVD "
+                             "gebrannt werden soll. Ist die Größe erreicht, können keine weiteren Dokumente "
+                             "aufgenommen werden."),
+              Frame4);
     neueSeite(SSTab1, 5, QStringLiteral("Dokumente extern speichern"),
-          QStringLiteral("Dokumente können in der Datenbank oder im Dateisystem gespeichert werden, zum "
-                         "Beispiel auf einem WORM-Laufwerk, einer Jukebox oder einem entfernten Server. Die "
-                         "Verzeichnisstruktur auf dem externen Speicher ist fest vorgegeben, mit einem "
-                         "Verzeichnis, das den Namen der Datenbank trägt."),
-          Frame5);
-    auto* fertig = new QLabel(QStringLiteral("Herzlichen Glückwunsch!\n\nDie Datenbank ist fertig und muss nur "
-                                             "noch mit \"Datenbank speichern\" gespeichert werden.\n\nWichtig:\n"
-                                             "Bitte nicht vergessen, dass für jede neu angelegte Datenbank die "
-                                             "Zugriffsrechte für die jeweiligen Benutzer erst festgelegt werden "
-                                             "müssen!\nSie selbst erhalten den Zugriff beim Speichern."));
+              QStringLiteral("Dokumente können in der Datenbank oder im Dateisystem gespeichert werden, zum "
+                             "Beispiel auf einem WORM-Laufwerk, einer Jukebox oder einem entfernten Server. Die "
+                             "Verzeichnisstruktur auf dem externen Speicher ist fest vorgegeben, mit einem "
+                             "Verzeichnis, das den Namen der Datenbank trägt."),
+              Frame5);
+    auto* fertig =
+        new QLabel(QStringLiteral("Herzlichen Glückwunsch!\n\nDie Datenbank ist fertig und muss nur "
+                                  "noch mit \"Datenbank speichern\" gespeichert werden.\n\nWichtig:\n"
+                                  "Bitte nicht vergessen, dass für jede neu angelegte Datenbank die "
+                                  "Zugriffsrechte für die jeweiligen Benutzer erst festgelegt werden "
+                                  "müssen!\nSie selbst erhalten den Zugriff beim Speichern."));
     fertig->setWordWrap(true);
     neueSeite(SSTab1, 6, QStringLiteral("Datenbankerstellung abschließen"), QString(), fertig);
 

@@ -4,11 +4,11 @@
 #include <QMdiSubWindow>
 
 #include "archives/Archivexport.h"
+#include "archives/Speicherwartedialog.h"
 #include "archives/StatistikForm.h"
 #include "archives/Wartung.h"
 #include "archives/frmDBChange.h"
 #include "archives/frmDBChange2.h"
-#include "archives/Speicherwartedialog.h"
 #include "core/Fenster.h"
 #include "core/Prozeduren.h"
 #include "platform/ui/Ui.h"
@@ -29,8 +29,8 @@ bool Statistik_oeffnen() {
         return true;
     }
     // Fixed size, no minimise or maximise button.
-    QMdiSubWindow* sub = mdi->addSubWindow(form, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                                                     Qt::WindowCloseButtonHint);
+    QMdiSubWindow* sub = mdi->addSubWindow(
+        form, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowTitle(form->windowTitle());
     QObject::connect(form, &QObject::destroyed, sub, [sub] { sub->close(); });

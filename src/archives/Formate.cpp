@@ -61,9 +61,7 @@ void Formatdatei_schreiben(const QString& pfad, const QStringList& eintraege) {
         throw platform::Error(75, QStringLiteral("Fehler beim Zugriff auf Pfad/Datei ") + pfad);
 }
 
-QString fFormatdatei(const QString& name) {
-    return platform::shell::pfadOhneGross(core::programmordner(), name);
-}
+QString fFormatdatei(const QString& name) { return platform::shell::pfadOhneGross(core::programmordner(), name); }
 
 void Formatliste_laden(const QString& pfad, QStringList& liste, int16_t& anzahl) {
     liste = Formatdatei_lesen(pfad, kMaxFormate);
@@ -74,8 +72,7 @@ void Formatlisten_laden() {
     Formatliste_laden(fFormatdatei(QStringLiteral("FremdFormate.txt")), core::globFremdformate,
                       core::globAnzahlFremdformate);
     Formatliste_laden(fFormatdatei(QStringLiteral("Formate.txt")), core::globFormate, core::globAnzahlFormate);
-    Formatliste_laden(fFormatdatei(QStringLiteral("MMFormate.txt")), core::globMMFormate,
-                      core::globAnzahlMMFormate);
+    Formatliste_laden(fFormatdatei(QStringLiteral("MMFormate.txt")), core::globMMFormate, core::globAnzahlMMFormate);
 }
 
 Anzeigeart fAnzeigeart(const QString& typ, Anzeigeregel regel) {

@@ -5,6 +5,7 @@
 // line, CR LF. The lists in memory live with the type tests in core.
 #include <QString>
 #include <QStringList>
+
 #include <cstdint>
 
 #include "core/Tempdatei.h"

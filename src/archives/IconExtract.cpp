@@ -55,8 +55,9 @@ void zeichne(QLabel* box, const QIcon* icon, int kante) {
     if (!box) return;
     box->setFixedSize(kante, kante);
     box->clear();
-    if (icon) box->setPixmap(icon->pixmap(kante, kante).scaled(kante, kante, Qt::IgnoreAspectRatio,
-                                                               Qt::SmoothTransformation));
+    if (icon)
+        box->setPixmap(
+            icon->pixmap(kante, kante).scaled(kante, kante, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     box->update();
 }
 

@@ -3,6 +3,7 @@
 // no icons of their own: a desktop entry names its icon (Icon=), and an icon
 // or image file is its own icon.
 #include <QString>
+
 #include <cstdint>
 
 class QLabel;

@@ -1,11 +1,11 @@
 #include "archives/Registrierung.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <QFile>
 #include <QFileInfo>
 #include <QStorageInfo>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "archives/Archivformat.h"
 #include "core/Installation.h"
@@ -111,8 +111,7 @@ bool Datenbankname_registriert(const QString& verwaltungMdb, const QString& kenn
     dao::Database db = dao::openDatabase(verwaltungMdb, kennwort);
     dao::Recordset rs = db.openRecordset(QStringLiteral("SELECT Datenbankname FROM Datenbanken"), dao::dbOpenSnapshot);
     bool gefunden = false;
-    for (; !rs.eof() && !gefunden; rs.moveNext())
-        gefunden = platform::text::UCase(rs.value(0).toString()) == gross;
+    for (; !rs.eof() && !gefunden; rs.moveNext()) gefunden = platform::text::UCase(rs.value(0).toString()) == gross;
     rs.close();
     db.close();
     return gefunden;
@@ -137,8 +136,8 @@ void Demoarchiv_eintragen(const QString& programmordner, const QString& verwaltu
     };
     {
         dao::Database db = dao::openDatabase(verwaltungMdb, kennwort);
-        dao::Recordset rs = db.openRecordset(QStringLiteral("SELECT Suchpfad, Datenbankname FROM Datenbanken"),
-                                             dao::dbOpenSnapshot);
+        dao::Recordset rs =
+            db.openRecordset(QStringLiteral("SELECT Suchpfad, Datenbankname FROM Datenbanken"), dao::dbOpenSnapshot);
         for (; !rs.eof(); rs.moveNext())
             if (platform::text::UCase(rs.value(1).toString()) == name &&
                 ordnerText(rs.value(0).toString()) == ordnerText(t.ordner))

@@ -20,8 +20,9 @@ void Speicherwartedialog_einrichten() {
         platform::ui::LangeArbeitOptionen o;
         o.eltern = QApplication::activeWindow();
         o.titel = QStringLiteral("Speichern");
-        o.text = QStringLiteral("An anderen Arbeitsplätzen wird gerade in dieses Archiv gespeichert. Das Speichern "
-                                "folgt, sobald es an der Reihe ist …");
+        o.text = QStringLiteral(
+            "An anderen Arbeitsplätzen wird gerade in dieses Archiv gespeichert. Das Speichern "
+            "folgt, sobald es an der Reihe ist …");
         o.verzoegerungMs = 1000;
         platform::ui::langeArbeit(o, [&](platform::ui::Fortschritt& f) { warten([&f] { return f.abgebrochen(); }); });
     });

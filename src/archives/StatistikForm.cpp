@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -67,8 +68,10 @@ Archivstatistik Archivstatistik_ermitteln(const QString& suchpfad, const QString
     s.datenbankname = datenbankname;
     s.datenbanktyp = datenbanktyp;
     QString marker;
-    if (datenbanktyp == QLatin1String("MailExtern")) marker = QStringLiteral("MailDB.TXT");
-    else if (datenbanktyp == QLatin1String("Extern")) marker = QStringLiteral("Extern.TXT");
+    if (datenbanktyp == QLatin1String("MailExtern"))
+        marker = QStringLiteral("MailDB.TXT");
+    else if (datenbanktyp == QLatin1String("Extern"))
+        marker = QStringLiteral("Extern.TXT");
     if (!marker.isEmpty()) {
         QString wurzel = UCase(Marker_lesen(imOrdner(suchpfad, marker)));
         if (!wurzel.endsWith(QLatin1Char('/')) && !wurzel.endsWith(QLatin1Char('\\'))) wurzel += QLatin1Char('/');
@@ -200,7 +203,8 @@ StatistikForm::StatistikForm(QWidget* parent) : QWidget(parent) {
     for (int i = 0; i < 3; ++i) {
         Shape[i] = new QFrame(diagramm_);
         Shape[i]->setObjectName(QStringLiteral("Shape%1").arg(i + 1));
-        Shape[i]->setStyleSheet(QStringLiteral("background-color: %1; border: 1px solid black;").arg(QLatin1String(farben[i])));
+        Shape[i]->setStyleSheet(
+            QStringLiteral("background-color: %1; border: 1px solid black;").arg(QLatin1String(farben[i])));
         beschriftung_[i] = new QLabel(QString::fromUtf8(texte[i]), diagramm_);
         beschriftung_[i]->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         const int x = twipsZuPixel(kBalkenAbstand + i * (kBalkenBreite + kBalkenAbstand));
@@ -268,18 +272,21 @@ StatistikForm::StatistikForm(QWidget* parent) : QWidget(parent) {
     Grid1->setColumnVisible(1, false);
     // The name column as wide as the grid.
     layout()->activate();
-    Grid1->setColumnWidth(2, (Grid1->width() - Grid1->view()->verticalHeader()->sizeHint().width() - 4) *
-                                 kTwipsProPixel);
+    Grid1->setColumnWidth(2,
+                          (Grid1->width() - Grid1->view()->verticalHeader()->sizeHint().width() - 4) * kTwipsProPixel);
     Grid1->Refresh();
     // No figures shown yet: no row is the shown one.
     Grid1->setRow(0);
 
     connect(Grid1, &platform::grid::DataGrid::HeaderClick, this, [this](int c) { Grid1->SortByColumn(c); });
     // After the click has made its row the current one.
-    connect(Grid1, &platform::grid::DataGrid::MouseDown, this, [this] { berechnen(); }, Qt::QueuedConnection);
+    connect(
+        Grid1, &platform::grid::DataGrid::MouseDown, this, [this] { berechnen(); }, Qt::QueuedConnection);
     connect(xpButton1, &QPushButton::clicked, this, [this] {
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) sub->close();
-        else close();
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+            sub->close();
+        else
+            close();
     });
 }
 

@@ -1,8 +1,8 @@
 #include "archives/Struktur.h"
 
-#include <algorithm>
-
 #include <QFileInfo>
+
+#include <algorithm>
 
 #include "archives/Archivformat.h"
 #include "archives/Registrierung.h"
@@ -41,13 +41,13 @@ void inEinemZug(dao::Database& db, F arbeit) {
 
 }  // namespace
 
-QList<Registereintrag> Registereintraege_lesen(const QString& verwaltungMdb, const QString& kennwort,
-                                               int hoechstens) {
+QList<Registereintrag> Registereintraege_lesen(const QString& verwaltungMdb, const QString& kennwort, int hoechstens) {
     dao::Database db = dao::openDatabase(verwaltungMdb, kennwort);
     dao::Recordset rs = db.openRecordset(QStringLiteral("SELECT * from Datenbanken"), dao::dbOpenSnapshot);
     QList<Registereintrag> r;
     for (; !rs.eof() && r.size() < hoechstens; rs.moveNext())
-        r.append({rs.value(QStringLiteral("Datenbankname")).toString(), rs.value(QStringLiteral("Suchpfad")).toString()});
+        r.append(
+            {rs.value(QStringLiteral("Datenbankname")).toString(), rs.value(QStringLiteral("Suchpfad")).toString()});
     return r;
 }
 
@@ -123,13 +123,13 @@ void Feldgroesse_aendern(dao::Database& db, const QString& tabelle, const QStrin
                                              dao::dbOpenSnapshot, {static_cast<int>(size)});
         const long zuLang = rs.eof() ? 0 : static_cast<long>(rs.value(0).toLongLong());
         if (zuLang > 0)
-            throw platform::Error(dao::err::FieldTooSmall,
-                                  QStringLiteral("Das Feld ist zu klein für die vorhandenen Werte: %1 %2 mehr als %3 "
-                                                 "Zeichen. Die Länge bleibt unverändert.")
-                                      .arg(zuLang)
-                                      .arg(zuLang == 1 ? QStringLiteral("Datensatz enthält")
-                                                       : QStringLiteral("Datensätze enthalten"))
-                                      .arg(size));
+            throw platform::Error(
+                dao::err::FieldTooSmall,
+                QStringLiteral("Das Feld ist zu klein für die vorhandenen Werte: %1 %2 mehr als %3 "
+                               "Zeichen. Die Länge bleibt unverändert.")
+                    .arg(zuLang)
+                    .arg(zuLang == 1 ? QStringLiteral("Datensatz enthält") : QStringLiteral("Datensätze enthalten"))
+                    .arg(size));
     }
     inEinemZug(db, [&] {
         if (!f.allowZeroLength()) f.setAllowZeroLength(true);
@@ -176,8 +176,7 @@ QString Aenderbares_Archiv(const Registereintrag& a, dao::Owner eigener, bool* m
     if (QFileInfo::exists(pfad) && fSchreibgeschuetzt(pfad)) {
         MsgBox(mitSchreibschutzgrund(
                    QStringLiteral("Die Datenbank ist schreibgeschützt und kann nicht verändert werden."), pfad),
-               vbExclamation,
-               QStringLiteral("Schreibgeschützte Datenbank"));
+               vbExclamation, QStringLiteral("Schreibgeschützte Datenbank"));
         return {};
     }
     return pfad;

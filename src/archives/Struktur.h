@@ -6,6 +6,7 @@
 // before or wholly after it, every DocID and every page row stays.
 #include <QList>
 #include <QString>
+
 #include <cstdint>
 #include <functional>
 

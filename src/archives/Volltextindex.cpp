@@ -24,14 +24,16 @@ constexpr int kHoechstensStuecke = 32;
 // detail=none keeps the index small (no positions): its query is an AND
 // of the pieces, which the LIKE then makes exact.
 QString tabelleSql(const QString& name, const QString& spalte) {
-    return QStringLiteral("CREATE VIRTUAL TABLE %1 USING fts5(%2, tokenize = 'trigram case_sensitive 1', "
-                          "content = '', contentless_delete = 1, detail = none)")
+    return QStringLiteral(
+               "CREATE VIRTUAL TABLE %1 USING fts5(%2, tokenize = 'trigram case_sensitive 1', "
+               "content = '', contentless_delete = 1, detail = none)")
         .arg(name, spalte);
 }
 
 QString einfuegen(const char* zeile) {
-    return QStringLiteral("INSERT INTO %1 (rowid, Volltext) VALUES (%3.rowid, jet_fold(%3.Volltext)); "
-                          "INSERT INTO %2 (rowid, Notizen) VALUES (%3.rowid, jet_fold(%3.Notizen));")
+    return QStringLiteral(
+               "INSERT INTO %1 (rowid, Volltext) VALUES (%3.rowid, jet_fold(%3.Volltext)); "
+               "INSERT INTO %2 (rowid, Notizen) VALUES (%3.rowid, jet_fold(%3.Notizen));")
         .arg(kVolltextindex, kNotizindex, QLatin1String(zeile));
 }
 
@@ -72,9 +74,9 @@ QString abfrage(const QList<std::u32string>& laeufe) {
 }  // namespace
 
 bool Volltextindex_bereit(dao::Database& db) {
-    dao::Recordset rs = db.openRecordset(
-        QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE name IN (?, ?, ?, ?, ?)"), dao::dbOpenSnapshot,
-        {kVolltextindex, kNotizindex, kNeu, kWeg, kAenderung});
+    dao::Recordset rs =
+        db.openRecordset(QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE name IN (?, ?, ?, ?, ?)"),
+                         dao::dbOpenSnapshot, {kVolltextindex, kNotizindex, kNeu, kWeg, kAenderung});
     return !rs.eof() && rs.value(0).toInt() == 5;
 }
 
@@ -93,7 +95,8 @@ void Volltextindex_anlegen(dao::Database& db) {
                        .arg(kVolltextindex));
         db.execute(QStringLiteral("INSERT INTO %1 (rowid, Notizen) SELECT rowid, jet_fold(Notizen) FROM Archivdaten")
                        .arg(kNotizindex));
-        db.execute(QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON Archivdaten BEGIN %2 END").arg(kNeu, einfuegen("new")));
+        db.execute(
+            QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON Archivdaten BEGIN %2 END").arg(kNeu, einfuegen("new")));
         db.execute(QStringLiteral("CREATE TRIGGER %1 AFTER DELETE ON Archivdaten BEGIN %2 END").arg(kWeg, entfernen()));
         db.execute(QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF Volltext, Notizen, DocID ON Archivdaten "
                                   "BEGIN %2 %3 END")
@@ -108,9 +111,12 @@ void Volltextindex_anlegen(dao::Database& db) {
 
 std::optional<Indexbedingung> Indexbedingung_fuer(dao::Database& db, const QString& spalte, const QString& muster) {
     QString tabelle;
-    if (spalte.compare(QLatin1String("Volltext"), Qt::CaseInsensitive) == 0) tabelle = kVolltextindex;
-    else if (spalte.compare(QLatin1String("Notizen"), Qt::CaseInsensitive) == 0) tabelle = kNotizindex;
-    else return std::nullopt;
+    if (spalte.compare(QLatin1String("Volltext"), Qt::CaseInsensitive) == 0)
+        tabelle = kVolltextindex;
+    else if (spalte.compare(QLatin1String("Notizen"), Qt::CaseInsensitive) == 0)
+        tabelle = kNotizindex;
+    else
+        return std::nullopt;
 
     // The runs of literal characters, as LIKE reads the pattern: * ? # and
     // a bracketed set stand for characters the index cannot name.

@@ -8,6 +8,7 @@
 // condition, so it finds exactly what the LIKE alone finds, in the same
 // order, only without reading every record.
 #include <QString>
+
 #include <optional>
 
 namespace platform::dao {

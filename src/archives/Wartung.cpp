@@ -1,9 +1,5 @@
 #include "archives/Wartung.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
-
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -20,8 +16,11 @@
 #include <QSet>
 #include <QTableView>
 #include <QVBoxLayout>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <sys/stat.h>
 
 #include "archives/Archivformat.h"
 #include "archives/Registrierung.h"
@@ -67,10 +66,9 @@ void ersetzbarPruefen(const QString& pfad) {
     const QFileInfo fi(pfad);
     const QFileInfo ordner(fi.absolutePath());
     if (fSchreibgeschuetzt(pfad))
-        throw Error(dao::err::ReadOnly, dao::beschreibung(dao::err::ReadOnly) + QLatin1Char(' ') +
-                                            Schreibschutz_grund(pfad) +
-                                            QStringLiteral(" Die Datei '%1' kann so nicht komprimiert werden.")
-                                                .arg(pfad));
+        throw Error(dao::err::ReadOnly,
+                    dao::beschreibung(dao::err::ReadOnly) + QLatin1Char(' ') + Schreibschutz_grund(pfad) +
+                        QStringLiteral(" Die Datei '%1' kann so nicht komprimiert werden.").arg(pfad));
     const auto ohneRecht = [&](const QString& was) {
         return Error(dao::err::ReadOnly, dao::beschreibung(dao::err::ReadOnly) +
                                              QStringLiteral(" Ihnen fehlt die Schreibberechtigung für %1; ohne sie "
@@ -200,12 +198,13 @@ bool fDatenbankKomprimieren(const QString& pfad) {
     } catch (const Error& e) {
         mauszeigerZuruecksetzen();
         if (e.number() == dao::err::Cancelled) {
-            MsgBox(QStringLiteral("Die Komprimierung wurde abgebrochen. Die Datenbank ist unverändert."),
-                   vbInformation, QStringLiteral("Information"));
+            MsgBox(QStringLiteral("Die Komprimierung wurde abgebrochen. Die Datenbank ist unverändert."), vbInformation,
+                   QStringLiteral("Information"));
             return false;
         }
-        Fehlermeldung(e.number(), e.description() + QStringLiteral(" (") + QString::number(e.number()) + QLatin1Char(')'), vbCritical,
-               QStringLiteral("Fehler"));
+        Fehlermeldung(e.number(),
+                      e.description() + QStringLiteral(" (") + QString::number(e.number()) + QLatin1Char(')'),
+                      vbCritical, QStringLiteral("Fehler"));
         return false;
     }
     MsgBox(QStringLiteral("Komprimierung erfolgreich abgeschlossen!"), vbInformation, QStringLiteral("Information"));
@@ -433,8 +432,10 @@ void Wartung::analysieren() {
         }
         befund_ = befund;
         ProgressBar1->setVisible(false);
-        if (befund.isEmpty()) protokoll(QStringLiteral("Keine Fehler gefunden - ") + name_, false);
-        else protokoll(QString::number(befund.size()) + QStringLiteral(" Fehler gefunden - ") + name_, false);
+        if (befund.isEmpty())
+            protokoll(QStringLiteral("Keine Fehler gefunden - ") + name_, false);
+        else
+            protokoll(QString::number(befund.size()) + QStringLiteral(" Fehler gefunden - ") + name_, false);
         if (!befund.isEmpty()) befundZeigen(true);
     } catch (const Error& e) {
         // A damaged file or a wrong key: nothing of a half analysis stays
@@ -483,8 +484,8 @@ void Wartung::komprimieren() {
     if (!z.gueltig) return;
     const QString datei = imOrdner(z.suchpfad, z.name + QStringLiteral(".mdb"));
     // The record list must let go of the file while it is replaced.
-    const bool gezeigt = archiv_.isOpen() && QFileInfo(datei).canonicalFilePath() ==
-                                                 QFileInfo(datei_).canonicalFilePath();
+    const bool gezeigt =
+        archiv_.isOpen() && QFileInfo(datei).canonicalFilePath() == QFileInfo(datei_).canonicalFilePath();
     if (gezeigt) {
         Grid2->setRecordset({});
         archiv_.close();

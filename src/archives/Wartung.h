@@ -11,6 +11,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+
 #include <functional>
 
 #include "platform/dao/Dao.h"
@@ -29,8 +30,8 @@ namespace archives {
 // The DocIDs of the records of Archivdaten (on `archiv`, in table order)
 // that have no Dokumente row in the document store `datenDat`;
 // `fortschritt` is told after each record. Throws platform::Error.
-QList<long> Datensaetze_ohne_Dokument(platform::dao::Database& archiv, const QString& datenDat,
-                                      const QString& kennwort, const std::function<void()>& fortschritt = {});
+QList<long> Datensaetze_ohne_Dokument(platform::dao::Database& archiv, const QString& datenDat, const QString& kennwort,
+                                      const std::function<void()>& fortschritt = {});
 
 // Deletes these records, each only while it still has no Dokumente row, with
 // their annotations, in one transaction; then their follow-up entries
@@ -76,8 +77,8 @@ private:
 
     platform::dao::Database verwaltung_;
     platform::dao::Database archiv_;  // read-only, for the record list
-    QString name_;   // the archive last analysed
-    QString datei_;  // its database file
+    QString name_;                    // the archive last analysed
+    QString datei_;                   // its database file
     QList<long> befund_;
 
     platform::grid::DataGrid* Grid1;

@@ -45,7 +45,8 @@ QList<Zusatzprogramm> Zusatzprogramme_lesen(dao::Recordset& rs) {
     QList<Zusatzprogramm> liste;
     if (!rs.isOpen() || rs.recordCount() == 0) return liste;
     for (rs.moveFirst(); !rs.eof(); rs.moveNext())
-        liste.append({rs.value(QStringLiteral("Bezeichnung")).toString(), rs.value(QStringLiteral("Programm")).toString()});
+        liste.append(
+            {rs.value(QStringLiteral("Bezeichnung")).toString(), rs.value(QStringLiteral("Programm")).toString()});
     return liste;
 }
 
@@ -77,11 +78,11 @@ QStringList Desktop_Exec(const QString& datei) {
     for (qsizetype i = 0; i < exec.size(); ++i) {
         if (exec[i] == QLatin1Char('\\') && i + 1 < exec.size()) {
             const QChar c = exec[++i];
-            wert += c == QLatin1Char('s') ? QStringLiteral(" ")
-                    : c == QLatin1Char('t') ? QStringLiteral("\t")
-                    : c == QLatin1Char('n') ? QStringLiteral("\n")
+            wert += c == QLatin1Char('s')    ? QStringLiteral(" ")
+                    : c == QLatin1Char('t')  ? QStringLiteral("\t")
+                    : c == QLatin1Char('n')  ? QStringLiteral("\n")
                     : c == QLatin1Char('\\') ? QStringLiteral("\\")
-                                              : QStringLiteral("\\") + c;
+                                             : QStringLiteral("\\") + c;
         } else {
             wert += exec[i];
         }
@@ -92,9 +93,12 @@ QStringList Desktop_Exec(const QString& datei) {
     for (qsizetype i = 0; i < wert.size(); ++i) {
         const QChar c = wert[i];
         if (inQuote) {
-            if (c == QLatin1Char('"')) inQuote = false;
-            else if (c == QLatin1Char('\\') && i + 1 < wert.size()) arg += wert[++i];
-            else arg += c;
+            if (c == QLatin1Char('"'))
+                inQuote = false;
+            else if (c == QLatin1Char('\\') && i + 1 < wert.size())
+                arg += wert[++i];
+            else
+                arg += c;
             continue;
         }
         if (c == QLatin1Char(' ') || c == QLatin1Char('\t')) {
@@ -109,8 +113,10 @@ QStringList Desktop_Exec(const QString& datei) {
         } else if (c == QLatin1Char('%') && i + 1 < wert.size()) {
             // Field codes stand for files and URLs the program opens: none here.
             const QChar code = wert[++i];
-            if (code == QLatin1Char('%')) arg += code;
-            else if (arg.isEmpty() && (i + 1 == wert.size() || wert[i + 1] == QLatin1Char(' '))) inArg = false;
+            if (code == QLatin1Char('%'))
+                arg += code;
+            else if (arg.isEmpty() && (i + 1 == wert.size() || wert[i + 1] == QLatin1Char(' ')))
+                inArg = false;
         } else {
             arg += c;
         }
@@ -168,8 +174,9 @@ Zusatzmodule::Zusatzmodule(QWidget* parent, Menueaufbau aufbau)
     Text2->setObjectName(QStringLiteral("Text2"));
     // The field's own size: a Linux path rarely fits into 50 characters.
     Text2->setMaxLength(255);
-    Text2->setToolTip(QStringLiteral("Argumente folgen dem Programm, durch Leerzeichen getrennt; "
-                                     "Angaben mit Leerzeichen in Anführungszeichen."));
+    Text2->setToolTip(
+        QStringLiteral("Argumente folgen dem Programm, durch Leerzeichen getrennt; "
+                       "Angaben mit Leerzeichen in Anführungszeichen."));
     auto* label1 = new QLabel(QStringLiteral("Bezeichnung (Menüeintrag)"), this);
     label1->setObjectName(QStringLiteral("Label1"));
     auto* label2 = new QLabel(QStringLiteral("Programm (Pfad und Name)"), this);

@@ -43,8 +43,10 @@ void clsDlgInfo::setzeHoehe(long twips) {
     // The frame as it was measured with the heights, so that collapsing gives
     // back exactly the height the dialog had.
     const int innen = twipsZuPixel(static_cast<int>(twips)) - rahmen_;
-    if (form_->minimumHeight() == form_->maximumHeight()) form_->setFixedHeight(innen);
-    else form_->resize(form_->width(), innen);
+    if (form_->minimumHeight() == form_->maximumHeight())
+        form_->setFixedHeight(innen);
+    else
+        form_->resize(form_->width(), innen);
     form_->update();
 }
 
@@ -55,7 +57,8 @@ void clsDlgInfo::zeigen(bool sichtbar) {
     setzeHoehe(sichtbar ? hoeheAuf_ : hoeheZu_);
     if (!form_) return;
     for (const char* name : {"tmpLine", "tmpLbHead", "tmpLbBody"})
-        if (auto* w = form_->findChild<QWidget*>(QLatin1String(name), Qt::FindDirectChildrenOnly)) w->setVisible(sichtbar);
+        if (auto* w = form_->findChild<QWidget*>(QLatin1String(name), Qt::FindDirectChildrenOnly))
+            w->setVisible(sichtbar);
 }
 
 void clsDlgInfo::InfoCollapse() { zeigen(false); }
@@ -80,8 +83,7 @@ void clsDlgInfo::InitInfo(QWidget* oForm) {
     QPalette p = linie->palette();
     p.setColor(QPalette::Window, oForm->palette().color(QPalette::Window));
     linie->setPalette(p);
-    linie->setGeometry(twipsZuPixel(150), twipsZuPixel(innenHoehe), twipsZuPixel(innenBreite - 300),
-                       twipsZuPixel(90));
+    linie->setGeometry(twipsZuPixel(150), twipsZuPixel(innenHoehe), twipsZuPixel(innenBreite - 300), twipsZuPixel(90));
     linie->show();
 
     QLabel* kopf = neuesLabel(oForm, QStringLiteral("tmpLbHead"), headLine_, 9, true);
@@ -90,16 +92,14 @@ void clsDlgInfo::InitInfo(QWidget* oForm) {
     kopf->show();
 
     QLabel* rumpf = neuesLabel(oForm, QStringLiteral("tmpLbBody"),
-                               QString(newsBody_).replace(QStringLiteral("\r\n"), QStringLiteral("\n")),
-                               8, false);
+                               QString(newsBody_).replace(QStringLiteral("\r\n"), QStringLiteral("\n")), 8, false);
     const int rumpfTop = pixelZuTwips(kopf->y()) + pixelZuTwips(kopf->height()) + 100;
     rumpf->move(twipsZuPixel(150), twipsZuPixel(rumpfTop));
     rumpf->show();
 
     rahmen_ = rahmenHoehe(*oForm);
     hoeheZu_ = aeussereHoeheTwips(*oForm);
-    hoeheAuf_ = hoeheZu_ + expandAdd_ +
-                (pixelZuTwips(rumpf->y()) + pixelZuTwips(rumpf->height()) + 150 - innenHoehe);
+    hoeheAuf_ = hoeheZu_ + expandAdd_ + (pixelZuTwips(rumpf->y()) + pixelZuTwips(rumpf->height()) + 150 - innenHoehe);
     for (QWidget* w : {static_cast<QWidget*>(linie), static_cast<QWidget*>(kopf), static_cast<QWidget*>(rumpf)})
         w->hide();
 }

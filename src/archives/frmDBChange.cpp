@@ -15,6 +15,7 @@
 #include <QScrollBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
 #include <algorithm>
 
 #include "archives/Archivformat.h"
@@ -58,8 +59,8 @@ QLabel* beschriftung(QWidget* eltern, const char* name, const QString& text) {
 frmDBChange::frmDBChange(QWidget* owner) : QDialog(owner) {
     setObjectName(QStringLiteral("frmDBChange"));
     setWindowTitle(QStringLiteral("Datenbankaufbau ändern"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                   Qt::CustomizeWindowHint);
 
     Combo1 = new QComboBox(this);
     Combo1->setObjectName(QStringLiteral("Combo1"));
@@ -176,8 +177,9 @@ frmDBChange::frmDBChange(QWidget* owner) : QDialog(owner) {
 frmDBChange::~frmDBChange() { dao::closeAll(this); }
 
 void frmDBChange::fehlerMelden(const platform::Error& e) {
-    Fehlermeldung(e.number(), QStringLiteral("Es ist ein Fehler aufgetreten: ") + QString::number(e.number()) + QLatin1Char(' ') +
-                                  e.description(),
+    Fehlermeldung(e.number(),
+                  QStringLiteral("Es ist ein Fehler aufgetreten: ") + QString::number(e.number()) + QLatin1Char(' ') +
+                      e.description(),
                   vbExclamation, QStringLiteral("Fehler"));
 }
 

@@ -49,8 +49,9 @@ QLineEdit* feld(QWidget* eltern, const char* name, bool gesperrt) {
 }
 
 void allgemeinerFehler(const platform::Error& e) {
-    Fehlermeldung(e.number(), QStringLiteral("Es ist ein Fehler aufgetreten: ") + QString::number(e.number()) + QLatin1Char(' ') +
-                                  e.description(),
+    Fehlermeldung(e.number(),
+                  QStringLiteral("Es ist ein Fehler aufgetreten: ") + QString::number(e.number()) + QLatin1Char(' ') +
+                      e.description(),
                   vbExclamation, QStringLiteral("Fehler"));
 }
 
@@ -65,8 +66,8 @@ dao::Database oeffne(const QString& pfad, dao::Owner owner) {
 frmDBChange2::frmDBChange2(QWidget* owner) : QDialog(owner) {
     setObjectName(QStringLiteral("frmDBChange2"));
     setWindowTitle(QStringLiteral(" Feldreihenfolge ändern"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                   Qt::CustomizeWindowHint);
 
     Combo1 = new QComboBox(this);
     Combo1->setObjectName(QStringLiteral("Combo1"));
@@ -216,7 +217,8 @@ void frmDBChange2::verschieben() {
     // Values are written by position: a system field among the user fields
     // would take what the boxes hold.
     if (systemfelder().contains(name)) {
-        MsgBox(QStringLiteral("Das Feld <") + name + QStringLiteral("> ist ein Systemfeld. Es kann nicht verschoben werden!"),
+        MsgBox(QStringLiteral("Das Feld <") + name +
+                   QStringLiteral("> ist ein Systemfeld. Es kann nicht verschoben werden!"),
                vbExclamation, QStringLiteral("Systemfeld!"));
         return;
     }
@@ -253,19 +255,19 @@ void frmDBChange2::loeschen() {
     if (!feldGewaehltPruefen()) return;
     const QString name = Text1->text();
     if (systemfelder().contains(name)) {
-        MsgBox(QStringLiteral("Das Feld <") + name + QStringLiteral("> ist ein Systemfeld. Es kann nicht gelöscht werden!"),
+        MsgBox(QStringLiteral("Das Feld <") + name +
+                   QStringLiteral("> ist ein Systemfeld. Es kann nicht gelöscht werden!"),
                vbExclamation, QStringLiteral("Systemfeld!"));
         return;
     }
-    if (MsgBox(QStringLiteral("Wollen Sie das Feld <") + name + QStringLiteral("> unwiederbringlich löschen?") + vbCrLf +
-                   QStringLiteral("Dabei geht der eventuelle Inhalt des Feldes verloren!") + vbCrLf +
+    if (MsgBox(QStringLiteral("Wollen Sie das Feld <") + name + QStringLiteral("> unwiederbringlich löschen?") +
+                   vbCrLf + QStringLiteral("Dabei geht der eventuelle Inhalt des Feldes verloren!") + vbCrLf +
                    QStringLiteral("Sind Sie wirklich sicher?"),
                vbYesNo | vbQuestion | vbDefaultButton2, QStringLiteral("Feld endgültig löschen")) != vbYes)
         return;
     try {
         sanduhr(true);
-        Struktur_aendern(dbDatei_, core::archivkennwort(), this,
-                         [&](dao::Database& db) { Feld_loeschen(db, name); });
+        Struktur_aendern(dbDatei_, core::archivkennwort(), this, [&](dao::Database& db) { Feld_loeschen(db, name); });
         mauszeigerZuruecksetzen();
     } catch (const platform::Error& e) {
         mauszeigerZuruecksetzen();

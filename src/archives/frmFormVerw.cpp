@@ -13,8 +13,8 @@
 #include "archives/Formate.h"
 #include "platform/text/Error.h"
 #include "platform/text/Vb.h"
-#include "platform/ui/Ui.h"
 #include "platform/ui/Standardknopf.h"
+#include "platform/ui/Ui.h"
 
 namespace archives {
 namespace {
@@ -23,11 +23,10 @@ using namespace platform::ui;
 
 const char* const kDateien[3] = {"Formate.txt", "MMFormate.txt", "FremdFormate.txt"};
 
-const char* const kTipps[3] = {
-    "Hier alle Formate eintragen, die keine Pixel-Grafik sind",
-    "Hier alle Multi-Media Formate eintragen (z.B. Sound und Videoclips)",
-    "Hier alle Formate eintragen, die nicht angezeigt werden können. Es wird dann die "
-    "Original-Anwendung gestartet (z.B. Corel Draw)."};
+const char* const kTipps[3] = {"Hier alle Formate eintragen, die keine Pixel-Grafik sind",
+                               "Hier alle Multi-Media Formate eintragen (z.B. Sound und Videoclips)",
+                               "Hier alle Formate eintragen, die nicht angezeigt werden können. Es wird dann die "
+                               "Original-Anwendung gestartet (z.B. Corel Draw)."};
 
 const char* const kErklaerungen[3] = {
     "Hier müssen alle Dateiformate eingetragen werden, die Vellura nicht als Pixelgrafik behandeln soll.",
@@ -103,14 +102,17 @@ frmFormVerw::frmFormVerw(QWidget* parent)
     hilfe_->setPalette(pal);
     hilfe_->setFrameShape(QFrame::Box);
     auto* text = new QVBoxLayout(hilfe_);
-    text->addWidget(absatz(QStringLiteral(
-        "Vellura unterstützt die Archivierung von zahlreichen Dateiformaten. Diese werden jedoch in "
-        "verschiedene Gruppen eingeteilt. Die Einteilung ist erforderlich, damit Vellura weiss, wie die "
-        "unterschiedlichen Dateiformate behandelt bzw. angezeigt werden sollen."), hilfe_));
-    text->addWidget(absatz(QStringLiteral(
-        "Standardmäßig geht Vellura davon aus, dass es sich bei dem anzuzeigenden Format um eine Pixelgrafik "
-        "(z.B. TIF oder JPG) handelt. Sollte das nicht der Fall sein, muss dies Vellura erst mitgeteilt "
-        "werden. Hierzu gibt es drei Dateien, mit denen die 'Nicht-Pixel-Formate' definiert werden:"), hilfe_));
+    text->addWidget(absatz(
+        QStringLiteral("Vellura unterstützt die Archivierung von zahlreichen Dateiformaten. Diese werden jedoch in "
+                       "verschiedene Gruppen eingeteilt. Die Einteilung ist erforderlich, damit Vellura weiss, wie die "
+                       "unterschiedlichen Dateiformate behandelt bzw. angezeigt werden sollen."),
+        hilfe_));
+    text->addWidget(absatz(
+        QStringLiteral(
+            "Standardmäßig geht Vellura davon aus, dass es sich bei dem anzuzeigenden Format um eine Pixelgrafik "
+            "(z.B. TIF oder JPG) handelt. Sollte das nicht der Fall sein, muss dies Vellura erst mitgeteilt "
+            "werden. Hierzu gibt es drei Dateien, mit denen die 'Nicht-Pixel-Formate' definiert werden:"),
+        hilfe_));
     for (int g = 0; g < 3; ++g) {
         auto* zeile = new QHBoxLayout;
         auto* name = new QLabel(QString::fromUtf8(kDateien[g]), hilfe_);
@@ -120,10 +122,12 @@ frmFormVerw::frmFormVerw(QWidget* parent)
         zeile->addWidget(absatz(QString::fromUtf8(kErklaerungen[g]), hilfe_), 1);
         text->addLayout(zeile);
     }
-    text->addWidget(absatz(QStringLiteral(
-        "Generell kann Vellura außer den ca. 136 verschiedenen Pixel-Formaten fast alles anzeigen, was auch im "
-        "Webbrowser (eventuell über entsprechende PlugIns) angezeigt werden kann. Einfach einmal "
-        "ausprobieren..."), hilfe_));
+    text->addWidget(absatz(
+        QStringLiteral(
+            "Generell kann Vellura außer den ca. 136 verschiedenen Pixel-Formaten fast alles anzeigen, was auch im "
+            "Webbrowser (eventuell über entsprechende PlugIns) angezeigt werden kann. Einfach einmal "
+            "ausprobieren..."),
+        hilfe_));
     auto* ausblenden = knopf(QStringLiteral("cmdAusblenden"), QStringLiteral("Ausblenden"), hilfe_);
     text->addStretch();
     text->addWidget(ausblenden, 0, Qt::AlignRight);
@@ -134,8 +138,7 @@ frmFormVerw::frmFormVerw(QWidget* parent)
 }
 
 void frmFormVerw::Form_Load() {
-    for (int g = 0; g < 3; ++g)
-        liste_[g]->addItems(Formatdatei_lesen(fFormatdatei(QString::fromUtf8(kDateien[g]))));
+    for (int g = 0; g < 3; ++g) liste_[g]->addItems(Formatdatei_lesen(fFormatdatei(QString::fromUtf8(kDateien[g]))));
 }
 
 bool frmFormVerw::eventFilter(QObject* obj, QEvent* e) {

@@ -52,11 +52,9 @@ void Bildanzeige::Combo1_Click() {
             return;
         }
         // The name becomes part of the path.
-        if (!archives::fNameSicher(name))
-            throw platform::Error(52, QStringLiteral("Dateiname oder -nummer falsch"));
+        if (!archives::fNameSicher(name)) throw platform::Error(52, QStringLiteral("Dateiname oder -nummer falsch"));
         wahl = archives::Archivwahl_ermitteln(ordner, name, art);
-        if (!wahl.gefunden)
-            throw platform::Error(3024, QStringLiteral("Datei '%1' nicht gefunden.").arg(wahl.dbDatei));
+        if (!wahl.gefunden) throw platform::Error(3024, QStringLiteral("Datei '%1' nicht gefunden.").arg(wahl.dbDatei));
         // The new archive is read before the old boxes go: a failure keeps
         // the form filing into the archive it was built for.
         archives::Archivort ort;
@@ -68,9 +66,10 @@ void Bildanzeige::Combo1_Click() {
         felder = Erfassungsfelder_lesen(verbindung_, ort, QStringLiteral("Archivdaten"), core::archivkennwort());
     } catch (const platform::Error& e) {
         mauszeigerZuruecksetzen();
-        Fehlermeldung(e.number(), QStringLiteral("Die Datenbank %1 kann nicht geöffnet werden.\r\n%2")
-                                      .arg(name, platform::fehlerText(e)),
-                      vbExclamation, QStringLiteral("Fehler"));
+        Fehlermeldung(
+            e.number(),
+            QStringLiteral("Die Datenbank %1 kann nicht geöffnet werden.\r\n%2").arg(name, platform::fehlerText(e)),
+            vbExclamation, QStringLiteral("Fehler"));
         zurueck();
         return;
     }
@@ -90,9 +89,10 @@ void Bildanzeige::Combo1_Click() {
         Erfassungsfelder_aufbauen(wahl.dbDatei, wahl.tabelle);
     } catch (const platform::Error& e) {
         mauszeigerZuruecksetzen();
-        Fehlermeldung(e.number(), QStringLiteral("Die Datenbank %1 kann nicht geöffnet werden.\r\n%2")
-                                      .arg(name, platform::fehlerText(e)),
-                      vbExclamation, QStringLiteral("Fehler"));
+        Fehlermeldung(
+            e.number(),
+            QStringLiteral("Die Datenbank %1 kann nicht geöffnet werden.\r\n%2").arg(name, platform::fehlerText(e)),
+            vbExclamation, QStringLiteral("Fehler"));
     }
     label4_->setText(name);
     zurueck();

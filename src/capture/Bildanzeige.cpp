@@ -10,8 +10,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
-#include <QHash>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -32,6 +32,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+
 #include <algorithm>
 #include <cmath>
 
@@ -42,17 +43,17 @@
 #include "capture/Externablage.h"
 #include "capture/Leistenbilder.h"
 #include "core/Eingaberegeln.h"
-#include "core/MMedia.h"
 #include "core/Einstellungen.h"
 #include "core/Fenster.h"
 #include "core/Globals.h"
 #include "core/Installation.h"
-#include "intake/BrowsePostkorb.h"
+#include "core/MMedia.h"
 #include "core/Programmordner.h"
 #include "core/Prozeduren.h"
 #include "core/Session.h"
 #include "core/Tempdatei.h"
 #include "core/Wiedervorlage.h"
+#include "intake/BrowsePostkorb.h"
 #include "intake/Stapeldatei.h"
 #include "mainwindow/frmMDI.h"
 #include "platform/documents/Dokumentansicht.h"
@@ -75,7 +76,6 @@ namespace {
 
 QPointer<Bildanzeige> g_instanz;
 
-
 // The stored splitter position is a 16-bit whole number: a wide screen must
 // not wrap it round to a negative position.
 int16_t splitterWert(double twips) { return static_cast<int16_t>(std::clamp(std::lround(twips), 0L, 32767L)); }
@@ -95,14 +95,12 @@ void setzeHoehe(QWidget* w, double t) { w->resize(w->width(), std::max(0, px(t))
 // Every step of a layout passes over its own failure.
 using platform::log::still;
 
-
-
 // The eight top menus that capture hides, by the names the main window gives them.
 const QStringList& obermenues() {
-    static const QStringList n = {QStringLiteral("mnuFileTop"),     QStringLiteral("mnuEditTop"),
-                                  QStringLiteral("mnuAnsicht"),     QStringLiteral("mnuAdministration|mnuAdmin"),
-                                  QStringLiteral("mnuMailarchiv"),  QStringLiteral("mnuHilfsmittel"),
-                                  QStringLiteral("mnuHelpTop"),     QStringLiteral("mnuFensterliste|mnuFenster")};
+    static const QStringList n = {QStringLiteral("mnuFileTop"),    QStringLiteral("mnuEditTop"),
+                                  QStringLiteral("mnuAnsicht"),    QStringLiteral("mnuAdministration|mnuAdmin"),
+                                  QStringLiteral("mnuMailarchiv"), QStringLiteral("mnuHilfsmittel"),
+                                  QStringLiteral("mnuHelpTop"),    QStringLiteral("mnuFensterliste|mnuFenster")};
     return n;
 }
 
@@ -112,9 +110,7 @@ QMenu* obermenue(QWidget* hf, const QString& namen) {
     return nullptr;
 }
 
-QWidget* leisteVon(QWidget* picture1) {
-    return picture1 ? qobject_cast<QToolBar*>(picture1->parentWidget()) : nullptr;
-}
+QWidget* leisteVon(QWidget* picture1) { return picture1 ? qobject_cast<QToolBar*>(picture1->parentWidget()) : nullptr; }
 
 }  // namespace
 
@@ -311,17 +307,19 @@ void Bildanzeige::SizeControls(double& x) {
     });
     still([&] { setzeLinks(scroller1_, x + 40); });
     const double hoehe = scaleH - (kTB + kTT) - 50;
-    for (QWidget* w : {static_cast<QWidget*>(mmBox_), static_cast<QWidget*>(lead1_),
-                       static_cast<QWidget*>(browser())}) {
+    for (QWidget* w :
+         {static_cast<QWidget*>(mmBox_), static_cast<QWidget*>(lead1_), static_cast<QWidget*>(browser())}) {
         if (!w) continue;
-        still([&] { w->setGeometry(px(kF3 + 20), px(kTB + 50), std::max(0, px(x - (kF3 + 50))), std::max(0, px(hoehe))); });
+        still([&] {
+            w->setGeometry(px(kF3 + 20), px(kTB + 50), std::max(0, px(x - (kF3 + 50))), std::max(0, px(hoehe)));
+        });
     }
     still([&] { setzeOben(scroller1_, kTB + 50); });
     still([&] { setzeBreite(scroller1_, W - x - 150); });
     const double sw = tw(scroller1_->width());
     // What the entry side shows beside its scroll bar; a box ends inside it.
-    const int sichtbar = scroller1_->width() - 2 * scroller1_->frameWidth() -
-                         scroller1_->verticalScrollBar()->sizeHint().width();
+    const int sichtbar =
+        scroller1_->width() - 2 * scroller1_->frameWidth() - scroller1_->verticalScrollBar()->sizeHint().width();
     auto boxBreite = [&](QWidget* box) {
         box->resize(std::max(0, std::min(px(sw - 2600), sichtbar - box->x() - 4)), box->height());
     };
@@ -572,8 +570,9 @@ QString Bildanzeige::Postkorbdatei_laden() {
                     QImage bild(600, 400, QImage::Format_RGB32);
                     bild.fill(Qt::white);
                     QPainter p(&bild);
-                    p.drawText(bild.rect(), Qt::AlignCenter,
-                               QStringLiteral("Fremdformat: %1\nwird mit der eigenen Anwendung geöffnet").arg(globDocTyp));
+                    p.drawText(
+                        bild.rect(), Qt::AlignCenter,
+                        QStringLiteral("Fremdformat: %1\nwird mit der eigenen Anwendung geöffnet").arg(globDocTyp));
                     p.end();
                     lead1_->setBild(bild);
                 }
@@ -844,8 +843,7 @@ void Bildanzeige::splitterMaus(QEvent* e) {
             still([] { core::Einstellungen_speichern(*hauptfenster()); });
         }
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

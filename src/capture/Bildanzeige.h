@@ -6,6 +6,7 @@
 #include <QList>
 #include <QStringList>
 #include <QWidget>
+
 #include <functional>
 
 #include "archives/Archivformat.h"

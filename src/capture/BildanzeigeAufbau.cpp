@@ -1,6 +1,4 @@
 // The capture form's controls, part by part, as the form is made.
-#include "capture/Bildanzeige.h"
-
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,27 +15,29 @@
 #include <QSlider>
 #include <QTimer>
 #include <QToolButton>
+
 #include <algorithm>
 #include <cmath>
 
 #include "archives/Archivformat.h"
+#include "capture/Bildanzeige.h"
 #include "capture/BildanzeigeIntern.h"
 #include "capture/Eingabefilter.h"
 #include "capture/Erfassung.h"
 #include "capture/Externablage.h"
 #include "capture/Leistenbilder.h"
 #include "core/Eingaberegeln.h"
-#include "core/MMedia.h"
 #include "core/Einstellungen.h"
 #include "core/Fenster.h"
 #include "core/Globals.h"
 #include "core/Installation.h"
-#include "intake/BrowsePostkorb.h"
+#include "core/MMedia.h"
 #include "core/Programmordner.h"
 #include "core/Prozeduren.h"
 #include "core/Session.h"
 #include "core/Tempdatei.h"
 #include "core/Wiedervorlage.h"
+#include "intake/BrowsePostkorb.h"
 #include "intake/Stapeldatei.h"
 #include "mainwindow/frmMDI.h"
 #include "platform/documents/Dokumentansicht.h"
@@ -111,7 +111,11 @@ public:
         int voll, schmal;
     };
     Leistenbreite(QWidget* leiste, QList<QToolButton*> knoepfe, Breiten knopf, QWidget* liste, Breiten listenbreite)
-        : QObject(leiste), leiste_(leiste), knoepfe_(std::move(knoepfe)), liste_(liste), knopf_(knopf),
+        : QObject(leiste),
+          leiste_(leiste),
+          knoepfe_(std::move(knoepfe)),
+          liste_(liste),
+          knopf_(knopf),
           listenbreite_(listenbreite) {
         knoepfe_.removeAll(nullptr);
         leiste->installEventFilter(this);
@@ -207,8 +211,10 @@ void Bildanzeige::linkeLeisteAufbauen() {
     text4_ = gesperrt(picture4_, QStringLiteral("Text4"), QStringLiteral("1"));
     text4_->setToolTip(QStringLiteral("Springen"));
     text5_ = gesperrt(picture4_, QStringLiteral("Text5"), QStringLiteral("0"));
-    auto* xpButton4 = knopf(picture4_, QStringLiteral("xpButton4"), QStringLiteral("<"), QStringLiteral("Zurück blättern"));
-    auto* xpButton5 = knopf(picture4_, QStringLiteral("xpButton5"), QStringLiteral(">"), QStringLiteral("Vor blättern"));
+    auto* xpButton4 =
+        knopf(picture4_, QStringLiteral("xpButton4"), QStringLiteral("<"), QStringLiteral("Zurück blättern"));
+    auto* xpButton5 =
+        knopf(picture4_, QStringLiteral("xpButton5"), QStringLiteral(">"), QStringLiteral("Vor blättern"));
     picture4_->findChild<QLabel*>(QStringLiteral("Label6"))->setGeometry(0, 0, px(915), px(240));
     text4_->setGeometry(0, px(250), px(915), px(330));
     label10->setGeometry(0, px(600), px(915), px(240));
@@ -218,9 +224,11 @@ void Bildanzeige::linkeLeisteAufbauen() {
     auto* label11 = neu<QLabel>(frame3_, QStringLiteral("Label11"));
     label11->setText(QStringLiteral("Postkorb"));
     label11->setGeometry(px(45), px(1700), px(915), px(240));
-    auto* xpButton3 = knopf(frame3_, QStringLiteral("xpButton3"), QStringLiteral(">>"), QStringLiteral("Dokument überspringen"));
+    auto* xpButton3 =
+        knopf(frame3_, QStringLiteral("xpButton3"), QStringLiteral(">>"), QStringLiteral("Dokument überspringen"));
     xpButton3->setGeometry(px(45), px(1950), px(450), px(330));
-    auto* xpButton8 = knopf(frame3_, QStringLiteral("xpButton8"), QStringLiteral("R"), QStringLiteral("Postkorb zurücksetzen"));
+    auto* xpButton8 =
+        knopf(frame3_, QStringLiteral("xpButton8"), QStringLiteral("R"), QStringLiteral("Postkorb zurücksetzen"));
     xpButton8->setGeometry(px(510), px(1950), px(450), px(330));
     sevCheck1_ = pruefkasten(frame3_, QStringLiteral("sevCheck1"), QStringLiteral("Pan"));
     sevCheck1_->setToolTip(QStringLiteral("Auto-Scroll Modus"));

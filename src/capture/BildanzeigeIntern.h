@@ -3,6 +3,7 @@
 // its controls are made and how a command's failure is told.
 #include <QString>
 #include <QWidget>
+
 #include <cmath>
 #include <exception>
 
@@ -12,9 +13,9 @@
 
 namespace capture::intern {
 
-constexpr int kTB = 600;   // tool bar height, twips
-constexpr int kTT = 0;     // tool bar top
-constexpr int kF3 = 1005;  // width of the left panel
+constexpr int kTB = 600;            // tool bar height, twips
+constexpr int kTT = 0;              // tool bar top
+constexpr int kF3 = 1005;           // width of the left panel
 constexpr int kSplitterMin = 2500;  // twips from either edge
 
 inline int px(double twips) { return static_cast<int>(std::lround(twips / 15.0)); }
@@ -37,7 +38,8 @@ inline void fehlerMelden(int icon) {
     } catch (const platform::Error& e) {
         platform::ui::Fehlermeldung(e.number(), platform::fehlerText(e), icon, QStringLiteral("Fehler"));
     } catch (const std::exception& e) {
-        platform::ui::Fehlermeldung(5, platform::fehlerText(5, QString::fromLocal8Bit(e.what())), icon, QStringLiteral("Fehler"));
+        platform::ui::Fehlermeldung(5, platform::fehlerText(5, QString::fromLocal8Bit(e.what())), icon,
+                                    QStringLiteral("Fehler"));
     }
 }
 

@@ -1,32 +1,32 @@
 // The capture form's paging through the shown document and its keys.
-#include "capture/Bildanzeige.h"
-
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSlider>
+
 #include <algorithm>
 #include <cmath>
 
 #include "archives/Archivformat.h"
+#include "capture/Bildanzeige.h"
 #include "capture/BildanzeigeIntern.h"
 #include "capture/Eingabefilter.h"
 #include "capture/Erfassung.h"
 #include "capture/Externablage.h"
 #include "capture/Leistenbilder.h"
 #include "core/Eingaberegeln.h"
-#include "core/MMedia.h"
 #include "core/Einstellungen.h"
 #include "core/Fenster.h"
 #include "core/Globals.h"
 #include "core/Installation.h"
-#include "intake/BrowsePostkorb.h"
+#include "core/MMedia.h"
 #include "core/Programmordner.h"
 #include "core/Prozeduren.h"
 #include "core/Session.h"
 #include "core/Tempdatei.h"
 #include "core/Wiedervorlage.h"
+#include "intake/BrowsePostkorb.h"
 #include "intake/Stapeldatei.h"
 #include "mainwindow/frmMDI.h"
 #include "platform/documents/Dokumentansicht.h"
@@ -140,24 +140,12 @@ void Bildanzeige::xpButton12_Click() {
 bool Bildanzeige::Form_KeyDown(int taste) {
     const bool bild = core::globIstBild && lead1_->hatBitmap();
     switch (taste) {
-    case Qt::Key_Escape:
-        xpButton7_Click();
-        return true;
-    case Qt::Key_F1:
-        core::Fenster_oeffnen(QStringLiteral("Funktionstasten"));
-        return true;
-    case Qt::Key_F3:
-        xpButton3_Click();
-        return true;
-    case Qt::Key_F4:
-        xpButton8_Click();
-        return true;
-    case Qt::Key_F5:
-        xpButton5_Click();
-        return true;
-    case Qt::Key_F6:
-        xpButton4_Click();
-        return true;
+    case Qt::Key_Escape: xpButton7_Click(); return true;
+    case Qt::Key_F1: core::Fenster_oeffnen(QStringLiteral("Funktionstasten")); return true;
+    case Qt::Key_F3: xpButton3_Click(); return true;
+    case Qt::Key_F4: xpButton8_Click(); return true;
+    case Qt::Key_F5: xpButton5_Click(); return true;
+    case Qt::Key_F6: xpButton4_Click(); return true;
     case Qt::Key_F7:
         if (!bild) return false;
         slider1_->setValue(static_cast<int>(std::lround(seitenbefehle().einpassen(BildControl::FitSeite))));
@@ -172,9 +160,7 @@ bool Bildanzeige::Form_KeyDown(int taste) {
     case Qt::Key_F9:
         if (bild) seitenbefehle().kippen();
         return true;
-    case Qt::Key_F10:
-        xpButton2_Click();
-        return true;
+    case Qt::Key_F10: xpButton2_Click(); return true;
     case Qt::Key_F11:
     case Qt::Key_F12:
         if (!bild) return false;
@@ -182,8 +168,7 @@ bool Bildanzeige::Form_KeyDown(int taste) {
         if (seitenbefehle().zoomen(taste == Qt::Key_F12, {800, true}))
             slider1_->setValue(static_cast<int>(std::lround(lead1_->ZoomFactor())));
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 

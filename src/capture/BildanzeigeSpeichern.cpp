@@ -1,7 +1,5 @@
 // The capture form's way through the inbox: the shown document filed as a
 // record, skipped, the inbox read again, the capture ended.
-#include "capture/Bildanzeige.h"
-
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -10,27 +8,29 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+
 #include <algorithm>
 #include <cmath>
 
 #include "archives/Archivformat.h"
+#include "capture/Bildanzeige.h"
 #include "capture/BildanzeigeIntern.h"
 #include "capture/Eingabefilter.h"
 #include "capture/Erfassung.h"
 #include "capture/Externablage.h"
 #include "capture/Leistenbilder.h"
 #include "core/Eingaberegeln.h"
-#include "core/MMedia.h"
 #include "core/Einstellungen.h"
 #include "core/Fenster.h"
 #include "core/Globals.h"
 #include "core/Installation.h"
-#include "intake/BrowsePostkorb.h"
+#include "core/MMedia.h"
 #include "core/Programmordner.h"
 #include "core/Prozeduren.h"
 #include "core/Session.h"
 #include "core/Tempdatei.h"
 #include "core/Wiedervorlage.h"
+#include "intake/BrowsePostkorb.h"
 #include "intake/Stapeldatei.h"
 #include "mainwindow/frmMDI.h"
 #include "platform/documents/Dokumentansicht.h"
@@ -239,10 +239,12 @@ bool Bildanzeige::speichern() {
     // The record stands: say so, and go on with the next document.
     if (!geloescht) {
         mauszeigerZuruecksetzen();
-        Fehlermeldung(75, platform::fehlerText(Error(75, QStringLiteral("Der Datensatz wurde gespeichert, die Datei %1 kann aber "
-                                                                        "nicht aus dem Postkorb gelöscht werden.")
-                                                             .arg(name))),
-                      vbExclamation, QStringLiteral("Fehler"));
+        Fehlermeldung(
+            75,
+            platform::fehlerText(Error(75, QStringLiteral("Der Datensatz wurde gespeichert, die Datei %1 kann aber "
+                                                          "nicht aus dem Postkorb gelöscht werden.")
+                                               .arg(name))),
+            vbExclamation, QStringLiteral("Fehler"));
     }
     return true;
 }

@@ -3,17 +3,18 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QFileInfo>
-#include <QMouseEvent>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QSlider>
 #include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
+
 #include <cmath>
 #include <optional>
 
@@ -25,13 +26,13 @@
 #include "core/Fenster.h"
 #include "core/Globals.h"
 #include "core/MMedia.h"
+#include "core/Prozeduren.h"
 #include "intake/BrowsePostkorb.h"
 #include "intake/Stapeldatei.h"
 #include "mainwindow/frmMDI.h"
 #include "platform/imaging/BildControl.h"
 #include "platform/imaging/Bilddatei.h"
 #include "platform/imaging/Seitenbefehle.h"
-#include "core/Prozeduren.h"
 #include "platform/log/Protokoll.h"
 #include "platform/text/Datum.h"
 #include "platform/text/Error.h"
@@ -112,15 +113,32 @@ void Bildanzeige::Bildleiste_verbinden() {
         // entries are there to be seen and change nothing.
         auto* m = new QMenu(buttons_[23]);
         m->setObjectName(QStringLiteral("PDF-Menue"));
-        const char* const eintraege[] = {"1 Seite pro Fenster", "2 Seiten pro Fenster", "3 Seiten pro Fenster",
-                                         "4 Seiten pro Fenster", nullptr, "Seitenliste anzeigen",
-                                         "Bookmarks Anzeigen", nullptr, "Zoom Modus", "Verschieben Modus", nullptr,
-                                         "Schneller Modus", "Genauer Modus", nullptr, "Bikubischer Filter",
-                                         "Bilinear Filter", "Kein Filter", "Hohe Qualität", nullptr, "Suchen...",
+        const char* const eintraege[] = {"1 Seite pro Fenster",
+                                         "2 Seiten pro Fenster",
+                                         "3 Seiten pro Fenster",
+                                         "4 Seiten pro Fenster",
+                                         nullptr,
+                                         "Seitenliste anzeigen",
+                                         "Bookmarks Anzeigen",
+                                         nullptr,
+                                         "Zoom Modus",
+                                         "Verschieben Modus",
+                                         nullptr,
+                                         "Schneller Modus",
+                                         "Genauer Modus",
+                                         nullptr,
+                                         "Bikubischer Filter",
+                                         "Bilinear Filter",
+                                         "Kein Filter",
+                                         "Hohe Qualität",
+                                         nullptr,
+                                         "Suchen...",
                                          "Weiter suchen..."};
         for (const char* t : eintraege) {
-            if (t) m->addAction(QString::fromUtf8(t));
-            else m->addSeparator();
+            if (t)
+                m->addAction(QString::fromUtf8(t));
+            else
+                m->addSeparator();
         }
         buttons_[23]->setMenu(m);
         buttons_[23]->setPopupMode(QToolButton::InstantPopup);
@@ -286,9 +304,7 @@ bool Bildanzeige::Leistenbefehl(int index) {
             return false;
         }
         break;
-    case 14:
-        BrowseForm_starten();
-        break;
+    case 14: BrowseForm_starten(); break;
     case 15: {
         if (!core::globIstBild) return false;
         if (lead1_->PasteFromClipboard(BildControl::PasteTest) == 0) {
@@ -363,14 +379,9 @@ bool Bildanzeige::Leistenbefehl(int index) {
     case 19: medienknoepfe().starten(); break;
     case 20: medienknoepfe().pausieren(); break;
     case 21: medienknoepfe().tonUmschalten(); return false;
-    case 22:
-        core::MMPlayFullscreen(true);
-        break;
-    case 24:
-        core::Fenster_oeffnen(QStringLiteral("FrmMxr"));
-        break;
-    default:
-        break;
+    case 22: core::MMPlayFullscreen(true); break;
+    case 24: core::Fenster_oeffnen(QStringLiteral("FrmMxr")); break;
+    default: break;
     }
     return true;
 }

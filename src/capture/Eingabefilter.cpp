@@ -48,12 +48,9 @@ std::optional<int> Tastencode(const QKeyEvent& e) {
     const bool strg = e.modifiers() & Qt::ControlModifier;
     switch (e.key()) {
     case Qt::Key_Return:
-    case Qt::Key_Enter:
-        return strg ? 10 : 13;
-    case Qt::Key_Backspace:
-        return 8;
-    default:
-        break;
+    case Qt::Key_Enter: return strg ? 10 : 13;
+    case Qt::Key_Backspace: return 8;
+    default: break;
     }
     // Ctrl+T brings the last value back; the other Ctrl keys (copy, undo,
     // select all ...) edit and reach every box.

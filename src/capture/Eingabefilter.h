@@ -4,6 +4,7 @@
 // characters each type takes are the rules the save reads the box with
 // (core/Eingaberegeln.h).
 #include <QString>
+
 #include <optional>
 
 class QKeyEvent;

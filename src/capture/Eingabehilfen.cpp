@@ -1,6 +1,8 @@
 // The entry aids of the capture form: the key filter of the entry boxes,
 // completion from the quick texts, the quick-text dialog, the calendars, the
 // follow-up panel and the option boxes.
+#include "capture/Eingabehilfen.h"
+
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -20,12 +22,12 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTextCursor>
+
 #include <cmath>
 #include <memory>
 
 #include "capture/Bildanzeige.h"
 #include "capture/Eingabefilter.h"
-#include "capture/Eingabehilfen.h"
 #include "core/Einfuegewege.h"
 #include "core/Eingaberegeln.h"
 #include "core/Einstellungen.h"
@@ -171,7 +173,8 @@ bool Bildanzeige::Eingabehilfen_Ereignis(QObject* o, QEvent* e) {
             return true;
         } else if (o == text2_->viewport() && (typ == QEvent::MouseButtonPress || typ == QEvent::MouseMove)) {
             auto* m = static_cast<QMouseEvent*>(e);
-            if (typ == QEvent::MouseButtonPress) ziehStart_ = m->position().toPoint();
+            if (typ == QEvent::MouseButtonPress)
+                ziehStart_ = m->position().toPoint();
             else if (sevCheck5_->isChecked() && m->buttons() != Qt::NoButton &&
                      (m->position().toPoint() - ziehStart_).manhattanLength() >= QApplication::startDragDistance()) {
                 auto* drag = new QDrag(text2_);
@@ -228,9 +231,7 @@ bool Bildanzeige::Eingabehilfen_Ereignis(QObject* o, QEvent* e) {
         if (!k) return false;
         return !Text1_KeyPress(i, *k);
     }
-    case QEvent::FocusIn:
-        globFokusFeld = i;
-        return false;
+    case QEvent::FocusIn: globFokusFeld = i; return false;
     case QEvent::FocusOut: {
         // A message box or a menu takes the focus only for a while.
         const Qt::FocusReason grund = static_cast<QFocusEvent*>(e)->reason();
@@ -241,9 +242,7 @@ bool Bildanzeige::Eingabehilfen_Ereignis(QObject* o, QEvent* e) {
         if (box->property("feldtyp").toString() != QLatin1String("Text")) return false;
         Text1_DblClick(i);
         return true;
-    case QEvent::MouseButtonPress:
-        ziehStart_ = static_cast<QMouseEvent*>(e)->position().toPoint();
-        return false;
+    case QEvent::MouseButtonPress: ziehStart_ = static_cast<QMouseEvent*>(e)->position().toPoint(); return false;
     case QEvent::MouseMove: {
         // While a follow-up is wanted a box can be dragged onto its keyword.
         auto* m = static_cast<QMouseEvent*>(e);
@@ -258,8 +257,7 @@ bool Bildanzeige::Eingabehilfen_Ereignis(QObject* o, QEvent* e) {
         drag->exec(Qt::CopyAction);
         return true;
     }
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -269,10 +267,8 @@ bool Bildanzeige::Text1_KeyPress(int index, int k) {
     QLineEdit* box = text1_[index];
     const Tastenentscheid t = Taste_pruefen(box->property("feldtyp").toString(), k);
     switch (t.art) {
-    case Tastenentscheid::Durchlassen:
-        return true;
-    case Tastenentscheid::Nichts:
-        return false;
+    case Tastenentscheid::Durchlassen: return true;
+    case Tastenentscheid::Nichts: return false;
     case Tastenentscheid::Verschlucken:
         mauszeigerZuruecksetzen();
         MsgBox(t.meldung, vbInformation, t.titel);
@@ -283,9 +279,7 @@ bool Bildanzeige::Text1_KeyPress(int index, int k) {
         else
             text2_->setFocus(Qt::TabFocusReason);
         return false;
-    case Tastenentscheid::Heute:
-        box->setText(platform::text::datumText(platform::text::heute()));
-        return false;
+    case Tastenentscheid::Heute: box->setText(platform::text::datumText(platform::text::heute())); return false;
     case Tastenentscheid::Kalender: {
         // Under the box, kept inside the visible width of the entry side.
         const int rechts = scroller1_->viewport()->width() - kalender_->width();

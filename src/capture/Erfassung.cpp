@@ -40,9 +40,9 @@ Archivfelder Erfassungsfelder_lesen(archives::Archivverbindung& v, const archive
     // Only the columns are wanted, not the rows.
     dao::Recordset rs =
         db.openRecordset(QStringLiteral("SELECT * FROM [%1] WHERE False").arg(tabelle), dao::dbOpenSnapshot);
-    static const QStringList uebergehen = {QStringLiteral("Volltext"),  QStringLiteral("Benutzer"),
+    static const QStringList uebergehen = {QStringLiteral("Volltext"),    QStringLiteral("Benutzer"),
                                            QStringLiteral("Zeitstempel"), QStringLiteral("DocTyp"),
-                                           QStringLiteral("Bild"),      QStringLiteral("Blattzahl"),
+                                           QStringLiteral("Bild"),        QStringLiteral("Blattzahl"),
                                            QStringLiteral("DocID")};
     const dao::Fields fs = rs.fields();
     for (int i = 0; i < fs.count(); ++i) {
@@ -76,10 +76,8 @@ Archivfelder Erfassungsfelder_lesen(archives::Archivverbindung& v, const archive
             e.maxLaenge = static_cast<int>(f.size());
             e.tooltip = QStringLiteral("Doppelklick für Text-Schnellerfassung");
             break;
-        case dao::dbMemo:
-            break;
-        default:
-            continue;
+        case dao::dbMemo: break;
+        default: continue;
         }
         r.felder.append(e);
     }

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -34,10 +35,10 @@ inline bool globMehrseitig = false;
 struct Eingabefeld {
     QString name;
     int daoTyp = 0;
-    QString typname;    // "Integer", "Long", "Currency", "Datum", "Text"; empty for the notes
+    QString typname;  // "Integer", "Long", "Currency", "Datum", "Text"; empty for the notes
     int maxLaenge = 0;
     QString tooltip;
-    int position = 0;   // column of the field in the record table
+    int position = 0;  // column of the field in the record table
     bool notizen() const { return typname.isEmpty(); }
 };
 

@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPrinter>
+
 #include <algorithm>
 #include <cmath>
 

@@ -1,8 +1,8 @@
 #include "capture/Fensteranmeldung.h"
 
 #include "capture/Bildanzeige.h"
-#include "core/MMedia.h"
 #include "core/Fenster.h"
+#include "core/MMedia.h"
 
 namespace capture {
 

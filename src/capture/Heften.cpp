@@ -11,6 +11,7 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+
 #include <cmath>
 
 #include "capture/Bildanzeige.h"
@@ -26,8 +27,8 @@
 #include "platform/log/Protokoll.h"
 #include "platform/text/Datum.h"
 #include "platform/text/Error.h"
-#include "platform/ui/Ui.h"
 #include "platform/ui/Standardknopf.h"
+#include "platform/ui/Ui.h"
 
 namespace capture {
 
@@ -111,8 +112,8 @@ BrowseForm::BrowseForm(QWidget* owner)
     auto* zeile = new QHBoxLayout(toolbar1_);
     zeile->setContentsMargins(6, 4, 6, 4);
     zeile->addWidget(picture1);
-    auto* label1 = new QLabel(QStringLiteral("Eventuell vorhandene Dokumente werden übersprungen und nicht angezeigt"),
-                              picture1);
+    auto* label1 =
+        new QLabel(QStringLiteral("Eventuell vorhandene Dokumente werden übersprungen und nicht angezeigt"), picture1);
     label1->setObjectName(QStringLiteral("Label1"));
     (new QHBoxLayout(picture1))->addWidget(label1);
     picture1->layout()->setContentsMargins(0, 0, 0, 0);
@@ -239,11 +240,11 @@ long BrowseForm::Miniaturen_durchsuchen() {
     gbBrowsing = true;
     abbrechen_ = false;
     QPointer<BrowseForm> selbst(this);
-    const long r = platform::imaging::miniaturenDurchsuchen(
-        core::globPostkorb, QStringLiteral("*.*"), kMiniatur,
-        [this, selbst](const QString& pfad, const QImage& bild, long status) {
-            return selbst && Miniatur_bereit(pfad, bild, status);
-        });
+    const long r =
+        platform::imaging::miniaturenDurchsuchen(core::globPostkorb, QStringLiteral("*.*"), kMiniatur,
+                                                 [this, selbst](const QString& pfad, const QImage& bild, long status) {
+                                                     return selbst && Miniatur_bereit(pfad, bild, status);
+                                                 });
     if (!selbst) return r;
     gbBrowsing = false;
     mauszeigerZuruecksetzen();

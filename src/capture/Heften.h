@@ -5,6 +5,7 @@
 // the container holding all their bytes is in place.
 #include <QString>
 #include <QWidget>
+
 #include <functional>
 
 class QLabel;

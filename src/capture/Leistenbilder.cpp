@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+
 #include <cmath>
 
 namespace capture {
@@ -165,8 +166,8 @@ void zeichnen(QPainter& p, int i) {
     case 21:
         stift(p, kTinte, 1.0);
         p.setBrush(kTinte);
-        p.drawPolygon(QPolygonF({QPointF(3, 9), QPointF(8, 9), QPointF(13, 4), QPointF(13, 20), QPointF(8, 15),
-                                 QPointF(3, 15)}));
+        p.drawPolygon(
+            QPolygonF({QPointF(3, 9), QPointF(8, 9), QPointF(13, 4), QPointF(13, 20), QPointF(8, 15), QPointF(3, 15)}));
         stift(p, kRot, 2);
         p.drawLine(QPointF(16, 9), QPointF(22, 15));
         p.drawLine(QPointF(22, 9), QPointF(16, 15));

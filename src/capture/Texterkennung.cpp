@@ -16,9 +16,9 @@
 #include "platform/documents/Dokumentansicht.h"
 #include "platform/imaging/BildControl.h"
 #include "platform/imaging/Bilddatei.h"
+#include "platform/log/Protokoll.h"
 #include "platform/ocr/Texterkennung.h"
 #include "platform/text/Error.h"
-#include "platform/log/Protokoll.h"
 #include "platform/ui/LangeArbeit.h"
 #include "platform/ui/Ui.h"
 

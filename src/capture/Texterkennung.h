@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QList>
 #include <QString>
+
 #include <optional>
 
 class QWidget;

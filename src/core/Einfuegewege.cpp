@@ -3,14 +3,15 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
-#include <QCoreApplication>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QDropEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+
 #include <memory>
 
 namespace core {
@@ -55,8 +56,7 @@ bool Einfuegeereignis(QLineEdit& box, QEvent* e, const std::function<void(const 
         einfuegen(QApplication::clipboard()->text(QClipboard::Selection));
         return true;
     }
-    default:
-        return false;
+    default: return false;
     }
 }
 

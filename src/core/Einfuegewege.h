@@ -3,6 +3,7 @@
 // box's own menu, a drop and the middle button. A box that filters what it
 // takes sends each of them through its filter, as it does typed keys.
 #include <QString>
+
 #include <functional>
 
 class QEvent;

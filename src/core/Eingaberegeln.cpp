@@ -1,6 +1,7 @@
 #include "core/Eingaberegeln.h"
 
 #include <QRegularExpression>
+
 #include <limits>
 
 #include "platform/ui/Ui.h"
@@ -154,21 +155,18 @@ void Zahl_ablehnen() { platform::ui::MsgBox(Zahlenhinweis(), platform::ui::vbInf
 QString Datumshinweis() { return QStringLiteral("Bitte nur Datum im Format tt.mm.jjjj eingeben!  "); }
 QString Datumshinweis_titel() { return QStringLiteral(" Datums-Feld! "); }
 
-void Datumseingabe_ablehnen() {
-    platform::ui::MsgBox(Datumshinweis(), platform::ui::vbOKOnly, Datumshinweis_titel());
-}
+void Datumseingabe_ablehnen() { platform::ui::MsgBox(Datumshinweis(), platform::ui::vbOKOnly, Datumshinweis_titel()); }
 
 QString Betragshinweis() { return QStringLiteral("Bitte nur Ziffern, Punkt oder Komma eingeben!  "); }
 QString Betragshinweis_titel() { return QStringLiteral(" Währungs-Feld! "); }
 
-void Betrag_ablehnen() {
-    platform::ui::MsgBox(Betragshinweis(), platform::ui::vbInformation, Betragshinweis_titel());
-}
+void Betrag_ablehnen() { platform::ui::MsgBox(Betragshinweis(), platform::ui::vbInformation, Betragshinweis_titel()); }
 
 QString Betragsformhinweis() {
-    return QStringLiteral("Der Text ist kein Betrag.\r\nBitte mit Komma vor den Dezimalstellen eingeben, z. B. "
-                          "1.234,56 oder 12,5; ein Punkt steht nur zwischen Tausendern.\r\nMehr als vier "
-                          "Dezimalstellen werden gerundet.");
+    return QStringLiteral(
+        "Der Text ist kein Betrag.\r\nBitte mit Komma vor den Dezimalstellen eingeben, z. B. "
+        "1.234,56 oder 12,5; ein Punkt steht nur zwischen Tausendern.\r\nMehr als vier "
+        "Dezimalstellen werden gerundet.");
 }
 
 void Betragsform_ablehnen() {
@@ -177,13 +175,17 @@ void Betragsform_ablehnen() {
 
 QString Bereichsmeldung(const QString& feldname, const QString& typname) {
     QString bereich;
-    if (typname == QLatin1String("Byte")) bereich = QStringLiteral("ganze Zahlen von 0 bis 255");
-    else if (typname == QLatin1String("Integer")) bereich = QStringLiteral("ganze Zahlen von -32.768 bis 32.767");
+    if (typname == QLatin1String("Byte"))
+        bereich = QStringLiteral("ganze Zahlen von 0 bis 255");
+    else if (typname == QLatin1String("Integer"))
+        bereich = QStringLiteral("ganze Zahlen von -32.768 bis 32.767");
     else if (typname == QLatin1String("Currency"))
         bereich = QStringLiteral("Beträge von -922.337.203.685.476,9999 bis 922.337.203.685.476,9999");
-    else bereich = QStringLiteral("ganze Zahlen von -2.147.483.648 bis 2.147.483.647");
-    return QStringLiteral("Der Wert im Feld \"%1\" liegt außerhalb des zulässigen Bereichs.\r\nDas Feld nimmt %2 "
-                          "auf.\r\nBitte Feld korrigieren.")
+    else
+        bereich = QStringLiteral("ganze Zahlen von -2.147.483.648 bis 2.147.483.647");
+    return QStringLiteral(
+               "Der Wert im Feld \"%1\" liegt außerhalb des zulässigen Bereichs.\r\nDas Feld nimmt %2 "
+               "auf.\r\nBitte Feld korrigieren.")
         .arg(feldname, bereich);
 }
 

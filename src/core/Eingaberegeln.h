@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QString>
 #include <QVariant>
+
 #include <optional>
 
 #include "platform/text/Datum.h"

@@ -19,10 +19,10 @@ Einrichtung Programmordner_einrichten(const QString& ordner) {
     const QString mdb = QDir(ordner).filePath(QStringLiteral("Verwaltung.mdb"));
     if (QFile::exists(mdb)) {
         r.ergebnis = Einrichtungsergebnis::Vorhanden;
-        r.meldung = QFile::exists(ini)
-                        ? QStringLiteral("Der Programmordner %1 ist bereits eingerichtet.").arg(ordner)
-                        : QStringLiteral("Verwaltung.mdb ist vorhanden, Installation.ini fehlt: "
-                                         "nichts geändert.");
+        r.meldung = QFile::exists(ini) ? QStringLiteral("Der Programmordner %1 ist bereits eingerichtet.").arg(ordner)
+                                       : QStringLiteral(
+                                             "Verwaltung.mdb ist vorhanden, Installation.ini fehlt: "
+                                             "nichts geändert.");
         return r;
     }
 
@@ -39,14 +39,14 @@ Einrichtung Programmordner_einrichten(const QString& ordner) {
         Verwaltung_erstellen(mdb, inst);
     } catch (const platform::Error& e) {
         QFile::remove(mdb);
-        r.meldung = QStringLiteral("Verwaltung.mdb kann nicht angelegt werden: %1 - %2")
-                        .arg(e.number())
-                        .arg(e.description());
+        r.meldung =
+            QStringLiteral("Verwaltung.mdb kann nicht angelegt werden: %1 - %2").arg(e.number()).arg(e.description());
         return r;
     }
     r.ergebnis = Einrichtungsergebnis::Eingerichtet;
-    r.meldung = QStringLiteral("Programmordner %1 eingerichtet. Erstzugang: Benutzername und "
-                               "Startkennwort stehen in %2.")
+    r.meldung = QStringLiteral(
+                    "Programmordner %1 eingerichtet. Erstzugang: Benutzername und "
+                    "Startkennwort stehen in %2.")
                     .arg(ordner, ini);
     return r;
 }

@@ -7,9 +7,9 @@
 namespace core {
 
 enum class Einrichtungsergebnis {
-    Eingerichtet,   // files written
-    Vorhanden,      // Verwaltung.mdb was there: nothing touched
-    Fehler,         // see meldung
+    Eingerichtet,  // files written
+    Vorhanden,     // Verwaltung.mdb was there: nothing touched
+    Fehler,        // see meldung
 };
 
 struct Einrichtung {

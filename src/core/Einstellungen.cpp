@@ -6,6 +6,7 @@
 #include <QPalette>
 #include <QVariant>
 #include <QWidget>
+
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -86,8 +87,8 @@ uint8_t alsByte(double v) {
 enum class Art { Int, Long, Byte, Zahl, Form, Farbe };
 
 struct Option {
-    const char* key;       // as written
-    const char* leseKey;   // as read (the file's keys ignore case)
+    const char* key;      // as written
+    const char* leseKey;  // as read (the file's keys ignore case)
     Art art;
     void* ziel;
 };
@@ -229,8 +230,10 @@ void Fensterposition_laden(QWidget& fenster) {
     QWidget& w = platzierung(fenster);
     if (ws != 0) {
         const int16_t zustand = alsInt(ws);
-        if (zustand == 2) w.setWindowState((w.windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
-        else if (zustand == 1) w.setWindowState(w.windowState() | Qt::WindowMinimized);
+        if (zustand == 2)
+            w.setWindowState((w.windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
+        else if (zustand == 1)
+            w.setWindowState(w.windowState() | Qt::WindowMinimized);
         return;
     }
     // Without a stored size a window keeps its designed place; a window of
@@ -283,9 +286,7 @@ void Einstellungen_speichern(const QWidget& fenster) {
         case Art::Byte: werte << Str(static_cast<long long>(*static_cast<uint8_t*>(o.ziel))); break;
         case Art::Zahl: werte << Str(*static_cast<double*>(o.ziel)); break;
         case Art::Form: werte << Str(*static_cast<bool*>(o.ziel) ? 1LL : 0LL); break;
-        case Art::Farbe:
-            werte << Str(static_cast<long long>(static_cast<int32_t>(fensterHintergrund(fenster))));
-            break;
+        case Art::Farbe: werte << Str(static_cast<long long>(static_cast<int32_t>(fensterHintergrund(fenster)))); break;
         }
     }
     qsizetype i = 0;
@@ -366,8 +367,8 @@ bool LetzteDB_speichern(const QString& pfad) {
         try {
             if (platform::profile::DeleteProfileKey(QStringLiteral("Datenbank"), QStringLiteral("LastDB"), archivIni()))
                 return true;
-            qCWarning(belegariumLog).noquote() << "Einstellung [Datenbank] LastDB kann nicht aus" << archivIni()
-                                               << "entfernt werden";
+            qCWarning(belegariumLog).noquote()
+                << "Einstellung [Datenbank] LastDB kann nicht aus" << archivIni() << "entfernt werden";
         } catch (...) {
             platform::log::verschluckt("Letzte Datenbank aus Archiv.ini entfernen");
         }

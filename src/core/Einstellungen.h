@@ -5,6 +5,7 @@
 // the same file from its own process, so every value is written by itself.
 #include <QDate>
 #include <QString>
+
 #include <cstdint>
 
 class QWidget;

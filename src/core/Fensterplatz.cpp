@@ -12,6 +12,7 @@
 #include <QStyle>
 #include <QTableView>
 #include <QWidget>
+
 #include <algorithm>
 
 #include "core/Prozeduren.h"
@@ -166,7 +167,9 @@ void Viewer_platzieren(QMdiArea& flaeche, QMdiSubWindow& sub, bool gespeichert) 
     sub.setGeometry(r);
 }
 
-void Fenster_platzieren(QWidget& fenster, const QWidget* besitzer) { Fenster_platzieren(fenster, besitzer, std::nullopt); }
+void Fenster_platzieren(QWidget& fenster, const QWidget* besitzer) {
+    Fenster_platzieren(fenster, besitzer, std::nullopt);
+}
 
 void Fenster_platzieren(QWidget& fenster, const QWidget* besitzer, std::optional<QPoint> wunsch) {
     if (!fenster.isWindow()) return;
@@ -196,7 +199,8 @@ void Fenster_platzieren(QWidget& fenster, const QWidget* besitzer, std::optional
     // Below the main window's menu bar, and inside the free area.
     int oben = frei.top();
     if (haupt && haupt->isVisible() && haupt != &fenster)
-        if (const auto* mw = qobject_cast<const QMainWindow*>(haupt); mw && mw->menuWidget() && mw->menuWidget()->isVisible())
+        if (const auto* mw = qobject_cast<const QMainWindow*>(haupt);
+            mw && mw->menuWidget() && mw->menuWidget()->isVisible())
             oben = std::max(oben, mw->menuWidget()->mapToGlobal(QPoint(0, mw->menuWidget()->height())).y());
     auto einpassen = [&](QPoint p) {
         p.setX(std::clamp(p.x(), frei.left(), std::max(frei.left(), frei.right() + 1 - aussen.width())));

@@ -1,6 +1,7 @@
 #pragma once
 // Where a window opens that has no stored place of its own.
 #include <QPoint>
+
 #include <optional>
 
 class QMdiArea;

@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QSlider>
 #include <QTimer>
+
 #include <cmath>
 
 #include "platform/media/Mixer.h"
@@ -26,10 +27,9 @@ QPointer<FrmMxr> g_instanz;
 QImage ledSpalte() {
     QImage bild(11, 69, QImage::Format_RGB32);
     bild.fill(Qt::black);
-    static const QColor farben[10] = {QColor(255, 0, 0), QColor(255, 0, 0),   QColor(255, 255, 0),
-                                      QColor(255, 255, 0), QColor(0, 255, 0), QColor(0, 255, 0),
-                                      QColor(0, 128, 0), QColor(0, 128, 0),   QColor(0, 128, 0),
-                                      QColor(0, 128, 0)};
+    static const QColor farben[10] = {QColor(255, 0, 0), QColor(255, 0, 0), QColor(255, 255, 0), QColor(255, 255, 0),
+                                      QColor(0, 255, 0), QColor(0, 255, 0), QColor(0, 128, 0),   QColor(0, 128, 0),
+                                      QColor(0, 128, 0), QColor(0, 128, 0)};
     QPainter p(&bild);
     for (int i = 0; i < 10; ++i) p.fillRect(0, i * 7, 11, 6, farben[i]);
     return bild;
@@ -87,7 +87,7 @@ int Pegelhoehe(int32_t spitze) {
     static const struct {
         int64_t bis;
         int h;
-    } tabelle[] = {{6445, 61}, {9768, 54}, {13029, 47}, {16143, 40}, {19494, 33},
+    } tabelle[] = {{6445, 61},  {9768, 54},  {13029, 47}, {16143, 40}, {19494, 33},
                    {22677, 26}, {25978, 19}, {29435, 12}, {30260, 5}};
     for (const auto& t : tabelle)
         if (a <= t.bis) return t.h;
@@ -96,8 +96,7 @@ int Pegelhoehe(int32_t spitze) {
 }
 
 FrmMxr::FrmMxr(std::unique_ptr<platform::media::Mixer> mixer, const QString& produkt, int anzahl)
-    : QWidget(nullptr, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                           Qt::WindowCloseButtonHint),
+    : QWidget(nullptr, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       mixer_(std::move(mixer)),
       produkt_(produkt),
       n_(anzahl) {
@@ -175,11 +174,15 @@ void FrmMxr::ReadMixerLines() {
         LblName_[j]->setText(z.name);
         LblName_[j]->setToolTip(z.name);
         e.lautstaerke = !z.lautstaerke.isEmpty();
-        if (e.lautstaerke) e.schieber = 65535 - static_cast<int32_t>(z.lautstaerke.first());
-        else SldrVol_[j]->setEnabled(false);
+        if (e.lautstaerke)
+            e.schieber = 65535 - static_cast<int32_t>(z.lautstaerke.first());
+        else
+            SldrVol_[j]->setEnabled(false);
         e.hatStumm = z.hatStumm;
-        if (e.hatStumm) e.stumm = z.stumm ? 1 : 0;
-        else ChkMute_[j]->setEnabled(false);
+        if (e.hatStumm)
+            e.stumm = z.stumm ? 1 : 0;
+        else
+            ChkMute_[j]->setEnabled(false);
         e.hatPegel = z.hatPegel;
     }
 }

@@ -4,6 +4,7 @@
 // balance, mute and a level meter. Its texts are English, as designed.
 #include <QPointer>
 #include <QWidget>
+
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -25,7 +26,7 @@ struct Mixerlinie {
     int32_t kanaele = 0;
     int32_t links = 0;
     int32_t rechts = 0;
-    int32_t schieber = 0;   // slider position: 65535 minus the volume
+    int32_t schieber = 0;  // slider position: 65535 minus the volume
     bool lautstaerke = false;
     int32_t stumm = 0;
     bool hatStumm = false;

@@ -11,10 +11,10 @@ namespace core {
 inline QString globDBDatei;
 inline QString globDBName;
 inline QString globTabelle;
-inline QString globDatenbanktyp;       // "Normal", "Extern", "Mail", "MailExtern"
+inline QString globDatenbanktyp;  // "Normal", "Extern", "Mail", "MailExtern"
 inline bool globSchreibgeschuetzt = false;
 inline QString globAblageLaufwerk;
-inline long globMaximalSize = 0;       // kB, 0 = unlimited
+inline long globMaximalSize = 0;  // kB, 0 = unlimited
 inline QStringList globFeldtypen;
 inline bool globAuswahlAbgebrochen = false;
 

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QUrl>
+
 #include <algorithm>
 
 #include "platform/ui/Ui.h"
@@ -217,8 +218,10 @@ void Info::Timer1_Timer() {
         p.drawEllipse(s.letzte, r, r);
 
         s.z += geschwindigkeit_;
-        if (s.z > 255) s.z = -255;
-        else if (s.z < -255) s.z = 255;
+        if (s.z > 255)
+            s.z = -255;
+        else if (s.z < -255)
+            s.z = 255;
         s.d = s.z + tiefenversatz_;
         // The scale works in twips; the field is drawn in pixels.
         const double px = double(massstab_) * s.x / s.d / platform::ui::kTwipsProPixel;
@@ -237,9 +240,12 @@ void Info::Timer2_Timer() {
     auto* l13 = findChild<QLabel*>(QStringLiteral("Label13"));
     auto* l14 = findChild<QLabel*>(QStringLiteral("Label14"));
     QLabel* zeige = nullptr;
-    if (l13->isVisibleTo(this)) zeige = l14;
-    else if (l14->isVisibleTo(this)) zeige = l12;
-    else if (l12->isVisibleTo(this)) zeige = l13;
+    if (l13->isVisibleTo(this))
+        zeige = l14;
+    else if (l14->isVisibleTo(this))
+        zeige = l12;
+    else if (l12->isVisibleTo(this))
+        zeige = l13;
     if (!zeige) return;
     for (QLabel* l : {l12, l13, l14}) l->setVisible(l == zeige);
 }

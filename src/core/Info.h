@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QImage>
 #include <QPoint>
+
 #include <array>
 #include <random>
 

@@ -62,9 +62,11 @@ bool schreibeInstallation(const Installation& inst, const QString& datei) {
     if (!inst.updateserver.isEmpty())
         ok = WritePrivateProfileString(kSektion, QStringLiteral("Updateserver"), inst.updateserver, datei) && ok;
     if (!inst.updateschluessel.isEmpty())
-        ok = WritePrivateProfileString(kSektion, QStringLiteral("Updateschluessel"), inst.updateschluessel, datei) && ok;
+        ok =
+            WritePrivateProfileString(kSektion, QStringLiteral("Updateschluessel"), inst.updateschluessel, datei) && ok;
     if (!inst.updatezertifikat.isEmpty())
-        ok = WritePrivateProfileString(kSektion, QStringLiteral("Updatezertifikat"), inst.updatezertifikat, datei) && ok;
+        ok =
+            WritePrivateProfileString(kSektion, QStringLiteral("Updatezertifikat"), inst.updatezertifikat, datei) && ok;
     // The profile layer replaces the file atomically; keep the mode whatever it did.
     ok = QFile::setPermissions(datei, QFile::ReadOwner | QFile::WriteOwner) && ok;
     return ok;

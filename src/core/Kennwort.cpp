@@ -6,8 +6,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "platform/ui/Ui.h"
 #include "platform/ui/Standardknopf.h"
+#include "platform/ui/Ui.h"
 
 namespace core {
 

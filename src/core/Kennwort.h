@@ -2,6 +2,7 @@
 // "Kennwort ändern": asks for a new password twice; its result goes straight
 // back to the login window.
 #include <QDialog>
+
 #include <optional>
 
 class QLineEdit;

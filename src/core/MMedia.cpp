@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QTimer>
+
 #include <cmath>
 
 #include "platform/media/Mci.h"
@@ -64,8 +65,7 @@ void MMOpen(const QString& datei, long fensterHandle) {
     // as sound only, and any container may carry a picture. The opened
     // medium does tell.
     if (!bild && platform::media::mciHatBild()) globMMVideo = bild = true;
-    if (bild && fensterHandle != 0)
-        mciSendString(QStringLiteral("window TempMCI handle %1").arg(fensterHandle));
+    if (bild && fensterHandle != 0) mciSendString(QStringLiteral("window TempMCI handle %1").arg(fensterHandle));
 }
 
 void MMOpen(const QString& datei, QWidget* fenster) {
@@ -92,8 +92,9 @@ int32_t MMGetLength() { return statusZahl(QStringLiteral("length")); }
 
 void MMPlayFullscreen(bool vollbild) {
     const int32_t pos = MMGetPosition();
-    mciSendString((vollbild ? QStringLiteral("play TempMCI fullscreen from %1") : QStringLiteral("play TempMCI window from %1"))
-                      .arg(pos));
+    mciSendString(
+        (vollbild ? QStringLiteral("play TempMCI fullscreen from %1") : QStringLiteral("play TempMCI window from %1"))
+            .arg(pos));
 }
 
 void MMSetDestination(int32_t x, int32_t y, int32_t breite, int32_t hoehe) {

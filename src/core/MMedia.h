@@ -3,6 +3,7 @@
 // single MCI device "TempMCI", so one medium plays at a time. None of them
 // reports a failure; status queries give 0 when nothing can be read.
 #include <QString>
+
 #include <cstdint>
 #include <functional>
 

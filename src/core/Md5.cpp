@@ -1,6 +1,7 @@
 #include "core/Md5.h"
 
 #include <QFile>
+
 #include <algorithm>
 
 #include "platform/text/Ansi.h"
@@ -19,10 +20,9 @@ constexpr uint32_t kK[64] = {
     0xf4292244, 0x432aff97, 0xab9423a7, 0xfc93a039, 0x655b59c3, 0x8f0ccc92, 0xffeff47d, 0x85845dd1,
     0x6fa87e4f, 0xfe2ce6e0, 0xa3014314, 0x4e0811a1, 0xf7537e82, 0xbd3af235, 0x2ad7d2bb, 0xeb86d391};
 
-constexpr int kS[64] = {7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22,
-                        5, 9,  14, 20, 5, 9,  14, 20, 5, 9,  14, 20, 5, 9,  14, 20,
-                        4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23,
-                        6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21};
+constexpr int kS[64] = {7,  12, 17, 22, 7,  12, 17, 22, 7,  12, 17, 22, 7,  12, 17, 22, 5,  9,  14, 20, 5,  9,
+                        14, 20, 5,  9,  14, 20, 5,  9,  14, 20, 4,  11, 16, 23, 4,  11, 16, 23, 4,  11, 16, 23,
+                        4,  11, 16, 23, 6,  10, 15, 21, 6,  10, 15, 21, 6,  10, 15, 21, 6,  10, 15, 21};
 
 inline uint32_t rotl(uint32_t x, int n) { return n == 0 ? x : (x << n) | (x >> (32 - n)); }
 
@@ -46,8 +46,8 @@ void MD5::MD5Init() {
 void MD5::transform(const uint8_t* block) {
     uint32_t m[16];
     for (int i = 0; i < 16; ++i)
-        m[i] = uint32_t(block[i * 4]) | uint32_t(block[i * 4 + 1]) << 8 |
-               uint32_t(block[i * 4 + 2]) << 16 | uint32_t(block[i * 4 + 3]) << 24;
+        m[i] = uint32_t(block[i * 4]) | uint32_t(block[i * 4 + 1]) << 8 | uint32_t(block[i * 4 + 2]) << 16 |
+               uint32_t(block[i * 4 + 3]) << 24;
     uint32_t a = state_[0], b = state_[1], c = state_[2], d = state_[3];
     for (int i = 0; i < 64; ++i) {
         uint32_t f;
@@ -133,8 +133,7 @@ QString MD5::DigestStrToHexStr(const QString& SourceString) {
 QString MD5::DigestFileToHexStr(const QString& FileName) {
     QFile f(FileName);
     if (!f.exists()) throw platform::Error(platform::err::FileNotFound, QStringLiteral("Datei nicht gefunden"));
-    if (!f.open(QIODevice::ReadOnly))
-        throw platform::Error(75, QStringLiteral("Fehler beim Zugriff auf Pfad/Datei"));
+    if (!f.open(QIODevice::ReadOnly)) throw platform::Error(75, QStringLiteral("Fehler beim Zugriff auf Pfad/Datei"));
     MD5Init();
     while (!f.atEnd()) {
         const QByteArray block = f.read(64 * 1024);

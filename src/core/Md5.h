@@ -3,6 +3,7 @@
 // stored, only the digest of their Windows-1252 bytes.
 #include <QByteArray>
 #include <QString>
+
 #include <cstdint>
 
 namespace core {

@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QEvent>
-#include <QWindowStateChangeEvent>
 #include <QGuiApplication>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -10,6 +9,8 @@
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
+#include <QWindowStateChangeEvent>
+
 #include <algorithm>
 #include <vector>
 
@@ -58,10 +59,8 @@ bool istEingabe(QEvent::Type t) {
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
     case QEvent::KeyPress:
-    case QEvent::Shortcut:
-        return true;
-    default:
-        return false;
+    case QEvent::Shortcut: return true;
+    default: return false;
     }
 }
 
@@ -196,8 +195,7 @@ void grenzenAnwenden(const Eintrag& e) {
 }  // namespace
 
 void MinMax_setzen(QWidget& fenster, int minBreite, int minHoehe, int& maxBreite, int& maxHoehe,
-                   bool sperreWiederherstellen, bool sperreMaximieren, bool sperreMinimieren,
-                   bool sperreSchliessen) {
+                   bool sperreWiederherstellen, bool sperreMaximieren, bool sperreMinimieren, bool sperreSchliessen) {
     if (minBreite == 0 && minHoehe == 0 && maxBreite == 0 && maxHoehe == 0) return;
     QWidget* rahmen = rahmenVon(fenster);
     Eintrag* e = eintragVon(rahmen);

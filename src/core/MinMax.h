@@ -12,8 +12,7 @@ namespace core {
 // four are 0. A maximum of 0 becomes the desktop's right or bottom edge,
 // and the caller's variable receives that value.
 void MinMax_setzen(QWidget& fenster, int minBreite, int minHoehe, int& maxBreite, int& maxHoehe,
-                   bool sperreWiederherstellen, bool sperreMaximieren, bool sperreMinimieren,
-                   bool sperreSchliessen);
+                   bool sperreWiederherstellen, bool sperreMaximieren, bool sperreMinimieren, bool sperreSchliessen);
 // Gives the window its former limits back and lets every command through
 // again; a window that is not registered is left alone.
 void MinMax_freigeben(QWidget& fenster);

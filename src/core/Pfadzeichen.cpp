@@ -14,15 +14,18 @@ bool fPfadSpeicherbar(const QString& pfad) { return platform::text::isAnsi(pfad)
 QString Pfadzeichen_Meldung(const QString& pfad) {
     QStringList zeichen;
     const QString fremd = platform::text::nichtAnsi(pfad);
-    for (char32_t z : fremd.toUcs4()) zeichen << QStringLiteral("\u201E") + QString::fromUcs4(&z, 1) + QStringLiteral("\u201C");
+    for (char32_t z : fremd.toUcs4())
+        zeichen << QStringLiteral("\u201E") + QString::fromUcs4(&z, 1) + QStringLiteral("\u201C");
     return QStringLiteral("Der Pfad >") + pfad +
-           QStringLiteral("< enthält Zeichen, die nicht gespeichert werden können: ") + zeichen.join(QStringLiteral(", "));
+           QStringLiteral("< enthält Zeichen, die nicht gespeichert werden können: ") +
+           zeichen.join(QStringLiteral(", "));
 }
 
 bool Pfad_speicherbar(const QString& pfad) {
     if (fPfadSpeicherbar(pfad)) return true;
-    platform::ui::MsgBox(Pfadzeichen_Meldung(pfad) + QStringLiteral("\r\nBitte wählen Sie einen Pfad ohne diese Zeichen."),
-                         platform::ui::vbExclamation, QStringLiteral("Ungültiger Pfad"));
+    platform::ui::MsgBox(
+        Pfadzeichen_Meldung(pfad) + QStringLiteral("\r\nBitte wählen Sie einen Pfad ohne diese Zeichen."),
+        platform::ui::vbExclamation, QStringLiteral("Ungültiger Pfad"));
     return false;
 }
 

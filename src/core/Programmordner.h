@@ -8,8 +8,8 @@ namespace core {
 QString programmordner();
 // A file or folder in the program folder ("Archiv.ini", "Verwaltung.mdb").
 QString imProgrammordner(const QString& name);
-QString archivIni();        // Archiv.ini
-QString verwaltungMdb();    // Verwaltung.mdb
-QString tempOrdner();       // TEMP, created on first use
+QString archivIni();      // Archiv.ini
+QString verwaltungMdb();  // Verwaltung.mdb
+QString tempOrdner();     // TEMP, created on first use
 
 }  // namespace core

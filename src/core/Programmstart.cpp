@@ -69,7 +69,8 @@ bool Instanz_sperren(const QString& ordner) {
         }
         // The holder before removes the file when it ends: a lock on a file
         // no longer at its path holds nothing.
-        struct stat offen {}, amOrt {};
+        struct stat offen {
+        }, amOrt{};
         if (::fstat(fd, &offen) == 0 && ::stat(sperrPfad.constData(), &amOrt) == 0 && offen.st_ino == amOrt.st_ino &&
             offen.st_dev == amOrt.st_dev)
             break;
@@ -113,8 +114,10 @@ bool Tempreste_entfernen() {
         qCInfo(belegariumLog) << "TEMP bleibt, wie es ist: Vellura läuft oder ist nicht festzustellen";
         return false;
     }
-    if (reste > 0) qCInfo(belegariumLog) << "Reste eines abgebrochenen Laufs aus TEMP entfernt:" << reste;
-    else qCDebug(belegariumLog) << "TEMP war leer";
+    if (reste > 0)
+        qCInfo(belegariumLog) << "Reste eines abgebrochenen Laufs aus TEMP entfernt:" << reste;
+    else
+        qCDebug(belegariumLog) << "TEMP war leer";
     return true;
 }
 
@@ -134,8 +137,10 @@ void sofortBeendenStandard() {
 }
 
 void sofortBeenden() {
-    if (ende_) ende_();
-    else sofortBeendenStandard();
+    if (ende_)
+        ende_();
+    else
+        sofortBeendenStandard();
 }
 
 void setzeSofortBeenden(std::function<void()> ende) { ende_ = std::move(ende); }

@@ -1,6 +1,7 @@
 #pragma once
 // Start-up of Belegarium: one instance per user, the wait window, the login.
 #include <QString>
+
 #include <functional>
 
 namespace core {

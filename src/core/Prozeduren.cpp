@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QThread>
 #include <QTimer>
+
 #include <cerrno>
 #include <cmath>
 #include <dirent.h>
@@ -57,7 +58,6 @@ QString ohneGross(const QString& pfad) {
     const QString e = ohneGross(eltern);
     return e.isEmpty() ? QString() : platform::shell::findeOhneGross(e, fi.fileName());
 }
-
 
 const char* const kDomains =
     "com,net,edu,arpa,org,gov,museum,biz,info,pro,name,aero,coop,mil,ac,ad,ae,af,ag,ai,al,am,an,ao,aq,"
@@ -149,8 +149,7 @@ QByteArray fDateiLesen(const QString& pfad) {
     if (fi.isDir() || !f.open(QIODevice::ReadOnly))
         throw Error(75, QStringLiteral("Fehler beim Zugriff auf Pfad/Datei"));
     const QByteArray inhalt = f.readAll();
-    if (f.error() != QFileDevice::NoError)
-        throw Error(57, QStringLiteral("Fehler beim Lesen der Datei"));
+    if (f.error() != QFileDevice::NoError) throw Error(57, QStringLiteral("Fehler beim Lesen der Datei"));
     return inhalt;
 }
 
@@ -312,15 +311,13 @@ void Warten(int32_t sekunden) {
     const qint64 ende = static_cast<qint64>(sekunden) * 1000;
     while (uhr.elapsed() < ende) {
         QEventLoop schleife;
-        QTimer::singleShot(static_cast<int>(ende - uhr.elapsed()), Qt::PreciseTimer, &schleife,
-                           &QEventLoop::quit);
+        QTimer::singleShot(static_cast<int>(ende - uhr.elapsed()), Qt::PreciseTimer, &schleife, &QEventLoop::quit);
         schleife.exec();
     }
 }
 
 void Verknuepfung_erstellen(const QString& ziel, const QString& symbol, const QString& linkdatei,
-                            const QString& argumente, const QString& beschreibung,
-                            const QString& arbeitsordner) {
+                            const QString& argumente, const QString& beschreibung, const QString& arbeitsordner) {
     platform::shell::desktopEintragSchreiben(linkdatei, {ziel, symbol, argumente, beschreibung, arbeitsordner});
 }
 
@@ -353,10 +350,13 @@ void Befehlsfehler_melden() {
         throw;
     } catch (const Error& e) {
         if (e.number() == kDialogAbgebrochen || e.number() == kAbgebrochenCom) return;
-        platform::ui::Fehlermeldung(e.number(), platform::fehlerText(e), platform::ui::vbCritical, QStringLiteral("Fehler"));
+        platform::ui::Fehlermeldung(e.number(), platform::fehlerText(e), platform::ui::vbCritical,
+                                    QStringLiteral("Fehler"));
     } catch (const std::exception& e) {
-        platform::ui::Fehlermeldung(platform::err::InvalidProcedureCall, platform::fehlerText(platform::err::InvalidProcedureCall, QString::fromLocal8Bit(e.what())),
-                                    platform::ui::vbCritical, QStringLiteral("Fehler"));
+        platform::ui::Fehlermeldung(
+            platform::err::InvalidProcedureCall,
+            platform::fehlerText(platform::err::InvalidProcedureCall, QString::fromLocal8Bit(e.what())),
+            platform::ui::vbCritical, QStringLiteral("Fehler"));
     }
 }
 

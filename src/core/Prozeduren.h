@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QWidget>
+
 #include <cstdint>
 
 class QMdiArea;
@@ -96,8 +97,7 @@ void Warten(int32_t sekunden);
 // A desktop link to `ziel`; the arguments, description and working folder
 // only when not empty. Failures go to the caller.
 void Verknuepfung_erstellen(const QString& ziel, const QString& symbol, const QString& linkdatei,
-                            const QString& argumente, const QString& beschreibung,
-                            const QString& arbeitsordner);
+                            const QString& argumente, const QString& beschreibung, const QString& arbeitsordner);
 // A special folder by its Windows identifier (0 the desktop); empty when none.
 QString fSpezialordner(int32_t csidl);
 

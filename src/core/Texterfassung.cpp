@@ -21,8 +21,8 @@
 #include "platform/log/Protokoll.h"
 #include "platform/text/Ansi.h"
 #include "platform/text/Error.h"
-#include "platform/ui/Ui.h"
 #include "platform/ui/Standardknopf.h"
+#include "platform/ui/Ui.h"
 
 namespace core {
 
@@ -51,8 +51,14 @@ QStringList Schnelltexte_lesen(const QByteArray& inhalt) {
     // Consumes the separator at i: a comma, CR LF, CR or LF.
     auto trenner = [&] {
         if (i >= n) return;
-        if (s[i] == QLatin1Char(',')) { ++i; return; }
-        if (s[i] == QLatin1Char('\r') && i + 1 < n && s[i + 1] == QLatin1Char('\n')) { i += 2; return; }
+        if (s[i] == QLatin1Char(',')) {
+            ++i;
+            return;
+        }
+        if (s[i] == QLatin1Char('\r') && i + 1 < n && s[i + 1] == QLatin1Char('\n')) {
+            i += 2;
+            return;
+        }
         ++i;
     };
     while (i < n) {
@@ -309,14 +315,13 @@ void Texterfassung::exportieren() {
     if (listeLeer()) return;
     tabWaehlen(TabAlles);
     clsFileOperations fo;
-    const QString ziel = fo.ShowSave(this, kDatei, QStringLiteral("All Files (*.*)|*.*|"), programmordner(),
-                                     false, true);
+    const QString ziel =
+        fo.ShowSave(this, kDatei, QStringLiteral("All Files (*.*)|*.*|"), programmordner(), false, true);
     listeLaden();
     if (ziel.isEmpty()) return;
     QFile f(ziel);
     try {
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            throw platform::Error(kDateizugriff, f.errorString());
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw platform::Error(kDateizugriff, f.errorString());
         for (long r = 1; r <= grid_->Rows(); ++r) {
             const QByteArray zeilen = platform::text::toAnsi(grid_->text(r, kSpalteText) + QStringLiteral("\r\n") +
                                                              grid_->text(r, kSpalteFavorit) + QStringLiteral("\r\n"));
@@ -325,7 +330,8 @@ void Texterfassung::exportieren() {
         f.close();
     } catch (const platform::Error& e) {
         f.close();
-        Fehlermeldung(e.number(), QStringLiteral("Beim Export ist ein Fehler aufgetreten"), vbExclamation, QString::number(e.number()));
+        Fehlermeldung(e.number(), QStringLiteral("Beim Export ist ein Fehler aufgetreten"), vbExclamation,
+                      QString::number(e.number()));
     }
 }
 
@@ -359,7 +365,8 @@ void Texterfassung::importieren(bool paare) {
         }
     } catch (const platform::Error& e) {
         neuLesen();
-        Fehlermeldung(e.number(), QStringLiteral("Beim Import ist ein Fehler aufgetreten"), vbExclamation, QString::number(e.number()));
+        Fehlermeldung(e.number(), QStringLiteral("Beim Import ist ein Fehler aufgetreten"), vbExclamation,
+                      QString::number(e.number()));
         return;
     }
     neuLesen();

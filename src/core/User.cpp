@@ -70,9 +70,8 @@ bool andereZeile(const dao::Recordset& rs, long ausser, const QString& feld, F&&
 // A user ID that differs from another row's only in letter case counts as
 // the same: two such accounts could not be told apart at the login.
 bool kennungVergeben(const dao::Recordset& rs, long ausser, const QString& kennung) {
-    return andereZeile(rs, ausser, QStringLiteral("UserID"), [&](const QVariant& v) {
-        return v.toString().compare(kennung, Qt::CaseInsensitive) == 0;
-    });
+    return andereZeile(rs, ausser, QStringLiteral("UserID"),
+                       [&](const QVariant& v) { return v.toString().compare(kennung, Qt::CaseInsensitive) == 0; });
 }
 
 bool weitererAdministrator(const dao::Recordset& rs, long ausser) {
@@ -173,8 +172,8 @@ User::User(QWidget* parent)
     auto* rechteRahmen = new QGroupBox(QStringLiteral("Rechte"), this);
     rechteRahmen->setObjectName(QStringLiteral("Frame4"));
     auto* rechteRaster = new QGridLayout(rechteRahmen);
-    const char* const beschriftungen[6] = {"Administrator", "Erstellen neuer Datenbanken", "Suchen",
-                                           "Drucken",       "Mailversand",                 "Erfassen"};
+    const char* const beschriftungen[6] = {
+        "Administrator", "Erstellen neuer Datenbanken", "Suchen", "Drucken", "Mailversand", "Erfassen"};
     for (int i = 0; i < 6; ++i) {
         sevCheck[i] = new QCheckBox(QString::fromUtf8(beschriftungen[i]), rechteRahmen);
         sevCheck[i]->setObjectName(QStringLiteral("sevCheck%1").arg(i + 1));
@@ -262,8 +261,7 @@ User::User(QWidget* parent)
         Grid1->SortByColumn(c);
         imAufbau_ = false;
     });
-    connect(Grid1, &platform::grid::DataGrid::ColumnResized, this,
-            [this] { Grid1->SaveLayout(kApp, kSection, kKey); });
+    connect(Grid1, &platform::grid::DataGrid::ColumnResized, this, [this] { Grid1->SaveLayout(kApp, kSection, kKey); });
     connect(sevCheck[0], &QCheckBox::clicked, this, [this] { administratorGeklickt(); });
     connect(Combo1, &QComboBox::activated, this, [this](int i) { archivGewaehlt(i); });
     connect(xpButton5, &QPushButton::clicked, this, [this] { eintragEntfernen(); });
@@ -389,8 +387,8 @@ void User::benutzerSpeichern() {
             return;
         }
         // The program must stay administrable.
-        if (!hinzufuegen_ && !sevCheck[0]->isChecked() &&
-            rs.value(QStringLiteral("Administrator")).toInt() != 0 && !weitererAdministrator(rs, aktuell)) {
+        if (!hinzufuegen_ && !sevCheck[0]->isChecked() && rs.value(QStringLiteral("Administrator")).toInt() != 0 &&
+            !weitererAdministrator(rs, aktuell)) {
             MsgBox(QStringLiteral("Dies ist der letzte Benutzer mit dem Recht \"Administrator\".") + vbCrLf +
                        QStringLiteral("Das Recht kann ihm nicht entzogen werden."),
                    vbExclamation, QStringLiteral("Änderung nicht möglich"));
@@ -404,14 +402,15 @@ void User::benutzerSpeichern() {
     QStringList eintraege;
     for (int i = 0; i < List1->count(); ++i) eintraege << List1->item(i)->text();
     try {
-        if (hinzufuegen_) rs.addNew();
-        else rs.edit();
+        if (hinzufuegen_)
+            rs.addNew();
+        else
+            rs.edit();
         rs.setValue(QStringLiteral("UserName"), Text1->text());
         rs.setValue(QStringLiteral("UserID"), kennung);
         if (Text3->text() != kKennwortBehalten)
             rs.setValue(QStringLiteral("Passwort"), md5_.DigestStrToHexStr(Text3->text()).toLower());
-        for (int i = 0; i < 6; ++i)
-            rs.setValue(QString::fromLatin1(kRechtfelder[i]), sevCheck[i]->isChecked() ? 1 : 0);
+        for (int i = 0; i < 6; ++i) rs.setValue(QString::fromLatin1(kRechtfelder[i]), sevCheck[i]->isChecked() ? 1 : 0);
         rs.setValue(QStringLiteral("DBs"), DBs_zusammensetzen(eintraege));
         rs.update();
     } catch (const platform::Error& e) {
@@ -421,8 +420,10 @@ void User::benutzerSpeichern() {
             platform::log::verschluckt("Geänderte Benutzerzeile verwerfen");
         }
         // The boxes keep their values for a correction.
-        if (e.number() == dao::err::Duplicate) kennungDoppelt();
-        else fehlerMelden(e);
+        if (e.number() == dao::err::Duplicate)
+            kennungDoppelt();
+        else
+            fehlerMelden(e);
         return;
     }
     listeNeu();

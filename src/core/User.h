@@ -52,11 +52,11 @@ private:
     void zeileGewaehlt();          // row change of Grid1
     void administratorGeklickt();  // sevCheck1
     void archivGewaehlt(int index);
-    void eintragEntfernen();       // xpButton5
-    void benutzerHinzufuegen();    // xpButton4
-    void benutzerSpeichern();      // xpButton3
-    void benutzerLoeschen();       // xpButton1
-    void ok();                     // xpButton2
+    void eintragEntfernen();     // xpButton5
+    void benutzerHinzufuegen();  // xpButton4
+    void benutzerSpeichern();    // xpButton3
+    void benutzerLoeschen();     // xpButton1
+    void ok();                   // xpButton2
     void felderLeeren();
     // Moves the recordset back to the row the list shows as chosen.
     void zeileAnsteuern();

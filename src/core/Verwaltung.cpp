@@ -119,10 +119,9 @@ void Verwaltung_erstellen(const QString& datei, const Installation& inst) {
                     {"DBs", dao::dbMemo, 0, 0, true}});
     db.tableDefs()[QStringLiteral("User")].appendIndex(
         dao::IndexDef{QStringLiteral("UserID"), {QStringLiteral("UserID")}, true, false});
-    tabelleAnlegen(db, QStringLiteral("Datenbanken"),
-                   {{"Suchpfad", dao::dbText, 255},
-                    {"Datenbankname", dao::dbText, 50},
-                    {"Datenbanktyp", dao::dbText, 10}});
+    tabelleAnlegen(
+        db, QStringLiteral("Datenbanken"),
+        {{"Suchpfad", dao::dbText, 255}, {"Datenbankname", dao::dbText, 50}, {"Datenbanktyp", dao::dbText, 10}});
     tabelleAnlegen(db, QStringLiteral("Texterfassung"),
                    {{"Nummer", dao::dbLong, 0, dao::dbAutoIncrField},
                     {"Texteintrag", dao::dbText, 100, 0, true},
@@ -171,9 +170,9 @@ std::unique_ptr<VerwaltungDB> VerwaltungDB::oeffnen(const QString& datei, const 
 std::unique_ptr<VerwaltungDB> VerwaltungDB::oeffnen() { return oeffnen(verwaltungMdb(), archivkennwort()); }
 
 std::optional<Benutzerkonto> VerwaltungDB::anmelden(const QString& userIdGross, const QString& digest) {
-    return genauEine(impl_->db.openRecordset(
-        QStringLiteral("SELECT * FROM [User] WHERE [UserID] = ? AND [Passwort] = ?"), dao::dbOpenDynaset,
-        {userIdGross, digest}));
+    return genauEine(
+        impl_->db.openRecordset(QStringLiteral("SELECT * FROM [User] WHERE [UserID] = ? AND [Passwort] = ?"),
+                                dao::dbOpenDynaset, {userIdGross, digest}));
 }
 
 std::optional<Benutzerkonto> VerwaltungDB::benutzer(const QString& userIdGross) {

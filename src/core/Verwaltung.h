@@ -2,6 +2,7 @@
 // The administration database Verwaltung.mdb: its five tables, created by the
 // setup tool only, and the accesses of the login.
 #include <QString>
+
 #include <memory>
 #include <optional>
 
@@ -15,7 +16,7 @@ namespace core {
 
 // One row of table User.
 struct Benutzerkonto {
-    QString userId;    // stored upper case
+    QString userId;  // stored upper case
     QString userName;
     QString passwort;  // 32 lower-case hex digits
     bool administrator = false;
@@ -24,7 +25,7 @@ struct Benutzerkonto {
     bool drucken = false;
     bool mail = false;
     bool erfassen = false;
-    QString dbs;       // allowed archive names, each followed by CR LF
+    QString dbs;  // allowed archive names, each followed by CR LF
 };
 
 // Creates Verwaltung.mdb with its five tables, keyed with the archive

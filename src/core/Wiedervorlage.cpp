@@ -192,7 +192,8 @@ bool Wiedervorlage_uebernehmen() {
                         QStringList felder;
                         const dao::TableDef td = alt.tableDefs()[QStringLiteral("Wiedervorlage")];
                         for (const Feld& f : kFelder)
-                            if (td.fields().contains(QString::fromLatin1(f.name))) felder << QString::fromLatin1(f.name);
+                            if (td.fields().contains(QString::fromLatin1(f.name)))
+                                felder << QString::fromLatin1(f.name);
                         dao::Recordset von = alt.openRecordset(QStringLiteral("Wiedervorlage"), dao::dbOpenTable);
                         dao::Recordset nach = db.openRecordset(QStringLiteral("Wiedervorlage"), dao::dbOpenTable);
                         db.beginTrans();
@@ -232,8 +233,8 @@ bool Wiedervorlage_uebernehmen() {
             ueberschreiben(fd);
             ::close(fd);
         }
-        const int ordner = ::open(QFile::encodeName(QFileInfo(pfad).absolutePath()).constData(),
-                                  O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const int ordner =
+            ::open(QFile::encodeName(QFileInfo(pfad).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (ordner >= 0) {
             ::fsync(ordner);
             ::close(ordner);
@@ -255,8 +256,9 @@ void Wiedervorlage_anhaengen(dao::Database& db, const Wiedervorlageeintrag& e, c
     if (!schema.isEmpty() && !alias.match(schema).hasMatch()) dao::fehler(dao::err::InvalidName, schema);
     // A table-type recordset, also on the attached file: it reads no row
     // ids of the growing table to add one row.
-    dao::Recordset rs = db.openRecordset(
-        schema.isEmpty() ? QStringLiteral("Wiedervorlage") : schema + QStringLiteral(".Wiedervorlage"), dao::dbOpenTable);
+    dao::Recordset rs =
+        db.openRecordset(schema.isEmpty() ? QStringLiteral("Wiedervorlage") : schema + QStringLiteral(".Wiedervorlage"),
+                         dao::dbOpenTable);
     try {
         rs.addNew();
         rs.setValue(QStringLiteral("Vorlagedatum"), e.vorlagedatum);
@@ -307,8 +309,8 @@ void Wiedervorlage_eintragen() {
         }
         db.close();
     } catch (const platform::Error& fehler) {
-        platform::ui::MsgBox(QStringLiteral("Beschreibung: ") + fehler.description(),
-                             platform::ui::vbCritical, QStringLiteral("Fehler"));
+        platform::ui::MsgBox(QStringLiteral("Beschreibung: ") + fehler.description(), platform::ui::vbCritical,
+                             QStringLiteral("Fehler"));
     }
 }
 

@@ -64,8 +64,7 @@ void Wiedervorlage_erweitern(platform::dao::Database& db);
 // Appends one row to the table in `db`; `schema` names the alias under which
 // the follow-up file is attached (empty: the table is in `db` itself). Runs
 // inside whatever transaction the caller holds. Failures throw.
-void Wiedervorlage_anhaengen(platform::dao::Database& db, const Wiedervorlageeintrag& e,
-                             const QString& schema = {});
+void Wiedervorlage_anhaengen(platform::dao::Database& db, const Wiedervorlageeintrag& e, const QString& schema = {});
 
 // The entry for the current record of the current archive.
 Wiedervorlageeintrag Wiedervorlage_ausGlobals();

@@ -86,10 +86,12 @@ QStringList clsFileOperations::dialogFilter(const std::vector<FilterEintrag>& ei
         const QString klammer = QLatin1Char('(') + muster.join(QLatin1Char(' ')) + QLatin1Char(')');
         const QString klammerAlt = QLatin1Char('(') + muster.join(QLatin1Char(';')) + QLatin1Char(')');
         // "Bilder (*.JPG)" already shows its patterns the way the dialog reads them.
-        if (e.beschreibung.endsWith(klammer, Qt::CaseInsensitive)) r << e.beschreibung;
+        if (e.beschreibung.endsWith(klammer, Qt::CaseInsensitive))
+            r << e.beschreibung;
         else if (e.beschreibung.endsWith(klammerAlt, Qt::CaseInsensitive))
             r << e.beschreibung.left(e.beschreibung.size() - klammerAlt.size()) + klammer;
-        else r << e.beschreibung + QLatin1Char(' ') + klammer;
+        else
+            r << e.beschreibung + QLatin1Char(' ') + klammer;
     }
     return r;
 }
@@ -153,10 +155,9 @@ bool clsFileOperations::ShowOpenMultipleFiles(QWidget*, QStringList& sTargetArra
 }
 
 QString clsFileOperations::GetSpecialFolder(int Folder, const QString& sValueName) {
-    static const char* const namen[] = {"Desktop",   "Programs", "Personal", "StartUp",   "Templates",
-                                        "Start Menu", "SendTo",  "Recent",   "History",   "Favorites",
-                                        "NetHood",   "Fonts",    "Cache",    "AppData",   "PrintHood",
-                                        "Cookies"};
+    static const char* const namen[] = {"Desktop", "Programs", "Personal",  "StartUp",   "Templates", "Start Menu",
+                                        "SendTo",  "Recent",   "History",   "Favorites", "NetHood",   "Fonts",
+                                        "Cache",   "AppData",  "PrintHood", "Cookies"};
     if (Folder == 99) return platform::shell::shellOrdner(sValueName);
     if (Folder < 1 || Folder > 16) return {};
     return platform::shell::shellOrdner(QString::fromLatin1(namen[Folder - 1]));
@@ -178,9 +179,10 @@ bool clsFileOperations::DeleteFiles(QWidget*, const QString& sFiles, bool bAllow
     const QStringList dateien = dateiliste(sFiles);
     if (dateien.isEmpty()) return false;
     if (bAllowRecycle) return platform::shell::inPapierkorb(dateien);
-    const QString frage = dateien.size() == 1
-                              ? QStringLiteral("Möchten Sie \"%1\" wirklich endgültig löschen?").arg(dateiname(dateien[0]))
-                              : QStringLiteral("Möchten Sie diese %1 Elemente wirklich endgültig löschen?").arg(dateien.size());
+    const QString frage =
+        dateien.size() == 1
+            ? QStringLiteral("Möchten Sie \"%1\" wirklich endgültig löschen?").arg(dateiname(dateien[0]))
+            : QStringLiteral("Möchten Sie diese %1 Elemente wirklich endgültig löschen?").arg(dateien.size());
     if (MsgBox(frage, vbYesNo + vbExclamation, QStringLiteral("Datei löschen")) != vbYes) return false;
     return platform::shell::loeschen(dateien);
 }

@@ -4,6 +4,7 @@
 // member. No member raises an error; failures give empty text or false.
 #include <QString>
 #include <QStringList>
+
 #include <vector>
 
 class QWidget;
@@ -50,7 +51,7 @@ public:
 
     struct FilterEintrag {
         QString beschreibung;
-        QStringList muster;   // empty: every file
+        QStringList muster;  // empty: every file
     };
     static std::vector<FilterEintrag> filterEintraege(const QString& sFilterString);
     // The entries as the file dialog takes them: "Bilder (*.JPG)".

@@ -45,8 +45,7 @@ void fehlerMelden(long nummer, const QString& beschreibung) {
 
 }  // namespace
 
-frmLogin::frmLogin(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+frmLogin::frmLogin(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
     setObjectName(QStringLiteral("frmLogin"));
 
     auto* bild = new QLabel(this);
@@ -199,8 +198,8 @@ void frmLogin::anmelden() {
                 db_->kennwortSetzen(konto->userId, md5_.DigestStrToHexStr(*neu).toLower());
             } catch (const platform::Error& e) {
                 // The old password stays in force; say so instead of pretending.
-                qCWarning(belegariumLog).noquote() << "Kennwort von" << konto->userId
-                                                   << "nicht geändert: Fehler" << e.number() << e.description();
+                qCWarning(belegariumLog).noquote()
+                    << "Kennwort von" << konto->userId << "nicht geändert: Fehler" << e.number() << e.description();
                 mauszeigerZuruecksetzen();
                 fehlerMelden(e.number(), e.description());
                 return;
@@ -252,10 +251,9 @@ void frmLogin::hilfe() {
         platform::log::verschluckt("Startkennwort für die Hilfe prüfen");
     }
     const QString crlf = QStringLiteral("\r\n");
-    MsgBox(QStringLiteral("Benutzername:   ") + inst.standardbenutzer + crlf +
-               QStringLiteral("Kennwort       :   ") + kennwort + crlf + crlf +
-               QStringLiteral("Die Kennwortänderung wird nun automatisch aktiviert.  ") + crlf +
-               QStringLiteral("Vergessen Sie nicht, das Kennwort zu ändern!"),
+    MsgBox(QStringLiteral("Benutzername:   ") + inst.standardbenutzer + crlf + QStringLiteral("Kennwort       :   ") +
+               kennwort + crlf + crlf + QStringLiteral("Die Kennwortänderung wird nun automatisch aktiviert.  ") +
+               crlf + QStringLiteral("Vergessen Sie nicht, das Kennwort zu ändern!"),
            vbInformation, QStringLiteral("Hilfe für den Erstzugang"), {kennwort});
     check1_->setChecked(true);
     text1_->setFocus();

@@ -2,6 +2,7 @@
 // The login window: user ID and password against table User, three
 // attempts, an optional password change; fills the Session.
 #include <QDialog>
+
 #include <future>
 #include <memory>
 

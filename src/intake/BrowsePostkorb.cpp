@@ -26,8 +26,8 @@
 #include "platform/shell/Shell.h"
 #include "platform/text/Dateiname.h"
 #include "platform/text/Error.h"
-#include "platform/ui/Ui.h"
 #include "platform/ui/Standardknopf.h"
+#include "platform/ui/Ui.h"
 
 namespace intake {
 
@@ -80,7 +80,8 @@ QTreeWidgetItem* neuerEintrag(const QFileInfo& fi) {
 // The capture form may show the same file in its document view: let go of it.
 void erfassungsansichtFreigeben() {
     for (QWidget* w : QApplication::topLevelWidgets()) {
-        QWidget* form = w->objectName() == QLatin1String("Bildanzeige") ? w : w->findChild<QWidget*>(QStringLiteral("Bildanzeige"));
+        QWidget* form =
+            w->objectName() == QLatin1String("Bildanzeige") ? w : w->findChild<QWidget*>(QStringLiteral("Bildanzeige"));
         if (!form) continue;
         if (auto* b = form->findChild<Dokumentansicht*>(QStringLiteral("WebBrowser1(1)"), Qt::FindDirectChildrenOnly)) {
             b->Unload();
@@ -207,7 +208,8 @@ void BrowsePostkorb::Form_Load() {
     } catch (const platform::Error& e) {
         Fehlermeldung(e.number(), platform::fehlerText(e), vbCritical, QStringLiteral("Fehler"));
     } catch (const std::exception& e) {
-        Fehlermeldung(5, platform::fehlerText(5, QString::fromLocal8Bit(e.what())), vbCritical, QStringLiteral("Fehler"));
+        Fehlermeldung(5, platform::fehlerText(5, QString::fromLocal8Bit(e.what())), vbCritical,
+                      QStringLiteral("Fehler"));
     }
 }
 
@@ -482,7 +484,8 @@ void BrowsePostkorb::Form_Resize() {
     const QRect innen(0, 0, std::max(1, b2 - px(40)), std::max(1, h2 - px(40)));
     still([&] { LEAD1->setGeometry(innen); });
     still([&] {
-        if (auto* b = Picture2->findChild<Dokumentansicht*>(QStringLiteral("WebBrowser1(1)"), Qt::FindDirectChildrenOnly))
+        if (auto* b =
+                Picture2->findChild<Dokumentansicht*>(QStringLiteral("WebBrowser1(1)"), Qt::FindDirectChildrenOnly))
             b->setGeometry(innen);
     });
     still([&] { Label4->setGeometry(0, h2 / 2 - 20, b2, 40); });

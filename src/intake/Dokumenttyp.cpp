@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+
 #include <algorithm>
 
 #include "archives/Archivformat.h"
@@ -63,10 +64,12 @@ QString Dokumenttyp(const QString& pfad) {
     const QString grund =
         QFileInfo(pfad).size() == 0 ? QStringLiteral("Die Datei ist leer.")
         : endung.isEmpty()
-            ? QStringLiteral("Sie hat keine Dateiendung, und ihr Inhalt ist weder ein Bild noch ein PDF-Dokument noch "
-                             "Text.")
-            : QStringLiteral("Ihre Endung \"%1\" ist kein Dokumenttyp (%2), und ihr Inhalt ist weder ein Bild noch ein "
-                             "PDF-Dokument noch Text.")
+            ? QStringLiteral(
+                  "Sie hat keine Dateiendung, und ihr Inhalt ist weder ein Bild noch ein PDF-Dokument noch "
+                  "Text.")
+            : QStringLiteral(
+                  "Ihre Endung \"%1\" ist kein Dokumenttyp (%2), und ihr Inhalt ist weder ein Bild noch ein "
+                  "PDF-Dokument noch Text.")
                   .arg(name.mid(punkt + 1), nurZiffern ? QStringLiteral("nur Ziffern")
                                                        : QStringLiteral("höchstens 10 Buchstaben oder Ziffern"));
     throw Error(platform::imaging::err::Dateiformat,

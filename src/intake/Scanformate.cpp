@@ -77,8 +77,8 @@ QString Mehrseiten_Name(const QDateTime& zeit, const QString& endung) {
     return platform::text::zeitstempelName(zeit) + QLatin1Char('.') + endung;
 }
 
-Speicherergebnis Scanseiten_speichern(Speicherart art, int anzahl, const Speicherziel& ziel,
-                                      int& Speicherzaehler, const Speicherschritte& schritte) {
+Speicherergebnis Scanseiten_speichern(Speicherart art, int anzahl, const Speicherziel& ziel, int& Speicherzaehler,
+                                      const Speicherschritte& schritte) {
     Speicherergebnis ergebnis;
     if (anzahl <= 0) return ergebnis;
     ordnerPruefen(ziel.postkorb);
@@ -95,7 +95,8 @@ Speicherergebnis Scanseiten_speichern(Speicherart art, int anzahl, const Speiche
             ++Speicherzaehler;
             const QImage bild = schritte.seite(i);
             // The stamp of each page is its own time.
-            const QString name = postkorb.filePath(Einzelblatt_Name(Speicherzaehler, platform::text::jetzt(), ziel.endung));
+            const QString name =
+                postkorb.filePath(Einzelblatt_Name(Speicherzaehler, platform::text::jetzt(), ziel.endung));
             const QString temp = versteckt(name);
             try {
                 speichern(bild, temp, ziel, ziel.formatCode, 0);

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+
 #include <functional>
 
 namespace intake {
@@ -17,14 +18,14 @@ inline int globSpeicherformat = 10;
 inline QString globDateiendung = QStringLiteral("JPG");
 
 struct Scanformat {
-    int nummer;           // value of globBildformat
-    const char* option;   // objectName of the option box
-    const char* text;     // its caption
-    int formatCode;       // handed to Save
-    const char* endung;   // without the dot
-    QList<int> tiefen;    // bits per pixel offered, in list order
-    bool qualitaet;       // the JPEG quality frame is shown
-    bool mehrseitig;      // "Als MultiPage" instead of single sheets and document
+    int nummer;          // value of globBildformat
+    const char* option;  // objectName of the option box
+    const char* text;    // its caption
+    int formatCode;      // handed to Save
+    const char* endung;  // without the dot
+    QList<int> tiefen;   // bits per pixel offered, in list order
+    bool qualitaet;      // the JPEG quality frame is shown
+    bool mehrseitig;     // "Als MultiPage" instead of single sheets and document
 };
 
 // The eleven options, numbered 1 to 11.
@@ -72,7 +73,7 @@ struct Speicherergebnis {
 // sheets and the multi-page pages written so far and drops a container; a
 // cancelled PDF is not converted. Failures throw platform::Error; finished
 // single sheets stay, an unfinished output is removed.
-Speicherergebnis Scanseiten_speichern(Speicherart art, int anzahl, const Speicherziel& ziel,
-                                      int& Speicherzaehler, const Speicherschritte& schritte);
+Speicherergebnis Scanseiten_speichern(Speicherart art, int anzahl, const Speicherziel& ziel, int& Speicherzaehler,
+                                      const Speicherschritte& schritte);
 
 }  // namespace intake

@@ -1,5 +1,8 @@
 #include "intake/Stapeldatei.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include "core/Pfadzeichen.h"
 #include "core/Programmordner.h"
 #include "core/Tempdatei.h"
@@ -7,9 +10,6 @@
 #include "platform/text/Ansi.h"
 #include "platform/text/Datum.h"
 #include "platform/text/Error.h"
-
-#include <QDir>
-#include <QFileInfo>
 
 namespace intake {
 
@@ -106,8 +106,7 @@ void Stapeldatei_Schreiber::seiteAnhaengen(const QByteArray& daten) {
     if (geschrieben_ >= anzahl_)
         fehler(platform::err::InvalidProcedureCall,
                QStringLiteral("Die Stapeldatei hat schon alle %1 Seiten.").arg(anzahl_));
-    if (daten.size() > kMaxSeitenLaenge)
-        fehler(platform::err::Overflow, QStringLiteral("Die Seite ist zu groß."));
+    if (daten.size() > kMaxSeitenLaenge) fehler(platform::err::Overflow, QStringLiteral("Die Seite ist zu groß."));
     schreiben(zeile(daten.size()));
     schreiben(daten);
     schreiben("\r\n");
@@ -248,8 +247,7 @@ void PdfStapel::seiteEintragen(const QString& seitendatei) {
     // The page was written by the image layer, readable for others.
     QFile::setPermissions(seitendatei, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     // The converter reads the list as Windows-1252.
-    if (!core::fPfadSpeicherbar(seitendatei))
-        fehler(kDateizugriff, core::Pfadzeichen_Meldung(seitendatei));
+    if (!core::fPfadSpeicherbar(seitendatei)) fehler(kDateizugriff, core::Pfadzeichen_Meldung(seitendatei));
     const QByteArray z = platform::text::toAnsi(QDir::toNativeSeparators(seitendatei)) + "\r\n";
     if (!liste_.isOpen() || liste_.write(z) != z.size())
         fehler(kDatentraegerVoll, QStringLiteral("Die Datei %1 kann nicht geschrieben werden.").arg(liste_.fileName()));

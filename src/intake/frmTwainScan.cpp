@@ -24,8 +24,8 @@
 #include "platform/text/Error.h"
 #include "platform/text/Vb.h"
 #include "platform/ui/LangeArbeit.h"
-#include "platform/ui/Ui.h"
 #include "platform/ui/Standardknopf.h"
+#include "platform/ui/Ui.h"
 
 namespace intake {
 
@@ -208,9 +208,8 @@ frmTwainScan::frmTwainScan(QWidget* eltern) : QDialog(eltern) {
     connect(xpButton24, &QPushButton::clicked, this, [this] { Zoom(5); });
     connect(xpButton25, &QPushButton::clicked, this, [this] { Speichern(Speicherart::Einzelblaetter); });
     connect(xpButton7, &QPushButton::clicked, this, [this] { Speichern(Speicherart::Mehrseitig); });
-    connect(xpButton26, &QPushButton::clicked, this, [this] {
-        Speichern(Check1->isChecked() ? Speicherart::PdfDokument : Speicherart::Dokument);
-    });
+    connect(xpButton26, &QPushButton::clicked, this,
+            [this] { Speichern(Check1->isChecked() ? Speicherart::PdfDokument : Speicherart::Dokument); });
     connect(xpButton8, &QPushButton::clicked, this, [this] {
         Picture3->show();
         Picture3->raise();
@@ -269,7 +268,8 @@ void frmTwainScan::Form_Load() {
         LEAD1->setGeometry(0, 0, Picture1->width() - rand, Picture1->height() - rand);
         RasterTwain = std::make_unique<platform::scan::RasterTwain>();
         TwainHilfsobjekt1 = std::make_unique<platform::scan::TwainHilfsobjekt>();
-        connect(RasterTwain.get(), &platform::scan::RasterTwain::AcquirePageEvent, this, &frmTwainScan::Seite_empfangen);
+        connect(RasterTwain.get(), &platform::scan::RasterTwain::AcquirePageEvent, this,
+                &frmTwainScan::Seite_empfangen);
         TwainHilfsobjekt1->StartUp(1);
         RasterTwain->Initialize(0);
         if (RasterTwain->IsAvailable(this)) {
@@ -292,7 +292,8 @@ void frmTwainScan::Quelle_waehlen() {
     still([&] {
         RasterTwain = std::make_unique<platform::scan::RasterTwain>();
         TwainHilfsobjekt1 = std::make_unique<platform::scan::TwainHilfsobjekt>();
-        connect(RasterTwain.get(), &platform::scan::RasterTwain::AcquirePageEvent, this, &frmTwainScan::Seite_empfangen);
+        connect(RasterTwain.get(), &platform::scan::RasterTwain::AcquirePageEvent, this,
+                &frmTwainScan::Seite_empfangen);
         TwainHilfsobjekt1->StartUp(1);
     });
     still([&] {
@@ -338,7 +339,8 @@ void frmTwainScan::Erfassen() {
     const int ergebnis = RasterTwain->Acquire(1);
     activateWindow();
     if (ergebnis == platform::scan::kKeinScanner)
-        MsgBox(QStringLiteral(" Es wurde kein Scanner gefunden. ") + vbCrLf + QStringLiteral("Der Vorgang wurde abgebrochen. "),
+        MsgBox(QStringLiteral(" Es wurde kein Scanner gefunden. ") + vbCrLf +
+                   QStringLiteral("Der Vorgang wurde abgebrochen. "),
                vbInformation, QStringLiteral("Fehler"));
 }
 
@@ -364,7 +366,8 @@ void frmTwainScan::Zurueck() {
 
 void frmTwainScan::Vor() {
     still([&] {
-        if (LEAD1->BitmapListIndex() < LEAD1->BitmapListCount() - 1) LEAD1->setBitmapListIndex(LEAD1->BitmapListIndex() + 1);
+        if (LEAD1->BitmapListIndex() < LEAD1->BitmapListCount() - 1)
+            LEAD1->setBitmapListIndex(LEAD1->BitmapListIndex() + 1);
     });
 }
 
@@ -400,7 +403,8 @@ void frmTwainScan::Testfunktionen_zeigen() {
 
 void frmTwainScan::Bild_laden() {
     try {
-        const QString datei = core::clsFileOperations().ShowOpen(this, QStringLiteral("Bilder (*.JPG)|*.JPG"), QString(), QString());
+        const QString datei =
+            core::clsFileOperations().ShowOpen(this, QStringLiteral("Bilder (*.JPG)|*.JPG"), QString(), QString());
         if (!datei.isEmpty()) LEAD2->Load(datei, 0, 0, 1);
     } catch (const platform::Error& e) {
         Fehlermeldung(e.number(), platform::fehlerText(e), vbExclamation, QStringLiteral("Fehler"));
@@ -416,8 +420,8 @@ void frmTwainScan::Uebertragen() {
 // --- Saving -------------------------------------------------------------------
 
 void frmTwainScan::Bedienung_sperren(bool gesperrt) {
-    const std::initializer_list<QWidget*> bedienung = {xpButton1, sevFrame2, xpButton25, xpButton7,
-                                                       xpButton26, xpButton8, xpButton2, Picture3};
+    const std::initializer_list<QWidget*> bedienung = {xpButton1,  sevFrame2, xpButton25, xpButton7,
+                                                       xpButton26, xpButton8, xpButton2,  Picture3};
     for (QWidget* w : bedienung) w->setEnabled(!gesperrt);
 }
 
@@ -474,13 +478,15 @@ void frmTwainScan::Speichern(Speicherart art) {
         fehler = e.description() + QStringLiteral("  ") + QString::number(e.number());
     } catch (const std::exception& e) {
         Speicherzaehler = zaehler;
-        fehler = QString::fromLocal8Bit(e.what()) + QStringLiteral("  ") + QString::number(platform::err::InvalidProcedureCall);
+        fehler = QString::fromLocal8Bit(e.what()) + QStringLiteral("  ") +
+                 QString::number(platform::err::InvalidProcedureCall);
     }
     Bedienung_sperren(false);
     speichertGerade_ = false;
     if (!fehler.isNull()) {
         mauszeigerZuruecksetzen();
-        MsgBox(QStringLiteral("Es ist ein Fehler aufgetreten. ") + vbCrLf + fehler, vbCritical, QStringLiteral("Fehler"));
+        MsgBox(QStringLiteral("Es ist ein Fehler aufgetreten. ") + vbCrLf + fehler, vbCritical,
+               QStringLiteral("Fehler"));
         return;
     }
     if (ergebnis.abgebrochen) {
@@ -497,8 +503,9 @@ void frmTwainScan::Speichern(Speicherart art) {
     Label6->hide();
     if (Speicherzaehler > 0) {
         const bool dokument = art == Speicherart::Dokument || art == Speicherart::PdfDokument;
-        MsgBox(dokument ? QStringLiteral("Die gescannten Bilder wurden als Dokument im aktuellen Postkorb gespeichert. ")
-                        : QStringLiteral("Die gescannten Bilder wurden im aktuellen Postkorb gespeichert. "),
+        MsgBox(dokument
+                   ? QStringLiteral("Die gescannten Bilder wurden als Dokument im aktuellen Postkorb gespeichert. ")
+                   : QStringLiteral("Die gescannten Bilder wurden im aktuellen Postkorb gespeichert. "),
                vbInformation, QStringLiteral("Hinweis"));
     }
 }

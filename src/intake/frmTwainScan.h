@@ -5,6 +5,7 @@
 // settings panel Picture3 chooses format, depth, quality and the PDF switch.
 #include <QDialog>
 #include <QList>
+
 #include <memory>
 
 #include "intake/Scanformate.h"

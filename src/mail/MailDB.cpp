@@ -17,6 +17,7 @@
 #include <QStorageInfo>
 #include <QTreeView>
 #include <QVBoxLayout>
+
 #include <cmath>
 
 #include "archives/Archivformat.h"
@@ -30,8 +31,8 @@
 #include "platform/text/Error.h"
 #include "platform/text/Vb.h"
 #include "platform/ui/Ordnerbaum.h"
-#include "platform/ui/Ui.h"
 #include "platform/ui/Standardknopf.h"
+#include "platform/ui/Ui.h"
 
 namespace mail {
 
@@ -64,7 +65,8 @@ MailDB::MailDB(QWidget* owner) : QDialog(owner) {
     };
 
     Label2 = new QLabel(
-        QStringLiteral("Erstellung einer neuen Datenbank zur automatischen Archivierung von Mails aus dem Mailspeicher"),
+        QStringLiteral(
+            "Erstellung einer neuen Datenbank zur automatischen Archivierung von Mails aus dem Mailspeicher"),
         this);
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->setWordWrap(true);
@@ -244,9 +246,12 @@ void MailDB::anlegen() {
         return;
     }
     int option = 0;
-    if (Option5->isChecked()) option = 1;
-    else if (Option6->isChecked()) option = 2;
-    else if (Option7->isChecked()) option = 3;
+    if (Option5->isChecked())
+        option = 1;
+    else if (Option6->isChecked())
+        option = 2;
+    else if (Option7->isChecked())
+        option = 3;
     if (platform::text::Val(Text3->text()) > 1000000) Text3->setText(QStringLiteral("1000000"));
     a.maximalSize = Groesse_berechnen(option, Text3->text());
     a.externerSpeicher = Check1->isChecked();
@@ -262,8 +267,9 @@ void MailDB::anlegen() {
     } catch (const platform::Error& e) {
         if (neueWurzel) QDir().rmdir(a.laufwerk);
         mauszeigerZuruecksetzen();
-        Fehlermeldung(e.number(), QStringLiteral("Beim Anlegen der Datenbank ist ein Fehler aufgetreten.") + vbCrLf +
-                                      QStringLiteral("Bitte legen Sie die Datenbank erneut an."),
+        Fehlermeldung(e.number(),
+                      QStringLiteral("Beim Anlegen der Datenbank ist ein Fehler aufgetreten.") + vbCrLf +
+                          QStringLiteral("Bitte legen Sie die Datenbank erneut an."),
                       vbCritical, QStringLiteral("Fehler: ") + e.description());
         return;
     }

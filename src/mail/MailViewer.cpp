@@ -4,13 +4,11 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontMetrics>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QTableView>
-#include <QTextDocument>
-#include <QFileInfo>
-#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -22,7 +20,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTableView>
+#include <QTextDocument>
 #include <QVBoxLayout>
+
 #include <cmath>
 
 #include "archives/Archivformat.h"
@@ -176,8 +177,8 @@ QPixmap knopfbild(Knopfbild art, int groesse) {
     return pm;
 }
 
-QPushButton* kopfknopf(QWidget* eltern, const char* name, const char* label, const QString& text, int links,
-                       int oben, Knopfbild art) {
+QPushButton* kopfknopf(QWidget* eltern, const char* name, const char* label, const QString& text, int links, int oben,
+                       Knopfbild art) {
     auto* b = new QPushButton(eltern);
     b->setObjectName(QLatin1String(name));
     b->setGeometry(px(links), px(oben), px(750), px(750));
@@ -224,8 +225,10 @@ MailViewer::MailViewer(QWidget* parent) : QWidget(parent) {
     Picture2->setPalette(kopf);
     Picture2->setGeometry(0, 0, px(13785), px(kHeaderTwips));
     xpButton1 = kopfknopf(Picture2, "xpButton1", "Label13", QStringLiteral("Drucken"), 120, 60, Knopfbild::Drucken);
-    xpButton9 = kopfknopf(Picture2, "xpButton9", "Label12", QStringLiteral("Weiterleiten"), 1125, 60, Knopfbild::Weiterleiten);
-    xpButton10 = kopfknopf(Picture2, "xpButton10", "Label14", QStringLiteral("Wiedervorlage"), 120, 1080, Knopfbild::Wiedervorlage);
+    xpButton9 =
+        kopfknopf(Picture2, "xpButton9", "Label12", QStringLiteral("Weiterleiten"), 1125, 60, Knopfbild::Weiterleiten);
+    xpButton10 = kopfknopf(Picture2, "xpButton10", "Label14", QStringLiteral("Wiedervorlage"), 120, 1080,
+                           Knopfbild::Wiedervorlage);
     xpButton2 = kopfknopf(Picture2, "xpButton2", "Label15", QStringLiteral("Anlagen"), 1125, 1095, Knopfbild::Anlagen);
     Label15 = xpButton2->findChild<QLabel*>(QStringLiteral("Label15"));
     xpButton2->setVisible(false);
@@ -252,9 +255,10 @@ MailViewer::MailViewer(QWidget* parent) : QWidget(parent) {
     Label9 = new QLabel(Picture2);
     Label9->setObjectName(QStringLiteral("Label9"));
     Label9->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    Label9->setGeometry(px(11805), px(1875),
-                        std::max(px(1725), Label9->fontMetrics().horizontalAdvance(QStringLiteral("00.00.0000 00:00:00")) + 6),
-                        px(300));
+    Label9->setGeometry(
+        px(11805), px(1875),
+        std::max(px(1725), Label9->fontMetrics().horizontalAdvance(QStringLiteral("00.00.0000 00:00:00")) + 6),
+        px(300));
 
     Kopfknoepfe_einpassen(linie);
 
@@ -431,8 +435,10 @@ void MailViewer::Befehle_verbinden() {
 MailViewer::~MailViewer() = default;
 
 void MailViewer::schliessen() {
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) sub->close();
-    else close();
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        sub->close();
+    else
+        close();
 }
 
 void MailViewer::keyPressEvent(QKeyEvent* e) {
@@ -470,8 +476,8 @@ void MailViewer::Form_Load() {
     schreibgeschuetzt_ = core::globSchreibgeschuetzt;
     if (datenbanktyp_ == QLatin1String("MailExtern") && ablageLaufwerk_.trimmed().isEmpty())
         still([&] {
-            ablageLaufwerk_ = archives::ersteZeile(
-                archives::imOrdner(QFileInfo(dbDatei_).path(), QStringLiteral("MAILDB.TXT")));
+            ablageLaufwerk_ =
+                archives::ersteZeile(archives::imOrdner(QFileInfo(dbDatei_).path(), QStringLiteral("MAILDB.TXT")));
         });
     const QString marker = core::globUebergabe;
 
@@ -527,8 +533,10 @@ void MailViewer::fuellen(const QVariantMap& z) {
     still([&] { MailID = static_cast<long>(z.value(QStringLiteral("ID")).toLongLong()); });
     still([&] {
         const QString io = text(z, QStringLiteral("InOut"));
-        if (io == QLatin1String("In")) panels_[0]->setText(QStringLiteral(" Mail empfangen am"));
-        else if (io == QLatin1String("Out")) panels_[0]->setText(QStringLiteral(" Mail gesendet am"));
+        if (io == QLatin1String("In"))
+            panels_[0]->setText(QStringLiteral(" Mail empfangen am"));
+        else if (io == QLatin1String("Out"))
+            panels_[0]->setText(QStringLiteral(" Mail gesendet am"));
     });
     still([&] {
         const bool anlagen = z.value(QStringLiteral("Anlagen")).toLongLong() > 0;
@@ -580,8 +588,7 @@ void MailViewer::Form_Resize() {
     body->setVisible(true);
     body->setGeometry(0, HP, std::max(1, Picture1->isVisible() ? Picture3->x() : W - px(90)),
                       std::max(1, H - (SB + HP + px(550))));
-    for (QPlainTextEdit* t : {Text2, Text3, Text4, Text7})
-        t->resize(std::max(1, W - t->x() - px(350)), t->height());
+    for (QPlainTextEdit* t : {Text2, Text3, Text4, Text7}) t->resize(std::max(1, W - t->x() - px(350)), t->height());
     Label9->move(W - (Label9->width() + px(380)), Label9->y());
     Label8->move(Label9->x() - px(1100), Label8->y());
     if (datenbanktyp_ == QLatin1String("MailExtern")) {
@@ -605,8 +612,10 @@ bool MailViewer::eventFilter(QObject* obj, QEvent* ev) {
         static_cast<QKeyEvent*>(ev)->modifiers() == Qt::NoModifier) {
         auto* w = qobject_cast<QWidget*>(obj);
         if (w && (w == this || isAncestorOf(w))) {
-            if (Picture4->isVisible() && (w == Picture4 || Picture4->isAncestorOf(w))) Picture4->setVisible(false);
-            else schliessen();
+            if (Picture4->isVisible() && (w == Picture4 || Picture4->isAncestorOf(w)))
+                Picture4->setVisible(false);
+            else
+                schliessen();
             return true;
         }
     }
@@ -725,8 +734,9 @@ void MailViewer::xpButton2_Click() {
         Grid1->setRow(1);
     } catch (const Error& e) {
         mauszeigerZuruecksetzen();
-        Fehlermeldung(e.number(), QStringLiteral(" Es ist ein Fehler aufgetreten:") + vbCrLf + QString::number(e.number()) +
-                                      QLatin1Char(' ') + e.description(),
+        Fehlermeldung(e.number(),
+                      QStringLiteral(" Es ist ein Fehler aufgetreten:") + vbCrLf + QString::number(e.number()) +
+                          QLatin1Char(' ') + e.description(),
                       vbOKOnly);
     }
 }
@@ -753,8 +763,9 @@ void MailViewer::anzeigen(const QString& name, const QByteArray& inhalt) {
         platform::shell::oeffnen(kopie);
     } catch (const Error& e) {
         mauszeigerZuruecksetzen();
-        Fehlermeldung(e.number(), QStringLiteral("Es ist folgender Fehler aufgetreten: ") + QString::number(e.number()) +
-                                      QStringLiteral(" - ") + e.description(),
+        Fehlermeldung(e.number(),
+                      QStringLiteral("Es ist folgender Fehler aufgetreten: ") + QString::number(e.number()) +
+                          QStringLiteral(" - ") + e.description(),
                       vbExclamation, QStringLiteral("Fehler"));
     }
 }
@@ -767,8 +778,9 @@ bool MailViewer::speichernUnter(const QString& name, const QByteArray& inhalt) {
         // A file of that name stays: the attachment gets a counter.
         geschrieben = core::fDateiNeuSchreiben(pfad, inhalt);
     } catch (const Error& e) {
-        Fehlermeldung(e.number(), QStringLiteral("Es ist folgender Fehler aufgetreten: ") + QString::number(e.number()) +
-                                      QStringLiteral(" - ") + e.description(),
+        Fehlermeldung(e.number(),
+                      QStringLiteral("Es ist folgender Fehler aufgetreten: ") + QString::number(e.number()) +
+                          QStringLiteral(" - ") + e.description(),
                       vbExclamation, QStringLiteral("Fehler"));
         return false;
     }
@@ -803,19 +815,21 @@ void MailViewer::xpButton4_Click() {
 void MailViewer::xpButton6_Click() {
     dao::Recordset rs = Grid1->Recordset();
     if (!rs.isOpen()) return;
-    const QString ordner = core::clsFileOperations().SelectFolder(this, core::programmordner(),
-                                                                  QStringLiteral("Verzeichnis zur Speicherung auswählen"));
+    const QString ordner = core::clsFileOperations().SelectFolder(
+        this, core::programmordner(), QStringLiteral("Verzeichnis zur Speicherung auswählen"));
     if (ordner.isEmpty()) return;
     try {
         for (long r = 1; r <= Grid1->Rows(); ++r) {
             Grid1->setRow(r);
             // Neither a file in the folder nor an earlier attachment of the same name is replaced.
-            core::fDateiNeuSchreiben(ordner + QLatin1Char('/') + Anlagenname(rs.value(QStringLiteral("AName")).toString()),
-                                     alsBytes(rs.value(QStringLiteral("AInhalt"))));
+            core::fDateiNeuSchreiben(
+                ordner + QLatin1Char('/') + Anlagenname(rs.value(QStringLiteral("AName")).toString()),
+                alsBytes(rs.value(QStringLiteral("AInhalt"))));
         }
     } catch (const Error& e) {
-        Fehlermeldung(e.number(), QStringLiteral("Es ist folgender Fehler aufgetreten: ") + QString::number(e.number()) +
-                                      QStringLiteral(" - ") + e.description(),
+        Fehlermeldung(e.number(),
+                      QStringLiteral("Es ist folgender Fehler aufgetreten: ") + QString::number(e.number()) +
+                          QStringLiteral(" - ") + e.description(),
                       vbExclamation, QStringLiteral("Fehler"));
         return;
     }
@@ -831,8 +845,9 @@ bool MailViewer::zipEintragLesen(QString& name, QByteArray& inhalt) {
     try {
         inhalt = platform::zip::zipLesen(zipDatei(), i->text());
     } catch (const Error& e) {
-        Fehlermeldung(e.number(), QStringLiteral("Es ist folgender Fehler aufgetreten: ") + QString::number(e.number()) +
-                                      QStringLiteral(" - ") + e.description(),
+        Fehlermeldung(e.number(),
+                      QStringLiteral("Es ist folgender Fehler aufgetreten: ") + QString::number(e.number()) +
+                          QStringLiteral(" - ") + e.description(),
                       vbExclamation, QStringLiteral("Fehler"));
         return false;
     }

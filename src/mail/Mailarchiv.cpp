@@ -35,8 +35,7 @@ QString anhangdatei(const QString& dbDatei) {
 }
 
 QString zipPfad(const QString& wurzel, const QString& dbName, long id) {
-    return archives::ablageOrdner(wurzel, dbName, id) + QLatin1Char('/') + QString::number(id) +
-           QStringLiteral(".zip");
+    return archives::ablageOrdner(wurzel, dbName, id) + QLatin1Char('/') + QString::number(id) + QStringLiteral(".zip");
 }
 
 QString Anlagenname(const QString& aname) { return platform::text::sichererDateiname(aname); }
@@ -82,7 +81,9 @@ bool fOrdnerBeschreibbar(const QString& ordner) {
 
 void maildatenAnlegen(dao::Database& db, long maximalSize) {
     dao::TableDef td = db.createTableDef(QStringLiteral("Archivdaten"));
-    auto text = [&](const QString& name, long size) { td.fields().append(archives::Feld_anlegen(td, name, dao::dbText, size, true)); };
+    auto text = [&](const QString& name, long size) {
+        td.fields().append(archives::Feld_anlegen(td, name, dao::dbText, size, true));
+    };
     text(QStringLiteral("Absender"), 255);
     text(QStringLiteral("AbsenderAdresse"), 255);
     text(QStringLiteral("Empfänger"), 255);
@@ -174,10 +175,9 @@ void Mailarchiv_anlegen(const Mailanlage& a, const QString& kennwort, const QStr
         throw Error(70, QStringLiteral("Der Speicherort ist nicht beschreibbar"));
     // MAILDB.TXT keeps it as one ANSI line that readers trim: a root that
     // would not come back the same is refused, not stored half.
-    if (a.externerSpeicher &&
-        (a.laufwerk != a.laufwerk.trimmed() || a.laufwerk.contains(QLatin1Char('\n')) ||
-         a.laufwerk.contains(QLatin1Char('\r')) ||
-         platform::text::fromAnsi(platform::text::toAnsi(a.laufwerk)) != a.laufwerk))
+    if (a.externerSpeicher && (a.laufwerk != a.laufwerk.trimmed() || a.laufwerk.contains(QLatin1Char('\n')) ||
+                               a.laufwerk.contains(QLatin1Char('\r')) ||
+                               platform::text::fromAnsi(platform::text::toAnsi(a.laufwerk)) != a.laufwerk))
         throw Error(76, QStringLiteral("Der Speicherort kann nicht im Mailarchiv vermerkt werden"));
     if (archives::Datenbankname_registriert(verwaltungMdb, kennwort, a.name))
         throw Error(58, QStringLiteral("Eine Datenbank mit diesem Namen ist bereits registriert."));
@@ -231,8 +231,8 @@ void Anhangdatei_pruefen(const QString& dbDatei, const QString& kennwort, bool s
 
 QVariantMap Mail_lesen(const QString& dbDatei, const QString& kennwort, long id, bool schreibgeschuetzt) {
     dao::Database db = oeffne(dbDatei, kennwort, schreibgeschuetzt);
-    dao::Recordset rs = db.openRecordset(QStringLiteral("SELECT * FROM Archivdaten WHERE ID = ?"),
-                                         dao::dbOpenSnapshot, {static_cast<qlonglong>(id)});
+    dao::Recordset rs = db.openRecordset(QStringLiteral("SELECT * FROM Archivdaten WHERE ID = ?"), dao::dbOpenSnapshot,
+                                         {static_cast<qlonglong>(id)});
     QVariantMap m;
     if (rs.eof()) return m;
     const dao::Fields fs = rs.fields();

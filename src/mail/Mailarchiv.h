@@ -40,7 +40,7 @@ struct Mailanlage {
     QString name;               // as typed
     long maximalSize = 700000;  // kB, 0 = no limit
     bool externerSpeicher = false;
-    QString laufwerk;           // store root, an absolute folder ending in "/"
+    QString laufwerk;  // store root, an absolute folder ending in "/"
 };
 
 // ort/name/NAME.mdb and NAME.DAT beside it.

@@ -2,8 +2,9 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QPrinter>
 #include <QPlainTextEdit>
+#include <QPrinter>
+
 #include <cmath>
 
 #include "core/Session.h"
@@ -76,8 +77,10 @@ private:
 void PrintMultilineText(Textdrucker& d, const QString& sText, long xPos, long yPos, long MaxWidth, long MaxHeight,
                         bool sUmbruch, int tAlign) {
     if (xPos == 0) xPos = ganz(d.x());
-    if (yPos == 0) yPos = ganz(d.y());
-    else d.setY(yPos);
+    if (yPos == 0)
+        yPos = ganz(d.y());
+    else
+        d.setY(yPos);
     const long breite = ganz(d.druckbreite());
     const long hoehe = ganz(d.druckhoehe());
     const double W = MaxWidth > 0 ? MaxWidth : breite - xPos + MaxWidth;

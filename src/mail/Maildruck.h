@@ -31,7 +31,7 @@ inline const QString kUmbruchzeichen = QStringLiteral(" .,;:-_!?(/+");
 // means up to the printable area's edge, less that amount; a positive one is
 // the size itself. sUmbruch: a line that does not fit starts a new page
 // instead of ending the text. tAlign: 0 left, 1 right, 2 centred.
-void PrintMultilineText(Textdrucker& drucker, const QString& sText, long xPos, long yPos, long MaxWidth,
-                        long MaxHeight, bool sUmbruch, int tAlign);
+void PrintMultilineText(Textdrucker& drucker, const QString& sText, long xPos, long yPos, long MaxWidth, long MaxHeight,
+                        bool sUmbruch, int tAlign);
 
 }  // namespace mail

@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
-#include <QTableView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLinearGradient>
@@ -17,10 +16,11 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QTableView>
 #include <QTextCursor>
 
-#include "core/Globals.h"
 #include "core/Einstellungen.h"
+#include "core/Globals.h"
 #include "core/Installation.h"
 #include "core/Programmordner.h"
 #include "core/Prozeduren.h"
@@ -32,9 +32,9 @@
 #include "platform/text/Ansi.h"
 #include "platform/text/Error.h"
 #include "platform/text/Vb.h"
+#include "platform/ui/Standardknopf.h"
 #include "platform/ui/Ui.h"
 #include "platform/zip/Zip.h"
-#include "platform/ui/Standardknopf.h"
 
 namespace mail {
 
@@ -49,8 +49,10 @@ namespace {
 int px(int twips) { return twipsZuPixel(twips); }
 
 void setzen(QWidget* w, int links, int oben, int breite = 0, int hoehe = 0) {
-    if (breite > 0 && hoehe > 0) w->setGeometry(px(links), px(oben), px(breite), px(hoehe));
-    else w->move(px(links), px(oben));
+    if (breite > 0 && hoehe > 0)
+        w->setGeometry(px(links), px(oben), px(breite), px(hoehe));
+    else
+        w->move(px(links), px(oben));
 }
 
 // The strip at the left edge: a blue band with a letter.
@@ -102,7 +104,8 @@ QPointer<Mailversand> gInstanz;
 Mailversandbasis::Mailversandbasis(QWidget* parent, int schmal, int breit, int hoehe)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint),
-      schmal_(schmal), breit_(breit) {
+      schmal_(schmal),
+      breit_(breit) {
     setWindowTitle(QStringLiteral("Mail-Versand"));
     setAutoFillBackground(true);
     QPalette pal = palette();
@@ -165,8 +168,8 @@ void Mailversandbasis::Text3_DblClick() {
 
 void Mailversandbasis::xpButton1_Click() {
     if (!mainwindow::globOutlookVorhanden) {
-        MsgBox(QStringLiteral("Der Mailspeicher wurde nicht gefunden. Zugriff auf Kontakte ist nicht möglich!"), vbExclamation,
-               QStringLiteral("Problem"));
+        MsgBox(QStringLiteral("Der Mailspeicher wurde nicht gefunden. Zugriff auf Kontakte ist nicht möglich!"),
+               vbExclamation, QStringLiteral("Problem"));
         return;
     }
     try {
@@ -246,8 +249,9 @@ bool Mailversandbasis::fehlerMelden(const Error& e) {
     // settings anew, so a mended server is used.
     Angemeldet = false;
     MAPISession1.SignOff();
-    Fehlermeldung(e.number(), QStringLiteral("Es ist ein Fehler aufgetreten. Die Mail konnte nicht versendet werden.") + vbCrLf +
-                                  e.description() + QStringLiteral(":  ") + QString::number(e.number()),
+    Fehlermeldung(e.number(),
+                  QStringLiteral("Es ist ein Fehler aufgetreten. Die Mail konnte nicht versendet werden.") + vbCrLf +
+                      e.description() + QStringLiteral(":  ") + QString::number(e.number()),
                   vbCritical, QStringLiteral("Fehler"));
     return false;
 }
@@ -436,8 +440,8 @@ void Mailversand2::Anlagen_auslesen() {
         Grid1->setRow(1);
     } catch (const Error& e) {
         mauszeigerZuruecksetzen();
-        Fehlermeldung(e.number(), QStringLiteral(" Es ist ein Fehler aufgetreten:") + vbCrLf + QString::number(e.number()) +
-                                  QLatin1Char(' ') + e.description());
+        Fehlermeldung(e.number(), QStringLiteral(" Es ist ein Fehler aufgetreten:") + vbCrLf +
+                                      QString::number(e.number()) + QLatin1Char(' ') + e.description());
     }
 }
 

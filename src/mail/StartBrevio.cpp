@@ -15,6 +15,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QVBoxLayout>
+
 #include <algorithm>
 #include <climits>
 
@@ -29,8 +30,8 @@
 #include "platform/text/Error.h"
 #include "platform/text/Vb.h"
 #include "platform/ui/LangeArbeit.h"
-#include "platform/ui/Ui.h"
 #include "platform/ui/Standardknopf.h"
+#include "platform/ui/Ui.h"
 
 namespace mail {
 
@@ -77,8 +78,8 @@ StartBrevio::StartBrevio(QWidget* owner) : QDialog(owner) {
     cf.setPointSize(12);
     xpCombo1->setFont(cf);
     xpButton2 = knopf("xpButton2", QStringLiteral("Alle Mails im Ordner Posteingang jetzt archivieren"));
-    Check1 = new QCheckBox(QStringLiteral("Erst-Archivierung: Alles ohne Prüfung auf doppelte Einträge archivieren"),
-                           this);
+    Check1 =
+        new QCheckBox(QStringLiteral("Erst-Archivierung: Alles ohne Prüfung auf doppelte Einträge archivieren"), this);
     Check1->setObjectName(QStringLiteral("Check1"));
     sevOption1 = new QRadioButton(QStringLiteral("Alle vorhandenen Mails archivieren"), this);
     sevOption1->setObjectName(QStringLiteral("sevOption1"));
@@ -179,15 +180,18 @@ void StartBrevio::Form_Load() {
         xpCombo1->setCurrentText(kPosteingang);
         core::Maileinstellungen_laden(globMaildatum, beachten);
     } catch (const platform::Error& e) {
-        Fehlermeldung(e.number(), QStringLiteral("Es ist ein Fehler aufgetreten.") + vbCrLf + QString::number(e.number()) +
-                                      QLatin1Char(' ') + e.description(),
+        Fehlermeldung(e.number(),
+                      QStringLiteral("Es ist ein Fehler aufgetreten.") + vbCrLf + QString::number(e.number()) +
+                          QLatin1Char(' ') + e.description(),
                       vbOKOnly);
         return;
     }
     globBeachten = beachten ? 1 : 0;
     Text2->setText(platform::text::datumText(globMaildatum.isValid() ? globMaildatum : platform::text::heute()));
-    if (globBeachten != 0) sevOption2->setChecked(true);
-    else sevOption1->setChecked(true);
+    if (globBeachten != 0)
+        sevOption2->setChecked(true);
+    else
+        sevOption1->setChecked(true);
     // What the option's own click would show.
     Text2->setVisible(globBeachten != 0);
     xpButton5->setVisible(globBeachten != 0);
@@ -195,13 +199,13 @@ void StartBrevio::Form_Load() {
 
 void StartBrevio::Knopf_aus() {
     for (QWidget* w : std::initializer_list<QWidget*>{xpButton1, xpButton2, xpButton3, xpButton5, Check1, sevOption1,
-                                                       sevOption2, Text2})
+                                                      sevOption2, Text2})
         w->setEnabled(false);
 }
 
 void StartBrevio::Knopf_an() {
     for (QWidget* w : std::initializer_list<QWidget*>{xpButton1, xpButton2, xpButton3, xpButton5, Check1, sevOption1,
-                                                       sevOption2, Text2})
+                                                      sevOption2, Text2})
         w->setEnabled(true);
 }
 
@@ -290,8 +294,10 @@ void StartBrevio::lauf(bool nurUngelesen) {
         ms::MailStore store(core::Mailspeicher_laden());
         store.setGesendetOrdner(core::Mailspeicher_Gesendet_laden());
         int nummer = 0;
-        if (xpCombo1->currentText() == kGesendet) nummer = ms::olFolderSentMail;
-        else if (xpCombo1->currentText() == kPosteingang) nummer = ms::olFolderInbox;
+        if (xpCombo1->currentText() == kGesendet)
+            nummer = ms::olFolderSentMail;
+        else if (xpCombo1->currentText() == kPosteingang)
+            nummer = ms::olFolderInbox;
         const ms::MailFolder ordner = store.GetDefaultFolder(nummer);
         Text1->clear();
         // A folder of any size is taken over.
@@ -336,8 +342,9 @@ void StartBrevio::lauf(bool nurUngelesen) {
         ProgressBar1->setValue(static_cast<int>(std::min<qint64>(fertig, INT_MAX)));
     } catch (const platform::Error& f) {
         mauszeigerZuruecksetzen();
-        Fehlermeldung(f.number(), QStringLiteral("Bei der Archivierung ist ein Fehler aufgetreten.") + vbCrLf +
-                                      QString::number(f.number()) + QLatin1Char(' ') + f.description(),
+        Fehlermeldung(f.number(),
+                      QStringLiteral("Bei der Archivierung ist ein Fehler aufgetreten.") + vbCrLf +
+                          QString::number(f.number()) + QLatin1Char(' ') + f.description(),
                       vbCritical, QStringLiteral("Fehler"));
         ende();
         return;
@@ -358,27 +365,32 @@ void StartBrevio::lauf(bool nurUngelesen) {
     if (e.fehlgeschlagen > 0) protokoll += vbCrLf + fehlzeile;
     // Files that hold no readable mail are named, once; later runs pass
     // them over while they stay as they are.
-    const QString unlesbar = QStringLiteral("Diese Dateien des Mailspeichers enthalten keine lesbare Mail und wurden "
-                                            "nicht archiviert:");
+    const QString unlesbar = QStringLiteral(
+        "Diese Dateien des Mailspeichers enthalten keine lesbare Mail und wurden "
+        "nicht archiviert:");
     if (!e.unlesbar.isEmpty()) protokoll += vbCrLf + unlesbar + vbCrLf + e.unlesbar.join(vbCrLf);
     // A mail whose attachments could not all be read whole is named with
     // them: it is not archived, so that its original is kept.
-    const QString unvollstaendig = QStringLiteral("Diese Mails haben Anlagen, die nicht vollständig gelesen werden "
-                                                  "konnten, und wurden nicht archiviert:");
+    const QString unvollstaendig = QStringLiteral(
+        "Diese Mails haben Anlagen, die nicht vollständig gelesen werden "
+        "konnten, und wurden nicht archiviert:");
     QStringList unvollstaendigZeilen;
     for (const Unvollstaendig& u : std::as_const(e.unvollstaendig)) {
         QStringList namen;
         for (const QString& n : u.anlagen) namen << QStringLiteral("„%1“").arg(n);
-        unvollstaendigZeilen << QStringLiteral("Mail „%1“ (%2): Anlage %3").arg(u.betreff, u.datei, namen.join(QStringLiteral(", ")));
+        unvollstaendigZeilen
+            << QStringLiteral("Mail „%1“ (%2): Anlage %3").arg(u.betreff, u.datei, namen.join(QStringLiteral(", ")));
     }
-    if (!unvollstaendigZeilen.isEmpty()) protokoll += vbCrLf + unvollstaendig + vbCrLf + unvollstaendigZeilen.join(vbCrLf);
+    if (!unvollstaendigZeilen.isEmpty())
+        protokoll += vbCrLf + unvollstaendig + vbCrLf + unvollstaendigZeilen.join(vbCrLf);
     if (e.gemeldet > 0)
         protokoll += vbCrLf + QString::number(e.gemeldet) +
                      QStringLiteral(" schon gemeldete Dateien ohne lesbare Mail wurden übergangen.");
     // A name cut to fit the archive is named with the full one, so that the
     // user can still tell which file it was.
     if (!e.gekuerzt.isEmpty()) {
-        protokoll += vbCrLf + QStringLiteral("Diese Anlagennamen waren zu lang für das Archiv und wurden gekürzt gespeichert:");
+        protokoll +=
+            vbCrLf + QStringLiteral("Diese Anlagennamen waren zu lang für das Archiv und wurden gekürzt gespeichert:");
         for (const Namenskuerzung& k : std::as_const(e.gekuerzt))
             protokoll += vbCrLf + QStringLiteral("Mail „%1“: „%2“ als „%3“").arg(k.betreff, k.name, k.gespeichert);
     }
@@ -394,7 +406,8 @@ void StartBrevio::lauf(bool nurUngelesen) {
         constexpr qsizetype kZeilen = 10;
         QString liste = unvollstaendigZeilen.mid(0, kZeilen).join(vbCrLf);
         if (unvollstaendigZeilen.size() > kZeilen)
-            liste += vbCrLf + QStringLiteral("und %1 weitere (siehe Protokoll)").arg(unvollstaendigZeilen.size() - kZeilen);
+            liste +=
+                vbCrLf + QStringLiteral("und %1 weitere (siehe Protokoll)").arg(unvollstaendigZeilen.size() - kZeilen);
         MsgBox(unvollstaendig + vbCrLf + liste, vbExclamation, QStringLiteral("Anlagen unvollständig"));
     }
     // Without a limit nothing is measured: the run still reports its end.

@@ -2,6 +2,7 @@
 // "Mail-Archivierung": takes the mails of the inbox or the sent
 // folder of the mail store over into the current mail archive.
 #include <QDialog>
+
 #include <atomic>
 
 class QCalendarWidget;

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+
 #include <cfenv>
 #include <cmath>
 #include <optional>
@@ -87,7 +88,8 @@ QString gekuerzt(const QString& n) {
 // names cut alike stay apart.
 QString anhangname(const QString& dateiname, const QStringList& vergeben) {
     if (dateiname.size() <= kANameLaenge) return dateiname;
-    QString n = dateiname.mid(std::max(dateiname.lastIndexOf(QLatin1Char('/')), dateiname.lastIndexOf(QLatin1Char('\\'))) + 1);
+    QString n =
+        dateiname.mid(std::max(dateiname.lastIndexOf(QLatin1Char('/')), dateiname.lastIndexOf(QLatin1Char('\\'))) + 1);
     n = gekuerzt(n.isEmpty() ? dateiname : n);
     return platform::text::eindeutigerDateiname(
         n, [&](const QString& k) { return vergeben.contains(k, Qt::CaseInsensitive); });
@@ -108,7 +110,7 @@ Feldlaengen feldlaengen(dao::Database& db) {
 }
 
 struct Zeitwerte {
-    QDate datum;        // null: no date
+    QDate datum;  // null: no date
     QString uhrzeit;
 };
 
@@ -193,18 +195,15 @@ bool schonArchiviert(dao::Database& db, const Uebernahmeziel& ziel, const Feldla
 bool schonArchiviertUngelesen(dao::Database& db, const Uebernahmeziel& ziel, const Feldlaengen& l,
                               const ms::MailItem& m, int ordner) {
     const Zeitwerte z = zeitwerte(m, ordner);
-    if (z.datum.isValid())
-        return gleicheMailDa(db, ziel, l, m, kNachDatum,
-                             {absender(m, l), z.datum, z.uhrzeit});
-    return gleicheMailDa(db, ziel, l, m, kOhneDatum,
-                         {absender(m, l), z.uhrzeit});
+    if (z.datum.isValid()) return gleicheMailDa(db, ziel, l, m, kNachDatum, {absender(m, l), z.datum, z.uhrzeit});
+    return gleicheMailDa(db, ziel, l, m, kOhneDatum, {absender(m, l), z.uhrzeit});
 }
 
 // The mail row, its attachment rows and (for "MailExtern") its zip file,
 // all or nothing. The names that had to be cut are added to `gekuerzteNamen`
 // once the mail is in.
-void mailSchreiben(dao::Database& db, const ms::MailItem& m, const Uebernahmeziel& ziel,
-                   const Uebernahmeauftrag& a, QList<Namenskuerzung>& gekuerzteNamen) {
+void mailSchreiben(dao::Database& db, const ms::MailItem& m, const Uebernahmeziel& ziel, const Uebernahmeauftrag& a,
+                   QList<Namenskuerzung>& gekuerzteNamen) {
     const bool extern_ = ziel.datenbanktyp == QLatin1String("MailExtern");
     QString zip;
     db.beginTrans();
@@ -367,8 +366,10 @@ Uebernahmeergebnis Mails_uebernehmen(const ms::MailFolder& ordner, const Ueberna
                             fehler = std::current_exception();
                         }
                     };
-                    if (schritte.lesen) schritte.lesen(lesen);
-                    else lesen();
+                    if (schritte.lesen)
+                        schritte.lesen(lesen);
+                    else
+                        lesen();
                     if (fehler) std::rethrow_exception(fehler);
                 } catch (const Error& f) {
                     // No mail in it (empty, damaged) or not to be read: named once, then passed over.

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+
 #include <functional>
 
 namespace platform::mailstore {
@@ -25,13 +26,13 @@ struct Uebernahmeziel {
 };
 
 struct Uebernahmeauftrag {
-    int ordner = 6;              // 5 sent items, 6 inbox
-    bool nurUngelesen = false;   // the unread run
+    int ordner = 6;             // 5 sent items, 6 inbox
+    bool nurUngelesen = false;  // the unread run
     bool erstArchivierung = false;
     bool abDatum = false;
-    QDate datum;                 // the from-date
-    long maxGesamtSize = 0;      // kB, 0 = no limit
-    QString tempOrdner;          // where attachments of "MailExtern" are copied before zipping
+    QDate datum;             // the from-date
+    long maxGesamtSize = 0;  // kB, 0 = no limit
+    QString tempOrdner;      // where attachments of "MailExtern" are copied before zipping
     // The files found to be no readable mail in earlier runs (path, size and
     // time of each): passed over while they stay unchanged; this run's are
     // added. Empty: none kept.
@@ -47,21 +48,21 @@ struct Namenskuerzung {
 
 // A mail not archived because attachments of it could not be read whole.
 struct Unvollstaendig {
-    QString datei;         // the mail's file
-    QString betreff;       // its subject
-    QStringList anlagen;   // the names of those attachments
+    QString datei;        // the mail's file
+    QString betreff;      // its subject
+    QStringList anlagen;  // the names of those attachments
 };
 
 struct Uebernahmeergebnis {
     qint64 gesamt = 0;
     qint64 archiviert = 0;
     qint64 ungelesen = 0;
-    qint64 fehlgeschlagen = 0;   // items that could not be written (not archived; a new run tries again)
-    QStringList unlesbar;        // files of this run that are no readable mail (empty, damaged, unreadable)
+    qint64 fehlgeschlagen = 0;             // items that could not be written (not archived; a new run tries again)
+    QStringList unlesbar;                  // files of this run that are no readable mail (empty, damaged, unreadable)
     QList<Unvollstaendig> unvollstaendig;  // of this run; remembered and passed over as the files above
-    qint64 gemeldet = 0;         // such files of earlier runs, passed over
-    QList<Namenskuerzung> gekuerzt;  // of the mails archived in this run
-    long groessensumme = 0;      // kB of both files after the latest item (0 while not measured)
+    qint64 gemeldet = 0;                   // such files of earlier runs, passed over
+    QList<Namenskuerzung> gekuerzt;        // of the mails archived in this run
+    long groessensumme = 0;                // kB of both files after the latest item (0 while not measured)
     bool grenzeErreicht = false;
 };
 

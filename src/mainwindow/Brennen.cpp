@@ -11,6 +11,7 @@
 #include <QStandardPaths>
 #include <QStyle>
 #include <QVBoxLayout>
+
 #include <cerrno>
 #include <cstring>
 
@@ -21,9 +22,9 @@
 #include "core/Prozeduren.h"
 #include "core/Session.h"
 #include "core/clsFileOperations.h"
+#include "platform/dao/Dao.h"
 #include "platform/shell/CdBrennen.h"
 #include "platform/text/Error.h"
-#include "platform/dao/Dao.h"
 #include "platform/text/Vb.h"
 #include "platform/ui/LangeArbeit.h"
 #include "platform/ui/Ui.h"
@@ -53,8 +54,10 @@ QLabel* text(QWidget* eltern, const QString& name, const QString& inhalt, int pu
 void bereichLeeren(const QString& bereich) {
     const QDir d(bereich);
     for (const QFileInfo& fi : d.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
-        if (fi.isDir() && !fi.isSymLink()) QDir(fi.absoluteFilePath()).removeRecursively();
-        else QFile::remove(fi.absoluteFilePath());
+        if (fi.isDir() && !fi.isSymLink())
+            QDir(fi.absoluteFilePath()).removeRecursively();
+        else
+            QFile::remove(fi.absoluteFilePath());
     }
 }
 
@@ -114,7 +117,7 @@ bool cSimpleCDBurner::Burn() {
         QString start = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
         if (start.isEmpty() || !QFileInfo(start).isDir()) start = QDir::homePath();
         abbild = core::clsFileOperations().ShowSave(owner_, core::globDBName + QStringLiteral(".iso"),
-                                                   QStringLiteral("CD-Abbild (*.iso)|*.iso"), start, true, true);
+                                                    QStringLiteral("CD-Abbild (*.iso)|*.iso"), start, true, true);
         if (abbild.isEmpty()) return false;
         // The image would take part of itself along and go with the staging folder.
         const QString ort = QFileInfo(abbild).absoluteFilePath();
@@ -131,8 +134,10 @@ bool cSimpleCDBurner::Burn() {
                                          : QStringLiteral("Die CD wird geschrieben...")},
                     [&](Fortschritt& f) {
                         const auto weiter = [&f] { return !f.abgebrochen(); };
-                        if (laufwerke.isEmpty()) platform::shell::abbildSchreiben(bereich, abbild, volumen, weiter);
-                        else platform::shell::laufwerkBeschreiben(bereich, laufwerke.first(), volumen, weiter);
+                        if (laufwerke.isEmpty())
+                            platform::shell::abbildSchreiben(bereich, abbild, volumen, weiter);
+                        else
+                            platform::shell::laufwerkBeschreiben(bereich, laufwerke.first(), volumen, weiter);
                     });
     } catch (const platform::Error& e) {
         if (e.number() == 18) return false;
@@ -215,7 +220,8 @@ void Archiv_kopieren(const QString& quelle, const QString& ziel, const QString& 
             if (QFileInfo::exists(wohin) && !QFile::remove(wohin))
                 throw platform::Error(70, QStringLiteral("Zugriff verweigert: %1").arg(wohin));
             if (!QFile::copy(fi.filePath(), wohin))
-                throw platform::Error(70, QStringLiteral("Die Datei %1 konnte nicht kopiert werden.").arg(fi.filePath()));
+                throw platform::Error(70,
+                                      QStringLiteral("Die Datei %1 konnte nicht kopiert werden.").arg(fi.filePath()));
         }
         fertig += fi.size();
         if (f) f->melde(fertig, gesamt);
@@ -262,8 +268,8 @@ void Brennen_ausfuehren(QWidget* hauptfenster) {
         }
         QApplication::setOverrideCursor(Qt::WaitCursor);
         if (!QDir(ziel).removeRecursively())
-            throw platform::Error(70, QStringLiteral("Die alte Kopie im Brennbereich kann nicht entfernt werden: %1")
-                                          .arg(ziel));
+            throw platform::Error(
+                70, QStringLiteral("Die alte Kopie im Brennbereich kann nicht entfernt werden: %1").arg(ziel));
     }
     if (!QDir().mkdir(ziel))
         throw platform::Error(76, QStringLiteral("Der Ordner %1 kann im Brennbereich nicht angelegt werden: %2")
@@ -300,8 +306,10 @@ void Brennen_ausfuehren(QWidget* hauptfenster) {
         QDir(ziel).removeRecursively();
         throw;
     }
-    if (geschrieben) bereichLeeren(bereich);
-    else QDir(ziel).removeRecursively();
+    if (geschrieben)
+        bereichLeeren(bereich);
+    else
+        QDir(ziel).removeRecursively();
 }
 
 void Brennhinweis_entladen() {

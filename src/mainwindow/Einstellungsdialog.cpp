@@ -18,8 +18,8 @@
 #include "core/Prozeduren.h"
 #include "platform/log/Protokoll.h"
 #include "platform/text/Vb.h"
-#include "platform/ui/Ui.h"
 #include "platform/ui/Standardknopf.h"
+#include "platform/ui/Ui.h"
 
 namespace mainwindow {
 
@@ -84,8 +84,7 @@ Einstellungen::Einstellungen(QWidget* hauptfenster) : QDialog(hauptfenster), hau
     setObjectName(QStringLiteral("Einstellungen"));
     setWindowTitle(QStringLiteral("Einstellungen"));
     // A fixed dialog: no minimise, no maximise, no task-bar entry.
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 
     auto* haupt = new QVBoxLayout(this);
     SSTab1_ = new QTabWidget(this);
@@ -115,8 +114,8 @@ Einstellungen::Einstellungen(QWidget* hauptfenster) : QDialog(hauptfenster), hau
         l->addStretch(1);
         l->addWidget(Check1_);
     }
-    for (QWidget* f : {static_cast<QWidget*>(f1), static_cast<QWidget*>(f2), static_cast<QWidget*>(f3),
-                       static_cast<QWidget*>(f4)})
+    for (QWidget* f :
+         {static_cast<QWidget*>(f1), static_cast<QWidget*>(f2), static_cast<QWidget*>(f3), static_cast<QWidget*>(f4)})
         l0->addWidget(f);
     l0->addStretch(1);
     SSTab1_->addTab(tab0, QStringLiteral("Lupen Einstellungen"));
@@ -158,8 +157,8 @@ Einstellungen::Einstellungen(QWidget* hauptfenster) : QDialog(hauptfenster), hau
         // be typed is a number that fits the setting, or "Alle".
         Combo1_->setEditable(true);
         Combo1_->setInsertPolicy(QComboBox::NoInsert);
-        Combo1_->lineEdit()->setValidator(new QRegularExpressionValidator(
-            QRegularExpression(QStringLiteral(" *[0-9]{0,4}|Alle")), Combo1_));
+        Combo1_->lineEdit()->setValidator(
+            new QRegularExpressionValidator(QRegularExpression(QStringLiteral(" *[0-9]{0,4}|Alle")), Combo1_));
         l->addWidget(Combo1_, 0, 1);
         auto* hinweis = new QLabel(QStringLiteral("Beim Überschreiten der Zahl wird ein Hinweis ausgegeben"), f7);
         l->addWidget(hinweis, 1, 0, 1, 2);
@@ -171,8 +170,8 @@ Einstellungen::Einstellungen(QWidget* hauptfenster) : QDialog(hauptfenster), hau
         Check3_->setObjectName(QStringLiteral("Check3"));
         l->addWidget(Check3_);
     }
-    for (QWidget* f : {static_cast<QWidget*>(f5), static_cast<QWidget*>(f6), static_cast<QWidget*>(f7),
-                       static_cast<QWidget*>(f8)})
+    for (QWidget* f :
+         {static_cast<QWidget*>(f5), static_cast<QWidget*>(f6), static_cast<QWidget*>(f7), static_cast<QWidget*>(f8)})
         l1->addWidget(f);
     l1->addStretch(1);
     SSTab1_->addTab(tab1, QStringLiteral("Weitere Einstellungen"));
@@ -205,8 +204,9 @@ void Einstellungen::Form_Load() {
     });
     // " 100" for 100: the number form's blank, not the list's entry.
     still([&] {
-        Combo1_->setEditText(core::globMaxTreffer == 0 ? QStringLiteral("Alle")
-                                                      : platform::text::Str(static_cast<long long>(core::globMaxTreffer)));
+        Combo1_->setEditText(core::globMaxTreffer == 0
+                                 ? QStringLiteral("Alle")
+                                 : platform::text::Str(static_cast<long long>(core::globMaxTreffer)));
     });
     still([&] { SSTab1_->setCurrentIndex(0); });
     still([&] {
@@ -248,8 +248,7 @@ void Einstellungen::xpButton1_Click() {
     core::globSQLWildcards = Check2_->isChecked() ? 1 : 0;
     if (hauptfenster_) core::setzeFensterHintergrund(*hauptfenster_, farbe_);
     const QString text = Combo1_->currentText();
-    core::globMaxTreffer =
-        text == QLatin1String("Alle") ? int16_t{0} : static_cast<int16_t>(platform::text::Val(text));
+    core::globMaxTreffer = text == QLatin1String("Alle") ? int16_t{0} : static_cast<int16_t>(platform::text::Val(text));
     core::globVolltexterkennung = Check3_->isChecked() ? 1 : 0;
     if (hauptfenster_) still([&] { core::Einstellungen_speichern(*hauptfenster_); });
     accept();

@@ -3,6 +3,7 @@
 // the desktop colour, the hit limit and automatic full-text recognition.
 // It edits the process-wide options and, on OK, writes all twenty.
 #include <QDialog>
+
 #include <cstdint>
 
 class QCheckBox;

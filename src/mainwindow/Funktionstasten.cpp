@@ -4,14 +4,15 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+
 #include <algorithm>
 
 #include "core/Fenster.h"
-#include "mainwindow/Brennen.h"
-#include "mainwindow/Handbuch.h"
 #include "core/FrmMxr.h"
 #include "core/Programmordner.h"
 #include "core/Prozeduren.h"
+#include "mainwindow/Brennen.h"
+#include "mainwindow/Handbuch.h"
 #include "platform/shell/Shell.h"
 #include "platform/ui/Ui.h"
 
@@ -23,13 +24,16 @@ using platform::ui::twipsZuPixel;
 
 constexpr int kBreite = 7845;  // twips
 constexpr int kHoehe = 5235;
-constexpr int kZeile = 360;    // one key line in the frames
+constexpr int kZeile = 360;  // one key line in the frames
 
 // The key lines, top to bottom; an empty text leaves its row free. F5
 // pages forward and F6 back, as the capture form's keys do.
-const char* const kErfassungLinks[] = {"F1............Hilfe",         "F2............Datenbank wechseln",
-                                       "F3............Überspringen",  "F4............Zurücksetzen",
-                                       "F5............Seite vor",     "F6............Seite zurück",
+const char* const kErfassungLinks[] = {"F1............Hilfe",
+                                       "F2............Datenbank wechseln",
+                                       "F3............Überspringen",
+                                       "F4............Zurücksetzen",
+                                       "F5............Seite vor",
+                                       "F6............Seite zurück",
                                        "ESC........Ende"};
 const char* const kErfassungRechts[] = {"F7............Vollbild anzeigen", "F8............Bild drehen",
                                         "F9............Bild kippen", "F11.........Bild verkleinern",
@@ -79,14 +83,12 @@ Funktionstasten::Funktionstasten(bool viewer, QWidget* besitzer)
     setPalette(pal);
 
     int label = 0;
-    QGroupBox* links = viewer ? rahmen(this, QStringLiteral("Frame1"), QStringLiteral("Hauptfunktionen"), kViewerLinks,
-                                       label, 120)
-                              : rahmen(this, QStringLiteral("Frame1"), QStringLiteral("Hauptfunktionen"),
-                                       kErfassungLinks, label, 120);
-    QGroupBox* rechts = viewer ? rahmen(this, QStringLiteral("Frame2"), QStringLiteral("Bildanzeige"), kViewerRechts,
-                                        label, 3960)
-                               : rahmen(this, QStringLiteral("Frame2"), QStringLiteral("Bildanzeige"),
-                                        kErfassungRechts, label, 3960);
+    QGroupBox* links =
+        viewer ? rahmen(this, QStringLiteral("Frame1"), QStringLiteral("Hauptfunktionen"), kViewerLinks, label, 120)
+               : rahmen(this, QStringLiteral("Frame1"), QStringLiteral("Hauptfunktionen"), kErfassungLinks, label, 120);
+    QGroupBox* rechts =
+        viewer ? rahmen(this, QStringLiteral("Frame2"), QStringLiteral("Bildanzeige"), kViewerRechts, label, 3960)
+               : rahmen(this, QStringLiteral("Frame2"), QStringLiteral("Bildanzeige"), kErfassungRechts, label, 3960);
     const int rand = twipsZuPixel(120);
     rechts->move(std::max(rechts->x(), links->geometry().right() + 1 + twipsZuPixel(195)), rechts->y());
     const int hoehe = std::max(links->height(), rechts->height());
@@ -113,9 +115,7 @@ Funktionstasten::Funktionstasten(bool viewer, QWidget* besitzer)
     ok->setFocus();
 }
 
-void Funktionstasten::xpButton16_Click() {
-    Handbuch_oeffnen(this);
-}
+void Funktionstasten::xpButton16_Click() { Handbuch_oeffnen(this); }
 
 void Funktionstasten_zeigen(bool viewer) {
     Funktionstasten dlg(viewer, core::fHauptfenster());

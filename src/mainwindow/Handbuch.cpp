@@ -11,8 +11,8 @@
 #include "core/Fensterplatz.h"
 #include "core/Programmordner.h"
 #include "platform/shell/Shell.h"
-#include "platform/ui/Ui.h"
 #include "platform/ui/Standardknopf.h"
+#include "platform/ui/Ui.h"
 
 namespace mainwindow {
 
@@ -53,8 +53,8 @@ void imFensterZeigen(QWidget* besitzer, const QString& datei) {
 void Handbuch_oeffnen(QWidget* besitzer) {
     const QString datei = core::imProgrammordner(kHandbuchdatei);
     if (!QFileInfo(datei).isFile()) {
-        platform::ui::MsgBox(QStringLiteral("Das Handbuch wurde nicht gefunden:\r\n") + datei, platform::ui::vbExclamation,
-                             QStringLiteral("Hilfe"));
+        platform::ui::MsgBox(QStringLiteral("Das Handbuch wurde nicht gefunden:\r\n") + datei,
+                             platform::ui::vbExclamation, QStringLiteral("Hilfe"));
         return;
     }
     if (!platform::shell::oeffnen(datei)) imFensterZeigen(besitzer, datei);

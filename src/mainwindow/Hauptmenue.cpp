@@ -1,8 +1,6 @@
 // The main window's menus: built with their design captions (Lade_Texte
 // replaces most of them), the administration items and the "Fenster"
 // menu's commands and list of open windows.
-#include "mainwindow/frmMDI.h"
-
 #include <QAction>
 #include <QDir>
 #include <QMdiArea>
@@ -10,6 +8,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+
 #include <tuple>
 
 #include "archives/DBAuswahl.h"
@@ -26,6 +25,7 @@
 #include "core/frmLogin.h"
 #include "mainwindow/Einstellungsdialog.h"
 #include "mainwindow/Tipps.h"
+#include "mainwindow/frmMDI.h"
 #include "mainwindow/frmUpdater.h"
 #include "platform/log/Protokoll.h"
 #include "platform/ui/Ui.h"
@@ -70,8 +70,8 @@ void frmMDI::Menues_aufbauen() {
     connect(aktion(datei, QStringLiteral("mnuFile(3)"), QStringLiteral("Daten &erfassen"), Qt::CTRL | Qt::Key_E),
             &QAction::triggered, this, [this] { Archivbefehl_ausfuehren(Archivbefehl::Erfassen); });
     trenner(datei, QStringLiteral("mnuFile(4)"));
-    connect(aktion(datei, QStringLiteral("mnuFile(5)"), QStringLiteral("Programm &beenden")), &QAction::triggered,
-            this, [this] { close(); });
+    connect(aktion(datei, QStringLiteral("mnuFile(5)"), QStringLiteral("Programm &beenden")), &QAction::triggered, this,
+            [this] { close(); });
 
     QMenu* scan = top(QStringLiteral("mnuEditTop"), QStringLiteral("&Scannen"));
     connect(aktion(scan, QStringLiteral("mnuEdit(0)"), QStringLiteral("&Dokumente Scannen"), Qt::CTRL | Qt::Key_Z),
@@ -79,8 +79,8 @@ void frmMDI::Menues_aufbauen() {
     trenner(scan, QStringLiteral("mnuEdit(1)"));
     connect(aktion(scan, QStringLiteral("mnuEdit(2)"), QStringLiteral("Postkorb wählen")), &QAction::triggered, this,
             [this] { postkorb_Click(); });
-    connect(aktion(scan, QStringLiteral("mnuEdit(3)"), QStringLiteral("Postkorb Inhalt zeigen")),
-            &QAction::triggered, this, [] { spaeteresFenster(QStringLiteral("BrowsePostkorb")); });
+    connect(aktion(scan, QStringLiteral("mnuEdit(3)"), QStringLiteral("Postkorb Inhalt zeigen")), &QAction::triggered,
+            this, [] { spaeteresFenster(QStringLiteral("BrowsePostkorb")); });
     trenner(scan, QStringLiteral("mnuEdit(4)"));
     connect(aktion(scan, QStringLiteral("mnuEdit(5)"), QStringLiteral("Twain-Quelle auswählen"), Qt::CTRL | Qt::Key_X),
             &QAction::triggered, this, [this] { twain_Click(); });
@@ -93,7 +93,8 @@ void frmMDI::Menues_aufbauen() {
 
     QMenu* ansicht = top(QStringLiteral("mnuAnsicht"), QStringLiteral("&Ansicht"));
     for (const auto& [i, text] : {std::pair{1, "Funktionsleiste eingeschaltet"},
-                                  {2, "Trefferliste immer angedockt"}, {3, "Startfenster anzeigen"},
+                                  {2, "Trefferliste immer angedockt"},
+                                  {3, "Startfenster anzeigen"},
                                   {4, "Vorschau"}})
         aktion(ansicht, QStringLiteral("Leiste(%1)").arg(i), QString::fromUtf8(text))->setCheckable(true);
     connect(findChild<QAction*>(QStringLiteral("Leiste(4)")), &QAction::triggered, this, [this](bool an) {
@@ -108,18 +109,23 @@ void frmMDI::Menues_aufbauen() {
                 [this, i] { Leiste_Click(i); });
 
     QMenu* administration = top(QStringLiteral("mnuAdministration"), QStringLiteral("Administration"));
-    for (const auto& [i, text] :
-         {std::pair{0, "Benutzer verwalten"}, {1, "Benutzerwechsel"}, {3, "Datenbank Wartungs-Assistent"},
-          {5, "Datenbankaufbau ändern"}, {6, "Vellura Datenbank registrieren"}, {7, "Datenbank auf CD brennen"},
-          {8, "Datenbank exportieren"}, {9, "Feldreihenfolge ändern"}, {10, "Dateiformate (Endungen) verwalten"}}) {
+    for (const auto& [i, text] : {std::pair{0, "Benutzer verwalten"},
+                                  {1, "Benutzerwechsel"},
+                                  {3, "Datenbank Wartungs-Assistent"},
+                                  {5, "Datenbankaufbau ändern"},
+                                  {6, "Vellura Datenbank registrieren"},
+                                  {7, "Datenbank auf CD brennen"},
+                                  {8, "Datenbank exportieren"},
+                                  {9, "Feldreihenfolge ändern"},
+                                  {10, "Dateiformate (Endungen) verwalten"}}) {
         if (i == 3) trenner(administration, QStringLiteral("admin(2)"));
         connect(aktion(administration, QStringLiteral("admin(%1)").arg(i), QString::fromUtf8(text)),
                 &QAction::triggered, this, [this, i = i] { admin_Click(i); });
     }
 
     QMenu* hilfsmittel = top(QStringLiteral("mnuHilfsmittel"), QStringLiteral("Hilfsmittel"));
-    connect(aktion(hilfsmittel, QStringLiteral("statistik(1)"), QStringLiteral("Statistik")), &QAction::triggered,
-            this, [] { spaeteresFenster(QStringLiteral("StatistikForm")); });
+    connect(aktion(hilfsmittel, QStringLiteral("statistik(1)"), QStringLiteral("Statistik")), &QAction::triggered, this,
+            [] { spaeteresFenster(QStringLiteral("StatistikForm")); });
     connect(aktion(hilfsmittel, QStringLiteral("statistik(2)"), QStringLiteral("Datenbank Einträge ändern")),
             &QAction::triggered, this, [this] { Archivbefehl_ausfuehren(Archivbefehl::Aendern); });
     connect(aktion(hilfsmittel, QStringLiteral("statistik(3)"), QStringLiteral("Text Schnellerfassung")),
@@ -138,10 +144,11 @@ void frmMDI::Menues_aufbauen() {
             });
 
     QMenu* fenster = top(QStringLiteral("mnuFensterliste"), QStringLiteral("Fenster"));
-    for (const auto& [i, name, text] :
-         {std::tuple{1, "uberlappen(1)", "Fenster überlappen"}, {2, "hoizon(2)", "Fenster untereinander anordnen"},
-          {3, "vertikal(3)", "Fenster nebeneinander anordnen"}, {4, "anordnen(4)", "Minimierte Fenster anordnen"},
-          {5, "schliessen(5)", "Alle Sub-Fenster schließen"}}) {
+    for (const auto& [i, name, text] : {std::tuple{1, "uberlappen(1)", "Fenster überlappen"},
+                                        {2, "hoizon(2)", "Fenster untereinander anordnen"},
+                                        {3, "vertikal(3)", "Fenster nebeneinander anordnen"},
+                                        {4, "anordnen(4)", "Minimierte Fenster anordnen"},
+                                        {5, "schliessen(5)", "Alle Sub-Fenster schließen"}}) {
         if (i == 5) trenner(fenster, QStringLiteral("leer1"));
         connect(aktion(fenster, QLatin1String(name), QString::fromUtf8(text)), &QAction::triggered, this,
                 [this, i = i] { Fenster_anordnen(i); });
@@ -150,8 +157,8 @@ void frmMDI::Menues_aufbauen() {
     connect(fenster, &QMenu::aboutToShow, this, [this, fenster] { Fensterliste_fuellen(fenster); });
 
     QMenu* hilfe = top(QStringLiteral("mnuHelpTop"), QStringLiteral("&Hilfe"));
-    connect(aktion(hilfe, QStringLiteral("mnuHelp(0)"), QStringLiteral("&Hilfe"), Qt::Key_F1), &QAction::triggered, this,
-            [this] {
+    connect(aktion(hilfe, QStringLiteral("mnuHelp(0)"), QStringLiteral("&Hilfe"), Qt::Key_F1), &QAction::triggered,
+            this, [this] {
                 // While the capture form is open its keys are the help.
                 for (QMdiSubWindow* w : mdi_->subWindowList())
                     if (w->widget() && w->widget()->objectName() == QLatin1String("Bildanzeige")) {
@@ -293,8 +300,10 @@ void frmMDI::admin_Click(int index) {
         mauszeigerZuruecksetzen();
         // A copy already waiting in the staging folder is the burn's own
         // question: a 75 here is a folder that could not be made.
-        Fehlermeldung(e.number(), QStringLiteral("Es ist folgender Fehler aufgetreten: \r\n%1  %2").arg(e.number()).arg(e.description()),
-                      vbExclamation, QStringLiteral("Fehler"));
+        Fehlermeldung(
+            e.number(),
+            QStringLiteral("Es ist folgender Fehler aufgetreten: \r\n%1  %2").arg(e.number()).arg(e.description()),
+            vbExclamation, QStringLiteral("Fehler"));
     }
 }
 

@@ -49,7 +49,7 @@ QStyle::StandardPixmap bildVon(int n) {
 }
 
 struct Zeile {
-    int textId;          // 0: the fixed caption
+    int textId;  // 0: the fixed caption
     const char* caption;
     int bild;
 };

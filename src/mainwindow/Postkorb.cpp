@@ -17,8 +17,8 @@
 #include "core/clsFileOperations.h"
 #include "platform/log/Protokoll.h"
 #include "platform/ui/Ordnerbaum.h"
-#include "platform/ui/Ui.h"
 #include "platform/ui/Standardknopf.h"
+#include "platform/ui/Ui.h"
 
 namespace mainwindow {
 
@@ -103,8 +103,8 @@ void Postkorb::ok() {
         const QString desktop = core::fSpezialordner(0);
         if (!desktop.isEmpty())
             core::Verknuepfung_erstellen(pfad, QDir(core::programmordner()).filePath(QStringLiteral("Postkorb.ico")),
-                                         QDir(desktop).filePath(QStringLiteral("Postkorb.lnk")), QString(),
-                                         QString(), QString());
+                                         QDir(desktop).filePath(QStringLiteral("Postkorb.lnk")), QString(), QString(),
+                                         QString());
     } catch (...) {
         platform::log::verschluckt("Verknüpfung zum Postkorb auf dem Schreibtisch anlegen");
     }

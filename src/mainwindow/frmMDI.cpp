@@ -1,13 +1,12 @@
 #include "mainwindow/frmMDI.h"
 
 #include <QAction>
-#include <cstring>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFile>
 #include <QFrame>
 #include <QKeyEvent>
-#include <QFile>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -17,12 +16,14 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+
+#include <cstring>
 #include <dirent.h>
 
 #include "archives/DBAuswahl.h"
 #include "archives/DBname.h"
-#include "archives/IconExtract.h"
 #include "archives/Formate.h"
+#include "archives/IconExtract.h"
 #include "archives/Registrierung.h"
 #include "archives/Zusatzmodule.h"
 #include "core/Einstellungen.h"
@@ -44,8 +45,8 @@
 #include "mainwindow/Postkorb.h"
 #include "mainwindow/Tipps.h"
 #include "mainwindow/Werkzeugbilder.h"
-#include "platform/imaging/Bilddatei.h"
 #include "platform/dao/Dao.h"
+#include "platform/imaging/Bilddatei.h"
 #include "platform/log/Protokoll.h"
 #include "platform/mailstore/MailStore.h"
 #include "platform/scan/RasterTwain.h"
@@ -65,9 +66,7 @@ QPointer<frmMDI> instanz;
 class MdiHauptfenster final : public core::Hauptfenster {
 public:
     void zeigen() override { frmMDI_instanz()->zeigen(); }
-    void setzeBenutzerAnzeige(const QString& benutzer) override {
-        frmMDI_instanz()->panel(4)->setText(benutzer);
-    }
+    void setzeBenutzerAnzeige(const QString& benutzer) override { frmMDI_instanz()->panel(4)->setText(benutzer); }
 };
 MdiHauptfenster adapter;
 
@@ -186,14 +185,14 @@ void frmMDI::Statusleiste_aufbauen() {
 frmMDI::~frmMDI() = default;
 
 bool frmMDI::eventFilter(QObject* o, QEvent* e) {
-    if (o == mdi_ && e->type() == QEvent::ShortcutOverride &&
-        static_cast<QKeyEvent*>(e)->key() == Qt::Key_F1 && static_cast<QKeyEvent*>(e)->modifiers() == Qt::NoModifier) {
+    if (o == mdi_ && e->type() == QEvent::ShortcutOverride && static_cast<QKeyEvent*>(e)->key() == Qt::Key_F1 &&
+        static_cast<QKeyEvent*>(e)->modifiers() == Qt::NoModifier) {
         // F1 is the help menu's key, unless the child window with the focus
         // has keys of its own: then the key goes to that window.
         const QMdiSubWindow* aktiv = mdi_->activeSubWindow();
         const QWidget* kind = aktiv ? aktiv->widget() : nullptr;
-        if (kind && (kind->objectName() == QLatin1String("Bildanzeige") ||
-                     kind->objectName() == QLatin1String("BildViewer"))) {
+        if (kind &&
+            (kind->objectName() == QLatin1String("Bildanzeige") || kind->objectName() == QLatin1String("BildViewer"))) {
             e->accept();
             return true;
         }
@@ -222,7 +221,8 @@ QToolButton* frmMDI::knopf(const QString& name, const QString& text, const QStri
     b->setAutoRaise(true);
     b->setAutoFillBackground(true);
     QPalette pal = b->palette();
-    pal.setColor(QPalette::Button, QColor(kLeistenfarbe & 0xFF, (kLeistenfarbe >> 8) & 0xFF, (kLeistenfarbe >> 16) & 0xFF));
+    pal.setColor(QPalette::Button,
+                 QColor(kLeistenfarbe & 0xFF, (kLeistenfarbe >> 8) & 0xFF, (kLeistenfarbe >> 16) & 0xFF));
     b->setPalette(pal);
     b->setFixedHeight(twipsZuPixel(780));
     return b;
@@ -261,8 +261,10 @@ void frmMDI::zeigen() {
     if (!geladen_) {
         Form_Load();
     } else {
-        if (isMinimized()) showNormal();
-        else show();
+        if (isMinimized())
+            showNormal();
+        else
+            show();
     }
     raise();
     activateWindow();
@@ -274,9 +276,7 @@ void frmMDI::Lade_Texte() {
         picture1_->findChild<QToolButton*>(QLatin1String(n))->setText(LoadResString(id));
     };
     auto menuText = [this](const char* n, int id) { findChild<QMenu*>(QLatin1String(n))->setTitle(LoadResString(id)); };
-    auto eintrag = [this](const char* n, int id) {
-        findChild<QAction*>(QLatin1String(n))->setText(LoadResString(id));
-    };
+    auto eintrag = [this](const char* n, int id) { findChild<QAction*>(QLatin1String(n))->setText(LoadResString(id)); };
     knopfText("xpButton1", 101);
     knopfText("xpButton17", 101);
     knopfText("xpButton2", 102);
@@ -409,8 +409,10 @@ void frmMDI::VorschauPruefer() {
     still([&] {
         const auto* box = findChild<QWidget*>(QStringLiteral("Picture2"), Qt::FindDirectChildrenOnly);
         if (!box || box->isHidden()) return;
-        if (core::globVorschau != 1) core::Fenster_oeffnen(QStringLiteral("frmVorschau_entladen"));
-        else if (!istMail(core::globDatenbanktyp)) core::Fenster_oeffnen(QStringLiteral("frmVorschau"));
+        if (core::globVorschau != 1)
+            core::Fenster_oeffnen(QStringLiteral("frmVorschau_entladen"));
+        else if (!istMail(core::globDatenbanktyp))
+            core::Fenster_oeffnen(QStringLiteral("frmVorschau"));
     });
 }
 
@@ -535,8 +537,8 @@ void frmMDI::neueMailDB_Click() {
     if (!core::Recht_pruefen(core::globRechtErstellen)) return;
     mailspeicherSuchen();
     if (!globOutlookVorhanden) {
-        MsgBox(QStringLiteral("Der Mailspeicher wurde nicht gefunden. Mailarchivierung ist nicht möglich!"), vbExclamation,
-               QStringLiteral("Abbruch"));
+        MsgBox(QStringLiteral("Der Mailspeicher wurde nicht gefunden. Mailarchivierung ist nicht möglich!"),
+               vbExclamation, QStringLiteral("Abbruch"));
         return;
     }
     core::Fenster_oeffnen(QStringLiteral("MailDB"));
@@ -546,18 +548,10 @@ void frmMDI::Archivbefehl_ausfuehren(Archivbefehl befehl) {
     if (!Archivbefehl_pruefen(befehl)) return;
     switch (befehl) {
     case Archivbefehl::Suchen:
-    case Archivbefehl::Aendern:
-        core::Fenster_oeffnen(QStringLiteral("Suchen"));
-        return;
-    case Archivbefehl::Volltext:
-        core::Fenster_oeffnen(QStringLiteral("frmVolltext"));
-        return;
-    case Archivbefehl::Export:
-        core::Fenster_oeffnen(QStringLiteral("frmExport"));
-        return;
-    case Archivbefehl::Outlook:
-        core::Fenster_oeffnen(QStringLiteral("StartBrevio"));
-        return;
+    case Archivbefehl::Aendern: core::Fenster_oeffnen(QStringLiteral("Suchen")); return;
+    case Archivbefehl::Volltext: core::Fenster_oeffnen(QStringLiteral("frmVolltext")); return;
+    case Archivbefehl::Export: core::Fenster_oeffnen(QStringLiteral("frmExport")); return;
+    case Archivbefehl::Outlook: core::Fenster_oeffnen(QStringLiteral("StartBrevio")); return;
     case Archivbefehl::Erfassen:
         if (!core::Fenster_oeffnen(QStringLiteral("Bildanzeige"))) return;
         if (globDokumentGeladen) return;

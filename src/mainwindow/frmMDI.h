@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QMargins>
 #include <QStringList>
+
 #include <memory>
 
 class QAction;

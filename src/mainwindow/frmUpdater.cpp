@@ -1,8 +1,8 @@
 #include "mainwindow/frmUpdater.h"
 
 #include <QCheckBox>
-#include <QCryptographicHash>
 #include <QCloseEvent>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,6 +17,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
+
 #include <cmath>
 
 #include "core/Einstellungen.h"
@@ -101,8 +102,9 @@ bool fNeuereVersion(const QStringList& verfuegbar, const QStringList& installier
 }
 
 QByteArray Pruefsumme(const QByteArray& versionsdatei) {
-    static const QRegularExpression zeile(QStringLiteral("^\\s*SHA256\\s*=\\s*([0-9A-Fa-f]{64})\\s*$"),
-                                          QRegularExpression::MultilineOption | QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression zeile(
+        QStringLiteral("^\\s*SHA256\\s*=\\s*([0-9A-Fa-f]{64})\\s*$"),
+        QRegularExpression::MultilineOption | QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch m = zeile.match(QString::fromLatin1(versionsdatei));
     return m.hasMatch() ? QByteArray::fromHex(m.captured(1).toLatin1()) : QByteArray();
 }
@@ -141,15 +143,15 @@ void Fortschrittsbalken::paintEvent(QPaintEvent*) {
 // --- The window -----------------------------------------------------------------
 
 frmUpdater::frmUpdater(QWidget* besitzer)
-    : QDialog(besitzer, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                            Qt::MSWindowsFixedSizeDialogHint) {
+    : QDialog(besitzer, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint) {
     setObjectName(QStringLiteral("frmUpdater"));
     setWindowTitle(QStringLiteral("Modul zum automatischen Software-Update"));
     auto* l = new QVBoxLayout(this);
-    auto* label1 = new QLabel(QStringLiteral("Sie können im Internet nach einer aktuellen Version von Vellura suchen und "
-                                             "falls eine neue Version vorhanden ist, diese herunterladen und "
-                                             "automatisch installieren. (*)"),
-                              this);
+    auto* label1 =
+        new QLabel(QStringLiteral("Sie können im Internet nach einer aktuellen Version von Vellura suchen und "
+                                  "falls eine neue Version vorhanden ist, diese herunterladen und "
+                                  "automatisch installieren. (*)"),
+                   this);
     label1->setObjectName(QStringLiteral("Label1"));
     label1->setWordWrap(true);
     l->addWidget(label1);
@@ -246,8 +248,8 @@ void frmUpdater::Form_Load() {
 
 void frmUpdater::Check1_Click() {
     const bool an = Check1_->isChecked();
-    for (QWidget* w : {static_cast<QWidget*>(Label2_), static_cast<QWidget*>(txtProxy_),
-                       static_cast<QWidget*>(Label4_), static_cast<QWidget*>(txtPort_)})
+    for (QWidget* w : {static_cast<QWidget*>(Label2_), static_cast<QWidget*>(txtProxy_), static_cast<QWidget*>(Label4_),
+                       static_cast<QWidget*>(txtPort_)})
         w->setVisible(an);
 }
 
@@ -259,8 +261,8 @@ bool frmUpdater::laden(Phase phase, const QString& url, const QString& ziel) {
         const QString host = txtProxy_->text().trimmed();
         const double port = platform::text::Val(txtPort_->text());
         if (host.isEmpty() || port < 1 || port > 65535 || port != std::floor(port)) {
-            MsgBox(QStringLiteral("Bitte geben Sie den Proxy-Server und einen Port von 1 bis 65535 an."),
-                   vbExclamation, QStringLiteral("Proxy-Server"));
+            MsgBox(QStringLiteral("Bitte geben Sie den Proxy-Server und einen Port von 1 bis 65535 an."), vbExclamation,
+                   QStringLiteral("Proxy-Server"));
             return false;
         }
         proxy = platform::net::Proxy{host, static_cast<quint16>(port)};
@@ -272,7 +274,9 @@ bool frmUpdater::laden(Phase phase, const QString& url, const QString& ziel) {
     connect(d, &platform::net::clsDownload::Progress, this, &frmUpdater::FileDownload_Progress);
     connect(d, &platform::net::clsDownload::Finished, this, &frmUpdater::FileDownload_Finished);
     if (!d->DoDownload(url, ziel, proxy)) {
-        Fehlermeldung(d->fehlerNummer(), QStringLiteral("Fehler!\r\nError: %1\r\n%2").arg(d->fehlerNummer()).arg(d->fehlerText()), vbCritical);
+        Fehlermeldung(d->fehlerNummer(),
+                      QStringLiteral("Fehler!\r\nError: %1\r\n%2").arg(d->fehlerNummer()).arg(d->fehlerText()),
+                      vbCritical);
         d->deleteLater();
         return false;
     }
@@ -338,9 +342,9 @@ void frmUpdater::FileDownload_Finished() {
     switch (phase_) {
     case Phase::Version:
         if (!fehler.isEmpty()) {
-            MsgBox(QStringLiteral("Der Update-Server konnte nicht nach einer neuen Version gefragt werden.\r\n") +
-                       fehler,
-                   vbExclamation, kKeinUpdate);
+            MsgBox(
+                QStringLiteral("Der Update-Server konnte nicht nach einer neuen Version gefragt werden.\r\n") + fehler,
+                vbExclamation, kKeinUpdate);
             fertig();
             return;
         }
@@ -403,10 +407,11 @@ void frmUpdater::Versionstest(const QByteArray& inhalt) {
     }
     QString item = QString::fromLatin1(inhalt);
     item.truncate(item.indexOf(QRegularExpression(QStringLiteral("[,\r\n]|$"))));
-    const QString frage = QStringLiteral("Eine neuere Version von Vellura ist vorhanden.\r\n"
-                                         "Installierte Version: %1.%2.%3\r\n"
-                                         "Neue Version:         %4\r\n"
-                                         "Soll die neue Version heruntergeladen und installiert werden? ")
+    const QString frage = QStringLiteral(
+                              "Eine neuere Version von Vellura ist vorhanden.\r\n"
+                              "Installierte Version: %1.%2.%3\r\n"
+                              "Neue Version:         %4\r\n"
+                              "Soll die neue Version heruntergeladen und installiert werden? ")
                               .arg(core::kVersionHaupt)
                               .arg(core::kVersionNeben)
                               .arg(core::kVersionRevision)
@@ -415,8 +420,7 @@ void frmUpdater::Versionstest(const QByteArray& inhalt) {
         fertig();
         return;
     }
-    if (!laden(Phase::Programm, Check1_->isChecked() ? txtProxyUrl_->text() : txtURL_->text(), updatedatei()))
-        fertig();
+    if (!laden(Phase::Programm, Check1_->isChecked() ? txtProxyUrl_->text() : txtURL_->text(), updatedatei())) fertig();
 }
 
 void frmUpdater::Programm_pruefen(const QString& fehler, qint64 geladen, qint64 angekuendigt) {

@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QList>
 #include <QPointer>
+
 #include <optional>
 
 #include "platform/net/Download.h"
@@ -15,7 +16,6 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-
 
 namespace mainwindow {
 
@@ -103,7 +103,7 @@ private:
     bool beschaeftigt_ = false;
     int suche_ = 0;  // counts the searches, so a late step of an ended one is dropped
     QString server_;
-    QByteArray schluessel_;   // the installation's public key, 32 bytes
+    QByteArray schluessel_;  // the installation's public key, 32 bytes
     QString zertifikat_;
     QByteArray sollPruefsumme_;  // from the signed version file
 };

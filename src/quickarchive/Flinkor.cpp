@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+
 #include <algorithm>
 #include <utility>
 
@@ -28,6 +29,7 @@
 #include "core/Programmordner.h"
 #include "core/Prozeduren.h"
 #include "core/Texterfassung.h"
+#include "mainwindow/Werkzeugbilder.h"
 #include "platform/dao/Dao.h"
 #include "platform/log/Protokoll.h"
 #include "platform/shell/Shell.h"
@@ -35,7 +37,6 @@
 #include "platform/text/Error.h"
 #include "platform/ui/Ui.h"
 #include "quickarchive/Schnellablage.h"
-#include "mainwindow/Werkzeugbilder.h"
 
 namespace quickarchive {
 
@@ -66,9 +67,7 @@ void setzeTop(QWidget* w, int top) {
     w->move(w->x(), px(top));
 }
 
-QString markerDatei(const QString& ordner, const QString& name) {
-    return archives::imOrdner(ordner, name);
-}
+QString markerDatei(const QString& ordner, const QString& name) { return archives::imOrdner(ordner, name); }
 
 bool dateiDa(const QString& pfad) {
     int r = 0;
@@ -80,8 +79,9 @@ bool dateiDa(const QString& pfad) {
 // start and of a choice passes silently, as the window's description wants.
 void kennwortfehlerMelden(const Error& e, const QString& datei) {
     if (e.number() != dao::err::NotValidPassword) return;
-    ui::Fehlermeldung(e.number(), QStringLiteral("Die Datei ") + QDir::toNativeSeparators(datei) +
-                                      QStringLiteral(" kann mit dem Archivkennwort dieser Installation nicht geöffnet werden."),
+    ui::Fehlermeldung(e.number(),
+                      QStringLiteral("Die Datei ") + QDir::toNativeSeparators(datei) +
+                          QStringLiteral(" kann mit dem Archivkennwort dieser Installation nicht geöffnet werden."),
                       ui::vbExclamation, QStringLiteral("Fehler"));
 }
 
@@ -93,13 +93,15 @@ void archivfehlerMelden(const Error& e, const QString& datei, bool zuletzt) {
         return;
     }
     // A damaged file and one of another key look the same to the engine.
-    QString text = (zuletzt ? QStringLiteral("Die zuletzt verwendete Datenbank ") : QStringLiteral("Die Datenbank ")) +
-                   QDir::toNativeSeparators(datei) + QStringLiteral(" kann nicht geöffnet werden.") + kCrLf +
-                   (schluessel ? QStringLiteral("Sie ist beschädigt oder mit einem anderen Archivkennwort verschlüsselt.")
-                               : QStringLiteral("Fehler ") + QString::number(e.number()) + QStringLiteral(" - ") +
-                                     e.description());
+    QString text =
+        (zuletzt ? QStringLiteral("Die zuletzt verwendete Datenbank ") : QStringLiteral("Die Datenbank ")) +
+        QDir::toNativeSeparators(datei) + QStringLiteral(" kann nicht geöffnet werden.") + kCrLf +
+        (schluessel
+             ? QStringLiteral("Sie ist beschädigt oder mit einem anderen Archivkennwort verschlüsselt.")
+             : QStringLiteral("Fehler ") + QString::number(e.number()) + QStringLiteral(" - ") + e.description());
     if (zuletzt) text += kCrLf + QStringLiteral("Bitte wählen Sie eine Datenbank aus.");
-    ui::Fehlermeldung(e.number(), text, ui::vbExclamation, zuletzt ? QStringLiteral("Hinweis") : QStringLiteral("Fehler"));
+    ui::Fehlermeldung(e.number(), text, ui::vbExclamation,
+                      zuletzt ? QStringLiteral("Hinweis") : QStringLiteral("Fehler"));
 }
 
 bool gleicheDatei(const QString& a, const QString& b) {
@@ -152,11 +154,12 @@ void mailarchivMelden() {
 // form refuses it: else a whole record would be typed for a save that fails.
 bool schreibgeschuetztMelden(const QString& datei) {
     if (!archives::fSchreibgeschuetzt(datei)) return false;
-    ui::MsgBox(archives::mitSchreibschutzgrund(QStringLiteral("Die ausgewählte Datenbank ist schreibgeschützt.\r\n"
-                                                              "Sie befindet sich möglicherweise auf CD-ROM oder DVD.\r\n"
-                                                              "Es können keine Daten hinzugefügt werden."),
-                                               datei),
-               ui::vbExclamation, QStringLiteral("Datenbank schreibgeschützt"));
+    ui::MsgBox(
+        archives::mitSchreibschutzgrund(QStringLiteral("Die ausgewählte Datenbank ist schreibgeschützt.\r\n"
+                                                       "Sie befindet sich möglicherweise auf CD-ROM oder DVD.\r\n"
+                                                       "Es können keine Daten hinzugefügt werden."),
+                                        datei),
+        ui::vbExclamation, QStringLiteral("Datenbank schreibgeschützt"));
     return true;
 }
 
@@ -449,7 +452,8 @@ void Flinkor::Combo1_Click(int k) {
     if (werteEingegeben() &&
         ui::MsgBox(QStringLiteral("Die eingegebenen Werte gehen beim Wechsel der Datenbank verloren.") + kCrLf +
                        QStringLiteral("Möchten Sie die Datenbank trotzdem wechseln?"),
-                   ui::vbYesNo + ui::vbQuestion + ui::vbDefaultButton2, QStringLiteral("Wichtige Frage")) != ui::vbYes) {
+                   ui::vbYesNo + ui::vbQuestion + ui::vbDefaultButton2,
+                   QStringLiteral("Wichtige Frage")) != ui::vbYes) {
         combo1_->setEditText(altText);
         return;
     }
@@ -489,8 +493,7 @@ bool Flinkor::werteEingegeben() const {
 // ended between the commit and the delete) is removed instead of being
 // filed again.
 bool Flinkor::Archivierte_entfernen() {
-    if (!QFileInfo(globArchivDoc).isAbsolute() || !core::fEigeneDatei(core::fDateikennung(globArchivDoc)))
-        return false;
+    if (!QFileInfo(globArchivDoc).isAbsolute() || !core::fEigeneDatei(core::fDateikennung(globArchivDoc))) return false;
     long docId = 0;
     try {
         docId = archives::Archivierte_Datei_entfernen(verbindung_, archivort(dbFilename), core::archivkennwort(),
@@ -606,8 +609,8 @@ void Flinkor::beenden() {
 
 void Flinkor::xpButton4_Click() {
     if (!dbAuswahl) {
-        ui::MsgBox(QStringLiteral("Bitte erst eine Datenbank auswählen und Indexbegriffe eingeben!"),
-                   ui::vbExclamation, QStringLiteral("Fehler"));
+        ui::MsgBox(QStringLiteral("Bitte erst eine Datenbank auswählen und Indexbegriffe eingeben!"), ui::vbExclamation,
+                   QStringLiteral("Fehler"));
         return;
     }
     if (!dokumentpfadPruefen()) return;
@@ -648,12 +651,12 @@ void Flinkor::xpButton4_Click() {
                                     QStringLiteral(" wurde nicht gefunden."));
             // Each box goes into the column it was built for; the table is
             // read again in case it changed since.
-            const QList<Erfassungsfeld> felder =
-                Erfassungsfelder_lesen(verbindung_.datenbank(ort, kennwort), dbTable);
+            const QList<Erfassungsfeld> felder = Erfassungsfelder_lesen(verbindung_.datenbank(ort, kennwort), dbTable);
             archives::Datensatz d;
             for (int i = 1; i < text1_.size(); ++i) {
                 const Erfassungsfeld& feld = felder_.value(i);
-                if (!felder.contains(feld)) throw Error(3265, QStringLiteral("Element in dieser Auflistung nicht gefunden."));
+                if (!felder.contains(feld))
+                    throw Error(3265, QStringLiteral("Element in dieser Auflistung nicht gefunden."));
                 QLineEdit* b = text1_[i];
                 // The rules the boxes' filter lets text in by: what it takes
                 // the save can read.
@@ -661,9 +664,7 @@ void Flinkor::xpButton4_Click() {
                 const QString name = i < label1_.size() ? label1_[i]->text() : QString::number(i);
                 switch (u.fehler) {
                 case core::Feldumwandlung::Keiner: break;
-                case core::Feldumwandlung::Ueberlauf:
-                    b->setFocus();
-                    throw Bereichabgelehnt{name, feld.typname};
+                case core::Feldumwandlung::Ueberlauf: b->setFocus(); throw Bereichabgelehnt{name, feld.typname};
                 case core::Feldumwandlung::Datum:
                 case core::Feldumwandlung::Zahl:
                 case core::Feldumwandlung::Betrag:
@@ -681,8 +682,8 @@ void Flinkor::xpButton4_Click() {
             d.blattzahl = 1;
             d.dateinameIntern = true;
             const QDateTime jetzt = platform::text::jetzt();
-            d.zeitstempel = platform::text::datumText(jetzt.date()) + QLatin1Char(' ') +
-                            platform::text::zeitText(jetzt.time());
+            d.zeitstempel =
+                platform::text::datumText(jetzt.date()) + QLatin1Char(' ') + platform::text::zeitText(jetzt.time());
             // The record remembers the document it was filed from, in the same
             // transaction, and LastDB names the archive before the commit: a
             // start after a crash before the delete finds it there.
@@ -713,20 +714,25 @@ void Flinkor::xpButton4_Click() {
         }
         beenden();
     } catch (const Typabgelehnt& a) {
-        if (a.art == core::Feldart::Datum) core::Datum_ablehnen();
-        else if (a.art == core::Feldart::Betrag) core::Betragsform_ablehnen();
-        else typmeldungZeigen(a.art);
+        if (a.art == core::Feldart::Datum)
+            core::Datum_ablehnen();
+        else if (a.art == core::Feldart::Betrag)
+            core::Betragsform_ablehnen();
+        else
+            typmeldungZeigen(a.art);
     } catch (const Bereichabgelehnt& a) {
         core::Bereich_ablehnen(a.feldname, a.typname);
     } catch (const Error& e) {
-        ui::Fehlermeldung(e.number(), QStringLiteral("Es ist ein Fehler mit der Nummer ") + QString::number(e.number()) +
-                                          QStringLiteral(" aufgetreten.") + kCrLf + e.description() + kCrLf +
-                                          QStringLiteral("Das Dokument konnte nicht archiviert werden."),
+        ui::Fehlermeldung(e.number(),
+                          QStringLiteral("Es ist ein Fehler mit der Nummer ") + QString::number(e.number()) +
+                              QStringLiteral(" aufgetreten.") + kCrLf + e.description() + kCrLf +
+                              QStringLiteral("Das Dokument konnte nicht archiviert werden."),
                           ui::vbCritical, QStringLiteral("Fehler"));
     } catch (const std::exception& e) {
-        ui::Fehlermeldung(0, QStringLiteral("Es ist ein Fehler mit der Nummer 0 aufgetreten.") + kCrLf +
-                                 QString::fromLocal8Bit(e.what()) + kCrLf +
-                                 QStringLiteral("Das Dokument konnte nicht archiviert werden."),
+        ui::Fehlermeldung(0,
+                          QStringLiteral("Es ist ein Fehler mit der Nummer 0 aufgetreten.") + kCrLf +
+                              QString::fromLocal8Bit(e.what()) + kCrLf +
+                              QStringLiteral("Das Dokument konnte nicht archiviert werden."),
                           ui::vbCritical, QStringLiteral("Fehler"));
     }
 }
@@ -740,8 +746,10 @@ void Flinkor::showEvent(QShowEvent* e) {
 }
 
 void Flinkor::Form_Activate() {
-    if (!inhalt_->isEnabled()) xpButton3_->setFocus();
-    else if (text1_.size() > 1) text1_[1]->setFocus();
+    if (!inhalt_->isEnabled())
+        xpButton3_->setFocus();
+    else if (text1_.size() > 1)
+        text1_[1]->setFocus();
 }
 
 int Flinkor::indexVon(QObject* o) const {
@@ -757,8 +765,7 @@ bool Flinkor::eventFilter(QObject* o, QEvent* e) {
     }
     const int i = indexVon(o);
     if (i < 0) return QWidget::eventFilter(o, e);
-    if (e->type() == QEvent::MouseButtonDblClick &&
-        globFeldtypen[static_cast<size_t>(i)] == QLatin1String("Text")) {
+    if (e->type() == QEvent::MouseButtonDblClick && globFeldtypen[static_cast<size_t>(i)] == QLatin1String("Text")) {
         Text1_DblClick(i);
         return true;
     }
@@ -769,13 +776,18 @@ bool Flinkor::eventFilter(QObject* o, QEvent* e) {
     if (e->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(e);
         QChar c;
-        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) c = QChar(13);
-        else if (k->key() == Qt::Key_Backspace) c = QChar(8);
+        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)
+            c = QChar(13);
+        else if (k->key() == Qt::Key_Backspace)
+            c = QChar(8);
         // The editing keys (Ctrl+A, C, V, X, Z ...) type no character and
         // reach every box; Ctrl with Alt may be AltGr typing one.
-        else if ((k->modifiers() & Qt::ControlModifier) && !(k->modifiers() & Qt::AltModifier)) return false;
-        else if (const auto a = ui::KeyAscii(*k)) c = *a;
-        else return false;  // no character: Tab, Delete, cursor keys and the like
+        else if ((k->modifiers() & Qt::ControlModifier) && !(k->modifiers() & Qt::AltModifier))
+            return false;
+        else if (const auto a = ui::KeyAscii(*k))
+            c = *a;
+        else
+            return false;  // no character: Tab, Delete, cursor keys and the like
         return !Text1_KeyPress(i, c);
     }
     // A message box, a menu or another application takes the focus only for
@@ -794,8 +806,10 @@ void Flinkor::Text1_DblClick(int index) {
         if (s.isEmpty()) return;
         QLineEdit* box = text1_[index];
         box->setText(s.left(box->maxLength()));
-        if (index < text1_.size() - 1) text1_[index + 1]->setFocus(Qt::TabFocusReason);
-        else text2_->setFocus(Qt::TabFocusReason);
+        if (index < text1_.size() - 1)
+            text1_[index + 1]->setFocus(Qt::TabFocusReason);
+        else
+            text2_->setFocus(Qt::TabFocusReason);
     } catch (...) {
         platform::log::verschluckt("Text aus der Texterfassung übernehmen");
     }
@@ -812,8 +826,10 @@ void Flinkor::Text2_DblClick() {
 bool Flinkor::Text1_KeyPress(int index, QChar zeichen) {
     const ushort code = zeichen.unicode();
     if (code == 13) {
-        if (index < text1_.size() - 1) text1_[index + 1]->setFocus(Qt::TabFocusReason);
-        else text2_->setFocus(Qt::TabFocusReason);
+        if (index < text1_.size() - 1)
+            text1_[index + 1]->setFocus(Qt::TabFocusReason);
+        else
+            text2_->setFocus(Qt::TabFocusReason);
         return false;
     }
     const core::Feldart art = core::Feldart_von(globFeldtypen[static_cast<size_t>(index)]);

@@ -39,17 +39,16 @@ void LetzteDB_laden(QString& pfad) {
 
 void LetzteDB_speichern(const QString& pfad) { core::LetzteDB_speichern(pfad); }
 
-QList<Erfassungsfeld> Erfassungsfelder_lesen(const QString& dbPfad, const QString& tabelle,
-                                             const QString& kennwort) {
+QList<Erfassungsfeld> Erfassungsfelder_lesen(const QString& dbPfad, const QString& tabelle, const QString& kennwort) {
     dao::Database db = dao::openDatabase(dbPfad, kennwort);
     return Erfassungsfelder_lesen(db, tabelle);
 }
 
 QList<Erfassungsfeld> Erfassungsfelder_lesen(dao::Database& db, const QString& tabelle) {
-    static const QStringList uebersprungen = {
-        QStringLiteral("Volltext"), QStringLiteral("Benutzer"), QStringLiteral("Zeitstempel"),
-        QStringLiteral("DocTyp"),   QStringLiteral("Bild"),     QStringLiteral("Blattzahl"),
-        QStringLiteral("DocID")};
+    static const QStringList uebersprungen = {QStringLiteral("Volltext"),    QStringLiteral("Benutzer"),
+                                              QStringLiteral("Zeitstempel"), QStringLiteral("DocTyp"),
+                                              QStringLiteral("Bild"),        QStringLiteral("Blattzahl"),
+                                              QStringLiteral("DocID")};
     const dao::Fields fs = db.tableDefs()[tabelle].fields();
     QList<Erfassungsfeld> r;
     for (int i = 0; i < fs.count(); ++i) {

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <QVariant>
+
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -43,16 +44,15 @@ inline std::function<void()> globNachDerAblage;
 
 struct Erfassungsfeld {
     QString name;
-    QString typname;     // empty for the memo field (the notes box)
-    int maxLaenge = 0;   // 0: no limit
-    int position = 0;    // the field's column in the table, from 0
+    QString typname;    // empty for the memo field (the notes box)
+    int maxLaenge = 0;  // 0: no limit
+    int position = 0;   // the field's column in the table, from 0
     int daoTyp = 0;
     bool operator==(const Erfassungsfeld&) const = default;
 };
 // The fields of `tabelle` that get a box or the notes box, in table order.
 // A box's value is filed into the column it was built for.
-QList<Erfassungsfeld> Erfassungsfelder_lesen(const QString& dbPfad, const QString& tabelle,
-                                             const QString& kennwort);
+QList<Erfassungsfeld> Erfassungsfelder_lesen(const QString& dbPfad, const QString& tabelle, const QString& kennwort);
 QList<Erfassungsfeld> Erfassungsfelder_lesen(platform::dao::Database& db, const QString& tabelle);
 
 }  // namespace quickarchive

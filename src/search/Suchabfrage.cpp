@@ -14,9 +14,7 @@ namespace search {
 
 namespace dao = platform::dao;
 
-bool istMailarchiv(const QString& typ) {
-    return typ != QLatin1String("Normal") && typ != QLatin1String("Extern");
-}
+bool istMailarchiv(const QString& typ) { return typ != QLatin1String("Normal") && typ != QLatin1String("Extern"); }
 
 namespace {
 
@@ -109,13 +107,16 @@ Bau bauen(const Sucheingabe& e, bool vorschau) {
             if (!datum && z.text.isEmpty()) continue;
             b.text(QStringLiteral(" and "));
         }
-        if (datum) b.bereich(z.feld, von, bis);
-        else if (z.typ == QLatin1String("Currency") && !z.text.isEmpty()) b.gleich(z.feld, betragVon(z.feld, z.text));
-        else b.like(z.feld, wert(i, z));
+        if (datum)
+            b.bereich(z.feld, von, bis);
+        else if (z.typ == QLatin1String("Currency") && !z.text.isEmpty())
+            b.gleich(z.feld, betragVon(z.feld, z.text));
+        else
+            b.like(z.feld, wert(i, z));
     }
     QString memo = e.memo.isEmpty() ? QStringLiteral("*")
-                   : e.wildcards   ? QLatin1Char('*') + e.memo + QLatin1Char('*')
-                                   : e.memo;
+                   : e.wildcards    ? QLatin1Char('*') + e.memo + QLatin1Char('*')
+                                    : e.memo;
     b.text(QStringLiteral(" and "));
     const QString memofeld = e.mail ? QStringLiteral("Mailinhalt") : QStringLiteral("Notizen");
     // The memo column stands without brackets in both texts.
@@ -174,15 +175,16 @@ void Mailordnung_anhaengen() {
     }
     // A typed one keeps its own order; words inside its texts, names and
     // dates are no order.
-    static const QRegularExpression literal(QStringLiteral("'(?:[^']|'')*'?|\"(?:[^\"]|\"\")*\"?|\\[[^\\]]*\\]?|#[^#]*#?"));
+    static const QRegularExpression literal(
+        QStringLiteral("'(?:[^']|'')*'?|\"(?:[^\"]|\"\")*\"?|\\[[^\\]]*\\]?|#[^#]*#?"));
     static const QRegularExpression ordnet(QStringLiteral("\\border\\s+by\\b"),
                                            QRegularExpression::CaseInsensitiveOption);
     if (ordnet.match(QString(globSuchSQL).replace(literal, QStringLiteral(" "))).hasMatch()) return;
     globSuchSQL += kMailOrdnung;
 }
 
-dao::Recordset Suche_oeffnen(dao::Database& db, const QString& suchSql, const QString& dbDatei,
-                             const QString& kennwort, dao::Database* leseverbindung) {
+dao::Recordset Suche_oeffnen(dao::Database& db, const QString& suchSql, const QString& dbDatei, const QString& kennwort,
+                             dao::Database* leseverbindung) {
     // The hit lists read their rows as they show them.
     dao::NurSchluessel nurSchluessel;
     const Abfrage& a = globSuchauftrag;
@@ -222,7 +224,8 @@ dao::Recordset Suche_oeffnen(dao::Database& db, const QString& suchSql, const QS
     dao::Recordset rs = platform::ui::langeArbeit(w, [&](platform::ui::Fortschritt& f) {
         // The scope holds per thread: the worker's rows are read as shown too.
         dao::NurSchluessel nurSchluesselHier;
-        return lese.openGuardedQuery(suchSql, tabellen, [&f] { return f.abgebrochen(); }, speicher);
+        return lese.openGuardedQuery(
+            suchSql, tabellen, [&f] { return f.abgebrochen(); }, speicher);
     });
     if (leseverbindung) *leseverbindung = lese;
     return rs;

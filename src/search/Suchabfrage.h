@@ -36,9 +36,9 @@ struct Suchzeile {
 struct Sucheingabe {
     QList<Suchzeile> zeilen;  // rows 1 to n
     QString memo;
-    QString von, bis;         // the date range boxes
+    QString von, bis;  // the date range boxes
     bool wildcards = false;
-    int maxTreffer = 0;       // 0 or less: all
+    int maxTreffer = 0;  // 0 or less: all
     bool mail = false;
 };
 
@@ -77,8 +77,7 @@ void Mailordnung_anhaengen();
 // bound form when it is the last search's text (with the mail order at most
 // appended), else the text as typed through the guarded query on a
 // read-only connection of `dbDatei`. Throws platform::Error.
-platform::dao::Recordset Suche_oeffnen(platform::dao::Database& db, const QString& suchSql,
-                                       const QString& dbDatei, const QString& kennwort,
-                                       platform::dao::Database* leseverbindung = nullptr);
+platform::dao::Recordset Suche_oeffnen(platform::dao::Database& db, const QString& suchSql, const QString& dbDatei,
+                                       const QString& kennwort, platform::dao::Database* leseverbindung = nullptr);
 
 }  // namespace search

@@ -29,9 +29,9 @@
 #include "platform/dao/Dao.h"
 #include "platform/log/Protokoll.h"
 #include "platform/text/Datum.h"
+#include "platform/ui/Standardknopf.h"
 #include "platform/ui/Ui.h"
 #include "search/Suchlauf.h"
-#include "platform/ui/Standardknopf.h"
 
 namespace search {
 
@@ -241,8 +241,10 @@ void Suchen::laden() {
 
 void Suchen::entladen() {
     if (g_offen == this) g_offen = nullptr;
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) sub->close();
-    else close();
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        sub->close();
+    else
+        close();
 }
 
 void Suchen::closeEvent(QCloseEvent* e) {
@@ -290,8 +292,7 @@ void Suchen::memoAnlegen(const QString& feld) {
 
 Sucheingabe Suchen::eingabe() const {
     Sucheingabe e;
-    for (int i = 1; i <= zeilenzahl(); ++i)
-        e.zeilen.append({label1_[i]->text(), typVon(i), text1_[i]->text()});
+    for (int i = 1; i <= zeilenzahl(); ++i) e.zeilen.append({label1_[i]->text(), typVon(i), text1_[i]->text()});
     e.memo = text2_->toPlainText();
     e.von = text3_->text();
     e.bis = text4_->text();
@@ -362,8 +363,10 @@ void Suchen::keyPressEvent(QKeyEvent* k) {
 void Suchen::aktivieren() {
     // A mask closed meanwhile (a search started at once) takes no focus.
     if (zeilenzahl() < 1 || !isVisible()) return;
-    if (typVon(1) == QLatin1String("Datum")) text3_->setFocus();
-    else text1_[1]->setFocus();
+    if (typVon(1) == QLatin1String("Datum"))
+        text3_->setFocus();
+    else
+        text1_[1]->setFocus();
 }
 
 QWidget* Suchen::naechstesFeld(QWidget* von) const {
@@ -457,9 +460,12 @@ bool Suchen::eventFilter(QObject* o, QEvent* e) {
 
 bool Suchen::zeilentaste(int i, QKeyEvent* k) {
     if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
-        if (i == zeilenzahl()) text2_->setFocus();
-        else if (typVon(i + 1) == QLatin1String("Datum") && !text3_->isHidden()) text3_->setFocus();
-        else if (QWidget* n = naechstesFeld(text1_[i])) n->setFocus(Qt::TabFocusReason);
+        if (i == zeilenzahl())
+            text2_->setFocus();
+        else if (typVon(i + 1) == QLatin1String("Datum") && !text3_->isHidden())
+            text3_->setFocus();
+        else if (QWidget* n = naechstesFeld(text1_[i]))
+            n->setFocus(Qt::TabFocusReason);
         return true;
     }
     const QString t = k->text();
@@ -543,9 +549,9 @@ void Suchfelder_aufbauen(const QString& dbDatei, const QString& tabelle, Suchen&
     v.close();
     // Only the columns are wanted, not the rows.
     dao::Recordset rs = db.openRecordset(QStringLiteral("SELECT * FROM ") + tabelle + QStringLiteral(" WHERE False"));
-    static const QStringList ausgelassen{QStringLiteral("Volltext"),  QStringLiteral("Benutzer"),
+    static const QStringList ausgelassen{QStringLiteral("Volltext"),    QStringLiteral("Benutzer"),
                                          QStringLiteral("Zeitstempel"), QStringLiteral("DocTyp"),
-                                         QStringLiteral("Bild"),       QStringLiteral("Blattzahl"),
+                                         QStringLiteral("Bild"),        QStringLiteral("Blattzahl"),
                                          QStringLiteral("DocID")};
     core::globFeldtypen = QStringList{QString()};
     const dao::Fields felder = rs.fields();
@@ -560,7 +566,9 @@ void Suchfelder_aufbauen(const QString& dbDatei, const QString& tabelle, Suchen&
         switch (feld.type()) {
         case dao::dbInteger: zeile("Integer", 5, {}); break;
         case dao::dbLong: zeile("Long", 10, {}); break;
-        case dao::dbCurrency: zeile("Currency", 16, QStringLiteral("Währungsfeld - Beträge mit zwei Dezimalstellen")); break;
+        case dao::dbCurrency:
+            zeile("Currency", 16, QStringLiteral("Währungsfeld - Beträge mit zwei Dezimalstellen"));
+            break;
         case dao::dbDate: zeile("Datum", 10, QStringLiteral("Datumsfeld - Datum im Format TT.MM.JJJJ")); break;
         case dao::dbText:
             zeile("Text", static_cast<int>(feld.size()), QStringLiteral("Doppelklick für Text-Schnellerfassung"));

@@ -26,8 +26,9 @@ namespace ui = platform::ui;
 namespace {
 
 void fehlerMelden(const platform::Error& e) {
-    ui::Fehlermeldung(e.number(), QStringLiteral("Es ist folgender Fehler aufgetreten: %1 - %2").arg(e.number()).arg(e.description()),
-                      ui::vbExclamation, QStringLiteral("Fehler"));
+    ui::Fehlermeldung(
+        e.number(), QStringLiteral("Es ist folgender Fehler aufgetreten: %1 - %2").arg(e.number()).arg(e.description()),
+        ui::vbExclamation, QStringLiteral("Fehler"));
 }
 
 void fensterSchliessen(QWidget& w) {
@@ -35,8 +36,10 @@ void fensterSchliessen(QWidget& w) {
         s->entladen();
         return;
     }
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(w.parentWidget())) sub->close();
-    else w.close();
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(w.parentWidget()))
+        sub->close();
+    else
+        w.close();
 }
 
 // Fills the docked panel from globSuchSQL.
@@ -44,8 +47,8 @@ void panelFuellen(Spaltenregel regel) {
     Trefferpanel* panel = Trefferpanel_instanz();
     panel->freigeben();
     // A search runs over the current archive.
-    const archives::Archivort ort{core::globDBDatei, core::globDBName, core::globDatenbanktyp,
-                                  core::globAblageLaufwerk, core::globSchreibgeschuetzt};
+    const archives::Archivort ort{core::globDBDatei, core::globDBName, core::globDatenbanktyp, core::globAblageLaufwerk,
+                                  core::globSchreibgeschuetzt};
     dao::Database db = panel->archiv(ort);
     dao::Database lese;
     dao::Recordset rs = Suche_oeffnen(db, globSuchSQL, ort.dbDatei, core::archivkennwort(), &lese);
@@ -58,8 +61,10 @@ void routen(bool aenderung, bool volltext) {
     Trefferliste* liste = nullptr;
     const bool panelWarSichtbar = Trefferpanel_sichtbar();
     if (volltext) {
-        if (mainwindow::globTrefferAngedockt) Trefferpanel_instanz()->einblenden();
-        else liste = Trefferliste_laden();
+        if (mainwindow::globTrefferAngedockt)
+            Trefferpanel_instanz()->einblenden();
+        else
+            liste = Trefferliste_laden();
     } else if (aenderung || !mainwindow::globTrefferAngedockt) {
         archives::globAenderungsmodus = aenderung;
         liste = Trefferliste_laden();
@@ -120,8 +125,10 @@ void Suchen_Click(Suchen& maske, bool getippt) {
         archives::globAenderungsmodus = aenderung;
         // Stopped by the user with "Abbruch": nothing to report.
         if (e.number() == dao::err::Cancelled) return;
-        if (getippt) ui::MsgBox(kSqlFehler, ui::vbExclamation, QStringLiteral("Fehler"));
-        else fehlerMelden(e);
+        if (getippt)
+            ui::MsgBox(kSqlFehler, ui::vbExclamation, QStringLiteral("Fehler"));
+        else
+            fehlerMelden(e);
         return;
     }
     maske.entladen();

@@ -34,8 +34,9 @@ using platform::grid::DataGrid;
 namespace {
 
 void fehlerMelden(const Error& e) {
-    ui::Fehlermeldung(e.number(), QStringLiteral("Es ist folgender Fehler aufgetreten: %1 - %2").arg(e.number()).arg(e.description()),
-                      ui::vbExclamation, QStringLiteral("Fehler"));
+    ui::Fehlermeldung(
+        e.number(), QStringLiteral("Es ist folgender Fehler aufgetreten: %1 - %2").arg(e.number()).arg(e.description()),
+        ui::vbExclamation, QStringLiteral("Fehler"));
 }
 
 QPushButton* knopf(QWidget& wurzel, const char* name) {
@@ -122,7 +123,8 @@ void Trefferpanel::Alles_anzeigen() {
 
 void Notiz_zeigen(const DataGrid& grid, const archives::Archivort& ort) {
     if (istMailarchiv(ort.datenbanktyp)) {
-        ui::MsgBox(QStringLiteral("Bei Mail-Archiven gibt es keine Notizen."), ui::vbInformation, QStringLiteral("Hinweis"));
+        ui::MsgBox(QStringLiteral("Bei Mail-Archiven gibt es keine Notizen."), ui::vbInformation,
+                   QStringLiteral("Hinweis"));
         return;
     }
     ui::Sanduhr sanduhr;
@@ -158,7 +160,8 @@ void Zeitstempel_zeigen(const DataGrid& grid, Trefferhost host, const archives::
 // ---------------------------------------------------------------------------
 // Deleting a record
 
-void Datensatz_loeschen(dao::Database& db, const archives::Archivort& ort, long docId, const QString& wiedervorlageMdb) {
+void Datensatz_loeschen(dao::Database& db, const archives::Archivort& ort, long docId,
+                        const QString& wiedervorlageMdb) {
     if (ort.schreibgeschuetzt) throw Error(dao::err::ReadOnly, dao::beschreibung(dao::err::ReadOnly));
     const QString alias = QStringLiteral("loeschdaten");
     db.attach(archives::datenDatZu(ort.dbDatei), alias);
@@ -179,8 +182,9 @@ void Datensatz_loeschen(dao::Database& db, const archives::Archivort& ort, long 
     // The record's files in the external store.
     QStringList dateien;
     if (ort.datenbanktyp == QLatin1String("Extern")) {
-        dao::Recordset rs = db.openRecordset(
-            QStringLiteral("SELECT Dateiname FROM %1.Dokumente WHERE SuchID = ?").arg(alias), dao::dbOpenSnapshot, {id});
+        dao::Recordset rs =
+            db.openRecordset(QStringLiteral("SELECT Dateiname FROM %1.Dokumente WHERE SuchID = ?").arg(alias),
+                             dao::dbOpenSnapshot, {id});
         for (; !rs.eof(); rs.moveNext()) {
             const QString name = rs.value(0).toString();
             if (name.isEmpty()) continue;
@@ -228,8 +232,9 @@ void Datensatz_loeschen(dao::Database& db, const archives::Archivort& ort, long 
         try {
             wv.commitTrans();
         } catch (const Error& e) {
-            throw Error(e.number(), QStringLiteral("Der Datensatz wurde gelöscht, seine Wiedervorlage-Einträge nicht: ") +
-                                        e.description());
+            throw Error(
+                e.number(),
+                QStringLiteral("Der Datensatz wurde gelöscht, seine Wiedervorlage-Einträge nicht: ") + e.description());
         }
     }
 }
@@ -258,9 +263,10 @@ void Trefferliste::Satz_loeschen() {
 
 QStringList Druckzeilen(const QString& dbName, const QDate& heute, const QStringList& felder,
                         const QList<QVariant>& werte) {
-    QStringList z{QString(), QStringLiteral("Archivausdruck: ") + dbName + QStringLiteral("  vom ") +
-                                 platform::text::datumText(heute),
-                  QString(), QString(), QStringLiteral("Indexdaten:")};
+    QStringList z{
+        QString(),
+        QStringLiteral("Archivausdruck: ") + dbName + QStringLiteral("  vom ") + platform::text::datumText(heute),
+        QString(), QString(), QStringLiteral("Indexdaten:")};
     int notiz = -1;
     for (int i = 0; i < felder.size(); ++i)
         if (felder[i].compare(QStringLiteral("Notizen"), Qt::CaseInsensitive) == 0) {
@@ -311,8 +317,8 @@ bool Zeilen_drucken(QPrinter& drucker, const QStringList& zeilen) {
 
 void Treffer_drucken(const DataGrid& grid, const archives::Archivort& ort) {
     if (!core::globRechtDrucken) {
-        ui::MsgBox(QStringLiteral("Sie haben nicht genügend Benutzerprivilegien für diese Funktion."), ui::vbInformation,
-                   QStringLiteral("User-Status"));
+        ui::MsgBox(QStringLiteral("Sie haben nicht genügend Benutzerprivilegien für diese Funktion."),
+                   ui::vbInformation, QStringLiteral("User-Status"));
         return;
     }
     if (istMailarchiv(ort.datenbanktyp)) {

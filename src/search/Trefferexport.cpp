@@ -8,9 +8,9 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QStyle>
-#include <QPushButton>
 
 #include "core/Globals.h"
 #include "core/Programmordner.h"
@@ -68,7 +68,8 @@ Trefferexport::Trefferexport(Trefferhost host, QWidget* fenster, QWidget* block,
         Q_ASSERT(k);
         return k;
     };
-    connect(knopf(liste ? "xpButton11" : "xpButton13"), &QPushButton::clicked, this, [this] { Einstellungen_zeigen(); });
+    connect(knopf(liste ? "xpButton11" : "xpButton13"), &QPushButton::clicked, this,
+            [this] { Einstellungen_zeigen(); });
     connect(knopf(liste ? "xpButton12" : "xpButton18"), &QPushButton::clicked, this, [this] { ASCII_Export(); });
     connect(knopf(liste ? "xpButton8" : "xpButton14"), &QPushButton::clicked, this, [this] { Excel_Export(); });
     connect(knopf(liste ? "xpButton3" : "xpButton11"), &QPushButton::clicked, this, [this] { WEB_Report(); });
@@ -76,11 +77,11 @@ Trefferexport::Trefferexport(Trefferhost host, QWidget* fenster, QWidget* block,
     connect(grid_, &DataGrid::ExportProgress, this, &Trefferexport::fortschreiten);
     connect(grid_, &DataGrid::ReportProgress, this, &Trefferexport::fortschreiten);
     connect(grid_, &DataGrid::ExportError, this, [](long row, int col, const QString& text) {
-        ui::MsgBox(QStringLiteral("Fehler beim Exportieren der Daten!\r\nRow=%1\r\n%2, %3").arg(row).arg(col).arg(text));
+        ui::MsgBox(
+            QStringLiteral("Fehler beim Exportieren der Daten!\r\nRow=%1\r\n%2, %3").arg(row).arg(col).arg(text));
     });
-    connect(grid_, &DataGrid::ReportError, this, [](long code) {
-        ui::MsgBox(QStringLiteral("Fehler beim Erstellen des WEB-Reports!\r\n%1").arg(code));
-    });
+    connect(grid_, &DataGrid::ReportError, this,
+            [](long code) { ui::MsgBox(QStringLiteral("Fehler beim Erstellen des WEB-Reports!\r\n%1").arg(code)); });
 }
 
 void Trefferexport::einstellungenBauen() {
@@ -93,7 +94,8 @@ void Trefferexport::einstellungenBauen() {
     // The docked panel is as narrow as the main window's box.
     const int breite = liste ? 470 : twipsZuPixel(4650);
     panel->resize(breite, liste ? 118 : 132);
-    auto* kopf = new QLabel(liste ? QStringLiteral("Einstellungen") : QStringLiteral("Einstellungen vornehmen "), panel);
+    auto* kopf =
+        new QLabel(liste ? QStringLiteral("Einstellungen") : QStringLiteral("Einstellungen vornehmen "), panel);
     kopf->setObjectName(liste ? QStringLiteral("Label4") : QStringLiteral("Label2"));
     QFont f = kopf->font();
     f.setBold(true);
@@ -101,8 +103,8 @@ void Trefferexport::einstellungenBauen() {
     kopf->move(8, 6);
     kopf->adjustSize();
     // A check box wraps a caption too long for its panel, as the original did.
-    check1_ = new QCheckBox(liste ? kCheck1 : QStringLiteral("WEB-Report im Standard-Browser\n(z.B. Internet Explorer) darstellen"),
-                            panel);
+    check1_ = new QCheckBox(
+        liste ? kCheck1 : QStringLiteral("WEB-Report im Standard-Browser\n(z.B. Internet Explorer) darstellen"), panel);
     check1_->setObjectName(QStringLiteral("Check1"));
     check1_->setChecked(true);
     check1_->move(8, 28);
@@ -164,8 +166,10 @@ void Trefferexport::fortschrittBauen() {
 bool Trefferexport::versteckteFelder() const { return check2_->isChecked(); }
 
 void Trefferexport::Einstellungen_zeigen() {
-    if (host_ == Trefferhost::Liste) panel_->move(twipsZuPixel(500), twipsZuPixel(500));
-    else panel_->move(twipsZuPixel(100), twipsZuPixel(680));
+    if (host_ == Trefferhost::Liste)
+        panel_->move(twipsZuPixel(500), twipsZuPixel(500));
+    else
+        panel_->move(twipsZuPixel(100), twipsZuPixel(680));
     panel_->show();
     panel_->raise();
 }
@@ -184,7 +188,8 @@ void Trefferexport::fortschrittZeigen(const QString& text) {
     if (scroller_) {
         label1_->setText(text);
         const QWidget* g = grid_;
-        scroller_->move(g->x() + (g->width() - scroller_->width()) / 2, g->y() + (g->height() - scroller_->height()) / 2);
+        scroller_->move(g->x() + (g->width() - scroller_->width()) / 2,
+                        g->y() + (g->height() - scroller_->height()) / 2);
         scroller_->show();
         scroller_->raise();
     } else {
@@ -193,8 +198,10 @@ void Trefferexport::fortschrittZeigen(const QString& text) {
 }
 
 void Trefferexport::fortschrittAus() {
-    if (scroller_) scroller_->hide();
-    else balken_->hide();
+    if (scroller_)
+        scroller_->hide();
+    else
+        balken_->hide();
 }
 
 void Trefferexport::bereich() {
@@ -291,15 +298,15 @@ bool ersetzenErlaubt(const QString& ziel) {
     return !QFileInfo::exists(ziel) ||
            ui::MsgBox(QStringLiteral("Die Datei ") + QDir::toNativeSeparators(ziel) +
                           QStringLiteral(" ist bereits vorhanden.\r\nSoll sie ersetzt werden?"),
-                      ui::vbYesNo | ui::vbQuestion | ui::vbDefaultButton2, QStringLiteral("Datei vorhanden")) == ui::vbYes;
+                      ui::vbYesNo | ui::vbQuestion | ui::vbDefaultButton2,
+                      QStringLiteral("Datei vorhanden")) == ui::vbYes;
 }
 
 // Where the file went, and whether a program showed it.
 void geschrieben(const QString& was, const QString& ziel, bool gezeigt) {
-    QString text = was + QStringLiteral(" wurde in die Datei ") + QDir::toNativeSeparators(ziel) +
-                   QStringLiteral(" geschrieben.");
-    if (!gezeigt)
-        text += QStringLiteral("\r\nEs ist kein Programm eingerichtet, das diese Datei öffnen kann.");
+    QString text =
+        was + QStringLiteral(" wurde in die Datei ") + QDir::toNativeSeparators(ziel) + QStringLiteral(" geschrieben.");
+    if (!gezeigt) text += QStringLiteral("\r\nEs ist kein Programm eingerichtet, das diese Datei öffnen kann.");
     ui::MsgBox(text, gezeigt ? ui::vbInformation : ui::vbExclamation, QStringLiteral("Export"));
 }
 
@@ -319,14 +326,14 @@ void Trefferexport::ASCII_Export() {
     if (laeuft_) return;
     const bool liste = host_ == Trefferhost::Liste;
     if (!liste && grid_->Rows() < 1) return;
-    const QString gewaehlt = speicherziel(QStringLiteral("ASCII Export"), QString(),
-                                          {QStringLiteral("Alle Dateien (*.*)"), QStringLiteral(" Textdateien (*.txt)")}, 1);
+    const QString gewaehlt =
+        speicherziel(QStringLiteral("ASCII Export"), QString(),
+                     {QStringLiteral("Alle Dateien (*.*)"), QStringLiteral(" Textdateien (*.txt)")}, 1);
     if (gewaehlt.isEmpty()) return;
     // The extension goes on where the chosen name lacks it ("x" becomes
     // "x.txt", "x.TXT" stays).
-    const QString ziel = gewaehlt.endsWith(QStringLiteral(".txt"), Qt::CaseInsensitive)
-                             ? gewaehlt
-                             : gewaehlt + QStringLiteral(".txt");
+    const QString ziel =
+        gewaehlt.endsWith(QStringLiteral(".txt"), Qt::CaseInsensitive) ? gewaehlt : gewaehlt + QStringLiteral(".txt");
     // The dialog asked about the name chosen, perhaps not about this one.
     if (!ersetzenErlaubt(ziel)) return;
     laeuft_ = true;
@@ -378,14 +385,14 @@ bool Trefferexport::tabelleMoeglich() const {
         if (!felder.contains(feld)) felder << feld;
     });
     if (lang == 0) return true;
-    const QString text =
-        (lang == 1 ? QStringLiteral("Ein Text") : QStringLiteral("%1 Texte").arg(lang)) +
-        (felder.size() == 1 ? QStringLiteral(" im Feld ") : QStringLiteral(" in den Feldern ")) +
-        felder.join(QStringLiteral(", ")) + QStringLiteral(" (zuerst in Zeile %1)").arg(ersteZeile) +
-        (lang == 1 ? QStringLiteral(" ist") : QStringLiteral(" sind")) +
-        QStringLiteral(" länger, als eine Zelle der Tabelle aufnehmen kann (%1 Zeichen).\r\n\r\n"
-                       "Sollen diese Texte gekürzt exportiert werden?")
-            .arg(de.toString(static_cast<qlonglong>(DataGrid::kZelleZeichen)));
+    const QString text = (lang == 1 ? QStringLiteral("Ein Text") : QStringLiteral("%1 Texte").arg(lang)) +
+                         (felder.size() == 1 ? QStringLiteral(" im Feld ") : QStringLiteral(" in den Feldern ")) +
+                         felder.join(QStringLiteral(", ")) + QStringLiteral(" (zuerst in Zeile %1)").arg(ersteZeile) +
+                         (lang == 1 ? QStringLiteral(" ist") : QStringLiteral(" sind")) +
+                         QStringLiteral(
+                             " länger, als eine Zelle der Tabelle aufnehmen kann (%1 Zeichen).\r\n\r\n"
+                             "Sollen diese Texte gekürzt exportiert werden?")
+                             .arg(de.toString(static_cast<qlonglong>(DataGrid::kZelleZeichen)));
     return ui::MsgBox(text, ui::vbYesNo | ui::vbQuestion | ui::vbDefaultButton2, QStringLiteral("Excel Export")) ==
            ui::vbYes;
 }
@@ -394,9 +401,9 @@ void Trefferexport::Excel_Export() {
     if (laeuft_) return;
     const bool liste = host_ == Trefferhost::Liste;
     if (!liste && grid_->Rows() < 1) return;
-    const QString ziel = speicherziel(QStringLiteral("Excel Export"), QStringLiteral("Daten.xls"),
-                                      {QStringLiteral("Excel-Dateien (*.xls *.xlsx)"), QStringLiteral("Alle Dateien (*.*)")},
-                                      0);
+    const QString ziel =
+        speicherziel(QStringLiteral("Excel Export"), QStringLiteral("Daten.xls"),
+                     {QStringLiteral("Excel-Dateien (*.xls *.xlsx)"), QStringLiteral("Alle Dateien (*.*)")}, 0);
     if (ziel.isEmpty() || !ersetzenErlaubt(ziel)) return;
     laeuft_ = true;
     const bool spalten = versteckteFelder();
@@ -423,9 +430,9 @@ void Trefferexport::WEB_Report() {
     if (laeuft_) return;
     const bool liste = host_ == Trefferhost::Liste;
     if (!liste && grid_->Rows() < 1) return;
-    const QString ziel = speicherziel(QStringLiteral("WEB-Report"), QStringLiteral("report.htm"),
-                                      {QStringLiteral("HTML-Dateien (*.htm *.html)"), QStringLiteral("Alle Dateien (*.*)")},
-                                      0);
+    const QString ziel =
+        speicherziel(QStringLiteral("WEB-Report"), QStringLiteral("report.htm"),
+                     {QStringLiteral("HTML-Dateien (*.htm *.html)"), QStringLiteral("Alle Dateien (*.*)")}, 0);
     if (ziel.isEmpty() || !ersetzenErlaubt(ziel)) return;
     laeuft_ = true;
     fortschrittZeigen(QStringLiteral("WEB - Report wird erstellt..."));
@@ -445,8 +452,10 @@ void Trefferexport::WEB_Report() {
     laeuft_ = false;
     if (!ok) return;
     ordnerMerken(ziel);
-    if (bReportInBrowser) geschrieben(QStringLiteral("Der WEB-Report"), ziel, grid_->ShowReport(1, true));
-    else grid_->ShowReport();
+    if (bReportInBrowser)
+        geschrieben(QStringLiteral("Der WEB-Report"), ziel, grid_->ShowReport(1, true));
+    else
+        grid_->ShowReport();
 }
 
 }  // namespace search

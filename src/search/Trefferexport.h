@@ -5,6 +5,7 @@
 // and the docked panel is decided by the host kind.
 #include <QObject>
 #include <QStringList>
+
 #include <condition_variable>
 #include <functional>
 #include <mutex>

@@ -43,11 +43,12 @@ namespace {
 QPointer<Trefferliste> g_liste;
 
 void fehlerMelden(const platform::Error& e) {
-    ui::Fehlermeldung(e.number(), QStringLiteral("Es ist folgender Fehler aufgetreten: %1 - %2").arg(e.number()).arg(e.description()),
-                      ui::vbExclamation, QStringLiteral("Fehler"));
+    ui::Fehlermeldung(
+        e.number(), QStringLiteral("Es ist folgender Fehler aufgetreten: %1 - %2").arg(e.number()).arg(e.description()),
+        ui::vbExclamation, QStringLiteral("Fehler"));
 }
 
-const char* const kListenknoepfe[] = {"xpButton3", "xpButton4", "xpButton5", "xpButton6",
+const char* const kListenknoepfe[] = {"xpButton3", "xpButton4",  "xpButton5",  "xpButton6",
                                       "xpButton8", "xpButton11", "xpButton12", "xpButton13"};
 
 }  // namespace
@@ -63,7 +64,8 @@ Trefferliste::Trefferliste(QWidget* parent) : QWidget(parent) {
     knopf("xpButton8", QStringLiteral("Excel Export"), QStringLiteral("Ausgabe nach Excel"), 5400, 0, 1350, 345);
     knopf("xpButton12", QStringLiteral("ASCII Export"), QStringLiteral("Ausgabe in ASCII-Datei"), 6750, 0, 1350, 345);
     knopf("xpButton6", QStringLiteral("Zeitstempel"), QStringLiteral("Archivierungszeitpunkt"), 8100, 0, 1350, 345);
-    knopf("xpButton13", QStringLiteral("Drucken"), QStringLiteral("Indexdaten und Notizen drucken"), 9450, 0, 1350, 345);
+    knopf("xpButton13", QStringLiteral("Drucken"), QStringLiteral("Indexdaten und Notizen drucken"), 9450, 0, 1350,
+          345);
     label3_ = new QLabel(QStringLiteral("Änderungsmodus ist aktiv - ändern mit Doppelklick..."), this);
     label3_->setObjectName(QStringLiteral("Label3"));
     QFont f = label3_->font();
@@ -189,12 +191,18 @@ void Trefferliste::laden() {
 
 QString Trefferlistentitel(const QString& dbName, long zeilen, int maxTreffer, bool alles) {
     QString was;
-    if (zeilen < 0) was = QString();
-    else if (alles) was = QStringLiteral("alle %1 Datensätze").arg(zeilen);
-    else if (zeilen == 0) was = QStringLiteral("keine Treffer");
-    else if (maxTreffer > 0 && zeilen >= maxTreffer) was = QStringLiteral("die ersten %1 Treffer").arg(zeilen);
-    else was = QStringLiteral("%1 Treffer").arg(zeilen);
-    return QStringLiteral("Trefferliste - ") + dbName + (was.isEmpty() ? QString() : QStringLiteral("  (") + was + u')');
+    if (zeilen < 0)
+        was = QString();
+    else if (alles)
+        was = QStringLiteral("alle %1 Datensätze").arg(zeilen);
+    else if (zeilen == 0)
+        was = QStringLiteral("keine Treffer");
+    else if (maxTreffer > 0 && zeilen >= maxTreffer)
+        was = QStringLiteral("die ersten %1 Treffer").arg(zeilen);
+    else
+        was = QStringLiteral("%1 Treffer").arg(zeilen);
+    return QStringLiteral("Trefferliste - ") + dbName +
+           (was.isEmpty() ? QString() : QStringLiteral("  (") + was + u')');
 }
 
 void Trefferliste::spaltenregeln() {
@@ -208,7 +216,8 @@ void Trefferliste::spaltenregeln() {
     }
     Spalte_zeigen(*grid1_, QStringLiteral("Mailinhalt"), false);
     for (const char* f : {"MailTyp", "Anlagen", "Datum", "Uhrzeit"}) Spalte_zeigen(*grid1_, QLatin1String(f), true);
-    for (const char* k : {"xpButton5", "xpButton6", "xpButton13"}) findChild<QPushButton*>(QLatin1String(k))->setEnabled(false);
+    for (const char* k : {"xpButton5", "xpButton6", "xpButton13"})
+        findChild<QPushButton*>(QLatin1String(k))->setEnabled(false);
 }
 
 void Trefferliste::aenderungsmodusEinschalten() {
@@ -249,8 +258,7 @@ Zellwert Zellwert_pruefen(const dao::Field& feld, const QString& text) {
         z.titel = titel;
         return z;
     };
-    if (feld.attributes() & dao::dbAutoIncrField)
-        return ablehnen("Dieses Feld kann nicht geändert werden.", "Hinweis");
+    if (feld.attributes() & dao::dbAutoIncrField) return ablehnen("Dieses Feld kann nicht geändert werden.", "Hinweis");
     switch (feld.type()) {
     case dao::dbByte:
     case dao::dbInteger:
@@ -260,7 +268,9 @@ Zellwert Zellwert_pruefen(const dao::Field& feld, const QString& text) {
         if (!ziffern.match(t).hasMatch()) return ablehnen(core::Zahlenhinweis(), core::Zahlenhinweis_titel());
         bool ok = false;
         const qlonglong v = t.toLongLong(&ok);
-        const qlonglong grenze = feld.type() == dao::dbLong ? 2147483647LL : feld.type() == dao::dbInteger ? 32767 : 255;
+        const qlonglong grenze = feld.type() == dao::dbLong      ? 2147483647LL
+                                 : feld.type() == dao::dbInteger ? 32767
+                                                                 : 255;
         const qlonglong unten = feld.type() == dao::dbByte ? 0 : -grenze - 1;
         // Digits the field cannot hold: which field, and what it holds.
         if (!ok || v > grenze || v < unten) {
@@ -371,8 +381,10 @@ void Trefferliste::resizeEvent(QResizeEvent* e) {
 }
 
 void Trefferliste::entladen() {
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) sub->close();
-    else close();
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        sub->close();
+    else
+        close();
 }
 
 void Trefferliste::closeEvent(QCloseEvent* e) {
@@ -458,8 +470,10 @@ void Trefferliste_schliessen() {
         g_liste = nullptr;
         QWidget* sub = t->parentWidget();
         t->entladen();
-        if (sub) delete sub;
-        else delete t;
+        if (sub)
+            delete sub;
+        else
+            delete t;
     }
 }
 

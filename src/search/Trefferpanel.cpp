@@ -73,14 +73,16 @@ Trefferpanel::Trefferpanel(QWidget* picture2) : QWidget(picture2) {
     picture6_->setObjectName(QStringLiteral("Picture6"));
     farbe(picture6_, 0x00F1C4A5);
     picture6_->setGeometry(0, twipsZuPixel(5925), twipsZuPixel(4815), twipsZuPixel(2700));
-    knopf("xpButton10", QStringLiteral("Alles anzeigen"), 75, 0, 1530, 360)->setToolTip(QStringLiteral("Alle Daten der Tabelle anzeigen"));
+    knopf("xpButton10", QStringLiteral("Alles anzeigen"), 75, 0, 1530, 360)
+        ->setToolTip(QStringLiteral("Alle Daten der Tabelle anzeigen"));
     knopf("xpButton13", QStringLiteral("Einstellungen"), 1650, 0, 1530, 360);
     auto* anzeigen = knopf("xpButton15", QStringLiteral("Anzeigen"), 3225, 0, 1545, 360);
     knopf("xpButton11", QStringLiteral("Web-Report"), 75, 390, 1530, 360);
     knopf("xpButton14", QStringLiteral("Excel Export"), 1650, 390, 1545, 360);
     knopf("xpButton18", QStringLiteral("ASCII Export"), 3225, 390, 1545, 360);
     knopf("xpButton20", QStringLiteral("Zeitstempel"), 60, 780, 1545, 360);
-    knopf("xpButton19", QStringLiteral("Drucken"), 1635, 780, 1545, 360)->setToolTip(QStringLiteral("Indexdaten und Notiz drucken"));
+    knopf("xpButton19", QStringLiteral("Drucken"), 1635, 780, 1545, 360)
+        ->setToolTip(QStringLiteral("Indexdaten und Notiz drucken"));
     knopf("xpButton9", QStringLiteral("Notiz"), 3225, 780, 1545, 360);
     auto* l = knopf("xpButton22", QStringLiteral("L"), 75, 1335, 255, 435);
     auto* r = knopf("xpButton23", QStringLiteral("R"), 360, 1335, 240, 435);
@@ -191,10 +193,13 @@ dao::Database Trefferpanel::archiv(const archives::Archivort& ort) {
     return verbindung_.datenbank(ort, core::archivkennwort());
 }
 
-void Trefferpanel::notizKnopf(bool an) { picture6_->findChild<QPushButton*>(QStringLiteral("xpButton9"))->setEnabled(an); }
+void Trefferpanel::notizKnopf(bool an) {
+    picture6_->findChild<QPushButton*>(QStringLiteral("xpButton9"))->setEnabled(an);
+}
 
 void Trefferpanel::druckKnoepfe(bool an) {
-    for (const char* n : {"xpButton19", "xpButton20"}) picture6_->findChild<QPushButton*>(QLatin1String(n))->setEnabled(an);
+    for (const char* n : {"xpButton19", "xpButton20"})
+        picture6_->findChild<QPushButton*>(QLatin1String(n))->setEnabled(an);
 }
 
 void Trefferpanel::knoepfeSetzen(bool zeilen, bool mail) {
@@ -234,9 +239,7 @@ void Trefferpanel::ausrichten() {
         box->setGeometry(flaeche.left(), flaeche.bottom() + 1 - twipsZuPixel(kPanelHoehe), flaeche.width(),
                          twipsZuPixel(kPanelHoehe));
         break;
-    default:
-        box->setGeometry(flaeche.left(), flaeche.top(), twipsZuPixel(kPanelBreite), flaeche.height());
-        break;
+    default: box->setGeometry(flaeche.left(), flaeche.top(), twipsZuPixel(kPanelBreite), flaeche.height()); break;
     }
     box->raise();
     randSetzen();
@@ -247,14 +250,19 @@ void Trefferpanel::ausrichten() {
 void Trefferpanel::randSetzen() {
     QWidget* box = picture2();
     auto* mdi = mainwindow::frmMDI_instanz();
-    if (box->isHidden()) mdi->Bereich_freihalten({});
-    else if (ausrichtung_ == 2) mdi->Bereich_freihalten({0, 0, box->width(), 0});
-    else if (ausrichtung_ == 3) mdi->Bereich_freihalten({0, 0, 0, box->height()});
-    else mdi->Bereich_freihalten({box->width(), 0, 0, 0});
+    if (box->isHidden())
+        mdi->Bereich_freihalten({});
+    else if (ausrichtung_ == 2)
+        mdi->Bereich_freihalten({0, 0, box->width(), 0});
+    else if (ausrichtung_ == 3)
+        mdi->Bereich_freihalten({0, 0, 0, box->height()});
+    else
+        mdi->Bereich_freihalten({box->width(), 0, 0, 0});
 }
 
 bool Trefferpanel::eventFilter(QObject* o, QEvent* e) {
-    if (e->type() == QEvent::Resize && o == picture2()->parentWidget()) ausrichten();
+    if (e->type() == QEvent::Resize && o == picture2()->parentWidget())
+        ausrichten();
     else if ((e->type() == QEvent::ShowToParent || e->type() == QEvent::HideToParent) && o == picture2())
         randSetzen();
     return QWidget::eventFilter(o, e);

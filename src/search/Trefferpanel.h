@@ -30,8 +30,8 @@ public:
     // Binds a result of archive `ort` opened on archiv(ort) (and on `lese`,
     // the read-only connection of a typed query, which the panel keeps with
     // it). The panel's commands act on `ort` from then on.
-    void binden(const archives::Archivort& ort, const platform::dao::Database& lese,
-                const platform::dao::Recordset& rs, Spaltenregel regel);
+    void binden(const archives::Archivort& ort, const platform::dao::Database& lese, const platform::dao::Recordset& rs,
+                Spaltenregel regel);
     // Lets go of the shown result; the grid is left empty. The connection
     // to the archive stays for the next search.
     void freigeben();

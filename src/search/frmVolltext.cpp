@@ -8,16 +8,16 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include "core/Globals.h"
 #include "core/Installation.h"
 #include "core/Prozeduren.h"
-#include "core/Globals.h"
+#include "mainwindow/frmMDI.h"
 #include "platform/dao/Dao.h"
 #include "platform/log/Protokoll.h"
 #include "platform/text/Error.h"
-#include "mainwindow/frmMDI.h"
+#include "platform/ui/Standardknopf.h"
 #include "platform/ui/Ui.h"
 #include "search/Suchlauf.h"
-#include "platform/ui/Standardknopf.h"
 
 namespace search {
 
@@ -40,8 +40,8 @@ bool Volltext_vorhanden() {
         o.readOnly = true;
         o.exclusive = core::globSchreibgeschuetzt;
         dao::Database db = dao::openDatabase(core::globDBDatei, core::archivkennwort(), o);
-        dao::Recordset rs =
-            db.openRecordset(QStringLiteral("SELECT TOP 1 DocID FROM Archivdaten WHERE Volltext <> ''"), dao::dbOpenSnapshot);
+        dao::Recordset rs = db.openRecordset(QStringLiteral("SELECT TOP 1 DocID FROM Archivdaten WHERE Volltext <> ''"),
+                                             dao::dbOpenSnapshot);
         return !rs.eof();
     } catch (const platform::Error&) {
         return true;
@@ -81,8 +81,10 @@ frmVolltext::frmVolltext(QWidget* parent) : QWidget(parent) {
     suchen->setDefault(true);
     suchen->setGeometry(twipsZuPixel(5400), twipsZuPixel(720), twipsZuPixel(1500), twipsZuPixel(360));
     const auto schliessen = [this] {
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) sub->close();
-        else close();
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+            sub->close();
+        else
+            close();
     };
     connect(abbruch, &QPushButton::clicked, this, schliessen);
     platform::ui::abbruchknopfAktivieren(*this, *abbruch);

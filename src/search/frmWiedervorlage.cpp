@@ -7,7 +7,6 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QHeaderView>
-#include <QTableView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -16,6 +15,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QTableView>
 #include <QTimer>
 
 #include "archives/Archivformat.h"
@@ -71,9 +71,7 @@ QFrame* farbfeld(QWidget* eltern, const char* name, const QColor& farbe, int x, 
     return f;
 }
 
-bool istMailEintrag(const QString& typ) {
-    return typ == QLatin1String("Mail") || typ == QLatin1String("MailExtern");
-}
+bool istMailEintrag(const QString& typ) { return typ == QLatin1String("Mail") || typ == QLatin1String("MailExtern"); }
 
 // The registry row of an archive name: the database file it names and the
 // folder it lies in. An entry names its archive by path and name, and the
@@ -113,9 +111,7 @@ Registriert registriertesArchiv(const QString& name, const QString& eintragDatei
 
 }  // namespace
 
-QDate Wiedervorlage_heute() {
-    return heuteGesetzt().isValid() ? heuteGesetzt() : QDate::currentDate();
-}
+QDate Wiedervorlage_heute() { return heuteGesetzt().isValid() ? heuteGesetzt() : QDate::currentDate(); }
 
 void Wiedervorlage_heuteSetzen(const QDate& tag) { heuteGesetzt() = tag; }
 
@@ -146,8 +142,8 @@ frmWiedervorlage::frmWiedervorlage(QWidget* parent) : QWidget(parent) {
         f.setBold(true);
         titel->setFont(f);
         titel->setContentsMargins(6, 3, 6, 3);
-        titel->setStyleSheet(QStringLiteral(
-            "background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #A5C4F1, stop:1 white);"));
+        titel->setStyleSheet(
+            QStringLiteral("background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #A5C4F1, stop:1 white);"));
     }
     {
         // Rows alternate the two greys of the first legend line.
@@ -160,9 +156,8 @@ frmWiedervorlage::frmWiedervorlage(QWidget* parent) : QWidget(parent) {
         kopf.setBold(true);
         Grid1->view()->horizontalHeader()->setFont(kopf);
     }
-    Grid1->setRowPaint([](const QList<QVariant>& werte) {
-        return Wiedervorlage_farbe(werte.value(0), Wiedervorlage_heute());
-    });
+    Grid1->setRowPaint(
+        [](const QList<QVariant>& werte) { return Wiedervorlage_farbe(werte.value(0), Wiedervorlage_heute()); });
 
     const auto knopf = [this](const char* name, const QString& text, int x, int y, int b, int h) {
         auto* k = new QPushButton(text, this);
@@ -264,12 +259,13 @@ frmWiedervorlage::frmWiedervorlage(QWidget* parent) : QWidget(parent) {
     // The context menu of the list.
     menupopup1 = new QMenu(this);
     menupopup1->setObjectName(QStringLiteral("menupopup1"));
-    const char* eintraege[7] = {"Alles Anzeigen", "Überfällige anzeigen", "Eintrag löschen", "Vorlagedatum ändern",
-                                "Stichwort ändern", "-", "Anzeigen"};
-    void (frmWiedervorlage::*befehle[7])() = {
-        &frmWiedervorlage::xpButton4_Click, &frmWiedervorlage::xpButton9_Click, &frmWiedervorlage::xpButton3_Click,
-        &frmWiedervorlage::xpButton5_Click, &frmWiedervorlage::xpButton6_Click, nullptr,
-        &frmWiedervorlage::xpButton2_Click};
+    const char* eintraege[7] = {
+        "Alles Anzeigen", "Überfällige anzeigen", "Eintrag löschen", "Vorlagedatum ändern", "Stichwort ändern", "-",
+        "Anzeigen"};
+    void (frmWiedervorlage::*befehle[7])() = {&frmWiedervorlage::xpButton4_Click, &frmWiedervorlage::xpButton9_Click,
+                                              &frmWiedervorlage::xpButton3_Click, &frmWiedervorlage::xpButton5_Click,
+                                              &frmWiedervorlage::xpButton6_Click, nullptr,
+                                              &frmWiedervorlage::xpButton2_Click};
     for (int i = 0; i < 7; ++i) {
         QAction* a = QLatin1String(eintraege[i]) == QLatin1String("-")
                          ? menupopup1->addSeparator()
@@ -290,8 +286,10 @@ frmWiedervorlage::frmWiedervorlage(QWidget* parent) : QWidget(parent) {
     ui::abbruchknopfAktivieren(*Picture1, *xpButton8);
     connect(xpButton10, &QPushButton::clicked, this, &frmWiedervorlage::xpButton10_Click);
     connect(xpButton1, &QPushButton::clicked, this, [this] {
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) sub->close();
-        else close();
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+            sub->close();
+        else
+            close();
     });
     // "Anzeigen", and "OK" while the keyword panel is up, take Enter.
     ui::standardknopfAktivieren(*this);
@@ -346,8 +344,7 @@ void frmWiedervorlage::binden(dao::Database& db, const QString& sql, const QVari
 void frmWiedervorlage::listeLaden(Liste liste) {
     const QDate heute = Wiedervorlage_heute();
     // Whole dates as parameters: a two-digit year would turn 2030 into 1930.
-    const QString faellig =
-        QStringLiteral("SELECT * from Wiedervorlage where Vorlagedatum < ? Order by Vorlagedatum");
+    const QString faellig = QStringLiteral("SELECT * from Wiedervorlage where Vorlagedatum < ? Order by Vorlagedatum");
     if (liste == Liste::Alle) {
         setWindowTitle(QStringLiteral("Wiedervorlage - Alle Einträge"));
         try {
@@ -385,9 +382,10 @@ void frmWiedervorlage::listeLaden(Liste liste) {
                                       "Diese wird erstellt, sobald Dokumente auf Wiedervorlage gesetzt werden."),
                        ui::vbInformation, QStringLiteral("Fehler"));
         } else {
-            ui::Fehlermeldung(e.number(), QStringLiteral("Beschreibung: ") + e.description() + QLatin1Char(' ') +
-                                              QString::number(e.number()),
-                              ui::vbCritical, QStringLiteral("Fehler"));
+            ui::Fehlermeldung(
+                e.number(),
+                QStringLiteral("Beschreibung: ") + e.description() + QLatin1Char(' ') + QString::number(e.number()),
+                ui::vbCritical, QStringLiteral("Fehler"));
         }
     }
 }
@@ -479,8 +477,9 @@ void frmWiedervorlage::xpButton2_Click() {
 void frmWiedervorlage::xpButton3_Click() {
     if (Grid1->Row() <= 0) return;
     Grid1->setAllowDelete(true);
-    const int antwort = ui::MsgBox(QStringLiteral("Soll der markierte Eintrag gelöscht werden?"),
-                                   ui::vbYesNo | ui::vbQuestion | ui::vbDefaultButton2, QStringLiteral("Wichtige Frage"));
+    const int antwort =
+        ui::MsgBox(QStringLiteral("Soll der markierte Eintrag gelöscht werden?"),
+                   ui::vbYesNo | ui::vbQuestion | ui::vbDefaultButton2, QStringLiteral("Wichtige Frage"));
     if (antwort == ui::vbYes && aufAktuelleZeile()) {
         try {
             rs_.deleteCurrent();
@@ -611,8 +610,7 @@ bool frmWiedervorlage_zeigen() {
         return true;
     }
     auto* f = new frmWiedervorlage;
-    QMdiSubWindow* sub =
-        mdi->mdiArea()->addSubWindow(f, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    QMdiSubWindow* sub = mdi->mdiArea()->addSubWindow(f, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->adjustSize();
     instanz() = sub;

@@ -6,8 +6,8 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QPlainTextEdit>
+#include <QSaveFile>
 #include <QScreen>
 
 #include <sys/stat.h>
@@ -122,7 +122,8 @@ QStringList Zurueckgestellte_Annotationen(const Annotationsziel& ziel) {
     QStringList r;
     const QDir d(warteordner());
     const QString p = wartepraefix(ziel);
-    for (const QString& n : d.entryList({p + QStringLiteral("*.mdb"), p + QStringLiteral("*.txt")}, QDir::Files, QDir::Name))
+    for (const QString& n :
+         d.entryList({p + QStringLiteral("*.mdb"), p + QStringLiteral("*.txt")}, QDir::Files, QDir::Name))
         r << d.filePath(n);
     return r;
 }
@@ -134,12 +135,13 @@ void Zurueckgestellte_Annotationen_anbieten(const Annotationsziel& ziel) {
         const QString text = *gelesen;
         const QString auszug = text.size() > 300 ? text.left(300) + QStringLiteral(" …") : text;
         ui::mauszeigerZuruecksetzen();
-        if (ui::MsgBox(QStringLiteral("Eine Annotation zu diesem Dokument konnte zuletzt nicht gespeichert werden:"
-                                      "\r\n\r\n") +
-                           auszug +
-                           QStringLiteral("\r\n\r\nSoll sie jetzt gespeichert werden? Mit \"Nein\" wird sie verworfen."),
-                       ui::vbYesNo | ui::vbQuestion | ui::vbDefaultButton1, QStringLiteral("Annotation speichern")) !=
-            ui::vbYes) {
+        if (ui::MsgBox(
+                QStringLiteral("Eine Annotation zu diesem Dokument konnte zuletzt nicht gespeichert werden:"
+                               "\r\n\r\n") +
+                    auszug +
+                    QStringLiteral("\r\n\r\nSoll sie jetzt gespeichert werden? Mit \"Nein\" wird sie verworfen."),
+                ui::vbYesNo | ui::vbQuestion | ui::vbDefaultButton1,
+                QStringLiteral("Annotation speichern")) != ui::vbYes) {
             warteEntfernen(datei);
             continue;
         }
@@ -212,8 +214,10 @@ void Annotation::lwa_FadeIn(int) { setWindowOpacity(120.0 / 255.0); }
 
 bool Annotation::eventFilter(QObject* o, QEvent* e) {
     if (o == Text1_) {
-        if (e->type() == QEvent::FocusIn) lwa_FadeIn2(1);
-        else if (e->type() == QEvent::FocusOut) lwa_FadeIn(1);
+        if (e->type() == QEvent::FocusIn)
+            lwa_FadeIn2(1);
+        else if (e->type() == QEvent::FocusOut)
+            lwa_FadeIn(1);
     }
     return QWidget::eventFilter(o, e);
 }
@@ -294,9 +298,9 @@ void nebenDieNotiz(Annotation& a) {
     if (!eigen.intersects(notiz)) return;
     const QRect frei = a.screen()->availableGeometry();
     constexpr int luecke = 8;
-    for (const QPoint p : {QPoint(notiz.right() + 1 + luecke, notiz.top()),
-                           QPoint(notiz.left() - luecke - eigen.width(), notiz.top()),
-                           QPoint(notiz.left(), notiz.bottom() + 1 + luecke)}) {
+    for (const QPoint p :
+         {QPoint(notiz.right() + 1 + luecke, notiz.top()), QPoint(notiz.left() - luecke - eigen.width(), notiz.top()),
+          QPoint(notiz.left(), notiz.bottom() + 1 + luecke)}) {
         if (frei.contains(QRect(p, eigen.size()))) {
             a.move(p);
             return;
@@ -385,10 +389,14 @@ void Annotation_loeschen(const Annotationsziel& ziel) {
 void Annotation_Menue(const QString& eintrag, const Annotationsziel& ziel) {
     // A failing menu command ends without a message.
     try {
-        if (eintrag == QStringLiteral("Alle Annotationen anzeigen")) Alle_Annotationen_anzeigen(ziel);
-        else if (eintrag == QStringLiteral("Alle Annotationen schließen")) Alle_Annotationen_schliessen();
-        else if (eintrag == QStringLiteral("Neue Annotation erstellen")) Neue_Annotation_erstellen(ziel);
-        else if (eintrag == QStringLiteral("Annotation löschen")) Annotation_loeschen(ziel);
+        if (eintrag == QStringLiteral("Alle Annotationen anzeigen"))
+            Alle_Annotationen_anzeigen(ziel);
+        else if (eintrag == QStringLiteral("Alle Annotationen schließen"))
+            Alle_Annotationen_schliessen();
+        else if (eintrag == QStringLiteral("Neue Annotation erstellen"))
+            Neue_Annotation_erstellen(ziel);
+        else if (eintrag == QStringLiteral("Annotation löschen"))
+            Annotation_loeschen(ziel);
     } catch (const std::exception&) {
         platform::log::verschluckt("Befehl des Annotationsmenüs ausführen");
     }

@@ -7,6 +7,7 @@
 // it was opened for, so a new text lands there even when the viewer is gone.
 #include <QString>
 #include <QWidget>
+
 #include <cstdint>
 #include <optional>
 

@@ -1,7 +1,6 @@
 #include "viewer/BildViewer.h"
 
 #include <QAction>
-#include <QPointer>
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -11,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
+#include <QHeaderView>
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
@@ -28,36 +28,36 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QTableView>
-#include <QHeaderView>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QToolTip>
+
 #include <cmath>
 #include <future>
 
+#include "archives/Notiz.h"
 #include "core/Einstellungen.h"
 #include "core/Fenster.h"
 #include "core/Fensterplatz.h"
 #include "core/Globals.h"
 #include "core/Installation.h"
+#include "core/MMedia.h"
 #include "core/Prozeduren.h"
 #include "core/Session.h"
 #include "core/Tempdatei.h"
-#include "platform/log/Protokoll.h"
-#include "viewer/Vorablesen.h"
 #include "mainwindow/frmMDI.h"
-#include "archives/Notiz.h"
 #include "platform/dao/Errors.h"
 #include "platform/documents/Dokumentansicht.h"
 #include "platform/documents/Dokumentdruck.h"
 #include "platform/documents/HtmlAnsicht.h"
 #include "platform/imaging/BildControl.h"
 #include "platform/imaging/Bilddatei.h"
-#include "platform/print/Drucker.h"
 #include "platform/imaging/Bildoperationen.h"
 #include "platform/imaging/Seitenbefehle.h"
+#include "platform/log/Protokoll.h"
 #include "platform/media/Mci.h"
+#include "platform/print/Drucker.h"
 #include "platform/shell/Shell.h"
 #include "platform/text/Datum.h"
 #include "platform/text/Error.h"
@@ -67,7 +67,7 @@
 #include "viewer/BildViewerIntern.h"
 #include "viewer/Bildmaus.h"
 #include "viewer/Haftnotiz.h"
-#include "core/MMedia.h"
+#include "viewer/Vorablesen.h"
 
 namespace viewer {
 
@@ -155,7 +155,6 @@ QIcon medienbild(int nummer) {
     }
 }
 
-
 // The VB key code of a key press.
 int tastencode(const QKeyEvent* e) {
     const int k = e->key();
@@ -183,8 +182,7 @@ int tastencode(const QKeyEvent* e) {
 // Character input still reaches the focused control after a swallowed key-down.
 bool istZeicheneingabe(const QKeyEvent* e) {
     const int k = e->key();
-    if (k == Qt::Key_Backspace || k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Tab ||
-        k == Qt::Key_Backtab)
+    if (k == Qt::Key_Backspace || k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Tab || k == Qt::Key_Backtab)
         return true;
     const QString t = e->text();
     return !t.isEmpty() && t.at(0).isPrint();
@@ -222,7 +220,6 @@ Anzeigemodus anzeigemodus(bool fremdformat, bool bild, const QString& typ, const
     if (typ != QLatin1String("PDF")) return Anzeigemodus::Browser;
     return Anzeigemodus::BrowserPdf;
 }
-
 
 int gerundet(double wert) { return static_cast<int>(std::nearbyint(wert)); }
 
@@ -320,16 +317,35 @@ void BildViewer::aufbauen() {
     menu16->addSeparator();
     menu16->addAction(QStringLiteral("Annotation löschen"));
     knoepfe_[15]->setMenu(menu16);
-    connect(menu16, &QMenu::triggered, this,
-            [this](QAction* a) { Annotation_Menue(a->text(), Annotationsziel{ort_, kennwort_, DokID}); });
+    connect(menu16, &QMenu::triggered, this, [this](QAction* a) {
+        Annotation_Menue(a->text(), Annotationsziel{ort_, kennwort_, DokID});
+    });
     auto* menu18 = new QMenu(this);
-    for (const char* t : {"1 Seite pro Fenster", "2 Seiten pro Fenster", "3 Seiten pro Fenster",
-                          "4 Seiten pro Fenster", "-", "Seitenliste anzeigen", "Bookmarks anzeigen", "-",
-                          "Zoom Modus", "Verschieben Modus", "-", "Schneller - Modus", "Genauer - Modus", "-",
-                          "Bikubischer Filter", "Bilinear Filter", "Kein Filter", "Hohe Qualität", "-",
-                          "Suchen...", "Weiter suchen..."}) {
-        if (QLatin1String(t) == QLatin1String("-")) menu18->addSeparator();
-        else menu18->addAction(QString::fromUtf8(t));
+    for (const char* t : {"1 Seite pro Fenster",
+                          "2 Seiten pro Fenster",
+                          "3 Seiten pro Fenster",
+                          "4 Seiten pro Fenster",
+                          "-",
+                          "Seitenliste anzeigen",
+                          "Bookmarks anzeigen",
+                          "-",
+                          "Zoom Modus",
+                          "Verschieben Modus",
+                          "-",
+                          "Schneller - Modus",
+                          "Genauer - Modus",
+                          "-",
+                          "Bikubischer Filter",
+                          "Bilinear Filter",
+                          "Kein Filter",
+                          "Hohe Qualität",
+                          "-",
+                          "Suchen...",
+                          "Weiter suchen..."}) {
+        if (QLatin1String(t) == QLatin1String("-"))
+            menu18->addSeparator();
+        else
+            menu18->addAction(QString::fromUtf8(t));
     }
     knoepfe_[17]->setMenu(menu18);
     for (int i : {16, 18})
@@ -391,12 +407,9 @@ void BildViewer::aufbauen() {
     // A stored page is shown as far as it reads, and said to be damaged.
     LEAD1_->setBeschaedigtZeigen(true);
     LEAD1_->setObjectName(QStringLiteral("LEAD1"));
-    connect(LEAD1_, &BildControl::MouseDown, this,
-            [this](int b, int, double x, double y) { Lupe_druecken(b, x, y); });
-    connect(LEAD1_, &BildControl::MouseMove, this,
-            [this](int b, int, double x, double y) { Lupe_ziehen(b, x, y); });
-    connect(LEAD1_, &BildControl::MouseUp, this,
-            [this](int b, int, double x, double y) { Lupe_loslassen(b, x, y); });
+    connect(LEAD1_, &BildControl::MouseDown, this, [this](int b, int, double x, double y) { Lupe_druecken(b, x, y); });
+    connect(LEAD1_, &BildControl::MouseMove, this, [this](int b, int, double x, double y) { Lupe_ziehen(b, x, y); });
+    connect(LEAD1_, &BildControl::MouseUp, this, [this](int b, int, double x, double y) { Lupe_loslassen(b, x, y); });
     connect(LEAD1_, &BildControl::RubberBandDone, this, &BildViewer::Gummiband_fertig);
     connect(LEAD1_, &BildControl::PanWindowEvent, this, [this](int code) {
         if (code == 2) sevCheck1_->setChecked(false);
@@ -488,8 +501,9 @@ void BildViewer::schadenMelden() {
 
 void BildViewer::fehlerMelden(long nummer, const QString& text) {
     ui::mauszeigerZuruecksetzen();
-    ui::Fehlermeldung(nummer, QStringLiteral("Es ist der Fehler Nr. ") + QString::number(nummer) + QStringLiteral(" - ") + text +
-                                  QStringLiteral(" aufgetreten."),
+    ui::Fehlermeldung(nummer,
+                      QStringLiteral("Es ist der Fehler Nr. ") + QString::number(nummer) + QStringLiteral(" - ") +
+                          text + QStringLiteral(" aufgetreten."),
                       ui::vbCritical, QStringLiteral("Fehler"));
 }
 
@@ -705,8 +719,10 @@ bool BildViewer::tasteGedrueckt(int code) {
         case 27:
             QTimer::singleShot(0, this, [p = QPointer<BildViewer>(this)] {
                 if (!p) return;
-                if (auto* sub = qobject_cast<QMdiSubWindow*>(p->parentWidget())) sub->close();
-                else p->close();
+                if (auto* sub = qobject_cast<QMdiSubWindow*>(p->parentWidget()))
+                    sub->close();
+                else
+                    p->close();
             });
             return true;
         case 107:
@@ -723,9 +739,7 @@ bool BildViewer::tasteGedrueckt(int code) {
         case 113:
             if (bild) seitenbefehle().invertieren();
             return true;
-        case 114:
-            notizZeigen();
-            return true;
+        case 114: notizZeigen(); return true;
         case 118:
             if (!bild) return false;
             FlatScrollbar1_->setValue(gerundet(seitenbefehle().einpassen(BildControl::FitSeite)));
@@ -779,7 +793,8 @@ bool BildViewer::eventFilter(QObject* o, QEvent* e) {
             return tasteGedrueckt(code);
         }
     }
-    if (e->type() == QEvent::MouseButtonPress && (o == StatusBar1_ || (o->parent() == StatusBar1_ && qobject_cast<QLabel*>(o)))) {
+    if (e->type() == QEvent::MouseButtonPress &&
+        (o == StatusBar1_ || (o->parent() == StatusBar1_ && qobject_cast<QLabel*>(o)))) {
         StatusBar1_PanelClick();
         return true;
     }
@@ -825,8 +840,9 @@ void BildViewer::Form_Resize() {
         Frame2_->move(0, px(tb - 70));
         hoehe(Frame2_, H - (tb + sb));
     }
-    QWidget* flaeche = IstBildModus ? static_cast<QWidget*>(LEAD1_)
-                                    : IstMedienModus ? MMFenster_ : static_cast<QWidget*>(WebBrowser1_);
+    QWidget* flaeche = IstBildModus     ? static_cast<QWidget*>(LEAD1_)
+                       : IstMedienModus ? MMFenster_
+                                        : static_cast<QWidget*>(WebBrowser1_);
     if (IstBildModus || IstMedienModus) {
         flaeche->move(px(frame2W), px(tb + 50));
         breite(flaeche, W - 100 - frame2W);
@@ -835,8 +851,10 @@ void BildViewer::Form_Resize() {
         breite(flaeche, W - 100);
     }
     hoehe(flaeche, H - (tb + sb + 620));
-    if (IstBildModus) LEAD1_->Repaint();
-    else if (IstMedienModus) core::MMSetDestination(0, 0, MMFenster_->width(), MMFenster_->height());
+    if (IstBildModus)
+        LEAD1_->Repaint();
+    else if (IstMedienModus)
+        core::MMSetDestination(0, 0, MMFenster_->width(), MMFenster_->height());
 }
 
 void BildViewer::changeEvent(QEvent* e) {
@@ -850,7 +868,7 @@ void BildViewer::changeEvent(QEvent* e) {
 }
 
 void BildViewer::tastaturNehmen() {
-    QWidget* ziel = IstBildModus ? static_cast<QWidget*>(LEAD1_)
+    QWidget* ziel = IstBildModus     ? static_cast<QWidget*>(LEAD1_)
                     : IstMedienModus ? MMFenster_
                                      : WebBrowser1_->currentWidget();
     if (!ziel || ziel->isHidden() || ziel->focusPolicy() == Qt::NoFocus) ziel = this;

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+
 #include <cstdint>
 #include <memory>
 
@@ -149,8 +150,8 @@ public:
     int16_t DokSeite = 0;
     QString DokTyp;
     QString DokNotizen;
-    QByteArray DokInhalt;   // bytes of the current row (other kinds)
-    QString DokPfad;        // the current page's external file (kind "Extern")
+    QByteArray DokInhalt;  // bytes of the current row (other kinds)
+    QString DokPfad;       // the current page's external file (kind "Extern")
     QString DokDatei;
     bool IstBildModus = false;
     bool IstMedienModus = false;
@@ -203,7 +204,7 @@ private:
     void zoomen(bool hinein);
     void Data2_Validate(int aktion);
     void Data2_Reposition();
-    QString seitenquelle(int zeile);     // writes the row's page file, returns its path
+    QString seitenquelle(int zeile);  // writes the row's page file, returns its path
     QString schreibeTemp(const QString& name, const QByteArray& inhalt);
     void ladeDateiseite();
     void blaettern(platform::imaging::Seitenzug zug);

@@ -1,12 +1,11 @@
 // What the viewer hands on: the printed pages, the mail, the document's
 // own application, the inbox copy and the note.
-#include "viewer/BildViewer.h"
-
 #include <QDir>
-#include <QMdiSubWindow>
 #include <QFileInfo>
+#include <QMdiSubWindow>
 #include <QPainter>
 #include <QPrinter>
+
 #include <algorithm>
 
 #include "archives/Notiz.h"
@@ -25,6 +24,7 @@
 #include "platform/shell/Shell.h"
 #include "platform/text/Error.h"
 #include "platform/ui/Ui.h"
+#include "viewer/BildViewer.h"
 #include "viewer/BildViewerIntern.h"
 #include "viewer/Haftnotiz.h"
 
@@ -143,8 +143,10 @@ void BildViewer::anApplikation() {
     if (DokTyp == QLatin1String("XLS")) {
         // The copy outlives the window that made it.
         eigeneDateien_.removeAll(datei);
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) sub->close();
-        else close();
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+            sub->close();
+        else
+            close();
     }
     platform::shell::oeffnen(datei);
 }

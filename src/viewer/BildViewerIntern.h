@@ -1,6 +1,7 @@
 #pragma once
 // What the viewer's sources share: the designed sizes in twips.
 #include <QString>
+
 #include <cmath>
 
 #include "platform/ui/Ui.h"

@@ -1,7 +1,5 @@
 // The viewer's load: the record becomes the window's own and is shown in
 // the mode its type asks for, step by step.
-#include "viewer/BildViewer.h"
-
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QDate>
@@ -11,6 +9,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTimer>
+
 #include <future>
 
 #include "archives/Notiz.h"
@@ -30,6 +29,7 @@
 #include "platform/text/Error.h"
 #include "platform/ui/Ui.h"
 #include "viewer/Annotation.h"
+#include "viewer/BildViewer.h"
 #include "viewer/BildViewerIntern.h"
 #include "viewer/Vorablesen.h"
 
@@ -78,8 +78,8 @@ bool BildViewer::laden() {
         // 9. - 10. The record's rows; the first becomes current and its page is loaded.
         kennwort_ = core::archivkennwort();
         const bool extern_ = ort_.datenbanktyp == QLatin1String("Extern");
-        modus_ = anzeigemodus(IstFremdformat, IstBildModus, DokTyp,
-                              core::globMMFormate.mid(0, core::globAnzahlMMFormate));
+        modus_ =
+            anzeigemodus(IstFremdformat, IstBildModus, DokTyp, core::globMMFormate.mid(0, core::globAnzahlMMFormate));
         std::unique_ptr<Vorablesung> vorab = ersteSeiteVorablesen(extern_);
         pos_ = 0;
         if (!vorab) zeilenLesen(extern_);
@@ -274,8 +274,8 @@ void BildViewer::ersteSeiteZeigen(bool extern_) {
             core::Tempkopie_anlegen(DokDatei, kopie);
             ersteSeite = kopie;
         } else {
-            kopieGeschrieben = std::async(std::launch::async,
-                                          [kopie, inhalt = DokInhalt] { core::Tempdatei_anlegen(kopie, inhalt); });
+            kopieGeschrieben =
+                std::async(std::launch::async, [kopie, inhalt = DokInhalt] { core::Tempdatei_anlegen(kopie, inhalt); });
         }
         eigeneDateien_.append(kopie);
         DokDatei = kopie;

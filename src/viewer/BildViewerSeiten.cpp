@@ -1,7 +1,5 @@
 // The viewer's paging: the record's page rows, the pages of a multi-page
 // file and the jump frame.
-#include "viewer/BildViewer.h"
-
 #include <QCheckBox>
 #include <QFrame>
 #include <QLabel>
@@ -16,6 +14,7 @@
 #include "platform/log/Protokoll.h"
 #include "platform/text/Error.h"
 #include "platform/ui/Ui.h"
+#include "viewer/BildViewer.h"
 #include "viewer/BildViewerIntern.h"
 #include "viewer/Vorablesen.h"
 
@@ -89,9 +88,7 @@ core::Medienknoepfe BildViewer::medienknoepfe() {
                                [this](core::Medienknoepfe::Knopf k, int bild) { knopfbildSetzen(21 + k, bild); });
 }
 
-platform::imaging::Seitenbefehle BildViewer::seitenbefehle() const {
-    return platform::imaging::Seitenbefehle(*LEAD1_);
-}
+platform::imaging::Seitenbefehle BildViewer::seitenbefehle() const { return platform::imaging::Seitenbefehle(*LEAD1_); }
 
 void BildViewer::panAus(bool& warAn) {
     warAn = sevCheck1_->isChecked();

@@ -1,6 +1,7 @@
 #include "viewer/Bildmaus.h"
 
 #include <QString>
+
 #include <exception>
 
 #include "platform/imaging/BildControl.h"
@@ -47,7 +48,8 @@ void Maus_druecken(BildControl& c, int knopf, double x, double y) {
                 int code = Lupe_bewegen(c, fx, fy);
                 if (code == 0) code = c.ShowMagnifierGlass(true);
                 if (code != 0) {
-                    ui::MsgBox(QStringLiteral("Error while displaying Magnifying Glass, Error: ") + QString::number(code));
+                    ui::MsgBox(QStringLiteral("Error while displaying Magnifying Glass, Error: ") +
+                               QString::number(code));
                     return;
                 }
                 globCursorGesteuert = true;
@@ -77,7 +79,8 @@ void Maus_loslassen(BildControl& c, int knopf) {
     if (!c.hatBitmap()) return;
     if (knopf == 1 && c.MagnifierActive()) {
         const int code = c.ShowMagnifierGlass(false);
-        if (code != 0) ui::MsgBox(QStringLiteral("Error while Hiding Magnifying Glass, Error: ") + QString::number(code));
+        if (code != 0)
+            ui::MsgBox(QStringLiteral("Error while Hiding Magnifying Glass, Error: ") + QString::number(code));
         globCursorGesteuert = true;
     }
     c.setMousePointer(BildControl::ZeigerStandard);

@@ -1,10 +1,11 @@
 // The windows the viewer registers by name.
+#include "core/Fenster.h"
+
 #include <QVariantMap>
 
 #include "archives/Notiz.h"
 #include "core/Einstellungen.h"
 #include "core/Installation.h"
-#include "core/Fenster.h"
 #include "core/Prozeduren.h"
 #include "platform/log/Protokoll.h"
 #include "platform/ui/Ui.h"

@@ -112,16 +112,17 @@ void Haftnotiz::resizeEvent(QResizeEvent* e) {
 
 bool Haftnotiz::eventFilter(QObject* o, QEvent* e) {
     if (o == Text1_) {
-        if (e->type() == QEvent::FocusIn) lwa_FadeIn2(1);
-        else if (e->type() == QEvent::FocusOut) lwa_FadeIn(1);
+        if (e->type() == QEvent::FocusIn)
+            lwa_FadeIn2(1);
+        else if (e->type() == QEvent::FocusOut)
+            lwa_FadeIn(1);
     }
     return core::Haftnotiz::eventFilter(o, e);
 }
 
 Haftnotiz* Haftnotiz_offen() {
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* n = qobject_cast<Haftnotiz*>(w); n && n->isVisible())
-            return n;
+        if (auto* n = qobject_cast<Haftnotiz*>(w); n && n->isVisible()) return n;
     return nullptr;
 }
 

@@ -4,6 +4,7 @@
 // there. It remembers the archive and record it was opened for, so a later
 // change of the current archive never redirects the text.
 #include <QString>
+
 #include <optional>
 
 #include "archives/Archivformat.h"

@@ -1,8 +1,6 @@
 // Where a viewer stands: its stored place, read as it loads and written as
 // it closes, and the place a new viewer opens at in the work area, by the
 // rule the core keeps for every window that shows a record.
-#include "viewer/BildViewer.h"
-
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -13,6 +11,7 @@
 #include "platform/log/Protokoll.h"
 #include "platform/text/Error.h"
 #include "platform/ui/Ui.h"
+#include "viewer/BildViewer.h"
 
 namespace viewer {
 

@@ -1,6 +1,7 @@
 #include "viewer/Vorablesen.h"
 
 #include <QFileInfo>
+
 #include <algorithm>
 #include <cstring>
 #include <mutex>
@@ -186,7 +187,8 @@ Satzleser::~Satzleser() {
 Satzrest Satzleser::abholen() {
     starten();
     if (!ergebnis_.valid())
-        throw platform::Error(platform::dao::err::NoCurrent, platform::dao::beschreibung(platform::dao::err::NoCurrent));
+        throw platform::Error(platform::dao::err::NoCurrent,
+                              platform::dao::beschreibung(platform::dao::err::NoCurrent));
     return ergebnis_.get();
 }
 

@@ -9,17 +9,18 @@
 // window waits for input.
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QList>
 #include <QMetaObject>
 #include <QPointer>
-#include <QList>
 #include <QString>
+#include <QStringList>
+
 #include <condition_variable>
 #include <exception>
-#include <mutex>
-#include <QStringList>
 #include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "archives/Archivformat.h"

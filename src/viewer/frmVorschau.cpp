@@ -2,14 +2,14 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPointer>
 #include <QTimer>
-#include <memory>
 
-#include <QFile>
-#include <QFileInfo>
 #include <cmath>
+#include <memory>
 
 #include "archives/Archivformat.h"
 #include "core/Einstellungen.h"
@@ -19,15 +19,15 @@
 #include "core/Programmordner.h"
 #include "core/Prozeduren.h"
 #include "core/Tempdatei.h"
+#include "platform/documents/Dokumentansicht.h"
+#include "platform/imaging/BildControl.h"
+#include "platform/imaging/Bildoperationen.h"
 #include "platform/log/Protokoll.h"
 #include "platform/profile/Profile.h"
 #include "platform/shell/Shell.h"
 #include "platform/text/Error.h"
-#include "viewer/BildViewer.h"
-#include "platform/documents/Dokumentansicht.h"
-#include "platform/imaging/BildControl.h"
-#include "platform/imaging/Bildoperationen.h"
 #include "platform/ui/Ui.h"
+#include "viewer/BildViewer.h"
 #include "viewer/Bildmaus.h"
 #include "viewer/Vorablesen.h"
 
@@ -212,8 +212,8 @@ bool frmVorschau::vorabZeigen(long docId) {
     std::unique_ptr<Vorablesung> vorab;
     try {
         datenOeffnen(ort);
-        vorab = Vorablesung::oeffnen(ort, core::archivkennwort(), docId, core::fTempdateiName(QStringLiteral("Vorschau")),
-                                     &daten_);
+        vorab = Vorablesung::oeffnen(ort, core::archivkennwort(), docId,
+                                     core::fTempdateiName(QStringLiteral("Vorschau")), &daten_);
     } catch (const std::exception&) {
         platform::log::verschluckt("Ersten Teil des Dokuments für die Vorschau lesen");
     }
@@ -221,8 +221,8 @@ bool frmVorschau::vorabZeigen(long docId) {
     const QString pfad = core::fTempordner() + QLatin1Char('/') + vorab->quelle().name;
     if (!eigeneDatei_.isEmpty() && eigeneDatei_ != pfad) QFile::remove(eigeneDatei_);
     eigeneDatei_ = pfad;
-    satzleser_ = std::make_shared<Satzleser>(ort, core::archivkennwort(), docId, pfad, QString(),
-                                             satzAbwartenMelden(this));
+    satzleser_ =
+        std::make_shared<Satzleser>(ort, core::archivkennwort(), docId, pfad, QString(), satzAbwartenMelden(this));
     // Read once the page is on the screen (see the viewer).
     try {
         LEAD1_->LoadVorab(vorab->quelle(), pfad, satzleser_->bereit(), satzleserStarten(satzleser_));
@@ -261,7 +261,9 @@ QString frmVorschau::ersteSeite(long docId) {
     platform::dao::NurSchluessel nurSchluessel;
     platform::dao::Recordset rs = daten_.openRecordset(QStringLiteral("SELECT * FROM Dokumente WHERE SuchID = ?"),
                                                        platform::dao::dbOpenSnapshot, {static_cast<qlonglong>(docId)});
-    if (rs.eof()) throw platform::Error(platform::dao::err::NoCurrent, platform::dao::beschreibung(platform::dao::err::NoCurrent));
+    if (rs.eof())
+        throw platform::Error(platform::dao::err::NoCurrent,
+                              platform::dao::beschreibung(platform::dao::err::NoCurrent));
     const QVariant name = rs.value(QStringLiteral("Dateiname"));
     if (ort.datenbanktyp == QLatin1String("Extern")) {
         const QString n = name.isNull() ? QString() : name.toString();
@@ -271,9 +273,10 @@ QString frmVorschau::ersteSeite(long docId) {
         return datei;
     }
     const QVariant bilder = rs.value(QStringLiteral("Bilder"));
-    const QByteArray bytes = bilder.metaType().id() == QMetaType::QByteArray ? bilder.toByteArray()
-                                                                             : bilder.toString().toLatin1();
-    if (bytes.isEmpty()) throw platform::Error(platform::dao::err::NoCurrent, QStringLiteral("Kein Dokument gespeichert"));
+    const QByteArray bytes =
+        bilder.metaType().id() == QMetaType::QByteArray ? bilder.toByteArray() : bilder.toString().toLatin1();
+    if (bytes.isEmpty())
+        throw platform::Error(platform::dao::err::NoCurrent, QStringLiteral("Kein Dokument gespeichert"));
     if (!eigeneDatei_.isEmpty()) QFile::remove(eigeneDatei_);
     eigeneDatei_ = core::Tempdatei_schreiben(bytes, QStringLiteral("Vorschau"));
     return eigeneDatei_;

@@ -77,7 +77,7 @@ private:
     QString datenPfad_;
     bool datenNurLesen_ = false;
     QString datei_;
-    QString eigeneDatei_;  // a TEMP file written for the preview
+    QString eigeneDatei_;                         // a TEMP file written for the preview
     std::shared_ptr<class Satzleser> satzleser_;  // while the record is read whole
     bool medium_ = false;
 };

@@ -1,16 +1,16 @@
 // The first minutes of a new user: a program folder fresh from
 // belegarium-setup, the login with the first access, the main window.
+#include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QFrame>
 #include <QImage>
+#include <QLineEdit>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QToolButton>
-#include <gtest/gtest.h>
 
-#include <QComboBox>
-#include <QLineEdit>
+#include <gtest/gtest.h>
 
 #include "archives/Registrierung.h"
 #include "core/Einstellungen.h"

@@ -13,15 +13,16 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest/QTest>
+
 #include <functional>
 #include <memory>
 
+#include "app/Hauptfensterumgebung.h"
 #include "archives/Archivexport.h"
 #include "archives/DBAuswahl.h"
 #include "archives/DBname.h"
 #include "archives/Erstellen.h"
 #include "archives/frmFormVerw.h"
-#include "app/Hauptfensterumgebung.h"
 #include "capture/Heften.h"
 #include "core/Kennwort.h"
 #include "core/Texterfassung.h"
@@ -40,9 +41,9 @@
 #include "search/Trefferliste.h"
 #include "search/frmVolltext.h"
 #include "search/frmWiedervorlage.h"
+#include "support/Flinkordokument.h"
 #include "viewer/BildViewer.h"
 #include "viewer/Fensteranmeldung.h"
-#include "support/Flinkordokument.h"
 
 namespace {
 
@@ -64,8 +65,10 @@ protected:
         Hauptfenster::TearDown();
     }
     QList<Feld> felder() const override {
-        return {{"Rechnungsdatum", dao::dbDate},       {"Rechnungsnummer", dao::dbText, 20},
-                {"Lieferantenname", dao::dbText, 50}, {"Rechnungsbetrag", dao::dbCurrency},
+        return {{"Rechnungsdatum", dao::dbDate},
+                {"Rechnungsnummer", dao::dbText, 20},
+                {"Lieferantenname", dao::dbText, 50},
+                {"Rechnungsbetrag", dao::dbCurrency},
                 {"Bemerkung", dao::dbText, 100}};
     }
     static void ganz(QWidget* w, const char* was) {
@@ -221,7 +224,8 @@ TEST_F(Escape, SchliesstWieDerAbbruchknopf) {
         return w;
     };
     const Fall faelle[] = {
-        {"Volltextsuche", "xpButton3", [&] { return ueberAuswahl("xpButton21", [&] { return kind<search::frmVolltext>(); }); }},
+        {"Volltextsuche", "xpButton3",
+         [&] { return ueberAuswahl("xpButton21", [&] { return kind<search::frmVolltext>(); }); }},
         {"Suchen", "xpButton3", [&] { return ueberAuswahl("xpButton2", [] { return search::Suchen_offen(); }); }},
         {"Trefferliste", "xpButton1",
          [&] {

@@ -130,7 +130,8 @@ TEST_F(Hauptweg, ExternesArchivVomPostkorbInDenViewer) {
         // The external store's save takes no empty date.
         tippe(form, QStringLiteral("Text1(5)"), QStringLiteral("15.12.2026"));
         capture::globSpeicherpruefpunkt = [](int s) {
-            if (s == 2) throw platform::Error(3026, QStringLiteral("Nicht genügend Speicherplatz auf dem Datenträger."));
+            if (s == 2)
+                throw platform::Error(3026, QStringLiteral("Nicht genügend Speicherplatz auf dem Datenträger."));
         };
         ui.meldung(QStringLiteral("Es ist folgender Fehler aufgetreten: 3026"), 0, QStringLiteral("Fehler"));
         klicke(form, QStringLiteral("xpButton2"));

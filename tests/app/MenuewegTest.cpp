@@ -5,9 +5,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
-#include <QLineEdit>
 #include <QDialog>
 #include <QDir>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -16,7 +16,9 @@
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QtTest/QTest>
+
 #include <gtest/gtest.h>
+
 #include <memory>
 
 #include "app/Programmfenster.h"
@@ -177,19 +179,22 @@ TEST_F(Menueweg, JederMenuepunktMitTasteUndTrenner) {
     };
     // Each dialog is left the way its own buttons leave it.
     auto abbrechen = [](QDialog& d) {
-        if (d.objectName() == QLatin1String("Texterfassung")) klicke(&d, QStringLiteral("xpButton3"));
-        else if (d.objectName() == QLatin1String("Zusatzmodule")) klicke(&d, QStringLiteral("xpButton2"));
-        else d.reject();
+        if (d.objectName() == QLatin1String("Texterfassung"))
+            klicke(&d, QStringLiteral("xpButton3"));
+        else if (d.objectName() == QLatin1String("Zusatzmodule"))
+            klicke(&d, QStringLiteral("xpButton2"));
+        else
+            d.reject();
     };
 
     struct Fall {
         const char* eintrag;
-        const char* taste = "";          // its key, as the menu shows it
-        bool trenner = false;            // a separator stands right before it
-        const char* archiv = nullptr;    // chosen in the archive chooser first
-        const char* dialog = nullptr;    // the modal dialog it shows (left again)
-        const char* fenster = nullptr;   // the window it leaves open (closed again)
-        QString meldung = {};            // the message it shows
+        const char* taste = "";         // its key, as the menu shows it
+        bool trenner = false;           // a separator stands right before it
+        const char* archiv = nullptr;   // chosen in the archive chooser first
+        const char* dialog = nullptr;   // the modal dialog it shows (left again)
+        const char* fenster = nullptr;  // the window it leaves open (closed again)
+        QString meldung = {};           // the message it shows
         int antwort = 0;
         std::function<void()> vorher = {};
         std::function<void()> pruefen = {};
@@ -200,11 +205,27 @@ TEST_F(Menueweg, JederMenuepunktMitTasteUndTrenner) {
         // An empty inbox: the capture form asks whether to end; "Nein" keeps it open.
         {"mnuFile(3)", "Ctrl+E", true, "DEMO-ARCHIV", nullptr, "Bildanzeige",
          QStringLiteral("Es befindet sich kein weiteres Dokument im Postkorb."), vbNo},
-        {"mnuFile(5)", "", true, nullptr, nullptr, nullptr, QStringLiteral("Wollen Sie das Programm beenden?"), vbNo,
-         {}, [&] { EXPECT_TRUE(mdi->isVisible()); }},
+        {"mnuFile(5)",
+         "",
+         true,
+         nullptr,
+         nullptr,
+         nullptr,
+         QStringLiteral("Wollen Sie das Programm beenden?"),
+         vbNo,
+         {},
+         [&] { EXPECT_TRUE(mdi->isVisible()); }},
         // The scan window reads the settings block again; on a folder that has
         // none saved yet the start's defaults stay in force.
-        {"mnuEdit(0)", "Ctrl+Z", false, nullptr, "frmTwainScan", nullptr, {}, 0, {},
+        {"mnuEdit(0)",
+         "Ctrl+Z",
+         false,
+         nullptr,
+         "frmTwainScan",
+         nullptr,
+         {},
+         0,
+         {},
          [&] {
              EXPECT_EQ(core::fensterHintergrund(*mdi), 12632256u);
              EXPECT_EQ(core::globLupenbreite, 200);
@@ -215,18 +236,49 @@ TEST_F(Menueweg, JederMenuepunktMitTasteUndTrenner) {
         {"mnuEdit(5)", "Ctrl+X", true, nullptr, "frmQuelleWaehlen"},
         {"Brevio(1)", "", false, nullptr, "MailDB"},
         {"Brevio(2)", "", false, "POST", "StartBrevio"},
-        {"Leiste(1)", "", false, nullptr, nullptr, nullptr, {}, 0, {},
+        {"Leiste(1)",
+         "",
+         false,
+         nullptr,
+         nullptr,
+         nullptr,
+         {},
+         0,
+         {},
          [&] {
              EXPECT_FALSE(finde<QWidget>(mdi, QStringLiteral("Picture1"))->isVisibleTo(mdi));
              finde<QAction>(mdi, QStringLiteral("Leiste(1)"))->trigger();
              EXPECT_TRUE(finde<QWidget>(mdi, QStringLiteral("Picture1"))->isVisibleTo(mdi));
          }},
-        {"Leiste(2)", "", false, nullptr, nullptr, nullptr, {}, 0, [] { mainwindow::globTrefferAngedockt = false; },
+        {"Leiste(2)",
+         "",
+         false,
+         nullptr,
+         nullptr,
+         nullptr,
+         {},
+         0,
+         [] { mainwindow::globTrefferAngedockt = false; },
          [] { EXPECT_TRUE(mainwindow::globTrefferAngedockt); }},
-        {"Leiste(3)", "", false, nullptr, nullptr, nullptr, {}, 0, [&] { leeren("SplashScreen"); },
+        {"Leiste(3)",
+         "",
+         false,
+         nullptr,
+         nullptr,
+         nullptr,
+         {},
+         0,
+         [&] { leeren("SplashScreen"); },
          [&] { EXPECT_NE(ini("SplashScreen"), QStringLiteral("?")); }},
         // All settings at once, not only the key of the item.
-        {"Leiste(4)", "", false, nullptr, nullptr, nullptr, {}, 0,
+        {"Leiste(4)",
+         "",
+         false,
+         nullptr,
+         nullptr,
+         nullptr,
+         {},
+         0,
          [&] {
              leeren("Vorschau");
              leeren("Lupenbreite");
@@ -245,39 +297,110 @@ TEST_F(Menueweg, JederMenuepunktMitTasteUndTrenner) {
         {"admin(9)", "", false, nullptr, "frmDBChange2"},
         {"admin(10)", "", false, nullptr, "frmFormVerw"},
         {"statistik(1)", "", false, nullptr, nullptr, "StatistikForm"},
-        {"statistik(2)", "", false, "DEMO-ARCHIV", nullptr, "Suchen", {}, 0, {},
+        {"statistik(2)",
+         "",
+         false,
+         "DEMO-ARCHIV",
+         nullptr,
+         "Suchen",
+         {},
+         0,
+         {},
          [] { EXPECT_TRUE(archives::globAenderungsmodus); }},
-        {"statistik(3)", "", false, nullptr, "Texterfassung", nullptr, {}, 0,
-         [] { core::globUebergabe = QStringLiteral("alt"); }, [] { EXPECT_EQ(core::globUebergabe, QString()); }},
+        {"statistik(3)",
+         "",
+         false,
+         nullptr,
+         "Texterfassung",
+         nullptr,
+         {},
+         0,
+         [] { core::globUebergabe = QStringLiteral("alt"); },
+         [] { EXPECT_EQ(core::globUebergabe, QString()); }},
         {"statistik(5)", "", true, nullptr, "Einstellungen"},
-        {"Zusatz(1)", "", false, nullptr, "Zusatzmodule", nullptr, {}, 0, {},
+        {"Zusatz(1)",
+         "",
+         false,
+         nullptr,
+         "Zusatzmodule",
+         nullptr,
+         {},
+         0,
+         {},
          [] { EXPECT_EQ(mainwindow::globZusatzprogramme.size(), 2); }},
-        {"Zusatz(3)", "", true, nullptr, nullptr, nullptr, {}, 0, {},
+        {"Zusatz(3)",
+         "",
+         true,
+         nullptr,
+         nullptr,
+         nullptr,
+         {},
+         0,
+         {},
          [&] { EXPECT_EQ(gestartet, QStringList{QStringLiteral("/opt/Rechner")}); }},
-        {"Zusatz(4)", "", false, nullptr, nullptr, nullptr, {}, 0, {},
+        {"Zusatz(4)",
+         "",
+         false,
+         nullptr,
+         nullptr,
+         nullptr,
+         {},
+         0,
+         {},
          [&] { EXPECT_EQ(gestartet, QStringList{QStringLiteral("/opt/Karten")}); }},
-        {"uberlappen(1)", "", false, nullptr, nullptr, nullptr, {}, 0, [&] { zweiFenster(); },
+        {"uberlappen(1)",
+         "",
+         false,
+         nullptr,
+         nullptr,
+         nullptr,
+         {},
+         0,
+         [&] { zweiFenster(); },
          [&] {
              const auto l = kinder();
              ASSERT_EQ(l.size(), 2);
              EXPECT_NE(l[0]->pos(), l[1]->pos());
              EXPECT_EQ(l[1]->x() - l[0]->x() > 0, l[1]->y() - l[0]->y() > 0);
          }},
-        {"hoizon(2)", "", false, nullptr, nullptr, nullptr, {}, 0, [&] { zweiFenster(); },
+        {"hoizon(2)",
+         "",
+         false,
+         nullptr,
+         nullptr,
+         nullptr,
+         {},
+         0,
+         [&] { zweiFenster(); },
          [&] {
              const auto l = kinder();
              ASSERT_EQ(l.size(), 2);
              for (auto* w : l) EXPECT_EQ(w->width(), flaeche().width());
              EXPECT_EQ(l[1]->y(), l[0]->height());
          }},
-        {"vertikal(3)", "", false, nullptr, nullptr, nullptr, {}, 0, [&] { zweiFenster(); },
+        {"vertikal(3)",
+         "",
+         false,
+         nullptr,
+         nullptr,
+         nullptr,
+         {},
+         0,
+         [&] { zweiFenster(); },
          [&] {
              const auto l = kinder();
              ASSERT_EQ(l.size(), 2);
              for (auto* w : l) EXPECT_EQ(w->height(), flaeche().height());
              EXPECT_EQ(l[1]->x(), l[0]->width());
          }},
-        {"anordnen(4)", "", false, nullptr, nullptr, nullptr, {}, 0,
+        {"anordnen(4)",
+         "",
+         false,
+         nullptr,
+         nullptr,
+         nullptr,
+         {},
+         0,
          [&] {
              for (auto* w : zweiFenster()) {
                  w->showMinimized();
@@ -290,13 +413,29 @@ TEST_F(Menueweg, JederMenuepunktMitTasteUndTrenner) {
              for (auto* w : l) EXPECT_EQ(w->geometry().bottom(), flaeche().bottom());
              EXPECT_NE(l[0]->x(), l[1]->x());
          }},
-        {"schliessen(5)", "", true, nullptr, nullptr, nullptr, {}, 0, [&] { zweiFenster(); },
+        {"schliessen(5)",
+         "",
+         true,
+         nullptr,
+         nullptr,
+         nullptr,
+         {},
+         0,
+         [&] { zweiFenster(); },
          [&] {
              QCoreApplication::processEvents();
              EXPECT_TRUE(kinder().isEmpty());
          }},
         // The manual that belegarium-setup put into the program folder.
-        {"mnuHelp(0)", "F1", false, nullptr, nullptr, nullptr, {}, 0, {},
+        {"mnuHelp(0)",
+         "F1",
+         false,
+         nullptr,
+         nullptr,
+         nullptr,
+         {},
+         0,
+         {},
          [&] { EXPECT_EQ(geoeffnet, QStringList{ordner + QStringLiteral("/handbuch_Vellura.html")}); }},
         {"mnuHelp(1)", "", false, nullptr, nullptr, "Info"},
         {"mnuHelp(3)", "", true, nullptr, "frmTipps"},
@@ -317,8 +456,8 @@ TEST_F(Menueweg, JederMenuepunktMitTasteUndTrenner) {
         ASSERT_NE(a, nullptr);
         EXPECT_EQ(a->shortcut().toString(), QLatin1String(f.taste));
         const QList<QAction*> geschwister = a->associatedObjects().isEmpty()
-                                                 ? QList<QAction*>{}
-                                                 : qobject_cast<QMenu*>(a->associatedObjects().first())->actions();
+                                                ? QList<QAction*>{}
+                                                : qobject_cast<QMenu*>(a->associatedObjects().first())->actions();
         const qsizetype i = geschwister.indexOf(a);
         EXPECT_EQ(i > 0 && geschwister[i - 1]->isSeparator(), f.trenner);
 
@@ -420,7 +559,8 @@ TEST_F(Menueweg, BearbeitungstastenInJedemZahlenfeld) {
         QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
         EXPECT_NE(box->text(), vorher);
         // A letter is still refused.
-        if (QLatin1String(f.feld) != QLatin1String("Text5") || QLatin1String(f.fenster) == QLatin1String("frmTwainScan"))
+        if (QLatin1String(f.feld) != QLatin1String("Text5") ||
+            QLatin1String(f.fenster) == QLatin1String("frmTwainScan"))
             ui.meldung(QStringLiteral("Bitte nur Ziffern eingeben!"), 0, QStringLiteral(" Numerisches Feld! "));
         QTest::keyClick(box, Qt::Key_Q);
         EXPECT_FALSE(box->text().contains(QLatin1Char('q')));

@@ -7,10 +7,12 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
+
 #include <csignal>
 #include <functional>
+#include <openssl/evp.h>
 #include <sys/stat.h>
 
 #include "core/Installation.h"
@@ -189,17 +191,18 @@ TEST_F(Programm, AlteWiedervorlageWirdBeimStartVerschluesselt) {
             dao::Database db = dao::createDatabase(wv);
             dao::TableDef td = db.createTableDef(QStringLiteral("Wiedervorlage"));
             const std::pair<const char*, int> felder[] = {
-                {"Vorlagedatum", dao::dbDate}, {"Stichwort", dao::dbText},  {"DBDatei", dao::dbText},
-                {"DBName", dao::dbText},       {"DocID", dao::dbLong},      {"Notizen", dao::dbMemo},
-                {"Blattzahl", dao::dbInteger}, {"Erweiterung", dao::dbText}, {"Datenbanktyp", dao::dbText},
+                {"Vorlagedatum", dao::dbDate},  {"Stichwort", dao::dbText},   {"DBDatei", dao::dbText},
+                {"DBName", dao::dbText},        {"DocID", dao::dbLong},       {"Notizen", dao::dbMemo},
+                {"Blattzahl", dao::dbInteger},  {"Erweiterung", dao::dbText}, {"Datenbanktyp", dao::dbText},
                 {"Ablagelaufwerk", dao::dbText}};
             for (const auto& [name, typ] : felder)
                 td.fields().append(td.createField(QString::fromLatin1(name), typ, typ == dao::dbText ? 100 : 0));
             db.tableDefs().append(td);
             for (int i = 1; i <= 2; ++i)
-                db.execute(QStringLiteral("INSERT INTO Wiedervorlage VALUES (?, 'alt', '/a/A.mdb', 'A', ?, ?, 1, 'TIF', "
-                                          "'Normal', ' ')"),
-                           {QDate(2027, 1, i), i, notiz});
+                db.execute(
+                    QStringLiteral("INSERT INTO Wiedervorlage VALUES (?, 'alt', '/a/A.mdb', 'A', ?, ?, 1, 'TIF', "
+                                   "'Normal', ' ')"),
+                    {QDate(2027, 1, i), i, notiz});
             db.close();
         }
         ASSERT_EQ(mitMarke(), QStringList{wv});
@@ -235,7 +238,8 @@ TEST_F(Programm, AlteWiedervorlageWirdBeimStartVerschluesselt) {
 // its login window shows; a program folder without it gets a message that
 // names the file and why, and the program ends, its lock freed.
 TEST_F(Programm, FenstermodulLaedtHinterDerAnmeldung) {
-    const QString modul = QFileInfo(QStringLiteral(BELEGARIUM_EXE)).absolutePath() + QStringLiteral("/belegarium_fenster.so");
+    const QString modul =
+        QFileInfo(QStringLiteral(BELEGARIUM_EXE)).absolutePath() + QStringLiteral("/belegarium_fenster.so");
     ASSERT_TRUE(QFileInfo::exists(modul));
     const auto geladen = [](const QProcess& p) {
         return testhilfe::lies(QStringLiteral("/proc/%1/maps").arg(p.processId())).contains("/belegarium_fenster.so");
@@ -253,7 +257,8 @@ TEST_F(Programm, FenstermodulLaedtHinterDerAnmeldung) {
     QTemporaryDir ohneModul;
     const QString programm = ohneModul.filePath(QStringLiteral("Belegarium"));
     ASSERT_TRUE(QFile::copy(QStringLiteral(BELEGARIUM_EXE), programm));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(BELEGARIUM_BASIS), ohneModul.filePath(QFileInfo(QStringLiteral(BELEGARIUM_BASIS)).fileName())));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(BELEGARIUM_BASIS),
+                            ohneModul.filePath(QFileInfo(QStringLiteral(BELEGARIUM_BASIS)).fileName())));
     QProcess ohne;
     starte(ohne, programm);
     ASSERT_TRUE(ohne.waitForFinished(20000));
@@ -261,7 +266,8 @@ TEST_F(Programm, FenstermodulLaedtHinterDerAnmeldung) {
     EXPECT_EQ(ohne.exitCode(), 1);
     // The log writes a line break as "\r\n".
     const QString meldung = QString::fromUtf8(testhilfe::lies(protokoll()));
-    EXPECT_TRUE(meldung.startsWith(QStringLiteral("Fehler\tDie Programmdatei ") + ohneModul.filePath(QStringLiteral("belegarium_fenster.so")) +
+    EXPECT_TRUE(meldung.startsWith(QStringLiteral("Fehler\tDie Programmdatei ") +
+                                   ohneModul.filePath(QStringLiteral("belegarium_fenster.so")) +
                                    QStringLiteral(" kann nicht geladen werden:\\r\\n")))
         << meldung.toStdString();
     EXPECT_TRUE(meldung.contains(QStringLiteral("No such file or directory"))) << meldung.toStdString();
@@ -306,8 +312,8 @@ TEST_F(Programm, EinrichtungBringtFormatlistenUndDemoarchivMit) {
     for (const char* liste : {"Formate.txt", "MMFormate.txt", "FremdFormate.txt", "tips.tip"})
         EXPECT_FALSE(testhilfe::lies(home.filePath(QLatin1String(liste))).isEmpty()) << liste;
     // The demo archive opens with the installation's archive password and holds records.
-    auto db = platform::dao::openDatabase(home.filePath(QStringLiteral("Demo-Archiv/DEMO-ARCHIV.mdb")),
-                                          inst.archivkennwort);
+    auto db =
+        platform::dao::openDatabase(home.filePath(QStringLiteral("Demo-Archiv/DEMO-ARCHIV.mdb")), inst.archivkennwort);
     auto rs = db.openRecordset(QStringLiteral("SELECT * FROM Archivdaten"));
     EXPECT_GT(rs.recordCount(), 0);
 
@@ -327,8 +333,8 @@ TEST_F(Programm, EinrichtungBringtFormatlistenUndDemoarchivMit) {
 // setup; a manual left from an older program is replaced by the current one.
 TEST_F(Programm, EinrichtungBringtHandbuchUndPostkorbsymbolMit) {
     const QByteArray handbuch = testhilfe::lies(home.filePath(QStringLiteral("handbuch_Vellura.html")));
-    for (const char* kapitel : {"Anmeldung", "Erfassung", "Suchen", "Trefferlisten", "Dokumentanzeige",
-                                "Wiedervorlage", "Mail-Archiv", "Administration", "Flinkor"})
+    for (const char* kapitel : {"Anmeldung", "Erfassung", "Suchen", "Trefferlisten", "Dokumentanzeige", "Wiedervorlage",
+                                "Mail-Archiv", "Administration", "Flinkor"})
         EXPECT_TRUE(handbuch.contains(QByteArray(". ") + kapitel + "</h2>")) << kapitel;
     EXPECT_FALSE(handbuch.contains("<script"));
     const QImage symbol(home.filePath(QStringLiteral("Postkorb.ico")));
@@ -351,8 +357,8 @@ TEST_F(Programm, KennwortUndSchluesselNurInDerInstallation) {
     const QString demo = QFileInfo(home.filePath(QStringLiteral("Demo-Archiv/DEMO-ARCHIV.mdb"))).canonicalFilePath();
     ASSERT_FALSE(demo.isEmpty());
     // Flinkor opens the archive it filed into last at its start, and keeps it.
-    ASSERT_TRUE(platform::profile::WritePrivateProfileString(QStringLiteral("Datenbank"), QStringLiteral("LastDB"), demo,
-                                                             home.filePath(QStringLiteral("Archiv.ini"))));
+    ASSERT_TRUE(platform::profile::WritePrivateProfileString(QStringLiteral("Datenbank"), QStringLiteral("LastDB"),
+                                                             demo, home.filePath(QStringLiteral("Archiv.ini"))));
     QProcess flinkor;
     flinkor.setProcessEnvironment(env);
     flinkor.start(QStringLiteral(FLINKOR_EXE), {});
@@ -378,20 +384,22 @@ TEST_F(Programm, KennwortUndSchluesselNurInDerInstallation) {
     }
     dateien.removeAll(ini);
     const QByteArray pw = inst.archivkennwort.toUtf8();
-    QList<QByteArray> geheim{pw, inst.startkennwort.toUtf8(),
-                             QByteArray(reinterpret_cast<const char*>(inst.archivkennwort.utf16()),
-                                        inst.archivkennwort.size() * 2)};
+    QList<QByteArray> geheim{
+        pw, inst.startkennwort.toUtf8(),
+        QByteArray(reinterpret_cast<const char*>(inst.archivkennwort.utf16()), inst.archivkennwort.size() * 2)};
     int verschluesselt = 0;
     for (const QString& d : dateien) {
         const QByteArray kopf = testhilfe::lies(d).left(16);
         if (kopf.size() < 16 || kopf.startsWith("SQLite format 3") || d.endsWith(QLatin1String("-journal"))) continue;
-        if (!d.endsWith(QLatin1String(".mdb"), Qt::CaseInsensitive) && !d.endsWith(QLatin1String(".dat"), Qt::CaseInsensitive))
+        if (!d.endsWith(QLatin1String(".mdb"), Qt::CaseInsensitive) &&
+            !d.endsWith(QLatin1String(".dat"), Qt::CaseInsensitive))
             continue;
         // SQLCipher's key of the file: the password through PBKDF2 with the file's salt.
         QByteArray key(32, '\0');
-        ASSERT_EQ(PKCS5_PBKDF2_HMAC(pw.constData(), int(pw.size()), reinterpret_cast<const unsigned char*>(kopf.constData()),
-                                    16, 256000, EVP_sha512(), 32, reinterpret_cast<unsigned char*>(key.data())),
-                  1);
+        ASSERT_EQ(
+            PKCS5_PBKDF2_HMAC(pw.constData(), int(pw.size()), reinterpret_cast<const unsigned char*>(kopf.constData()),
+                              16, 256000, EVP_sha512(), 32, reinterpret_cast<unsigned char*>(key.data())),
+            1);
         geheim << key << key.toHex() << key.toHex().toUpper();
         ++verschluesselt;
     }

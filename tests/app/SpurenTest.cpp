@@ -66,14 +66,16 @@ public:
     }
     ~Benutzerordner() {
         for (const auto& [n, wert, gesetzt] : vorher_)
-            if (gesetzt) qputenv(n, wert);
-            else qunsetenv(n);
+            if (gesetzt)
+                qputenv(n, wert);
+            else
+                qunsetenv(n);
     }
     QString pfad() const { return wurzel_.path(); }
 
 private:
-    static constexpr const char* kNamen[] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
-                                             "XDG_STATE_HOME", "TMPDIR"};
+    static constexpr const char* kNamen[] = {"HOME",           "XDG_CONFIG_HOME", "XDG_DATA_HOME",
+                                             "XDG_CACHE_HOME", "XDG_STATE_HOME",  "TMPDIR"};
     QTemporaryDir wurzel_;
     struct Wert {
         const char* name;
@@ -107,21 +109,31 @@ QStringList mitMarke(const QString& wurzel, const QString& ausser = {}) {
 // One mail with the marker in its sender, subject, text and attachment name.
 void mailSchreiben(const QString& wurzel) {
     for (const char* u : {"cur", "new", "tmp"}) QDir().mkpath(wurzel + QLatin1Char('/') + QLatin1String(u));
-    const QByteArray m = "From: \"Absender " + kMarke.toUtf8() + "\" <absender@example.org>\r\n"
+    const QByteArray m = "From: \"Absender " + kMarke.toUtf8() +
+                         "\" <absender@example.org>\r\n"
                          "To: ich@example.org\r\n"
-                         "Subject: Betreff " + kMarke.toUtf8() + "\r\n"
+                         "Subject: Betreff " +
+                         kMarke.toUtf8() +
+                         "\r\n"
                          "Date: Mon, 04 Jan 2027 09:15:00 +0100\r\n"
                          "Message-ID: <spuren-1@example.org>\r\n"
                          "MIME-Version: 1.0\r\n"
                          "Content-Type: multipart/mixed; boundary=\"grenze\"\r\n\r\n"
                          "--grenze\r\n"
                          "Content-Type: text/plain; charset=utf-8\r\n\r\n"
-                         "Text " + kMarke.toUtf8() + "\r\n"
+                         "Text " +
+                         kMarke.toUtf8() +
+                         "\r\n"
                          "--grenze\r\n"
-                         "Content-Type: application/pdf; name=\"Anlage-" + kMarke.toUtf8() + ".pdf\"\r\n"
-                         "Content-Disposition: attachment; filename=\"Anlage-" + kMarke.toUtf8() + ".pdf\"\r\n"
+                         "Content-Type: application/pdf; name=\"Anlage-" +
+                         kMarke.toUtf8() +
+                         ".pdf\"\r\n"
+                         "Content-Disposition: attachment; filename=\"Anlage-" +
+                         kMarke.toUtf8() +
+                         ".pdf\"\r\n"
                          "Content-Transfer-Encoding: base64\r\n\r\n" +
-                         QByteArray("%PDF-1.4 Anlage").toBase64() + "\r\n"
+                         QByteArray("%PDF-1.4 Anlage").toBase64() +
+                         "\r\n"
                          "--grenze--\r\n";
     testhilfe::schreibe(wurzel + QStringLiteral("/cur/1799999999.M1P1.spuren:2,S"), m);
 }

@@ -24,6 +24,7 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QtTest/QTest>
+
 #include <gtest/gtest.h>
 
 #include "capture/Bildanzeige.h"
@@ -135,10 +136,12 @@ protected:
     }
     QString postkorb(const QString& name) const { return ordner + QStringLiteral("/Postkorb/") + name; }
     // The values of one field of every record, in the order of `schluessel`.
-    QStringList werte(const QString& datei, const QString& feld, const QString& schluessel = QStringLiteral("DocID")) const {
+    QStringList werte(const QString& datei, const QString& feld,
+                      const QString& schluessel = QStringLiteral("DocID")) const {
         platform::dao::Database db = platform::dao::openDatabase(datei, core::archivkennwort());
-        platform::dao::Recordset rs = db.openRecordset(
-            QStringLiteral("SELECT [%1] FROM Archivdaten ORDER BY [%2]").arg(feld, schluessel), platform::dao::dbOpenSnapshot);
+        platform::dao::Recordset rs =
+            db.openRecordset(QStringLiteral("SELECT [%1] FROM Archivdaten ORDER BY [%2]").arg(feld, schluessel),
+                             platform::dao::dbOpenSnapshot);
         QStringList r;
         for (; !rs.eof(); rs.moveNext()) r << rs.value(0).toString();
         return r;
@@ -173,20 +176,19 @@ TEST_F(Strasse, VomNeuenArchivBisZumMailarchiv) {
               tippe(&d, QStringLiteral("Text1"), QStringLiteral("Belege"));
               klicke(&d, QStringLiteral("Check1"));
               klicke(&d, QStringLiteral("xpButton1"));
-          })
-            .dialog(QStringLiteral("ErstellenWIZ"), [&](QDialog& d) {
-                klicke(&d, QStringLiteral("xpButton8"));
-                auto* tree = finde<QTreeView>(&d, QStringLiteral("Dir1"));
-                auto* m = static_cast<QFileSystemModel*>(tree->model());
-                tree->setCurrentIndex(m->index(ordner));
-                klicke(&d, QStringLiteral("xpButton8"));
-                feld(&d, QStringLiteral("Kunde"), 0);
-                feld(&d, QStringLiteral("Betrag"), 3);
-                for (int i = 0; i < 3; ++i) klicke(&d, QStringLiteral("xpButton8"));
-                klicke(&d, QStringLiteral("xpButton2"));
-            });
-        ui.meldung(QStringLiteral("Die Datenbank > BELEGE < wurde erfolgreich angelegt und im System registriert."),
-                   0, QStringLiteral("Erfolgsmeldung"), vbInformation);
+          }).dialog(QStringLiteral("ErstellenWIZ"), [&](QDialog& d) {
+            klicke(&d, QStringLiteral("xpButton8"));
+            auto* tree = finde<QTreeView>(&d, QStringLiteral("Dir1"));
+            auto* m = static_cast<QFileSystemModel*>(tree->model());
+            tree->setCurrentIndex(m->index(ordner));
+            klicke(&d, QStringLiteral("xpButton8"));
+            feld(&d, QStringLiteral("Kunde"), 0);
+            feld(&d, QStringLiteral("Betrag"), 3);
+            for (int i = 0; i < 3; ++i) klicke(&d, QStringLiteral("xpButton8"));
+            klicke(&d, QStringLiteral("xpButton2"));
+        });
+        ui.meldung(QStringLiteral("Die Datenbank > BELEGE < wurde erfolgreich angelegt und im System registriert."), 0,
+                   QStringLiteral("Erfolgsmeldung"), vbInformation);
         knopf(mdi, "xpButton1")->click();
         EXPECT_FALSE(ui.offen());
     }
@@ -319,7 +321,8 @@ TEST_F(Strasse, VomNeuenArchivBisZumMailarchiv) {
         EXPECT_FALSE(ui.offen());
         EXPECT_TRUE(protokoll.endsWith(QStringLiteral("4 Mails erfolgreich archiviert."))) << protokoll.toStdString();
     }
-    EXPECT_EQ(werte(ordner + QStringLiteral("/Post/POST.mdb"), QStringLiteral("Betreff"), QStringLiteral("ID")).size(), 4);
+    EXPECT_EQ(werte(ordner + QStringLiteral("/Post/POST.mdb"), QStringLiteral("Betreff"), QStringLiteral("ID")).size(),
+              4);
 }
 
 }  // namespace

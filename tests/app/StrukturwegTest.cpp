@@ -3,10 +3,10 @@
 // with the new text lengths.
 #include <QAction>
 #include <QLabel>
-#include <QMdiArea>
-#include <QPushButton>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPushButton>
 
 #include "archives/Fensteranmeldung.h"
 #include "archives/Struktur.h"

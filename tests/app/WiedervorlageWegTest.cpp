@@ -146,11 +146,12 @@ TEST_F(Wiedervorlageweg, DreiSchreiberEineListeUndIhreViewer) {
     const QString postDatei = mail::maildatenbank(m.ort, m.name);
     {
         dao::Database db = dao::openDatabase(postDatei, kKennwort);
-        db.execute(QStringLiteral("INSERT INTO Archivdaten (Absender, AbsenderAdresse, Empfänger, EmpfängerAdresse, CC, "
-                                  "Datum, Uhrzeit, Gesendet, Betreff, MailTyp, InOut, Anlagen, Mailinhalt) VALUES "
-                                  "('Anna', 'anna@example.org', 'ich', 'ich@example.org', '', ?, '09:15:00', '', "
-                                  "'Angebot Dach', 'TEXT', 'In', 0, 'Das Angebot anbei')"),
-                   {QDate(2027, 1, 3)});
+        db.execute(
+            QStringLiteral("INSERT INTO Archivdaten (Absender, AbsenderAdresse, Empfänger, EmpfängerAdresse, CC, "
+                           "Datum, Uhrzeit, Gesendet, Betreff, MailTyp, InOut, Anlagen, Mailinhalt) VALUES "
+                           "('Anna', 'anna@example.org', 'ich', 'ich@example.org', '', ?, '09:15:00', '', "
+                           "'Angebot Dach', 'TEXT', 'In', 0, 'Das Angebot anbei')"),
+            {QDate(2027, 1, 3)});
         db.close();
     }
     {
@@ -191,8 +192,8 @@ TEST_F(Wiedervorlageweg, DreiSchreiberEineListeUndIhreViewer) {
             zeilen << QStringList{rs.value(0).toString(), rs.value(1).toString(), rs.value(2).toString(),
                                   rs.value(3).toString()}
                           .join(QLatin1Char('|'));
-        EXPECT_EQ(zeilen, (QStringList{"erfasst|eilt|PNG|TESTARCHIV", "extern|extern notiert|PNG|EXTERN",
-                                       "mail||MAIL|POST"}));
+        EXPECT_EQ(zeilen,
+                  (QStringList{"erfasst|eilt|PNG|TESTARCHIV", "extern|extern notiert|PNG|EXTERN", "mail||MAIL|POST"}));
         rs.close();
         db.close();
     }

@@ -3,14 +3,15 @@
 // stored page bytes), for all records, for marked ones, after a stop, and
 // when files of the same names are already there.
 #include <QDir>
-#include <QHeaderView>
 #include <QFile>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
 #include <QTimer>
+
 #include <gtest/gtest.h>
 
 #include "Testarchiv.h"
@@ -57,11 +58,12 @@ TEST(Exportwert, WieDieDateiIhnHaelt) {
 
 TEST(Exportendung, TypOderErsatz) {
     const char* faelle[][3] = {
-        {"PDF", "JPG", "PDF"}, {"STP", "JPG", "JPG"}, {"", "TIF", "TIF"}, {"stp", "JPG", "stp"},
+        {"PDF", "JPG", "PDF"}, {"STP", "JPG", "JPG"}, {"", "TIF", "TIF"},   {"stp", "JPG", "stp"},
         {"../x", "JPG", "x"},  {"/", "JPG", "JPG"},   {"a/b", "JPG", "ab"},
     };
     for (const auto& f : faelle)
-        EXPECT_EQ(Exportendung(QString::fromLatin1(f[0]), QString::fromLatin1(f[1])), QString::fromLatin1(f[2])) << f[0];
+        EXPECT_EQ(Exportendung(QString::fromLatin1(f[0]), QString::fromLatin1(f[1])), QString::fromLatin1(f[2]))
+            << f[0];
 }
 
 class ExportTest : public ::testing::Test {
@@ -77,7 +79,10 @@ protected:
                     {QStringLiteral("Betrag"), QStringLiteral("Währung"), 0},
                     {QStringLiteral("Datum"), QStringLiteral("Datum"), 0}};
         Archiv_anlegen(a, kKennwort, core::verwaltungMdb());
-        ort_ = {archivDatei(archivOrdner(a.ort, a.name), a.name), QStringLiteral("ABLAGE"), QStringLiteral("Normal"), {},
+        ort_ = {archivDatei(archivOrdner(a.ort, a.name), a.name),
+                QStringLiteral("ABLAGE"),
+                QStringLiteral("Normal"),
+                {},
                 false};
         // 1: an inbox container of three pages; 2: a PDF; 3: a TIFF.
         seiten_ = {{QByteArray("erste\r\n\x00", 8), QByteArray("zweite"), testhilfe::alleBytes()},
@@ -143,7 +148,9 @@ protected:
                        QStringLiteral(" < exportiert."),
                    0, QStringLiteral("Export erfolgreich"), vbInformation);
     }
-    static bool sichtbar(QWidget& w, const char* name) { return finde<QWidget>(&w, QString::fromLatin1(name))->isVisible(); }
+    static bool sichtbar(QWidget& w, const char* name) {
+        return finde<QWidget>(&w, QString::fromLatin1(name))->isVisible();
+    }
     static void idle(QWidget& f) {
         for (const char* n : {"xpButton1", "xpButton2", "xpButton3", "xpButton5"}) EXPECT_TRUE(sichtbar(f, n)) << n;
         EXPECT_FALSE(sichtbar(f, "xpButton4"));
@@ -210,19 +217,21 @@ TEST_F(ExportTest, SeitenEinesContainersNachIhremTyp) {
     klicke(&f, QStringLiteral("xpButton5"));
     QMap<QString, QByteArray> d = dateien();
     d.remove(QStringLiteral("1.TXT"));
-    EXPECT_EQ(d, (QMap<QString, QByteArray>{{"1-1.PNG", png}, {"1-2.PDF", pdf}, {"1-3.JPG", jpeg}, {"1-4.BIN", "roh"}}));
+    EXPECT_EQ(d,
+              (QMap<QString, QByteArray>{{"1-1.PNG", png}, {"1-2.PDF", pdf}, {"1-3.JPG", jpeg}, {"1-4.BIN", "roh"}}));
 }
 
 // The record files are Windows-1252: what they cannot hold is named first,
 // and "Nein" writes nothing.
 TEST_F(ExportTest, ZeichenAusserhalbVon1252WerdenVorherGenannt) {
-    speichern({QStringLiteral("Łódź"), 1, QVariant(), QVariant()}, QStringLiteral("日本"), QStringLiteral("PDF"), {}, {},
-              {QByteArray("%PDF")});
+    speichern({QStringLiteral("Łódź"), 1, QVariant(), QVariant()}, QStringLiteral("日本"), QStringLiteral("PDF"), {},
+              {}, {QByteArray("%PDF")});
     frmExport f;
     f.show();
     tippe(&f, QStringLiteral("Text2"), ziel());
-    const QString frage = QStringLiteral("2 Werte in den Feldern Betreff, Notizen enthalten Zeichen, die die "
-                                         "Exportdatei (Windows-1252) nicht aufnehmen kann.");
+    const QString frage = QStringLiteral(
+        "2 Werte in den Feldern Betreff, Notizen enthalten Zeichen, die die "
+        "Exportdatei (Windows-1252) nicht aufnehmen kann.");
     {
         testhilfe::UiScript ui;
         ui.meldung(frage, vbNo, QStringLiteral("Zeichen nicht exportierbar"), vbQuestion);
@@ -236,7 +245,10 @@ TEST_F(ExportTest, ZeichenAusserhalbVon1252WerdenVorherGenannt) {
     erfolg(ui);
     klicke(&f, QStringLiteral("xpButton2"));
     EXPECT_FALSE(ui.offen());
-    EXPECT_TRUE(dateien().value(QStringLiteral("4.TXT")).startsWith("?\xf3" "d?\r\n 1 \r\nNull\r\nNull\r\n??\r\n"));
+    EXPECT_TRUE(dateien()
+                    .value(QStringLiteral("4.TXT"))
+                    .startsWith("?\xf3"
+                                "d?\r\n 1 \r\nNull\r\nNull\r\n??\r\n"));
 }
 
 TEST_F(ExportTest, StoppNachDemLaufendenSatz) {
@@ -293,7 +305,9 @@ TEST_F(ExportTest, AbweisungenUndFehler) {
         QString ziel, stp, meldung, titel;
     };
     const Fall faelle[] = {
-        {{}, QStringLiteral("JPG"), QStringLiteral("Bitte erst Export-Verzeichnis auswählen."),
+        {{},
+         QStringLiteral("JPG"),
+         QStringLiteral("Bitte erst Export-Verzeichnis auswählen."),
          QStringLiteral("Verzeichnis auswählen")},
         {ziel() + QStringLiteral("/fehlt"), QStringLiteral("JPG"),
          QStringLiteral("Das angegebene Export-Zielverzeichnis existiert nicht."),
@@ -315,15 +329,18 @@ TEST_F(ExportTest, AbweisungenUndFehler) {
 
     // A record without pages ends the export, named with the way out; what
     // was written before stays, and the window can go on.
-    dao::openDatabase(datenDatZu(ort_.dbDatei), kKennwort).execute(QStringLiteral("DELETE FROM Dokumente WHERE SuchID = 2"));
+    dao::openDatabase(datenDatZu(ort_.dbDatei), kKennwort)
+        .execute(QStringLiteral("DELETE FROM Dokumente WHERE SuchID = 2"));
     tippe(&f, QStringLiteral("Text3"), QStringLiteral("JPG"));
     testhilfe::UiScript ui;
     const QString meldung =
-        QStringLiteral("Der Datensatz mit der DocID 2 (\"Gutschrift\") hat kein gespeichertes Dokument; der Export "
-                       "wurde bei ihm beendet.\r\nDie bis dahin exportierten Dateien bleiben im Verzeichnis > ") +
+        QStringLiteral(
+            "Der Datensatz mit der DocID 2 (\"Gutschrift\") hat kein gespeichertes Dokument; der Export "
+            "wurde bei ihm beendet.\r\nDie bis dahin exportierten Dateien bleiben im Verzeichnis > ") +
         ziel() +
-        QStringLiteral(" <.\r\n\r\nDatensätze ohne Dokument findet und entfernt der Datenbank Wartungs-Assistent "
-                       "(Menü Administration) mit \"Fehleranalyse starten\".");
+        QStringLiteral(
+            " <.\r\n\r\nDatensätze ohne Dokument findet und entfernt der Datenbank Wartungs-Assistent "
+            "(Menü Administration) mit \"Fehleranalyse starten\".");
     ui.meldung(meldung, 0, QStringLiteral("Datensatz ohne Dokument"), vbExclamation);
     klicke(&f, QStringLiteral("xpButton2"));
     EXPECT_FALSE(ui.offen());
@@ -372,8 +389,9 @@ TEST_F(ExportTest, ExternNurTexte) {
     erfolg(ui);
     klicke(&f, QStringLiteral("xpButton2"));
     EXPECT_FALSE(ui.offen());
-    const QMap<QString, QByteArray> soll = {
-        {QStringLiteral("1.TXT"), "Au\xdf" "en\r\n\r\n 1 \r\n 1 \r\nPDF\r\nz\r\nNull\r\nNull\r\n"}};
+    const QMap<QString, QByteArray> soll = {{QStringLiteral("1.TXT"),
+                                             "Au\xdf"
+                                             "en\r\n\r\n 1 \r\n 1 \r\nPDF\r\nz\r\nNull\r\nNull\r\n"}};
     EXPECT_EQ(dateien(), soll);
 }
 

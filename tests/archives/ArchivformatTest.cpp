@@ -2,7 +2,9 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+
 #include <gtest/gtest.h>
+
 #include <functional>
 #include <sys/mount.h>
 
@@ -72,8 +74,8 @@ protected:
     Archivort anlegen(const QString& name, bool extern_ = false) {
         Archiv_anlegen(anlage(name, extern_), kKennwort, core::verwaltungMdb());
         const QString ordner = archivOrdner(ort(), name);
-        return {archivDatei(ordner, name), name.toUpper(), extern_ ? QStringLiteral("Extern") : QStringLiteral("Normal"),
-                extern_ ? speicher() : QString(), false};
+        return {archivDatei(ordner, name), name.toUpper(),
+                extern_ ? QStringLiteral("Extern") : QStringLiteral("Normal"), extern_ ? speicher() : QString(), false};
     }
 
     QString datei(const QString& name, const QByteArray& inhalt) {
@@ -106,15 +108,13 @@ TEST_F(ArchivformatTest, NeuesArchivHatOrdnerDateienTabellenUndRegistrierung) {
     EXPECT_GE(db.tableDefs()[QStringLiteral("Archivdaten")].fields()[QStringLiteral("DocTyp")].size(), 10);
     // Searched through its full-text index from the first record on.
     EXPECT_TRUE(Volltextindex_bereit(db));
-    pruefeSpalten(db.tableDefs()[QStringLiteral("Verwaltung")],
-                  {{"MaximalSize", dao::dbLong, 0, false, 0},
-                   {"ActualSize", dao::dbLong, 0, false, 0},
-                   {"Laufwerk", dao::dbText, 255, true, 0},
-                   {"Archivart", dao::dbText, 30, true, 0}});
-    pruefeSpalten(db.tableDefs()[QStringLiteral("Annotationen")],
-                  {{"ID", dao::dbLong, 0, false, dao::dbAutoIncrField},
-                   {"NoteID", dao::dbLong, 0, false, 0},
-                   {"NoteTxT", dao::dbMemo, 0, true, 0}});
+    pruefeSpalten(db.tableDefs()[QStringLiteral("Verwaltung")], {{"MaximalSize", dao::dbLong, 0, false, 0},
+                                                                 {"ActualSize", dao::dbLong, 0, false, 0},
+                                                                 {"Laufwerk", dao::dbText, 255, true, 0},
+                                                                 {"Archivart", dao::dbText, 30, true, 0}});
+    pruefeSpalten(db.tableDefs()[QStringLiteral("Annotationen")], {{"ID", dao::dbLong, 0, false, dao::dbAutoIncrField},
+                                                                   {"NoteID", dao::dbLong, 0, false, 0},
+                                                                   {"NoteTxT", dao::dbMemo, 0, true, 0}});
     dao::Recordset v = db.openRecordset(QStringLiteral("Verwaltung"));
     ASSERT_EQ(v.recordCount(), 1);
     EXPECT_EQ(v.value(QStringLiteral("MaximalSize")).toLongLong(), 650000);
@@ -123,13 +123,12 @@ TEST_F(ArchivformatTest, NeuesArchivHatOrdnerDateienTabellenUndRegistrierung) {
     EXPECT_EQ(v.value(QStringLiteral("Archivart")).toString(), QStringLiteral("Normal"));
 
     dao::Database daten = dao::openDatabase(ordner + QStringLiteral("/DATEN.DAT"), kKennwort);
-    pruefeSpalten(daten.tableDefs()[QStringLiteral("Dokumente")],
-                  {{"SuchID", dao::dbLong, 0, false, 0},
-                   {"Bilder", dao::dbMemo, 0, true, 0},
-                   {"Laufwerk", dao::dbText, 5, true, 0},
-                   {"Pfad", dao::dbText, 200, true, 0},
-                   {"Dateiname", dao::dbText, 200, true, 0},
-                   {"VolID", dao::dbText, 30, true, 0}});
+    pruefeSpalten(daten.tableDefs()[QStringLiteral("Dokumente")], {{"SuchID", dao::dbLong, 0, false, 0},
+                                                                   {"Bilder", dao::dbMemo, 0, true, 0},
+                                                                   {"Laufwerk", dao::dbText, 5, true, 0},
+                                                                   {"Pfad", dao::dbText, 200, true, 0},
+                                                                   {"Dateiname", dao::dbText, 200, true, 0},
+                                                                   {"VolID", dao::dbText, 30, true, 0}});
     EXPECT_THROW(dao::openDatabase(ordner + QStringLiteral("/DATEN.DAT"), QStringLiteral("falsch")), platform::Error);
 
     EXPECT_EQ(testarchiv::registry(), QStringList({ordner + QStringLiteral("|ABLAGE-2006|Normal")}));
@@ -275,8 +274,10 @@ TEST_F(ArchivformatTest, VollerDatentraegerBeimSpeichern) {
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.name);
         Archivanlage an = anlage(f.extern_ ? QStringLiteral("Ablage-V") : QStringLiteral("Voll-N"), f.extern_);
-        if (f.extern_) an.laufwerk = voll + QLatin1Char('/');
-        else an.ort = voll;
+        if (f.extern_)
+            an.laufwerk = voll + QLatin1Char('/');
+        else
+            an.ort = voll;
         Archiv_anlegen(an, kKennwort, core::verwaltungMdb());
         const Archivort a{archivDatei(archivOrdner(an.ort, an.name), an.name), an.name.toUpper(),
                           f.extern_ ? QStringLiteral("Extern") : QStringLiteral("Normal"),
@@ -287,8 +288,7 @@ TEST_F(ArchivformatTest, VollerDatentraegerBeimSpeichern) {
             QFile fu(fueller);
             ASSERT_TRUE(fu.open(QIODevice::WriteOnly));
             const QByteArray block(4096, 'x');
-            while (fu.write(block) == block.size() && fu.flush()) {
-            }
+            while (fu.write(block) == block.size() && fu.flush()) {}
         }
         Datensatz d;
         d.docTyp = QStringLiteral("PDF");
@@ -323,8 +323,16 @@ TEST_F(ArchivformatTest, GescheiterteAnlageRaeumtAufUndDerNameBleibtFrei) {
         bool ohneVerwaltung;
     };
     const Fall faelle[] = {
-        {"Feldname wie ein Systemfeld", [](Archivanlage& a) { a.felder.append({QStringLiteral("notizen"), QStringLiteral("Text"), 10}); }, false},
-        {"Feld doppelt", [](Archivanlage& a) { a.felder.append({QStringLiteral("KUNDE"), QStringLiteral("Zahl"), 0}); }, false},
+        {"Feldname wie ein Systemfeld",
+         [](Archivanlage& a) {
+             a.felder.append({QStringLiteral("notizen"), QStringLiteral("Text"), 10});
+         },
+         false},
+        {"Feld doppelt",
+         [](Archivanlage& a) {
+             a.felder.append({QStringLiteral("KUNDE"), QStringLiteral("Zahl"), 0});
+         },
+         false},
         {"Verwaltung fehlt", [](Archivanlage&) {}, true},
     };
     const QByteArray verwaltung = testhilfe::lies(core::verwaltungMdb());
@@ -345,11 +353,11 @@ TEST_F(ArchivformatTest, GescheiterteAnlageRaeumtAufUndDerNameBleibtFrei) {
 TEST(Archivnamen, DieEinenPfadVeraendernWerdenAbgelehnt) {
     const std::pair<const char*, bool> faelle[] = {
         {"Ablage-2006", true}, {"Ablage 2006", true}, {"Größe.Zwei", true}, {"a.b", true},
-        {"", false}, {".", false}, {"..", false}, {"../x", false}, {"a/b", false}, {"a\\b", false},
-        {"x..y", false}, {"Zeile\r\nZwei", false}, {"Tab\t", false},
+        {"", false},           {".", false},          {"..", false},        {"../x", false},
+        {"a/b", false},        {"a\\b", false},       {"x..y", false},      {"Zeile\r\nZwei", false},
+        {"Tab\t", false},
     };
-    for (const auto& [name, ok] : faelle)
-        EXPECT_EQ(fNameSicher(QString::fromUtf8(name)), ok) << name;
+    for (const auto& [name, ok] : faelle) EXPECT_EQ(fNameSicher(QString::fromUtf8(name)), ok) << name;
     Archivanlage a;
     a.ort = QDir::tempPath();
     a.name = QStringLiteral("../entwischt");
@@ -371,7 +379,7 @@ TEST(Ablage, OrdnerDateinamenTypenUndSpeichergrenze) {
     for (const char* t : {"../x", "a/b", "P DF", ""}) EXPECT_FALSE(fDocTypSicher(QString::fromUtf8(t))) << t;
 
     const std::tuple<qint64, long, bool> grenzen[] = {
-        {665000000, 700000, true}, {664999600, 700000, true}, {664000000, 700000, false},
+        {665000000, 700000, true},  {664999600, 700000, true},   {664000000, 700000, false},
         {664499000, 700000, false}, {1000000000000LL, 0, false}, {608000000, 640000, true},
     };
     for (const auto& [bytes, max, voll] : grenzen)
@@ -459,9 +467,8 @@ TEST_F(ArchivformatTest, UnverschluesselteDokumentdateiNebenVerschluesseltemArch
         EXPECT_EQ(e.number(), dao::err::UnrecognizedFormat);
         EXPECT_TRUE(e.description().contains(QStringLiteral("nicht verschlüsselt"))) << e.description().toStdString();
     }
-    EXPECT_EQ(testhilfe::fehlerVon([&] {
-                  Datensatz_speichern(a, kKennwort, d, {datei(QStringLiteral("zwei.pdf"), "%PDF zwei")});
-              }),
+    EXPECT_EQ(testhilfe::fehlerVon(
+                  [&] { Datensatz_speichern(a, kKennwort, d, {datei(QStringLiteral("zwei.pdf"), "%PDF zwei")}); }),
               dao::err::UnrecognizedFormat);
     EXPECT_EQ(testhilfe::lies(datenDat), vorher);
     dao::Database db = dao::openDatabase(a.dbDatei, kKennwort);

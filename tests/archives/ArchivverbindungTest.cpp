@@ -2,8 +2,10 @@
 // it must be, and the files let go when it closes.
 #include <QDir>
 #include <QFile>
-#include <cstdio>
+
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 #include "Testarchiv.h"
 #include "archives/Archivformat.h"
@@ -38,15 +40,14 @@ protected:
         d.zeitstempel = QStringLiteral("01.02.2026 10:00:00");
         return d;
     }
-    static long speichern(Archivverbindung& v, const Archivort& o, const QString& kunde,
-                          const Speicherzusatz& z = {}) {
+    static long speichern(Archivverbindung& v, const Archivort& o, const QString& kunde, const Speicherzusatz& z = {}) {
         return Datensatz_speichern(v, o, kKennwort, satz(kunde), {QByteArray("%PDF ") + kunde.toUtf8()}, z);
     }
     // Read afresh from the files at their paths.
     static QStringList kunden(const Archivort& o) {
         dao::Database db = dao::openDatabase(o.dbDatei, kKennwort);
-        dao::Recordset rs = db.openRecordset(QStringLiteral("SELECT Kunde FROM Archivdaten ORDER BY DocID"),
-                                             dao::dbOpenSnapshot);
+        dao::Recordset rs =
+            db.openRecordset(QStringLiteral("SELECT Kunde FROM Archivdaten ORDER BY DocID"), dao::dbOpenSnapshot);
         QStringList r;
         for (; !rs.eof(); rs.moveNext()) r << rs.value(0).toString();
         return r;

@@ -1,5 +1,3 @@
-#include <gtest/gtest.h>
-
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -7,6 +5,8 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTableView>
+
+#include <gtest/gtest.h>
 
 #include "Testarchiv.h"
 #include "archives/Archivformat.h"
@@ -334,8 +334,7 @@ TEST_F(DBAuswahlTest, LangeNamenUndPfadeStehenGanz) {
         const QModelIndex zelle = g.view()->model()->index(0, 1);
         EXPECT_EQ(zelle.data(Qt::ToolTipRole).toString(), name);
         testhilfe::klicke(&d, QStringLiteral("Check1"));
-        EXPECT_GE(g.view()->horizontalHeader()->sectionSize(0),
-                  std::min(fm.horizontalAdvance(ordner), d.width() - 60));
+        EXPECT_GE(g.view()->horizontalHeader()->sectionSize(0), std::min(fm.horizontalAdvance(ordner), d.width() - 60));
     });
 }
 

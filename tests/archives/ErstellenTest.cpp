@@ -8,11 +8,13 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QStyle>
-#include <QTreeView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeView>
 #include <QTreeWidget>
+
 #include <gtest/gtest.h>
+
 #include <memory>
 
 #include "Testarchiv.h"
@@ -42,7 +44,8 @@ using testhilfe::tippe;
 namespace {
 
 QString erfolg(const QString& name) {
-    return QStringLiteral("Die Datenbank > ") + name + QStringLiteral(" < wurde erfolgreich angelegt und im System registriert.");
+    return QStringLiteral("Die Datenbank > ") + name +
+           QStringLiteral(" < wurde erfolgreich angelegt und im System registriert.");
 }
 
 // Adds one field through the editor.
@@ -92,35 +95,34 @@ TEST_F(ErstellenTest, AssistentLegtArchivMitAllenFeldtypenUndExternemSpeicherAn)
           tippe(&d, QStringLiteral("Text1"), QStringLiteral("Ablage-2006"));
           klicke(&d, QStringLiteral("Check1"));
           klicke(&d, QStringLiteral("xpButton1"));
-      })
-        .dialog(QStringLiteral("ErstellenWIZ"), [&](QDialog& d) {
-            auto& wiz = static_cast<ErstellenWIZ&>(d);
-            EXPECT_EQ(wiz.seite(), 1);
-            EXPECT_EQ(finde<QLineEdit>(&d, QStringLiteral("Text1"))->text(), QStringLiteral("Ablage-2006"));
-            EXPECT_FALSE(finde<QPushButton>(&d, QStringLiteral("xpButton7"))->isEnabled());
-            EXPECT_FALSE(finde<QPushButton>(&d, QStringLiteral("xpButton2"))->isVisible());
-            klicke(&d, QStringLiteral("xpButton8"));
-            waehleOrdner(&d, ort());
-            EXPECT_EQ(finde<QPlainTextEdit>(&d, QStringLiteral("Text2"))->toPlainText(), ort());
-            klicke(&d, QStringLiteral("xpButton8"));
-            feld(&d, QStringLiteral("Kunde"), 0, QStringLiteral("40"));
-            feld(&d, QStringLiteral("Belegnummer"), 1);
-            feld(&d, QString(), 2);  // "Datum" fills the empty name
-            feld(&d, QStringLiteral("Betrag"), 3);
-            feld(&d, QStringLiteral("Ort"), 0);  // proposed with the last Text length
-            klicke(&d, QStringLiteral("xpButton8"));
-            klicke(&d, QStringLiteral("Option2(3)"));
-            tippe(&d, QStringLiteral("Text5"), QStringLiteral("65x0"));
-            klicke(&d, QStringLiteral("xpButton8"));
-            klicke(&d, QStringLiteral("Check1"));
-            EXPECT_TRUE(finde<QComboBox>(&d, QStringLiteral("Drive1"))->isVisible());
-            finde<QComboBox>(&d, QStringLiteral("Drive1"))->setEditText(speicher);
-            klicke(&d, QStringLiteral("xpButton8"));
-            seitenNachWeiter = wiz.seite();
-            EXPECT_FALSE(finde<QPushButton>(&d, QStringLiteral("xpButton8"))->isEnabled());
-            EXPECT_TRUE(finde<QPushButton>(&d, QStringLiteral("xpButton2"))->isVisible());
-            klicke(&d, QStringLiteral("xpButton2"));
-        });
+      }).dialog(QStringLiteral("ErstellenWIZ"), [&](QDialog& d) {
+        auto& wiz = static_cast<ErstellenWIZ&>(d);
+        EXPECT_EQ(wiz.seite(), 1);
+        EXPECT_EQ(finde<QLineEdit>(&d, QStringLiteral("Text1"))->text(), QStringLiteral("Ablage-2006"));
+        EXPECT_FALSE(finde<QPushButton>(&d, QStringLiteral("xpButton7"))->isEnabled());
+        EXPECT_FALSE(finde<QPushButton>(&d, QStringLiteral("xpButton2"))->isVisible());
+        klicke(&d, QStringLiteral("xpButton8"));
+        waehleOrdner(&d, ort());
+        EXPECT_EQ(finde<QPlainTextEdit>(&d, QStringLiteral("Text2"))->toPlainText(), ort());
+        klicke(&d, QStringLiteral("xpButton8"));
+        feld(&d, QStringLiteral("Kunde"), 0, QStringLiteral("40"));
+        feld(&d, QStringLiteral("Belegnummer"), 1);
+        feld(&d, QString(), 2);  // "Datum" fills the empty name
+        feld(&d, QStringLiteral("Betrag"), 3);
+        feld(&d, QStringLiteral("Ort"), 0);  // proposed with the last Text length
+        klicke(&d, QStringLiteral("xpButton8"));
+        klicke(&d, QStringLiteral("Option2(3)"));
+        tippe(&d, QStringLiteral("Text5"), QStringLiteral("65x0"));
+        klicke(&d, QStringLiteral("xpButton8"));
+        klicke(&d, QStringLiteral("Check1"));
+        EXPECT_TRUE(finde<QComboBox>(&d, QStringLiteral("Drive1"))->isVisible());
+        finde<QComboBox>(&d, QStringLiteral("Drive1"))->setEditText(speicher);
+        klicke(&d, QStringLiteral("xpButton8"));
+        seitenNachWeiter = wiz.seite();
+        EXPECT_FALSE(finde<QPushButton>(&d, QStringLiteral("xpButton8"))->isEnabled());
+        EXPECT_TRUE(finde<QPushButton>(&d, QStringLiteral("xpButton2"))->isVisible());
+        klicke(&d, QStringLiteral("xpButton2"));
+    });
     ui.meldung(erfolg(QStringLiteral("ABLAGE-2006")), 0, QStringLiteral("Erfolgsmeldung"), vbInformation);
     DBname name;
     zeigeModal(name);
@@ -143,20 +145,22 @@ TEST_F(ErstellenTest, AssistentLegtArchivMitAllenFeldtypenUndExternemSpeicherAn)
 
 TEST_F(ErstellenTest, DialogOhneAssistentUndNavigationZurueck) {
     testhilfe::UiScript ui;
-    ui.dialog(QStringLiteral("DBname"), [&](QDialog& d) {
-          klicke(&d, QStringLiteral("xpButton1"));  // empty name
-          EXPECT_TRUE(d.isVisible());
-          tippe(&d, QStringLiteral("Text1"), QString(60, QLatin1Char('n')));
-          EXPECT_EQ(finde<QLineEdit>(&d, QStringLiteral("Text1"))->text().size(), 50);
-          tippe(&d, QStringLiteral("Text1"), QStringLiteral("kleine Ablage"));
-          klicke(&d, QStringLiteral("xpButton1"));
-      })
+    ui.dialog(QStringLiteral("DBname"),
+              [&](QDialog& d) {
+                  klicke(&d, QStringLiteral("xpButton1"));  // empty name
+                  EXPECT_TRUE(d.isVisible());
+                  tippe(&d, QStringLiteral("Text1"), QString(60, QLatin1Char('n')));
+                  EXPECT_EQ(finde<QLineEdit>(&d, QStringLiteral("Text1"))->text().size(), 50);
+                  tippe(&d, QStringLiteral("Text1"), QStringLiteral("kleine Ablage"));
+                  klicke(&d, QStringLiteral("xpButton1"));
+              })
         .meldung(QStringLiteral("Bitte einen Datenbanknamen eingeben!"), 0, QStringLiteral("Eingabefehler"),
                  vbExclamation)
         .dialog(QStringLiteral("Erstellen"), [&](QDialog& d) {
             EXPECT_EQ(d.windowTitle(), QStringLiteral("Neue Datenbank erstellen"));
             EXPECT_EQ(finde<QLineEdit>(&d, QStringLiteral("Text1"))->text(), QStringLiteral("kleine Ablage"));
-            EXPECT_EQ(finde<QRadioButton>(&d, QStringLiteral("Option2(2)"))->text(), QStringLiteral("1 GB (= Maximum)"));
+            EXPECT_EQ(finde<QRadioButton>(&d, QStringLiteral("Option2(2)"))->text(),
+                      QStringLiteral("1 GB (= Maximum)"));
             EXPECT_TRUE(finde<QPushButton>(&d, QStringLiteral("xpButton2"))->isVisible());
             klicke(&d, QStringLiteral("xpButton1"));
         });
@@ -187,8 +191,10 @@ TEST_F(ErstellenTest, OrdnerbaumOeffnetAmVorgeschlagenenOrdner) {
     for (bool assistent : {false, true}) {
         SCOPED_TRACE(assistent ? "ErstellenWIZ" : "Erstellen");
         std::unique_ptr<ErstellenBasis> d;
-        if (assistent) d = std::make_unique<ErstellenWIZ>();
-        else d = std::make_unique<Erstellen>();
+        if (assistent)
+            d = std::make_unique<ErstellenWIZ>();
+        else
+            d = std::make_unique<Erstellen>();
         d->show();
         if (assistent) klicke(d.get(), QStringLiteral("xpButton8"));  // "Speicherort bestimmen"
         ASSERT_NO_FATAL_FAILURE(o.pruefen(d.get(), QStringLiteral("Dir1")));
@@ -201,8 +207,10 @@ TEST_F(ErstellenTest, FeldlisteZeigtDenLaengstenTypGanz) {
     for (bool assistent : {false, true}) {
         SCOPED_TRACE(assistent ? "ErstellenWIZ" : "Erstellen");
         std::unique_ptr<ErstellenBasis> d;
-        if (assistent) d = std::make_unique<ErstellenWIZ>();
-        else d = std::make_unique<Erstellen>();
+        if (assistent)
+            d = std::make_unique<ErstellenWIZ>();
+        else
+            d = std::make_unique<Erstellen>();
         d->show();
         if (assistent) {
             klicke(d.get(), QStringLiteral("xpButton8"));
@@ -227,7 +235,8 @@ TEST_F(ErstellenTest, FeldlisteZeigtDenLaengstenTypGanz) {
                     const QRect zelle = lv->visualRect(lv->model()->index(zeile, spalte));
                     EXPECT_TRUE(lv->viewport()->rect().contains(zelle))
                         << zelle.x() << "+" << zelle.width() << " in " << lv->viewport()->width();
-                    EXPECT_GE(zelle.width(), lv->fontMetrics().horizontalAdvance(lv->topLevelItem(zeile)->text(spalte)) + rand);
+                    EXPECT_GE(zelle.width(),
+                              lv->fontMetrics().horizontalAdvance(lv->topLevelItem(zeile)->text(spalte)) + rand);
                 }
         }
         if (!assistent) d->grab().save(QStringLiteral("/tmp/erstellen_feldliste.png"));
@@ -306,7 +315,8 @@ TEST_F(ErstellenTest, HoechstensFuenfzigFelder) {
     tippe(&dlg, QStringLiteral("Text1"), QStringLiteral("Voll"));
     waehleOrdner(&dlg, ort());
     klicke(&dlg, QStringLiteral("xpButton2"));
-    const Archivort a{ort() + QStringLiteral("/Voll/VOLL.mdb"), QStringLiteral("VOLL"), QStringLiteral("Normal"), {}, false};
+    const Archivort a{
+        ort() + QStringLiteral("/Voll/VOLL.mdb"), QStringLiteral("VOLL"), QStringLiteral("Normal"), {}, false};
     EXPECT_EQ(Benutzerfelder_lesen(a, kKennwort).size(), 50);
 }
 
@@ -445,8 +455,7 @@ TEST_F(ErstellenTest, RegistrierterNameWirdVorDemSchreibenAbgelehnt) {
           EXPECT_TRUE(d.isVisible());
           EXPECT_EQ(finde<QLineEdit>(&d, QStringLiteral("Text1"))->selectedText(), QStringLiteral("neu"));
           klicke(&d, QStringLiteral("xpButton2"));
-      })
-        .meldung(vorhanden, 0, LoadResString(174), vbExclamation);
+      }).meldung(vorhanden, 0, LoadResString(174), vbExclamation);
     DBname name;
     zeigeModal(name);
 
@@ -474,7 +483,9 @@ TEST_F(ErstellenTest, PfadeMuessenInsAnsiPassen) {
     const Fall faelle[] = {
         {ascii + QStringLiteral("/Grüße €"), QStringLiteral("Maß"), {}, {}},
         {ascii, QStringLiteral("Kasse"), inst_.datei(QStringLiteral("Speicher Öl €")), {}},
-        {ascii + QStringLiteral("/Łódź"), QStringLiteral("Ablage"), {},
+        {ascii + QStringLiteral("/Łódź"),
+         QStringLiteral("Ablage"),
+         {},
          ascii + QStringLiteral("/Łódź/Ablage/ABLAGE.mdb")},
         {ascii, QStringLiteral("日本"), {}, ascii + QStringLiteral("/日本/日本.mdb")},
         {ascii, QStringLiteral("Post"), inst_.datei(QStringLiteral("Belege \U0001F4C4")),
@@ -501,8 +512,9 @@ TEST_F(ErstellenTest, PfadeMuessenInsAnsiPassen) {
         if (f.fremd.isEmpty())
             ui.meldung(erfolg(platform::text::UCase(f.name)), 0, QStringLiteral("Erfolgsmeldung"));
         else
-            ui.meldung(QStringLiteral("Der Pfad >") + f.fremd + QStringLiteral("< enthält Zeichen, die nicht gespeichert"),
-                       0, QStringLiteral("Ungültiger Pfad"), vbExclamation);
+            ui.meldung(
+                QStringLiteral("Der Pfad >") + f.fremd + QStringLiteral("< enthält Zeichen, die nicht gespeichert"), 0,
+                QStringLiteral("Ungültiger Pfad"), vbExclamation);
         klicke(&dlg, QStringLiteral("xpButton2"));
         EXPECT_FALSE(ui.offen());
         EXPECT_EQ(dlg.isVisible(), !f.fremd.isEmpty());
@@ -528,9 +540,9 @@ TEST_F(ErstellenTest, PfadeMuessenInsAnsiPassen) {
         EXPECT_EQ(e.number(), 52);
     }
     EXPECT_FALSE(QFileInfo::exists(a.ort + QStringLiteral("/Direkt")));
-    EXPECT_THROW(Registrierung_anfuegen(core::verwaltungMdb(), kKennwort, a.ort, QStringLiteral("X"),
-                                        QStringLiteral("Normal")),
-                 platform::Error);
+    EXPECT_THROW(
+        Registrierung_anfuegen(core::verwaltungMdb(), kKennwort, a.ort, QStringLiteral("X"), QStringLiteral("Normal")),
+        platform::Error);
     EXPECT_EQ(testarchiv::registry(), registriert);
 }
 

@@ -1,5 +1,6 @@
 #include <QDir>
 #include <QFileInfo>
+
 #include <gtest/gtest.h>
 
 #include "archives/Formate.h"
@@ -103,12 +104,18 @@ TEST(Formate, Anzeigeart) {
         R regel;
         A erwartet;
     } faelle[] = {
-        {"CDR", R::Dokumentanzeige, A::Fremdformat}, {"CDR", R::Erfassung, A::Fremdformat},
-        {"CDR", R::Postkorb, A::Browser},           {"TIF", R::Dokumentanzeige, A::Pixelbild},
-        {"PDF", R::Dokumentanzeige, A::Browser},     {"pdf", R::Dokumentanzeige, A::Pixelbild},
-        {"MP3", R::Dokumentanzeige, A::Medien},      {"AVI", R::Dokumentanzeige, A::Pixelbild},
-        {"AVI", R::Erfassung, A::Medien},            {"AVI", R::Postkorb, A::Medien},
-        {"WAV", R::Erfassung, A::Pixelbild},         {"WAV", R::Postkorb, A::Medien},
+        {"CDR", R::Dokumentanzeige, A::Fremdformat},
+        {"CDR", R::Erfassung, A::Fremdformat},
+        {"CDR", R::Postkorb, A::Browser},
+        {"TIF", R::Dokumentanzeige, A::Pixelbild},
+        {"PDF", R::Dokumentanzeige, A::Browser},
+        {"pdf", R::Dokumentanzeige, A::Pixelbild},
+        {"MP3", R::Dokumentanzeige, A::Medien},
+        {"AVI", R::Dokumentanzeige, A::Pixelbild},
+        {"AVI", R::Erfassung, A::Medien},
+        {"AVI", R::Postkorb, A::Medien},
+        {"WAV", R::Erfassung, A::Pixelbild},
+        {"WAV", R::Postkorb, A::Medien},
     };
     for (const auto& f : faelle)
         EXPECT_EQ(fAnzeigeart(f.typ, f.regel), f.erwartet) << f.typ << " " << static_cast<int>(f.regel);

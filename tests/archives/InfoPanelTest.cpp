@@ -1,6 +1,7 @@
 #include <QDialog>
 #include <QImage>
 #include <QLabel>
+
 #include <gtest/gtest.h>
 
 #include "archives/IconExtract.h"

@@ -7,7 +7,9 @@
 #include <QPushButton>
 #include <QThread>
 #include <QTimer>
+
 #include <gtest/gtest.h>
+
 #include <algorithm>
 #include <memory>
 #include <random>
@@ -15,13 +17,13 @@
 #include "Testarchiv.h"
 #include "archives/Archivformat.h"
 #include "archives/Archivverbindung.h"
-#include "archives/Struktur.h"
 #include "archives/Speicherwartedialog.h"
+#include "archives/Struktur.h"
 #include "archives/Wartung.h"
 #include "platform/dao/Dao.h"
 #include "platform/dao/Warteschlange.h"
-#include "platform/ui/LangeArbeit.h"
 #include "platform/text/Error.h"
+#include "platform/ui/LangeArbeit.h"
 #include "support/Archivkind.h"
 
 namespace dao = platform::dao;
@@ -59,7 +61,8 @@ protected:
         QList<long> r;
         for (; !rs.eof(); rs.moveNext()) r << static_cast<long>(rs.value(0).toLongLong());
         for (const QString& s : {QStringLiteral("main"), QStringLiteral("daten")}) {
-            dao::Recordset c = db.openRecordset(QStringLiteral("PRAGMA %1.integrity_check").arg(s), dao::dbOpenSnapshot);
+            dao::Recordset c =
+                db.openRecordset(QStringLiteral("PRAGMA %1.integrity_check").arg(s), dao::dbOpenSnapshot);
             EXPECT_EQ(c.value(0).toString(), QStringLiteral("ok")) << qPrintable(s);
         }
         return r;
@@ -82,8 +85,9 @@ TEST_F(Mehrplatz, AnderesProgrammMitOffenemArchivVerhindertDieArbeitAmGanzenArch
         {"Komprimieren", [this] { komprimieren(); }},
         {"Feld anfügen",
          [this] {
-             Struktur_aendern(ort_.dbDatei, kKennwort, nullptr,
-                              [](dao::Database& db) { Feld_einfuegen(db, QStringLiteral("Kunde"), QStringLiteral("Text"), 20); });
+             Struktur_aendern(ort_.dbDatei, kKennwort, nullptr, [](dao::Database& db) {
+                 Feld_einfuegen(db, QStringLiteral("Kunde"), QStringLiteral("Text"), 20);
+             });
          }},
         {"Länge ändern",
          [this] {
@@ -114,7 +118,8 @@ TEST_F(Mehrplatz, AnderesProgrammMitOffenemArchivVerhindertDieArbeitAmGanzenArch
             } catch (const platform::Error& e) {
                 EXPECT_EQ(e.number(), dao::err::FileInUse);
                 EXPECT_TRUE(e.description().contains(ort_.dbDatei)) << qPrintable(e.description());
-                EXPECT_TRUE(e.description().contains(QStringLiteral("anderen Programm"))) << qPrintable(e.description());
+                EXPECT_TRUE(e.description().contains(QStringLiteral("anderen Programm")))
+                    << qPrintable(e.description());
             }
             EXPECT_EQ(testhilfe::lies(ort_.dbDatei), vorher);
             k.schreibe(QStringLiteral("weiter"));
@@ -215,8 +220,8 @@ TEST_F(Mehrplatz, GetoeteteKomprimierungLaesstAllesUndKeineKopie) {
     for (int i = 0; i < 30; ++i) {
         Datensatz d;
         d.werte = {QStringLiteral("Satz %1").arg(i)};
-        ids << Datensatz_speichern(ort_, kKennwort, d,
-                                   QList<QByteArray>{QByteArray(150000, char('a' + i % 26)), QByteArray(90000, 'x')}, {});
+        ids << Datensatz_speichern(
+            ort_, kKennwort, d, QList<QByteArray>{QByteArray(150000, char('a' + i % 26)), QByteArray(90000, 'x')}, {});
     }
     const QString ordner = QFileInfo(ort_.dbDatei).path();
     const auto kopien = [&] {
@@ -279,14 +284,17 @@ TEST_F(Mehrplatz, WartendesSpeichernZeigtDenDialogUndLaesstSichAbbrechen) {
             auto* knopf = d && d->isVisible() ? d->findChild<QPushButton*>(QStringLiteral("Abbrechen")) : nullptr;
             if (!knopf || gesehen) return;
             gesehen = true;
-            if (abbrechen) knopf->click();
-            else k.schreibe(QStringLiteral("weiter"));
+            if (abbrechen)
+                knopf->click();
+            else
+                k.schreibe(QStringLiteral("weiter"));
         });
         t.start(20);
         Datensatz d;
         d.werte = {QStringLiteral("wartet")};
-        const long nummer =
-            fehlerVon([&] { Datensatz_speichern(ort_, kKennwort, d, QList<QByteArray>{"Seite 1", "Seite 2"}, {}); });
+        const long nummer = fehlerVon([&] {
+            Datensatz_speichern(ort_, kKennwort, d, QList<QByteArray>{"Seite 1", "Seite 2"}, {});
+        });
         t.stop();
         EXPECT_TRUE(gesehen);
         EXPECT_EQ(nummer, abbrechen ? dao::err::Cancelled : 0);
@@ -327,10 +335,10 @@ TEST_F(Mehrplatz, VolleFestplatteBeimKomprimierenLaesstDieDateien) {
     }
     const QString daten = datenDatZu(ort_.dbDatei);
     const QByteArray mdb = testhilfe::lies(ort_.dbDatei), dat = testhilfe::lies(daten);
-    Archivkind k({QStringLiteral("komprimieren"), ort_.dbDatei}, kKennwort,
-                 {QStringLiteral("LD_PRELOAD=") + QStringLiteral(BELEGARIUM_DATEISYSTEM),
-                  QStringLiteral("DATEISYSTEM_VOLL_AB=40000"),
-                  QStringLiteral("ASAN_OPTIONS=verify_asan_link_order=0")});
+    Archivkind k(
+        {QStringLiteral("komprimieren"), ort_.dbDatei}, kKennwort,
+        {QStringLiteral("LD_PRELOAD=") + QStringLiteral(BELEGARIUM_DATEISYSTEM),
+         QStringLiteral("DATEISYSTEM_VOLL_AB=40000"), QStringLiteral("ASAN_OPTIONS=verify_asan_link_order=0")});
     k.ende();
     const QStringList f = k.fehler();
     ASSERT_EQ(f.size(), 1) << qPrintable(k.zeilen().join(u'|'));
@@ -339,8 +347,8 @@ TEST_F(Mehrplatz, VolleFestplatteBeimKomprimierenLaesstDieDateien) {
     EXPECT_TRUE(f[0].contains(QLatin1String(" MB freier Speicherplatz"))) << qPrintable(f[0]);
     EXPECT_EQ(testhilfe::lies(ort_.dbDatei), mdb);
     EXPECT_EQ(testhilfe::lies(daten), dat);
-    EXPECT_EQ(QDir(QFileInfo(daten).path()).entryList({QStringLiteral("*.$$$"), QStringLiteral("*-journal")},
-                                                       QDir::Files | QDir::Hidden),
+    EXPECT_EQ(QDir(QFileInfo(daten).path())
+                  .entryList({QStringLiteral("*.$$$"), QStringLiteral("*-journal")}, QDir::Files | QDir::Hidden),
               QStringList{});
     EXPECT_EQ(vollstaendige().size(), 6);
 }

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QTableView>
+
 #include <gtest/gtest.h>
 
 #include "Testarchiv.h"
@@ -32,7 +33,8 @@ QString shell(const QString& datei, const QString& sql) {
     if (!p.waitForStarted()) return {};
     QString schluessel = kKennwort;
     schluessel.replace(QLatin1Char('\''), QStringLiteral("''"));
-    p.write(QStringLiteral("PRAGMA key = '%1';\nPRAGMA cipher_page_size = 16384;\n%2;\n").arg(schluessel, sql).toUtf8());
+    p.write(
+        QStringLiteral("PRAGMA key = '%1';\nPRAGMA cipher_page_size = 16384;\n%2;\n").arg(schluessel, sql).toUtf8());
     p.closeWriteChannel();
     p.waitForFinished();
     return QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts).value(1);
@@ -45,7 +47,8 @@ protected:
         core::globPostkorb = inst_.datei(QStringLiteral("Postkorb"));
         ASSERT_TRUE(QDir().mkpath(core::globPostkorb + QStringLiteral("/Ordner")));
         int n = 0;
-        for (int groesse : {400, 300, 300}) testhilfe::schreibe(core::globPostkorb + QStringLiteral("/scan%1.tif").arg(++n), QByteArray(groesse, 'x'));
+        for (int groesse : {400, 300, 300})
+            testhilfe::schreibe(core::globPostkorb + QStringLiteral("/scan%1.tif").arg(++n), QByteArray(groesse, 'x'));
         testhilfe::schreibe(core::globPostkorb + QStringLiteral("/.versteckt"), QByteArray(5000, 'x'));
         core::globBenutzerDBs = QStringLiteral("ABLAGE\r\nLEER\r\nEXTERN\r\nPOST\r\n");
     }
@@ -151,7 +154,8 @@ TEST_F(StatistikTest, ExterneUndMailarchive) {
     klicken(f, 1);
     EXPECT_TRUE(sichtbar(f, "Label16"));
     EXPECT_EQ(finde<QLabel>(&f, QStringLiteral("Label16"))->text(), QStringLiteral("Externes Archiv"));
-    EXPECT_EQ(finde<QLabel>(&f, QStringLiteral("Label4"))->text(), QStringLiteral("Externer Speicherort für Dokumente:"));
+    EXPECT_EQ(finde<QLabel>(&f, QStringLiteral("Label4"))->text(),
+              QStringLiteral("Externer Speicherort für Dokumente:"));
     EXPECT_EQ(text(f, 4), inst_.datei(QStringLiteral("speicher")).toUpper() + QStringLiteral("/EXTERN/"));
 
     klicken(f, 2);
@@ -191,8 +195,8 @@ TEST_F(StatistikTest, VerweigerteUndFehlendeArchive) {
 
     // A missing inbox: the archive's figures are there, then the message.
     QDir(core::globPostkorb).removeRecursively();
-    ui.meldung(QStringLiteral("Die Datenbank wurde nicht gefunden!"), vbYes, QStringLiteral("Datenbank nicht gefunden!"),
-               vbCritical);
+    ui.meldung(QStringLiteral("Die Datenbank wurde nicht gefunden!"), vbYes,
+               QStringLiteral("Datenbank nicht gefunden!"), vbCritical);
     klicken(f, 1);
     EXPECT_FALSE(ui.offen());
     EXPECT_EQ(text(f, 3), QStringLiteral("0"));

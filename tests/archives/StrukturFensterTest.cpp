@@ -9,6 +9,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTreeWidget>
+
 #include <gtest/gtest.h>
 
 #include "Testarchiv.h"
@@ -48,9 +49,10 @@ protected:
     }
     // ABLAGE: Betreff (Text 30), Nummer (Zahl), Betrag (Währung), one record.
     QString ablage() {
-        const QString datei = anlegen(QStringLiteral("Ablage"), {{QStringLiteral("Betreff"), QStringLiteral("Text"), 30},
-                                                                 {QStringLiteral("Nummer"), QStringLiteral("Zahl"), 0},
-                                                                 {QStringLiteral("Betrag"), QStringLiteral("Währung"), 0}});
+        const QString datei =
+            anlegen(QStringLiteral("Ablage"), {{QStringLiteral("Betreff"), QStringLiteral("Text"), 30},
+                                               {QStringLiteral("Nummer"), QStringLiteral("Zahl"), 0},
+                                               {QStringLiteral("Betrag"), QStringLiteral("Währung"), 0}});
         dao::Database db = dao::openDatabase(datei, kKennwort);
         db.execute(QStringLiteral("INSERT INTO Archivdaten (Betreff, Nummer, Betrag) VALUES ('Zwölf Zeiche', 7, 2)"));
         return datei;
@@ -84,7 +86,9 @@ protected:
         ASSERT_NE(z, nullptr);
         QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, l->visualItemRect(z).center());
     }
-    static bool sichtbar(QWidget& w, const char* name) { return finde<QWidget>(&w, QString::fromLatin1(name))->isVisible(); }
+    static bool sichtbar(QWidget& w, const char* name) {
+        return finde<QWidget>(&w, QString::fromLatin1(name))->isVisible();
+    }
 
     testarchiv::Installation inst_;
 };
@@ -141,7 +145,8 @@ TEST_F(StrukturFenster, FeldnamenDieAbgewiesenWerden) {
          "werden.\r\nBitte wählen Sie einen anderen Feldnamen.",
          "Fehler"},
         {"Bild", "Der Feldname >Bild< ist bereits als Systemfeld vorhanden.", "Fehler"},
-        {"Betreff", "Der Feldname ist bereits vorhanden. Feldnamen dürfen nur einmal je Datenbank vorkommen.", "Fehler"},
+        {"Betreff", "Der Feldname ist bereits vorhanden. Feldnamen dürfen nur einmal je Datenbank vorkommen.",
+         "Fehler"},
         // Passes the window's tests; the engine refuses it.
         {"notizen", "Es ist ein Fehler aufgetreten: 3191 ", "Fehler"},
     };
@@ -173,7 +178,8 @@ TEST_F(StrukturFenster, HoechstensFuenfzigBenutzerfelder) {
     klicke(&f, QStringLiteral("xpButton5"));
     EXPECT_EQ(liste(f).size(), 50);
     testhilfe::UiScript ui;
-    ui.meldung(QStringLiteral("Es können maximal 50 Felder angelegt werden!"), 0, QStringLiteral("Fehler"), vbExclamation);
+    ui.meldung(QStringLiteral("Es können maximal 50 Felder angelegt werden!"), 0, QStringLiteral("Fehler"),
+               vbExclamation);
     klicke(&f, QStringLiteral("xpButton4"));
     tippe(&f, QStringLiteral("Text3"), QStringLiteral("F51"));
     klicke(&f, QStringLiteral("xpButton5"));
@@ -222,7 +228,8 @@ TEST_F(StrukturFenster, LaengenfeldBleibtZwischenEinsUnd254) {
     f.show();
     auto* text4 = finde<QLineEdit>(&f, QStringLiteral("Text4"));
     auto* scroll = finde<QScrollBar>(&f, QStringLiteral("HScroll1"));
-    const std::vector<std::pair<const char*, const char*>> faelle = {{"300", "254"}, {"", "1"}, {"0", "1"}, {"75", "75"}};
+    const std::vector<std::pair<const char*, const char*>> faelle = {
+        {"300", "254"}, {"", "1"}, {"0", "1"}, {"75", "75"}};
     for (const auto& [ein, aus] : faelle) {
         SCOPED_TRACE(ein);
         tippe(&f, QStringLiteral("Text4"), QString::fromLatin1(ein));
@@ -231,7 +238,8 @@ TEST_F(StrukturFenster, LaengenfeldBleibtZwischenEinsUnd254) {
         EXPECT_EQ(scroll->value(), QString::fromLatin1(aus).toInt());
     }
     testhilfe::UiScript ui;
-    ui.meldung(QStringLiteral("Bitte nur Ziffern eingeben!  "), 0, QStringLiteral(" Numerisches Feld! "), vbInformation);
+    ui.meldung(QStringLiteral("Bitte nur Ziffern eingeben!  "), 0, QStringLiteral(" Numerisches Feld! "),
+               vbInformation);
     QTest::keyClick(text4, Qt::Key_A);
     EXPECT_EQ(text4->text(), QStringLiteral("75"));
 }
@@ -251,15 +259,19 @@ TEST_F(StrukturFenster, AbgewieseneArchive) {
         const char* titel;
     };
     const std::vector<Fall> faelle = {
-        {"POST", "Bei der ausgewählten Datenbank handelt es sich um ein Mailarchiv.\r\nMailarchive können nicht verändert werden.",
+        {"POST",
+         "Bei der ausgewählten Datenbank handelt es sich um ein Mailarchiv.\r\nMailarchive können nicht verändert "
+         "werden.",
          "Hinweis"},
         {"CD", "Die Datenbank ist schreibgeschützt und kann nicht verändert werden.", "Schreibgeschützte Datenbank"},
         {"GEHEIM", "Sie haben keine Rechte für den Zugriff auf diese Datenbank.", "Zugriff verweigert"},
     };
     for (int fenster = 0; fenster < 2; ++fenster) {
         std::unique_ptr<QDialog> f;
-        if (fenster == 0) f = std::make_unique<frmDBChange>();
-        else f = std::make_unique<frmDBChange2>();
+        if (fenster == 0)
+            f = std::make_unique<frmDBChange>();
+        else
+            f = std::make_unique<frmDBChange2>();
         f->show();
         auto* combo = finde<QComboBox>(f.get(), QStringLiteral("Combo1"));
         // Before any archive was loaded the combo falls back to its caption.

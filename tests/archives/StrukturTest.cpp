@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QMap>
 #include <QProcess>
+
 #include <gtest/gtest.h>
 
 #include "Testarchiv.h"
@@ -33,7 +34,8 @@ QString integritaet(const QString& datei) {
                 .toUtf8());
     p.closeWriteChannel();
     p.waitForFinished();
-    const QStringList zeilen = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList zeilen =
+        QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     return zeilen.isEmpty() ? QString::fromUtf8(p.readAllStandardError()) : zeilen.last();
 }
 
@@ -181,7 +183,9 @@ TEST_F(StrukturTest, FehlerMittenImUmbauLaesstDasArchivWieEsWar) {
     const std::vector<Fall> faelle = {
         {"anfügen", [](dao::Database& db) { Feld_einfuegen(db, QStringLiteral("Kunde"), QStringLiteral("Zahl"), 0); }},
         {"Länge",
-         [](dao::Database& db) { Feldgroesse_aendern(db, QStringLiteral("Archivdaten"), QStringLiteral("Betreff"), 90); }},
+         [](dao::Database& db) {
+             Feldgroesse_aendern(db, QStringLiteral("Archivdaten"), QStringLiteral("Betreff"), 90);
+         }},
         {"verschieben", [](dao::Database& db) { Feld_verschieben(db, QStringLiteral("Belegdatum"), 0); }},
         {"löschen", [](dao::Database& db) { Feld_loeschen(db, QStringLiteral("Betreff")); }},
     };
@@ -217,8 +221,7 @@ TEST_F(StrukturTest, SpalteHinterDenSystemfeldernKommtNurVorNotizen) {
         EXPECT_EQ(Hoechste_Feldposition(db, QStringLiteral("Betreff_tmp")), 5);
         Feld_verschieben(db, QStringLiteral("Betreff_tmp"), 4);
     }
-    EXPECT_EQ(felder(),
-              QStringList({"Betreff", "Nummer", "Belegdatum", "Kunde", "Betreff_tmp"}) + kSystem);
+    EXPECT_EQ(felder(), QStringList({"Betreff", "Nummer", "Belegdatum", "Kunde", "Betreff_tmp"}) + kSystem);
     dao::Database db = oeffnen();
     EXPECT_EQ(Felder_lesen(db, false).size(), 5);
     EXPECT_EQ(Felder_lesen(db, true).size(), 12);
@@ -233,8 +236,9 @@ TEST_F(StrukturTest, AenderungNurOhneAndereOffeneVerbindung) {
     o.owner = &andere;
     dao::Database fremd = dao::openDatabase(ort_.dbDatei, kKennwort, o);
     const auto anfuegen = [&] {
-        Struktur_aendern(ort_.dbDatei, kKennwort, &eigener,
-                         [](dao::Database& db) { Feld_einfuegen(db, QStringLiteral("Kunde"), QStringLiteral("Zahl"), 0); });
+        Struktur_aendern(ort_.dbDatei, kKennwort, &eigener, [](dao::Database& db) {
+            Feld_einfuegen(db, QStringLiteral("Kunde"), QStringLiteral("Zahl"), 0);
+        });
     };
     try {
         anfuegen();

@@ -2,13 +2,14 @@
 // records in the same order, for every kind of text and pattern; it stays
 // whole through saves, changes, deletes, compaction, structure changes and a
 // process killed in the middle of a save.
-#include <openssl/evp.h>
-#include <signal.h>
-
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+
 #include <gtest/gtest.h>
+
+#include <openssl/evp.h>
+#include <signal.h>
 
 #include "Testarchiv.h"
 #include "archives/Archivformat.h"
@@ -91,8 +92,8 @@ protected:
         EXPECT_EQ(c.value(0).toString(), QStringLiteral("ok"));
         c.close();
         QList<long> zeilen;
-        for (dao::Recordset rs = db.openRecordset(QStringLiteral("SELECT DocID FROM Archivdaten ORDER BY DocID"),
-                                                  dao::dbOpenSnapshot);
+        for (dao::Recordset rs =
+                 db.openRecordset(QStringLiteral("SELECT DocID FROM Archivdaten ORDER BY DocID"), dao::dbOpenSnapshot);
              !rs.eof(); rs.moveNext())
             zeilen << static_cast<long>(rs.value(0).toLongLong());
         for (const QString& t : {kVolltextindex, kNotizindex}) {
@@ -120,25 +121,25 @@ TEST_F(VolltextindexTest, FindetGenauWasLikeFindet) {
         bool eingegrenzt;  // the index takes part
     };
     const std::vector<Fall> faelle = {
-        {"Volltext", "*müller*", {1, 2, 7}, true},           // case and umlauts, bytes read as ANSI
+        {"Volltext", "*müller*", {1, 2, 7}, true},  // case and umlauts, bytes read as ANSI
         {"Volltext", "*MÜLLER*", {1, 2, 7}, true},
-        {"Volltext", "*straße*", {1, 4}, true},               // ß is not ss; long s is s
+        {"Volltext", "*straße*", {1, 4}, true},  // ß is not ss; long s is s
         {"Volltext", "*strasse*", {2}, true},
-        {"Volltext", "*kelvin*", {4}, true},                  // the Kelvin sign is a k
-        {"Volltext", "*und ßE*", {4}, true},                  // capital ß
+        {"Volltext", "*kelvin*", {4}, true},  // the Kelvin sign is a k
+        {"Volltext", "*und ßE*", {4}, true},  // capital ß
         {"Volltext", "*ßE*", {1, 3, 4}, false},
-        {"Volltext", "*Rechnung*", {1, 2}, true},             // at the start
-        {"Volltext", "*heizöl*", {9}, true},                  // at the end
-        {"Volltext", "Angebot", {5}, true},                   // the whole text
+        {"Volltext", "*Rechnung*", {1, 2}, true},  // at the start
+        {"Volltext", "*heizöl*", {9}, true},       // at the end
+        {"Volltext", "Angebot", {5}, true},        // the whole text
         {"Volltext", "Rech*", {1, 2}, true},
-        {"Volltext", "*r?chnung*", {1, 2}, true},             // runs around a wildcard
-        {"Volltext", "*[mM]üller*", {1, 2, 7}, true},         // a set is no literal
-        {"Volltext", "*\"in An*", {8}, true},                 // quotes reach the index query as text
+        {"Volltext", "*r?chnung*", {1, 2}, true},      // runs around a wildcard
+        {"Volltext", "*[mM]üller*", {1, 2, 7}, true},  // a set is no literal
+        {"Volltext", "*\"in An*", {8}, true},          // quotes reach the index query as text
         {"Volltext", "*o'brien's*", {8}, true},
         {"Volltext", "*[[]Klammer]*", {8}, true},
         {"Volltext", "*100[%]*", {8}, true},
         {"Volltext", "*zahnarzt*", {}, true},
-        {"Volltext", "*öl*", {9}, false},                     // two characters: the scan
+        {"Volltext", "*öl*", {9}, false},  // two characters: the scan
         {"Volltext", "*ü?e*", {3}, false},
         {"Volltext", "*", {1, 2, 3, 4, 5, 7, 8, 9}, false},
         {"Notizen", "*mahnung*", {1, 2}, true},
@@ -161,7 +162,9 @@ TEST_F(VolltextindexTest, FindetGenauWasLikeFindet) {
 }
 
 TEST_F(VolltextindexTest, GespeichertGeaendertGeloeschtSofortImIndex) {
-    const auto findet = [this](const char* wort) { return treffer(db(), QStringLiteral("Volltext"), QString::fromUtf8(wort), true); };
+    const auto findet = [this](const char* wort) {
+        return treffer(db(), QStringLiteral("Volltext"), QString::fromUtf8(wort), true);
+    };
     const long id = speichern({QStringLiteral("Zahnarztpraxis Dr. Kühn"), QStringLiteral("neu")});
     EXPECT_EQ(findet("*zahnarzt*"), QList<long>{id});
     db().execute(QStringLiteral("UPDATE Archivdaten SET Volltext = 'Tierarztpraxis' WHERE DocID = ?"),
@@ -169,7 +172,8 @@ TEST_F(VolltextindexTest, GespeichertGeaendertGeloeschtSofortImIndex) {
     EXPECT_EQ(findet("*zahnarzt*"), QList<long>{});
     EXPECT_EQ(findet("*tierarzt*"), QList<long>{id});
     // A change of another field leaves the entry as it is.
-    db().execute(QStringLiteral("UPDATE Archivdaten SET Kunde = 'anders' WHERE DocID = ?"), {static_cast<qlonglong>(id)});
+    db().execute(QStringLiteral("UPDATE Archivdaten SET Kunde = 'anders' WHERE DocID = ?"),
+                 {static_cast<qlonglong>(id)});
     EXPECT_EQ(findet("*tierarzt*"), QList<long>{id});
     db().execute(QStringLiteral("DELETE FROM Archivdaten WHERE DocID = ?"), {static_cast<qlonglong>(id)});
     EXPECT_EQ(findet("*tierarzt*"), QList<long>{});
@@ -182,8 +186,9 @@ TEST_F(VolltextindexTest, AltesArchivBekommtDenIndexBeimErstenOeffnen) {
         QStringList weg;  // pieces taken away before the archive is opened again
     };
     const std::vector<Fall> faelle = {
-        {"an archive from before the index", {"TRIGGER Volltextindex_neu", "TRIGGER Volltextindex_weg",
-                                              "TRIGGER Volltextindex_aenderung", "TABLE Volltextindex", "TABLE Notizindex"}},
+        {"an archive from before the index",
+         {"TRIGGER Volltextindex_neu", "TRIGGER Volltextindex_weg", "TRIGGER Volltextindex_aenderung",
+          "TABLE Volltextindex", "TABLE Notizindex"}},
         {"a trigger missing: the index may be stale", {"TRIGGER Volltextindex_weg"}},
     };
     for (const Fall& f : faelle) {
@@ -310,7 +315,8 @@ std::pair<int, QString> shell(const QString& datei, const QString& befehle) {
 TEST_F(VolltextindexTest, AndererSchreiberUndDieMarkeDesArchivs) {
     EXPECT_EQ(dao::formatVersion(db()), kArchivformatMitIndex);
     v_.schliessen();
-    const QString einfuegen = QStringLiteral("INSERT INTO Archivdaten (Kunde, Volltext) VALUES ('Shell', 'Reparatur');\n");
+    const QString einfuegen =
+        QStringLiteral("INSERT INTO Archivdaten (Kunde, Volltext) VALUES ('Shell', 'Reparatur');\n");
     const auto ohne = shell(ort_.dbDatei, einfuegen);
     EXPECT_NE(ohne.first, 0);
     EXPECT_TRUE(ohne.second.contains(QStringLiteral("no such function: jet_fold"))) << qPrintable(ohne.second);

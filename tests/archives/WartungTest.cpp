@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+
 #include <gtest/gtest.h>
 
 #include "Testarchiv.h"
@@ -38,7 +39,8 @@ std::pair<int, QString> shell(const QString& datei, const QString& skript) {
     p.write(skript.toUtf8());
     p.closeWriteChannel();
     p.waitForFinished();
-    const QStringList zeilen = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList zeilen =
+        QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     return {p.exitCode(), zeilen.value(1)};
 }
 
@@ -66,8 +68,8 @@ protected:
         a.laufwerk = inst_.datei(QStringLiteral("Speicher")) + QLatin1Char('/');
         Archiv_anlegen(a, kKennwort, core::verwaltungMdb());
         const QString ordner = archivOrdner(ort(), name);
-        return {archivDatei(ordner, name), name.toUpper(), extern_ ? QStringLiteral("Extern") : QStringLiteral("Normal"),
-                a.laufwerk, false};
+        return {archivDatei(ordner, name), name.toUpper(),
+                extern_ ? QStringLiteral("Extern") : QStringLiteral("Normal"), a.laufwerk, false};
     }
     // Records "Satz 1" .. "Satz n", each with `seiten` pages of distinct bytes.
     // With `herkunft` each is filed from an inbox file, which the archive keeps.
@@ -78,10 +80,12 @@ protected:
             d.docTyp = QStringLiteral("PDF");
             d.notizen = QString(groesse, QChar(u'a' + i % 26));
             QList<QByteArray> s;
-            for (int j = 0; j < seiten; ++j) s << testhilfe::alleBytes().repeated(groesse / 256 + 1) + QByteArray::number(i * 10 + j);
+            for (int j = 0; j < seiten; ++j)
+                s << testhilfe::alleBytes().repeated(groesse / 256 + 1) + QByteArray::number(i * 10 + j);
             Speicherzusatz z;
             if (herkunft)
-                z.herkunft = Postkorbherkunft{QStringLiteral("satz%1.pdf").arg(i), 100 + i, 1000 * i, QByteArray(32, char(i))};
+                z.herkunft =
+                    Postkorbherkunft{QStringLiteral("satz%1.pdf").arg(i), 100 + i, 1000 * i, QByteArray(32, char(i))};
             Datensatz_speichern(a, kKennwort, d, s, z);
         }
     }
@@ -129,7 +133,9 @@ protected:
     static QStringList log(QDialog& d) {
         return finde<QPlainTextEdit>(&d, QStringLiteral("Text1"))->toPlainText().split(QLatin1Char('\n'));
     }
-    static bool sichtbar(QDialog& d, const char* name) { return finde<QWidget>(&d, QString::fromLatin1(name))->isVisible(); }
+    static bool sichtbar(QDialog& d, const char* name) {
+        return finde<QWidget>(&d, QString::fromLatin1(name))->isVisible();
+    }
 
     testarchiv::Installation inst_;
 };
@@ -143,7 +149,8 @@ TEST_F(WartungTest, FindetGenauDieSaetzeOhneSeitenUndBereinigtSie) {
         dao::openDatabase(datenDatZu(a.dbDatei), kKennwort)
             .execute(QStringLiteral("INSERT INTO Dokumente (SuchID, Bilder) VALUES (99, 'x')"));
         dao::Database db = dao::openDatabase(a.dbDatei, kKennwort);
-        for (int id : {2, 3}) db.execute(QStringLiteral("INSERT INTO Annotationen (NoteID, NoteTxT) VALUES (?, 'n')"), {id});
+        for (int id : {2, 3})
+            db.execute(QStringLiteral("INSERT INTO Annotationen (NoteID, NoteTxT) VALUES (?, 'n')"), {id});
         core::Wiedervorlage_anlegen();
         dao::Database wv = core::Wiedervorlage_oeffnen();
         for (int id : {2, 3}) {
@@ -194,10 +201,11 @@ TEST_F(WartungTest, FindetGenauDieSaetzeOhneSeitenUndBereinigtSie) {
     });
     EXPECT_EQ(docIds(a), QList<long>({1, 3, 5}));
     dao::Database db = dao::openDatabase(a.dbDatei, kKennwort);
-    EXPECT_EQ(db.openRecordset(QStringLiteral("SELECT NoteID FROM Annotationen"), dao::dbOpenSnapshot).value(0).toInt(), 3);
+    EXPECT_EQ(db.openRecordset(QStringLiteral("SELECT NoteID FROM Annotationen"), dao::dbOpenSnapshot).value(0).toInt(),
+              3);
     QList<long> herkunft;
-    for (dao::Recordset h = db.openRecordset(QStringLiteral("SELECT DocID FROM Postkorbherkunft ORDER BY DocID"),
-                                             dao::dbOpenSnapshot);
+    for (dao::Recordset h =
+             db.openRecordset(QStringLiteral("SELECT DocID FROM Postkorbherkunft ORDER BY DocID"), dao::dbOpenSnapshot);
          !h.eof(); h.moveNext())
         herkunft << static_cast<long>(h.value(0).toLongLong());
     EXPECT_EQ(herkunft, QList<long>({1, 3, 5}));
@@ -241,10 +249,11 @@ TEST_F(WartungTest, ScheiterndeBereinigungWirdGemeldet) {
         waehlen(d, QStringLiteral("ABLAGE"));
         klicke(&d, QStringLiteral("xpButton2"));
         ASSERT_TRUE(sichtbar(d, "sevFrame3"));
-        const auto [code, ausgabe] = shell(a.dbDatei, QStringLiteral("PRAGMA key = '%1';\nPRAGMA cipher_page_size = 16384;\n"
-                                                                     "CREATE TRIGGER nein BEFORE DELETE ON Archivdaten "
-                                                                     "BEGIN SELECT RAISE(ABORT, 'gesperrt'); END;\n")
-                                                      .arg(schluessel()));
+        const auto [code, ausgabe] =
+            shell(a.dbDatei, QStringLiteral("PRAGMA key = '%1';\nPRAGMA cipher_page_size = 16384;\n"
+                                            "CREATE TRIGGER nein BEFORE DELETE ON Archivdaten "
+                                            "BEGIN SELECT RAISE(ABORT, 'gesperrt'); END;\n")
+                                 .arg(schluessel()));
         ASSERT_EQ(code, 0) << ausgabe.toStdString();
         ui.meldung(QStringLiteral("gesperrt"), 0, QStringLiteral("Fehler"), vbCritical);
         klicke(&d, QStringLiteral("xpButton4"));
@@ -259,13 +268,15 @@ TEST_F(WartungTest, ScheiterndeBereinigungWirdGemeldet) {
 TEST_F(WartungTest, ArtenUndVerweigerungen) {
     fuellen(anlegen(QStringLiteral("Sauber")), 2);
     const Archivort e = anlegen(QStringLiteral("Extern"), true);
-    dao::openDatabase(e.dbDatei, kKennwort).execute(QStringLiteral("INSERT INTO Archivdaten (Betreff) VALUES ('ohne')"));
+    dao::openDatabase(e.dbDatei, kKennwort)
+        .execute(QStringLiteral("INSERT INTO Archivdaten (Betreff) VALUES ('ohne')"));
     anlegen(QStringLiteral("Fremd"));
     const Archivort cd = anlegen(QStringLiteral("CD"));
     ASSERT_TRUE(QFile::setPermissions(cd.dbDatei, QFile::ReadOwner));
     {
         dao::Database v = dao::openDatabase(core::verwaltungMdb(), kKennwort);
-        v.execute(QStringLiteral("INSERT INTO Datenbanken (Suchpfad, Datenbankname, Datenbanktyp) VALUES (?, 'POST', 'Mail')"),
+        v.execute(QStringLiteral(
+                      "INSERT INTO Datenbanken (Suchpfad, Datenbankname, Datenbanktyp) VALUES (?, 'POST', 'Mail')"),
                   {ort()});
     }
     struct Fall {
@@ -278,12 +289,24 @@ TEST_F(WartungTest, ArtenUndVerweigerungen) {
     const Fall faelle[] = {
         {"SAUBER", {}, {}, 0, QStringLiteral("Keine Fehler gefunden - SAUBER"), -1},
         {"EXTERN", {}, {}, 0, QStringLiteral("Keine Fehler gefunden - EXTERN"), -1},
-        {"POST", QStringLiteral("Mail-Archiv - Es ist keine Wartung erforderlich."), QStringLiteral("Abbruch"),
-         vbInformation, {}, -1},
-        {"FREMD", QStringLiteral("Sie haben keine Rechte für den Zugriff auf diese Datenbank."),
-         QStringLiteral("Zugriff verweigert"), vbExclamation, {}, 0},
-        {"CD", QStringLiteral("Bei schreibgeschützten Archiven (CD/DVD) ist eine Wartung nicht möglich. "),
-         QStringLiteral("Abbruch"), vbExclamation, {}, -1},
+        {"POST",
+         QStringLiteral("Mail-Archiv - Es ist keine Wartung erforderlich."),
+         QStringLiteral("Abbruch"),
+         vbInformation,
+         {},
+         -1},
+        {"FREMD",
+         QStringLiteral("Sie haben keine Rechte für den Zugriff auf diese Datenbank."),
+         QStringLiteral("Zugriff verweigert"),
+         vbExclamation,
+         {},
+         0},
+        {"CD",
+         QStringLiteral("Bei schreibgeschützten Archiven (CD/DVD) ist eine Wartung nicht möglich. "),
+         QStringLiteral("Abbruch"),
+         vbExclamation,
+         {},
+         -1},
     };
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.name);
@@ -307,7 +330,8 @@ TEST_F(WartungTest, KomprimierenBehaeltAllesUndGibtPlatzZurueck) {
     {  // Most records deleted with their pages.
         dao::Database db = dao::openDatabase(a.dbDatei, kKennwort);
         db.execute(QStringLiteral("DELETE FROM Archivdaten WHERE DocID > 3"));
-        dao::openDatabase(datenDatZu(a.dbDatei), kKennwort).execute(QStringLiteral("DELETE FROM Dokumente WHERE SuchID > 3"));
+        dao::openDatabase(datenDatZu(a.dbDatei), kKennwort)
+            .execute(QStringLiteral("DELETE FROM Dokumente WHERE SuchID > 3"));
     }
     const QList<QVariantList> vorher = inhalt(a);
     ASSERT_EQ(vorher.size(), 3 + 6);
@@ -331,14 +355,18 @@ TEST_F(WartungTest, KomprimierenBehaeltAllesUndGibtPlatzZurueck) {
         SCOPED_TRACE(datei.toStdString());
         const QString tabelle = datei == a.dbDatei ? QStringLiteral("Archivdaten") : QStringLiteral("Dokumente");
         auto mit = [&](const QString& pragmas) {
-            return shell(datei, QStringLiteral("PRAGMA key = '%1';\n%2SELECT count(*) FROM %3;\n")
-                                    .arg(schluessel(), pragmas, tabelle));
+            return shell(
+                datei,
+                QStringLiteral("PRAGMA key = '%1';\n%2SELECT count(*) FROM %3;\n").arg(schluessel(), pragmas, tabelle));
         };
         EXPECT_EQ(mit(QStringLiteral("PRAGMA cipher_page_size = 16384;\n")).second,
                   datei == a.dbDatei ? QStringLiteral("3") : QStringLiteral("6"));
         EXPECT_NE(mit(QString()).first, 0);
         EXPECT_NE(shell(datei, QStringLiteral("PRAGMA key = 'falsch';\nPRAGMA cipher_page_size = 16384;\n"
-                                              "SELECT count(*) FROM %1;\n").arg(tabelle)).first, 0);
+                                              "SELECT count(*) FROM %1;\n")
+                                   .arg(tabelle))
+                      .first,
+                  0);
     }
 }
 

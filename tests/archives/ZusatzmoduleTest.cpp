@@ -1,5 +1,6 @@
 #include <QFile>
 #include <QLineEdit>
+
 #include <gtest/gtest.h>
 
 #include "archives/Zusatzmodule.h"
@@ -40,7 +41,8 @@ protected:
     }
     void einfuegen(const QString& bezeichnung, const QString& pfad) {
         auto db = platform::dao::openDatabase(core::verwaltungMdb(), core::archivkennwort());
-        db.execute(QStringLiteral("INSERT INTO Zusatzmodule (Bezeichnung, Programm) VALUES (?, ?)"), {bezeichnung, pfad});
+        db.execute(QStringLiteral("INSERT INTO Zusatzmodule (Bezeichnung, Programm) VALUES (?, ?)"),
+                   {bezeichnung, pfad});
         db.close();
     }
     QString text(Zusatzmodule& f, const char* name) { return finde<QLineEdit>(&f, QLatin1String(name))->text(); }
@@ -195,9 +197,10 @@ TEST(Zusatzprogrammaufruf, ProgrammUndArgumente) {
     const QString mitBlank = ordner.datei(QStringLiteral("mein werkzeug"));
     testhilfe::schreibe(mitBlank, "#!/bin/sh\n");
     const QString eintrag = ordner.datei(QStringLiteral("rechner.desktop"));
-    testhilfe::schreibe(eintrag, "[Desktop Entry]\nType=Application\nName=Rechner\n"
-                                 "Exec=\"/opt/mein rechner\" --modus \"a \\\\\"b\\\\\"\" %U --datei=%f 100%%\n"
-                                 "[Desktop Action neu]\nExec=/falsch\n");
+    testhilfe::schreibe(eintrag,
+                        "[Desktop Entry]\nType=Application\nName=Rechner\n"
+                        "Exec=\"/opt/mein rechner\" --modus \"a \\\\\"b\\\\\"\" %U --datei=%f 100%%\n"
+                        "[Desktop Action neu]\nExec=/falsch\n");
     const QString ohneExec = ordner.datei(QStringLiteral("leer.desktop"));
     testhilfe::schreibe(ohneExec, "[Desktop Entry]\nName=Leer\n");
     struct Fall {
@@ -209,11 +212,16 @@ TEST(Zusatzprogrammaufruf, ProgrammUndArgumente) {
     const Fall faelle[] = {
         {mitBlank, mitBlank, {}, mitBlank},
         {QStringLiteral("  ") + mitBlank + QStringLiteral(" "), mitBlank, {}, mitBlank},
-        {QStringLiteral("\"") + mitBlank + QStringLiteral("\" --neu \"zwei Worte\""), mitBlank,
-         {QStringLiteral("--neu"), QStringLiteral("zwei Worte")}, mitBlank},
-        {QStringLiteral("/opt/fehlt; rm -rf ~"), QStringLiteral("/opt/fehlt;"),
-         {QStringLiteral("rm"), QStringLiteral("-rf"), QStringLiteral("~")}, QStringLiteral("/opt/fehlt;")},
-        {eintrag, QStringLiteral("/opt/mein rechner"),
+        {QStringLiteral("\"") + mitBlank + QStringLiteral("\" --neu \"zwei Worte\""),
+         mitBlank,
+         {QStringLiteral("--neu"), QStringLiteral("zwei Worte")},
+         mitBlank},
+        {QStringLiteral("/opt/fehlt; rm -rf ~"),
+         QStringLiteral("/opt/fehlt;"),
+         {QStringLiteral("rm"), QStringLiteral("-rf"), QStringLiteral("~")},
+         QStringLiteral("/opt/fehlt;")},
+        {eintrag,
+         QStringLiteral("/opt/mein rechner"),
          {QStringLiteral("--modus"), QStringLiteral("a \"b\""), QStringLiteral("--datei="), QStringLiteral("100%")},
          eintrag},
         {ohneExec, {}, {}, ohneExec},

@@ -4,19 +4,20 @@
 // skipped otherwise). The archive made by one desk is used by the other,
 // whole-archive work runs only under its lock, and what another member of
 // the group can put into the folder neither redirects a desk nor loses a save.
-#include <grp.h>
-#include <pwd.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+
 #include <gtest/gtest.h>
+
 #include <algorithm>
 #include <functional>
+#include <grp.h>
 #include <memory>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "Testarchiv.h"
 #include "archives/Archivformat.h"
@@ -139,7 +140,8 @@ TEST_F(ZweiBenutzer, SchreibschutzGiltFuerDenBenutzerAmArbeitsplatz) {
         if (f.erwartet == QLatin1String("nein")) {
             EXPECT_EQ(z[0], QStringLiteral("nein"));
         } else {
-            EXPECT_TRUE(z[0].startsWith(QStringLiteral("ja Ihnen fehlt die Schreibberechtigung für "))) << qPrintable(z[0]);
+            EXPECT_TRUE(z[0].startsWith(QStringLiteral("ja Ihnen fehlt die Schreibberechtigung für ")))
+                << qPrintable(z[0]);
             EXPECT_TRUE(z[0].contains(QStringLiteral("'%1'").arg(f.erwartet))) << qPrintable(z[0]);
         }
     }
@@ -187,7 +189,8 @@ TEST_F(ZweiBenutzer, UnterUmask022WirdNurAbgewiesen) {
     EXPECT_EQ(a->ende(), 0);
     const QByteArray mdb = testhilfe::lies(datei_), dat = testhilfe::lies(daten_);
 
-    const QStringList gespeichert = lauf(kB, {QStringLiteral("speichern"), datei_, QStringLiteral("1")}, QStringLiteral("022"));
+    const QStringList gespeichert =
+        lauf(kB, {QStringLiteral("speichern"), datei_, QStringLiteral("1")}, QStringLiteral("022"));
     ASSERT_EQ(gespeichert.size(), 1);
     EXPECT_TRUE(gespeichert[0].startsWith(QLatin1String("fehler 3027 "))) << qPrintable(gespeichert[0]);
     EXPECT_TRUE(gespeichert[0].contains(QLatin1String("Schreibberechtigung"))) << qPrintable(gespeichert[0]);
@@ -210,7 +213,7 @@ TEST_F(ZweiBenutzer, UnterUmask022WirdNurAbgewiesen) {
 TEST_F(ZweiBenutzer, UnbrauchbareSperrdateiVerhindertDasKomprimierenNebenEinemSchreiber) {
     anlegen(QStringLiteral("002"));
     const QString sperre = ordner_ + QStringLiteral("/Gruppe/.GRUPPE.mdb-sperre");
-    const QString privat = heim(kA) + QStringLiteral("/privat.txt");  // a file only A may reach
+    const QString privat = heim(kA) + QStringLiteral("/privat.txt");     // a file only A may reach
     const QString offen = basis_.filePath(QStringLiteral("offen.txt"));  // one B may write
     const QString fehlt = heim(kB) + QStringLiteral("/neu.txt");         // where B could make one
     for (const QString& d : {privat, offen}) testhilfe::schreibe(d, "unberührt");
@@ -229,13 +232,26 @@ TEST_F(ZweiBenutzer, UnbrauchbareSperrdateiVerhindertDasKomprimierenNebenEinemSc
         {"Verknüpfung auf eine Datei", [&] { ASSERT_TRUE(QFile::link(offen, sperre)); }},
         {"Verknüpfung ins Leere", [&] { ASSERT_TRUE(QFile::link(fehlt, sperre)); }},
         {"Verknüpfung auf eine Datei eines anderen", [&] { ASSERT_TRUE(QFile::link(privat, sperre)); }},
-        {"0444 eines anderen", [&] { testhilfe::schreibe(sperre, {}); rechteSetzen(sperre, kC, kGruppe, 0444); }},
-        {"0644 eines anderen", [&] { testhilfe::schreibe(sperre, {}); rechteSetzen(sperre, kC, kGruppe, 0644); }},
-        {"0644 des Schreibers", [&] { testhilfe::schreibe(sperre, {}); rechteSetzen(sperre, kA, kGruppe, 0644); },
+        {"0444 eines anderen",
+         [&] {
+             testhilfe::schreibe(sperre, {});
+             rechteSetzen(sperre, kC, kGruppe, 0444);
+         }},
+        {"0644 eines anderen",
+         [&] {
+             testhilfe::schreibe(sperre, {});
+             rechteSetzen(sperre, kC, kGruppe, 0644);
+         }},
+        {"0644 des Schreibers",
+         [&] {
+             testhilfe::schreibe(sperre, {});
+             rechteSetzen(sperre, kA, kGruppe, 0644);
+         },
          true},
     };
     const auto draussen = [&] {
-        return QStringList{QString::fromLatin1(testhilfe::lies(privat).toHex()), QString::fromLatin1(testhilfe::lies(offen).toHex())} +
+        return QStringList{QString::fromLatin1(testhilfe::lies(privat).toHex()),
+                           QString::fromLatin1(testhilfe::lies(offen).toHex())} +
                QDir(heim(kB)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden) +
                QDir(basis_.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
     };
@@ -249,7 +265,8 @@ TEST_F(ZweiBenutzer, UnbrauchbareSperrdateiVerhindertDasKomprimierenNebenEinemSc
         // for it (the program's few seconds are the user's, not the test's).
         auto schreiber = als(kA, {QStringLiteral("einzeln"), datei_, QStringLiteral("100000")}, QStringLiteral("002"),
                              {QStringLiteral("ARCHIVKIND_WARTEN=120000")});
-        ASSERT_FALSE(schreiber->warteAuf(QStringLiteral("ok ")).isEmpty()) << qPrintable(schreiber->zeilen().mid(0, 3).join(u'|'));
+        ASSERT_FALSE(schreiber->warteAuf(QStringLiteral("ok ")).isEmpty())
+            << qPrintable(schreiber->zeilen().mid(0, 3).join(u'|'));
         for (int i = 0; i < 5; ++i) {
             const QStringList z = lauf(kB, {QStringLiteral("komprimieren"), datei_});
             ASSERT_EQ(z.size(), 1);
@@ -257,7 +274,8 @@ TEST_F(ZweiBenutzer, UnbrauchbareSperrdateiVerhindertDasKomprimierenNebenEinemSc
                 EXPECT_TRUE(z[0] == QLatin1String("ok 0") || z[0].startsWith(QLatin1String("fehler 3045 ")))
                     << qPrintable(z[0]);
             } else {
-                EXPECT_TRUE(z[0].startsWith(QLatin1String("fehler 3050 ")) && z[0].contains(sperre)) << qPrintable(z[0]);
+                EXPECT_TRUE(z[0].startsWith(QLatin1String("fehler 3050 ")) && z[0].contains(sperre))
+                    << qPrintable(z[0]);
             }
         }
         schreiber->toeten();
@@ -275,7 +293,8 @@ TEST_F(ZweiBenutzer, UnbrauchbareSperrdateiVerhindertDasKomprimierenNebenEinemSc
 // compaction name the missing read permission, not a missing file.
 TEST_F(ZweiBenutzer, UnterUmask077FehltDasLeserecht) {
     anlegen(QStringLiteral("077"));
-    for (const QString& modus : {QStringLiteral("zaehlen"), QStringLiteral("speichern"), QStringLiteral("komprimieren")}) {
+    for (const QString& modus :
+         {QStringLiteral("zaehlen"), QStringLiteral("speichern"), QStringLiteral("komprimieren")}) {
         SCOPED_TRACE(modus.toStdString());
         const QStringList z = lauf(kB, {modus, datei_}, QStringLiteral("077"));
         ASSERT_EQ(z.size(), 1);
@@ -293,7 +312,8 @@ TEST_F(ZweiBenutzer, NurLesenderArbeitsplatzSiehtJedenGespeichertenSatzGanz) {
     auto behalten = als(kB, {QStringLiteral("lesen"), datei_, stop});
     auto frisch = als(kB, {QStringLiteral("lesen"), datei_, stop, QStringLiteral("frisch")});
     for (Archivkind* k : {behalten.get(), frisch.get()})
-        ASSERT_EQ(k->warteAuf(QStringLiteral("runde ")), QStringLiteral("runde 0 0")) << qPrintable(k->zeilen().join(u'|'));
+        ASSERT_EQ(k->warteAuf(QStringLiteral("runde ")), QStringLiteral("runde 0 0"))
+            << qPrintable(k->zeilen().join(u'|'));
     auto schreiber = als(kA, {QStringLiteral("speichern"), datei_, QStringLiteral("300")}, QStringLiteral("022"));
     ASSERT_FALSE(schreiber->warteAuf(QStringLiteral("ok ")).isEmpty()) << qPrintable(schreiber->zeilen().join(u'|'));
     // Beside the kept connection each compaction is refused.
@@ -350,15 +370,18 @@ TEST_F(ZweiBenutzer, NurLesenderOhneSperrdateienSperrtDenEigentuemerNichtAus) {
     testhilfe::schreibe(stop, {});
     EXPECT_EQ(lauf(kB, {QStringLiteral("lesen"), datei_, stop}), QStringList{QStringLiteral("ende 0 0")});
     EXPECT_EQ(lauf(kB, {QStringLiteral("zaehlen"), datei_}), QStringList{});
-    for (const QString& s : sperrdateien()) EXPECT_NE(rechteVon(gruppe + QLatin1Char('/') + s).eigner, kB) << qPrintable(s);
+    for (const QString& s : sperrdateien())
+        EXPECT_NE(rechteVon(gruppe + QLatin1Char('/') + s).eigner, kB) << qPrintable(s);
 
-    EXPECT_EQ(lauf(kA, {QStringLiteral("komprimieren"), datei_}, QStringLiteral("022")), QStringList{QStringLiteral("ok 0")});
+    EXPECT_EQ(lauf(kA, {QStringLiteral("komprimieren"), datei_}, QStringLiteral("022")),
+              QStringList{QStringLiteral("ok 0")});
     EXPECT_EQ(lauf(kA, {QStringLiteral("aufbau"), datei_, QStringLiteral("Neu")}, QStringLiteral("022")),
               QStringList{QStringLiteral("ok 0")});
     std::vector<std::unique_ptr<Archivkind>> schreiber;
     for (int i = 0; i < 4; ++i)
-        schreiber.push_back(als(kA, {QStringLiteral("einzeln"), datei_, QStringLiteral("8")}, QStringLiteral("022"),
-                                {QStringLiteral("ARCHIVKIND_SEITE=%1").arg(2 << 20), QStringLiteral("ARCHIVKIND_WARTEN=120000")}));
+        schreiber.push_back(
+            als(kA, {QStringLiteral("einzeln"), datei_, QStringLiteral("8")}, QStringLiteral("022"),
+                {QStringLiteral("ARCHIVKIND_SEITE=%1").arg(2 << 20), QStringLiteral("ARCHIVKIND_WARTEN=120000")}));
     QList<long> alle;
     for (auto& k : schreiber) {
         EXPECT_EQ(k->ende(180000), 0) << qPrintable(k->fehler().mid(0, 3).join(u'|'));

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+
 #include <gtest/gtest.h>
 
 #include "archives/frmFormVerw.h"
@@ -134,7 +135,7 @@ TEST_F(FormVerwTest, FehlerBeimSpeichernHaeltAn) {
     ASSERT_EQ(script.meldungen().size(), 1u);
     EXPECT_TRUE(script.meldungen()[0].text.startsWith("Es ist folgender Feher aufgetreten: Fehler beim Zugriff"));
     EXPECT_EQ(lies(ordner.datei("Formate.txt")), formate + "XYZ\r\n");  // written before the failure
-    EXPECT_FALSE(QFileInfo::exists(ordner.datei("FremdFormate.txt")));   // not reached
+    EXPECT_FALSE(QFileInfo::exists(ordner.datei("FremdFormate.txt")));  // not reached
     EXPECT_EQ(eintraege(f, "List2"), QStringList{"avi"});
     EXPECT_TRUE(f.isVisible());
 }
@@ -149,12 +150,14 @@ TEST_F(FormVerwTest, Hilfe) {
     EXPECT_EQ(hilfe->pos(), QPoint(3, 3));  // 50 twips
     QStringList texte;
     for (auto* l : hilfe->findChildren<QLabel*>()) texte << l->text();
-    EXPECT_TRUE(texte.contains("Standardmäßig geht Vellura davon aus, dass es sich bei dem anzuzeigenden Format um "
-                               "eine Pixelgrafik (z.B. TIF oder JPG) handelt. Sollte das nicht der Fall sein, muss "
-                               "dies Vellura erst mitgeteilt werden. Hierzu gibt es drei Dateien, mit denen die "
-                               "'Nicht-Pixel-Formate' definiert werden:"));
-    EXPECT_TRUE(texte.contains("In dieser Datei werden alle Formate eingetragen, bei denen es sich um "
-                               "Multimedia-Formate handelt  (z.B. MP3-Dateien oder Video-Clips."));
+    EXPECT_TRUE(
+        texte.contains("Standardmäßig geht Vellura davon aus, dass es sich bei dem anzuzeigenden Format um "
+                       "eine Pixelgrafik (z.B. TIF oder JPG) handelt. Sollte das nicht der Fall sein, muss "
+                       "dies Vellura erst mitgeteilt werden. Hierzu gibt es drei Dateien, mit denen die "
+                       "'Nicht-Pixel-Formate' definiert werden:"));
+    EXPECT_TRUE(
+        texte.contains("In dieser Datei werden alle Formate eingetragen, bei denen es sich um "
+                       "Multimedia-Formate handelt  (z.B. MP3-Dateien oder Video-Clips."));
     EXPECT_EQ(texte.count("FremdFormate.txt"), 1);
     klicke(hilfe, "cmdAusblenden");
     EXPECT_FALSE(hilfe->isVisible());

@@ -8,6 +8,7 @@
 #include <QScrollArea>
 #include <QSlider>
 #include <QToolButton>
+
 #include <functional>
 
 #include "Erfassungsumgebung.h"
@@ -40,7 +41,8 @@ protected:
     // The 24 tool-bar buttons as '1' shown / '0' hidden.
     static QString knoepfe(QWidget* form) {
         QString s;
-        for (int i = 1; i <= 24; ++i) s += finde<QToolButton>(form, QString("Buttons(%1)").arg(i))->isHidden() ? '0' : '1';
+        for (int i = 1; i <= 24; ++i)
+            s += finde<QToolButton>(form, QString("Buttons(%1)").arg(i))->isHidden() ? '0' : '1';
         return s;
     }
 };
@@ -84,7 +86,8 @@ TEST_F(ErfassungAnzeige, ZeigtJedeDateiNachIhrerArt) {
         if (browser) {
             EXPECT_FALSE(browser->isHidden());
             EXPECT_EQ(browser->art(), anzeige == "Pdf" ? Dokumentansicht::Art::Pdf : Dokumentansicht::Art::Html);
-            EXPECT_EQ(QFileInfo(browser->datei()).absoluteFilePath(), QFileInfo(imPostkorb(a.datei)).absoluteFilePath());
+            EXPECT_EQ(QFileInfo(browser->datei()).absoluteFilePath(),
+                      QFileInfo(imPostkorb(a.datei)).absoluteFilePath());
             if (anzeige == "Html") {
                 EXPECT_TRUE(browser->text().contains("Lieferschein"));
             }
@@ -106,7 +109,8 @@ TEST_F(ErfassungAnzeige, ZeigtJedeDateiNachIhrerArt) {
         EXPECT_EQ(mainwindow::frmMDI_instanz()->panel(6)->text(), datei + "  ");
         EXPECT_FALSE(mainwindow::frmMDI_instanz()->panel(6)->isHidden());
         // Paging and zoom belong to pictures; the position display to media.
-        EXPECT_EQ(!finde<QWidget>(form, "Picture4")->isHidden(), anzeige != "MMBox" && anzeige != "Pdf" && anzeige != "Html");
+        EXPECT_EQ(!finde<QWidget>(form, "Picture4")->isHidden(),
+                  anzeige != "MMBox" && anzeige != "Pdf" && anzeige != "Html");
         EXPECT_EQ(!finde<QWidget>(form, "Text6")->isHidden(), anzeige == "MMBox");
         EXPECT_EQ(!finde<QCheckBox>(form, "sevCheck1")->isHidden(), a.bild);
         // The slider follows pictures and media; the foreign placeholder leaves it as it was.
@@ -131,9 +135,10 @@ TEST_F(ErfassungAnzeige, ZeigtJedeDateiNachIhrerArt) {
             EXPECT_EQ(core::MMGetLength(), 0);
         }
         if (&a == &erwartet[6])
-            ui.meldung("Es befindet sich kein weiteres Dokument im Postkorb.\r\nDer Postkorb-Reset erfolgt jetzt "
-                       "automatisch.",
-                       0, QString("Kein weiteres Dokument"), platform::ui::vbInformation);
+            ui.meldung(
+                "Es befindet sich kein weiteres Dokument im Postkorb.\r\nDer Postkorb-Reset erfolgt jetzt "
+                "automatisch.",
+                0, QString("Kein weiteres Dokument"), platform::ui::vbInformation);
         klicke(form, "xpButton3");
     }
     // Past the last file the inbox starts again.
@@ -293,10 +298,10 @@ TEST_F(ErfassungOhneFelder, NurDasNotizfeld) {
 
 TEST_F(ErfassungAnzeige, MenuesUndLeisteNurAusserhalbDerErfassung) {
     struct Fall {
-        bool leisteAn;    // tool bar visible when capture begins
-        bool leisteMenue; // "Funktionsleiste eingeschaltet" ticked
+        bool leisteAn;     // tool bar visible when capture begins
+        bool leisteMenue;  // "Funktionsleiste eingeschaltet" ticked
     };
-    const char* const menues[] = {"mnuFileTop", "mnuEditTop",    "mnuAnsicht",  "mnuAdministration",
+    const char* const menues[] = {"mnuFileTop",    "mnuEditTop",     "mnuAnsicht", "mnuAdministration",
                                   "mnuMailarchiv", "mnuHilfsmittel", "mnuHelpTop", "mnuFensterliste"};
     // The tool bar's menu item starts ticked.
     EXPECT_TRUE(finde<QAction>(mainwindow::frmMDI_instanz(), "Leiste(1)")->isChecked());
@@ -328,17 +333,17 @@ TEST(ErfassungMedien, GeraetetypNachEndung) {
         const char* typ;
         bool bild;
     };
-    const Fall faelle[] = {{"a.mp3", "MPEGVideo", false}, {"a.WAV", "waveaudio", false}, {"a.mid", "Sequencer", false},
-                           {"a.wma", "MPEGVideo2", false}, {"a.avi", "AVIVideo", true}, {"a.mpeg", "MPEGVideo", true},
-                           {"a.wmv", "MPEGVideo", true},  {"a.MP4", "MPEGVideo", true},  {"a.mov", "MPEGVideo", true},
-                           {"a.webm", "MPEGVideo", true}, {"a.xyz", "MPEGVideo", false}, {"ohnepunkt", "", false}};
+    const Fall faelle[] = {{"a.mp3", "MPEGVideo", false},  {"a.WAV", "waveaudio", false}, {"a.mid", "Sequencer", false},
+                           {"a.wma", "MPEGVideo2", false}, {"a.avi", "AVIVideo", true},   {"a.mpeg", "MPEGVideo", true},
+                           {"a.wmv", "MPEGVideo", true},   {"a.MP4", "MPEGVideo", true},  {"a.mov", "MPEGVideo", true},
+                           {"a.webm", "MPEGVideo", true},  {"a.xyz", "MPEGVideo", false}, {"ohnepunkt", "", false}};
     for (const Fall& f : faelle) {
         bool bild = !f.bild;
         EXPECT_EQ(core::MMDeviceType(f.datei, bild), QString::fromLatin1(f.typ)) << f.datei;
         EXPECT_EQ(bild, f.bild) << f.datei;
     }
-    for (const auto& [ms, text] : {std::pair{83500, "01:23"}, {0, "00:00"}, {59999, "00:59"}, {60000, "01:00"},
-                                   {6000000, "100:00"}})
+    for (const auto& [ms, text] :
+         {std::pair{83500, "01:23"}, {0, "00:00"}, {59999, "00:59"}, {60000, "01:00"}, {6000000, "100:00"}})
         EXPECT_EQ(core::MMTimeText(ms), QString::fromLatin1(text));
     core::MMClose();
     EXPECT_EQ(core::MMGetPosition(), 0);
@@ -540,7 +545,8 @@ TEST_F(ErfassungAnzeige, BildbombeWirdAbgewiesen) {
     };
     const Fall faelle[] = {
         {"bombe.tif", [](const QString& p) { return testhilfe::tiffBombe(p, 100000, 100000); }},
-        {"bombe.png", [](const QString& p) {
+        {"bombe.png",
+         [](const QString& p) {
              testhilfe::schreibe(p, testhilfe::pngBombe(100000, 100000));
              return true;
          }},

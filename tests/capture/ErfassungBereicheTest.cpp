@@ -90,7 +90,8 @@ TEST_F(ErfassungBereiche, ZonenbildIstDasRechteckDesBildes) {
         EXPECT_NEAR(bereich.height(), 40, 2);
         // Pixel for pixel the picture's rectangle, at the picture's depth.
         ASSERT_EQ(zone.size(), bereich.size());
-        EXPECT_EQ(zone.convertToFormat(QImage::Format_RGB32), gezeigt.copy(bereich).convertToFormat(QImage::Format_RGB32));
+        EXPECT_EQ(zone.convertToFormat(QImage::Format_RGB32),
+                  gezeigt.copy(bereich).convertToFormat(QImage::Format_RGB32));
         // Used once and removed; the marking is off until the next press.
         EXPECT_FALSE(lead1->HasRegion());
         EXPECT_EQ(lead1->RegionMarkingMode(), 0);

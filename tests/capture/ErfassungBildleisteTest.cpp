@@ -2,7 +2,6 @@
 // sliders, the pan window, the mouse on the image and the media buttons on
 // a playing sound.
 #include <QApplication>
-#include <functional>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QGroupBox>
@@ -13,6 +12,7 @@
 #include <QSlider>
 #include <QTimer>
 #include <QToolButton>
+
 #include <cmath>
 #include <functional>
 
@@ -86,7 +86,11 @@ TEST_F(ErfassungBildleiste, DrehenSpiegelnInvertierenAmBild) {
         {"rechts", 5, 1, {200, 400}, {kBlau, kRot, kGelb, kGruen}},
         {"kippen", 6, 1, {400, 200}, {kGelb, kBlau, kGruen, kRot}},
         {"spiegeln", 7, 1, {400, 200}, {kGruen, kRot, kGelb, kBlau}},
-        {"invertieren", 10, 1, {400, 200}, {QColor(0, 255, 255), QColor(255, 0, 255), QColor(255, 255, 0), QColor(0, 0, 255)}},
+        {"invertieren",
+         10,
+         1,
+         {400, 200},
+         {QColor(0, 255, 255), QColor(255, 0, 255), QColor(255, 255, 0), QColor(0, 0, 255)}},
         {"viermal links", 4, 4, {400, 200}, {kRot, kGruen, kBlau, kGelb}},
         {"zweimal spiegeln", 7, 2, {400, 200}, {kRot, kGruen, kBlau, kGelb}},
     };
@@ -112,12 +116,9 @@ TEST_F(ErfassungBildleiste, ZoomUndEinpassen) {
     auto* vp = lead1->viewport();
     const double seite = std::min(double(vp->width()) / 400, double(vp->height()) / 200) * 100;
     const Zoombefehl faelle[] = {
-        {"größer", 1, 100, 105, 105},
-        {"größer über den Regler hinaus", 1, 800, 805, 800},
-        {"kleiner", 2, 100, 95, 95},
-        {"kleiner bei 7", 2, 7, 2, 5},
-        {"kleiner bei 5 bleibt", 2, 5, 5, -2},
-        {"halbe Prozente zum geraden Nachbarn", 1, 37.5, 42.5, 42},
+        {"größer", 1, 100, 105, 105},          {"größer über den Regler hinaus", 1, 800, 805, 800},
+        {"kleiner", 2, 100, 95, 95},           {"kleiner bei 7", 2, 7, 2, 5},
+        {"kleiner bei 5 bleibt", 2, 5, 5, -2}, {"halbe Prozente zum geraden Nachbarn", 1, 37.5, 42.5, 42},
         {"ganze Seite", 8, 100, seite, -1},
     };
     for (const Zoombefehl& f : faelle) {
@@ -317,9 +318,10 @@ TEST_F(ErfassungBildleiste, EinfuegenAusDerZwischenablage) {
     auto* form = mitBild();
     testhilfe::UiScript ui;
     QApplication::clipboard()->clear();
-    ui.meldung("Datenimport aus Zwischenablage ist nicht möglich!\r\nDaten sind möglicherweise nicht kompatibel\r\n"
-               "oder es sind keine Daten vorhanden.\r\nEs können nur Grafik- oder Metadaten importiert werden. ",
-               0, QString("Import nicht möglich"), platform::ui::vbInformation);
+    ui.meldung(
+        "Datenimport aus Zwischenablage ist nicht möglich!\r\nDaten sind möglicherweise nicht kompatibel\r\n"
+        "oder es sind keine Daten vorhanden.\r\nEs können nur Grafik- oder Metadaten importiert werden. ",
+        0, QString("Import nicht möglich"), platform::ui::vbInformation);
     klicke(form, "Buttons(15)");
     EXPECT_EQ(lead1->bild().size(), QSize(400, 200));
     EXPECT_FALSE(finde<QPushButton>(form, "xpButton2")->isHidden());
@@ -327,9 +329,10 @@ TEST_F(ErfassungBildleiste, EinfuegenAusDerZwischenablage) {
     QImage eingefuegt(7, 9, QImage::Format_RGB32);
     eingefuegt.fill(kBlau);
     QApplication::clipboard()->setImage(eingefuegt);
-    ui.meldung("Sie haben ein Bild aus der Zwischenablage eingefügt.\r\nErst nachdem das Bild im Postkorb "
-               "abgespeichert wurde,\r\nkann es für die Datenablage indiziert werden.",
-               0, QString("Hinweis"), platform::ui::vbInformation);
+    ui.meldung(
+        "Sie haben ein Bild aus der Zwischenablage eingefügt.\r\nErst nachdem das Bild im Postkorb "
+        "abgespeichert wurde,\r\nkann es für die Datenablage indiziert werden.",
+        0, QString("Hinweis"), platform::ui::vbInformation);
     klicke(form, "Buttons(15)");
     EXPECT_FALSE(ui.offen());
     EXPECT_EQ(lead1->bild().size(), QSize(7, 9));

@@ -2,13 +2,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
-#include <QToolButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QToolButton>
 
 #include "Erfassungsumgebung.h"
-#include "platform/imaging/BildControl.h"
 #include "mainwindow/Einstellungsdialog.h"
+#include "platform/imaging/BildControl.h"
 #include "platform/profile/Profile.h"
 
 using namespace erfassungstest;
@@ -137,7 +137,8 @@ TEST_F(ErfassungBildschirm, EinstellungenSpeichernDieVorgabeNicht) {
         ui.dialog("Einstellungen", [](QDialog& d) { testhilfe::klicke(&d, "xpButton1"); });
         mainwindow::Einstellungen_zeigen(mainwindow::frmMDI_instanz());
         EXPECT_FALSE(ui.offen());
-        EXPECT_EQ(platform::profile::GetPrivateProfileString("frmMDI", "ErfassSplitter", "Nix", core::archivIni()), "0");
+        EXPECT_EQ(platform::profile::GetPrivateProfileString("frmMDI", "ErfassSplitter", "Nix", core::archivIni()),
+                  "0");
         EXPECT_GT(splitter->x(), form->width() / 2 - 1);
         sub->close();
         delete sub;

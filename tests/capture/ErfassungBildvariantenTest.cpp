@@ -102,7 +102,8 @@ TEST_F(ErfassungBildvarianten, GezeigtUndByteFuerByteAbgelegt) {
 TEST_F(ErfassungBildvarianten, GrosseSeiteErstInFormulargroesse) {
     QImage seite(1600, 2200, QImage::Format_RGB32);
     for (int y = 0; y < seite.height(); ++y)
-        for (int x = 0; x < seite.width(); ++x) seite.setPixel(x, y, qRgb((x * 37 + y * 11) % 256, (x * 13) % 256, y % 256));
+        for (int x = 0; x < seite.width(); ++x)
+            seite.setPixel(x, y, qRgb((x * 37 + y * 11) % 256, (x * 13) % 256, y % 256));
     ASSERT_TRUE(seite.save(imPostkorb("scan.png"), "PNG"));
     const QByteArray datei = testhilfe::lies(imPostkorb("scan.png"));
     testhilfe::UiScript ui;

@@ -58,7 +58,8 @@ protected:
     }
     long docTypZeilen(const QString& typ) const {
         dao::Database db = dao::openDatabase(core::globDBDatei, kKennwort);
-        dao::Recordset rs = db.openRecordset("SELECT COUNT(*) FROM Archivdaten WHERE DocTyp = ?", dao::dbOpenSnapshot, {typ});
+        dao::Recordset rs =
+            db.openRecordset("SELECT COUNT(*) FROM Archivdaten WHERE DocTyp = ?", dao::dbOpenSnapshot, {typ});
         return rs.value(0).toLongLong();
     }
 };
@@ -81,10 +82,12 @@ TEST_F(ErfassungDateityp, JedeDateiMitIhremTypOderIhrGrund) {
         {"f.abcdefghijk", pngBytes(9, 7), "PNG"},
         {"g.abcdefghijk", QByteArray("\x7f\x00\x00", 3), "",
          "Die Art der Datei \"g.abcdefghijk\" ist nicht zu erkennen. Ihre Endung \"abcdefghijk\" ist kein "
-         "Dokumenttyp (höchstens 10 Buchstaben oder Ziffern), und " + keinInhalt},
+         "Dokumenttyp (höchstens 10 Buchstaben oder Ziffern), und " +
+             keinInhalt},
         {"g2.2024", QByteArray("\x7f\x00\x00", 3), "",
          "Die Art der Datei \"g2.2024\" ist nicht zu erkennen. Ihre Endung \"2024\" ist kein Dokumenttyp (nur "
-         "Ziffern), und " + keinInhalt},
+         "Ziffern), und " +
+             keinInhalt},
         {"h.jp\u00e9", jpegBytes(), "JPG"},
         {"i", QByteArray(), "", "Die Art der Datei \"i\" ist nicht zu erkennen. Die Datei ist leer."},
         {"j.Tif", tiffBytes(inst.pfad() + "/t.tif"), "TIF"},
@@ -98,7 +101,8 @@ TEST_F(ErfassungDateityp, JedeDateiMitIhremTypOderIhrGrund) {
     // Each refused file is said once with its reason, then skipped for good.
     const auto abgelehnt = [&](qsizetype ab) {
         for (qsizetype i = ab; i < faelle.size() && faelle[i].docTyp.isEmpty(); ++i)
-            ui.meldung("Es ist folgender Fehler aufgetreten: 20009 - " + faelle[i].grund, 0, QString("Fehler"), vbCritical)
+            ui.meldung("Es ist folgender Fehler aufgetreten: 20009 - " + faelle[i].grund, 0, QString("Fehler"),
+                       vbCritical)
                 .meldung("Die Datei \"" + faelle[i].datei + "\" kann nicht angezeigt werden", vbYes,
                          QString("Datei nicht lesbar"), vbQuestion);
     };
@@ -131,8 +135,8 @@ TEST_F(ErfassungDateityp, JedeDateiMitIhremTypOderIhrGrund) {
         klicke(form, "xpButton2");
         EXPECT_FALSE(ui.offen());
         dao::Database db = dao::openDatabase(core::globDBDatei, kKennwort);
-        dao::Recordset rs = db.openRecordset("SELECT Name, DocTyp FROM Archivdaten WHERE DocID = ?", dao::dbOpenSnapshot,
-                                             {static_cast<qlonglong>(core::globDocID)});
+        dao::Recordset rs = db.openRecordset("SELECT Name, DocTyp FROM Archivdaten WHERE DocID = ?",
+                                             dao::dbOpenSnapshot, {static_cast<qlonglong>(core::globDocID)});
         ASSERT_FALSE(rs.eof());
         EXPECT_EQ(rs.value(0).toString(), f.datei);
         EXPECT_EQ(rs.value(1).toString(), f.docTyp);

@@ -96,14 +96,14 @@ TEST(ErfassungDruckgroesse, SeitenboxUndEigenesSeitenverhaeltnis) {
         QSize bild, soll;
     };
     const Fall faelle[] = {
-        {pr::kHochformat, pr::kLegal, {1000, 500}, {4500, 2250}},   // wide: the width fills
-        {pr::kHochformat, pr::kLegal, {500, 1000}, {4050, 8100}},   // tall: the height fills
+        {pr::kHochformat, pr::kLegal, {1000, 500}, {4500, 2250}},  // wide: the width fills
+        {pr::kHochformat, pr::kLegal, {500, 1000}, {4050, 8100}},  // tall: the height fills
         {pr::kHochformat, pr::kA4, {1000, 500}, {4500, 2250}},
         {pr::kHochformat, pr::kA4, {500, 1000}, {3150, 6300}},
-        {pr::kQuerformat, pr::kLegal, {500, 1000}, {2250, 4500}},   // landscape: the sides swap
+        {pr::kQuerformat, pr::kLegal, {500, 1000}, {2250, 4500}},  // landscape: the sides swap
         {pr::kQuerformat, pr::kA4, {2000, 500}, {6300, 1575}},
         {pr::kHochformat, pr::kA4, {4500, 6300}, {4500, 6300}},
-        {pr::kHochformat, pr::kA4, {8, 3}, {4500, 1688}},           // 1687.5 to the even neighbour
+        {pr::kHochformat, pr::kA4, {8, 3}, {4500, 1688}},  // 1687.5 to the even neighbour
         {pr::kHochformat, pr::kA4, {0, 10}, {}},
     };
     for (const Fall& f : faelle) {
@@ -122,9 +122,8 @@ TEST_F(ErfassungDruck, SeitenDesStapelsMitIhremSeitenverhaeltnis) {
     ASSERT_NE(form, nullptr);
     auto* lead1 = finde<platform::imaging::BildControl>(form, "LEAD1");
     auto* text4 = finde<QLineEdit>(form, "Text4");
-    const QMap<QRgb, QSizeF> groessen = {{QColor(Qt::red).rgb(), {40, 20}},
-                                         {QColor(Qt::green).rgb(), {20, 40}},
-                                         {QColor(Qt::blue).rgb(), {30, 30}}};
+    const QMap<QRgb, QSizeF> groessen = {
+        {QColor(Qt::red).rgb(), {40, 20}}, {QColor(Qt::green).rgb(), {20, 40}}, {QColor(Qt::blue).rgb(), {30, 30}}};
     struct Fall {
         int von, bis, kopien, lage;
         QList<QColor> farben;
@@ -236,14 +235,12 @@ TEST_F(ErfassungDruck, BrowserdokumentInSovielenKopienWieGewaehlt) {
         if (!f.farben.isEmpty()) {
             const QList<Gedruckt> gedruckt = pdfLesen(pdf);
             ASSERT_EQ(gedruckt.size(), seiten);
-            for (int i = 0; i < gedruckt.size(); ++i)
-                EXPECT_TRUE(gleicheFarbe(gedruckt[i].farbe, f.farben[i])) << i;
+            for (int i = 0; i < gedruckt.size(); ++i) EXPECT_TRUE(gleicheFarbe(gedruckt[i].farbe, f.farben[i])) << i;
         } else {
             QPdfDocument doc;
             ASSERT_EQ(doc.load(pdf), QPdfDocument::Error::None);
             ASSERT_EQ(doc.pageCount(), seiten);
-            for (int i = 0; i < doc.pageCount(); ++i)
-                EXPECT_TRUE(doc.getAllText(i).text().contains(f.texte[i])) << i;
+            for (int i = 0; i < doc.pageCount(); ++i) EXPECT_TRUE(doc.getAllText(i).text().contains(f.texte[i])) << i;
         }
         EXPECT_EQ(vorschauSeiten, seiten / f.kopien);
         if (&f == &faelle[0]) klicke(form, "xpButton3");

@@ -92,14 +92,22 @@ constexpr QChar kBack = QChar(0x08), kEntf = QChar(0x7f), kEnter = QChar(0x0d), 
 
 void tasten(QWidget* w, const QString& folge) {
     for (QChar c : folge) {
-        if (c == kBack) QTest::keyClick(w, Qt::Key_Backspace);
-        else if (c == kEntf) QTest::keyClick(w, Qt::Key_Delete);
-        else if (c == kEnter) QTest::keyClick(w, Qt::Key_Return);
-        else if (c == kTab) QTest::keyClick(w, Qt::Key_Tab);
-        else if (c == kStrgT) QTest::keyClick(w, Qt::Key_T, Qt::ControlModifier);
-        else if (c == kPos1) QTest::keyClick(w, Qt::Key_Home);
-        else if (c == kStrgV) QTest::keyClick(w, Qt::Key_V, Qt::ControlModifier);
-        else QTest::keyClick(w, c.toLatin1());
+        if (c == kBack)
+            QTest::keyClick(w, Qt::Key_Backspace);
+        else if (c == kEntf)
+            QTest::keyClick(w, Qt::Key_Delete);
+        else if (c == kEnter)
+            QTest::keyClick(w, Qt::Key_Return);
+        else if (c == kTab)
+            QTest::keyClick(w, Qt::Key_Tab);
+        else if (c == kStrgT)
+            QTest::keyClick(w, Qt::Key_T, Qt::ControlModifier);
+        else if (c == kPos1)
+            QTest::keyClick(w, Qt::Key_Home);
+        else if (c == kStrgV)
+            QTest::keyClick(w, Qt::Key_V, Qt::ControlModifier);
+        else
+            QTest::keyClick(w, c.toLatin1());
     }
 }
 
@@ -256,7 +264,8 @@ TEST_F(ErfassungEingabehilfen, WiedervorlageFragtNachIhremDatum) {
     EXPECT_EQ(wv->text(), "Wiedervorlage");
     {
         dao::Database db = dao::openDatabase(core::wiedervorlageMdb(), core::archivkennwort());
-        dao::Recordset rs = db.openRecordset("SELECT Vorlagedatum, Stichwort, DocID FROM Wiedervorlage", dao::dbOpenSnapshot);
+        dao::Recordset rs =
+            db.openRecordset("SELECT Vorlagedatum, Stichwort, DocID FROM Wiedervorlage", dao::dbOpenSnapshot);
         ASSERT_FALSE(rs.eof());
         EXPECT_EQ(rs.value(0).toDate(), QDate(2027, 2, 3));
         EXPECT_EQ(rs.value(1).toString(), "Rückruf");
@@ -455,9 +464,10 @@ TEST_F(ErfassungArchivwechsel, DasNaechsteDokumentGehtInsGewaehlteArchiv) {
     finde<QPlainTextEdit>(form, "Text2")->setPlainText("Notiz davor");
 
     // Refused: a mail archive, and a name that is only the start of an allowed one.
-    ui.meldung("Bei der ausgewählten Datenbank handelt es sich um ein Mailarchiv.\r\n"
-               "Bei Mailarchiven können keine Daten erfasst werden.",
-               0, QString("Hinweis"), vbExclamation);
+    ui.meldung(
+        "Bei der ausgewählten Datenbank handelt es sich um ein Mailarchiv.\r\n"
+        "Bei Mailarchiven können keine Daten erfasst werden.",
+        0, QString("Hinweis"), vbExclamation);
     waehle(liste, "POST");
     ui.meldung("Sie haben keine Rechte für den Zugriff auf diese Datenbank.", 0, QString("Zugriff verweigert"),
                vbExclamation);

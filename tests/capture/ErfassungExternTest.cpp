@@ -1,8 +1,8 @@
 // Filing from the capture form into an archive whose documents lie as files
 // under a store root.
+#include <QCheckBox>
 #include <QDirIterator>
 #include <QFile>
-#include <QCheckBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
@@ -26,7 +26,8 @@ protected:
         Umgebung::SetUp();
         wurzel = inst.pfad() + "/Speicher/";
         ASSERT_TRUE(QDir().mkpath(wurzel));
-        testhilfe::schreibe(ordner + "/Extern.TXT", (wurzel + "\r\nDiese Datenbank ist ein externes Archiv.\r\n").toLatin1());
+        testhilfe::schreibe(ordner + "/Extern.TXT",
+                            (wurzel + "\r\nDiese Datenbank ist ein externes Archiv.\r\n").toLatin1());
         core::globDatenbanktyp = "Extern";
         core::globAblageLaufwerk = wurzel;
     }
@@ -69,8 +70,11 @@ TEST_F(ErfassungExtern, JedeArtLiegtUnterIhremNamenImSpeicher) {
         int blattzahl;
     };
     const Fall faelle[] = {
-        {"@13122026223005.STP", 999, {"TESTARCHIV/1/999-1.STP", "TESTARCHIV/1/999-2.STP", "TESTARCHIV/1/999-3.STP"},
-         "STP", 3},
+        {"@13122026223005.STP",
+         999,
+         {"TESTARCHIV/1/999-1.STP", "TESTARCHIV/1/999-2.STP", "TESTARCHIV/1/999-3.STP"},
+         "STP",
+         3},
         {"b_tiff.tif", 1000, {"TESTARCHIV/2/1000.TIF"}, "TIF", 4},
         {"d_doc.pdf", 1001, {"TESTARCHIV/2/1001.PDF"}, "PDF", 1},
         {"e_ton.wav", 1002, {"TESTARCHIV/2/1002.WAV"}, "WAV", 1},

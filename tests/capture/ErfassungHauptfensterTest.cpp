@@ -2,12 +2,13 @@
 // archive chooser, then the capture form in the MDI area.
 #include <QApplication>
 #include <QDialog>
-#include <functional>
-#include <optional>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QToolButton>
+
+#include <functional>
+#include <optional>
 
 #include "Erfassungsumgebung.h"
 #include "core/Session.h"
@@ -143,8 +144,8 @@ TEST_F(ErfassungHauptfenster, LeererPostkorbFragtNachDemEnde) {
         SCOPED_TRACE(antwort);
         testhilfe::UiScript ui;
         waehleTestarchiv(ui);
-        ui.meldung("Es befindet sich kein weiteres Dokument im Postkorb.\rSoll die Erfassung beendet werden?",
-                   antwort, QString("Erfassung beenden?"), vbExclamation);
+        ui.meldung("Es befindet sich kein weiteres Dokument im Postkorb.\rSoll die Erfassung beendet werden?", antwort,
+                   QString("Erfassung beenden?"), vbExclamation);
         QTest::mouseClick(erfassen(), Qt::LeftButton);
         EXPECT_FALSE(ui.offen());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -168,8 +169,9 @@ TEST_F(ErfassungHauptfenster, AbgebrochenerAuswahldialogOeffnetNichts) {
 TEST_F(ErfassungHauptfenster, UnlesbareDateiVornWirdGemeldetUndNieAbgelegt) {
     testhilfe::schreibe(imPostkorb("a_kaputt.jpg"), "kein JPEG");
     jpegSchreiben(imPostkorb("b_bild.jpg"), 64, 48);
-    const QString frage = "Die Datei \"a_kaputt.jpg\" kann nicht angezeigt werden und wird nicht archiviert.\r\n"
-                          "Im Postkorb wartet noch ein weiteres Dokument.\r\nSoll sie übersprungen werden?";
+    const QString frage =
+        "Die Datei \"a_kaputt.jpg\" kann nicht angezeigt werden und wird nicht archiviert.\r\n"
+        "Im Postkorb wartet noch ein weiteres Dokument.\r\nSoll sie übersprungen werden?";
     auto* hf = mainwindow::frmMDI_instanz();
     for (const int antwort : {vbNo, vbYes}) {
         SCOPED_TRACE(antwort);
@@ -224,7 +226,8 @@ TEST_F(ErfassungHauptfenster, StatuszeileNenntDieDateiDerMeldung) {
     QTest::keyClick(finde<QLineEdit>(form, "Text1(1)"), Qt::Key_F10);
     EXPECT_FALSE(ui.offen());
     EXPECT_EQ(datensaetze(), 1);
-    EXPECT_EQ(neben.join('|').toStdString(), (imPostkorb("b_kaputt.jpg") + "  |" + imPostkorb("b_kaputt.jpg") + "  ").toStdString());
+    EXPECT_EQ(neben.join('|').toStdString(),
+              (imPostkorb("b_kaputt.jpg") + "  |" + imPostkorb("b_kaputt.jpg") + "  ").toStdString());
     EXPECT_EQ(hf->panel(6)->text(), imPostkorb("c_bild.jpg") + "  ");
     klicke(form, "xpButton7");
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

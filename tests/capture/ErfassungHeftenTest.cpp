@@ -143,8 +143,8 @@ TEST_F(ErfassungHeften, FehlerVorDemUmbenennenLaesstDieBlaetter) {
     EXPECT_FALSE(ui.offen());
     EXPECT_EQ(gerufen, 1);
     // The three sheets as they were, no container, no work file.
-    EXPECT_EQ(postkorbInhalt(), (QStringList{"@01012026101010.STP", "a_blatt.png", "b_blatt.bmp", "c_blatt.tif",
-                                             "d_beleg.pdf"}));
+    EXPECT_EQ(postkorbInhalt(),
+              (QStringList{"@01012026101010.STP", "a_blatt.png", "b_blatt.bmp", "c_blatt.tif", "d_beleg.pdf"}));
     for (auto it = vorher.cbegin(); it != vorher.cend(); ++it)
         EXPECT_EQ(testhilfe::lies(imPostkorb(it.key())), it.value()) << it.key().toStdString();
     EXPECT_EQ(texte().size(), 3);

@@ -1,13 +1,14 @@
 // Several programs filing into one archive at once, each a real process with
 // its own kept connection, as several desks on a shared archive folder do.
-#include <unistd.h>
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
 #include <gtest/gtest.h>
+
 #include <csignal>
 #include <memory>
+#include <unistd.h>
 
 #include "Erfassungsumgebung.h"
 #include "archives/Archivverbindung.h"
@@ -60,7 +61,8 @@ TEST_F(ErfassungMehrplatz, AchtProzesseSpeichernGleichzeitigUndKeinSpeichernSche
     EXPECT_EQ(zahl("SELECT Count(*) FROM Archivdaten AS a WHERE "
                    "(SELECT Count(*) FROM daten.Dokumente AS d WHERE d.SuchID = a.DocID) = 2"),
               kProzesse * kSaetze);
-    for (const QString& pragma : {QStringLiteral("PRAGMA main.integrity_check"), QStringLiteral("PRAGMA daten.integrity_check")}) {
+    for (const QString& pragma :
+         {QStringLiteral("PRAGMA main.integrity_check"), QStringLiteral("PRAGMA daten.integrity_check")}) {
         dao::Recordset rs = db.openRecordset(pragma, dao::dbOpenSnapshot);
         EXPECT_EQ(rs.value(0).toString(), "ok") << qPrintable(pragma);
     }
@@ -94,8 +96,9 @@ TEST_F(ErfassungMehrplatz, AchtProzesseMitGrossenSeitenKommenAlleDran) {
     EXPECT_EQ(ids.size(), kProzesse * kSaetze);
     dao::Database db = dao::openDatabase(datei_, kKennwort);
     db.attach(ordner_ + "/DATEN.DAT", "daten");
-    dao::Recordset rs = db.openRecordset(
-        QStringLiteral("SELECT Count(*) FROM daten.Dokumente WHERE length(Bilder) = %1").arg(kSeite), dao::dbOpenSnapshot);
+    dao::Recordset rs =
+        db.openRecordset(QStringLiteral("SELECT Count(*) FROM daten.Dokumente WHERE length(Bilder) = %1").arg(kSeite),
+                         dao::dbOpenSnapshot);
     EXPECT_EQ(rs.value(0).toLongLong(), 2 * kProzesse * kSaetze);
 }
 
@@ -109,13 +112,15 @@ TEST_F(ErfassungMehrplatz, GeleerteSperrdateienHaltenNiemandenAuf) {
     for (int i = 0; i < kProzesse; ++i)
         kinder.push_back(std::make_unique<testhilfe::Archivkind>(
             QStringList{"speichern", datei_, QString::number(kSaetze), start}, kKennwort,
-            QStringList{QStringLiteral("ARCHIVKIND_DAUER=1"), QStringLiteral("ARCHIVKIND_WARTESCHLANGE=%1").arg(kGrenzeMs)}));
+            QStringList{QStringLiteral("ARCHIVKIND_DAUER=1"),
+                        QStringLiteral("ARCHIVKIND_WARTESCHLANGE=%1").arg(kGrenzeMs)}));
     testhilfe::schreibe(start, "los");
     const QStringList sperrdateien{ordner_ + "/.MEHRPLATZ.mdb-sperre", ordner_ + "/.DATEN.DAT-sperre"};
     for (int runde = 0; runde < 3 * kProzesse; ++runde) {
         // After a save of one desk after the other.
         ASSERT_FALSE(kinder[size_t(runde % kProzesse)]->warteAuf("ok ", 120000).isEmpty()) << runde;
-        for (const QString& d : sperrdateien) ASSERT_EQ(::truncate(QFile::encodeName(d).constData(), 0), 0) << qPrintable(d);
+        for (const QString& d : sperrdateien)
+            ASSERT_EQ(::truncate(QFile::encodeName(d).constData(), 0), 0) << qPrintable(d);
     }
     QSet<long> ids;
     for (auto& k : kinder) {
@@ -143,13 +148,15 @@ TEST_F(ErfassungMehrplatz, AngehaltenerSchreiberGibtDieAnderenNachDerFristFrei) 
     {
         std::vector<std::unique_ptr<testhilfe::Archivkind>> andere;
         for (int i = 0; i < 3; ++i)
-            andere.push_back(std::make_unique<testhilfe::Archivkind>(QStringList{"speichern", datei_, "1"}, kKennwort, kurz));
+            andere.push_back(
+                std::make_unique<testhilfe::Archivkind>(QStringList{"speichern", datei_, "1"}, kKennwort, kurz));
         for (auto& k : andere) {
             EXPECT_EQ(k->ende(), 1);
             const QStringList f = k->fehler();
             ASSERT_EQ(f.size(), 1);
-            EXPECT_TRUE(f[0].startsWith("fehler 3260 Aktualisieren nicht möglich; zurzeit gesperrt. An einem anderen "
-                                        "Arbeitsplatz"))
+            EXPECT_TRUE(
+                f[0].startsWith("fehler 3260 Aktualisieren nicht möglich; zurzeit gesperrt. An einem anderen "
+                                "Arbeitsplatz"))
                 << qPrintable(f[0]);
             EXPECT_TRUE(f[0].contains("/MEHRPLATZ/")) << qPrintable(f[0]);
         }
@@ -160,7 +167,8 @@ TEST_F(ErfassungMehrplatz, AngehaltenerSchreiberGibtDieAnderenNachDerFristFrei) 
     EXPECT_EQ(halter.ids().size(), 1);
     std::vector<std::unique_ptr<testhilfe::Archivkind>> danach;
     for (int i = 0; i < 3; ++i)
-        danach.push_back(std::make_unique<testhilfe::Archivkind>(QStringList{"speichern", datei_, "2"}, kKennwort, kurz));
+        danach.push_back(
+            std::make_unique<testhilfe::Archivkind>(QStringList{"speichern", datei_, "2"}, kKennwort, kurz));
     for (auto& k : danach) {
         EXPECT_EQ(k->ende(), 0);
         EXPECT_EQ(k->fehler(), QStringList{});
@@ -178,9 +186,9 @@ TEST_F(ErfassungMehrplatz, LangsamesSpeichernWirdAbgewartet) {
     for (auto& k : andere) ASSERT_EQ(k->warteAuf("bereit"), "bereit");
     // Two pages of 4 MB, each write to a file 20 ms late: what is left of
     // the save after its record row takes ten seconds and more.
-    testhilfe::Archivkind langsam({"mitten", datei_}, kKennwort,
-                                  {QStringLiteral("ARCHIVKIND_SEITE=%1").arg(4 * 1024 * 1024),
-                                   QStringLiteral("ARCHIVKIND_DROSSEL=20")});
+    testhilfe::Archivkind langsam(
+        {"mitten", datei_}, kKennwort,
+        {QStringLiteral("ARCHIVKIND_SEITE=%1").arg(4 * 1024 * 1024), QStringLiteral("ARCHIVKIND_DROSSEL=20")});
     ASSERT_EQ(langsam.warteAuf("mitten", 60000), "mitten");
     langsam.schreibe("weiter");
     for (auto& k : andere) k->schreibe("los");
@@ -199,7 +207,8 @@ TEST_F(ErfassungMehrplatz, LangsamesKopierenInDenExternenSpeicherWirdAbgewartet)
     const QString ablage = inst_.pfad() + "/Ablage";
     ASSERT_TRUE(QDir().mkpath(ablage));
     const QStringList extern_{QStringLiteral("ARCHIVKIND_ABLAGE=") + ablage,
-                              QStringLiteral("ARCHIVKIND_WARTESCHLANGE=2000"), QStringLiteral("ARCHIVKIND_WARTEN=2000")};
+                              QStringLiteral("ARCHIVKIND_WARTESCHLANGE=2000"),
+                              QStringLiteral("ARCHIVKIND_WARTEN=2000")};
     std::vector<std::unique_ptr<testhilfe::Archivkind>> andere;
     for (int i = 0; i < 3; ++i)
         andere.push_back(std::make_unique<testhilfe::Archivkind>(QStringList{"offen", datei_}, kKennwort, extern_));
@@ -231,9 +240,10 @@ TEST_F(ErfassungMehrplatz, LangsamesKopierenInDenExternenSpeicherWirdAbgewartet)
                                                 {static_cast<qlonglong>(id)});
         EXPECT_EQ(rs.value(0).toLongLong(), 2);
         for (int seite : {1, 2})
-            EXPECT_GT(QFileInfo(QStringLiteral("%1/MEHRPLATZ/%2/%3-%4.STP").arg(ablage).arg(id / 1000 + 1).arg(id).arg(seite))
-                          .size(),
-                      0);
+            EXPECT_GT(
+                QFileInfo(QStringLiteral("%1/MEHRPLATZ/%2/%3-%4.STP").arg(ablage).arg(id / 1000 + 1).arg(id).arg(seite))
+                    .size(),
+                0);
     }
 }
 
@@ -267,18 +277,19 @@ TEST_F(ErfassungMehrplatz, EinGetoetetesSpeichernHinterlaesstNichts) {
 
         dao::Database db = dao::openDatabase(datei_, kKennwort);
         db.attach(ordner_ + "/DATEN.DAT", "daten");
-        dao::Recordset rs = db.openRecordset("SELECT a.DocID, (SELECT Count(*) FROM daten.Dokumente AS d WHERE "
-                                             "d.SuchID = a.DocID) FROM Archivdaten AS a",
-                                             dao::dbOpenSnapshot);
+        dao::Recordset rs = db.openRecordset(
+            "SELECT a.DocID, (SELECT Count(*) FROM daten.Dokumente AS d WHERE "
+            "d.SuchID = a.DocID) FROM Archivdaten AS a",
+            dao::dbOpenSnapshot);
         QList<long> ids;
         for (; !rs.eof(); rs.moveNext()) {
             ids << static_cast<long>(rs.value(0).toLongLong());
             EXPECT_GE(rs.value(1).toInt(), 1) << "ein Datensatz ohne Seiten";
         }
         EXPECT_TRUE(ids.contains(id));
-        dao::Recordset ohneSatz = db.openRecordset(
-            "SELECT Count(*) FROM daten.Dokumente WHERE SuchID NOT IN (SELECT DocID FROM Archivdaten)",
-            dao::dbOpenSnapshot);
+        dao::Recordset ohneSatz =
+            db.openRecordset("SELECT Count(*) FROM daten.Dokumente WHERE SuchID NOT IN (SELECT DocID FROM Archivdaten)",
+                             dao::dbOpenSnapshot);
         EXPECT_EQ(ohneSatz.value(0).toLongLong(), 0) << "Seiten ohne Datensatz";
     }
 }

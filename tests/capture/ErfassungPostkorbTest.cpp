@@ -23,8 +23,10 @@ protected:
     }
     void TearDown() override {
         for (const auto& [n, w] : vorher) {
-            if (w.isNull()) qunsetenv(n);
-            else qputenv(n, w);
+            if (w.isNull())
+                qunsetenv(n);
+            else
+                qputenv(n, w);
         }
         Umgebung::TearDown();
     }

@@ -1,25 +1,26 @@
 #include <QCheckBox>
+#include <QDateTime>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
-#include <QDateTime>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMap>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QToolButton>
+
 #include <cstdio>
 
 #include "Erfassungsumgebung.h"
-#include "mainwindow/Funktionstasten.h"
+#include "core/Eingaberegeln.h"
 #include "core/Programmordner.h"
 #include "core/Wiedervorlage.h"
+#include "mainwindow/Funktionstasten.h"
 #include "platform/dao/detail/Impl.h"
 #include "platform/imaging/BildControl.h"
 #include "platform/profile/Profile.h"
 #include "platform/text/Error.h"
-#include "core/Eingaberegeln.h"
 #include "support/Betragstexte.h"
 #include "support/Wachhund.h"
 
@@ -209,27 +210,46 @@ TEST_F(ErfassungSpeichern, UngueltigeEingabenSpeichernNichts) {
         int icon;
     };
     const Fall faelle[] = {
-        {"nur Notiz", {}, "Leere Datensätze können nicht gespeichert werden. \r\nEs muss außer dem Notizfeld", "Fehler",
+        {"nur Notiz",
+         {},
+         "Leere Datensätze können nicht gespeichert werden. \r\nEs muss außer dem Notizfeld",
+         "Fehler",
          vbExclamation},
-        {"31. Februar", {{"Text1(5)", "31.02.2020"}}, "Datum ist nur im Format TT.MM.JJJJ zulässig.\r\nBitte Feld korrigieren.",
-         "Format-Fehler", vbExclamation},
+        {"31. Februar",
+         {{"Text1(5)", "31.02.2020"}},
+         "Datum ist nur im Format TT.MM.JJJJ zulässig.\r\nBitte Feld korrigieren.",
+         "Format-Fehler",
+         vbExclamation},
         // Never the engine's 13: the box's own message.
-        {"Text in Zahl", {{"Text1(2)", "zwanzig"}}, "Bitte nur Ziffern eingeben!  ", " Numerisches Feld! ", vbInformation},
-        {"Text in Betrag", {{"Text1(4)", "zehn"}}, "Der Text ist kein Betrag.\r\nBitte mit Komma vor den Dezimalstellen",
-         " Währungs-Feld! ", vbInformation},
+        {"Text in Zahl",
+         {{"Text1(2)", "zwanzig"}},
+         "Bitte nur Ziffern eingeben!  ",
+         " Numerisches Feld! ",
+         vbInformation},
+        {"Text in Betrag",
+         {{"Text1(4)", "zehn"}},
+         "Der Text ist kein Betrag.\r\nBitte mit Komma vor den Dezimalstellen",
+         " Währungs-Feld! ",
+         vbInformation},
         // Beyond the field's range: never the engine's 6, the field and its range.
-        {"Zahl zu groß", {{"Text1(2)", "40000"}},
+        {"Zahl zu groß",
+         {{"Text1(2)", "40000"}},
          "Der Wert im Feld \"Anzahl\" liegt außerhalb des zulässigen Bereichs.\r\nDas Feld nimmt ganze Zahlen von "
          "-32.768 bis 32.767 auf.\r\nBitte Feld korrigieren.",
-         "Bereich überschritten", vbExclamation},
-        {"10 Ziffern", {{"Text1(3)", "9999999999"}},
+         "Bereich überschritten",
+         vbExclamation},
+        {"10 Ziffern",
+         {{"Text1(3)", "9999999999"}},
          "Der Wert im Feld \"Nummer\" liegt außerhalb des zulässigen Bereichs.\r\nDas Feld nimmt ganze Zahlen von "
          "-2.147.483.648 bis 2.147.483.647 auf.\r\nBitte Feld korrigieren.",
-         "Bereich überschritten", vbExclamation},
-        {"Betrag zu groß", {{"Text1(4)", "9999999999999999"}},
+         "Bereich überschritten",
+         vbExclamation},
+        {"Betrag zu groß",
+         {{"Text1(4)", "9999999999999999"}},
          "Der Wert im Feld \"Betrag\" liegt außerhalb des zulässigen Bereichs.\r\nDas Feld nimmt Beträge von "
          "-922.337.203.685.476,9999 bis 922.337.203.685.476,9999 auf.\r\nBitte Feld korrigieren.",
-         "Bereich überschritten", vbExclamation},
+         "Bereich überschritten",
+         vbExclamation},
     };
     testhilfe::UiScript ui;
     auto* form = oeffnen();
@@ -315,7 +335,8 @@ TEST_F(ErfassungSpeichern, GetippteBetraegeUndDatenWerdenGelesenWieGemeint) {
             continue;
         }
         ASSERT_EQ(datensaetze(), ++gespeichert);
-        const QVariant wert = datensatz(static_cast<long>(core::globDocID)).felder.value(f.box == 4 ? "Betrag" : "Datum");
+        const QVariant wert =
+            datensatz(static_cast<long>(core::globDocID)).felder.value(f.box == 4 ? "Betrag" : "Datum");
         if (f.box == 4)
             EXPECT_EQ(wert.value<platform::text::Currency>(), f.gespeichert.value<platform::text::Currency>());
         else
@@ -347,8 +368,10 @@ TEST_F(ErfassungSpeichern, BetraegeWieInAllenFenstern) {
         QLineEdit* box = finde<QLineEdit>(form, "Text1(4)");
         box->setFocus();
         tippe(form, "Text1(4)", QString::fromUtf8(f.getippt));
-        if (!f.wert) ui.meldung(core::Betragsformhinweis(), 0, " Währungs-Feld! ", vbInformation);
-        else if (gespeichert + 1 == dateien) ui.meldung(kEnde, vbNo);
+        if (!f.wert)
+            ui.meldung(core::Betragsformhinweis(), 0, " Währungs-Feld! ", vbInformation);
+        else if (gespeichert + 1 == dateien)
+            ui.meldung(kEnde, vbNo);
         klicke(form, "xpButton2");
         EXPECT_FALSE(ui.offen());
         if (!f.wert) {
@@ -369,9 +392,10 @@ TEST_F(ErfassungSpeichern, SpeichergrenzeVerweigert) {
     testhilfe::UiScript ui;
     auto* form = oeffnen();
     tippe(form, "Text1(1)", "zu viel");
-    ui.meldung("Die Maximalgröße des eingestellten Plattenplatzes ist erreicht.\rEs kann keine Dokument mehr "
-               "gespreichert werden.\rBitte legen Sie eine neue Datenbank an.",
-               0, QString("Speicherende erreicht"), vbCritical);
+    ui.meldung(
+        "Die Maximalgröße des eingestellten Plattenplatzes ist erreicht.\rEs kann keine Dokument mehr "
+        "gespreichert werden.\rBitte legen Sie eine neue Datenbank an.",
+        0, QString("Speicherende erreicht"), vbCritical);
     klicke(form, "xpButton2");
     EXPECT_FALSE(ui.offen());
     EXPECT_EQ(datensaetze(), 0);
@@ -547,8 +571,7 @@ TEST_F(ErfassungSpeichern, FremdesEinfuegenAendertDieDocIDNicht) {
         try {
             dao::Database andere = dao::openDatabase(core::globDBDatei, kKennwort);
             andere.execute("INSERT INTO Archivdaten (Name, Blattzahl) VALUES ('fremd', 1)");
-        } catch (const platform::Error&) {
-        }
+        } catch (const platform::Error&) {}
         dao::setBusyTimeout(3000);
         fremdVersucht = true;
     };
@@ -566,7 +589,7 @@ TEST_F(ErfassungSpeichern, FremdesEinfuegenAendertDieDocIDNicht) {
     const Zeile z = datensatz(unsere);
     EXPECT_EQ(z.felder.value("Name").toString(), "unser");
     EXPECT_EQ(z.seiten, seiten);
-    EXPECT_EQ(zeilen(core::globDBDatei, "SELECT MAX(DocID) FROM Archivdaten") , unsere + 1);
+    EXPECT_EQ(zeilen(core::globDBDatei, "SELECT MAX(DocID) FROM Archivdaten"), unsere + 1);
 }
 
 TEST_F(ErfassungSpeichern, WiedervorlageMitDemDatensatz) {
@@ -684,9 +707,12 @@ TEST_F(ErfassungSpeichern, FunktionstastenSteuernDieForm) {
     EXPECT_EQ(lead1->BitmapWidth(), 64);
     QTest::keyClick(box, Qt::Key_F3);
     EXPECT_EQ(capture::globDokumentIndex, 2);
-    for (const auto& [taste, seite, breite] :
-         {std::tuple{Qt::Key_F5, "2", 50}, {Qt::Key_F5, "3", 60}, {Qt::Key_F5, "3", 60}, {Qt::Key_F6, "2", 50},
-          {Qt::Key_F6, "1", 40}, {Qt::Key_F6, "1", 40}}) {
+    for (const auto& [taste, seite, breite] : {std::tuple{Qt::Key_F5, "2", 50},
+                                               {Qt::Key_F5, "3", 60},
+                                               {Qt::Key_F5, "3", 60},
+                                               {Qt::Key_F6, "2", 50},
+                                               {Qt::Key_F6, "1", 40},
+                                               {Qt::Key_F6, "1", 40}}) {
         QTest::keyClick(box, taste);
         EXPECT_EQ(text4->text(), QString::fromLatin1(seite));
         EXPECT_EQ(form->nSeite, QString::fromLatin1(seite).toInt());
@@ -755,9 +781,11 @@ TEST_F(ErfassungSpeichern, ContainerseitenUndSprungrahmen) {
     auto* lead1 = finde<BildControl>(form, "LEAD1");
     auto* text4 = finde<QLineEdit>(form, "Text4");
     auto* box = finde<QLineEdit>(form, "Text1(1)");
-    for (const auto& [taste, seite, breite] :
-         {std::tuple{Qt::Key_F6, "1", 10}, {Qt::Key_F5, "2", 20}, {Qt::Key_F5, "3", 30}, {Qt::Key_F5, "3", 30},
-          {Qt::Key_F6, "2", 20}}) {
+    for (const auto& [taste, seite, breite] : {std::tuple{Qt::Key_F6, "1", 10},
+                                               {Qt::Key_F5, "2", 20},
+                                               {Qt::Key_F5, "3", 30},
+                                               {Qt::Key_F5, "3", 30},
+                                               {Qt::Key_F6, "2", 20}}) {
         QTest::keyClick(box, taste);
         EXPECT_EQ(text4->text(), QString::fromLatin1(seite));
         EXPECT_EQ(core::globSeite, QString::fromLatin1(seite).toInt());
@@ -817,8 +845,11 @@ TEST_F(ErfassungSpeichern, JedeArtWirdEineZeileIhrerBytes) {
         int blattzahl;
     };
     // Each is filed whole, whatever its view; the next one is shown first.
-    const Fall faelle[] = {{"b_tiff.tif", "TIF", 3}, {"d_doc.pdf", "PDF", 1}, {"e_ton.wav", "WAV", 1},
-                           {"f_seite.htm", "HTM", 1}, {"g_brief.doc", "DOC", 1}};
+    const Fall faelle[] = {{"b_tiff.tif", "TIF", 3},
+                           {"d_doc.pdf", "PDF", 1},
+                           {"e_ton.wav", "WAV", 1},
+                           {"f_seite.htm", "HTM", 1},
+                           {"g_brief.doc", "DOC", 1}};
     testhilfe::UiScript ui;
     auto* form = oeffnen();
     ASSERT_NE(form, nullptr);

@@ -23,7 +23,9 @@ const QString kFrage = QStringLiteral("\" kann nicht angezeigt werden und wird n
 
 class ErfassungUeberspringen : public Umgebung {
 protected:
-    QString datei(int i, bool kaputt) const { return QString("%1_%2.jpg").arg(i, 2, 10, QChar('0')).arg(kaputt ? "kaputt" : "gut"); }
+    QString datei(int i, bool kaputt) const {
+        return QString("%1_%2.jpg").arg(i, 2, 10, QChar('0')).arg(kaputt ? "kaputt" : "gut");
+    }
 };
 
 // An inbox laid out as the text says (O readable, D damaged), filed by
@@ -131,8 +133,8 @@ TEST_F(ErfassungUeberspringen, UebersprungeneKommenErstNachDemZuruecksetzen) {
 
     // Skipping past the last file wraps round to the first one; with only
     // the damaged file left the skip asks whether to end.
-    ui.meldung("Es befindet sich kein weiteres Dokument im Postkorb.\r\nDer Postkorb-Reset erfolgt jetzt automatisch.", 0,
-               QString("Kein weiteres Dokument"), vbInformation);
+    ui.meldung("Es befindet sich kein weiteres Dokument im Postkorb.\r\nDer Postkorb-Reset erfolgt jetzt automatisch.",
+               0, QString("Kein weiteres Dokument"), vbInformation);
     klicke(form, "xpButton3");
     EXPECT_FALSE(ui.offen());
     EXPECT_EQ(gezeigt(), "a.jpg");
@@ -148,7 +150,6 @@ TEST_F(ErfassungUeberspringen, UebersprungeneKommenErstNachDemZuruecksetzen) {
     EXPECT_EQ(capture::Bildanzeige::instanz(), nullptr);
     EXPECT_EQ(QDir(postkorb).entryList(QDir::Files), QStringList{"d.jpg"});
 }
-
 
 // A container whose pages do not match its header is refused where it is
 // shown, asked about once and kept as it is: filing it would lose a page or
@@ -171,7 +172,8 @@ TEST_F(ErfassungUeberspringen, StapelNichtWieImKopfBleibtImPostkorb) {
         {"@01012026101010.STP", mehr,
          "321 - Die Stapeldatei @01012026101010.STP ist beschädigt (hinter den angegebenen 2 Seiten folgen weitere "
          "Daten)."},
-        {"@01012026101011.STP", weniger, "321 - Die Stapeldatei @01012026101011.STP ist beschädigt (Länge der Seite 3 fehlt)."},
+        {"@01012026101011.STP", weniger,
+         "321 - Die Stapeldatei @01012026101011.STP ist beschädigt (Länge der Seite 3 fehlt)."},
         {"ab.tif", testhilfe::lies(ab),
          "20007 - Die TIFF-Datei ab.tif ist beschädigt: eine Seite kann nicht gelesen werden."},
     };

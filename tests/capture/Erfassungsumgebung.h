@@ -9,8 +9,10 @@
 #include <QMdiSubWindow>
 #include <QPainter>
 #include <QPdfWriter>
-#include <cmath>
+
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include "archives/Archivformat.h"
 #include "archives/Registrierung.h"
@@ -18,10 +20,10 @@
 #include "capture/Bildanzeige.h"
 #include "capture/Erfassung.h"
 #include "capture/Fensteranmeldung.h"
-#include "core/MMedia.h"
 #include "core/Einstellungen.h"
 #include "core/Fenster.h"
 #include "core/Globals.h"
+#include "core/MMedia.h"
 #include "core/Session.h"
 #include "core/Tempdatei.h"
 #include "mainwindow/frmMDI.h"
@@ -187,9 +189,9 @@ protected:
         platform::text::setzeUhr(nullptr);
     }
     virtual QList<Feld> felder() const {
-        return {{"Name", dao::dbText, 40},        {"Anzahl", dao::dbInteger},   {"Nummer", dao::dbLong},
-                {"Betrag", dao::dbCurrency},      {"Datum", dao::dbDate},       {"Bild", dao::dbText, 20},
-                {"Erledigt", dao::dbBoolean},     {"Gewicht", dao::dbDouble},   {"Bemerkung", dao::dbText, 30}};
+        return {{"Name", dao::dbText, 40},    {"Anzahl", dao::dbInteger}, {"Nummer", dao::dbLong},
+                {"Betrag", dao::dbCurrency},  {"Datum", dao::dbDate},     {"Bild", dao::dbText, 20},
+                {"Erledigt", dao::dbBoolean}, {"Gewicht", dao::dbDouble}, {"Bemerkung", dao::dbText, 30}};
     }
     capture::Bildanzeige* oeffnen() {
         EXPECT_TRUE(core::Fenster_oeffnen("Bildanzeige"));

@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
+
 #include <algorithm>
 #include <vector>
 
@@ -315,9 +316,9 @@ TEST_F(Texterkennung, EineFortschrittsanzeigeBeimSpeichern) {
         for (QWidget* w : QApplication::allWidgets()) {
             if (!w->isVisible() || w->window()->windowOpacity() <= 0.0) continue;
             const bool balken = qobject_cast<QProgressBar*>(w) != nullptr;
-            const bool rahmen = w->objectName() == QLatin1String("Frame5") || w->objectName() == QLatin1String("Frame1");
-            if (balken || rahmen)
-                anzeigen << w->window()->objectName() + QLatin1Char('/') + w->objectName();
+            const bool rahmen =
+                w->objectName() == QLatin1String("Frame5") || w->objectName() == QLatin1String("Frame1");
+            if (balken || rahmen) anzeigen << w->window()->objectName() + QLatin1Char('/') + w->objectName();
         }
     });
     takt.start(20);
@@ -460,8 +461,13 @@ TEST(Zonentext, NurEinZeilenendeFaellt) {
     struct Fall {
         QString roh, erwartet;
     } faelle[] = {
-        {"Köln\r\n", "Köln"}, {"Köln\r\n\r\n", "Köln\r\n"}, {"Köln\n", "Köln"}, {"Köln\n\n", "Köln\n"},
-        {"Köln", "Köln"},     {"\r", ""},                   {"", ""},
+        {"Köln\r\n", "Köln"},
+        {"Köln\r\n\r\n", "Köln\r\n"},
+        {"Köln\n", "Köln"},
+        {"Köln\n\n", "Köln\n"},
+        {"Köln", "Köln"},
+        {"\r", ""},
+        {"", ""},
     };
     for (const Fall& f : faelle) EXPECT_EQ(capture::ohneZeilenende(f.roh), f.erwartet) << f.roh.toStdString();
 }

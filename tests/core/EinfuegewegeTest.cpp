@@ -10,7 +10,9 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QTimer>
+
 #include <gtest/gtest.h>
+
 #include <functional>
 #include <memory>
 
@@ -51,7 +53,7 @@ TEST(Einfuegewege, JederWegGehtDurchDenFilter) {
         std::function<void(Filterbox&)> senden;
         QStringList eingefuegt;  // what the filter was handed
         bool genommen;
-        QString text;            // the box afterwards
+        QString text;  // the box afterwards
     };
     auto mime = [](const QString& text) {
         auto* m = new QMimeData;
@@ -64,13 +66,17 @@ TEST(Einfuegewege, JederWegGehtDurchDenFilter) {
              QKeyEvent k(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier, QStringLiteral("\x16"));
              QApplication::sendEvent(&f.box, &k);
          },
-         {QStringLiteral("Ablage")}, true, QStringLiteral("ab")},
+         {QStringLiteral("Ablage")},
+         true,
+         QStringLiteral("ab")},
         {"Umschalt+Einfg",
          [](Filterbox& f) {
              QKeyEvent k(QEvent::KeyPress, Qt::Key_Insert, Qt::ShiftModifier);
              QApplication::sendEvent(&f.box, &k);
          },
-         {QStringLiteral("Ablage")}, true, QStringLiteral("ab")},
+         {QStringLiteral("Ablage")},
+         true,
+         QStringLiteral("ab")},
         {"Einfügen im Kontextmenü",
          [](Filterbox& f) {
              // The menu is modal: its paste is chosen once it shows.
@@ -86,7 +92,9 @@ TEST(Einfuegewege, JederWegGehtDurchDenFilter) {
              QContextMenuEvent m(QContextMenuEvent::Mouse, QPoint(2, 2), f.box.mapToGlobal(QPoint(2, 2)));
              QApplication::sendEvent(&f.box, &m);
          },
-         {QStringLiteral("Ablage")}, true, QStringLiteral("ab")},
+         {QStringLiteral("Ablage")},
+         true,
+         QStringLiteral("ab")},
         {"Text fallen gelassen",
          [mime](Filterbox& f) {
              std::unique_ptr<QMimeData> m(mime(QStringLiteral("gezogen")));
@@ -94,34 +102,44 @@ TEST(Einfuegewege, JederWegGehtDurchDenFilter) {
              f.fallenLassen(d);
              EXPECT_TRUE(d.isAccepted());
          },
-         {QStringLiteral("gezogen")}, true, QStringLiteral("ab")},
+         {QStringLiteral("gezogen")},
+         true,
+         QStringLiteral("ab")},
         // What pastes nothing reaches the box as ever.
         {"Strg+A",
          [](Filterbox& f) {
              QKeyEvent k(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier, QStringLiteral("\x01"));
              QApplication::sendEvent(&f.box, &k);
          },
-         {}, false, QStringLiteral("ab")},
+         {},
+         false,
+         QStringLiteral("ab")},
         {"Taste 7",
          [](Filterbox& f) {
              QKeyEvent k(QEvent::KeyPress, Qt::Key_7, Qt::NoModifier, QStringLiteral("7"));
              QApplication::sendEvent(&f.box, &k);
          },
-         {}, false, QStringLiteral("a7b")},
+         {},
+         false,
+         QStringLiteral("a7b")},
         {"fallen gelassen ohne Text",
          [mime](Filterbox& f) {
              std::unique_ptr<QMimeData> m(mime(QString()));
              QDropEvent d(QPointF(1, 1), Qt::CopyAction, m.get(), Qt::LeftButton, Qt::NoModifier);
              f.fallenLassen(d);
          },
-         {}, false, QStringLiteral("ab")},
+         {},
+         false,
+         QStringLiteral("ab")},
         {"linke Maustaste losgelassen",
          [](Filterbox& f) {
              QMouseEvent m(QEvent::MouseButtonRelease, QPointF(2, 2), f.box.mapToGlobal(QPointF(2, 2)), Qt::LeftButton,
                            Qt::NoButton, Qt::NoModifier);
              QApplication::sendEvent(&f.box, &m);
          },
-         {}, false, QStringLiteral("ab")},
+         {},
+         false,
+         QStringLiteral("ab")},
     };
     for (const Fall& fall : faelle) {
         SCOPED_TRACE(fall.name);

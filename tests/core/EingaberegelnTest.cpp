@@ -11,7 +11,9 @@ using core::Feldumwandlung;
 namespace {
 
 struct Uhr {
-    Uhr() { platform::text::setzeUhr([] { return QDateTime(QDate(2026, 12, 13), QTime(8, 0)); }); }
+    Uhr() {
+        platform::text::setzeUhr([] { return QDateTime(QDate(2026, 12, 13), QTime(8, 0)); });
+    }
     ~Uhr() { platform::text::setzeUhr(nullptr); }
 };
 
@@ -147,8 +149,11 @@ TEST(Eingaberegeln, VerlasseneBetragsboxZeigtDenGelesenenBetrag) {
         int64_t zehntausendstel;
         const char* text;
     };
-    const Fall faelle[] = {{0, "0,00"},           {-1, "-0,0001"},       {-10, "-0,001"},
-                           {12345678900, "1.234.567,89"}, {12345678901, "1.234.567,8901"},
+    const Fall faelle[] = {{0, "0,00"},
+                           {-1, "-0,0001"},
+                           {-10, "-0,001"},
+                           {12345678900, "1.234.567,89"},
+                           {12345678901, "1.234.567,8901"},
                            {-12345000, "-1.234,50"}};
     for (const Fall& f : faelle) EXPECT_EQ(core::Betragstext({f.zehntausendstel}).toStdString(), f.text);
     EXPECT_EQ(core::Betrag_beim_Verlassen(QString()), QString());

@@ -1,10 +1,12 @@
 #include <QMdiArea>
-#include <QPointer>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QWidget>
-#include <functional>
+
 #include <gtest/gtest.h>
+
+#include <functional>
 #include <sys/fsuid.h>
 #include <unistd.h>
 
@@ -24,8 +26,8 @@ using testhilfe::schreibe;
 namespace {
 
 struct Option {
-    QByteArray zeile;                  // as the file holds it (Windows-1252)
-    std::function<void()> setzen;      // puts the value into the variable
+    QByteArray zeile;              // as the file holds it (Windows-1252)
+    std::function<void()> setzen;  // puts the value into the variable
     std::function<double()> lesen;
     double erwartet;
 };
@@ -105,8 +107,8 @@ TEST_F(EinstellungenTest, EinFalscherWertLaesstDieAnderen) {
     const struct {
         const char* key;
         const char* wert;
-    } faelle[] = {{"ZoomFaktor", "abc"},        {"Lupenbreite", ""},       {"Maximaltreffer", " 40000"},
-                  {"Vorschau", " 300"},          {"ZonaleOCR", "-1"},       {"Hintergrundfarbe", "Nix"},
+    } faelle[] = {{"ZoomFaktor", "abc"}, {"Lupenbreite", ""}, {"Maximaltreffer", " 40000"},
+                  {"Vorschau", " 300"},  {"ZonaleOCR", "-1"}, {"Hintergrundfarbe", "Nix"},
                   {"PDFScannen", " 256"}};
     const auto alle = optionen(mdi);
     for (const auto& f : faelle) {
@@ -250,9 +252,10 @@ TEST_F(EinstellungenTest, PostkorbProxyLetzteDBUndMail) {
     LetzteDB_speichern("/archiv/ABLAGE.mdb");
     LetzteDB_speichern("/archiv/ABLAGE.mdb");
     Maileinstellungen_speichern(QDate(2024, 3, 5), true);
-    EXPECT_EQ(ini(), "[Proxy-Einstellungen]\r\nProxyname=p2\r\nIPAdresse=8080\r\n"
-                     "[Datenbank]\r\nLastDB=/archiv/ABLAGE.mdb\r\n"
-                     "[StartBrevio]\r\nMaildatum=05.03.2024\r\nBeachten= 1\r\n");
+    EXPECT_EQ(ini(),
+              "[Proxy-Einstellungen]\r\nProxyname=p2\r\nIPAdresse=8080\r\n"
+              "[Datenbank]\r\nLastDB=/archiv/ABLAGE.mdb\r\n"
+              "[StartBrevio]\r\nMaildatum=05.03.2024\r\nBeachten= 1\r\n");
     QDate datum;
     bool beachten = false;
     Maileinstellungen_laden(datum, beachten);
@@ -271,7 +274,8 @@ TEST_F(EinstellungenTest, LeereLetzteDBEntferntDenSchluessel) {
     };
     const Fall faelle[] = {
         {"Pfad", "", "/archiv/ABLAGE.mdb", "[Datenbank]\r\nLastDB=/archiv/ABLAGE.mdb\r\n"},
-        {"leer nach einem Pfad", "[Datenbank]\r\nLastDB=/archiv/ABLAGE.mdb\r\nAnders=1\r\n[Postkorb]\r\nPostkorb=/p\r\n", "",
+        {"leer nach einem Pfad",
+         "[Datenbank]\r\nLastDB=/archiv/ABLAGE.mdb\r\nAnders=1\r\n[Postkorb]\r\nPostkorb=/p\r\n", "",
          "[Datenbank]\r\nAnders=1\r\n[Postkorb]\r\nPostkorb=/p\r\n"},
         {"leer ohne Schlüssel", "[Postkorb]\r\nPostkorb=/p\r\n", "", "[Postkorb]\r\nPostkorb=/p\r\n"},
         {"leer in leerer Datei", "", "", ""},
@@ -315,8 +319,10 @@ TEST_F(EinstellungenTest, NichtSchreibbareEinstellungMeldetSich) {
     };
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.schluessel);
-        if (f.speichern) EXPECT_FALSE(f.speichern());
-        else Maileinstellungen_speichern(QDate(2024, 3, 5), true);
+        if (f.speichern)
+            EXPECT_FALSE(f.speichern());
+        else
+            Maileinstellungen_speichern(QDate(2024, 3, 5), true);
     }
     // Taking the key out fails the same way.
     EXPECT_FALSE(LetzteDB_speichern(QString()));
@@ -329,7 +335,8 @@ TEST_F(EinstellungenTest, NichtSchreibbareEinstellungMeldetSich) {
     for (const Fall& f : faelle)
         EXPECT_TRUE(text.contains(QStringLiteral("Einstellung %1 kann nicht in %2 geschrieben werden")
                                       .arg(QString::fromUtf8(f.schluessel), archivIni())))
-            << f.schluessel << "\n" << text.toStdString();
+            << f.schluessel << "\n"
+            << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("[Datenbank] LastDB kann nicht aus %1 entfernt werden").arg(archivIni())))
         << text.toStdString();
 }
@@ -421,8 +428,8 @@ TEST_F(EinstellungenTest, FensterpositionMitRahmenUndImMdiBereich) {
 TEST_F(EinstellungenTest, ZuKleinePlatzierungWirdUebergangen) {
     struct Fall {
         const char* was;
-        QSize minimum;       // of the inner window
-        int breite, hoehe;   // stored, in pixels
+        QSize minimum;      // of the inner window
+        int breite, hoehe;  // stored, in pixels
         bool genommen;
     };
     const Fall faelle[] = {
@@ -437,10 +444,11 @@ TEST_F(EinstellungenTest, ZuKleinePlatzierungWirdUebergangen) {
     bereich.show();
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.was);
-        schreibe(archivIni(), QStringLiteral("[BildViewer]\r\nWS= 0\r\nLeft= 150\r\nTop= 150\r\nWidth= %1\r\nHeight= %2\r\n")
-                                  .arg(f.breite * 15)
-                                  .arg(f.hoehe * 15)
-                                  .toLatin1());
+        schreibe(archivIni(),
+                 QStringLiteral("[BildViewer]\r\nWS= 0\r\nLeft= 150\r\nTop= 150\r\nWidth= %1\r\nHeight= %2\r\n")
+                     .arg(f.breite * 15)
+                     .arg(f.hoehe * 15)
+                     .toLatin1());
         auto* viewer = new QWidget;
         viewer->setObjectName("BildViewer");
         viewer->setMinimumSize(f.minimum);

@@ -6,7 +6,9 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QtTest/QTest>
+
 #include <gtest/gtest.h>
+
 #include <memory>
 #include <vector>
 
@@ -74,14 +76,17 @@ TEST_F(Fensterplatz, NieUeberDerMenueleiste) {
         QSize groesse;
         bool zentrieren;  // Form_zentrieren over the main window, else the place of its own
     };
-    for (const Fall& fall : {Fall{"hoch", QSize(300, f.height() + 200), false}, Fall{"breit", QSize(f.width() + 50, 100), false},
-                             Fall{"Auswahl", QSize(545, 365), true}}) {
+    for (const Fall& fall :
+         {Fall{"hoch", QSize(300, f.height() + 200), false}, Fall{"breit", QSize(f.width() + 50, 100), false},
+          Fall{"Auswahl", QSize(545, 365), true}}) {
         SCOPED_TRACE(fall.name);
         QDialog d;
         d.setObjectName(QLatin1String(fall.name));
         d.resize(fall.groesse);
-        if (fall.zentrieren) core::Form_zentrieren(*h, d);
-        else core::Fenster_platzieren(d);
+        if (fall.zentrieren)
+            core::Form_zentrieren(*h, d);
+        else
+            core::Fenster_platzieren(d);
         EXPECT_GE(d.y(), menueUnten(*h));
         EXPECT_GE(d.x(), f.left());
         if (fall.groesse.width() <= f.width()) {

@@ -1,6 +1,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include "core/clsFileOperations.h"
@@ -26,8 +27,10 @@ protected:
     }
     void TearDown() override {
         for (auto& [name, wert] : alt) {
-            if (wert.isEmpty()) qunsetenv(name);
-            else qputenv(name, wert);
+            if (wert.isEmpty())
+                qunsetenv(name);
+            else
+                qputenv(name, wert);
         }
         platform::shell::setzeOeffner(nullptr);
         platform::shell::setzeStarter(nullptr);
@@ -149,7 +152,7 @@ TEST_F(FileOperationsTest, ShowSaveFragtVorDemUeberschreiben) {
         ASSERT_EQ(d.size(), 2u);
         EXPECT_EQ(d[0].filterIndex, 0);
         EXPECT_EQ(d[1].dateiname, p("report.txt"));  // proposed again, with its extension
-        EXPECT_EQ(d[1].filterIndex, 1);               // chosen again from that name
+        EXPECT_EQ(d[1].filterIndex, 1);              // chosen again from that name
         EXPECT_EQ(d[1].verzeichnis, dir.path());
     }
     EXPECT_EQ(lies(p("report.txt")), "alt");

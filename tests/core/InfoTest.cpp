@@ -1,11 +1,12 @@
 #include <QApplication>
 #include <QCoreApplication>
-#include <QPointer>
-#include <QTest>
-#include <QWindow>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
+#include <QWindow>
+
 #include <gtest/gtest.h>
 
 #include "core/Info.h"
@@ -21,9 +22,9 @@ bool sichtbar(core::Info& info, const char* name) {
     return finde<QWidget>(&info, QLatin1String(name))->isVisibleTo(&info);
 }
 
-const char* const kNormal[] = {"Label5",    "Label6",    "Label7",    "Label9",   "Label10",
-                               "Label11",   "Label15",   "xpButton1", "xpButton2", "xpButton3",
-                               "xpButton4", "Picture1",  "Picture2",  "Picture4",  "Line3D1"};
+const char* const kNormal[] = {"Label5",    "Label6",   "Label7",    "Label9",    "Label10",
+                               "Label11",   "Label15",  "xpButton1", "xpButton2", "xpButton3",
+                               "xpButton4", "Picture1", "Picture2",  "Picture4",  "Line3D1"};
 
 TEST(Info, NormalzustandNachLaden) {
     struct Fall {

@@ -1,6 +1,8 @@
 #include <QFile>
 #include <QRegularExpression>
+
 #include <gtest/gtest.h>
+
 #include <sys/prctl.h>
 #include <sys/stat.h>
 

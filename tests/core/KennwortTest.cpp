@@ -1,5 +1,6 @@
 #include <QCloseEvent>
 #include <QLineEdit>
+
 #include <gtest/gtest.h>
 
 #include "core/Kennwort.h"
@@ -22,24 +23,28 @@ std::optional<QString> abfragen(testhilfe::UiScript& ui, std::function<void(QDia
 
 TEST(Kennwort, UngleicheEingabenBleibenStehen) {
     testhilfe::UiScript ui;
-    const auto r = abfragen(ui, [](QDialog& d) {
-        EXPECT_EQ(d.windowTitle(), QStringLiteral("Kennwort ändern"));
-        tippe(&d, QStringLiteral("Text1"), QStringLiteral("Geheim"));
-        tippe(&d, QStringLiteral("Text2"), QStringLiteral("geheim"));  // letter case counts
-        klicke(&d, QStringLiteral("xpButton2"));
-        EXPECT_TRUE(d.isVisible());
-        EXPECT_EQ(testhilfe::finde<QLineEdit>(&d, QStringLiteral("Text1"))->text(), QStringLiteral("Geheim"));
-        EXPECT_EQ(testhilfe::finde<QLineEdit>(&d, QStringLiteral("Text2"))->text(), QStringLiteral("geheim"));
-        // Both boxes show "*" for each character.
-        for (const char* feld : {"Text1", "Text2"})
-            EXPECT_EQ(testhilfe::finde<QLineEdit>(&d, QLatin1String(feld))->displayText(), QStringLiteral("******"));
-        tippe(&d, QStringLiteral("Text2"), QStringLiteral("Geheim"));
-        klicke(&d, QStringLiteral("xpButton2"));
-    }, [&] {
-        ui.meldung(QStringLiteral("Die beiden Kennwörter stimmen nicht überein.\r\n"
-                                  "Bitte versuchen Sie es erneut oder brechen Sie den Vorgang ab."),
-                   0, QStringLiteral("Fehler"), vbExclamation);
-    });
+    const auto r = abfragen(
+        ui,
+        [](QDialog& d) {
+            EXPECT_EQ(d.windowTitle(), QStringLiteral("Kennwort ändern"));
+            tippe(&d, QStringLiteral("Text1"), QStringLiteral("Geheim"));
+            tippe(&d, QStringLiteral("Text2"), QStringLiteral("geheim"));  // letter case counts
+            klicke(&d, QStringLiteral("xpButton2"));
+            EXPECT_TRUE(d.isVisible());
+            EXPECT_EQ(testhilfe::finde<QLineEdit>(&d, QStringLiteral("Text1"))->text(), QStringLiteral("Geheim"));
+            EXPECT_EQ(testhilfe::finde<QLineEdit>(&d, QStringLiteral("Text2"))->text(), QStringLiteral("geheim"));
+            // Both boxes show "*" for each character.
+            for (const char* feld : {"Text1", "Text2"})
+                EXPECT_EQ(testhilfe::finde<QLineEdit>(&d, QLatin1String(feld))->displayText(),
+                          QStringLiteral("******"));
+            tippe(&d, QStringLiteral("Text2"), QStringLiteral("Geheim"));
+            klicke(&d, QStringLiteral("xpButton2"));
+        },
+        [&] {
+            ui.meldung(QStringLiteral("Die beiden Kennwörter stimmen nicht überein.\r\n"
+                                      "Bitte versuchen Sie es erneut oder brechen Sie den Vorgang ab."),
+                       0, QStringLiteral("Fehler"), vbExclamation);
+        });
     EXPECT_EQ(r, std::optional<QString>(QStringLiteral("Geheim")));
 }
 

@@ -5,9 +5,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+
 #include <gtest/gtest.h>
-#include <sys/file.h>
+
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include "core/Einrichtung.h"
@@ -28,8 +30,8 @@ using testhilfe::tippe;
 
 namespace {
 
-const QString kFehlschlag = QStringLiteral(
-    "Der Benutzer ist nicht im System registriert.\r\nDie Anmeldung ist nicht möglich.");
+const QString kFehlschlag =
+    QStringLiteral("Der Benutzer ist nicht im System registriert.\r\nDie Anmeldung ist nicht möglich.");
 const QString kFehlschlagTitel = QStringLiteral("Anmeldung fehlgeschlagen");
 
 // Stands in for the main window: its first showing closes the wait window.
@@ -87,8 +89,7 @@ protected:
     }
 
     // The login window first, then what it is expected to show, in order.
-    bool login(testhilfe::UiScript& ui, std::function<void(QDialog&)> handler,
-               std::function<void()> danach = {}) {
+    bool login(testhilfe::UiScript& ui, std::function<void(QDialog&)> handler, std::function<void()> danach = {}) {
         ui.dialog(QStringLiteral("frmLogin"), std::move(handler));
         if (danach) danach();
         return core::frmLogin_zeigen();
@@ -253,9 +254,10 @@ TEST_F(Login, ProtokollOhneKennwort) {
     platform::log::protokollBeenden();
     qputenv("XDG_STATE_HOME", vorher);
     const QString text = QString::fromUtf8(testhilfe::lies(datei));
-    EXPECT_TRUE(text.contains(QStringLiteral("Anmeldung abgelehnt: Benutzer NIEMAND (Versuch 1)"))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("Anmeldung abgelehnt: Benutzer %1 (Versuch 2)")
-                                  .arg(inst.standardbenutzer.toUpper())))
+    EXPECT_TRUE(text.contains(QStringLiteral("Anmeldung abgelehnt: Benutzer NIEMAND (Versuch 1)")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(
+        QStringLiteral("Anmeldung abgelehnt: Benutzer %1 (Versuch 2)").arg(inst.standardbenutzer.toUpper())))
         << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Benutzer %1 angemeldet").arg(inst.standardbenutzer.toUpper())))
         << text.toStdString();
@@ -306,8 +308,7 @@ TEST_F(Login, KennwortAendern) {
                 tippe(&k, QStringLiteral("Text2"), neu);
                 klicke(&k, QStringLiteral("xpButton2"));
             });
-            ui.meldung(QStringLiteral("Die beiden Kennwörter stimmen nicht überein."), 0,
-                       QStringLiteral("Fehler"));
+            ui.meldung(QStringLiteral("Die beiden Kennwörter stimmen nicht überein."), 0, QStringLiteral("Fehler"));
         }));
     EXPECT_EQ(gespeicherterDigest(gross), core::kennwortDigest(neu));
 
@@ -334,21 +335,24 @@ TEST_F(Login, HilfeZeigtStartkennwortNurSolangeEsGilt) {
     core::globHauptfensterGeladen = true;
     {
         testhilfe::UiScript ui;
-        EXPECT_FALSE(login(ui, [&](QDialog& d) {
-            auto* check = finde<QCheckBox>(&d, QStringLiteral("Check1"));
-            EXPECT_FALSE(check->isChecked());
-            QTest::keyClick(finde<QLineEdit>(&d, QStringLiteral("Text2")), Qt::Key_F1);
-            EXPECT_TRUE(check->isChecked());
-            check->setChecked(false);
-            klicke(&d, QStringLiteral("xpButton16"));
-            EXPECT_TRUE(check->isChecked());
-            EXPECT_EQ(d.focusWidget(), finde<QLineEdit>(&d, QStringLiteral("Text1")));
-            klicke(&d, QStringLiteral("xpButton1"));
-        }, [&] {
-            for (int i = 0; i < 2; ++i)
-                ui.meldung(hilfeText(inst.startkennwort), 0, QStringLiteral("Hilfe für den Erstzugang"),
-                           vbInformation);
-        }));
+        EXPECT_FALSE(login(
+            ui,
+            [&](QDialog& d) {
+                auto* check = finde<QCheckBox>(&d, QStringLiteral("Check1"));
+                EXPECT_FALSE(check->isChecked());
+                QTest::keyClick(finde<QLineEdit>(&d, QStringLiteral("Text2")), Qt::Key_F1);
+                EXPECT_TRUE(check->isChecked());
+                check->setChecked(false);
+                klicke(&d, QStringLiteral("xpButton16"));
+                EXPECT_TRUE(check->isChecked());
+                EXPECT_EQ(d.focusWidget(), finde<QLineEdit>(&d, QStringLiteral("Text1")));
+                klicke(&d, QStringLiteral("xpButton1"));
+            },
+            [&] {
+                for (int i = 0; i < 2; ++i)
+                    ui.meldung(hilfeText(inst.startkennwort), 0, QStringLiteral("Hilfe für den Erstzugang"),
+                               vbInformation);
+            }));
         for (const auto& m : ui.meldungen()) {
             EXPECT_EQ(m.text, hilfeText(inst.startkennwort));
             // Shown, but marked so that no message log receives it.
@@ -457,8 +461,7 @@ TEST_F(Login, OhneVerwaltungMeldetDerVersuchDenFehler) {
             klicke(&d, QStringLiteral("xpButton1"));
         },
         [&] {
-            ui.meldung(QStringLiteral("Es ist folgender Fehler aufgetreten: 3024 - "), 0,
-                       QStringLiteral("Fehler"));
+            ui.meldung(QStringLiteral("Es ist folgender Fehler aufgetreten: 3024 - "), 0, QStringLiteral("Fehler"));
         }));
     EXPECT_EQ(beendet, 0);
     EXPECT_TRUE(core::globBenutzerID.isEmpty());
@@ -525,8 +528,10 @@ TEST_F(Login, ProgrammstartZweiteInstanzUndErsterLogin) {
     EXPECT_NE(::flock(fd2, LOCK_EX | LOCK_NB), 0);
     ::close(fd2);
     core::Instanz_freigeben();
-    if (vorher.isEmpty()) qunsetenv("XDG_RUNTIME_DIR");
-    else qputenv("XDG_RUNTIME_DIR", vorher);
+    if (vorher.isEmpty())
+        qunsetenv("XDG_RUNTIME_DIR");
+    else
+        qputenv("XDG_RUNTIME_DIR", vorher);
 }
 
 }  // namespace

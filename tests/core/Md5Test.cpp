@@ -1,4 +1,5 @@
 #include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include "core/Md5.h"

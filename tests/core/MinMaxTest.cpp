@@ -10,7 +10,9 @@
 #include <QScreen>
 #include <QStyle>
 #include <QWindow>
+
 #include <gtest/gtest.h>
+
 #include <memory>
 
 #include "core/MinMax.h"
@@ -41,12 +43,10 @@ struct Mdi {
 };
 
 // The limits are those of the outer window, frame included.
-void aussenZiehen(QWidget& w, QSize aussen) {
-    w.resize(aussen - (w.frameGeometry().size() - w.size()));
-}
+void aussenZiehen(QWidget& w, QSize aussen) { w.resize(aussen - (w.frameGeometry().size() - w.size())); }
 
-void registrieren(QWidget& w, int minB, int minH, int maxB, int maxH, bool r = false, bool ma = false,
-                  bool mi = false, bool s = false) {
+void registrieren(QWidget& w, int minB, int minH, int maxB, int maxH, bool r = false, bool ma = false, bool mi = false,
+                  bool s = false) {
     core::MinMax_setzen(w, minB, minH, maxB, maxH, r, ma, mi, s);
 }
 

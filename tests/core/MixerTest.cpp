@@ -1,18 +1,19 @@
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
-
 #include <QCheckBox>
 #include <QDir>
-#include <QPointer>
 #include <QFrame>
 #include <QLabel>
+#include <QPointer>
 #include <QProcess>
 #include <QSlider>
 #include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
 #include <csignal>
 #include <cstring>
-#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include "core/FrmMxr.h"
 #include "support/TestSupport.h"
@@ -28,9 +29,9 @@ TEST(Mixerrechnung, BalanceUndPegel) {
         int p;
         int32_t links, rechts;
     };
-    for (const Balance& b : {Balance{65535, 50, 32768, 65535}, Balance{65535, 0, 65535, 65535},
-                             Balance{40000, -100, 40000, 0}, Balance{40000, 100, 0, 40000},
-                             Balance{32767, 50, 16384, 32767}, Balance{1, -50, 1, 0}}) {
+    for (const Balance& b :
+         {Balance{65535, 50, 32768, 65535}, Balance{65535, 0, 65535, 65535}, Balance{40000, -100, 40000, 0},
+          Balance{40000, 100, 0, 40000}, Balance{32767, 50, 16384, 32767}, Balance{1, -50, 1, 0}}) {
         int32_t l = -1, r = -1;
         core::Balance_berechnen(b.v, b.p, l, r);
         EXPECT_EQ(l, b.links) << b.v << " " << b.p;
@@ -51,8 +52,10 @@ struct Tonadresse {
         qputenv("PULSE_SERVER", server.toLocal8Bit());
     }
     ~Tonadresse() {
-        if (vorher.isEmpty()) qunsetenv("PULSE_SERVER");
-        else qputenv("PULSE_SERVER", vorher);
+        if (vorher.isEmpty())
+            qunsetenv("PULSE_SERVER");
+        else
+            qputenv("PULSE_SERVER", vorher);
     }
     QByteArray vorher;
 };
@@ -109,13 +112,13 @@ protected:
         daemon.setProcessEnvironment(env);
         daemon.setProcessChannelMode(QProcess::MergedChannels);
         daemon.setStandardOutputFile(dir.filePath(QStringLiteral("log")));
-        daemon.start(QStringLiteral("pulseaudio"),
-                     {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
-                      QStringLiteral("--use-pid-file=no"), QStringLiteral("--disable-shm=yes"),
-                      QStringLiteral("-L"),
-                      QStringLiteral("module-null-sink sink_name=testsink sink_properties=device.description=Testausgabe"),
-                      QStringLiteral("-L"),
-                      QStringLiteral("module-native-protocol-unix socket=%1 auth-anonymous=1").arg(socket)});
+        daemon.start(
+            QStringLiteral("pulseaudio"),
+            {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
+             QStringLiteral("--use-pid-file=no"), QStringLiteral("--disable-shm=yes"), QStringLiteral("-L"),
+             QStringLiteral("module-null-sink sink_name=testsink sink_properties=device.description=Testausgabe"),
+             QStringLiteral("-L"),
+             QStringLiteral("module-native-protocol-unix socket=%1 auth-anonymous=1").arg(socket)});
         ASSERT_TRUE(daemon.waitForStarted(5000));
         adresse = std::make_unique<Tonadresse>(QStringLiteral("unix:") + socket);
         ASSERT_TRUE(QTest::qWaitFor([&] { return pactl({QStringLiteral("info")}).contains("testsink"); }, 10000));
@@ -132,7 +135,9 @@ protected:
                        QStringLiteral("--property=application.name=Testton"), dir.filePath(QStringLiteral("ton.raw"))});
         ASSERT_TRUE(spieler.waitForStarted(5000));
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return pactl({QStringLiteral("list"), QStringLiteral("sink-inputs")}).contains("Testton"); },
+            [&] {
+                return pactl({QStringLiteral("list"), QStringLiteral("sink-inputs")}).contains("Testton");
+            },
             10000));
     }
     void TearDown() override {
@@ -179,7 +184,8 @@ TEST_F(Tonserver, LautstaerkeBalanceUndStummAmServer) {
 
     // Volume at half (65535 is the server's 100 %), then the balance to the right by half.
     finde<QSlider>(w, QStringLiteral("SldrVol(0)"))->setValue(32768);
-    EXPECT_TRUE(pactl({QStringLiteral("get-sink-volume"), QStringLiteral("testsink")}).contains("front-left: 32767 /  50%"));
+    EXPECT_TRUE(
+        pactl({QStringLiteral("get-sink-volume"), QStringLiteral("testsink")}).contains("front-left: 32767 /  50%"));
     finde<QSlider>(w, QStringLiteral("SldrPan(0)"))->setValue(50);
     const QByteArray v = pactl({QStringLiteral("get-sink-volume"), QStringLiteral("testsink")});
     EXPECT_TRUE(v.contains("front-left: 16384 /  25%")) << v.toStdString();

@@ -1,4 +1,5 @@
 #include <QDir>
+
 #include <gtest/gtest.h>
 
 #include "core/Programmordner.h"

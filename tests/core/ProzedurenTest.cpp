@@ -7,8 +7,10 @@
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <ctime>
+
 #include <gtest/gtest.h>
+
+#include <ctime>
 
 #include "core/Einstellungen.h"
 #include "core/Programmordner.h"
@@ -48,17 +50,31 @@ TEST_F(DateiTest, DateiVorhanden) {
     const struct {
         QString pfad;
         int erwartet;  // 7: left as it was
-    } faelle[] = {{p("a.txt"), 1},         {p("*.*"), 1},           {p("*.TXT"), 1},
-                  {p("?.txt"), 1},         {p("b[1].txt"), 1},      {p("leer.dat"), 1},
-                  {p(".versteckt"), 0},    {p("Ordner.x"), 0},      {p("fehlt.txt"), 0},
-                  {p("fehlt/*.txt"), 0},   {p("a.txt/b"), 0},       {p("nurVersteckt/*.*"), 0},
-                  {p("nurVersteckt/*"), 0}, {zuLang, 7},
+    } faelle[] = {{p("a.txt"), 1},
+                  {p("*.*"), 1},
+                  {p("*.TXT"), 1},
+                  {p("?.txt"), 1},
+                  {p("b[1].txt"), 1},
+                  {p("leer.dat"), 1},
+                  {p(".versteckt"), 0},
+                  {p("Ordner.x"), 0},
+                  {p("fehlt.txt"), 0},
+                  {p("fehlt/*.txt"), 0},
+                  {p("a.txt/b"), 0},
+                  {p("nurVersteckt/*.*"), 0},
+                  {p("nurVersteckt/*"), 0},
+                  {zuLang, 7},
                   // "*.*" takes names without an extension, as Windows does.
-                  {p("ohneEndung/*.*"), 1}, {p("ohneEndung/LIESMICH.*"), 1}, {p("ohneEndung/*.txt"), 0},
+                  {p("ohneEndung/*.*"), 1},
+                  {p("ohneEndung/LIESMICH.*"), 1},
+                  {p("ohneEndung/*.txt"), 0},
                   {p("ohneEndung/L*.?"), 0},
                   // Plain paths are found without regard to case, like patterns.
-                  {p("A.TXT"), 1}, {p("OHNEENDUNG/unter/BILD.TIF"), 1}, {p("ohneendung/Unter/*.tif"), 1},
-                  {p("ORDNER.X"), 0}, {p("ohneEndung/liesmich/x"), 0}};
+                  {p("A.TXT"), 1},
+                  {p("OHNEENDUNG/unter/BILD.TIF"), 1},
+                  {p("ohneendung/Unter/*.tif"), 1},
+                  {p("ORDNER.X"), 0},
+                  {p("ohneEndung/liesmich/x"), 0}};
     for (const auto& f : faelle) {
         int ergebnis = 7;
         Datei_vorhanden(f.pfad, ergebnis);
@@ -156,8 +172,10 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* e) override {
-        if (darf) e->accept();
-        else e->ignore();
+        if (darf)
+            e->accept();
+        else
+            e->ignore();
     }
 };
 
@@ -201,9 +219,13 @@ TEST(Prozeduren, AlleFensterSchliessenUndUeberlappen) {
     EXPECT_TRUE(a.isNull());
     EXPECT_TRUE(n.isNull());
     EXPECT_FALSE(globNotizOffen);
-    EXPECT_EQ(lies(archivIni()), QStringLiteral("[Haftnotiz]\r\nWS= 0\r\nLeft= %1\r\nTop= %2\r\nWidth= %3\r\nHeight= %4\r\n")
-                                     .arg(rahmen.x() * 15).arg(rahmen.y() * 15).arg(rahmen.width() * 15)
-                                     .arg(rahmen.height() * 15).toLatin1());
+    EXPECT_EQ(lies(archivIni()),
+              QStringLiteral("[Haftnotiz]\r\nWS= 0\r\nLeft= %1\r\nTop= %2\r\nWidth= %3\r\nHeight= %4\r\n")
+                  .arg(rahmen.x() * 15)
+                  .arg(rahmen.y() * 15)
+                  .arg(rahmen.width() * 15)
+                  .arg(rahmen.height() * 15)
+                  .toLatin1());
 
     stur->darf = true;
     EXPECT_TRUE(fAlleFensterSchliessen());
@@ -216,11 +238,11 @@ TEST(Prozeduren, ObjektVerschiebenUndObjektGeladen) {
     panel->setObjectName("Text1(3)");
     auto* nachbar = new QWidget(&form);
     panel->move(40, 40);
-    Objekt_verschieben(*panel, 0, 0, 10, 10);   // mouse moves without a button: the origin
+    Objekt_verschieben(*panel, 0, 0, 10, 10);  // mouse moves without a button: the origin
     Objekt_verschieben(*panel, 1, 0, 25, 5);
     EXPECT_EQ(panel->pos(), QPoint(55, 35));
     EXPECT_EQ(form.children().last(), panel);
-    Objekt_verschieben(*panel, 1, 0, 25, 5);    // the origin stays
+    Objekt_verschieben(*panel, 1, 0, 25, 5);  // the origin stays
     EXPECT_EQ(panel->pos(), QPoint(70, 30));
     EXPECT_NE(nachbar, nullptr);
 
@@ -259,17 +281,19 @@ TEST(Prozeduren, VerknuepfungAufDemDesktop) {
     EXPECT_EQ(fSpezialordner(12345), QString());
     QDir().mkpath(desktop);
     QDir().mkpath(heim.path() + "/Postkorb");
-    Verknuepfung_erstellen(heim.path() + "/Postkorb", "/opt/belegarium/Postkorb.ico", desktop + "/Postkorb.lnk", "",
-                           "", "");
+    Verknuepfung_erstellen(heim.path() + "/Postkorb", "/opt/belegarium/Postkorb.ico", desktop + "/Postkorb.lnk", "", "",
+                           "");
     const QByteArray link = lies(desktop + "/Postkorb.desktop");
-    EXPECT_TRUE(link.contains("Type=Link\nURL=file://" + QFile::encodeName(heim.path()) + "/Postkorb\n")) << link.constData();
+    EXPECT_TRUE(link.contains("Type=Link\nURL=file://" + QFile::encodeName(heim.path()) + "/Postkorb\n"))
+        << link.constData();
     EXPECT_TRUE(link.contains("Icon=/opt/belegarium/Postkorb.ico\n"));
     EXPECT_FALSE(link.contains("Comment="));
-    EXPECT_THROW(Verknuepfung_erstellen(heim.path(), "", heim.path() + "/fehlt/x.lnk", "", "", ""),
-                 platform::Error);
+    EXPECT_THROW(Verknuepfung_erstellen(heim.path(), "", heim.path() + "/fehlt/x.lnk", "", "", ""), platform::Error);
     qputenv("HOME", altHome);
-    if (altConfig.isEmpty()) qunsetenv("XDG_CONFIG_HOME");
-    else qputenv("XDG_CONFIG_HOME", altConfig);
+    if (altConfig.isEmpty())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", altConfig);
 }
 
 TEST(Prozeduren, DatensatzUndTabelleVorhanden) {

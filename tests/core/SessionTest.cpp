@@ -22,20 +22,19 @@ TEST(Session, ZugriffNurAufGanzeEintraege) {
     const Fall faelle[] = {
         {"ABLAGE-2006" + crlf + "DEMO-ARCHIV" + crlf, "ABLAGE-2006", true},
         {"ABLAGE-2006" + crlf + "DEMO-ARCHIV" + crlf, "DEMO-ARCHIV", true},
-        {"ABLAGE-2006" + crlf, "ABLAGE", false},        // part of an entry
-        {"ABLAGE" + crlf, "ABLAGE-2006", false},        // longer than the entry
-        {"DEMO-ARCHIV" + crlf, "demo-archiv", false},   // exact letter case
+        {"ABLAGE-2006" + crlf, "ABLAGE", false},       // part of an entry
+        {"ABLAGE" + crlf, "ABLAGE-2006", false},       // longer than the entry
+        {"DEMO-ARCHIV" + crlf, "demo-archiv", false},  // exact letter case
         {"DEMO-ARCHIV" + crlf, " DEMO-ARCHIV", false},
-        {"A" + crlf + crlf + "B" + crlf, "", false},   // empty entries grant nothing
+        {"A" + crlf + crlf + "B" + crlf, "", false},  // empty entries grant nothing
         {"", "", false},
         {"", "DEMO-ARCHIV", false},
-        {"DEMO-ARCHIV", "DEMO-ARCHIV", true},            // last entry without CR LF
-        {"ABLAGE\nDEMO" + crlf, "DEMO", false},         // only CR LF separates
+        {"DEMO-ARCHIV", "DEMO-ARCHIV", true},    // last entry without CR LF
+        {"ABLAGE\nDEMO" + crlf, "DEMO", false},  // only CR LF separates
     };
     for (const Fall& f : faelle) {
         core::globBenutzerDBs = f.dbs;
-        EXPECT_EQ(core::fZugriffErlaubt(f.name), f.erlaubt)
-            << f.dbs.toStdString() << " / " << f.name.toStdString();
+        EXPECT_EQ(core::fZugriffErlaubt(f.name), f.erlaubt) << f.dbs.toStdString() << " / " << f.name.toStdString();
     }
 }
 

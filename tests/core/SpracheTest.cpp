@@ -5,6 +5,7 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QTimer>
+
 #include <gtest/gtest.h>
 
 #include "core/Sprache.h"

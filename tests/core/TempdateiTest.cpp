@@ -1,6 +1,8 @@
 #include <QDir>
 #include <QFileInfo>
+
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 
 #include "core/Programmordner.h"

@@ -2,6 +2,7 @@
 #include <QLineEdit>
 #include <QTabBar>
 #include <QTableView>
+
 #include <gtest/gtest.h>
 
 #include "core/Einrichtung.h"
@@ -36,8 +37,7 @@ TEST(SchnelltexteLesen, ListInputRules) {
         {"ende  \r\n", {"ende"}},
         {"\xC4pfel\r\n", {QStringLiteral("Äpfel")}},
     };
-    for (const auto& f : faelle)
-        EXPECT_EQ(core::Schnelltexte_lesen(QByteArray(f.inhalt)), f.items) << f.inhalt;
+    for (const auto& f : faelle) EXPECT_EQ(core::Schnelltexte_lesen(QByteArray(f.inhalt)), f.items) << f.inhalt;
 }
 
 class Schnelltext : public ::testing::Test {
@@ -56,9 +56,11 @@ protected:
     // Texteintrag=Favorit of every row, ordered by text.
     QStringList tabelle() {
         QStringList r;
-        dao::Recordset rs = db.openRecordset(QStringLiteral("SELECT * from Texterfassung order by Texteintrag, Favorit"));
+        dao::Recordset rs =
+            db.openRecordset(QStringLiteral("SELECT * from Texterfassung order by Texteintrag, Favorit"));
         for (; !rs.eof(); rs.moveNext())
-            r << rs.value(QStringLiteral("Texteintrag")).toString() + "=" + rs.value(QStringLiteral("Favorit")).toString();
+            r << rs.value(QStringLiteral("Texteintrag")).toString() + "=" +
+                     rs.value(QStringLiteral("Favorit")).toString();
         return r;
     }
     static QStringList liste(QWidget& d) {

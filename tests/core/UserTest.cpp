@@ -8,12 +8,13 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTableView>
+
 #include <gtest/gtest.h>
 
 #include "core/Einrichtung.h"
 #include "core/Installation.h"
-#include "core/Programmordner.h"
 #include "core/Md5.h"
+#include "core/Programmordner.h"
 #include "core/Session.h"
 #include "core/User.h"
 #include "core/Verwaltung.h"
@@ -28,8 +29,9 @@ using testhilfe::tippe;
 
 namespace {
 
-const QString kDoppelt = QStringLiteral("Die eingegebene UserID ist bereits vorhanden.\r\nUserID's müssen immer "
-                                        "eindeutig sein.");
+const QString kDoppelt = QStringLiteral(
+    "Die eingegebene UserID ist bereits vorhanden.\r\nUserID's müssen immer "
+    "eindeutig sein.");
 const QString kFrage = QStringLiteral("Soll der markierte Eintrag entfernt werden?");
 
 class Benutzerverwaltung : public ::testing::Test {
@@ -39,8 +41,9 @@ protected:
         inst = core::ladeInstallation();
         auto db = platform::dao::openDatabase(core::verwaltungMdb(), core::archivkennwort());
         for (const char* n : {"POST", "ABLAGE"})
-            db.execute(QStringLiteral("INSERT INTO Datenbanken (Suchpfad, Datenbankname, Datenbanktyp) VALUES (?, ?, ?)"),
-                       {ordner.pfad(), QString::fromLatin1(n), QStringLiteral("Normal")});
+            db.execute(
+                QStringLiteral("INSERT INTO Datenbanken (Suchpfad, Datenbankname, Datenbanktyp) VALUES (?, ?, ?)"),
+                {ordner.pfad(), QString::fromLatin1(n), QStringLiteral("Normal")});
         db.close();
         core::globBenutzerID = inst.standardbenutzer;
         core::globBenutzerDBs = QStringLiteral("DEMO-ARCHIV\r\n");
@@ -109,8 +112,10 @@ protected:
         t->setFocus(Qt::TabFocusReason);
         QApplication::processEvents();
         QTest::keyClick(t, Qt::Key_A, Qt::ControlModifier);
-        if (text.isEmpty()) QTest::keyClick(t, Qt::Key_Delete);
-        else t->insert(text);
+        if (text.isEmpty())
+            QTest::keyClick(t, Qt::Key_Delete);
+        else
+            t->insert(text);
     }
 
     testhilfe::Programmordner ordner;
@@ -130,7 +135,8 @@ TEST_F(Benutzerverwaltung, NeuerBenutzerMitZweiRechtenUndEinemArchiv) {
     QStringList angebot;
     auto* combo = finde<QComboBox>(&w, QStringLiteral("Combo1"));
     for (int i = 0; i < combo->count(); ++i) angebot << combo->itemText(i);
-    EXPECT_EQ(angebot, QStringList({QStringLiteral("Datenbankauswahl"), QStringLiteral("POST"), QStringLiteral("ABLAGE")}));
+    EXPECT_EQ(angebot,
+              QStringList({QStringLiteral("Datenbankauswahl"), QStringLiteral("POST"), QStringLiteral("ABLAGE")}));
     EXPECT_EQ(combo->currentText(), QStringLiteral("Datenbankauswahl"));
     // Only user ID and name are shown; the digest never is.
     QList<int> gezeigt;
@@ -271,26 +277,63 @@ TEST_F(Benutzerverwaltung, VerweigerteSpeicherungen) {
     };
     // Changes first: a refused add keeps the add mode on, also over a row choice.
     const Fall faelle[] = {
-        {"umbenannt auf andere", false, admin, QStringLiteral("gast"), {}, false, kDoppelt,
+        {"umbenannt auf andere",
+         false,
+         admin,
+         QStringLiteral("gast"),
+         {},
+         false,
+         kDoppelt,
          QStringLiteral("UserID bereits vorhanden")},
-        {"letzter Administrator", false, admin, admin, {}, true,
+        {"letzter Administrator",
+         false,
+         admin,
+         admin,
+         {},
+         true,
          QStringLiteral("Dies ist der letzte Benutzer mit dem Recht \"Administrator\"."),
          QStringLiteral("Änderung nicht möglich")},
-        {"gleiche ID", true, {}, admin.toLower(), QStringLiteral("x"), false, kDoppelt,
+        {"gleiche ID",
+         true,
+         {},
+         admin.toLower(),
+         QStringLiteral("x"),
+         false,
+         kDoppelt,
          QStringLiteral("UserID bereits vorhanden")},
-        {"nur Schreibweise anders", true, {}, QStringLiteral("GAST"), QStringLiteral("x"), false, kDoppelt,
+        {"nur Schreibweise anders",
+         true,
+         {},
+         QStringLiteral("GAST"),
+         QStringLiteral("x"),
+         false,
+         kDoppelt,
          QStringLiteral("UserID bereits vorhanden")},
-        {"leere ID", true, {}, QStringLiteral("  "), QStringLiteral("x"), false,
-         QStringLiteral("Bitte geben Sie einen Benutzernamen (User ID) ein."), QStringLiteral("UserID fehlt")},
-        {"neuer Benutzer ohne eigenes Kennwort", true, QStringLiteral("Gast"), QStringLiteral("NEU"), {}, false,
-         QStringLiteral("Bitte geben Sie für den Benutzer ein Kennwort ein."), QStringLiteral("Kennwort fehlt")},
+        {"leere ID",
+         true,
+         {},
+         QStringLiteral("  "),
+         QStringLiteral("x"),
+         false,
+         QStringLiteral("Bitte geben Sie einen Benutzernamen (User ID) ein."),
+         QStringLiteral("UserID fehlt")},
+        {"neuer Benutzer ohne eigenes Kennwort",
+         true,
+         QStringLiteral("Gast"),
+         QStringLiteral("NEU"),
+         {},
+         false,
+         QStringLiteral("Bitte geben Sie für den Benutzer ein Kennwort ein."),
+         QStringLiteral("Kennwort fehlt")},
     };
     auto& w = oeffnen();
     const auto vorher = konto(admin);
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.was);
-        if (!f.hinzufuegen) waehlen(f.zeile);
-        else klicke(&w, QStringLiteral("xpButton4"));
+        if (!f.hinzufuegen)
+            waehlen(f.zeile);
+        else
+            klicke(&w, QStringLiteral("xpButton4"));
         if (f.hinzufuegen && !f.zeile.isEmpty()) waehlen(f.zeile);
         if (f.hinzufuegen && f.zeile.isEmpty()) tippe(&w, QStringLiteral("Text1"), QStringLiteral("Jemand"));
         tippe(&w, QStringLiteral("Text2"), f.id);

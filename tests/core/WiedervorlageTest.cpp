@@ -1,7 +1,7 @@
-#include <gtest/gtest.h>
-
 #include <QDirIterator>
 #include <QFile>
+
+#include <gtest/gtest.h>
 
 #include "core/Globals.h"
 #include "core/Installation.h"
@@ -49,10 +49,10 @@ void alteDateiSchreiben(const QString& notiz = QStringLiteral("n")) {
         int t;
         long g;
         bool leer;
-    } alt[] = {{"Vorlagedatum", dao::dbDate, 0, false}, {"Stichwort", dao::dbText, 100, true},
-               {"DBDatei", dao::dbText, 200, false},    {"DBName", dao::dbText, 100, false},
-               {"DocID", dao::dbLong, 0, false},        {"Notizen", dao::dbMemo, 0, true},
-               {"Blattzahl", dao::dbInteger, 0, false}, {"Erweiterung", dao::dbText, 10, false},
+    } alt[] = {{"Vorlagedatum", dao::dbDate, 0, false},  {"Stichwort", dao::dbText, 100, true},
+               {"DBDatei", dao::dbText, 200, false},     {"DBName", dao::dbText, 100, false},
+               {"DocID", dao::dbLong, 0, false},         {"Notizen", dao::dbMemo, 0, true},
+               {"Blattzahl", dao::dbInteger, 0, false},  {"Erweiterung", dao::dbText, 10, false},
                {"Datenbanktyp", dao::dbText, 20, false}, {"Ablagelaufwerk", dao::dbText, 5, false}};
     for (const auto& f : alt) {
         dao::Field fld = td.createField(f.n, f.t, f.g);
@@ -88,12 +88,18 @@ protected:
         i.archivkennwort = kSchluessel;
         ASSERT_TRUE(core::schreibeInstallation(i));
     }
-    void TearDown() override {
-        Aktuell{{}, {}, {}, {}, 0, {}, 0, {}, QDate(1899, 12, 30), {}}.setzen();
-    }
+    void TearDown() override { Aktuell{{}, {}, {}, {}, 0, {}, 0, {}, QDate(1899, 12, 30), {}}.setzen(); }
     static Aktuell normal() {
-        return {"/daten/ABLAGE-2006/ABLAGE-2006.mdb", "ABLAGE-2006", "Normal", "", 17,
-                "Rechnung\r\nbezahlt", 3, "TIF", QDate(2027, 3, 1), "Mahnung"};
+        return {"/daten/ABLAGE-2006/ABLAGE-2006.mdb",
+                "ABLAGE-2006",
+                "Normal",
+                "",
+                17,
+                "Rechnung\r\nbezahlt",
+                3,
+                "TIF",
+                QDate(2027, 3, 1),
+                "Mahnung"};
     }
     struct Zeile {
         QDate datum;
@@ -109,10 +115,10 @@ protected:
         dao::Recordset rs = db.openRecordset("Wiedervorlage");
         for (; !rs.eof(); rs.moveNext())
             z.push_back({rs.value("Vorlagedatum").toDateTime().date(), rs.value("Stichwort").toString(),
-                         rs.value("DBDatei").toString(), rs.value("DBName").toString(),
-                         rs.value("DocID").toLongLong(), rs.value("Notizen").toString(),
-                         rs.value("Blattzahl").toLongLong(), rs.value("Erweiterung").toString(),
-                         rs.value("Datenbanktyp").toString(), rs.value("Ablagelaufwerk").toString()});
+                         rs.value("DBDatei").toString(), rs.value("DBName").toString(), rs.value("DocID").toLongLong(),
+                         rs.value("Notizen").toString(), rs.value("Blattzahl").toLongLong(),
+                         rs.value("Erweiterung").toString(), rs.value("Datenbanktyp").toString(),
+                         rs.value("Ablagelaufwerk").toString()});
         rs.close();
         db.close();
         return z;
@@ -143,10 +149,10 @@ TEST_F(Wiedervorlage, ErsterEintragLegtDatenbankMitTabelleAn) {
         bool leer;
     };
     const Soll soll[] = {
-        {"Vorlagedatum", dao::dbDate, 0, false}, {"Stichwort", dao::dbText, 100, true},
-        {"DBDatei", dao::dbText, 255, false},    {"DBName", dao::dbText, 100, false},
-        {"DocID", dao::dbLong, 0, false},        {"Notizen", dao::dbMemo, 0, true},
-        {"Blattzahl", dao::dbInteger, 0, false}, {"Erweiterung", dao::dbText, 10, false},
+        {"Vorlagedatum", dao::dbDate, 0, false},  {"Stichwort", dao::dbText, 100, true},
+        {"DBDatei", dao::dbText, 255, false},     {"DBName", dao::dbText, 100, false},
+        {"DocID", dao::dbLong, 0, false},         {"Notizen", dao::dbMemo, 0, true},
+        {"Blattzahl", dao::dbInteger, 0, false},  {"Erweiterung", dao::dbText, 10, false},
         {"Datenbanktyp", dao::dbText, 20, false}, {"Ablagelaufwerk", dao::dbText, 255, false},
     };
     ASSERT_EQ(f.count(), 10);

@@ -7,12 +7,13 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTreeWidget>
+
 #include <cmath>
 
 #include "core/Einstellungen.h"
 #include "core/Fenster.h"
-#include "core/Programmordner.h"
 #include "core/MMedia.h"
+#include "core/Programmordner.h"
 #include "core/Tempdatei.h"
 #include "intake/BrowsePostkorb.h"
 #include "intake/Fensteranmeldung.h"
@@ -74,12 +75,13 @@ void aviSchreiben(const QString& pfad, int bilder) {
         for (quint32 v : w) s << v;
         return a;
     };
-    const QByteArray avih = werte({100000, bildBytes * 10, 0, 0x10, quint32(bilder), 0, 1, bildBytes, b, h, 0, 0, 0, 0});
+    const QByteArray avih =
+        werte({100000, bildBytes * 10, 0, 0x10, quint32(bilder), 0, 1, bildBytes, b, h, 0, 0, 0, 0});
     QByteArray strh = QByteArray("vidsDIB ", 8) +
-                      werte({0, 0, 0, 1, 10, 0, quint32(bilder), bildBytes, 0xFFFFFFFF, 0}) +
-                      werte({0, (h << 16) | b});
+                      werte({0, 0, 0, 1, 10, 0, quint32(bilder), bildBytes, 0xFFFFFFFF, 0}) + werte({0, (h << 16) | b});
     const QByteArray strf = werte({40, b, h}) + QByteArray("\x01\x00\x18\x00", 4) + werte({0, bildBytes, 0, 0, 0, 0});
-    const QByteArray hdrl = liste("hdrl", chunk("avih", avih) + liste("strl", chunk("strh", strh) + chunk("strf", strf)));
+    const QByteArray hdrl =
+        liste("hdrl", chunk("avih", avih) + liste("strl", chunk("strh", strh) + chunk("strf", strf)));
     QByteArray movi, idx;
     for (int i = 0; i < bilder; ++i) {
         const QByteArray bild(int(bildBytes), char(40 * i));
@@ -154,8 +156,10 @@ protected:
         core::MMStop();
         core::MMClose();
         for (const auto& [n, w] : vorher) {
-            if (w.isNull()) qunsetenv(n);
-            else qputenv(n, w);
+            if (w.isNull())
+                qunsetenv(n);
+            else
+                qputenv(n, w);
         }
     }
 
@@ -188,9 +192,7 @@ TEST_F(Postkorbbrowser, ZeigtJedeArtImRichtigenTeil) {
     auto* lead = finde<BildControl>(b.get(), "LEAD1");
     auto* label4 = finde<QLabel>(b.get(), "Label4");
     QWidget* picture2 = finde<QWidget>(b.get(), "Picture2");
-    auto browser = [&] {
-        return picture2->findChild<Dokumentansicht*>("WebBrowser1(1)", Qt::FindDirectChildrenOnly);
-    };
+    auto browser = [&] { return picture2->findChild<Dokumentansicht*>("WebBrowser1(1)", Qt::FindDirectChildrenOnly); };
     enum Teil { Bild, Dokument, Ton, Video, Leer };
     struct Fall {
         const char* datei;
@@ -319,7 +321,8 @@ TEST_F(Postkorbbrowser, LoeschenInDenPapierkorb) {
     klicke(b.get(), "xpButton2");
     EXPECT_FALSE(QFile::exists(pk + "/notiz.txt"));
     EXPECT_EQ(testhilfe::lies(trash("files/notiz.txt")), "Hallo Postkorb");
-    EXPECT_TRUE(testhilfe::lies(trash("info/notiz.txt.trashinfo")).contains("Path=" + QFile::encodeName(pk) + "/notiz.txt"));
+    EXPECT_TRUE(
+        testhilfe::lies(trash("info/notiz.txt.trashinfo")).contains("Path=" + QFile::encodeName(pk) + "/notiz.txt"));
     EXPECT_FALSE(baum(*b).contains("notiz.txt"));
     EXPECT_EQ(b->SelectedPath(), pk);
 
@@ -352,8 +355,8 @@ TEST_F(Postkorbbrowser, LoeschenInDenPapierkorb) {
     qputenv("XDG_DATA_HOME", QFile::encodeName(ordner.datei("keinOrdner")));
     b->setSelectedPath(pk + "/bild.png");
     ui.meldung(kFrage, ui::vbYes)
-        .meldung(QStringLiteral("Die Datei konnte nicht in den Papierkorb verschoben werden:\r\n") + pk + "/bild.png", 0,
-                 QStringLiteral("Datei löschen"), ui::vbExclamation);
+        .meldung(QStringLiteral("Die Datei konnte nicht in den Papierkorb verschoben werden:\r\n") + pk + "/bild.png",
+                 0, QStringLiteral("Datei löschen"), ui::vbExclamation);
     klicke(b.get(), "xpButton2");
     EXPECT_FALSE(ui.offen());
     EXPECT_TRUE(QFile::exists(pk + "/bild.png"));
@@ -375,8 +378,10 @@ TEST_F(Postkorbbrowser, UmbenennenErsetztNichts) {
         {QStringLiteral("bild.png"), {}},
         {QStringLiteral("  "), {}},
         // Another file's name, also in other letter case.
-        {QStringLiteral("dokument.pdf"), QStringLiteral("Der Name \"dokument.pdf\" ist in diesem Ordner bereits vergeben.")},
-        {QStringLiteral("DOKUMENT.PDF"), QStringLiteral("Der Name \"dokument.pdf\" ist in diesem Ordner bereits vergeben.")},
+        {QStringLiteral("dokument.pdf"),
+         QStringLiteral("Der Name \"dokument.pdf\" ist in diesem Ordner bereits vergeben.")},
+        {QStringLiteral("DOKUMENT.PDF"),
+         QStringLiteral("Der Name \"dokument.pdf\" ist in diesem Ordner bereits vergeben.")},
         {QStringLiteral("ordner.X"), QStringLiteral("Der Name \"Ordner.x\" ist in diesem Ordner bereits vergeben.")},
         // Names that would leave the folder.
         {QStringLiteral("../weg.png"), QStringLiteral("\"../weg.png\" ist kein gültiger Dateiname.")},

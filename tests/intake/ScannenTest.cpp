@@ -9,6 +9,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSpinBox>
+
 #include <tiffio.h>
 
 #include "core/Einstellungen.h"
@@ -36,7 +37,8 @@ namespace {
 
 const QString kEinzug = QStringLiteral("Automatic Document Feeder");
 const QString kGespeichert = QStringLiteral("Die gescannten Bilder wurden im aktuellen Postkorb gespeichert. ");
-const QString kAlsDokument = QStringLiteral("Die gescannten Bilder wurden als Dokument im aktuellen Postkorb gespeichert. ");
+const QString kAlsDokument =
+    QStringLiteral("Die gescannten Bilder wurden als Dokument im aktuellen Postkorb gespeichert. ");
 const QString kAbgebrochen = QStringLiteral("Der Vorgang wurde abgebrochen. ");
 const QString kStempel = QStringLiteral("13122026223005");
 
@@ -223,8 +225,10 @@ TEST_F(ScannenEinstellungen, QualityBoxClampsAndRefusesOtherKeys) {
     for (const auto& f : faelle) {
         SCOPED_TRACE(f.getippt);
         text->selectAll();
-        if (*f.getippt) QTest::keyClicks(text, QString::fromLatin1(f.getippt));
-        else QTest::keyClick(text, Qt::Key_Backspace);
+        if (*f.getippt)
+            QTest::keyClicks(text, QString::fromLatin1(f.getippt));
+        else
+            QTest::keyClick(text, Qt::Key_Backspace);
         EXPECT_EQ(text->text(), f.zeigt);
         EXPECT_EQ(core::globQualitaetsfaktor, f.wert);
         EXPECT_EQ(balken->value(), f.wert);
@@ -346,9 +350,8 @@ TEST_F(ScannenSpeichern, ThreePagesReachTheInboxInEveryWay) {
         EXPECT_EQ(lead->BitmapListIndex(), 2);
         skript.meldung(kGespeichert, 0, QStringLiteral("Hinweis"), ui::vbInformation);
         klicke(&d, "xpButton25");
-        EXPECT_EQ(postkorbDateien(postkorb),
-                  QStringList({"1-" + kStempel + "-1.JPG", "1-" + kStempel + ".JPG", "2-" + kStempel + ".JPG",
-                               "3-" + kStempel + ".JPG"}));
+        EXPECT_EQ(postkorbDateien(postkorb), QStringList({"1-" + kStempel + "-1.JPG", "1-" + kStempel + ".JPG",
+                                                          "2-" + kStempel + ".JPG", "3-" + kStempel + ".JPG"}));
         EXPECT_EQ(testhilfe::lies(QDir(postkorb).filePath("1-" + kStempel + ".JPG")), "alt");
         EXPECT_EQ(platform::imaging::formatErkennen(QDir(postkorb).filePath("3-" + kStempel + ".JPG")),
                   platform::imaging::Dateiformat::Jpeg);
@@ -459,8 +462,10 @@ TEST_F(ScannenSpeichern, CancelAfterTwoOfFivePages) {
                 EXPECT_TRUE(d.isVisible());
                 EXPECT_FALSE(finde(&d, "xpButton18")->isEnabled());
             }
-            if (wert == 2 && f.escape) QTest::keyClick(d.focusWidget() ? d.focusWidget() : &d, Qt::Key_Escape);
-            else if (wert == 2) klicke(&d, "xpButton3");
+            if (wert == 2 && f.escape)
+                QTest::keyClick(d.focusWidget() ? d.focusWidget() : &d, Qt::Key_Escape);
+            else if (wert == 2)
+                klicke(&d, "xpButton3");
         });
         skript.meldung(kAbgebrochen, 0, QStringLiteral("Vorgang abgebrochen"), ui::vbInformation);
         klicke(&d, f.knopf);
@@ -511,8 +516,8 @@ TEST_F(ScannenFormular, WithoutDeviceTheFormSaysNoScanner) {
     {
         frmTwainScan d;
         d.show();
-        skript.meldung(" Es wurde kein Scanner gefunden. \r\nDer Vorgang wurde abgebrochen. ", 0, QStringLiteral("Fehler"),
-                       ui::vbInformation);
+        skript.meldung(" Es wurde kein Scanner gefunden. \r\nDer Vorgang wurde abgebrochen. ", 0,
+                       QStringLiteral("Fehler"), ui::vbInformation);
         klicke(&d, "xpButton18");
         EXPECT_EQ(finde<QLineEdit>(&d, "Text2")->text(), "0");
         // An empty page list: saving does nothing and closing asks nothing.
@@ -534,9 +539,10 @@ TEST_F(ScannenFormular, ScanAgainContinueAndTheViewButtons) {
     EXPECT_TRUE(finde(&d, "xpButton20")->isEnabled());
 
     // "Scannen" with pages in memory: No keeps them.
-    skript.meldung("Es befinden sich noch Bilder im Speicher!\r\nWenn Sie jetzt Scannen, gehen diese Bilder verloren.\r\n"
-                   "Sie sollten diese Bilder erst speichern. \r\n\r\nWollen Sie wirklich mit dem Scannen fortfahren? ",
-                   ui::vbNo, QStringLiteral("Achtung"), ui::vbExclamation);
+    skript.meldung(
+        "Es befinden sich noch Bilder im Speicher!\r\nWenn Sie jetzt Scannen, gehen diese Bilder verloren.\r\n"
+        "Sie sollten diese Bilder erst speichern. \r\n\r\nWollen Sie wirklich mit dem Scannen fortfahren? ",
+        ui::vbNo, QStringLiteral("Achtung"), ui::vbExclamation);
     klicke(&d, "xpButton18");
     EXPECT_EQ(lead->BitmapListCount(), 3);
     EXPECT_EQ(text2->text(), "3");

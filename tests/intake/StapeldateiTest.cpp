@@ -1,12 +1,12 @@
-#include "intake/Stapeldatei.h"
+#include <QDir>
+#include <QImage>
 
+#include <gtest/gtest.h>
+
+#include "intake/Stapeldatei.h"
 #include "platform/documents/Pdf.h"
 #include "platform/text/Error.h"
 #include "support/TestSupport.h"
-
-#include <QDir>
-#include <QImage>
-#include <gtest/gtest.h>
 
 using namespace intake;
 
@@ -19,9 +19,7 @@ struct Postkorb {
     QString pfad = programm.datei(QStringLiteral("Postkorb"));
     Postkorb() { QDir().mkpath(pfad); }
     // Everything in the inbox, hidden files too.
-    QStringList alles() const {
-        return QDir(pfad).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
-    }
+    QStringList alles() const { return QDir(pfad).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name); }
     QString datei(const QString& name) const { return QDir(pfad).filePath(name); }
 };
 
@@ -83,7 +81,9 @@ TEST(Stapeldatei, SeiteninhaltBleibtUnveraendert) {
     } faelle[] = {
         {"eine Seite", {"JPEGDATEN"}, "1\r\n9\r\nJPEGDATEN\r\n"},
         {"alle 256 Bytewerte", {alleBytes, alleBytes}, "2\r\n256\r\n"},
-        {"Zeilenenden in den Daten", {"\r\n\r\n", "a\r\n5\r\nb", "\n\r"}, "3\r\n4\r\n\r\n\r\n\r\n7\r\na\r\n5\r\nb\r\n2\r\n\n\r\r\n"},
+        {"Zeilenenden in den Daten",
+         {"\r\n\r\n", "a\r\n5\r\nb", "\n\r"},
+         "3\r\n4\r\n\r\n\r\n\r\n7\r\na\r\n5\r\nb\r\n2\r\n\n\r\r\n"},
         {"leere Seite", {"", "x"}, "2\r\n0\r\n\r\n1\r\nx\r\n"},
         {"siebenstellige Länge", {siebenstellig}, "1\r\n1234567\r\n\r\r\r"},
     };

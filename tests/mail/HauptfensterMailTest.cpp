@@ -1,8 +1,8 @@
 #include <QAction>
 #include <QComboBox>
-#include <QListWidget>
 #include <QDir>
 #include <QLabel>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTimeZone>
 #include <QToolButton>
+
 #include <gtest/gtest.h>
 
 #include "core/Einrichtung.h"

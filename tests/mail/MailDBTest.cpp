@@ -1,13 +1,14 @@
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFileSystemModel>
-#include <QTemporaryDir>
-#include <QTest>
-#include <QTreeView>
-#include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeView>
+
 #include <gtest/gtest.h>
 
 #include "../archives/Testarchiv.h"
@@ -58,9 +59,12 @@ TEST(MailDBTest, GroesseNachOption) {
         QString text;
         long erwartet;
     };
-    const Fall faelle[] = {{1, QStringLiteral("640"), 640000},    {2, QStringLiteral("5"), 700000},
-                           {3, QString(), 1000000},               {0, QStringLiteral("1500"), 1500000},
-                           {0, QString(), 0},                      {0, QStringLiteral("12abc"), 12000},
+    const Fall faelle[] = {{1, QStringLiteral("640"), 640000},
+                           {2, QStringLiteral("5"), 700000},
+                           {3, QString(), 1000000},
+                           {0, QStringLiteral("1500"), 1500000},
+                           {0, QString(), 0},
+                           {0, QStringLiteral("12abc"), 12000},
                            {0, QStringLiteral("7.9"), 7000}};
     for (const Fall& f : faelle)
         EXPECT_EQ(mail::Groesse_berechnen(f.option, f.text), f.erwartet) << f.option << " " << f.text.toStdString();
@@ -138,8 +142,9 @@ TEST(MailDBTest, FehlerHinterlassenNichts) {
     const Fall faelle[] = {
         {QString(), QStringLiteral("Bitte einen Datenbanknamen eingeben."), QStringLiteral("Fehler")},
         {QStringLiteral("../Post"), QStringLiteral("Steuerzeichen"), QStringLiteral("Fehler")},
-        {QStringLiteral("Belegt"), QStringLiteral("Beim Anlegen der Datenbank ist ein Fehler aufgetreten.\r\nBitte "
-                                                  "legen Sie die Datenbank erneut an."),
+        {QStringLiteral("Belegt"),
+         QStringLiteral("Beim Anlegen der Datenbank ist ein Fehler aufgetreten.\r\nBitte "
+                        "legen Sie die Datenbank erneut an."),
          QStringLiteral("Fehler: Fehler beim Zugriff auf Pfad/Datei")},
     };
     for (const Fall& f : faelle) {
@@ -296,8 +301,10 @@ TEST(MailDBTest, VorgeschlageneSpeicherwurzel) {
     klicke(&dlg, QStringLiteral("xpButton1"));
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
     EXPECT_TRUE(QFileInfo(wurzel).isDir());
-    EXPECT_TRUE(lies(inst.datei(QStringLiteral("Post/MAILDB.TXT"))).startsWith((wurzel + QStringLiteral("\r\n")).toUtf8()));
-    EXPECT_EQ(testarchiv::registry(), QStringList{inst.datei(QStringLiteral("Post")) + QStringLiteral("|POST|MailExtern")});
+    EXPECT_TRUE(
+        lies(inst.datei(QStringLiteral("Post/MAILDB.TXT"))).startsWith((wurzel + QStringLiteral("\r\n")).toUtf8()));
+    EXPECT_EQ(testarchiv::registry(),
+              QStringList{inst.datei(QStringLiteral("Post")) + QStringLiteral("|POST|MailExtern")});
 }
 
 // A name the registry holds is refused before anything is written; the

@@ -1,8 +1,7 @@
-#include <QHeaderView>
-#include <QTableView>
 #include <QCalendarWidget>
 #include <QElapsedTimer>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -10,19 +9,24 @@
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
-#include <QScrollBar>
-#include <QPushButton>
 #include <QPointer>
-#include <QTest>
+#include <QPushButton>
+#include <QScrollBar>
 #include <QStatusBar>
+#include <QTableView>
+#include <QTest>
 #include <QTimeZone>
-#include <arpa/inet.h>
+
 #include <gtest/gtest.h>
+
+#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include "Mailtesthilfe.h"
+#include "archives/DBAuswahl.h"
+#include "core/Einstellungen.h"
 #include "core/Fenster.h"
 #include "core/Programmordner.h"
 #include "core/Session.h"
@@ -31,13 +35,6 @@
 #include "mail/MailViewer.h"
 #include "mail/Uebernahme.h"
 #include "mainwindow/frmMDI.h"
-#include "archives/DBAuswahl.h"
-#include "core/Einstellungen.h"
-#include "search/Fensteranmeldung.h"
-#include "search/Suchabfrage.h"
-#include "search/Trefferliste.h"
-#include "search/Trefferpanel.h"
-#include "support/Trefferflaeche.h"
 #include "platform/dao/detail/Impl.h"
 #include "platform/documents/HtmlAnsicht.h"
 #include "platform/grid/DataGrid.h"
@@ -46,6 +43,11 @@
 #include "platform/shell/Shell.h"
 #include "platform/text/Ansi.h"
 #include "platform/text/Datum.h"
+#include "search/Fensteranmeldung.h"
+#include "search/Suchabfrage.h"
+#include "search/Trefferliste.h"
+#include "search/Trefferpanel.h"
+#include "support/Trefferflaeche.h"
 
 namespace dao = platform::dao;
 using namespace platform::ui;
@@ -119,8 +121,7 @@ TEST(MailViewerTest, KopfStatusUndTextAusBeidenTrefferlisten) {
     EXPECT_EQ(inhalt(v->Text4), QStringLiteral("Rechnung für März"));
     EXPECT_EQ(v->Label9->text(), text.value(QStringLiteral("Gesendet")).toString());
     EXPECT_EQ(v->panel(1)->text(), QStringLiteral(" Mail empfangen am"));
-    EXPECT_EQ(v->panel(2)->text(),
-              platform::text::datumText(text.value(QStringLiteral("Datum")).toDateTime().date()));
+    EXPECT_EQ(v->panel(2)->text(), platform::text::datumText(text.value(QStringLiteral("Datum")).toDateTime().date()));
     EXPECT_EQ(v->panel(3)->text(), QStringLiteral("um"));
     EXPECT_EQ(v->panel(4)->text(), text.value(QStringLiteral("Uhrzeit")).toString());
     EXPECT_FALSE(v->HTMLModus);
@@ -155,8 +156,8 @@ TEST(MailViewerTest, KopfStatusUndTextAusBeidenTrefferlisten) {
     core::globUebergabe = QStringLiteral("Wiedervorlage");
     core::globDocID = u.zeile(QStringLiteral("Unterlagen")).value(QStringLiteral("ID")).toDouble();
     ASSERT_TRUE(core::Fenster_oeffnen(QStringLiteral("MailViewer")));
-    auto* f = qobject_cast<mail::MailViewer*>(
-        mainwindow::frmMDI_instanz()->mdiArea()->subWindowList().last()->widget());
+    auto* f =
+        qobject_cast<mail::MailViewer*>(mainwindow::frmMDI_instanz()->mdiArea()->subWindowList().last()->widget());
     EXPECT_EQ(f->windowTitle(), QStringLiteral("Mail-Viewer - 5"));
     EXPECT_EQ(inhalt(f->Text4), QStringLiteral("Unterlagen"));
     EXPECT_EQ(inhalt(f->Text6), QStringLiteral("Anna; bernd@example.net"));
@@ -171,10 +172,9 @@ namespace {
 class Webserver {
 public:
     explicit Webserver(const QString& ordner) {
-        p_.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-u"), QStringLiteral("-m"),
-                                                      QStringLiteral("http.server"), QStringLiteral("0"),
-                                                      QStringLiteral("--bind"), QStringLiteral("127.0.0.1"),
-                                                      QStringLiteral("--directory"), ordner});
+        p_.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-u"), QStringLiteral("-m"), QStringLiteral("http.server"), QStringLiteral("0"),
+                  QStringLiteral("--bind"), QStringLiteral("127.0.0.1"), QStringLiteral("--directory"), ordner});
         // As long as the server takes to start on a busy machine.
         while (port_ == 0 && p_.state() != QProcess::NotRunning) {
             p_.waitForReadyRead(100);
@@ -204,8 +204,7 @@ public:
         const QByteArray req = "GET " + pfad + " HTTP/1.0\r\n\r\n";
         ok = ok && ::send(s, req.constData(), static_cast<size_t>(req.size()), 0) == req.size();
         char puffer[256];
-        while (ok && ::recv(s, puffer, sizeof puffer, 0) > 0) {
-        }
+        while (ok && ::recv(s, puffer, sizeof puffer, 0) > 0) {}
         ::close(s);
         return ok;
     }
@@ -224,17 +223,17 @@ TEST(MailViewerTest, HtmlOhneSkriptUndOhneFernladen) {
     ASSERT_GT(web.port(), 0);
     // The server answers and logs: a request would be seen.
     ASSERT_TRUE(web.holen("/kontrolle"));
-    while (!web.log().contains(QStringLiteral("/kontrolle"))) {
-    }
+    while (!web.log().contains(QStringLiteral("/kontrolle"))) {}
     QElapsedTimer t;
 
     const QString basis = QStringLiteral("http://127.0.0.1:%1/").arg(web.port());
     QVariantMap z = u.zeile(QStringLiteral("Grüße zum Prüfbericht"));
     z[QStringLiteral("Mailinhalt")] =
-        QStringLiteral("<html><head><link rel=\"stylesheet\" href=\"%1stil.css\">"
-                       "<script>document.write('Skript lief'); new Image().src='%1skript';</script></head>"
-                       "<body onload=\"location='%1onload'\"><p>Sichtbarer Text</p>"
-                       "<img src=\"%1bild.png\"><iframe src=\"%1rahmen\"></iframe></body></html>")
+        QStringLiteral(
+            "<html><head><link rel=\"stylesheet\" href=\"%1stil.css\">"
+            "<script>document.write('Skript lief'); new Image().src='%1skript';</script></head>"
+            "<body onload=\"location='%1onload'\"><p>Sichtbarer Text</p>"
+            "<img src=\"%1bild.png\"><iframe src=\"%1rahmen\"></iframe></body></html>")
             .arg(basis);
     mail::MailViewer* v = u.oeffnen(QStringLiteral("MDI"), z);
     ASSERT_NE(v, nullptr);
@@ -324,7 +323,8 @@ TEST_P(MailViewerAnlagenTest, AnzeigenUndSpeichern) {
 
         // A script is not handed to the desktop.
         v->Grid1->setRow(zeileMit(v->Grid1, QStringLiteral("../../x.sh")));
-        ui.meldung(QStringLiteral("ist ein Programm oder Skript und wird nicht geöffnet"), 0, QStringLiteral("Hinweis"));
+        ui.meldung(QStringLiteral("ist ein Programm oder Skript und wird nicht geöffnet"), 0,
+                   QStringLiteral("Hinweis"));
         klicke(v, QStringLiteral("xpButton3"));
         EXPECT_EQ(u.geoeffnet.size(), 2);
 
@@ -476,8 +476,8 @@ TEST_P(MailViewerWiedervorlageTest, EigenesArchivUndEintrag) {
     core::globAblageLaufwerk = core::ablagelaufwerkAusEintrag(extern_ ? wurzel : QStringLiteral(" "));
     core::globDocID = 2;
     ASSERT_TRUE(core::Fenster_oeffnen(QStringLiteral("MailViewer")));
-    auto* w = qobject_cast<mail::MailViewer*>(
-        mainwindow::frmMDI_instanz()->mdiArea()->subWindowList().last()->widget());
+    auto* w =
+        qobject_cast<mail::MailViewer*>(mainwindow::frmMDI_instanz()->mdiArea()->subWindowList().last()->widget());
     klicke(w, QStringLiteral("xpButton2"));
     EXPECT_TRUE(w->Picture1->isVisible());
     EXPECT_EQ(extern_ ? w->lstZip->count() : static_cast<int>(w->Grid1->Rows()), 6);
@@ -520,8 +520,8 @@ TEST(MailViewerTest, TrennerAlsEinzigerWert) {
 
     // Dragged with the mouse: origin without a button, then with the left one.
     auto ziehen = [&](Qt::MouseButtons knoepfe, int x) {
-        QMouseEvent e(QEvent::MouseMove, QPointF(x, 5), v->Picture3->mapToGlobal(QPointF(x, 5)), Qt::NoButton,
-                      knoepfe, Qt::NoModifier);
+        QMouseEvent e(QEvent::MouseMove, QPointF(x, 5), v->Picture3->mapToGlobal(QPointF(x, 5)), Qt::NoButton, knoepfe,
+                      Qt::NoModifier);
         QCoreApplication::sendEvent(v->Picture3, &e);
     };
     const int vorher = v->Picture3->x();
@@ -535,9 +535,9 @@ TEST(MailViewerTest, TrennerAlsEinzigerWert) {
     v->parentWidget()->close();
     QCoreApplication::processEvents();
     EXPECT_EQ(platform::profile::ProfileKeyNames(QStringLiteral("frmMDI"), ini), QStringList{"MailTrenner"});
-    EXPECT_EQ(platform::profile::GetPrivateProfileString(QStringLiteral("frmMDI"), QStringLiteral("MailTrenner"), {},
-                                                         ini),
-              QString::number(twips));
+    EXPECT_EQ(
+        platform::profile::GetPrivateProfileString(QStringLiteral("frmMDI"), QStringLiteral("MailTrenner"), {}, ini),
+        QString::number(twips));
     core::globMailTrenner = 0;
     mail::MailViewer* w = u.oeffnen(QStringLiteral("MDI"), u.zeile(QStringLiteral("Unterlagen")));
     EXPECT_EQ(w->Picture3->x(), twipsZuPixel(twips));
@@ -645,9 +645,8 @@ TEST(MailViewerTest, EscapeSchliesstAusJedemFeld) {
         const char* feld;
         const char* betreff;
     } faelle[] = {
-        {"Text5", "Rechnung für März"},      {"WebBrowser1", "Grüße zum Prüfbericht"},
-        {"Text1", "Rechnung für März"},      {"Text2", "Rechnung für März"},
-        {"Text4", "Grüße zum Prüfbericht"}, {"Text3", "Rechnung für März"},
+        {"Text5", "Rechnung für März"}, {"WebBrowser1", "Grüße zum Prüfbericht"}, {"Text1", "Rechnung für März"},
+        {"Text2", "Rechnung für März"}, {"Text4", "Grüße zum Prüfbericht"},       {"Text3", "Rechnung für März"},
     };
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.feld);
@@ -712,8 +711,7 @@ TEST(FenstermanagerMailPlatz, ViewerNebenDenTrefferzeilenUndKnoepfen) {
     EXPECT_TRUE(flaeche->rect().contains(r));
     for (const QRect& f : frei)
         EXPECT_FALSE(r.intersects(f)) << "frei " << f.x() << "," << f.y() << " " << f.width() << "x" << f.height()
-                                      << ", Viewer " << r.x() << "," << r.y() << " " << r.width() << "x"
-                                      << r.height();
+                                      << ", Viewer " << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
     // At least half its designed size.
     auto* v = qobject_cast<mail::MailViewer*>(sub->widget());
     EXPECT_GE(v->width(), v->minimumSizeHint().width() / 2);

@@ -6,6 +6,7 @@
 #include <QPdfDocument>
 #include <QPlainTextEdit>
 #include <QPushButton>
+
 #include <gtest/gtest.h>
 
 #include "Mailtesthilfe.h"
@@ -65,24 +66,33 @@ TEST(Maildruck, ZeilenumbruchAnUmbruchzeichenUndRaum) {
     const QList<Fall> faelle = {
         {"passt", QStringLiteral("Grüße aus Köln"), {QStringLiteral("20|10|Grüße aus Köln")}},
         {"leer", QString(), {}},
-        {"letztes Wort auf die nächste Zeile", QStringLiteral("aaaa bbbb cccc dddd eeee ffffff gg"),
+        {"letztes Wort auf die nächste Zeile",
+         QStringLiteral("aaaa bbbb cccc dddd eeee ffffff gg"),
          {QStringLiteral("20|10|aaaa bbbb cccc dddd eeee "), QStringLiteral("20|15|ffffff gg")}},
-        {"Breite endet vor einem Blank", a30 + QStringLiteral(" bbb"),
+        {"Breite endet vor einem Blank",
+         a30 + QStringLiteral(" bbb"),
          {QStringLiteral("20|10|") + a30, QStringLiteral("20|15| bbb")}},
-        {"Bindestriche schneiden überall", mal('-', 40),
+        {"Bindestriche schneiden überall",
+         mal('-', 40),
          {QStringLiteral("20|10|") + mal('-', 30), QStringLiteral("20|15|") + mal('-', 10)}},
-        {"langes Wort wird geschnitten", mal('x', 70),
+        {"langes Wort wird geschnitten",
+         mal('x', 70),
          {QStringLiteral("20|10|") + mal('x', 30), QStringLiteral("20|15|") + mal('x', 30),
           QStringLiteral("20|20|") + mal('x', 10)}},
         {"nur Blanks im Rest", a30 + QStringLiteral("    "), {QStringLiteral("20|10|") + a30}},
-        {"Leerzeile zwischen Absätzen", QStringLiteral("eins\r\n\r\nzwei"),
+        {"Leerzeile zwischen Absätzen",
+         QStringLiteral("eins\r\n\r\nzwei"),
          {QStringLiteral("20|10|eins"), QStringLiteral("20|15|"), QStringLiteral("20|20|zwei")}},
-        {"kein Raum mehr, keine zweite Seite", QStringLiteral("1\r\n2\r\n3\r\n4\r\n5"),
-         {QStringLiteral("20|45|1"), QStringLiteral("20|50|2"), QStringLiteral("20|55|3")}, 45},
-        {"neue Seite mit Umbruch", mal('x', 100),
+        {"kein Raum mehr, keine zweite Seite",
+         QStringLiteral("1\r\n2\r\n3\r\n4\r\n5"),
+         {QStringLiteral("20|45|1"), QStringLiteral("20|50|2"), QStringLiteral("20|55|3")},
+         45},
+        {"neue Seite mit Umbruch",
+         mal('x', 100),
          {QStringLiteral("20|45|") + mal('x', 30), QStringLiteral("20|50|") + mal('x', 30),
           QStringLiteral("20|55|") + mal('x', 30), QStringLiteral("--"), QStringLiteral("20|0|") + mal('x', 10)},
-         45, true},
+         45,
+         true},
         {"rechtsbündig", QStringLiteral("abc"), {QStringLiteral("74|10|abc")}, 10, false, 1},
         {"zentriert", QStringLiteral("abc"), {QStringLiteral("47|10|abc")}, 10, false, 2},
     };
@@ -159,12 +169,11 @@ TEST(Maildruck, TextmailMitKopfzeilenUndInhaltAufEinerSeite) {
     const QStringList seiten = u.seitentexte();
     ASSERT_EQ(seiten.size(), 1);
     const QString t = seiten[0];
-    for (const QString& s : {QStringLiteral("Ausdruck aus POST"), QStringLiteral("Absender:"),
-                             QStringLiteral("Anna O'Brien"), QStringLiteral("Absender Mail-Adresse:"),
-                             QStringLiteral("anna@example.org"), QStringLiteral("CC:"),
-                             QStringLiteral("carla@example.net"), QStringLiteral("Betreff:"),
-                             QStringLiteral("Rechnung für März"), QStringLiteral("Mail Inhalt:"),
-                             QStringLiteral("Grüße aus Köln")})
+    for (const QString& s :
+         {QStringLiteral("Ausdruck aus POST"), QStringLiteral("Absender:"), QStringLiteral("Anna O'Brien"),
+          QStringLiteral("Absender Mail-Adresse:"), QStringLiteral("anna@example.org"), QStringLiteral("CC:"),
+          QStringLiteral("carla@example.net"), QStringLiteral("Betreff:"), QStringLiteral("Rechnung für März"),
+          QStringLiteral("Mail Inhalt:"), QStringLiteral("Grüße aus Köln")})
         EXPECT_TRUE(t.contains(s)) << s.toStdString() << " fehlt in: " << t.toStdString();
     // Recipient and sent time are not printed.
     EXPECT_FALSE(t.contains(QStringLiteral("Bernd"))) << t.toStdString();

@@ -1,4 +1,5 @@
 #include <QTimeZone>
+
 #include <gtest/gtest.h>
 
 #include "Mailtesthilfe.h"
@@ -32,30 +33,87 @@ struct Erwartet {
 TEST(MailSpeicherTest, LiestDieFremdGeschriebenenMailsGenau) {
     mailtest::Umgebung u(false);
     const Erwartet faelle[] = {
-        {ms::olFolderInbox, 1, QStringLiteral("Rechnung für März"), QStringLiteral("Anna O'Brien"),
-         "anna@example.org", "Bernd", "carla@example.net", "anna@example.org",
-         {"bernd@example.net", "carla@example.net"}, utc(2004, 12, 23, 12, 0, 0), utc(2004, 12, 24, 12, 30, 0),
-         QStringLiteral("Grüße aus Köln\n"), {}, false, {}},
-        {ms::olFolderInbox, 2, QStringLiteral("Grüße zum Prüfbericht"), QStringLiteral("Jürgen Müller"),
-         "jm@example.org", "anna@example.org", {}, "buha@example.org", {"anna@example.org"},
-         utc(2004, 12, 24, 9, 15, 30), QDateTime::fromSecsSinceEpoch(1103889700), {},
-         QStringLiteral("<html><body><p>Schöne Grüße</p></body></html>\r\n"), true, {}},
-        {ms::olFolderInbox, 3, "Unterlagen", "Carla Meier", "carla@example.net", "Anna; bernd@example.net", {},
-         "carla@example.net", {"anna@example.org", "bernd@example.net"}, utc(2005, 1, 10, 8, 0, 0),
-         QDateTime::fromSecsSinceEpoch(1105344000), "Anbei die Unterlagen.\r\n",
-         "<p>Anbei die <b>Unterlagen</b>.</p>\r\n", false,
+        {ms::olFolderInbox,
+         1,
+         QStringLiteral("Rechnung für März"),
+         QStringLiteral("Anna O'Brien"),
+         "anna@example.org",
+         "Bernd",
+         "carla@example.net",
+         "anna@example.org",
+         {"bernd@example.net", "carla@example.net"},
+         utc(2004, 12, 23, 12, 0, 0),
+         utc(2004, 12, 24, 12, 30, 0),
+         QStringLiteral("Grüße aus Köln\n"),
+         {},
+         false,
+         {}},
+        {ms::olFolderInbox,
+         2,
+         QStringLiteral("Grüße zum Prüfbericht"),
+         QStringLiteral("Jürgen Müller"),
+         "jm@example.org",
+         "anna@example.org",
+         {},
+         "buha@example.org",
+         {"anna@example.org"},
+         utc(2004, 12, 24, 9, 15, 30),
+         QDateTime::fromSecsSinceEpoch(1103889700),
+         {},
+         QStringLiteral("<html><body><p>Schöne Grüße</p></body></html>\r\n"),
+         true,
+         {}},
+        {ms::olFolderInbox,
+         3,
+         "Unterlagen",
+         "Carla Meier",
+         "carla@example.net",
+         "Anna; bernd@example.net",
+         {},
+         "carla@example.net",
+         {"anna@example.org", "bernd@example.net"},
+         utc(2005, 1, 10, 8, 0, 0),
+         QDateTime::fromSecsSinceEpoch(1105344000),
+         "Anbei die Unterlagen.\r\n",
+         "<p>Anbei die <b>Unterlagen</b>.</p>\r\n",
+         false,
          {{"daten.bin", alleBytes()},
-          {QStringLiteral("Prüfbericht Ä.txt"), QByteArray("Pr\xC3\xBC" "fung bestanden\r\n")},
+          {QStringLiteral("Prüfbericht Ä.txt"), QByteArray("Pr\xC3\xBC"
+                                                           "fung bestanden\r\n")},
           {"rechnung.pdf", "%PDF-1.4 erste"},
           {"rechnung.pdf", "%PDF-1.4 zweite"},
           {"../../x.sh", "#!/bin/sh\necho boom\n"},
           {"C:\\Windows\\a.dll", QByteArray("MZ\x90\x00", 4)}}},
-        {ms::olFolderInbox, 4, "Ohne Datum", QStringLiteral("Anna O'Brien"), "anna@example.org", "Bernd", {},
-         "anna@example.org", {"bernd@example.net"}, {}, QDateTime::fromSecsSinceEpoch(1105344100),
-         "Kein Datum.\r\n", {}, true, {}},
-        {ms::olFolderSentMail, 1, "Antwort", "Ich", "ich@example.org", "Anna", {}, "ich@example.org",
-         {"anna@example.org"}, utc(2005, 2, 1, 14, 45, 10), QDateTime::fromSecsSinceEpoch(1107269110), "Danke.\r\n",
-         {}, false, {}},
+        {ms::olFolderInbox,
+         4,
+         "Ohne Datum",
+         QStringLiteral("Anna O'Brien"),
+         "anna@example.org",
+         "Bernd",
+         {},
+         "anna@example.org",
+         {"bernd@example.net"},
+         {},
+         QDateTime::fromSecsSinceEpoch(1105344100),
+         "Kein Datum.\r\n",
+         {},
+         true,
+         {}},
+        {ms::olFolderSentMail,
+         1,
+         "Antwort",
+         "Ich",
+         "ich@example.org",
+         "Anna",
+         {},
+         "ich@example.org",
+         {"anna@example.org"},
+         utc(2005, 2, 1, 14, 45, 10),
+         QDateTime::fromSecsSinceEpoch(1107269110),
+         "Danke.\r\n",
+         {},
+         false,
+         {}},
     };
     const ms::MailStore store(u.wurzel);
     EXPECT_EQ(store.GetDefaultFolder(ms::olFolderInbox).Count(), 4);
@@ -98,15 +156,18 @@ TEST(MailSpeicherTest, BehaeltJedenTextteil) {
     ASSERT_EQ(ordner.Count(), 11);
     struct Fall {
         int index;
-        QString text;             // the plain body
-        QStringList imHtml;       // pieces of the HTML body, in this order
-        QStringList anlagen;      // attachment names
+        QString text;         // the plain body
+        QStringList imHtml;   // pieces of the HTML body, in this order
+        QStringList anlagen;  // attachment names
     };
     const Fall faelle[] = {
         {1, "Vor dem Bild.\nNach dem Bild.\n", {}, {"bild.png"}},
         {2, "Oben im Text.\n\nUnten im Text.\n", {"<p>Oben im Text.</p>", "<p>Unten im Text.</p>"}, {"foto.png"}},
         {3, "Einladung zur Besprechung.\n", {"<p>Einladung zur Besprechung.</p>"}, {"Anhang1.ics"}},
-        {4, "Klartext-Teil.\n", {"<div style=\"white-space: pre-wrap\">Klartext-Teil.\n</div>", "<p>HTML-Teil.</p>"}, {}},
+        {4,
+         "Klartext-Teil.\n",
+         {"<div style=\"white-space: pre-wrap\">Klartext-Teil.\n</div>", "<p>HTML-Teil.</p>"},
+         {}},
     };
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.index);

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QMap>
 #include <QProcess>
+
 #include <gtest/gtest.h>
 
 #include "../archives/Testarchiv.h"
@@ -41,8 +42,7 @@ public:
     explicit Umgebung(bool mitVerwaltung = true) : testarchiv::Installation(mitVerwaltung) {
         wurzel = datei(QStringLiteral("Maildir"));
         QProcess py;
-        py.start(QStringLiteral("/usr/bin/python3"),
-                 {QStringLiteral(MAIL_FIXTURE), wurzel});
+        py.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(MAIL_FIXTURE), wurzel});
         EXPECT_TRUE(py.waitForFinished(20000));
         EXPECT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
         core::Mailspeicher_speichern(wurzel);

@@ -12,10 +12,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QStringDecoder>
 #include <QSettings>
+#include <QStringDecoder>
 #include <QTableView>
 #include <QTcpServer>
+
 #include <gtest/gtest.h>
 
 #include "Mailtesthilfe.h"
@@ -53,9 +54,10 @@ void smtpEinstellen(int port) {
     const QString ini = core::archivIni();
     pr::WritePrivateProfileString(QStringLiteral("SMTP"), QStringLiteral("Server"), QStringLiteral("127.0.0.1"), ini);
     pr::WritePrivateProfileString(QStringLiteral("SMTP"), QStringLiteral("Port"), QString::number(port), ini);
-    pr::WritePrivateProfileString(QStringLiteral("SMTP"), QStringLiteral("Verschluesselung"), QStringLiteral("Keine"), ini);
-    pr::WritePrivateProfileString(QStringLiteral("SMTP"), QStringLiteral("Absender"), QStringLiteral("archiv@example.org"),
+    pr::WritePrivateProfileString(QStringLiteral("SMTP"), QStringLiteral("Verschluesselung"), QStringLiteral("Keine"),
                                   ini);
+    pr::WritePrivateProfileString(QStringLiteral("SMTP"), QStringLiteral("Absender"),
+                                  QStringLiteral("archiv@example.org"), ini);
 }
 
 int freierPort() {
@@ -117,8 +119,8 @@ protected:
 
     // A viewer with one page, and its mail command.
     mail::Mailversand* mailen(const QImage& seite = viewertest::musterbild(4, 3)) {
-        viewer::BildViewer* v = oeffnen(speichern(QStringLiteral("PNG"), {viewertest::pngBytes(seite)}, 1), 1,
-                                        QStringLiteral("PNG"));
+        viewer::BildViewer* v =
+            oeffnen(speichern(QStringLiteral("PNG"), {viewertest::pngBytes(seite)}, 1), 1, QStringLiteral("PNG"));
         EXPECT_NE(v, nullptr);
         if (!v) return nullptr;
         v->knopf(17)->trigger();
@@ -138,8 +140,9 @@ protected:
 }  // namespace
 
 TEST_F(MailversandBild, DieSeiteGehtAlsJpegAnDenEmpfaenger) {
-    viewer::BildViewer* v = oeffnen(speichern(QStringLiteral("PNG"), {viewertest::pngBytes(viewertest::musterbild(4, 3))}, 1),
-                                    1, QStringLiteral("PNG"));
+    viewer::BildViewer* v =
+        oeffnen(speichern(QStringLiteral("PNG"), {viewertest::pngBytes(viewertest::musterbild(4, 3))}, 1), 1,
+                QStringLiteral("PNG"));
     ASSERT_NE(v, nullptr);
     v->knopf(5)->trigger();  // turned right: the mail shows it so
     v->knopf(17)->trigger();
@@ -333,7 +336,8 @@ TEST_F(MailversandBild, ZweiterMailbefehlTauschtDieAnlageNicht) {
     ASSERT_TRUE(server.warten(2));
     for (int i = 1; i <= 2; ++i) {
         const QJsonObject mail = server.mail(i);
-        const QSize erwartet = mail.value("subject").toString().contains(QLatin1String("vier")) ? QSize(4, 3) : QSize(6, 2);
+        const QSize erwartet =
+            mail.value("subject").toString().contains(QLatin1String("vier")) ? QSize(4, 3) : QSize(6, 2);
         EXPECT_EQ(QImage::fromData(testhilfe::anhaenge(mail).value(0).second).size(), erwartet) << i;
     }
     gone();
@@ -455,10 +459,12 @@ public:
         core::Trefferzeile_registrieren(QStringLiteral("MDI"), [z] { return z; });
         core::globUebergabe = QStringLiteral("MDI");
         EXPECT_TRUE(core::Fenster_oeffnen(QStringLiteral("MailViewer")));
-        return qobject_cast<mail::MailViewer*>(mainwindow::frmMDI_instanz()->mdiArea()->subWindowList().last()->widget());
+        return qobject_cast<mail::MailViewer*>(
+            mainwindow::frmMDI_instanz()->mdiArea()->subWindowList().last()->widget());
     }
     // Forwards through the dialog to `an`.
-    void weiterleiten(mail::MailViewer* v, const QString& an, const std::function<void(mail::Mailversand2&)>& pruefen = {}) {
+    void weiterleiten(mail::MailViewer* v, const QString& an,
+                      const std::function<void(mail::Mailversand2&)>& pruefen = {}) {
         testhilfe::UiScript ui;
         ui.dialog(QStringLiteral("Mailversand2"), [&](QDialog& d) {
             auto& m = static_cast<mail::Mailversand2&>(d);
@@ -688,7 +694,8 @@ TEST(MailversandWeiterleitung, AnlagennamenWerdenKeineKopfzeilen) {
         {QStringLiteral("b X-Eingeschleust: 2 .pdf"), QByteArray("zwei")},
     };
     for (const auto& e : erwartet) EXPECT_TRUE(a.contains(e)) << e.first.toStdString();
-    EXPECT_EQ(mail.value("anhaenge").toArray()[1].toObject().value("typ").toString(), QStringLiteral("application/pdf"));
+    EXPECT_EQ(mail.value("anhaenge").toArray()[1].toObject().value("typ").toString(),
+              QStringLiteral("application/pdf"));
 }
 
 // The forwarded body, read as a browser reads it (by the charset its first
@@ -712,13 +719,15 @@ TEST(MailversandWeiterleitung, OriginalMailSagtSeinenZeichensatzRichtig) {
         const QString html = QStringLiteral("<html><head>") + f.erklaerung +
                              QStringLiteral("<title>t</title></head><body><p>") + f.text +
                              QStringLiteral("</p></body></html>");
-        const QVariantMap z{{QStringLiteral("ID"), 9000 + n}, {QStringLiteral("MailTyp"), QStringLiteral("HTML")},
-                            {QStringLiteral("Betreff"), f.text}, {QStringLiteral("Mailinhalt"), html}};
+        const QVariantMap z{{QStringLiteral("ID"), 9000 + n},
+                            {QStringLiteral("MailTyp"), QStringLiteral("HTML")},
+                            {QStringLiteral("Betreff"), f.text},
+                            {QStringLiteral("Mailinhalt"), html}};
         core::Trefferzeile_registrieren(QStringLiteral("MDI"), [z] { return z; });
         core::globUebergabe = QStringLiteral("MDI");
         ASSERT_TRUE(core::Fenster_oeffnen(QStringLiteral("MailViewer")));
-        auto* v = qobject_cast<mail::MailViewer*>(
-            mainwindow::frmMDI_instanz()->mdiArea()->subWindowList().last()->widget());
+        auto* v =
+            qobject_cast<mail::MailViewer*>(mainwindow::frmMDI_instanz()->mdiArea()->subWindowList().last()->widget());
         ASSERT_NE(v, nullptr);
         u.weiterleiten(v, QStringLiteral("a@example.org"));
         ASSERT_TRUE(u.server.warten(++n));
@@ -730,7 +739,8 @@ TEST(MailversandWeiterleitung, OriginalMailSagtSeinenZeichensatzRichtig) {
         QStringDecoder dec(m.captured(1).toLatin1().constData());
         ASSERT_TRUE(dec.isValid()) << m.captured(1).toStdString();
         const QString gelesen = dec.decode(a[0].second);
-        EXPECT_TRUE(gelesen.contains(QStringLiteral("<p>") + f.text + QStringLiteral("</p>"))) << a[0].second.toStdString();
+        EXPECT_TRUE(gelesen.contains(QStringLiteral("<p>") + f.text + QStringLiteral("</p>")))
+            << a[0].second.toStdString();
         EXPECT_FALSE(gelesen.contains(QChar::ReplacementCharacter));
         // Exactly one declaration counts: none left that says otherwise.
         for (auto it = label.globalMatch(gelesen); it.hasNext();)

@@ -8,9 +8,11 @@
 #include <QRadioButton>
 #include <QTimeZone>
 #include <QTimer>
+
+#include <gtest/gtest.h>
+
 #include <condition_variable>
 #include <mutex>
-#include <gtest/gtest.h>
 
 #include "Mailtesthilfe.h"
 #include "core/Programmordner.h"
@@ -35,8 +37,8 @@ QString ortszeit(int j, int m, int t, int h, int mi, int s) {
 }
 
 QString protokoll(int gesamt, int archiviert, const QString& ordner = QStringLiteral("Posteingang")) {
-    return QString::number(gesamt) + QStringLiteral(" Mails insgesamt im Ordner ") + ordner +
-           QStringLiteral(".\n") + QString::number(archiviert) + QStringLiteral(" Mails erfolgreich archiviert.");
+    return QString::number(gesamt) + QStringLiteral(" Mails insgesamt im Ordner ") + ordner + QStringLiteral(".\n") +
+           QString::number(archiviert) + QStringLiteral(" Mails erfolgreich archiviert.");
 }
 
 QString protokollUngelesen(int gesamt, int ungelesen, int archiviert) {
@@ -136,7 +138,8 @@ TEST_P(MailUebernahmeTest, AlleMailsZweimal) {
 
     const QList<QPair<QString, QByteArray>> inhalte = {
         {QStringLiteral("daten.bin"), alleBytes()},
-        {QStringLiteral("Prüfbericht Ä.txt"), QByteArray("Pr\xC3\xBC" "fung bestanden\r\n")},
+        {QStringLiteral("Prüfbericht Ä.txt"), QByteArray("Pr\xC3\xBC"
+                                                         "fung bestanden\r\n")},
         {QStringLiteral("rechnung.pdf"), QByteArray("%PDF-1.4 erste")},
         {QStringLiteral("rechnung.pdf"), QByteArray("%PDF-1.4 zweite")},
         {QStringLiteral("../../x.sh"), QByteArray("#!/bin/sh\necho boom\n")},
@@ -153,9 +156,12 @@ TEST_P(MailUebernahmeTest, AlleMailsZweimal) {
         EXPECT_FALSE(QFileInfo::exists(u.datei(QStringLiteral("Ablage"))));
     } else {
         const QString zip = u.datei(QStringLiteral("Ablage/POST/1/2.zip"));
-        const QStringList namen = {QStringLiteral("a.dll"),          QStringLiteral("x.sh"),
-                                   QStringLiteral("rechnung.pdf"),   QStringLiteral("rechnung (2).pdf"),
-                                   QStringLiteral("Prüfbericht Ä.txt"), QStringLiteral("daten.bin")};
+        const QStringList namen = {QStringLiteral("a.dll"),
+                                   QStringLiteral("x.sh"),
+                                   QStringLiteral("rechnung.pdf"),
+                                   QStringLiteral("rechnung (2).pdf"),
+                                   QStringLiteral("Prüfbericht Ä.txt"),
+                                   QStringLiteral("daten.bin")};
         EXPECT_EQ(platform::zip::zipEintraege(zip), namen);
         EXPECT_EQ(anhaenge(id), namen);
         for (int k = 0; k < 6; ++k) EXPECT_EQ(platform::zip::zipLesen(zip, namen[k]), inhalte[5 - k].second) << k;
@@ -179,8 +185,8 @@ QList<QPair<QString, QByteArray>> gespeicherteAnlagen(const QVariantMap& mail, b
     const long id = static_cast<long>(mail.value(QStringLiteral("ID")).toLongLong());
     QList<QPair<QString, QByteArray>> r;
     for (const mail::Anlage& a : mail::Anlagen_lesen(core::globDBDatei, testarchiv::kKennwort, id, false))
-        r.append({a.name, extern_ ? platform::zip::zipLesen(mail::zipPfad(core::globAblageLaufwerk, core::globDBName, id),
-                                                            a.name)
+        r.append({a.name, extern_ ? platform::zip::zipLesen(
+                                        mail::zipPfad(core::globAblageLaufwerk, core::globDBName, id), a.name)
                                   : a.inhalt});
     return r;
 }
@@ -212,7 +218,8 @@ TEST_P(MailUebernahmeTest, JedeMailformEinmalUndVollstaendig) {
     };
     const Text texte[] = {
         {QStringLiteral("Text nach Bild"), {QStringLiteral("Vor dem Bild."), QStringLiteral("Nach dem Bild.")}},
-        {QStringLiteral("HTML nach Bild"), {QStringLiteral("<p>Oben im Text.</p>"), QStringLiteral("<p>Unten im Text.</p>")}},
+        {QStringLiteral("HTML nach Bild"),
+         {QStringLiteral("<p>Oben im Text.</p>"), QStringLiteral("<p>Unten im Text.</p>")}},
         {QStringLiteral("Einladung"), {QStringLiteral("<p>Einladung zur Besprechung.</p>")}},
         {QStringLiteral("Text und HTML"), {QStringLiteral("Klartext-Teil."), QStringLiteral("<p>HTML-Teil.</p>")}},
     };
@@ -254,16 +261,18 @@ TEST_P(MailUebernahmeTest, JedeMailformEinmalUndVollstaendig) {
     EXPECT_EQ(lange[1].second, QByteArray("%PDF-1.4 erste"));
     // The protocol names each cut name with the full one.
     const auto voll = [](const QString& fassung) {
-        return (QStringLiteral("Sehr ausführlicher Bericht über die Prüfung ").repeated(2) + QStringLiteral("Fassung ") +
-                fassung + QLatin1Char(' '))
+        return (QStringLiteral("Sehr ausführlicher Bericht über die Prüfung ").repeated(2) +
+                QStringLiteral("Fassung ") + fassung + QLatin1Char(' '))
                    .leftJustified(146, QLatin1Char('x')) +
                QStringLiteral(".pdf");
     };
     EXPECT_EQ(erster.toStdString(),
               (protokoll(11, 11) +
                QStringLiteral("\nDiese Anlagennamen waren zu lang für das Archiv und wurden gekürzt gespeichert:") +
-               QStringLiteral("\nMail „Lange Anlagennamen“: „%1“ als „%2“").arg(voll(QStringLiteral("zweite")), lange[0].first) +
-               QStringLiteral("\nMail „Lange Anlagennamen“: „%1“ als „%2“").arg(voll(QStringLiteral("erste")), lange[1].first))
+               QStringLiteral("\nMail „Lange Anlagennamen“: „%1“ als „%2“")
+                   .arg(voll(QStringLiteral("zweite")), lange[0].first) +
+               QStringLiteral("\nMail „Lange Anlagennamen“: „%1“ als „%2“")
+                   .arg(voll(QStringLiteral("erste")), lange[1].first))
                   .toStdString());
 
     // One sender, one second, one subject: both scans, by their size; two
@@ -383,8 +392,8 @@ TEST(MailUebernahmeTest2, GrenzenUndRundung) {
         qint64 bytes;
         long kb;
     };
-    const Rund runde[] = {{0, 0}, {499, 0}, {500, 0}, {501, 1}, {1500, 2}, {2500, 2}, {950499, 950}, {950500, 950},
-                          {951500, 952}, {-1, 0}};
+    const Rund runde[] = {{0, 0},    {499, 0},      {500, 0},      {501, 1},      {1500, 2},
+                          {2500, 2}, {950499, 950}, {950500, 950}, {951500, 952}, {-1, 0}};
     for (const Rund& r : runde) EXPECT_EQ(mail::kiloByte(r.bytes), r.kb) << r.bytes;
 }
 
@@ -427,8 +436,10 @@ TEST(MailUebernahmeTest2, AbbrechenBeendetNachDerLaufendenMail) {
             [&] {
                 warSichtbar = abbrechen->isVisible();
                 EXPECT_FALSE(finde<QPushButton>(&d, QStringLiteral("xpButton1"))->isEnabled());
-                if (escape) QTest::keyClick(d.focusWidget() ? d.focusWidget() : &d, Qt::Key_Escape);
-                else abbrechen->click();
+                if (escape)
+                    QTest::keyClick(d.focusWidget() ? d.focusWidget() : &d, Qt::Key_Escape);
+                else
+                    abbrechen->click();
             },
             Qt::QueuedConnection);
         d.xpButton2_Click();
@@ -481,13 +492,13 @@ TEST(MailUebernahmeTest2, DatumswahlBleibtGespeichert) {
         EXPECT_EQ(finde<QPushButton>(&d, QStringLiteral("xpButton5"))->text(), QStringLiteral("Datum ändern"));
     }
     const QString ini = core::archivIni();
-    EXPECT_EQ(platform::profile::GetPrivateProfileString(QStringLiteral("StartBrevio"), QStringLiteral("Maildatum"),
-                                                         {}, ini),
-              QStringLiteral("15.03.2005"));
-    EXPECT_EQ(platform::profile::GetPrivateProfileString(QStringLiteral("StartBrevio"), QStringLiteral("Beachten"), {},
-                                                         ini)
-                  .trimmed(),
-              QStringLiteral("1"));
+    EXPECT_EQ(
+        platform::profile::GetPrivateProfileString(QStringLiteral("StartBrevio"), QStringLiteral("Maildatum"), {}, ini),
+        QStringLiteral("15.03.2005"));
+    EXPECT_EQ(
+        platform::profile::GetPrivateProfileString(QStringLiteral("StartBrevio"), QStringLiteral("Beachten"), {}, ini)
+            .trimmed(),
+        QStringLiteral("1"));
     mail::globMaildatum = QDate();
     mail::globBeachten = 0;
     mail::StartBrevio d;
@@ -514,10 +525,10 @@ TEST(MailUebernahmeTest2, ZuLangeWerteUndKaputteDateien) {
     int nach = 0;
     mail::Uebernahmeschritte s;
     s.nachMail = [&] { ++nach; };
-    const mail::Uebernahmeergebnis e = mail::Mails_uebernehmen(
-        store.GetDefaultFolder(platform::mailstore::olFolderSentMail),
-        {core::globDBDatei, core::globDBName, core::globDatenbanktyp, core::globAblageLaufwerk}, a,
-        testarchiv::kKennwort, s);
+    const mail::Uebernahmeergebnis e =
+        mail::Mails_uebernehmen(store.GetDefaultFolder(platform::mailstore::olFolderSentMail),
+                                {core::globDBDatei, core::globDBName, core::globDatenbanktyp, core::globAblageLaufwerk},
+                                a, testarchiv::kKennwort, s);
     EXPECT_EQ(e.gesamt, 3);
     EXPECT_EQ(e.archiviert, 2);
     EXPECT_EQ(e.fehlgeschlagen, 0);
@@ -637,8 +648,9 @@ TEST(MailUebernahmeTest2, LeererUndFehlenderOrdner) {
         EXPECT_TRUE(finde<QPushButton>(&d, QStringLiteral("xpButton1"))->isEnabled());
     };
     const QString fertig = QStringLiteral("Die Mails wurden erfolgreich archiviert.");
-    const QString fehlt = QStringLiteral("Bei der Archivierung ist ein Fehler aufgetreten.\r\n76 Der Ordner der "
-                                         "gesendeten Mails wurde nicht gefunden");
+    const QString fehlt = QStringLiteral(
+        "Bei der Archivierung ist ein Fehler aufgetreten.\r\n76 Der Ordner der "
+        "gesendeten Mails wurde nicht gefunden");
 
     ASSERT_TRUE(QFile::rename(gesendet + mail, u.datei(QStringLiteral("Antwort.eml"))));
     lauf(kNichtsNeues, QStringLiteral("Fertig"), protokoll(0, 0, QStringLiteral("Gesendete Objekte")));
@@ -717,9 +729,11 @@ TEST(MailUebernahmeTest2, UnlesbareDateiWirdEinmalGenannt) {
         EXPECT_FALSE(ui.offen());
         return text1(d);
     };
-    const QString kopf = QStringLiteral("Diese Dateien des Mailspeichers enthalten keine lesbare Mail und wurden nicht "
-                                        "archiviert:");
-    EXPECT_EQ(lauf(kopf + QStringLiteral("\r\n") + leer), protokoll(5, 4) + QLatin1Char('\n') + kopf + QLatin1Char('\n') + leer);
+    const QString kopf = QStringLiteral(
+        "Diese Dateien des Mailspeichers enthalten keine lesbare Mail und wurden nicht "
+        "archiviert:");
+    EXPECT_EQ(lauf(kopf + QStringLiteral("\r\n") + leer),
+              protokoll(5, 4) + QLatin1Char('\n') + kopf + QLatin1Char('\n') + leer);
     EXPECT_EQ(lauf(QString()),
               protokoll(5, 0) + QStringLiteral("\n1 schon gemeldete Dateien ohne lesbare Mail wurden übergangen."));
     testhilfe::schreibe(leer, "From: spaet@example.org\r\nSubject: Nachgereicht\r\n\r\nText\r\n");
@@ -733,7 +747,8 @@ TEST(MailUebernahmeTest2, OrdnerUeber32767Mails) {
     u.archiv(false);
     const QString cur = u.wurzel + QStringLiteral("/cur/");
     const QByteArray alt = "From: a@example.org\r\nDate: Mon, 01 Mar 2004 10:00:00 +0000\r\nSubject: alt\r\n\r\nx\r\n";
-    for (int i = 0; i < 32768; ++i) testhilfe::schreibe(cur + QStringLiteral("1000%1.M%1.x:2,S").arg(i, 6, 10, QLatin1Char('0')), alt);
+    for (int i = 0; i < 32768; ++i)
+        testhilfe::schreibe(cur + QStringLiteral("1000%1.M%1.x:2,S").arg(i, 6, 10, QLatin1Char('0')), alt);
     // The first of the folder, read last.
     testhilfe::schreibe(cur + QStringLiteral("0999.M1.x:2,S"),
                         "From: a@example.org\r\nDate: Mon, 01 Mar 2010 10:00:00 +0000\r\nSubject: Erste\r\n\r\nx\r\n");
@@ -757,18 +772,23 @@ TEST(MailUebernahmeTest2, UnvollstaendigeAnlageWirdGenannt) {
     mailtest::Umgebung u;
     u.archiv(false);
     const QString datei = u.wurzel + QStringLiteral("/cur/1107269400.M8P1.fixture:2,S");
-    testhilfe::schreibe(datei,
-                        "From: a@example.org\r\nDate: Wed, 15 Nov 2023 08:00:00 +0000\r\nSubject: Abgebrochen\r\n"
-                        "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n"
-                        "Content-Type: text/plain\r\n\r\nText\r\n--b\r\nContent-Type: application/pdf\r\n"
-                        "Content-Disposition: attachment; filename=Rechnung.pdf\r\nContent-Transfer-Encoding: base64\r\n"
-                        "\r\nJVBERi0xLjQKJVBERi0xLjQK\r\nJVBE");
-    const QString kopf = QStringLiteral("Diese Mails haben Anlagen, die nicht vollständig gelesen werden konnten, und "
-                                        "wurden nicht archiviert:");
-    const QString zeile = QStringLiteral("Mail „Abgebrochen“ (%1): Anlage „Rechnung.pdf“").arg(QDir::toNativeSeparators(datei));
+    testhilfe::schreibe(
+        datei,
+        "From: a@example.org\r\nDate: Wed, 15 Nov 2023 08:00:00 +0000\r\nSubject: Abgebrochen\r\n"
+        "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n"
+        "Content-Type: text/plain\r\n\r\nText\r\n--b\r\nContent-Type: application/pdf\r\n"
+        "Content-Disposition: attachment; filename=Rechnung.pdf\r\nContent-Transfer-Encoding: base64\r\n"
+        "\r\nJVBERi0xLjQKJVBERi0xLjQK\r\nJVBE");
+    const QString kopf = QStringLiteral(
+        "Diese Mails haben Anlagen, die nicht vollständig gelesen werden konnten, und "
+        "wurden nicht archiviert:");
+    const QString zeile =
+        QStringLiteral("Mail „Abgebrochen“ (%1): Anlage „Rechnung.pdf“").arg(QDir::toNativeSeparators(datei));
     const auto lauf = [&](bool meldung) {
         testhilfe::UiScript ui;
-        if (meldung) ui.meldung(kopf + QStringLiteral("\r\n") + zeile, 0, QStringLiteral("Anlagen unvollständig"), vbExclamation);
+        if (meldung)
+            ui.meldung(kopf + QStringLiteral("\r\n") + zeile, 0, QStringLiteral("Anlagen unvollständig"),
+                       vbExclamation);
         ui.meldung(QString(), 0, QStringLiteral("Fertig"));
         mail::StartBrevio d;
         d.show();

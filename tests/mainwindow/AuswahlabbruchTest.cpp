@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QMdiArea>
 #include <QToolButton>
+
 #include <gtest/gtest.h>
 
 #include "archives/DBAuswahl.h"
@@ -63,8 +64,10 @@ protected:
         core::globProgrammende.globUebergabeNr = 0;
     }
     void ausloesen(const QString& name) {
-        if (name.startsWith(QLatin1String("xpButton"))) klicke(mdi, name);
-        else finde<QAction>(mdi, name)->trigger();
+        if (name.startsWith(QLatin1String("xpButton")))
+            klicke(mdi, name);
+        else
+            finde<QAction>(mdi, name)->trigger();
     }
 
     testhilfe::Programmordner ordner;
@@ -79,9 +82,9 @@ TEST_F(Auswahlabbruch, EscUndSchliessenBeendenJedenBefehlStill) {
         const char* steuerung;
         const char* typ;  // a kind the command accepts
     };
-    const Befehl befehle[] = {{"xpButton2", "Normal"}, {"xpButton21", "Normal"},   {"xpButton3", "Normal"},
+    const Befehl befehle[] = {{"xpButton2", "Normal"},  {"xpButton21", "Normal"}, {"xpButton3", "Normal"},
                               {"mnuFile(1)", "Normal"}, {"mnuFile(3)", "Normal"}, {"statistik(2)", "Normal"},
-                              {"admin(6)", "Normal"},  {"admin(7)", "Normal"},   {"admin(8)", "Normal"},
+                              {"admin(6)", "Normal"},   {"admin(7)", "Normal"},   {"admin(8)", "Normal"},
                               {"Brevio(2)", "Mail"}};
     enum class Weg { Esc, Schliessen };
     for (const Befehl& b : befehle) {
@@ -91,8 +94,10 @@ TEST_F(Auswahlabbruch, EscUndSchliessenBeendenJedenBefehlStill) {
             geoeffnet.clear();
             testhilfe::UiScript ui;
             ui.dialog(QStringLiteral("DBAuswahl"), [weg](QDialog& d) {
-                if (weg == Weg::Esc) QTest::keyClick(&d, Qt::Key_Escape);
-                else d.close();
+                if (weg == Weg::Esc)
+                    QTest::keyClick(&d, Qt::Key_Escape);
+                else
+                    d.close();
             });
             ausloesen(QString::fromLatin1(b.steuerung));
             EXPECT_FALSE(ui.offen());

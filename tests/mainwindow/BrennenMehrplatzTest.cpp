@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+
 #include <gtest/gtest.h>
 
 #include "archives/Archivformat.h"
@@ -64,8 +65,9 @@ TEST(BrennenMehrplatz, DieKopieNebenEinemSchreiberIstGanzUndVollstaendig) {
     ASSERT_EQ(x.exitCode(), 0);
 
     const QString kopie = zurueck + QStringLiteral("/LAUFEND");
-    EXPECT_TRUE(QDir(kopie).entryList({QStringLiteral("*-journal"), QStringLiteral("*-mj*"), QStringLiteral(".*-sperre")},
-                                      QDir::Files | QDir::Hidden)
+    EXPECT_TRUE(QDir(kopie)
+                    .entryList({QStringLiteral("*-journal"), QStringLiteral("*-mj*"), QStringLiteral(".*-sperre")},
+                               QDir::Files | QDir::Hidden)
                     .isEmpty());
     // Read from the disc as it is: no journal, nothing written beside it.
     dao::OpenOptions o;

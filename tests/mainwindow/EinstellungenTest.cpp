@@ -7,8 +7,10 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QTabWidget>
-#include <functional>
+
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include "core/Einrichtung.h"
 #include "core/Einstellungen.h"
@@ -83,11 +85,11 @@ protected:
 TEST_F(Einstellungsdialog, JedeOptionUeberlebtDenNeustart) {
     struct Fall {
         const char* schluessel;
-        std::function<void()> vorher;         // a value the program set meanwhile
-        std::function<void(QDialog&)> im;     // what the user does in the dialog
-        std::function<double()> wert;         // after the next start
+        std::function<void()> vorher;      // a value the program set meanwhile
+        std::function<void(QDialog&)> im;  // what the user does in the dialog
+        std::function<double()> wert;      // after the next start
         double erwartet;
-        const char* text;                     // as written to Archiv.ini
+        const char* text;  // as written to Archiv.ini
     };
     auto schieber = [](const char* name, int v) {
         return [=](QDialog& d) { finde<QSlider>(&d, QLatin1String(name))->setValue(v); };
@@ -100,32 +102,63 @@ TEST_F(Einstellungsdialog, JedeOptionUeberlebtDenNeustart) {
         {"Lupenh\u00f6he", {}, schieber("Slider2", 300), [] { return double(core::globLupenhoehe); }, 300, " 300"},
         {"ZoomFaktor", {}, schieber("Slider3", 650), [] { return double(core::globZoomFaktor); }, 650, " 650"},
         {"Lupenstil", {}, kasten("Check1"), [] { return core::globLupenstil; }, 1, " 1"},
-        {"Lupenform", {}, [](QDialog& d) { finde<QRadioButton>(&d, QStringLiteral("Option2"))->click(); },
-         [] { return double(core::globLupenform); }, 1, " 1"},
+        {"Lupenform",
+         {},
+         [](QDialog& d) { finde<QRadioButton>(&d, QStringLiteral("Option2"))->click(); },
+         [] { return double(core::globLupenform); },
+         1,
+         " 1"},
         {"SQLWildcards", {}, kasten("Check2"), [] { return double(core::globSQLWildcards); }, 1, " 1"},
-        {"Hintergrundfarbe", {}, [](QDialog& d) { klicke(&d, QStringLiteral("xpButton2")); },
-         [] { return double(core::fensterHintergrund(*mainwindow::frmMDI_instanz())); }, 0x563412, " 5649426"},
-        {"Maximaltreffer", {},
+        {"Hintergrundfarbe",
+         {},
+         [](QDialog& d) { klicke(&d, QStringLiteral("xpButton2")); },
+         [] { return double(core::fensterHintergrund(*mainwindow::frmMDI_instanz())); },
+         0x563412,
+         " 5649426"},
+        {"Maximaltreffer",
+         {},
          [](QDialog& d) {
              auto* c = finde<QComboBox>(&d, QStringLiteral("Combo1"));
              c->setCurrentIndex(c->findText(QStringLiteral("500")));
          },
-         [] { return double(core::globMaxTreffer); }, 500, " 500"},
-        {"Qualit\u00e4tsfaktor", [] { core::globQualitaetsfaktor = 77; }, {},
-         [] { return double(core::globQualitaetsfaktor); }, 77, " 77"},
+         [] { return double(core::globMaxTreffer); },
+         500,
+         " 500"},
+        {"Qualit\u00e4tsfaktor",
+         [] { core::globQualitaetsfaktor = 77; },
+         {},
+         [] { return double(core::globQualitaetsfaktor); },
+         77,
+         " 77"},
         {"Bildformat", [] { core::globBildformat = 5; }, {}, [] { return double(core::globBildformat); }, 5, " 5"},
         {"Farbtiefe", [] { core::globFarbtiefe = 8; }, {}, [] { return double(core::globFarbtiefe); }, 8, " 8"},
-        {"MailTrenner", [] { core::globMailTrenner = 70000; }, {}, [] { return double(core::globMailTrenner); },
-         70000, " 70000"},
+        {"MailTrenner",
+         [] { core::globMailTrenner = 70000; },
+         {},
+         [] { return double(core::globMailTrenner); },
+         70000,
+         " 70000"},
         {"Volltexterkennung", {}, kasten("Check3"), [] { return double(core::globVolltexterkennung); }, 1, " 1"},
-        {"ErfassSplitter", [] { core::globErfassSplitter = 4321; }, {},
-         [] { return double(core::globErfassSplitter); }, 4321, " 4321"},
+        {"ErfassSplitter",
+         [] { core::globErfassSplitter = 4321; },
+         {},
+         [] { return double(core::globErfassSplitter); },
+         4321,
+         " 4321"},
         {"ZonaleOCR", [] { core::globZonaleOCR = 1; }, {}, [] { return double(core::globZonaleOCR); }, 1, " 1"},
-        {"Ausrichtung", [] { core::globAndockPosition = 3; }, {}, [] { return double(core::globAndockPosition); }, 3,
+        {"Ausrichtung",
+         [] { core::globAndockPosition = 3; },
+         {},
+         [] { return double(core::globAndockPosition); },
+         3,
          " 3"},
         {"Vorschau", [] { core::globVorschau = 1; }, {}, [] { return double(core::globVorschau); }, 1, " 1"},
         {"AutoText", [] { core::globAutoText = 1; }, {}, [] { return double(core::globAutoText); }, 1, " 1"},
-        {"NotizAutoText", [] { core::globNotizAutoText = 1; }, {}, [] { return double(core::globNotizAutoText); }, 1,
+        {"NotizAutoText",
+         [] { core::globNotizAutoText = 1; },
+         {},
+         [] { return double(core::globNotizAutoText); },
+         1,
          " 1"},
         {"PDFScannen", [] { core::globPDFScannen = 1; }, {}, [] { return double(core::globPDFScannen); }, 1, " 1"},
     };
@@ -220,8 +253,10 @@ TEST_F(Einstellungsdialog, FarbeUndAbbruch) {
             // Not yet on the desktop.
             EXPECT_EQ(mdi->BackColor(), vorher);
             finde<QSlider>(&d, QStringLiteral("Slider3"))->setValue(150);
-            if (QLatin1String(wie) == QLatin1String("xpButton3")) klicke(&d, QLatin1String(wie));
-            else d.close();
+            if (QLatin1String(wie) == QLatin1String("xpButton3"))
+                klicke(&d, QLatin1String(wie));
+            else
+                d.close();
         });
         ui.farbe(std::nullopt).farbe(QColor(Qt::red));
         oeffnen(mdi);

@@ -1,20 +1,22 @@
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMap>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
-#include <QApplication>
-#include <QTextBrowser>
-#include <QKeyEvent>
-#include <QMap>
 #include <QRegularExpression>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QUrl>
 #include <QWindow>
-#include <functional>
+
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include "core/Einrichtung.h"
 #include "core/Fenster.h"
@@ -107,7 +109,8 @@ TEST_F(Funktionstastenfenster, TastenBeiderFensterUndIhreKnoepfe) {
             EXPECT_EQ(finde<QGroupBox>(&d, QStringLiteral("Frame2"))->title(), QStringLiteral("Bildanzeige"));
             EXPECT_EQ(zeilen(d, QStringLiteral("Frame1")), f.links);
             EXPECT_EQ(zeilen(d, QStringLiteral("Frame2")), f.rechts);
-            EXPECT_EQ(finde<QPushButton>(&d, QStringLiteral("xpButton16"))->toolTip(), QStringLiteral("Hilfe aufrufen"));
+            EXPECT_EQ(finde<QPushButton>(&d, QStringLiteral("xpButton16"))->toolTip(),
+                      QStringLiteral("Hilfe aufrufen"));
             // "Hilfe" opens the manual and leaves the window open.
             klicke(&d, QStringLiteral("xpButton16"));
             EXPECT_TRUE(d.isVisible());
@@ -218,7 +221,8 @@ TEST_F(Funktionstastenfenster, JedeHilfeOeffnetDasHandbuch) {
             testhilfe::UiScript ui;
             if (w.vorher) w.vorher(ui);
             if (!vorhanden)
-                ui.meldung(QStringLiteral("Das Handbuch wurde nicht gefunden:\r\n") + datei, 0, QStringLiteral("Hilfe"));
+                ui.meldung(QStringLiteral("Das Handbuch wurde nicht gefunden:\r\n") + datei, 0,
+                           QStringLiteral("Hilfe"));
             w.hilfe(ui);
             EXPECT_FALSE(ui.offen());
             EXPECT_EQ(geoeffnet, vorhanden ? QStringList{datei} : QStringList{});
@@ -237,7 +241,8 @@ TEST_F(Funktionstastenfenster, JedeHilfeOeffnetDasHandbuch) {
     };
     QWidget* fenster = handbuchfenster();
     ASSERT_NE(fenster, nullptr);
-    EXPECT_TRUE(finde<QTextBrowser>(fenster, QStringLiteral("Text1"))->toPlainText().contains(QStringLiteral("Erfassung")));
+    EXPECT_TRUE(
+        finde<QTextBrowser>(fenster, QStringLiteral("Text1"))->toPlainText().contains(QStringLiteral("Erfassung")));
     // Escape closes it as "Schließen" does, and the next "Hilfe" shows it again.
     QTest::keyClick(finde<QTextBrowser>(fenster, QStringLiteral("Text1")), Qt::Key_Escape);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -1,23 +1,25 @@
 #include <QAction>
-#include <QCheckBox>
-#include <QUrl>
-#include <QMenuBar>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
-#include <QScreen>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
-#include <QGuiApplication>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QUrl>
+
 #include <gtest/gtest.h>
+
 #include <atomic>
 #include <chrono>
 #include <sys/fsuid.h>
@@ -114,9 +116,9 @@ TEST_F(Hauptfensterstart, ErsterStartUndFolgestart) {
     EXPECT_EQ(mdi->windowTitle(), QStringLiteral("Vellura - Ordivento - Version 1.0.0"));
 
     // Captions from the string table, the untouched ones as designed.
-    const std::pair<const char*, const char*> knoepfe[] = {
-        {"xpButton1", "Neue DB"}, {"xpButton17", "Neue DB"}, {"xpButton3", "Erfassen"},
-        {"xpButton16", "Hilfe"},  {"xpButton21", "Volltext"}, {"xpButton26", "Wiedervorlage"}};
+    const std::pair<const char*, const char*> knoepfe[] = {{"xpButton1", "Neue DB"},   {"xpButton17", "Neue DB"},
+                                                           {"xpButton3", "Erfassen"},  {"xpButton16", "Hilfe"},
+                                                           {"xpButton21", "Volltext"}, {"xpButton26", "Wiedervorlage"}};
     for (const auto& [name, text] : knoepfe)
         EXPECT_EQ(finde<QToolButton>(mdi, QLatin1String(name))->text(), QString::fromUtf8(text)) << name;
     QStringList datei;
@@ -127,7 +129,8 @@ TEST_F(Hauptfensterstart, ErsterStartUndFolgestart) {
                                   QStringLiteral("Programm be&enden")}));
     EXPECT_EQ(finde<QMenu>(mdi, QStringLiteral("mnuFileTop"))->title(), QStringLiteral("Datei"));
     EXPECT_EQ(finde<QMenu>(mdi, QStringLiteral("mnuEditTop"))->title(), QStringLiteral("S&cannen"));
-    EXPECT_EQ(finde<QAction>(mdi, QStringLiteral("Brevio(1)"))->text(), QStringLiteral("Neue Mail Datenbank erstellen"));
+    EXPECT_EQ(finde<QAction>(mdi, QStringLiteral("Brevio(1)"))->text(),
+              QStringLiteral("Neue Mail Datenbank erstellen"));
     EXPECT_EQ(finde<QAction>(mdi, QStringLiteral("statistik(2)"))->text(), QStringLiteral("Datenbankeinträge ändern"));
     // Mails come from the local mail store, and its item says so.
     EXPECT_EQ(finde<QAction>(mdi, QStringLiteral("Brevio(2)"))->text(),
@@ -215,8 +218,10 @@ struct Schreibtisch {
     }
     ~Schreibtisch() {
         qputenv("HOME", heim);
-        if (xdg.isEmpty()) qunsetenv("XDG_CONFIG_HOME");
-        else qputenv("XDG_CONFIG_HOME", xdg);
+        if (xdg.isEmpty())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", xdg);
     }
     QByteArray heim, xdg;
 };
@@ -410,11 +415,11 @@ TEST_F(Hauptfensterstart, Programmende) {
     core::globLupenbreite = 321;
     mainwindow::globTrefferAngedockt = true;
 
-    const char* const optionen[] = {"Lupenbreite", "Lupenhöhe", "ZoomFaktor", "Lupenstil", "Lupenform",
-                                    "SQLWildcards", "Hintergrundfarbe", "Maximaltreffer", "Qualitätsfaktor",
-                                    "Bildformat", "Farbtiefe", "MailTrenner", "Volltexterkennung",
-                                    "ErfassSplitter", "ZonaleOCR", "Ausrichtung", "Vorschau", "AutoText",
-                                    "NotizAutotext", "PDFScannen"};
+    const char* const optionen[] = {"Lupenbreite",       "Lupenhöhe",      "ZoomFaktor",       "Lupenstil",
+                                    "Lupenform",         "SQLWildcards",   "Hintergrundfarbe", "Maximaltreffer",
+                                    "Qualitätsfaktor",   "Bildformat",     "Farbtiefe",        "MailTrenner",
+                                    "Volltexterkennung", "ErfassSplitter", "ZonaleOCR",        "Ausrichtung",
+                                    "Vorschau",          "AutoText",       "NotizAutotext",    "PDFScannen"};
     auto geschrieben = [&] {
         QStringList l;
         for (const char* o : optionen)
@@ -483,13 +488,13 @@ TEST_F(Hauptfensterstart, ZusatzmenueUndHilfeknopf) {
     mainwindow::frmMDI_entladen();
     core::globProgrammende.globUebergabeNr = 0;
     mdi = laden();
-    EXPECT_EQ(eintraege(), QStringList({QStringLiteral("Zusatzprogramme einbinden"), QStringLiteral("-"),
-                                        QStringLiteral("Rechner"), QStringLiteral("Notizen"),
-                                        QStringLiteral("Karten")}));
+    EXPECT_EQ(eintraege(),
+              QStringList({QStringLiteral("Zusatzprogramme einbinden"), QStringLiteral("-"), QStringLiteral("Rechner"),
+                           QStringLiteral("Notizen"), QStringLiteral("Karten")}));
     EXPECT_EQ(finde<QAction>(mdi, QStringLiteral("Zusatz(4)"))->text(), QStringLiteral("Notizen"));
-    EXPECT_EQ(mainwindow::globZusatzprogramme,
-              QStringList({QStringLiteral("/opt/Rechner"), QStringLiteral("/opt/Notizen"),
-                           QStringLiteral("/opt/Karten")}));
+    EXPECT_EQ(
+        mainwindow::globZusatzprogramme,
+        QStringList({QStringLiteral("/opt/Rechner"), QStringLiteral("/opt/Notizen"), QStringLiteral("/opt/Karten")}));
 
     // "Hilfe" keeps to the right edge: width - width of "Scannen" (825 twips
     // unless its caption needs more) - 150 twips.
@@ -528,15 +533,13 @@ TEST_F(Hauptfensterstart, MenuebilderUndZusatzsymbole) {
     }
     auto* mdi = laden();
     const std::pair<const char*, int> tabelle[] = {
-        {"mnuHelp(0)", 18},    {"mnuHelp(1)", 9},     {"mnuFile(0)", 1},      {"mnuFile(1)", 2},
-        {"mnuFile(3)", 3},     {"mnuFile(5)", 4},     {"mnuEdit(0)", 6},      {"mnuEdit(2)", 5},
-        {"mnuEdit(3)", 10},    {"mnuEdit(5)", 7},     {"admin(0)", 8},        {"mnuHelp(3)", 19},
-        {"statistik(1)", 12},  {"uberlappen(1)", 13}, {"hoizon(2)", 14},      {"vertikal(3)", 15},
-        {"anordnen(4)", 17},   {"schliessen(5)", 16}, {"statistik(2)", 3},    {"statistik(5)", 20},
-        {"statistik(3)", 21},  {"admin(1)", 22},      {"admin(3)", 23},       {"Brevio(1)", 40},
-        {"Zusatz(1)", 29},     {"admin(7)", 30},      {"admin(5)", 31},       {"admin(6)", 32},
-        {"Brevio(2)", 39},     {"admin(8)", 38},      {"mnuHelp(5)", 37},     {"admin(9)", 45},
-        {"admin(10)", 41},
+        {"mnuHelp(0)", 18},   {"mnuHelp(1)", 9},   {"mnuFile(0)", 1},     {"mnuFile(1)", 2},     {"mnuFile(3)", 3},
+        {"mnuFile(5)", 4},    {"mnuEdit(0)", 6},   {"mnuEdit(2)", 5},     {"mnuEdit(3)", 10},    {"mnuEdit(5)", 7},
+        {"admin(0)", 8},      {"mnuHelp(3)", 19},  {"statistik(1)", 12},  {"uberlappen(1)", 13}, {"hoizon(2)", 14},
+        {"vertikal(3)", 15},  {"anordnen(4)", 17}, {"schliessen(5)", 16}, {"statistik(2)", 3},   {"statistik(5)", 20},
+        {"statistik(3)", 21}, {"admin(1)", 22},    {"admin(3)", 23},      {"Brevio(1)", 40},     {"Zusatz(1)", 29},
+        {"admin(7)", 30},     {"admin(5)", 31},    {"admin(6)", 32},      {"Brevio(2)", 39},     {"admin(8)", 38},
+        {"mnuHelp(5)", 37},   {"admin(9)", 45},    {"admin(10)", 41},
     };
     for (const auto& [name, nummer] : tabelle) {
         SCOPED_TRACE(name);
@@ -567,8 +570,8 @@ TEST_F(FenstermanagerHauptfenster, TippDesTagesInDerMitte) {
     });
     laden();
     EXPECT_FALSE(ui.offen());
-    EXPECT_LE((mitte - soll).manhattanLength(), 40) << mitte.x() << "," << mitte.y() << " statt " << soll.x() << ","
-                                                     << soll.y();
+    EXPECT_LE((mitte - soll).manhattanLength(), 40)
+        << mitte.x() << "," << mitte.y() << " statt " << soll.x() << "," << soll.y();
 }
 
 // The archive chooser belongs to the main window and stands in its middle
@@ -612,8 +615,8 @@ TEST_F(FenstermanagerHauptfenster, AuswahlfensterInDerMitteDesHauptfensters) {
         EXPECT_FALSE(ui.offen());
         EXPECT_EQ(eltern, mdi);
         const QPoint mitte = rahmen.center(), soll = mdi->frameGeometry().center();
-        EXPECT_LE((mitte - soll).manhattanLength(), 8) << mitte.x() << "," << mitte.y() << " statt " << soll.x()
-                                                        << "," << soll.y();
+        EXPECT_LE((mitte - soll).manhattanLength(), 8)
+            << mitte.x() << "," << mitte.y() << " statt " << soll.x() << "," << soll.y();
         EXPECT_EQ(kleinst, groesst);
     }
 }
@@ -623,8 +626,8 @@ TEST_F(FenstermanagerHauptfenster, AuswahlfensterInDerMitteDesHauptfensters) {
 TEST_F(Hauptfensterstart, TippsDesTages) {
     ASSERT_TRUE(QDir().mkpath(ordner.datei(QStringLiteral("Postkorb"))));
     // An old tip file in Windows-1252, with a comment and a blank line.
-    testhilfe::schreibe(ordner.datei(QStringLiteral("tips.tip")),
-                        QByteArray("; Tipps\r\nErster Tipp: F\xfc" "nf Seiten.\r\n\r\nZweiter Tipp.\r\n"));
+    testhilfe::schreibe(ordner.datei(QStringLiteral("tips.tip")), QByteArray("; Tipps\r\nErster Tipp: F\xfc"
+                                                                             "nf Seiten.\r\n\r\nZweiter Tipp.\r\n"));
     QStringList gezeigt;
     auto tipp = [&](bool weiter, bool beimStart) {
         return [&gezeigt, weiter, beimStart](QDialog& d) {
@@ -779,20 +782,24 @@ TEST_F(Hauptfensterbefehle, WerkzeugleisteUndMenue) {
     const QString kZugriff = QStringLiteral("Sie haben keine Rechte für den Zugriff auf diese Datenbank.");
     const QString kDatei =
         QStringLiteral("Die Datenbankdatei wurde nicht gefunden. Bitte neu suchen und registrieren.");
-    const QString kMailErf = QStringLiteral("Bei der ausgewählten Datenbank handelt es sich um ein Mailarchiv.\r\n"
-                                            "Bei Mailarchiven können keine Daten erfasst werden.");
-    const QString kVolltext = QStringLiteral("Volltextsuche ist bei Mail-Archiven nicht erforderlich.\r\n"
-                                             "Sie können bei Mails über den gesamten Text mit\r\n"
-                                             "der normalen Suchfunktion suchen.");
-    const QString kSchutz = QStringLiteral("Die ausgewählte Datenbank ist schreibgeschützt.\r\n"
-                                           "Sie befindet sich möglicherweise auf CD-ROM oder DVD.\r\n"
-                                           "Es können keine Daten hinzugefügt werden.");
+    const QString kMailErf = QStringLiteral(
+        "Bei der ausgewählten Datenbank handelt es sich um ein Mailarchiv.\r\n"
+        "Bei Mailarchiven können keine Daten erfasst werden.");
+    const QString kVolltext = QStringLiteral(
+        "Volltextsuche ist bei Mail-Archiven nicht erforderlich.\r\n"
+        "Sie können bei Mails über den gesamten Text mit\r\n"
+        "der normalen Suchfunktion suchen.");
+    const QString kSchutz = QStringLiteral(
+        "Die ausgewählte Datenbank ist schreibgeschützt.\r\n"
+        "Sie befindet sich möglicherweise auf CD-ROM oder DVD.\r\n"
+        "Es können keine Daten hinzugefügt werden.");
     const QString kAendernSchutz =
         QStringLiteral("Bei schreibgeschützten Archiven (CD/DVD) können Datensätze nicht geändert werden. ");
     const QString kMailSchutz =
         QStringLiteral("Bei schreibgeschützten Mailarchiven (CD/DVD) können keine Daten hinzugefügt werden. ");
-    const QString kKeinMail = QStringLiteral("Mails können nur in Mailarchiven archiviert werden.\r\n"
-                                             "Bitte wählen Sie ein anderes Archiv aus.");
+    const QString kKeinMail = QStringLiteral(
+        "Mails können nur in Mailarchiven archiviert werden.\r\n"
+        "Bitte wählen Sie ein anderes Archiv aus.");
     const QString kUser = QStringLiteral("User-Status"), kVerweigert = QStringLiteral("Zugriff verweigert"),
                   kNichtGefunden = QStringLiteral("Datei nicht gefunden!"), kAbbruch = QStringLiteral("Abbruch");
     struct Fall {
@@ -817,8 +824,8 @@ TEST_F(Hauptfensterbefehle, WerkzeugleisteUndMenue) {
         {"xpButton2", true, false, "POST", "Mail", false, false, kDatei, kNichtGefunden, kAus},
         {"xpButton21", false, false, "POST", "Normal", false, true, kRecht, kUser, kInfo},
         {"xpButton21", true, false, "POST", "Mail", false, false, kDatei, kNichtGefunden, kAus},
-        {"xpButton21", true, false, "POST", "Mail", true, true, kVolltext, QStringLiteral("Volltextsuche nicht möglich"),
-         kAus},
+        {"xpButton21", true, false, "POST", "Mail", true, true, kVolltext,
+         QStringLiteral("Volltextsuche nicht möglich"), kAus},
         {"xpButton21", true, true, "POST", "Mail", false, true, {}, {}, 0},
         {"xpButton3", false, false, "POST", "Normal", false, true, kRecht, kUser, kInfo},
         {"xpButton3", true, false, "ARCHIV", "Mail", true, false, kZugriff, kVerweigert, kAus},
@@ -841,8 +848,8 @@ TEST_F(Hauptfensterbefehle, WerkzeugleisteUndMenue) {
         {"Brevio(2)", true, false, "POST", "Mail", false, false, {}, {}, 0},
     };
     for (const Fall& f : faelle) {
-        SCOPED_TRACE(testing::Message() << f.steuerung << " recht=" << f.recht << " abbrechen=" << f.abbrechen
-                                        << " " << f.name << " " << f.typ << " ro=" << f.schreibgeschuetzt
+        SCOPED_TRACE(testing::Message() << f.steuerung << " recht=" << f.recht << " abbrechen=" << f.abbrechen << " "
+                                        << f.name << " " << f.typ << " ro=" << f.schreibgeschuetzt
                                         << " datei=" << f.dateiDa);
         core::globRechtSuchen = core::globRechtErfassen = core::globRechtAdministrator = f.recht;
         core::globDBName = QString::fromUtf8(f.name);
@@ -863,8 +870,10 @@ TEST_F(Hauptfensterbefehle, WerkzeugleisteUndMenue) {
         }
         if (!f.meldung.isEmpty()) ui.meldung(f.meldung, 0, f.titel, f.icon);
         const QString name = QString::fromUtf8(f.steuerung);
-        if (name.startsWith(QLatin1String("xpButton"))) klicke(mdi, name);
-        else finde<QAction>(mdi, name)->trigger();
+        if (name.startsWith(QLatin1String("xpButton")))
+            klicke(mdi, name);
+        else
+            finde<QAction>(mdi, name)->trigger();
         EXPECT_FALSE(ui.offen());
         // The refusal is the whole text, not only a part of it.
         QStringList texte;
@@ -888,7 +897,8 @@ TEST_F(Hauptfensterbefehle, OhneRechtOderOutlookKeineAuswahl) {
     EXPECT_FALSE(ui.offen());
 
     core::globRechtErstellen = true;
-    const QString kOutlook = QStringLiteral("Der Mailspeicher wurde nicht gefunden. Mailarchivierung ist nicht möglich!");
+    const QString kOutlook =
+        QStringLiteral("Der Mailspeicher wurde nicht gefunden. Mailarchivierung ist nicht möglich!");
     ui.meldung(kOutlook, 0, QStringLiteral("Abbruch"), vbExclamation)
         .meldung(kOutlook, 0, QStringLiteral("Abbruch"), vbExclamation);
     klicke(mdi, QStringLiteral("xpButton17"));
@@ -936,8 +946,10 @@ TEST_F(Hauptfensterbefehle, OeffnetRegistrierteFenster) {
                          QStringLiteral("xpButton26")}
                  .contains(name))
             bestaetigen(ui);
-        if (name.startsWith(QLatin1String("xpButton"))) klicke(mdi, name);
-        else finde<QAction>(mdi, name)->trigger();
+        if (name.startsWith(QLatin1String("xpButton")))
+            klicke(mdi, name);
+        else
+            finde<QAction>(mdi, name)->trigger();
         EXPECT_EQ(geoeffnet, f.erwartet);
     }
     // Not registered: the command ends quietly after its guard.
@@ -950,8 +962,9 @@ TEST_F(Hauptfensterbefehle, OeffnetRegistrierteFenster) {
 
 // "Erfassen" with an empty inbox asks whether to end; Yes closes the form.
 TEST_F(Hauptfensterbefehle, ErfassenMitLeeremPostkorb) {
-    const QString kFrage = QStringLiteral("Es befindet sich kein weiteres Dokument im Postkorb.\rSoll die Erfassung "
-                                          "beendet werden?");
+    const QString kFrage = QStringLiteral(
+        "Es befindet sich kein weiteres Dokument im Postkorb.\rSoll die Erfassung "
+        "beendet werden?");
     bool dateienGeschlossen = false;
     core::Fenster_registrieren(QStringLiteral("Dateien_schliessen"), [&] {
         dateienGeschlossen = true;
@@ -977,8 +990,7 @@ TEST_F(Hauptfensterbefehle, ErfassenMitLeeremPostkorb) {
         dateienGeschlossen = false;
         mainwindow::globDokumentGeladen = false;
         testhilfe::UiScript ui;
-        bestaetigen(ui)
-            .meldung(kFrage, ja ? vbYes : vbNo, QStringLiteral("Erfassung beenden?"), vbExclamation);
+        bestaetigen(ui).meldung(kFrage, ja ? vbYes : vbNo, QStringLiteral("Erfassung beenden?"), vbExclamation);
         klicke(mdi, QStringLiteral("xpButton3"));
         QCoreApplication::processEvents();
         EXPECT_FALSE(ui.offen());

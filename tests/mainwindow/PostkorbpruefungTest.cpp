@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+
 #include <gtest/gtest.h>
 
 #include "core/Einrichtung.h"
@@ -46,8 +47,10 @@ protected:
         mainwindow::frmMDI_entladen();
         core::globProgrammende.globUebergabeNr = 0;
         qputenv("HOME", heim);
-        if (xdg.isEmpty()) qunsetenv("XDG_CONFIG_HOME");
-        else qputenv("XDG_CONFIG_HOME", xdg);
+        if (xdg.isEmpty())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", xdg);
     }
     QString gespeichert() const {
         return platform::profile::GetPrivateProfileString(QStringLiteral("Postkorb"), QStringLiteral("Postkorb"),

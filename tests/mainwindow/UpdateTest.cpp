@@ -11,7 +11,9 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+
 #include <gtest/gtest.h>
+
 #include <memory>
 #include <openssl/evp.h>
 
@@ -78,9 +80,9 @@ TEST(Versionstest, TeilFuerTeil) {
         QByteArray datei;
         QByteArray erwartet;
     };
-    for (const Summe& f : {Summe{"1.0.1\r\nSHA256=" + hex + "\r\n", summe}, Summe{"1.0.1\nsha256 = " + hex.toUpper(), summe},
-                           Summe{"1.0.1\r\nSHA256=" + hex.left(63) + "\r\n", {}},
-                           Summe{"1.0.1 SHA256=" + hex, {}}, Summe{"1.0.1", {}}})
+    for (const Summe& f :
+         {Summe{"1.0.1\r\nSHA256=" + hex + "\r\n", summe}, Summe{"1.0.1\nsha256 = " + hex.toUpper(), summe},
+          Summe{"1.0.1\r\nSHA256=" + hex.left(63) + "\r\n", {}}, Summe{"1.0.1 SHA256=" + hex, {}}, Summe{"1.0.1", {}}})
         EXPECT_EQ(mainwindow::Pruefsumme(f.datei), f.erwartet) << f.datei.toStdString();
 }
 
@@ -91,8 +93,8 @@ TEST(Versionstest, Fortschrittsbalken) {
         qint64 wert, max;
         int prozent;
     };
-    for (const Fall& f : {Fall{0, 200, 0}, Fall{1, 200, 1}, Fall{101, 200, 51}, Fall{500, 200, 100},
-                          Fall{-5, 200, 0}, Fall{17, 0, 100}}) {
+    for (const Fall& f : {Fall{0, 200, 0}, Fall{1, 200, 1}, Fall{101, 200, 51}, Fall{500, 200, 100}, Fall{-5, 200, 0},
+                          Fall{17, 0, 100}}) {
         b.zeichnen(f.wert, 0, f.max, true);
         EXPECT_EQ(b.prozent(), f.prozent) << f.wert << "/" << f.max;
     }
@@ -128,8 +130,7 @@ public:
                     const Antwort a = antworten.value(schluessel, Antwort{404, "fehlt", -1});
                     QByteArray r = "HTTP/1.1 " + QByteArray::number(a.status) + " X\r\n";
                     if (a.laenge != kOhneLaenge)
-                        r += "Content-Length: " + QByteArray::number(a.laenge >= 0 ? a.laenge : a.body.size()) +
-                             "\r\n";
+                        r += "Content-Length: " + QByteArray::number(a.laenge >= 0 ? a.laenge : a.body.size()) + "\r\n";
                     r += "Connection: close\r\n\r\n" + a.body;
                     s->write(r);
                     s->disconnectFromHost();
@@ -195,7 +196,9 @@ s.serve_forever()
         p_.waitForFinished();
     }
     QString basis() const {
-        return QStringLiteral("%1://127.0.0.1:%2").arg(https_ ? QStringLiteral("https") : QStringLiteral("http")).arg(port_);
+        return QStringLiteral("%1://127.0.0.1:%2")
+            .arg(https_ ? QStringLiteral("https") : QStringLiteral("http"))
+            .arg(port_);
     }
     int port() const { return port_; }
 
@@ -259,7 +262,8 @@ protected:
     // The version file as the vendor publishes it: the version and the
     // program file's checksum.
     static QByteArray manifest(const QByteArray& version, const QByteArray& programm) {
-        return version + "\r\nSHA256=" + QCryptographicHash::hash(programm, QCryptographicHash::Sha256).toHex() + "\r\n";
+        return version + "\r\nSHA256=" + QCryptographicHash::hash(programm, QCryptographicHash::Sha256).toHex() +
+               "\r\n";
     }
     // The three files of a published version on a web folder.
     void veroeffentlichen(const QString& web, const QByteArray& version, const QByteArray& programm) {
@@ -277,7 +281,7 @@ protected:
     }
     // The signed version file of `version` for `programm`, and that program.
     QHash<QString, Kleinserver::Antwort> dateien(const QString& basis, const QByteArray& version,
-                                                  const QByteArray& programm) {
+                                                 const QByteArray& programm) {
         const QByteArray m = manifest(version, programm);
         return {{basis + QStringLiteral("/software/version.txt"), {200, m}},
                 {basis + QStringLiteral("/software/version.txt.sig"), {200, schluessel.signieren(m)}},
@@ -346,7 +350,9 @@ TEST_F(Update, FehlerhafterDownloadWirdVerworfen) {
     const QString exe = QStringLiteral("/software/Belegarium.exe");
     const Fall faelle[] = {
         {"älteres Programm",
-         [&](auto& a, const QString& b) { a[b + exe].body = QByteArray("Alte Version von Belegarium\n").repeated(2000); },
+         [&](auto& a, const QString& b) {
+             a[b + exe].body = QByteArray("Alte Version von Belegarium\n").repeated(2000);
+         },
          "Die heruntergeladene Datei ist nicht die signierte neue Version."},
         {"ein Byte mehr", [&](auto& a, const QString& b) { a[b + exe].body = kProgramm + "x"; },
          "Die heruntergeladene Datei ist nicht die signierte neue Version."},
@@ -386,7 +392,8 @@ TEST_F(Update, ZuGrosseAntwortWirdAbgewiesen) {
     const QString zuGross = QStringLiteral("Die Antwort des Servers ist größer als erlaubt (höchstens %1 Bytes).");
     const QString versionZuGross = zuGross.arg(mainwindow::frmUpdater::kHoechstVersionsdatei);
     // A version file that is valid in its first line, padded far past the bound.
-    const QByteArray riesig = manifest("1.2", kProgramm) + QByteArray(2 * mainwindow::frmUpdater::kHoechstVersionsdatei, ' ');
+    const QByteArray riesig =
+        manifest("1.2", kProgramm) + QByteArray(2 * mainwindow::frmUpdater::kHoechstVersionsdatei, ' ');
     struct Fall {
         const char* name;
         std::function<void(QHash<QString, Kleinserver::Antwort>&, const QString&)> verderben;
@@ -398,21 +405,33 @@ TEST_F(Update, ZuGrosseAntwortWirdAbgewiesen) {
     const QString signatur = version + QStringLiteral(".sig");
     const Fall faelle[] = {
         {"Versionsdatei, angekündigt",
-         [&](auto& a, const QString& b) { a[b + txt] = {200, riesig}; a[b + sig] = {200, schluessel.signieren(riesig)}; },
-         version, QStringLiteral("Der Update-Server konnte nicht nach einer neuen Version gefragt werden.\r\n") + versionZuGross},
+         [&](auto& a, const QString& b) {
+             a[b + txt] = {200, riesig};
+             a[b + sig] = {200, schluessel.signieren(riesig)};
+         },
+         version,
+         QStringLiteral("Der Update-Server konnte nicht nach einer neuen Version gefragt werden.\r\n") +
+             versionZuGross},
         {"Versionsdatei, ohne Länge",
          [&](auto& a, const QString& b) {
              a[b + txt] = {200, riesig, Kleinserver::kOhneLaenge};
              a[b + sig] = {200, schluessel.signieren(riesig)};
          },
-         version, QStringLiteral("Der Update-Server konnte nicht nach einer neuen Version gefragt werden.\r\n") + versionZuGross},
+         version,
+         QStringLiteral("Der Update-Server konnte nicht nach einer neuen Version gefragt werden.\r\n") +
+             versionZuGross},
         {"Signatur, ohne Länge",
-         [&](auto& a, const QString& b) { a[b + sig] = {200, QByteArray(100 * 1024, 'S'), Kleinserver::kOhneLaenge}; },
-         signatur, QStringLiteral("Die Versionsangabe des Update-Servers ist nicht gültig signiert und wird nicht beachtet.\r\n") +
+         [&](auto& a, const QString& b) {
+             a[b + sig] = {200, QByteArray(100 * 1024, 'S'), Kleinserver::kOhneLaenge};
+         },
+         signatur,
+         QStringLiteral(
+             "Die Versionsangabe des Update-Servers ist nicht gültig signiert und wird nicht beachtet.\r\n") +
              versionZuGross},
         {"Programm, angekündigt",
          [&](auto& a, const QString& b) { a[b + exe].laenge = 2 * mainwindow::frmUpdater::kHoechstProgramm; },
-         ordner.datei(QStringLiteral("Update.exe")), kNichtInstalliert + QStringLiteral("\r\n") + zuGross.arg(mainwindow::frmUpdater::kHoechstProgramm), true},
+         ordner.datei(QStringLiteral("Update.exe")),
+         kNichtInstalliert + QStringLiteral("\r\n") + zuGross.arg(mainwindow::frmUpdater::kHoechstProgramm), true},
     };
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.name);
@@ -456,8 +475,8 @@ TEST_F(Update, VersionsangabeNurMitGueltigerSignatur) {
              a[b + txt].body = manifest("9.9.9", alt);
          },
          ""},
-        {"anderer Schlüssel",
-         [&](auto& a, const QString& b) { a[b + sig].body = fremd.signieren(a[b + txt].body); }, ""},
+        {"anderer Schlüssel", [&](auto& a, const QString& b) { a[b + sig].body = fremd.signieren(a[b + txt].body); },
+         ""},
         {"ohne Signatur", [&](auto& a, const QString& b) { a.remove(b + sig); },
          "\r\nDer Server antwortete mit dem Status 404."},
     };
@@ -585,7 +604,8 @@ TEST_F(Update, KeineNeuereVersion) {
         if (f.version.isEmpty()) {
             // Empty, and signed as such.
             server.antworten[server.basis() + QStringLiteral("/software/version.txt")].body = "";
-            server.antworten[server.basis() + QStringLiteral("/software/version.txt.sig")].body = schluessel.signieren("");
+            server.antworten[server.basis() + QStringLiteral("/software/version.txt.sig")].body =
+                schluessel.signieren("");
         }
         server.antworten[server.basis() + QStringLiteral("/software/version.txt")].status = f.status;
         einrichten(server.basis(), schluessel.oeffentlich());

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QToolButton>
+
 #include <gtest/gtest.h>
 
 #include "core/Einrichtung.h"
@@ -48,8 +49,9 @@ protected:
         // Two archives whose files are there; the chooser checks them.
         auto db = platform::dao::openDatabase(core::verwaltungMdb(), core::archivkennwort());
         for (const char* n : {"POST", "ABLAGE"}) {
-            db.execute(QStringLiteral("INSERT INTO Datenbanken (Suchpfad, Datenbankname, Datenbanktyp) VALUES (?, ?, ?)"),
-                       {ordner.pfad(), QString::fromLatin1(n), QStringLiteral("Normal")});
+            db.execute(
+                QStringLiteral("INSERT INTO Datenbanken (Suchpfad, Datenbankname, Datenbanktyp) VALUES (?, ?, ?)"),
+                {ordner.pfad(), QString::fromLatin1(n), QStringLiteral("Normal")});
             testhilfe::schreibe(ordner.datei(QString::fromLatin1(n) + QStringLiteral(".mdb")), "x");
         }
         db.close();
@@ -76,8 +78,10 @@ protected:
     }
 
     void ausloesen(const QString& name) {
-        if (name.startsWith(QLatin1String("xpButton"))) finde<QToolButton>(mdi, name)->click();
-        else finde<QAction>(mdi, name)->trigger();
+        if (name.startsWith(QLatin1String("xpButton")))
+            finde<QToolButton>(mdi, name)->click();
+        else
+            finde<QAction>(mdi, name)->trigger();
     }
     // Opens and records a window of a later part of the program.
     void fenster(const char* name) {
@@ -122,19 +126,25 @@ TEST_F(Verwaltungsmenue, JederEintragOeffnetOderMeldet) {
         QStringList oeffnet;
     };
     const Fall faelle[] = {
-        {"admin(0)", true, false, dialog("User", [](QDialog& d) {
-             EXPECT_EQ(d.windowTitle(), QStringLiteral("Benutzerverwaltung"));
-             klicke(&d, QStringLiteral("xpButton2"));
-         })},
+        {"admin(0)", true, false,
+         dialog("User",
+                [](QDialog& d) {
+                    EXPECT_EQ(d.windowTitle(), QStringLiteral("Benutzerverwaltung"));
+                    klicke(&d, QStringLiteral("xpButton2"));
+                })},
         {"admin(1)", true, false, dialog("frmLogin", [](QDialog& d) { klicke(&d, QStringLiteral("xpButton1")); })},
         {"admin(1)", false, false, dialog("frmLogin", [](QDialog& d) { klicke(&d, QStringLiteral("xpButton1")); })},
         {"admin(3)", true, false, fehlt},
         {"admin(3)", true, true, {}, {QStringLiteral("Wartung")}},
         {"admin(5)", true, false, fehlt},
         {"admin(5)", true, true, {}, {QStringLiteral("frmDBChange")}},
-        {"admin(6)", true, false, dialog("DBAuswahl", auswahl("Zu registrierende Datenbank auswählen...", false, true))},
+        {"admin(6)", true, false,
+         dialog("DBAuswahl", auswahl("Zu registrierende Datenbank auswählen...", false, true))},
         {"admin(7)", true, false, fehlt},
-        {"admin(7)", true, true, dialog("DBAuswahl", auswahl("Zu brennende Datenbank auswählen...", true, false)),
+        {"admin(7)",
+         true,
+         true,
+         dialog("DBAuswahl", auswahl("Zu brennende Datenbank auswählen...", true, false)),
          {QStringLiteral("Brennen")}},
         {"admin(8)", true, false, fehlt},
         {"admin(8)", true, true, dialog("DBAuswahl", auswahl("Registrierte Datenbank auswählen...", true, true))},
@@ -143,10 +153,12 @@ TEST_F(Verwaltungsmenue, JederEintragOeffnetOderMeldet) {
         {"admin(10)", true, false, dialog("frmFormVerw", [](QDialog& d) { d.reject(); })},
         {"statistik(1)", false, false, fehlt},
         {"statistik(1)", false, true, {}, {QStringLiteral("StatistikForm")}},
-        {"Zusatz(1)", true, false, dialog("Zusatzmodule", [](QDialog& d) {
-             EXPECT_EQ(d.windowTitle(), QStringLiteral("Zusatzprogramme einbinden"));
-             klicke(&d, QStringLiteral("xpButton2"));
-         })},
+        {"Zusatz(1)", true, false,
+         dialog("Zusatzmodule",
+                [](QDialog& d) {
+                    EXPECT_EQ(d.windowTitle(), QStringLiteral("Zusatzprogramme einbinden"));
+                    klicke(&d, QStringLiteral("xpButton2"));
+                })},
         {"Zusatz(1)", false, true, verweigert},
     };
     QStringList ohneRecht;
@@ -170,8 +182,8 @@ TEST_F(Verwaltungsmenue, JederEintragOeffnetOderMeldet) {
         core::Fenster_abmelden();
         geoeffnet.clear();
         if (f.spaeterDa)
-            for (const char* n : {"Wartung", "frmDBChange", "frmDBChange2", "frmExport", "Brennen", "StatistikForm",
-                                  "Zusatzmodule"})
+            for (const char* n :
+                 {"Wartung", "frmDBChange", "frmDBChange2", "frmExport", "Brennen", "StatistikForm", "Zusatzmodule"})
                 fenster(n);
         core::globRechtAdministrator = f.admin;
         testhilfe::UiScript ui;
@@ -184,9 +196,8 @@ TEST_F(Verwaltungsmenue, JederEintragOeffnetOderMeldet) {
 
 // One error handler for the whole menu.
 TEST_F(Verwaltungsmenue, FehlerEinesEintrags) {
-    core::Fenster_registrieren(QStringLiteral("Wartung"), []() -> bool {
-        throw platform::Error(3024, QStringLiteral("Datei nicht gefunden."));
-    });
+    core::Fenster_registrieren(QStringLiteral("Wartung"),
+                               []() -> bool { throw platform::Error(3024, QStringLiteral("Datei nicht gefunden.")); });
     core::Fenster_registrieren(QStringLiteral("Brennen"), []() -> bool {
         throw platform::Error(75, QStringLiteral("Fehler beim Zugriff auf Pfad/Datei"));
     });
@@ -272,14 +283,15 @@ protected:
     // Each command as the logged-in user starts it.
     void pruefen(std::initializer_list<Befehl> befehle) {
         for (const Befehl& b : befehle) {
-            SCOPED_TRACE(testing::Message() << core::globBenutzerID.toStdString() << " " << b.steuerung << " "
-                                            << b.archiv.toStdString());
+            SCOPED_TRACE(testing::Message()
+                         << core::globBenutzerID.toStdString() << " " << b.steuerung << " " << b.archiv.toStdString());
             geoeffnet.clear();
             testhilfe::UiScript ui;
             if (!b.archiv.isEmpty()) ui.dialog(QStringLiteral("DBAuswahl"), waehle(b.archiv));
             if (b.meldung == QLatin1String("DBname"))
                 ui.dialog(QStringLiteral("DBname"), [](QDialog& d) { d.reject(); });
-            else if (!b.meldung.isEmpty()) ui.meldung(b.meldung, 0);
+            else if (!b.meldung.isEmpty())
+                ui.meldung(b.meldung, 0);
             ausloesen(QString::fromLatin1(b.steuerung));
             EXPECT_FALSE(ui.offen());
             EXPECT_EQ(geoeffnet, b.oeffnet.isEmpty() ? QStringList() : QStringList{b.oeffnet});
@@ -347,7 +359,9 @@ TEST_F(Benutzerweg, AnlegenAnmeldenAendernLoeschen) {
             zeile(d, QStringLiteral("LESER"));
             klicke(&d, QStringLiteral("xpButton1"));
         },
-        [](testhilfe::UiScript& ui) { ui.meldung(QStringLiteral("Soll der markierte Eintrag entfernt werden?"), vbYes); });
+        [](testhilfe::UiScript& ui) {
+            ui.meldung(QStringLiteral("Soll der markierte Eintrag entfernt werden?"), vbYes);
+        });
     EXPECT_FALSE(core::VerwaltungDB::oeffnen()->benutzer(QStringLiteral("LESER")).has_value());
     testhilfe::UiScript ui;
     ui.dialog(QStringLiteral("frmLogin"), [](QDialog& d) {

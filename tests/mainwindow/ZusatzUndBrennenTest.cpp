@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QProcess>
 #include <QTest>
+
 #include <gtest/gtest.h>
 
 #include "core/Einrichtung.h"
@@ -117,9 +118,9 @@ protected:
 TEST_F(Zusatzmenue, ZusatzprogrammEinbindenUndStarten) {
     const QString protokoll = ordner.datei(QStringLiteral("argumente.txt"));
     const QString skript = ordner.datei(QStringLiteral("mein werkzeug.sh"));
-    testhilfe::schreibe(skript, QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1.teil'\nmv '%1.teil' '%1'\n")
-                                    .arg(protokoll)
-                                    .toUtf8());
+    testhilfe::schreibe(
+        skript,
+        QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1.teil'\nmv '%1.teil' '%1'\n").arg(protokoll).toUtf8());
     QFile::setPermissions(skript, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QString symbol = ordner.datei(QStringLiteral("werkzeug.png"));
     QImage bild(32, 32, QImage::Format_ARGB32);
@@ -193,7 +194,8 @@ protected:
         {
             namespace dao = platform::dao;
             dao::Database db = dao::createDatabase(archiv + QStringLiteral("/steuer.mdb"), core::archivkennwort());
-            db.execute(QStringLiteral("CREATE TABLE Archivdaten (Betreff TEXT, DocID INTEGER PRIMARY KEY AUTOINCREMENT)"));
+            db.execute(
+                QStringLiteral("CREATE TABLE Archivdaten (Betreff TEXT, DocID INTEGER PRIMARY KEY AUTOINCREMENT)"));
             db.execute(QStringLiteral("INSERT INTO Archivdaten (Betreff) VALUES ('Steuer 2026')"));
             dao::Database d = dao::createDatabase(archiv + QStringLiteral("/DATEN.DAT"), core::archivkennwort());
             d.execute(QStringLiteral("CREATE TABLE Dokumente (SuchID INTEGER, Bilder BLOB)"));
@@ -216,8 +218,10 @@ protected:
         ui.dialog(QStringLiteral("DBAuswahl"), [ok](QDialog& d) {
             EXPECT_EQ(d.windowTitle(), QStringLiteral("Zu brennende Datenbank auswählen..."));
             core::globAuswahlAbgebrochen = !ok;
-            if (ok) d.accept();
-            else d.reject();
+            if (ok)
+                d.accept();
+            else
+                d.reject();
         });
     }
     void brennen() { finde<QAction>(mdi, QStringLiteral("admin(7)"))->trigger(); }
@@ -305,18 +309,22 @@ TEST_F(Brennsequenz, VerweigertOderGescheitert) {
         bool ok;
         std::function<void()> vorher;
         std::function<void(testhilfe::UiScript&)> danach;  // what follows the chooser
-        bool hinweis;          // the notice was shown
-        QStringList bleibt;    // what the staging folder holds afterwards
+        bool hinweis;                                      // the notice was shown
+        QStringList bleibt;                                // what the staging folder holds afterwards
     };
     const Fall faelle[] = {
         {"abgebrochen", false, {}, {}, false, {}},
-        {"nicht erlaubt", true, [] { core::globBenutzerDBs = QStringLiteral("POST\r\nSTEUER2\r\n"); },
+        {"nicht erlaubt",
+         true,
+         [] { core::globBenutzerDBs = QStringLiteral("POST\r\nSTEUER2\r\n"); },
          [](testhilfe::UiScript& ui) {
              ui.meldung(QStringLiteral("Sie haben keine Rechte für den Zugriff auf diese Datenbank."), 0,
                         QStringLiteral("Zugriff verweigert"), vbExclamation);
          },
-         false, {}},
-        {"schon vorgemerkt, behalten", true,
+         false,
+         {}},
+        {"schon vorgemerkt, behalten",
+         true,
          [&] {
              QDir().mkpath(bereich + QStringLiteral("/STEUER"));
              testhilfe::schreibe(bereich + QStringLiteral("/STEUER/alt.txt"), "alt");
@@ -325,8 +333,10 @@ TEST_F(Brennsequenz, VerweigertOderGescheitert) {
              ui.meldung(kSchonDa + QStringLiteral("\r\n\r\nIm Brennbereich liegt noch eine Kopie"), vbNo,
                         QStringLiteral("Datenbank auf CD brennen"), vbQuestion);
          },
-         true, {QStringLiteral("STEUER/alt.txt")}},
-        {"Ordner nicht anzulegen", true,
+         true,
+         {QStringLiteral("STEUER/alt.txt")}},
+        {"Ordner nicht anzulegen",
+         true,
          [&] {
              core::globDBName = QString(300, QLatin1Char('S'));
              core::globBenutzerDBs = core::globDBName + QStringLiteral("\r\n");
@@ -335,39 +345,52 @@ TEST_F(Brennsequenz, VerweigertOderGescheitert) {
              ui.meldung(QStringLiteral("Es ist folgender Fehler aufgetreten: \r\n76  Der Ordner ") + bereich + "/SSS",
                         0, QStringLiteral("Fehler"), vbExclamation);
          },
-         true, {}},
-        {"anderswo offen", true,
+         true,
+         {}},
+        {"anderswo offen",
+         true,
          [&] { offen = platform::dao::openDatabase(core::globDBDatei, core::archivkennwort()); },
          [&](testhilfe::UiScript& ui) {
              ui.meldung(QStringLiteral("Es ist folgender Fehler aufgetreten: \r\n3045  '"), 0, QStringLiteral("Fehler"),
                         vbExclamation);
          },
-         true, {}},
-        {"ohne xorriso", true, [] { qputenv("PATH", "/nirgends"); },
+         true,
+         {}},
+        {"ohne xorriso",
+         true,
+         [] { qputenv("PATH", "/nirgends"); },
          [](testhilfe::UiScript& ui) {
              ui.meldung(QStringLiteral("Es ist folgender Fehler aufgetreten: \r\n47601  Failed to instantiate CDBurn "
                                        "implementation"),
                         0, QStringLiteral("Fehler"), vbExclamation);
          },
-         true, {}},
+         true,
+         {}},
         {"Abbild nicht gewählt", true, {}, [](testhilfe::UiScript& ui) { ui.dateiAbbrechen(); }, true, {}},
-        {"Abbild im Brennbereich", true, {},
+        {"Abbild im Brennbereich",
+         true,
+         {},
          [&](testhilfe::UiScript& ui) {
              ui.datei({bereich + QStringLiteral("/steuer.iso")});
              ui.meldung(QStringLiteral("Das CD-Abbild kann nicht im Brennbereich abgelegt werden"), 0, {},
                         vbExclamation);
          },
-         true, {}},
-        {"Abbild nicht schreibbar", true, {},
+         true,
+         {}},
+        {"Abbild nicht schreibbar",
+         true,
+         {},
          [&](testhilfe::UiScript& ui) {
              ui.datei({ordner.datei(QStringLiteral("fehlt/steuer.iso"))});
              ui.meldung(QStringLiteral("Es ist folgender Fehler aufgetreten: \r\n70  "), 0, QStringLiteral("Fehler"));
          },
-         true, {}},
+         true,
+         {}},
         // Last: a folder of the archive that cannot be made in the staging folder
         // (its path there is too long) is named as it is, not taken for a
         // copy already waiting.
-        {"Unterordner nicht anzulegen", true,
+        {"Unterordner nicht anzulegen",
+         true,
          [&] {
              QString tief = archiv;
              while (tief.size() < 4090 - 201) tief += QLatin1Char('/') + QString(200, QLatin1Char('t'));
@@ -379,7 +402,8 @@ TEST_F(Brennsequenz, VerweigertOderGescheitert) {
                             QStringLiteral("/STEUER/ttt"),
                         0, QStringLiteral("Fehler"), vbExclamation);
          },
-         true, {}},
+         true,
+         {}},
     };
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.was);

@@ -4,11 +4,6 @@
 // into a window whose save then fails. The desk is a real child process of
 // its own user (this test program started again under that user's ID; the
 // test runs as root and is skipped otherwise).
-#include <grp.h>
-#include <pwd.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -20,8 +15,14 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTreeWidget>
+
 #include <gtest/gtest.h>
+
 #include <functional>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "archives/DBAuswahl.h"
 #include "archives/Erstellen.h"
@@ -192,9 +193,10 @@ TEST(ZweiBenutzerFenster, AlsLeser) {
             return arbeitet;
         };
     };
-    const QString kErfassen = QStringLiteral("Die ausgewählte Datenbank ist schreibgeschützt.\r\nSie befindet sich "
-                                             "möglicherweise auf CD-ROM oder DVD.\r\nEs können keine Daten "
-                                             "hinzugefügt werden.");
+    const QString kErfassen = QStringLiteral(
+        "Die ausgewählte Datenbank ist schreibgeschützt.\r\nSie befindet sich "
+        "möglicherweise auf CD-ROM oder DVD.\r\nEs können keine Daten "
+        "hinzugefügt werden.");
     const QString kAufbau = QStringLiteral("Die Datenbank ist schreibgeschützt und kann nicht verändert werden.");
     const Fenster fenster[] = {
         {"Daten erfassen", auswahl, befehl("mnuFile(3)"), kErfassen, QStringLiteral("Datenbank schreibgeschützt")},
@@ -216,7 +218,8 @@ TEST(ZweiBenutzerFenster, AlsLeser) {
          },
          menue("admin(3)"), QStringLiteral("Bei schreibgeschützten Archiven (CD/DVD) ist eine Wartung nicht möglich. "),
          QStringLiteral("Abbruch")},
-        {"Flinkor", {},
+        {"Flinkor",
+         {},
          [] {
              quickarchive::Flinkor f;
              f.show();
@@ -225,8 +228,10 @@ TEST(ZweiBenutzerFenster, AlsLeser) {
              f.Combo1_Click(k);
              return f.findChild<QLineEdit*>(QStringLiteral("Text1(1)")) != nullptr;
          },
-         kErfassen, QStringLiteral("Datenbank schreibgeschützt")},
-        {"Flinkor mit dem zuletzt verwendeten Archiv", {},
+         kErfassen,
+         QStringLiteral("Datenbank schreibgeschützt")},
+        {"Flinkor mit dem zuletzt verwendeten Archiv",
+         {},
          [&] {
              quickarchive::LetzteDB_speichern(datei);
              quickarchive::Flinkor f;
@@ -234,7 +239,8 @@ TEST(ZweiBenutzerFenster, AlsLeser) {
              quickarchive::LetzteDB_speichern(QString());
              return f.findChild<QLineEdit*>(QStringLiteral("Text1(1)")) != nullptr || f.dbAuswahl;
          },
-         kErfassen, QStringLiteral("Datenbank schreibgeschützt")},
+         kErfassen,
+         QStringLiteral("Datenbank schreibgeschützt")},
     };
     for (const Fenster& f : fenster) {
         SCOPED_TRACE(f.was);

@@ -2,6 +2,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QStatusBar>
+
 #include <gtest/gtest.h>
 
 #include "core/Einrichtung.h"

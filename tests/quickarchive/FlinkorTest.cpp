@@ -3,16 +3,18 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QGuiApplication>
-#include <QScreen>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
+
 #include <gtest/gtest.h>
-#include <unistd.h>
+
 #include <cstdio>
 #include <functional>
+#include <unistd.h>
 
 #include "archives/Archivformat.h"
 #include "archives/Registrierung.h"
@@ -45,8 +47,8 @@ class FlinkorTest : public ::testing::Test {
 protected:
     void SetUp() override {
         platform::text::setzeUhr([] { return QDateTime(QDate(2026, 3, 4), QTime(10, 11, 12)); });
-        ASSERT_TRUE(platform::profile::WritePrivateProfileString(QStringLiteral("Flinkor"), QStringLiteral("Archivdatei"),
-                                                                 dokument(), core::archivIni()));
+        ASSERT_TRUE(platform::profile::WritePrivateProfileString(
+            QStringLiteral("Flinkor"), QStringLiteral("Archivdatei"), dokument(), core::archivIni()));
         // The desktop's trash of this test, not the user's.
         if (qEnvironmentVariableIsSet("XDG_DATA_HOME")) datenVorher_ = qgetenv("XDG_DATA_HOME");
         qputenv("XDG_DATA_HOME", QFile::encodeName(papierkorbBasis()));
@@ -55,8 +57,10 @@ protected:
     }
     void TearDown() override {
         platform::text::setzeUhr(nullptr);
-        if (datenVorher_) qputenv("XDG_DATA_HOME", *datenVorher_);
-        else qunsetenv("XDG_DATA_HOME");
+        if (datenVorher_)
+            qputenv("XDG_DATA_HOME", *datenVorher_);
+        else
+            qunsetenv("XDG_DATA_HOME");
     }
     QString papierkorbBasis() const { return inst_.datei(QStringLiteral("heim/.local/share")); }
 
@@ -85,8 +89,8 @@ protected:
         Archiv_anlegen(a, kKennwort, core::verwaltungMdb());
         const QString ordner = archivOrdner(a.ort, name);
         if (mail) testhilfe::schreibe(ordner + QStringLiteral("/MAILDB.TXT"), "x\r\n");
-        return {archivDatei(ordner, name), name.toUpper(), extern_ ? QStringLiteral("Extern") : QStringLiteral("Normal"),
-                extern_ ? speicher() : QString(), false};
+        return {archivDatei(ordner, name), name.toUpper(),
+                extern_ ? QStringLiteral("Extern") : QStringLiteral("Normal"), extern_ ? speicher() : QString(), false};
     }
     QString speicher() const { return inst_.datei(QStringLiteral("Speicher")) + QLatin1Char('/'); }
 
@@ -100,12 +104,15 @@ protected:
         QStringList r;
         for (; !rs.eof(); rs.moveNext()) {
             QStringList z;
-            for (const char* f : {"Kunde", "Menge", "Belegdatum", "Betrag", "Notizen", "DocTyp", "Zeitstempel", "DocID"}) {
+            for (const char* f :
+                 {"Kunde", "Menge", "Belegdatum", "Betrag", "Notizen", "DocTyp", "Zeitstempel", "DocID"}) {
                 const QVariant v = rs.value(QString::fromLatin1(f));
-                if (v.typeId() == QMetaType::QDateTime) z << platform::text::datumText(v.toDate());
+                if (v.typeId() == QMetaType::QDateTime)
+                    z << platform::text::datumText(v.toDate());
                 else if (v.metaType() == QMetaType::fromType<platform::text::Currency>())
                     z << platform::text::waehrungText(v.value<platform::text::Currency>());
-                else z << v.toString();
+                else
+                    z << v.toString();
             }
             r << z.join(QLatin1Char('|'));
         }
@@ -163,8 +170,9 @@ protected:
         p.start(QStringLiteral("sqlcipher"), {QStringLiteral("-batch"), QStringLiteral("-noheader"),
                                               QStringLiteral("-separator"), QStringLiteral("|"), datei});
         EXPECT_TRUE(p.waitForStarted());
-        p.write((QStringLiteral("PRAGMA key = '") + kennwort + QStringLiteral("';\nPRAGMA cipher_page_size = 16384;\n") +
-                 QStringLiteral("SELECT ") + q.join(QStringLiteral(", ")) + QStringLiteral(" FROM Archivdaten;\n"))
+        p.write((QStringLiteral("PRAGMA key = '") + kennwort +
+                 QStringLiteral("';\nPRAGMA cipher_page_size = 16384;\n") + QStringLiteral("SELECT ") +
+                 q.join(QStringLiteral(", ")) + QStringLiteral(" FROM Archivdaten;\n"))
                     .toUtf8());
         p.closeWriteChannel();
         EXPECT_TRUE(p.waitForFinished(30000));
@@ -225,8 +233,9 @@ TEST_F(FlinkorTest, GrenzenDerListeUndDerBoxen) {
     {
         dao::Database v = dao::openDatabase(core::verwaltungMdb(), kKennwort);
         for (int i = 0; i < 101; ++i)
-            v.execute(QStringLiteral("INSERT INTO Datenbanken (Suchpfad, Datenbankname, Datenbanktyp) VALUES (?, ?, ?)"),
-                      {QStringLiteral("/nirgends"), QStringLiteral("A%1").arg(i), QStringLiteral("Normal")});
+            v.execute(
+                QStringLiteral("INSERT INTO Datenbanken (Suchpfad, Datenbankname, Datenbanktyp) VALUES (?, ?, ?)"),
+                {QStringLiteral("/nirgends"), QStringLiteral("A%1").arg(i), QStringLiteral("Normal")});
     }
     // 51 typed user fields: the build stops after 50 boxes; the archive is
     // named, and Flinkor starts without it and without half its boxes.
@@ -270,8 +279,9 @@ TEST_F(FlinkorTest, MailarchivWirdAbgelehntUndWerteBleiben) {
     box(f, 1)->setText(QStringLiteral("Müller"));
     {
         testhilfe::UiScript s;
-        s.meldung(QStringLiteral("Bei der ausgewählten Datenbank handelt es sich um ein Mailarchiv.\r\n"
-                                 "Bei Mailarchiven können keine Daten erfasst werden."));
+        s.meldung(
+            QStringLiteral("Bei der ausgewählten Datenbank handelt es sich um ein Mailarchiv.\r\n"
+                           "Bei Mailarchiven können keine Daten erfasst werden."));
         waehle(f, QStringLiteral("POST"));
     }
     EXPECT_EQ(comboText(f), QStringLiteral("RECHNUNG"));
@@ -288,7 +298,8 @@ TEST_F(FlinkorTest, MailarchivWirdAbgelehntUndWerteBleiben) {
         const bool gewechselt = antwort == ui::vbYes;
         EXPECT_EQ(box(f, 1)->text(), gewechselt ? QString() : QStringLiteral("Müller"));
         EXPECT_EQ(comboText(f), gewechselt ? QStringLiteral("VERTRAG") : QStringLiteral("RECHNUNG"));
-        EXPECT_TRUE(f.dbFilename.endsWith(gewechselt ? QStringLiteral("/VERTRAG.mdb") : QStringLiteral("/RECHNUNG.mdb")));
+        EXPECT_TRUE(
+            f.dbFilename.endsWith(gewechselt ? QStringLiteral("/VERTRAG.mdb") : QStringLiteral("/RECHNUNG.mdb")));
     }
     f.close();
     EXPECT_EQ(lastDB(), f.dbFilename);
@@ -382,7 +393,8 @@ TEST_F(FlinkorTest, ArchivierenScheitertOhneEtwasZuSchreiben) {
     const QString datum = QStringLiteral("Datum ist nur im Format TT.MM.JJJJ zulässig.\r\nBitte Feld korrigieren.");
     const QString format = QStringLiteral("Format-Fehler");
     const Fall faelle[] = {
-        {"kein Archiv", false, true, QString(), QStringLiteral("Bitte erst eine Datenbank auswählen und Indexbegriffe eingeben!")},
+        {"kein Archiv", false, true, QString(),
+         QStringLiteral("Bitte erst eine Datenbank auswählen und Indexbegriffe eingeben!")},
         // There at the start, gone before "Archivieren": refused before a box
         // is changed (the empty date box does not show today, the empty
         // number and amount boxes no 0).
@@ -457,8 +469,9 @@ TEST_F(FlinkorTest, NachAbsturzNichtZweimalArchiviert) {
         ASSERT_TRUE(QFileInfo::exists(dokument()));
         EXPECT_EQ(lastDB(), ort.dbDatei);
 
-        const QString entfernt = QStringLiteral("Die Datei ") + dokument() + QStringLiteral(" ist bereits als Datensatz ") +
-                                 docId + QStringLiteral(" archiviert und wurde entfernt.");
+        const QString entfernt = QStringLiteral("Die Datei ") + dokument() +
+                                 QStringLiteral(" ist bereits als Datensatz ") + docId +
+                                 QStringLiteral(" archiviert und wurde entfernt.");
         testhilfe::UiScript s;
         s.meldung(entfernt, 0, QStringLiteral("Hinweis"), ui::vbInformation);
         if (!neustart) core::LetzteDB_speichern(vorher.dbDatei);
@@ -691,8 +704,8 @@ TEST_F(FlinkorTest, FalschesArchivkennwortMeldetSich) {
     falsch.archivkennwort = QStringLiteral("falsch");
     ASSERT_TRUE(core::schreibeInstallation(falsch));
     testhilfe::UiScript s;
-    s.meldung(QStringLiteral("Verwaltung.mdb kann mit dem Archivkennwort dieser Installation nicht geöffnet werden"),
-              0, QStringLiteral("Fehler"));
+    s.meldung(QStringLiteral("Verwaltung.mdb kann mit dem Archivkennwort dieser Installation nicht geöffnet werden"), 0,
+              QStringLiteral("Fehler"));
     Flinkor f;
     EXPECT_FALSE(s.offen());
     EXPECT_EQ(finde<QComboBox>(&f, QStringLiteral("Combo1"))->count(), 0);
@@ -710,7 +723,7 @@ TEST_F(FlinkorTest, EingabefilterNachFeldtyp) {
         int box;
         QString tasten;
         QString ergebnis;
-        QString meldung;  // empty: none
+        QString meldung;      // empty: none
         QString ablage = {};  // when given: on the clipboard, pasted with Ctrl+V after the keys
     };
     const QString zahl = QStringLiteral("Bitte nur Ziffern eingeben!");
@@ -729,16 +742,17 @@ TEST_F(FlinkorTest, EingabefilterNachFeldtyp) {
         {1, QString(), QStringLiteral("a-1:x"), QString(), QStringLiteral("a-1:x")},
         {2, QStringLiteral("1a2"), QStringLiteral("12"), QStringLiteral("Bitte nur Ziffern eingeben!")},
         {2, QStringLiteral(":"), QString(), QStringLiteral("Bitte nur Ziffern eingeben!")},
-        {4, QStringLiteral("1,5.-"), QStringLiteral("1,5."), QStringLiteral("Bitte nur Ziffern, Punkt oder Komma eingeben!")},
-        {3, QStringLiteral("1.2.X"), QStringLiteral("1.2."), QStringLiteral("Bitte nur Datum im Format tt.mm.jjjj eingeben!")},
+        {4, QStringLiteral("1,5.-"), QStringLiteral("1,5."),
+         QStringLiteral("Bitte nur Ziffern, Punkt oder Komma eingeben!")},
+        {3, QStringLiteral("1.2.X"), QStringLiteral("1.2."),
+         QStringLiteral("Bitte nur Datum im Format tt.mm.jjjj eingeben!")},
         {3, QStringLiteral("12x"), QStringLiteral("04.03.2026"), QString()},
     };
     const char* titel[] = {"", "", " Numerisches Feld! ", " Datums-Feld! ", " Währungs-Feld! "};
     for (const Fall& fall : faelle) {
         SCOPED_TRACE(fall.tasten.toStdString());
         testhilfe::UiScript s;
-        if (!fall.meldung.isEmpty())
-            s.meldung(fall.meldung, 0, QString::fromUtf8(titel[fall.box]), ui::vbInformation);
+        if (!fall.meldung.isEmpty()) s.meldung(fall.meldung, 0, QString::fromUtf8(titel[fall.box]), ui::vbInformation);
         box(f, fall.box)->clear();
         QTest::keyClicks(box(f, fall.box), fall.tasten);
         if (!fall.ablage.isEmpty()) {
@@ -759,8 +773,8 @@ TEST_F(FlinkorTest, EingabefilterNachFeldtyp) {
     EXPECT_EQ(box(f, 3)->text(), QStringLiteral("24.12.2025"));
 
     // Leaving a currency box formats it; an empty one stays empty.
-    for (const auto& [ein, aus] : {std::pair{QStringLiteral("1234,5"), QStringLiteral("1.234,50")},
-                                   std::pair{QString(), QString()}}) {
+    for (const auto& [ein, aus] :
+         {std::pair{QStringLiteral("1234,5"), QStringLiteral("1.234,50")}, std::pair{QString(), QString()}}) {
         box(f, 4)->setFocus();
         box(f, 4)->setText(ein);
         box(f, 1)->setFocus();
@@ -798,22 +812,28 @@ TEST_F(FlinkorTest, JedeBoxGehtInIhreSpalte) {
     };
     const Fall faelle[] = {
         {"BildVorn",
-         {{QStringLiteral("Bild"), dao::dbLongBinary}, {QStringLiteral("Kunde"), dao::dbText, 30},
+         {{QStringLiteral("Bild"), dao::dbLongBinary},
+          {QStringLiteral("Kunde"), dao::dbText, 30},
           {QStringLiteral("Betrag"), dao::dbCurrency}},
          {QStringLiteral("Kunde"), QStringLiteral("Betrag")},
          {QStringLiteral("Müller"), QStringLiteral("12,5")},
          QStringLiteral("NULL|'Müller'|125000")},
         {"KleinesBild",
-         {{QStringLiteral("Kunde"), dao::dbText, 30}, {QStringLiteral("bild"), dao::dbText, 20},
+         {{QStringLiteral("Kunde"), dao::dbText, 30},
+          {QStringLiteral("bild"), dao::dbText, 20},
           {QStringLiteral("Menge"), dao::dbLong}},
          {QStringLiteral("Kunde"), QStringLiteral("bild"), QStringLiteral("Menge")},
          {QStringLiteral("Müller"), QStringLiteral("Foto"), QStringLiteral("7")},
          QStringLiteral("'Müller'|'Foto'|7")},
         {"Zwischenfelder",
-         {{QStringLiteral("Kunde"), dao::dbText, 30}, {QStringLiteral("Erledigt"), dao::dbBoolean},
-          {QStringLiteral("Stueck"), dao::dbByte}, {QStringLiteral("Gewicht"), dao::dbSingle},
-          {QStringLiteral("Preis"), dao::dbDouble}, {QStringLiteral("Ort"), dao::dbText, 20},
-          {QStringLiteral("Belegdatum"), dao::dbDate}, {QStringLiteral("Anzahl"), dao::dbInteger}},
+         {{QStringLiteral("Kunde"), dao::dbText, 30},
+          {QStringLiteral("Erledigt"), dao::dbBoolean},
+          {QStringLiteral("Stueck"), dao::dbByte},
+          {QStringLiteral("Gewicht"), dao::dbSingle},
+          {QStringLiteral("Preis"), dao::dbDouble},
+          {QStringLiteral("Ort"), dao::dbText, 20},
+          {QStringLiteral("Belegdatum"), dao::dbDate},
+          {QStringLiteral("Anzahl"), dao::dbInteger}},
          {QStringLiteral("Kunde"), QStringLiteral("Ort"), QStringLiteral("Belegdatum"), QStringLiteral("Anzahl")},
          {QStringLiteral("Müller"), QStringLiteral("Bonn"), QStringLiteral("1.2.2007"), QString()},
          QStringLiteral("'Müller'|NULL|NULL|NULL|NULL|'Bonn'|'2007-02-01'|0")},
@@ -859,8 +879,9 @@ TEST_F(FlinkorTest, GetippteWerteWerdenArchiviertWieSieDastehen) {
     QStringList ungueltig = getippt;
     ungueltig[2] = QStringLiteral("31.02.2026");
     const QString zeile = QStringLiteral("'Flink GmbH'|'Schnell'|'2026-02-28'|123000");
-    const QString leer = QStringLiteral("Leere Datensätze können nicht gespeichert werden. \r\nEs muss außer dem "
-                                        "Notizfeld mindestens ein weiteres Feld ausgefüllt sein. ");
+    const QString leer = QStringLiteral(
+        "Leere Datensätze können nicht gespeichert werden. \r\nEs muss außer dem "
+        "Notizfeld mindestens ein weiteres Feld ausgefüllt sein. ");
     const QString datum = QStringLiteral("Datum ist nur im Format TT.MM.JJJJ zulässig.\r\nBitte Feld korrigieren.");
     const Fall faelle[] = {
         {"Fokus auf der Liste", getippt, {}, Ende::Liste, zeile, {}},
@@ -870,12 +891,19 @@ TEST_F(FlinkorTest, GetippteWerteWerdenArchiviertWieSieDastehen) {
         {"ungültiges Datum, Fokus im Datum", ungueltig.mid(0, 3), {}, Ende::Bleibt, {}, datum},
         {"nichts getippt, Fokus auf der Liste", {}, {}, Ende::Liste, {}, leer},
         {"nichts getippt, Fokus in der ersten Box", {}, {}, Ende::Bleibt, {}, leer},
-        {"nur die Notiz", {QString(), QString(), QString(), QString()}, QStringLiteral("Notiz"), Ende::Bleibt, {}, leer},
+        {"nur die Notiz",
+         {QString(), QString(), QString(), QString()},
+         QStringLiteral("Notiz"),
+         Ende::Bleibt,
+         {},
+         leer},
     };
     const QStringList namen = {QStringLiteral("Lieferant"), QStringLiteral("Projekt"), QStringLiteral("Rechnungsdatum"),
                                QStringLiteral("Summe")};
-    const QString datei = archivMitFeldern(QStringLiteral("RECHNUNG"), {{namen[0], dao::dbText, 50}, {namen[1], dao::dbText, 50},
-                                                                       {namen[2], dao::dbDate}, {namen[3], dao::dbCurrency}});
+    const QString datei = archivMitFeldern(QStringLiteral("RECHNUNG"), {{namen[0], dao::dbText, 50},
+                                                                        {namen[1], dao::dbText, 50},
+                                                                        {namen[2], dao::dbDate},
+                                                                        {namen[3], dao::dbCurrency}});
     // Registered, so that the list holds the archive it shows.
     Registrierung_anfuegen(core::verwaltungMdb(), kKennwort, QFileInfo(datei).path(), QStringLiteral("RECHNUNG"),
                            QStringLiteral("Normal"));
@@ -906,8 +934,11 @@ TEST_F(FlinkorTest, GetippteWerteWerdenArchiviertWieSieDastehen) {
         {
             testhilfe::UiScript s;
             if (fall.gespeichert.isEmpty())
-                s.meldung(fall.meldung, 0, fall.meldung == datum ? QStringLiteral("Format-Fehler") : QStringLiteral("Fehler"));
-            else s.meldung(QStringLiteral("Das Dokument wurde erfolgreich archiviert."), 0, QStringLiteral("Erfolgsmeldung"));
+                s.meldung(fall.meldung, 0,
+                          fall.meldung == datum ? QStringLiteral("Format-Fehler") : QStringLiteral("Fehler"));
+            else
+                s.meldung(QStringLiteral("Das Dokument wurde erfolgreich archiviert."), 0,
+                          QStringLiteral("Erfolgsmeldung"));
             QTest::mouseClick(finde<QWidget>(&f, QStringLiteral("xpButton4")), Qt::LeftButton);
             EXPECT_FALSE(s.offen());
         }
@@ -915,7 +946,8 @@ TEST_F(FlinkorTest, GetippteWerteWerdenArchiviertWieSieDastehen) {
             EXPECT_TRUE(box(f, 3)->hasFocus());
         }
         if (!fall.gespeichert.isEmpty()) gespeichert << fall.gespeichert;
-        EXPECT_EQ(spalten(datei, namen).join(QLatin1Char('\n')).toStdString(), gespeichert.join(QLatin1Char('\n')).toStdString());
+        EXPECT_EQ(spalten(datei, namen).join(QLatin1Char('\n')).toStdString(),
+                  gespeichert.join(QLatin1Char('\n')).toStdString());
         EXPECT_EQ(QFileInfo::exists(dokument()), fall.gespeichert.isEmpty());
         EXPECT_EQ(f.isVisible(), fall.gespeichert.isEmpty());
         f.close();
@@ -953,17 +985,25 @@ TEST_F(FlinkorTest, BetraegeUndDatenWerdenGelesenWieGetippt) {
         {{"a", "", "", "31.02.2026"}, {}, "31.02.2026", datum, format},
         {{"a", "", "", "1.13."}, {}, "1.13.", datum, format},
         // Beyond the field's range: the field and its range are named.
-        {{"a", "40000", "", ""}, {}, "",
+        {{"a", "40000", "", ""},
+         {},
+         "",
          "Der Wert im Feld \"Anzahl\" liegt außerhalb des zulässigen Bereichs.\r\nDas Feld nimmt ganze Zahlen von "
-         "-32.768 bis 32.767 auf.\r\nBitte Feld korrigieren.", bereich},
-        {{"a", "", "9999999999999999", ""}, {}, "",
+         "-32.768 bis 32.767 auf.\r\nBitte Feld korrigieren.",
+         bereich},
+        {{"a", "", "9999999999999999", ""},
+         {},
+         "",
          "Der Wert im Feld \"Summe\" liegt außerhalb des zulässigen Bereichs.\r\nDas Feld nimmt Beträge von "
-         "-922.337.203.685.476,9999 bis 922.337.203.685.476,9999 auf.\r\nBitte Feld korrigieren.", bereich},
+         "-922.337.203.685.476,9999 bis 922.337.203.685.476,9999 auf.\r\nBitte Feld korrigieren.",
+         bereich},
     };
     const QStringList namen = {QStringLiteral("Betreff"), QStringLiteral("Anzahl"), QStringLiteral("Summe"),
                                QStringLiteral("Datum")};
-    const QString datei = archivMitFeldern(QStringLiteral("WERTE"), {{namen[0], dao::dbText, 20}, {namen[1], dao::dbInteger},
-                                                                    {namen[2], dao::dbCurrency}, {namen[3], dao::dbDate}});
+    const QString datei = archivMitFeldern(QStringLiteral("WERTE"), {{namen[0], dao::dbText, 20},
+                                                                     {namen[1], dao::dbInteger},
+                                                                     {namen[2], dao::dbCurrency},
+                                                                     {namen[3], dao::dbDate}});
     QStringList gespeichert;
     for (const Fall& fall : faelle) {
         SCOPED_TRACE(fall.tasten.join(QLatin1Char('|')).toStdString());
@@ -979,8 +1019,11 @@ TEST_F(FlinkorTest, BetraegeUndDatenWerdenGelesenWieGetippt) {
         }
         {
             testhilfe::UiScript s;
-            if (fall.gespeichert.isEmpty()) s.meldung(fall.meldung, 0, fall.titel);
-            else s.meldung(QStringLiteral("Das Dokument wurde erfolgreich archiviert."), 0, QStringLiteral("Erfolgsmeldung"));
+            if (fall.gespeichert.isEmpty())
+                s.meldung(fall.meldung, 0, fall.titel);
+            else
+                s.meldung(QStringLiteral("Das Dokument wurde erfolgreich archiviert."), 0,
+                          QStringLiteral("Erfolgsmeldung"));
             QTest::mouseClick(finde<QWidget>(&f, QStringLiteral("xpButton4")), Qt::LeftButton);
             EXPECT_FALSE(s.offen());
             ASSERT_EQ(s.meldungen().size(), 1u);
@@ -989,7 +1032,8 @@ TEST_F(FlinkorTest, BetraegeUndDatenWerdenGelesenWieGetippt) {
             }
         }
         if (!fall.gespeichert.isEmpty()) gespeichert << QStringLiteral("'a'|") + fall.gespeichert;
-        EXPECT_EQ(spalten(datei, namen).join(QLatin1Char('\n')).toStdString(), gespeichert.join(QLatin1Char('\n')).toStdString());
+        EXPECT_EQ(spalten(datei, namen).join(QLatin1Char('\n')).toStdString(),
+                  gespeichert.join(QLatin1Char('\n')).toStdString());
         EXPECT_EQ(box(f, 4)->text(), fall.datumBox);
         EXPECT_EQ(QFileInfo::exists(dokument()), fall.gespeichert.isEmpty());
         // The box whose value is refused has the focus, to be mended.
@@ -1029,18 +1073,24 @@ TEST_F(FlinkorTest, BetraegeWieInAllenFenstern) {
         const QString text = QString::fromUtf8(fall.getippt);
         // Flinkor's amount boxes take no minus key; a text put in otherwise
         // is read as everywhere.
-        if (text.contains(QLatin1Char('-'))) box(f, 2)->setText(text);
-        else QTest::keyClicks(box(f, 2), text);
+        if (text.contains(QLatin1Char('-')))
+            box(f, 2)->setText(text);
+        else
+            QTest::keyClicks(box(f, 2), text);
         {
             testhilfe::UiScript s;
-            if (!fall.wert) s.meldung(core::Betragsformhinweis(), 0, QStringLiteral(" Währungs-Feld! "), ui::vbInformation);
-            else s.meldung(QStringLiteral("Das Dokument wurde erfolgreich archiviert."), 0, QStringLiteral("Erfolgsmeldung"));
+            if (!fall.wert)
+                s.meldung(core::Betragsformhinweis(), 0, QStringLiteral(" Währungs-Feld! "), ui::vbInformation);
+            else
+                s.meldung(QStringLiteral("Das Dokument wurde erfolgreich archiviert."), 0,
+                          QStringLiteral("Erfolgsmeldung"));
             QTest::mouseClick(finde<QWidget>(&f, QStringLiteral("xpButton4")), Qt::LeftButton);
             EXPECT_FALSE(s.offen());
             EXPECT_EQ(s.meldungen().size(), 1u);
         }
         if (fall.wert) gespeichert << QStringLiteral("'a'|%1").arg(*fall.wert);
-        EXPECT_EQ(spalten(datei, namen).join(QLatin1Char('\n')).toStdString(), gespeichert.join(QLatin1Char('\n')).toStdString());
+        EXPECT_EQ(spalten(datei, namen).join(QLatin1Char('\n')).toStdString(),
+                  gespeichert.join(QLatin1Char('\n')).toStdString());
         if (!fall.wert) {
             EXPECT_EQ(box(f, 2)->text().toStdString(), fall.gezeigt);
             EXPECT_TRUE(box(f, 2)->hasFocus());
@@ -1074,10 +1124,11 @@ TEST_F(FlinkorTest, GleichnamigesArchivDerListeWirdNichtGewaehlt) {
 }
 
 TEST_F(FlinkorTest, BearbeitungstastenOhneMeldung) {
-    const QString datei = archivMitFeldern(
-        QStringLiteral("TASTEN"), {{QStringLiteral("I"), dao::dbInteger}, {QStringLiteral("L"), dao::dbLong},
-                                   {QStringLiteral("W"), dao::dbCurrency}, {QStringLiteral("D"), dao::dbDate},
-                                   {QStringLiteral("T"), dao::dbText, 10}});
+    const QString datei = archivMitFeldern(QStringLiteral("TASTEN"), {{QStringLiteral("I"), dao::dbInteger},
+                                                                      {QStringLiteral("L"), dao::dbLong},
+                                                                      {QStringLiteral("W"), dao::dbCurrency},
+                                                                      {QStringLiteral("D"), dao::dbDate},
+                                                                      {QStringLiteral("T"), dao::dbText, 10}});
     core::LetzteDB_speichern(datei);
     Flinkor f;
     f.show();
@@ -1173,13 +1224,15 @@ TEST_F(FlinkorTest, PlatzBleibtAufDemBildschirm) {
     const Fall faelle[] = {
         // Nothing stored: centred on the screen, not where the window manager drops it.
         {"erster Start", {}, QRect(frei.center() - QPoint(566 / 2, 452 / 2), QSize(566, 452))},
-        {"riesig", {QStringLiteral(" 0"), QStringLiteral(" 0"), QStringLiteral(" 0"), QStringLiteral(" 999999999"),
-                    QStringLiteral(" 999999999")},
+        {"riesig",
+         {QStringLiteral(" 0"), QStringLiteral(" 0"), QStringLiteral(" 0"), QStringLiteral(" 999999999"),
+          QStringLiteral(" 999999999")},
          frei},
         {"rechts unten draußen",
          {QStringLiteral(" 0"), QStringLiteral(" 999999999"), QStringLiteral(" 999999999"), QStringLiteral(" 9000"),
           QStringLiteral(" 7500")},
-         QRect(frei.right() + 1 - normal.width(), frei.bottom() + 1 - normal.height(), normal.width(), normal.height())},
+         QRect(frei.right() + 1 - normal.width(), frei.bottom() + 1 - normal.height(), normal.width(),
+               normal.height())},
         {"links oben draußen",
          {QStringLiteral(" 0"), QStringLiteral("-999999999"), QStringLiteral("-999999999"), QStringLiteral(" 9000"),
           QStringLiteral(" 7500")},
@@ -1250,9 +1303,11 @@ TEST_F(FlinkorTest, RelativerDokumentpfadWirdAbgelehnt) {
     ASSERT_TRUE(QDir::setCurrent(inst_.pfad()));
     dokumentAnlegen();
     ASSERT_TRUE(platform::profile::WritePrivateProfileString(QStringLiteral("Flinkor"), QStringLiteral("Archivdatei"),
-                                                             QStringLiteral("temp/Archivdatei.doc"), core::archivIni()));
-    const QString meldung = QStringLiteral("Der Pfad des vorbereiteten Dokuments \"temp/Archivdatei.doc\" ist kein "
-                                           "vollständiger Pfad.");
+                                                             QStringLiteral("temp/Archivdatei.doc"),
+                                                             core::archivIni()));
+    const QString meldung = QStringLiteral(
+        "Der Pfad des vorbereiteten Dokuments \"temp/Archivdatei.doc\" ist kein "
+        "vollständiger Pfad.");
     Flinkor f;
     f.show();
     box(f, 1)->setText(QStringLiteral("Müller"));

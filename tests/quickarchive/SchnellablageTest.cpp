@@ -54,10 +54,10 @@ TEST(SchnellablageFelder, FeldlisteNachTypUndNamen) {
         dao::Database db = dao::createDatabase(pfad, QStringLiteral("k"));
         dao::TableDef td = db.createTableDef(QStringLiteral("Archivdaten"));
         const std::pair<const char*, int> felder[] = {
-            {"Kunde", dao::dbText},   {"Menge", dao::dbLong},     {"Stück", dao::dbInteger},
-            {"Am", dao::dbDate},      {"Betrag", dao::dbCurrency}, {"Erledigt", dao::dbBoolean},
-            {"Faktor", dao::dbDouble}, {"Bild", dao::dbLong},     {"DOCTYP", dao::dbText},
-            {"Notizen", dao::dbMemo}, {"DocID", dao::dbLong},     {"Volltext", dao::dbMemo},
+            {"Kunde", dao::dbText},    {"Menge", dao::dbLong},      {"Stück", dao::dbInteger},
+            {"Am", dao::dbDate},       {"Betrag", dao::dbCurrency}, {"Erledigt", dao::dbBoolean},
+            {"Faktor", dao::dbDouble}, {"Bild", dao::dbLong},       {"DOCTYP", dao::dbText},
+            {"Notizen", dao::dbMemo},  {"DocID", dao::dbLong},      {"Volltext", dao::dbMemo},
         };
         for (const auto& [name, typ] : felder)
             td.fields().append(td.createField(QString::fromUtf8(name), typ, typ == dao::dbText ? 30 : 0));
@@ -65,12 +65,14 @@ TEST(SchnellablageFelder, FeldlisteNachTypUndNamen) {
     }
     const QList<Erfassungsfeld> r = Erfassungsfelder_lesen(pfad, QStringLiteral("Archivdaten"), QStringLiteral("k"));
     QStringList ist;
-    for (const Erfassungsfeld& f : r) ist << f.name + QLatin1Char('|') + f.typname + QLatin1Char('|') + QString::number(f.maxLaenge);
+    for (const Erfassungsfeld& f : r)
+        ist << f.name + QLatin1Char('|') + f.typname + QLatin1Char('|') + QString::number(f.maxLaenge);
     EXPECT_EQ(ist, (QStringList{QStringLiteral("Kunde|Text|30"), QStringLiteral("Menge|Long|16"),
                                 QStringLiteral("Stück|Integer|5"), QStringLiteral("Am|Datum|10"),
                                 QStringLiteral("Betrag|Currency|16"), QStringLiteral("DOCTYP|Text|30"),
                                 QStringLiteral("Notizen||0")}));
-    EXPECT_THROW(Erfassungsfelder_lesen(pfad, QStringLiteral("Archivdaten"), QStringLiteral("falsch")), platform::Error);
+    EXPECT_THROW(Erfassungsfelder_lesen(pfad, QStringLiteral("Archivdaten"), QStringLiteral("falsch")),
+                 platform::Error);
 }
 
 }  // namespace

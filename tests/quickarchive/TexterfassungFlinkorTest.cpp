@@ -2,6 +2,7 @@
 #include <QComboBox>
 #include <QPlainTextEdit>
 #include <QTextCursor>
+
 #include <gtest/gtest.h>
 
 #include "archives/Archivformat.h"

@@ -14,8 +14,8 @@ Sucheingabe maske(QList<QString> texte, bool wildcards = false, int max = 0, QSt
                   QString bis = {}) {
     // Rows of the fixture archive's layout: Name Text, Betrag Currency,
     // Belegdatum Datum, Nummer Long.
-    static const QList<Suchzeile> felder{{"Name", "Text", {}}, {"Betrag", "Currency", {}},
-                                         {"Belegdatum", "Datum", {}}, {"Nummer", "Long", {}}};
+    static const QList<Suchzeile> felder{
+        {"Name", "Text", {}}, {"Betrag", "Currency", {}}, {"Belegdatum", "Datum", {}}, {"Nummer", "Long", {}}};
     Sucheingabe e;
     e.zeilen = felder;
     for (int i = 0; i < texte.size(); ++i) e.zeilen[i].text = texte[i];
@@ -47,17 +47,21 @@ TEST(SucheAbfrage, FeldsucheUndVorschauTexte) {
          "Select  * from Archivdaten where Name like '*Mai*' and Belegdatum between #10-1-1001# AND #12-31-2220# and "
          "Notizen like '*'"},
         {"Zahl in Zeile 4 nie umhüllt, in der Vorschau doch", maske({"", "", "", "42"}, true),
-         "Select  * from Archivdaten where [Name] like '*' and " + kBereich + " and [Nummer] like '42' and Notizen like '*'",
-         "Select  * from Archivdaten where Name like '*' and Belegdatum between #10-1-1001# AND #12-31-2220# and Nummer "
+         "Select  * from Archivdaten where [Name] like '*' and " + kBereich +
+             " and [Nummer] like '42' and Notizen like '*'",
+         "Select  * from Archivdaten where Name like '*' and Belegdatum between #10-1-1001# AND #12-31-2220# and "
+         "Nummer "
          "like '*42*' and Notizen like '*'"},
         {"Apostroph verdoppelt, ohne Wildcards", maske({"O'Brien"}),
          "Select  * from Archivdaten where [Name] like 'O''Brien' and " + kBereich + " and Notizen like '*'",
-         "Select  * from Archivdaten where Name like 'O''Brien' and Belegdatum between #10-1-1001# AND #12-31-2220# and "
+         "Select  * from Archivdaten where Name like 'O''Brien' and Belegdatum between #10-1-1001# AND #12-31-2220# "
+         "and "
          "Notizen like '*'"},
         {"Bereich und Notiz", maske({}, true, 0, "Mahnung", "01.01.2020", "31.12.2020"),
          "Select  * from Archivdaten where [Name] like '*' and [Belegdatum] between #1-1-2020# AND #12-31-2020# and "
          "Notizen like '*Mahnung*'",
-         "Select  * from Archivdaten where Name like '*' and Belegdatum between #1-1-2020# AND #12-31-2020# and Notizen "
+         "Select  * from Archivdaten where Name like '*' and Belegdatum between #1-1-2020# AND #12-31-2020# and "
+         "Notizen "
          "like '*Mahnung*'"},
         {"Betrag in Zeile 2 mit Wildcards: als Zahl", maske({"", "1.234,50"}, true),
          "Select  * from Archivdaten where [Name] like '*' and [Betrag] = 1234.5 and " + kBereich +
@@ -84,8 +88,9 @@ TEST(SucheAbfrage, DatumszeileZuerstUndMailarchiv) {
 
 TEST(SucheAbfrage, GebundeneFormTraegtDieWerte) {
     const auto a = search::Feldabfrage(maske({"O'Brien", "", "", "42"}, false, 0, {}, "02.03.2020"));
-    EXPECT_EQ(a.gebunden, "Select  * from Archivdaten where [Name] like ? and [Belegdatum] between ? AND ? and "
-                          "[Nummer] like ? and Notizen like ?");
+    EXPECT_EQ(a.gebunden,
+              "Select  * from Archivdaten where [Name] like ? and [Belegdatum] between ? AND ? and "
+              "[Nummer] like ? and Notizen like ?");
     ASSERT_EQ(a.werte.size(), 5);
     EXPECT_EQ(a.werte[0].toString(), "O'Brien");
     EXPECT_EQ(a.werte[1].toDate(), QDate(2020, 3, 2));

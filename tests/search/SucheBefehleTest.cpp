@@ -87,7 +87,8 @@ protected:
         return t ? t->grid() : nullptr;
     }
     QWidget* knoepfe(bool angedockt) {
-        return angedockt ? search::Trefferpanel_instanz()->picture6() : static_cast<QWidget*>(search::Trefferliste_offen());
+        return angedockt ? search::Trefferpanel_instanz()->picture6()
+                         : static_cast<QWidget*>(search::Trefferliste_offen());
     }
     QWidget* host(bool angedockt) {
         return angedockt ? search::Picture2() : static_cast<QWidget*>(search::Trefferliste_offen());
@@ -111,8 +112,10 @@ TEST_F(SucheBefehle, AllesNachArchivartUndVersteckteFelder) {
     };
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.was);
-        if (f.mail) postWaehlen();
-        else belegeWaehlen();
+        if (f.mail)
+            postWaehlen();
+        else
+            belegeWaehlen();
         platform::grid::DataGrid* g = liste(f.angedockt, f.mail ? QString() : QStringLiteral("mai"));
         ASSERT_NE(g, nullptr);
         finde<QCheckBox>(host(f.angedockt), "Check2")->setChecked(f.versteckte);
@@ -127,8 +130,9 @@ TEST_F(SucheBefehle, AllesNachArchivartUndVersteckteFelder) {
         }
         // The floating list says it shows the whole table now.
         if (!f.angedockt) {
-            EXPECT_EQ(search::Trefferliste_offen()->windowTitle(),
-                      f.mail ? "Trefferliste - Post  (alle 4 Datensätze)" : "Trefferliste - Belege  (alle 5 Datensätze)");
+            EXPECT_EQ(search::Trefferliste_offen()->windowTitle(), f.mail
+                                                                       ? "Trefferliste - Post  (alle 4 Datensätze)"
+                                                                       : "Trefferliste - Belege  (alle 5 Datensätze)");
         }
         const QStringList sichtbar = sichtbareSpalten(*g);
         for (const QString& s : f.sichtbar) EXPECT_TRUE(sichtbar.contains(s)) << s.toStdString();
@@ -247,7 +251,8 @@ TEST_F(SucheBefehle, DruckenSchreibtIndexdatenUndNotizInsPdf) {
         // A note of three lines; and a moved column changes nothing in the print.
         {
             dao::Database db = dao::openDatabase(belegDatei, core::archivkennwort());
-            db.execute("UPDATE Archivdaten SET Notizen = ? WHERE DocID = 1", {QString("Erste Zeile\r\nZweite\nDritte")});
+            db.execute("UPDATE Archivdaten SET Notizen = ? WHERE DocID = 1",
+                       {QString("Erste Zeile\r\nZweite\nDritte")});
         }
         g->Refresh();
         QHeaderView* kopf = g->view()->horizontalHeader();
@@ -259,9 +264,9 @@ TEST_F(SucheBefehle, DruckenSchreibtIndexdatenUndNotizInsPdf) {
         ASSERT_EQ(ui.dateiDialoge().size(), 1u);
         EXPECT_EQ(ui.dateiDialoge()[0].filter, QStringList{"PDF-Dateien (*.pdf)"});
         const QStringList z = pdfZeilen(pdf);
-        EXPECT_EQ(z, (QStringList{"Archivausdruck: Belege vom 04.03.2025", "Indexdaten:", "Name: Maier",
-                                  "Betrag: 12,50", "Belegdatum: 01.03.2020", "Nummer: 42", "Notiz:", "Erste Zeile",
-                                  "Zweite", "Dritte"}));
+        EXPECT_EQ(z,
+                  (QStringList{"Archivausdruck: Belege vom 04.03.2025", "Indexdaten:", "Name: Maier", "Betrag: 12,50",
+                               "Belegdatum: 01.03.2020", "Nummer: 42", "Notiz:", "Erste Zeile", "Zweite", "Dritte"}));
         seiten << z.join('|');
         search::Trefferliste_schliessen();
     }
@@ -406,7 +411,8 @@ protected:
         {
             dao::Database db = dao::openDatabase(ort.dbDatei, core::archivkennwort());
             for (int id : {1, 2, 3, 2})
-                db.execute("INSERT INTO Annotationen (NoteID, NoteTxT) VALUES (?, ?)", {id, QString("Notiz %1").arg(id)});
+                db.execute("INSERT INTO Annotationen (NoteID, NoteTxT) VALUES (?, ?)",
+                           {id, QString("Notiz %1").arg(id)});
         }
         core::Wiedervorlage_anlegen();
         dao::Database wv = dao::openDatabase(core::wiedervorlageMdb(), core::archivkennwort());
@@ -448,7 +454,8 @@ protected:
     QStringList annotationen() { return shell(ort.dbDatei, "SELECT NoteID FROM Annotationen ORDER BY ID"); }
     QStringList herkunft() { return shell(ort.dbDatei, "SELECT DocID FROM Postkorbherkunft ORDER BY rowid"); }
     QStringList seiten() {
-        return shell(archives::datenDatZu(ort.dbDatei), "SELECT SuchID || ':' || Dateiname FROM Dokumente ORDER BY rowid");
+        return shell(archives::datenDatZu(ort.dbDatei),
+                     "SELECT SuchID || ':' || Dateiname FROM Dokumente ORDER BY rowid");
     }
     QStringList wiedervorlagen() {
         return shell(core::wiedervorlageMdb(), "SELECT DBName || ':' || DocID FROM Wiedervorlage ORDER BY rowid");

@@ -50,7 +50,8 @@ protected:
         return t ? t->grid() : nullptr;
     }
     QWidget* knoepfe(bool angedockt) {
-        return angedockt ? search::Trefferpanel_instanz()->picture6() : static_cast<QWidget*>(search::Trefferliste_offen());
+        return angedockt ? search::Trefferpanel_instanz()->picture6()
+                         : static_cast<QWidget*>(search::Trefferliste_offen());
     }
     QWidget* host(bool angedockt) {
         return angedockt ? search::Picture2() : static_cast<QWidget*>(search::Trefferliste_offen());
@@ -89,7 +90,8 @@ TEST_F(SucheExport, TextexportHaengtTxtNurAnWoEsFehltUndMeldetDieDatei) {
         SCOPED_TRACE(f.gewaehlt.toStdString());
         testhilfe::UiScript ui;
         ui.datei({f.gewaehlt});
-        if (f.vorhanden) ui.meldung(f.geschrieben + " ist bereits vorhanden", ui::vbYes, QStringLiteral("Datei vorhanden"));
+        if (f.vorhanden)
+            ui.meldung(f.geschrieben + " ist bereits vorhanden", ui::vbYes, QStringLiteral("Datei vorhanden"));
         ui.meldung("Der Export wurden in die Datei " + f.geschrieben + " geschrieben.", 0, ui::kStandardTitel,
                    ui::vbInformation);
         klicke(search::Trefferliste_offen(), "xpButton12");
@@ -181,8 +183,9 @@ TEST_F(SucheExport, ZuLangerTextFuerEineZelleWirdVorherGenannt) {
     platform::grid::DataGrid* g = liste(false);
     ASSERT_NE(g, nullptr);
     finde<QCheckBox>(host(false), "Check2")->setChecked(true);
-    const QString frage = "Ein Text im Feld Notizen (zuerst in Zeile 3) ist länger, als eine Zelle der Tabelle "
-                          "aufnehmen kann (32.767 Zeichen).";
+    const QString frage =
+        "Ein Text im Feld Notizen (zuerst in Zeile 3) ist länger, als eine Zelle der Tabelle "
+        "aufnehmen kann (32.767 Zeichen).";
     {
         testhilfe::UiScript ui;
         ui.datei({daten()});
@@ -223,8 +226,10 @@ TEST_F(SucheExport, VersteckteFelderJeHostExportUndArchivart) {
     };
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.was);
-        if (f.mail) postWaehlen();
-        else belegeWaehlen();
+        if (f.mail)
+            postWaehlen();
+        else
+            belegeWaehlen();
         platform::grid::DataGrid* g = liste(f.angedockt);
         ASSERT_NE(g, nullptr);
         finde<QCheckBox>(host(f.angedockt), "Check2")->setChecked(true);
@@ -237,8 +242,13 @@ TEST_F(SucheExport, VersteckteFelderJeHostExportUndArchivart) {
         ui.datei({f.art == 0 ? ausgabe("x") : ziel});
         ui.meldung(f.art == 0 ? "Der Export wurden in die Datei " : " wurde in die Datei ");
         QFile::remove(ziel);
-        klicke(knoepfe(f.angedockt), f.art == 0 ? text(f.angedockt) : f.art == 1 ? tabelle(f.angedockt) : report(f.angedockt));
-        const QStringList spalten = kopf(testhilfe::liesExport(f.art == 0 ? "text" : f.art == 1 ? "tabelle" : "html", ziel));
+        klicke(knoepfe(f.angedockt), f.art == 0   ? text(f.angedockt)
+                                     : f.art == 1 ? tabelle(f.angedockt)
+                                                  : report(f.angedockt));
+        const QStringList spalten = kopf(testhilfe::liesExport(f.art == 0   ? "text"
+                                                               : f.art == 1 ? "tabelle"
+                                                                            : "html",
+                                                               ziel));
         for (const QString& s : f.dabei) EXPECT_TRUE(spalten.contains(s)) << s.toStdString();
         for (const QString& s : f.nicht) EXPECT_FALSE(spalten.contains(s)) << s.toStdString();
         if (!vorher.isEmpty()) {

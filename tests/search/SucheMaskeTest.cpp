@@ -69,9 +69,8 @@ TEST_F(SucheMaske, MailarchivOhneVolltextUndHoehereFeldflaeche) {
     s->resize(groesse);
     ASSERT_EQ(s->zeilenzahl(), 13);
     EXPECT_EQ(finde<QLabel>(s, "Label1(14)")->text(), "Mailinhalt");
-    EXPECT_EQ(core::globFeldtypen.mid(1),
-              (QStringList{"Text", "Text", "Text", "Text", "Text", "Datum", "Text", "Text", "Text", "Text", "Text",
-                           "Long", "Long"}));
+    EXPECT_EQ(core::globFeldtypen.mid(1), (QStringList{"Text", "Text", "Text", "Text", "Text", "Datum", "Text", "Text",
+                                                       "Text", "Text", "Text", "Long", "Long"}));
     EXPECT_EQ(s->Text1(7)->maxLength(), 10);
     EXPECT_TRUE(finde<QWidget>(s, "Picture1")->isHidden());
     // 1150 twips, give or take the rounding to pixels.
@@ -166,7 +165,8 @@ TEST_F(SucheMaske, BetraegeWieInAllenFenstern) {
         QTest::keyClicks(betrag, QString::fromUtf8(f.getippt));
         const bool leer = !*f.getippt;
         testhilfe::UiScript ui;
-        if (!f.wert && !leer) ui.meldung(core::Betragsformhinweis(), 0, " Währungs-Feld! ", platform::ui::vbInformation);
+        if (!f.wert && !leer)
+            ui.meldung(core::Betragsformhinweis(), 0, " Währungs-Feld! ", platform::ui::vbInformation);
         testhilfe::klicke(s, "xpButton4");
         EXPECT_FALSE(ui.offen());
         if (!f.wert && !leer) {

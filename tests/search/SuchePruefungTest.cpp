@@ -65,28 +65,106 @@ TEST_F(SuchePruefung, MaskeneingabeGibtTextUndTreffer) {
     };
     const QString kopf = QStringLiteral("Select  * from Archivdaten where ");
     const std::vector<Fall> faelle{
-        {"Text in Zeile 1", {"mai"}, {}, {}, {}, {}, true, 0,
-         kopf + "[Name] like '*mai*' and " + kAlleDaten + " and Notizen like '*'", {"Maier", "Mai-Schulz"}},
-        {"Zahl in Zeile 4 genau", {"", "", "", "42"}, {}, {}, {}, {}, true, 0,
-         kopf + "[Name] like '*' and " + kAlleDaten + " and [Nummer] like '42' and Notizen like '*'", {"Maier"}},
-        {"Betrag in Zeile 2, als Zahl", {"", "12,50"}, {}, {}, {}, {}, false, 0,
-         kopf + "[Name] like '*' and [Betrag] = 12.5 and " + kAlleDaten + " and Notizen like '*'", {"Maier"}},
-        {"Datumsbereich", {}, {}, "01.01.2020", "31.12.2020", {}, false, 0,
+        {"Text in Zeile 1",
+         {"mai"},
+         {},
+         {},
+         {},
+         {},
+         true,
+         0,
+         kopf + "[Name] like '*mai*' and " + kAlleDaten + " and Notizen like '*'",
+         {"Maier", "Mai-Schulz"}},
+        {"Zahl in Zeile 4 genau",
+         {"", "", "", "42"},
+         {},
+         {},
+         {},
+         {},
+         true,
+         0,
+         kopf + "[Name] like '*' and " + kAlleDaten + " and [Nummer] like '42' and Notizen like '*'",
+         {"Maier"}},
+        {"Betrag in Zeile 2, als Zahl",
+         {"", "12,50"},
+         {},
+         {},
+         {},
+         {},
+         false,
+         0,
+         kopf + "[Name] like '*' and [Betrag] = 12.5 and " + kAlleDaten + " and Notizen like '*'",
+         {"Maier"}},
+        {"Datumsbereich",
+         {},
+         {},
+         "01.01.2020",
+         "31.12.2020",
+         {},
+         false,
+         0,
          kopf + "[Name] like '*' and [Belegdatum] between #1-1-2020# AND #12-31-2020# and Notizen like '*'",
          {"Maier", "Mai-Schulz"}},
-        {"nur die Untergrenze", {}, {}, "1.1.21", {}, {}, false, 0,
+        {"nur die Untergrenze",
+         {},
+         {},
+         "1.1.21",
+         {},
+         {},
+         false,
+         0,
          kopf + "[Name] like '*' and [Belegdatum] between #1-1-2021# AND #12-31-2220# and Notizen like '*'",
          {"O'Brien"}},
-        {"Notiz", {}, "mahnung", {}, {}, {}, true, 0,
-         kopf + "[Name] like '*' and " + kAlleDaten + " and Notizen like '*mahnung*'", {"Mai-Schulz", "Ämter"}},
-        {"Apostroph", {"O'Brien"}, {}, {}, {}, {}, false, 0,
-         kopf + "[Name] like 'O''Brien' and " + kAlleDaten + " and Notizen like '*'", {"O'Brien"}},
-        {"leere Maske mit Grenze", {}, {}, {}, {}, {}, true, 2, "SELECT TOP  2 * from Archivdaten",
+        {"Notiz",
+         {},
+         "mahnung",
+         {},
+         {},
+         {},
+         true,
+         0,
+         kopf + "[Name] like '*' and " + kAlleDaten + " and Notizen like '*mahnung*'",
+         {"Mai-Schulz", "Ämter"}},
+        {"Apostroph",
+         {"O'Brien"},
+         {},
+         {},
+         {},
+         {},
+         false,
+         0,
+         kopf + "[Name] like 'O''Brien' and " + kAlleDaten + " and Notizen like '*'",
+         {"O'Brien"}},
+        {"leere Maske mit Grenze",
+         {},
+         {},
+         {},
+         {},
+         {},
+         true,
+         2,
+         "SELECT TOP  2 * from Archivdaten",
          {"Maier", "O'Brien"}},
-        {"negative Grenze: alle", {}, {}, {}, {}, {}, true, -1, "SELECT  * from Archivdaten",
+        {"negative Grenze: alle",
+         {},
+         {},
+         {},
+         {},
+         {},
+         true,
+         -1,
+         "SELECT  * from Archivdaten",
          {"Maier", "O'Brien", "Mai-Schulz", "Huber", "Ämter"}},
-        {"Volltext geht vor", {"Huber"}, {}, {}, {}, "heiz", true, 2,
-         "Select * from Archivdaten where Volltext like '*heiz*'", {"Maier", "Mai-Schulz"}},
+        {"Volltext geht vor",
+         {"Huber"},
+         {},
+         {},
+         {},
+         "heiz",
+         true,
+         2,
+         "Select * from Archivdaten where Volltext like '*heiz*'",
+         {"Maier", "Mai-Schulz"}},
     };
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.was);
@@ -127,8 +205,8 @@ TEST_F(SuchePruefung, JetTextUndGebundeneFormFindenDasselbe) {
     };
     const auto eingabe = [](QStringList texte, bool wildcards, QString memo = {}, QString von = {}) {
         search::Sucheingabe e;
-        e.zeilen = {{"Name", "Text", {}}, {"Betrag", "Currency", {}}, {"Belegdatum", "Datum", {}},
-                    {"Nummer", "Long", {}}};
+        e.zeilen = {
+            {"Name", "Text", {}}, {"Betrag", "Currency", {}}, {"Belegdatum", "Datum", {}}, {"Nummer", "Long", {}}};
         for (int i = 0; i < texte.size(); ++i) e.zeilen[i].text = texte[i];
         e.wildcards = wildcards;
         e.memo = memo;
@@ -136,9 +214,8 @@ TEST_F(SuchePruefung, JetTextUndGebundeneFormFindenDasselbe) {
         return e;
     };
     const std::vector<search::Sucheingabe> faelle{
-        eingabe({"mai"}, true),          eingabe({"O'Brien"}, false),
-        eingabe({"", "", "", "42"}, true), eingabe({}, true, "mahnung"),
-        eingabe({}, false, {}, "1.1.2021"), eingabe({"M?i*"}, false),
+        eingabe({"mai"}, true),       eingabe({"O'Brien"}, false),        eingabe({"", "", "", "42"}, true),
+        eingabe({}, true, "mahnung"), eingabe({}, false, {}, "1.1.2021"), eingabe({"M?i*"}, false),
         eingabe({"ämter"}, false),
     };
     for (const search::Sucheingabe& e : faelle) {
@@ -231,7 +308,10 @@ TEST_F(SuchePruefung, VolltextRoutingUndAndockenEinesBelegarchivs) {
 // list was docked before; a mail list hides its body and its note commands.
 TEST_F(SuchePruefung, PanelNachDirekterFuellungBedienbar) {
     int geoeffnet = 0;
-    core::Fenster_registrieren("BildViewer", [&] { ++geoeffnet; return true; });
+    core::Fenster_registrieren("BildViewer", [&] {
+        ++geoeffnet;
+        return true;
+    });
     const char* const sechs[] = {"xpButton10", "xpButton11", "xpButton13", "xpButton14", "xpButton15", "xpButton18"};
     mainwindow::globTrefferAngedockt = true;
     klicke(maske(), "xpButton4");
@@ -295,7 +375,10 @@ TEST_F(SuchePruefung, NotizknopfDerSchwebendenListe) {
 TEST_F(SuchePruefung, PanelereignisseMitVorschau) {
     int vorschau = 0;
     QStringList mails;
-    core::Fenster_registrieren("Vorschau_anzeigen", [&] { ++vorschau; return true; });
+    core::Fenster_registrieren("Vorschau_anzeigen", [&] {
+        ++vorschau;
+        return true;
+    });
     core::Fenster_registrieren("MailViewer", [&] {
         mails << core::globUebergabe + ":" + core::Trefferzeile(core::globUebergabe).value("Betreff").toString();
         return true;
@@ -361,8 +444,9 @@ TEST_F(SuchePruefung, ZellwertNachFeldtyp) {
     const QString kZahl = QStringLiteral(" Numerisches Feld! ");
     const QString kBereich = QStringLiteral("Bereich überschritten");
     const auto bereich = [](const char* feld, const char* von, const char* bis) {
-        return QStringLiteral("Der Wert im Feld \"%1\" liegt außerhalb des zulässigen Bereichs.\r\nDas Feld nimmt ganze "
-                              "Zahlen von %2 bis %3 auf.\r\nBitte Feld korrigieren.")
+        return QStringLiteral(
+                   "Der Wert im Feld \"%1\" liegt außerhalb des zulässigen Bereichs.\r\nDas Feld nimmt ganze "
+                   "Zahlen von %2 bis %3 auf.\r\nBitte Feld korrigieren.")
             .arg(feld, von, bis);
     };
     const std::vector<Fall> faelle{
@@ -514,8 +598,10 @@ TEST_F(SuchePruefung, AusufernderGetippterBefehlIstAbbrechbarUndBegrenzt) {
                 for (QWidget* w : QApplication::topLevelWidgets())
                     if (w->objectName() == QLatin1String("Abfragewarten") && w->isVisible()) {
                         gesehen = true;
-                        if (ende == Ende::Escape) QTest::keyClick(w->focusWidget() ? w->focusWidget() : w, Qt::Key_Escape);
-                        else klicke(w, "xpButton1");
+                        if (ende == Ende::Escape)
+                            QTest::keyClick(w->focusWidget() ? w->focusWidget() : w, Qt::Key_Escape);
+                        else
+                            klicke(w, "xpButton1");
                     }
             });
             warte.start(100);
@@ -553,7 +639,8 @@ TEST_F(SuchePruefung, FehlermeldungMitNummerImProtokoll) {
     search::Suchen* s = maske();
     ASSERT_NE(s, nullptr);
     testhilfe::UiScript ui;
-    ui.meldung("Es ist folgender Fehler aufgetreten: 3024 - ", 0, QStringLiteral("Fehler"), platform::ui::vbExclamation);
+    ui.meldung("Es ist folgender Fehler aufgetreten: 3024 - ", 0, QStringLiteral("Fehler"),
+               platform::ui::vbExclamation);
     klicke(s, "xpButton4");
     EXPECT_FALSE(ui.offen());
     ASSERT_EQ(ui.meldungen().size(), 1u);
@@ -564,9 +651,10 @@ TEST_F(SuchePruefung, FehlermeldungMitNummerImProtokoll) {
     const QString text = QString::fromUtf8(testhilfe::lies(log));
     // The box names the file; the log keeps the number and the wording only.
     EXPECT_TRUE(gezeigt.contains(QFileInfo(belegDatei).fileName())) << gezeigt.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral(" warnung [")) &&
-                text.contains(QStringLiteral("belegarium: Fehlermeldung 3024 angezeigt, Fehler: "
-                                             "Es ist folgender Fehler aufgetreten: 3024 - Datei '\u2026' nicht gefunden.\n")))
+    EXPECT_TRUE(
+        text.contains(QStringLiteral(" warnung [")) &&
+        text.contains(QStringLiteral("belegarium: Fehlermeldung 3024 angezeigt, Fehler: "
+                                     "Es ist folgender Fehler aufgetreten: 3024 - Datei '\u2026' nicht gefunden.\n")))
         << text.toStdString();
 }
 

@@ -1,14 +1,14 @@
 // Field, full-text and typed searches run over the fixture archive: the
 // hits, and typed queries that would change anything refused with the
 // archive files left byte for byte as they were.
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
 #include "Suchfixture.h"
 #include "archives/Volltextindex.h"
 #include "search/Suchen.h"
 #include "search/Suchlauf.h"
 #include "support/TestSupport.h"
-
-#include <QLineEdit>
-#include <QPlainTextEdit>
 
 namespace suchtest {
 namespace {
@@ -30,7 +30,8 @@ protected:
     static Sucheingabe maske(QList<QString> texte, bool wildcards, QString memo = {}, QString von = {},
                              QString bis = {}) {
         Sucheingabe e;
-        e.zeilen = {{"Name", "Text", {}}, {"Betrag", "Currency", {}}, {"Belegdatum", "Datum", {}}, {"Nummer", "Long", {}}};
+        e.zeilen = {
+            {"Name", "Text", {}}, {"Betrag", "Currency", {}}, {"Belegdatum", "Datum", {}}, {"Nummer", "Long", {}}};
         for (int i = 0; i < texte.size(); ++i) e.zeilen[i].text = texte[i];
         e.wildcards = wildcards;
         e.memo = memo;
@@ -77,10 +78,12 @@ TEST_F(SucheTreffer, BetraegeInIhrenGetipptenFormen) {
         QStringList treffer;
     };
     const std::vector<Fall> faelle{
-        {"12,5", {"Maier"}},        {"12,50", {"Maier"}},       {"12,5000", {"Maier"}},
-        {"1.234,50", {"O'Brien"}},  {"1234,5", {"O'Brien"}},    {"0,99", {"Mai-Schulz"}},
-        {",99", {"Mai-Schulz"}},    {"50", {"Ämter"}},          {"50,00", {"Ämter"}},
-        {"12", {}},                 {"-12,50", {}},             {"1,25", {}},
+        {"12,5", {"Maier"}},     {"12,50", {"Maier"}},
+        {"12,5000", {"Maier"}},  {"1.234,50", {"O'Brien"}},
+        {"1234,5", {"O'Brien"}}, {"0,99", {"Mai-Schulz"}},
+        {",99", {"Mai-Schulz"}}, {"50", {"Ämter"}},
+        {"50,00", {"Ämter"}},    {"12", {}},
+        {"-12,50", {}},          {"1,25", {}},
     };
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.betrag.toStdString());
@@ -121,7 +124,7 @@ TEST_F(SucheTreffer, VolltextUeberDenIndexFindetWasDieSuchschleifeFindet) {
         bool index;
     };
     const std::vector<Fall> faelle{{"heiz", true},  {"HEIZÖL", true}, {"rechnung", true}, {"eizu", true},
-                                   {"r*ung", true},  {"e?z", false},   {"öl", false}, {"zahnarzt", true}};
+                                   {"r*ung", true}, {"e?z", false},   {"öl", false},      {"zahnarzt", true}};
     const int eigner = 0;  // namen() closes this test's own objects
     dao::Database db = search::Archiv_oeffnen(&eigner);
     for (const Fall& f : faelle) {

@@ -1,21 +1,21 @@
 // Where the hits go (floating list or docked panel), their columns and
 // buttons, docking, the change mode, opening a hit, and long lists.
 #include <QAction>
-#include <QLabel>
 #include <QApplication>
 #include <QClipboard>
+#include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTableView>
-#include <QHeaderView>
 
 #include "Suchfixture.h"
+#include "core/Eingaberegeln.h"
 #include "platform/dao/detail/Impl.h"
 #include "search/Suchen.h"
 #include "search/Treffer.h"
 #include "search/frmVolltext.h"
-#include "core/Eingaberegeln.h"
 #include "support/Betragstexte.h"
 #include "support/TestSupport.h"
 
@@ -57,8 +57,10 @@ protected:
             if (e->isVisible()) editor = e;
         ASSERT_NE(editor, nullptr);
         editor->selectAll();
-        if (text.isEmpty()) QTest::keyClick(editor, Qt::Key_Delete);
-        else QTest::keyClicks(editor, text);
+        if (text.isEmpty())
+            QTest::keyClick(editor, Qt::Key_Delete);
+        else
+            QTest::keyClicks(editor, text);
         QTest::keyClick(editor, Qt::Key_Return);
         QTest::qWait(20);
     }
@@ -128,7 +130,8 @@ TEST_F(SucheTrefferliste, SchriftFarbenUndKopieren) {
         g->setRow(1);
         QApplication::clipboard()->clear();
         QTest::keyClick(v, Qt::Key_C, Qt::ControlModifier);
-        EXPECT_EQ(QApplication::clipboard()->text(), "Name\tBetrag\tBelegdatum\tNummer\r\nMaier\t12,50\t01.03.2020\t42");
+        EXPECT_EQ(QApplication::clipboard()->text(),
+                  "Name\tBetrag\tBelegdatum\tNummer\r\nMaier\t12,50\t01.03.2020\t42");
         search::Trefferliste_schliessen();
     }
     // A grid without the hit lists' handling copies the cell.
@@ -146,7 +149,8 @@ TEST_F(SucheTrefferliste, EinVolltextfenster) {
     ASSERT_TRUE(core::Fenster_oeffnen("frmVolltext"));
     ASSERT_TRUE(core::Fenster_oeffnen("frmVolltext"));
     int fenster = 0;
-    for (QMdiSubWindow* s : mdi->mdiArea()->subWindowList()) fenster += qobject_cast<search::frmVolltext*>(s->widget()) != nullptr;
+    for (QMdiSubWindow* s : mdi->mdiArea()->subWindowList())
+        fenster += qobject_cast<search::frmVolltext*>(s->widget()) != nullptr;
     EXPECT_EQ(fenster, 1);
 }
 
@@ -190,8 +194,8 @@ TEST_F(SucheTrefferliste, ListeOhneTrefferUndBeschriftung) {
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->windowTitle(), "Trefferliste - Belege  (keine Treffer)");
     EXPECT_EQ(t->grid()->Rows(), 0);
-    for (const char* n : {"xpButton3", "xpButton4", "xpButton5", "xpButton6", "xpButton8", "xpButton11", "xpButton12",
-                          "xpButton13"})
+    for (const char* n :
+         {"xpButton3", "xpButton4", "xpButton5", "xpButton6", "xpButton8", "xpButton11", "xpButton12", "xpButton13"})
         EXPECT_FALSE(knopfAn(t, n)) << n;
     for (const char* n : {"xpButton1", "xpButton2", "xpButton7"}) EXPECT_TRUE(knopfAn(t, n)) << n;
 }
@@ -223,7 +227,8 @@ TEST_F(SucheTrefferliste, MailNeuesteZuerstUndAndockenBehaeltDieReihenfolge) {
     EXPECT_FALSE(knopfAn(t, "xpButton13"));
     const QStringList sichtbar = sichtbareSpalten(*t->grid());
     EXPECT_FALSE(sichtbar.contains("Mailinhalt"));
-    for (const char* c : {"Absender", "Gesendet", "MailTyp", "Anlagen", "Datum", "Uhrzeit"}) EXPECT_TRUE(sichtbar.contains(c)) << c;
+    for (const char* c : {"Absender", "Gesendet", "MailTyp", "Anlagen", "Datum", "Uhrzeit"})
+        EXPECT_TRUE(sichtbar.contains(c)) << c;
 
     core::globAndockPosition = 2;
     testhilfe::klicke(t, "xpButton7");
@@ -270,7 +275,8 @@ TEST_F(SucheTrefferliste, AndockenEinerLeerenListeUndPositionsknoepfe) {
     for (const char* n : {"xpButton9", "xpButton10", "xpButton11", "xpButton13", "xpButton14", "xpButton15",
                           "xpButton18", "xpButton19", "xpButton20"})
         EXPECT_FALSE(knopfAn(block, n)) << n;
-    for (const char* n : {"xpButton7", "xpButton8", "xpButton22", "xpButton23", "xpButton24"}) EXPECT_TRUE(knopfAn(block, n)) << n;
+    for (const char* n : {"xpButton7", "xpButton8", "xpButton22", "xpButton23", "xpButton24"})
+        EXPECT_TRUE(knopfAn(block, n)) << n;
 
     testhilfe::klicke(block, "xpButton24");
     EXPECT_EQ(core::globAndockPosition, 3);
@@ -394,7 +400,8 @@ TEST_F(SucheTrefferliste, EnterNachAllesOeffnetDieZeile) {
 TEST_F(SucheTrefferliste, SpaltenZeigenIhreTexteGanz) {
     {
         dao::Database db = dao::openDatabase(belegDatei, core::archivkennwort());
-        db.execute("UPDATE Archivdaten SET Name = ? WHERE DocID = 2", {QStringLiteral("Stadtwerke Musterstadt Abrechnung")});
+        db.execute("UPDATE Archivdaten SET Name = ? WHERE DocID = 2",
+                   {QStringLiteral("Stadtwerke Musterstadt Abrechnung")});
     }
     mdi->show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(mdi));
@@ -456,8 +463,14 @@ TEST_F(SucheTrefferliste, AnzeigenFuelltDenAktuellenSatz) {
         mail.push_back({0, 0, {}, {}, core::globUebergabe, core::Trefferzeile(host)});
         return true;
     });
-    core::Fenster_registrieren("frmVorschau_entladen", [&] { ++vorschauZu; return true; });
-    core::Fenster_registrieren("Haftnotiz_entladen", [&] { ++notizZu; return true; });
+    core::Fenster_registrieren("frmVorschau_entladen", [&] {
+        ++vorschauZu;
+        return true;
+    });
+    core::Fenster_registrieren("Haftnotiz_entladen", [&] {
+        ++notizZu;
+        return true;
+    });
 
     suchen("mai");
     search::Trefferliste* t = search::Trefferliste_offen();
@@ -522,7 +535,9 @@ TEST_F(SucheTrefferliste, AenderungsmodusPrueftUndSchreibtNachDocID) {
     platform::grid::DataGrid* g = t->grid();
     mdi->show();
     QApplication::processEvents();
-    const auto bearbeiten = [&](long row, const QString& feld, const QString& text) { zelleAendern(*g, row, feld, text); };
+    const auto bearbeiten = [&](long row, const QString& feld, const QString& text) {
+        zelleAendern(*g, row, feld, text);
+    };
     {
         testhilfe::UiScript ui;
         ui.meldung("Bitte nur Ziffern eingeben!  ", 0, QStringLiteral(" Numerisches Feld! "));
@@ -549,7 +564,10 @@ TEST_F(SucheTrefferliste, AenderungsmodusPrueftUndSchreibtNachDocID) {
     EXPECT_EQ(spalte(*g, "Nummer"), (QStringList{"42", "77"}));
     // A double click edits; it opens nothing.
     int geoeffnet = 0;
-    core::Fenster_registrieren("BildViewer", [&] { ++geoeffnet; return true; });
+    core::Fenster_registrieren("BildViewer", [&] {
+        ++geoeffnet;
+        return true;
+    });
     emit g->DblClick();
     EXPECT_EQ(geoeffnet, 0);
     testhilfe::klicke(t, "xpButton15");
@@ -603,9 +621,10 @@ TEST_F(SucheTrefferliste, LangeListeLiestNurWasSieZeigt) {
         dao::Database db = dao::openDatabase(belegDatei, core::archivkennwort());
         db.beginTrans();
         for (int i = 0; i < 20000; ++i)
-            db.execute("INSERT INTO Archivdaten (Name, Nummer, Belegdatum, Notizen, Blattzahl, DocTyp, Volltext) "
-                       "VALUES (?, ?, ?, '', 1, 'TXT', ?)",
-                       {QStringLiteral("Serie %1").arg(i), i, QDate(2022, 1, 1), QString(200, QLatin1Char('x'))});
+            db.execute(
+                "INSERT INTO Archivdaten (Name, Nummer, Belegdatum, Notizen, Blattzahl, DocTyp, Volltext) "
+                "VALUES (?, ?, ?, '', 1, 'TXT', ?)",
+                {QStringLiteral("Serie %1").arg(i), i, QDate(2022, 1, 1), QString(200, QLatin1Char('x'))});
         db.commitTrans();
     }
     suchen("Serie");
@@ -639,8 +658,14 @@ protected:
 
 TEST_F(SuchePanel, NotizFolgtDerZeileUndDoppelklickNachVorschau) {
     int geoeffnet = 0, vorschau = 0;
-    core::Fenster_registrieren("BildViewer", [&] { ++geoeffnet; return true; });
-    core::Fenster_registrieren("Vorschau_anzeigen", [&] { ++vorschau; return true; });
+    core::Fenster_registrieren("BildViewer", [&] {
+        ++geoeffnet;
+        return true;
+    });
+    core::Fenster_registrieren("Vorschau_anzeigen", [&] {
+        ++vorschau;
+        return true;
+    });
     ASSERT_TRUE(core::Fenster_oeffnen("Suchen"));
     testhilfe::klicke(search::Suchen_offen(), "xpButton4");
     auto* p = search::Trefferpanel_instanz();

@@ -7,6 +7,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QSettings>
+
 #include <gtest/gtest.h>
 
 #include "archives/Archivformat.h"
@@ -40,7 +41,8 @@ struct Beleg {
 // DocIDs 1 to 5 in this order.
 inline const QList<Beleg>& belege() {
     static const QList<Beleg> b{
-        {"Maier", QVariant::fromValue(dao::Currency{125000}), QDate(2020, 3, 1), 42, "Rechnung Mai", "Wartung der Heizung"},
+        {"Maier", QVariant::fromValue(dao::Currency{125000}), QDate(2020, 3, 1), 42, "Rechnung Mai",
+         "Wartung der Heizung"},
         {"O'Brien", QVariant::fromValue(dao::Currency{12345000}), QDate(2021, 7, 15), 142, "", QVariant()},
         {"Mai-Schulz", QVariant::fromValue(dao::Currency{9900}), QDate(2020, 12, 31), 7, "Mahnung", "Heizöl Lieferung"},
         {"Huber", QVariant(), QVariant(), 420, "", "Angebot"},
@@ -72,7 +74,8 @@ inline void kopieren(const QString& von, const QString& nach) {
     const QDir q(von);
     for (const QFileInfo& i : q.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
         const QString ziel = nach + QLatin1Char('/') + i.fileName();
-        if (i.isDir()) kopieren(i.filePath(), ziel);
+        if (i.isDir())
+            kopieren(i.filePath(), ziel);
         else {
             QFile::copy(i.filePath(), ziel);
             QFile::setPermissions(ziel, QFile::permissions(i.filePath()));
@@ -130,7 +133,8 @@ protected:
         // Grid layouts a test stores stay in its own folder.
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, ort + QStringLiteral("/einst"));
         kopieren(vorlage, ort);
-        belegDatei = archives::archivDatei(archives::archivOrdner(ort, QStringLiteral("Belege")), QStringLiteral("Belege"));
+        belegDatei =
+            archives::archivDatei(archives::archivOrdner(ort, QStringLiteral("Belege")), QStringLiteral("Belege"));
         mailDatei = ort + QStringLiteral("/Post/Post.mdb");
         belegeWaehlen();
         core::globMaxTreffer = 0;
@@ -185,10 +189,11 @@ protected:
         db.tableDefs().append(v);
         db.execute(QStringLiteral("INSERT INTO Verwaltung (MaximalSize) VALUES (0)"));
         for (const Mail& m : mails())
-            db.execute(QStringLiteral("INSERT INTO Archivdaten (Absender, AbsenderAdresse, Empfänger, EmpfängerAdresse, "
-                                      "CC, Datum, Uhrzeit, Gesendet, Betreff, MailTyp, InOut, Anlagen, Mailinhalt) "
-                                      "VALUES (?, ?, 'ich', 'ich@example.org', '', ?, ?, '', ?, 'TEXT', 'In', 0, ?)"),
-                       {m.absender, m.absender, m.datum, m.uhrzeit, m.betreff, m.inhalt});
+            db.execute(
+                QStringLiteral("INSERT INTO Archivdaten (Absender, AbsenderAdresse, Empfänger, EmpfängerAdresse, "
+                               "CC, Datum, Uhrzeit, Gesendet, Betreff, MailTyp, InOut, Anlagen, Mailinhalt) "
+                               "VALUES (?, ?, 'ich', 'ich@example.org', '', ?, ?, '', ?, 'TEXT', 'In', 0, ?)"),
+                {m.absender, m.absender, m.datum, m.uhrzeit, m.betreff, m.inhalt});
         db.close();
         return datei;
     }

@@ -1,6 +1,7 @@
 // The follow-up list: its three lists, row colours, opening an entry's
 // record in its archive, and changing and deleting entries.
 #include <QAbstractItemModel>
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QHeaderView>
@@ -9,7 +10,6 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QApplication>
 #include <QPushButton>
 #include <QTableView>
 #include <QThread>
@@ -83,8 +83,9 @@ protected:
                  const QString& notizen = QString(), long blattzahl = 1, const QString& ablage = QStringLiteral(" ")) {
         core::Wiedervorlage_anlegen();
         dao::Database db = core::Wiedervorlage_oeffnen();
-        core::Wiedervorlageeintrag e{kHeute.addDays(tage), stichwort, dbDatei, dbName, static_cast<double>(docId),
-                                     notizen, blattzahl, erweiterung, typ, ablage};
+        core::Wiedervorlageeintrag e{
+            kHeute.addDays(tage), stichwort, dbDatei, dbName, static_cast<double>(docId), notizen, blattzahl,
+            erweiterung,          typ,       ablage};
         core::Wiedervorlage_anhaengen(db, e);
         db.close();
     }
@@ -148,12 +149,21 @@ TEST_F(WiedervorlageListe, DreiListenMitIhrenSpaltenUndFarben) {
     const QColor rot(0xFF, 0x80, 0x80), orange(0xFF, 0xC0, 0x80), keine;
     const QStringList zwei{"Vorlagedatum", "Stichwort"};
     const Fall faelle[] = {
-        {nullptr, "Wiedervorlage - 02.01.2030", {"fuenf", "vier", "drei", "eins", "heute"}, zwei,
+        {nullptr,
+         "Wiedervorlage - 02.01.2030",
+         {"fuenf", "vier", "drei", "eins", "heute"},
+         zwei,
          {rot, rot, orange, orange, keine}},
-        {"xpButton9", "Wiedervorlage - Überfällige Einträge", {"fuenf", "vier", "drei", "eins"}, zwei,
+        {"xpButton9",
+         "Wiedervorlage - Überfällige Einträge",
+         {"fuenf", "vier", "drei", "eins"},
+         zwei,
          {rot, rot, orange, orange}},
-        {"xpButton4", "Wiedervorlage - Alle Einträge", {"fuenf", "vier", "drei", "eins", "heute", "morgen"},
-         {"Vorlagedatum", "Stichwort", "Datenbanktyp", "Ablagelaufwerk"}, {rot, rot, orange, orange, keine, keine}},
+        {"xpButton4",
+         "Wiedervorlage - Alle Einträge",
+         {"fuenf", "vier", "drei", "eins", "heute", "morgen"},
+         {"Vorlagedatum", "Stichwort", "Datenbanktyp", "Ablagelaufwerk"},
+         {rot, rot, orange, orange, keine, keine}},
     };
     for (const Fall& fall : faelle) {
         SCOPED_TRACE(fall.titel.toStdString());
@@ -178,8 +188,9 @@ TEST_F(WiedervorlageListe, DreiListenMitIhrenSpaltenUndFarben) {
 }
 
 TEST_F(WiedervorlageListe, OhneDatenbankMeldetEsUndBleibtOffen) {
-    const QString text = QStringLiteral("Es existiert noch keine Wiedervorlage Datenbank.\r\n"
-                                        "Diese wird erstellt, sobald Dokumente auf Wiedervorlage gesetzt werden.");
+    const QString text = QStringLiteral(
+        "Es existiert noch keine Wiedervorlage Datenbank.\r\n"
+        "Diese wird erstellt, sobald Dokumente auf Wiedervorlage gesetzt werden.");
     testhilfe::UiScript ui;
     ui.meldung(text, 0, QStringLiteral("Fehler"), vbInformation);
     search::frmWiedervorlage* f = oeffnen();
@@ -316,8 +327,8 @@ TEST_F(WiedervorlageListe, LoeschenNeuesDatumUndStichwort) {
     auto* text1 = finde<QLineEdit>(f, "Text1");
     const auto aktiv = [&] {
         QString s;
-        for (const char* n : {"Grid1", "xpButton2", "xpButton3", "xpButton4", "xpButton9", "xpButton5", "xpButton6",
-                              "xpButton1"})
+        for (const char* n :
+             {"Grid1", "xpButton2", "xpButton3", "xpButton4", "xpButton9", "xpButton5", "xpButton6", "xpButton1"})
             s += finde<QWidget>(f, QString::fromLatin1(n))->isEnabled() ? '1' : '0';
         return s;
     };
@@ -492,8 +503,9 @@ TEST_F(WiedervorlageListe, ZweitesAnzeigenWaehrendDesOeffnensHoltDenViewerNachVo
         for (QMdiSubWindow* s : std::as_const(viewer)) delete s;
         viewer.clear();
         waehle(f, "zwei");
-        QWidget* ziel = art == Knopf ? static_cast<QWidget*>(finde<QPushButton>(f, "xpButton2"))
-                        : art == Doppelklick ? liste->viewport() : static_cast<QWidget*>(liste);
+        QWidget* ziel = art == Knopf         ? static_cast<QWidget*>(finde<QPushButton>(f, "xpButton2"))
+                        : art == Doppelklick ? liste->viewport()
+                                             : static_cast<QWidget*>(liste);
         // On the chosen entry: a double click chooses the row it lands on.
         const auto geben = [&](ulong zeit, bool wartet) {
             const QPointF punkt =
@@ -601,7 +613,8 @@ TEST_F(WiedervorlageListe, EinFensterSortierenUndKontextmenue) {
     EXPECT_EQ(oeffnen(), f);
     EXPECT_EQ(f->windowTitle(), "Wiedervorlage - Alle Einträge");
     int fenster = 0;
-    for (QMdiSubWindow* s : mdi->mdiArea()->subWindowList()) fenster += qobject_cast<search::frmWiedervorlage*>(s->widget()) != nullptr;
+    for (QMdiSubWindow* s : mdi->mdiArea()->subWindowList())
+        fenster += qobject_cast<search::frmWiedervorlage*>(s->widget()) != nullptr;
     EXPECT_EQ(fenster, 1);
 
     // A header click sorts; the next list is in date order again.

@@ -62,24 +62,23 @@
 //       right after the super-journal is written, "journal" after the first
 //       journal names it.
 // The child's files are never flushed to the disk (see xSync).
-#include <grp.h>
-#include <sqlcipher/sqlite3.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <csignal>
-
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
+
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <grp.h>
 #include <iostream>
+#include <sqlcipher/sqlite3.h>
 #include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "archives/Archivformat.h"
 #include "archives/Archivverbindung.h"
@@ -394,8 +393,9 @@ int main(int argc, char** argv) {
                     db.attach(archives::datenDatZu(ort.dbDatei), QStringLiteral("daten"));
                 }
                 platform::dao::Recordset rs = db.openRecordset(
-                    QStringLiteral("SELECT a.DocID, (SELECT Count(*) FROM daten.Dokumente AS d WHERE d.SuchID = a.DocID "
-                                   "AND length(d.Bilder) > 0) AS Seiten FROM Archivdaten AS a"),
+                    QStringLiteral(
+                        "SELECT a.DocID, (SELECT Count(*) FROM daten.Dokumente AS d WHERE d.SuchID = a.DocID "
+                        "AND length(d.Bilder) > 0) AS Seiten FROM Archivdaten AS a"),
                     platform::dao::dbOpenSnapshot);
                 long n = 0, ohne = 0;
                 for (; !rs.eof(); rs.moveNext(), ++n)

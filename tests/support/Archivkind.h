@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QStringList>
+
 #include <gtest/gtest.h>
 
 namespace testhilfe {

@@ -21,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
+
 #include <cstdio>
 #include <functional>
 
@@ -70,7 +71,8 @@ int main(int argc, char** argv) {
     bool schaden = false;
     try {
         if (art == QLatin1String("zeigen")) {
-            Anzeigeseite s = ladeZumZeigen(pfad, 1, 0, QSize(zahl(3), zahl(4)), BildControl::anzeigegrenzeVorgabe(), soweit);
+            Anzeigeseite s =
+                ladeZumZeigen(pfad, 1, 0, QSize(zahl(3), zahl(4)), BildControl::anzeigegrenzeVorgabe(), soweit);
             bild(s.bild, s.beschaedigt);
             if (s.groesser) {
                 std::atomic<bool> abbruch{false};
@@ -79,7 +81,8 @@ int main(int argc, char** argv) {
         } else if (art == QLatin1String("miniatur")) {
             bild(miniatur(pfad, QSize(zahl(3), zahl(4))), false);
         } else if (art == QLatin1String("ausschnitt")) {
-            bild(ladeAusschnitt(pfad, 1, 0, QRect(zahl(3), zahl(4), zahl(5), zahl(6)), nullptr, soweit ? &schaden : nullptr),
+            bild(ladeAusschnitt(pfad, 1, 0, QRect(zahl(3), zahl(4), zahl(5), zahl(6)), nullptr,
+                                soweit ? &schaden : nullptr),
                  schaden);
         } else if (art == QLatin1String("seite")) {
             bild(ladeSeite(pfad, 1, 0, soweit ? &schaden : nullptr), schaden);

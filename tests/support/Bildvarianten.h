@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QString>
 #include <QtEndian>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -176,7 +177,9 @@ struct BmpArt {
     bool obenNachUnten = false;
 };
 
-inline QColor bmpProbe(int x, int y) { return QColor((x * 53 + y * 7) % 256, (x * 11 + y * 71) % 256, (x * 29 + y * 43) % 256); }
+inline QColor bmpProbe(int x, int y) {
+    return QColor((x * 53 + y * 7) % 256, (x * 11 + y * 71) % 256, (x * 29 + y * 43) % 256);
+}
 
 // The colour that pixel shows after its masks (or palette) took it.
 inline QColor bmpFarbe(const BmpArt& a, int x, int y) {
@@ -188,8 +191,10 @@ inline QColor bmpFarbe(const BmpArt& a, int x, int y) {
     }
     uint32_t m[3] = {a.masken[0], a.masken[1], a.masken[2]};
     if (a.kompression == 0) {
-        if (a.bpp == 16) m[0] = 0x7C00, m[1] = 0x03E0, m[2] = 0x001F;
-        else return c;
+        if (a.bpp == 16)
+            m[0] = 0x7C00, m[1] = 0x03E0, m[2] = 0x001F;
+        else
+            return c;
     }
     const int werte[3] = {c.red(), c.green(), c.blue()};
     int aus[3];
@@ -228,7 +233,8 @@ inline QByteArray bmpVariante(const BmpArt& a, int w, int h) {
         le32(kopf, 11811);
         le32(kopf, farben);
         le32(kopf, 0);
-        if (a.kopf >= 52) for (int k = 0; k < 3; ++k) le32(kopf, a.masken[k]);
+        if (a.kopf >= 52)
+            for (int k = 0; k < 3; ++k) le32(kopf, a.masken[k]);
         if (a.kopf >= 56) le32(kopf, a.masken[3]);
         if (a.kopf >= 108) {
             le32(kopf, 0x73524742);  // 'sRGB'

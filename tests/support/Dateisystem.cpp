@@ -5,16 +5,15 @@
 // DATEISYSTEM_LANGSAM_IN=FOLDER with DATEISYSTEM_LANGSAM_MS=N: each write()
 // to a file below FOLDER comes N ms late, as on a slow disk.
 // Everything else goes to the C library.
-#include <dlfcn.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 

@@ -3,6 +3,7 @@
 // Archiv.ini: without it Flinkor says at its start that there is none.
 #include <QDir>
 #include <QFileInfo>
+
 #include <gtest/gtest.h>
 
 #include "core/Programmordner.h"

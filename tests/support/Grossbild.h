@@ -5,9 +5,10 @@
 #include <QFile>
 #include <QString>
 #include <QtEndian>
+
 #include <algorithm>
-#include <cstdint>
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
 #include <tiffio.h>
 #include <vector>
@@ -99,7 +100,8 @@ inline QByteArray pngChunk(const char* typ, const QByteArray& daten) {
         return b;
     };
     const QByteArray td = QByteArray(typ) + daten;
-    return be(uint32_t(daten.size())) + td + be(uint32_t(crc32(0, reinterpret_cast<const Bytef*>(td.constData()), uInt(td.size()))));
+    return be(uint32_t(daten.size())) + td +
+           be(uint32_t(crc32(0, reinterpret_cast<const Bytef*>(td.constData()), uInt(td.size()))));
 }
 }  // namespace intern
 
@@ -146,7 +148,9 @@ struct JpegSchreibfehler {
     jpeg_error_mgr mgr;
     std::jmp_buf sprung;
 };
-inline void jpegSchreibAbbruch(j_common_ptr c) { std::longjmp(reinterpret_cast<JpegSchreibfehler*>(c->err)->sprung, 1); }
+inline void jpegSchreibAbbruch(j_common_ptr c) {
+    std::longjmp(reinterpret_cast<JpegSchreibfehler*>(c->err)->sprung, 1);
+}
 inline bool jpegDurchschreiben(jpeg_compress_struct& c, JpegSchreibfehler& f, FILE* datei, uint32_t w, uint32_t h,
                                std::vector<JSAMPLE>& zeile) {
     if (setjmp(f.sprung)) return false;

@@ -5,6 +5,7 @@
 // coding and every reduction shows each block's colour at its centre.
 #include <QByteArray>
 #include <QColor>
+
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>

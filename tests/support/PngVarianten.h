@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QFile>
 #include <QString>
+
 #include <cstdio>
 #include <functional>
 #include <png.h>

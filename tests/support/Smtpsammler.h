@@ -2,6 +2,7 @@
 // A real SMTP server for the tests (aiosmtpd, tests/support/smtp_sammler.py)
 // that keeps every message it takes in a folder, and a reader that parses a
 // received message with Python's email package.
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -12,14 +13,12 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QCoreApplication>
+
 #include <gtest/gtest.h>
 
 namespace testhilfe {
 
-inline QString supportDatei(const QString& name) {
-    return QStringLiteral(BELEGARIUM_TEST_SUPPORT "/") + name;
-}
+inline QString supportDatei(const QString& name) { return QStringLiteral(BELEGARIUM_TEST_SUPPORT "/") + name; }
 
 // A self-signed certificate for 127.0.0.1 in `ordner`: cert.pem, key.pem.
 inline void zertifikatAnlegen(const QString& ordner) {
@@ -39,7 +38,7 @@ public:
     struct Optionen {
         QString starttls;  // folder with cert.pem and key.pem
         QString smtps;
-        QString auth;      // "user:password"
+        QString auth;  // "user:password"
     };
 
     explicit Smtpsammler(const Optionen& o = {}) {
@@ -48,7 +47,8 @@ public:
             args << QStringLiteral("--starttls") << o.starttls + QStringLiteral("/cert.pem")
                  << o.starttls + QStringLiteral("/key.pem");
         if (!o.smtps.isEmpty())
-            args << QStringLiteral("--smtps") << o.smtps + QStringLiteral("/cert.pem") << o.smtps + QStringLiteral("/key.pem");
+            args << QStringLiteral("--smtps") << o.smtps + QStringLiteral("/cert.pem")
+                 << o.smtps + QStringLiteral("/key.pem");
         if (!o.auth.isEmpty()) args << QStringLiteral("--auth") << o.auth;
         proc_.start(QStringLiteral("/usr/bin/python3"), args);
         EXPECT_TRUE(proc_.waitForStarted(10000));
@@ -83,12 +83,14 @@ public:
     QJsonObject mail(int i) const {
         const QString stamm = ordner_.filePath(QStringLiteral("%1").arg(i, 3, 10, QLatin1Char('0')));
         QProcess p;
-        p.start(QStringLiteral("/usr/bin/python3"), {supportDatei(QStringLiteral("mail_lesen.py")), stamm + QStringLiteral(".eml")});
+        p.start(QStringLiteral("/usr/bin/python3"),
+                {supportDatei(QStringLiteral("mail_lesen.py")), stamm + QStringLiteral(".eml")});
         EXPECT_TRUE(p.waitForFinished(20000));
         EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
         QJsonObject o = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
         QFile env(stamm + QStringLiteral(".json"));
-        if (env.open(QIODevice::ReadOnly)) o.insert(QStringLiteral("envelope"), QJsonDocument::fromJson(env.readAll()).object());
+        if (env.open(QIODevice::ReadOnly))
+            o.insert(QStringLiteral("envelope"), QJsonDocument::fromJson(env.readAll()).object());
         return o;
     }
 

@@ -9,6 +9,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+
 #include <gtest/gtest.h>
 
 #include "platform/ui/LangeArbeit.h"

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include "platform/ui/Ui.h"

@@ -1,32 +1,33 @@
 #include "support/TestSupport.h"
 
-#include "platform/text/Error.h"
-
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
+#include <QJsonDocument>
 #include <QLabel>
+#include <QPointer>
+#include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
-#include <QStyle>
-#include <QTableView>
-#include <QStyleOptionButton>
-#include <QTextDocument>
-#include <QtMath>
-#include <QToolButton>
-#include <QDir>
-#include <QFileInfo>
 #include <QStandardPaths>
-#include <QFile>
-#include <QJsonDocument>
-#include <QPointer>
-#include <QProcess>
-#include <QPrinter>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTableView>
+#include <QTextDocument>
 #include <QTimer>
+#include <QToolButton>
+#include <QtMath>
+
 #include <sys/stat.h>
+
+#include "platform/text/Error.h"
 
 namespace testhilfe {
 
@@ -41,8 +42,7 @@ UiScript::UiScript() {
 
 UiScript::~UiScript() {
     setBackend(nullptr);
-    for (const Erwartung& e : erwartet_)
-        ADD_FAILURE() << "Erwartet, aber nicht gezeigt: " << e.text.toStdString();
+    for (const Erwartung& e : erwartet_) ADD_FAILURE() << "Erwartet, aber nicht gezeigt: " << e.text.toStdString();
 }
 
 UiScript& UiScript::meldung(const QString& textTeil, int antwort, std::optional<QString> titel,
@@ -195,8 +195,10 @@ Programmordner::Programmordner() {
 }
 
 Programmordner::~Programmordner() {
-    if (vorher_.isEmpty()) qunsetenv("BELEGARIUM_HOME");
-    else qputenv("BELEGARIUM_HOME", vorher_);
+    if (vorher_.isEmpty())
+        qunsetenv("BELEGARIUM_HOME");
+    else
+        qputenv("BELEGARIUM_HOME", vorher_);
 }
 
 void klicke(QObject* wurzel, const QString& name) {
@@ -228,7 +230,8 @@ long fehlerVon(const std::function<void()>& f) {
 
 QJsonObject liesExport(const QString& art, const QString& datei, const QString& trenner) {
     QProcess py;
-    py.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(BELEGARIUM_TEST_SUPPORT "/lies_export.py"), art, datei, trenner});
+    py.start(QStringLiteral("/usr/bin/python3"),
+             {QStringLiteral(BELEGARIUM_TEST_SUPPORT "/lies_export.py"), art, datei, trenner});
     if (!py.waitForFinished(60000)) {
         ADD_FAILURE() << "Leser hängt: " << art.toStdString();
         py.kill();
@@ -340,8 +343,8 @@ QStringList abgeschnitteneTexte(QWidget* fenster) {
             text = l->text();
             if (text.isEmpty() || !l->pixmap().isNull()) continue;
             const QRect platz = l->contentsRect().adjusted(l->margin(), l->margin(), -l->margin(), -l->margin());
-            const bool reich = l->textFormat() == Qt::RichText ||
-                               (l->textFormat() == Qt::AutoText && Qt::mightBeRichText(text));
+            const bool reich =
+                l->textFormat() == Qt::RichText || (l->textFormat() == Qt::AutoText && Qt::mightBeRichText(text));
             if (reich) {
                 QTextDocument d;
                 d.setDocumentMargin(0);
@@ -350,7 +353,8 @@ QStringList abgeschnitteneTexte(QWidget* fenster) {
                 if (l->wordWrap()) {
                     d.setTextWidth(platz.width());
                     breiter(l, d.toPlainText(), qCeil(d.idealWidth()), platz.width());
-                    if (qCeil(d.size().height()) > platz.height()) melde(l, d.toPlainText(), QStringLiteral("zu niedrig"));
+                    if (qCeil(d.size().height()) > platz.height())
+                        melde(l, d.toPlainText(), QStringLiteral("zu niedrig"));
                 } else {
                     breiter(l, d.toPlainText(), qCeil(d.idealWidth()), platz.width());
                 }

@@ -7,9 +7,11 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <gtest/gtest.h>
+
 #include <deque>
 #include <functional>
-#include <gtest/gtest.h>
 #include <optional>
 #include <vector>
 
@@ -57,8 +59,7 @@ public:
     std::function<void(const platform::ui::Meldung&)> beiMeldung;
 
     int messageBox(const platform::ui::Meldung& m) override;
-    std::optional<QString> inputBox(const QString& prompt, const QString& title,
-                                    const QString& vorgabe) override;
+    std::optional<QString> inputBox(const QString& prompt, const QString& title, const QString& vorgabe) override;
     platform::ui::DateiDialogErgebnis dateiDialog(const platform::ui::DateiDialog& d) override;
     std::optional<QColor> farbDialog(const QColor& start) override;
     int showModal(QDialog& dialog) override;

@@ -1,10 +1,11 @@
 #pragma once
 // Damaged TIFF pages made in the test.
-#include <gtest/gtest.h>
-
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <tiffio.h>
 #include <vector>

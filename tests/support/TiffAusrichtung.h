@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QFile>
 #include <QString>
+
 #include <algorithm>
 #include <cstdint>
 #include <tiffio.h>
@@ -19,7 +20,8 @@ constexpr int kAufrechtW = 40, kAufrechtH = 30;
 // The upright picture's colour at (x, y).
 inline QColor aufrechteFarbe(int x, int y) {
     const int bx = x / 2, by = y / 2;
-    return x < kAufrechtW / 2 ? QColor(200 + bx * 5, 10 + by * 12, 20 + bx * 3) : QColor(10 + by * 12, 60 + bx * 4, 150 + by * 6);
+    return x < kAufrechtW / 2 ? QColor(200 + bx * 5, 10 + by * 12, 20 + bx * 3)
+                              : QColor(10 + by * 12, 60 + bx * 4, 150 + by * 6);
 }
 
 // Where stored pixel (x, y) of a w x h stored page shows on the upright one.

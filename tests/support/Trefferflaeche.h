@@ -2,8 +2,6 @@
 // The work area where a viewer opened from the floating hit list is placed,
 // and what of the list a user reads and clicks there, which the viewer
 // must leave free.
-#include <gtest/gtest.h>
-
 #include <QHeaderView>
 #include <QList>
 #include <QMdiArea>
@@ -11,6 +9,8 @@
 #include <QRect>
 #include <QTableView>
 #include <QTest>
+
+#include <gtest/gtest.h>
 
 #include "mainwindow/frmMDI.h"
 #include "platform/grid/DataGrid.h"

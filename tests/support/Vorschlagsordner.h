@@ -2,8 +2,6 @@
 // A folder tree that must open at the proposed folder, the program folder
 // (BELEGARIUM_HOME), with a hundred folders before it in its parent that the
 // tree's model reads on its own thread.
-#include <gtest/gtest.h>
-
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -12,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
+
+#include <gtest/gtest.h>
 
 #include "core/Programmordner.h"
 #include "support/TestSupport.h"

@@ -3,17 +3,16 @@
 // a message when the guarded work has not ended within `sekunden` (a bound
 // far above what the work takes, so that only a hang reaches it), instead of
 // letting the whole run stand still.
+#include <QDir>
+#include <QFile>
+
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <string>
-#include <thread>
-
-#include <QDir>
-#include <QFile>
-
 #include <sys/stat.h>
+#include <thread>
 
 namespace testhilfe {
 

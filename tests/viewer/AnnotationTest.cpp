@@ -1,8 +1,6 @@
 // Annotations as a user meets them in the viewer: written in the shared
 // window, found again by a fresh viewer, shown all at once, deleted through
 // the dialog; a write that fails loses nothing.
-#include <gtest/gtest.h>
-
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -14,6 +12,8 @@
 #include <QTest>
 #include <QToolButton>
 #include <QWindow>
+
+#include <gtest/gtest.h>
 
 #include "ViewerFixture.h"
 #include "core/Programmordner.h"
@@ -89,8 +89,10 @@ protected:
     // Typed; umlauts come as an input method writes them.
     static void tippen(QWidget* w, const QString& t) {
         for (const QChar c : t) {
-            if (c.unicode() < 128) QTest::keyClicks(text1(w), QString(c));
-            else text1(w)->insertPlainText(QString(c));
+            if (c.unicode() < 128)
+                QTest::keyClicks(text1(w), QString(c));
+            else
+                text1(w)->insertPlainText(QString(c));
         }
     }
 
@@ -311,7 +313,8 @@ TEST_F(Annotationen, NichtGespeicherteWirdBeimNaechstenOeffnenAngeboten) {
         v = oeffnen(id, 3, QStringLiteral("STP"));
         ASSERT_NE(v, nullptr);
         EXPECT_FALSE(ui.offen());
-        EXPECT_EQ(gespeichert(id), antwort == ui::vbYes ? QStringList{QStringLiteral("nicht verlieren")} : QStringList{});
+        EXPECT_EQ(gespeichert(id),
+                  antwort == ui::vbYes ? QStringList{QStringLiteral("nicht verlieren")} : QStringList{});
         EXPECT_TRUE(viewer::Zurueckgestellte_Annotationen({ort, testarchiv::kKennwort, id}).isEmpty());
         // Offered once only.
         schliessen(v);
@@ -328,10 +331,10 @@ TEST_F(Annotationen, WartenderKlartextEinerAelterenVersionWirdAngeboten) {
     ASSERT_TRUE(QDir().mkpath(warteordner));
     // The older version's name: its archive file by a digest, its DocID, a time.
     const QString praefix =
-        QString::fromLatin1(QCryptographicHash::hash(QFileInfo(ort.dbDatei).canonicalFilePath().toUtf8(),
-                                                     QCryptographicHash::Sha1)
-                                .toHex()
-                                .left(16)) +
+        QString::fromLatin1(
+            QCryptographicHash::hash(QFileInfo(ort.dbDatei).canonicalFilePath().toUtf8(), QCryptographicHash::Sha1)
+                .toHex()
+                .left(16)) +
         QStringLiteral("-%1-").arg(id);
     const QString alt = warteordner + QLatin1Char('/') + praefix + QStringLiteral("1700000000000.txt");
     testhilfe::schreibe(alt, "aus alter Zeit");

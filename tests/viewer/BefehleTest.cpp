@@ -18,8 +18,8 @@
 #include "core/Einstellungen.h"
 #include "core/MMedia.h"
 #include "core/Session.h"
-#include "platform/imaging/BildControl.h"
 #include "platform/documents/Pdf.h"
+#include "platform/imaging/BildControl.h"
 #include "platform/shell/Shell.h"
 #include "viewer/ViewerFixture.h"
 
@@ -256,15 +256,11 @@ TEST_F(ViewerBefehle, MedienknoepfeFuehrenIhrenZustand) {
         bool pausiert, stumm, laeuft;
         int start, pause, ton;  // pictures of buttons 22, 23, 24
     } schritte[] = {
-        {0, false, false, true, 21, 22, 24},
-        {23, true, false, false, 20, 23, 24},
-        {23, false, false, true, 21, 22, 24},
-        {23, true, false, false, 20, 23, 24},
+        {0, false, false, true, 21, 22, 24},  {23, true, false, false, 20, 23, 24},
+        {23, false, false, true, 21, 22, 24}, {23, true, false, false, 20, 23, 24},
         {22, false, false, true, 21, 22, 24},  // resumes
-        {24, false, true, true, 21, 22, 25},
-        {21, false, true, false, 20, 22, 25},
-        {22, false, true, true, 21, 22, 25},
-        {24, false, false, true, 21, 22, 24},
+        {24, false, true, true, 21, 22, 25},  {21, false, true, false, 20, 22, 25},
+        {22, false, true, true, 21, 22, 25},  {24, false, false, true, 21, 22, 24},
     };
     for (const Schritt& s : schritte) {
         if (s.knopf) v->knopf(s.knopf)->trigger();

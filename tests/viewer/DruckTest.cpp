@@ -3,8 +3,8 @@
 #include <QDialog>
 #include <QFile>
 #include <QLabel>
-#include <QPainter>
 #include <QPageSize>
+#include <QPainter>
 #include <QPdfDocument>
 
 #include "core/Session.h"
@@ -129,9 +129,9 @@ TEST(ViewerDruckgroesse, SeitenboxUndEinpassenMitEigenemSeitenverhaeltnis) {
     const Fall faelle[] = {
         {{1000, 2000}, {4800, 6000}, {3000, 6000}},  // tall: the height fills the box, never beyond it
         {{2000, 1000}, {6000, 4800}, {6000, 3000}},
-        {{4, 1}, {10, 10}, {10, 2}},                  // 2.5 to the even neighbour
-        {{4, 3}, {10, 10}, {10, 8}},                  // 7.5 likewise
-        {{10000, 100}, {4800, 6000}, {4800, 48}},     // an extreme strip stays in range
+        {{4, 1}, {10, 10}, {10, 2}},               // 2.5 to the even neighbour
+        {{4, 3}, {10, 10}, {10, 8}},               // 7.5 likewise
+        {{10000, 100}, {4800, 6000}, {4800, 48}},  // an extreme strip stays in range
         {{100, 30000}, {4800, 6000}, {20, 6000}},
         {{0, 10}, {4800, 6000}, {}},
     };
@@ -151,9 +151,8 @@ TEST_F(ViewerDruck, BereichUndKopienJeSeiteMitIhremSeitenverhaeltnis) {
         {1, 999, 1, 1, {Qt::red, Qt::green, Qt::blue}},
         {0, 1, 1, 2, {Qt::red}},  // while page 3 is shown; landscape
     };
-    const QMap<QRgb, QSize> groessen = {{QColor(Qt::red).rgb(), {40, 20}},
-                                        {QColor(Qt::green).rgb(), {20, 40}},
-                                        {QColor(Qt::blue).rgb(), {30, 30}}};
+    const QMap<QRgb, QSize> groessen = {
+        {QColor(Qt::red).rgb(), {40, 20}}, {QColor(Qt::green).rgb(), {20, 40}}, {QColor(Qt::blue).rgb(), {30, 30}}};
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.von * 1000 + f.bis);
         QFile::remove(pdf);
@@ -215,19 +214,21 @@ TEST_F(ViewerDruck, UnlesbareSeiteWirdGemeldetUndNichtErsetzt) {
         int blattzahl;
     };
     const QList<Fall> faelle = {
-        {"zweite Seite kaputt", {pngBytes(flaeche(40, 20, Qt::red)), QByteArray("\x89PNG kaputt"),
-                                 pngBytes(flaeche(30, 30, Qt::blue))}, 3},
+        {"zweite Seite kaputt",
+         {pngBytes(flaeche(40, 20, Qt::red)), QByteArray("\x89PNG kaputt"), pngBytes(flaeche(30, 30, Qt::blue))},
+         3},
         {"Blattzahl über den Seiten", {pngBytes(flaeche(40, 20, Qt::red))}, 2},
     };
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.was);
         QFile::remove(pdf);
         testhilfe::UiScript ui;
-        BildViewer* v = oeffnen(speichern(QStringLiteral("STP"), f.seiten, f.blattzahl), f.blattzahl, QStringLiteral("STP"));
+        BildViewer* v =
+            oeffnen(speichern(QStringLiteral("STP"), f.seiten, f.blattzahl), f.blattzahl, QStringLiteral("STP"));
         ASSERT_NE(v, nullptr);
         ui.druckerwahl(antwort(1, f.blattzahl));
-        ui.meldung(QStringLiteral("Es ist folgender Fehler aufgetreten: 481 - Die Seite 2 kann nicht geladen werden."), 0,
-                   QStringLiteral("Fehler"));
+        ui.meldung(QStringLiteral("Es ist folgender Fehler aufgetreten: 481 - Die Seite 2 kann nicht geladen werden."),
+                   0, QStringLiteral("Fehler"));
         v->knopf(12)->trigger();
         EXPECT_FALSE(ui.offen());
         const QList<Gedruckt> gedruckt = pdfLesen(pdf);
@@ -342,7 +343,10 @@ TEST_F(ViewerDruck, NichtSchreibbareDateiMeldetDenFehler) {
 // it needs, with its umlauts, and an HTML page's script never runs.
 TEST_F(ViewerDruck, TextUndHtmlImBrowsermodus) {
     QByteArray lang;
-    for (int i = 1; i <= 150; ++i) lang += "Zeile " + QByteArray::number(i) + " der Pr\xFC" "fung\r\n";
+    for (int i = 1; i <= 150; ++i)
+        lang += "Zeile " + QByteArray::number(i) +
+                " der Pr\xFC"
+                "fung\r\n";
     struct Fall {
         QString typ;
         QByteArray inhalt;
@@ -350,14 +354,21 @@ TEST_F(ViewerDruck, TextUndHtmlImBrowsermodus) {
         bool mehrseitig;
     };
     const QList<Fall> faelle = {
-        {QStringLiteral("TXT"), QByteArray("Pr\xFC" "fbericht f\xFCr K\xF6ln\r\nStra\xDF" "e \x80 12,50\r\n"),
-         {QStringLiteral("Prüfbericht für Köln"), QStringLiteral("Straße € 12,50")}, false},
+        {QStringLiteral("TXT"),
+         QByteArray("Pr\xFC"
+                    "fbericht f\xFCr K\xF6ln\r\nStra\xDF"
+                    "e \x80 12,50\r\n"),
+         {QStringLiteral("Prüfbericht für Köln"), QStringLiteral("Straße € 12,50")},
+         false},
         {QStringLiteral("HTM"),
          QStringLiteral("<html><head><meta charset=\"utf-8\"></head><body><h1>Grüße aus Köln</h1>"
                         "<p>Maß &amp; Öl</p><script>document.write('Skript lief')</script></body></html>")
              .toUtf8(),
-         {QStringLiteral("Grüße aus Köln"), QStringLiteral("Maß & Öl")}, false},
-        {QStringLiteral("TXT"), lang, {QStringLiteral("Zeile 1 der Prüfung"), QStringLiteral("Zeile 150 der Prüfung")},
+         {QStringLiteral("Grüße aus Köln"), QStringLiteral("Maß & Öl")},
+         false},
+        {QStringLiteral("TXT"),
+         lang,
+         {QStringLiteral("Zeile 1 der Prüfung"), QStringLiteral("Zeile 150 der Prüfung")},
          true},
     };
     for (const Fall& f : faelle) {

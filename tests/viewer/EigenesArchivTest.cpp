@@ -79,17 +79,17 @@ protected:
         // Two archives whose first records share DocID 1.
         anlegen(false, QStringLiteral("Zweit"));
         b = ort;
-        satz(b, QStringLiteral("Zweite AG"), QStringLiteral("Notiz B"), "Seite B", QStringLiteral("02.02.2022 22:22:22"),
-             QStringLiteral("BERND"));
+        satz(b, QStringLiteral("Zweite AG"), QStringLiteral("Notiz B"), "Seite B",
+             QStringLiteral("02.02.2022 22:22:22"), QStringLiteral("BERND"));
         anlegen(false, QStringLiteral("Belege"));
         a = ort;
-        satz(a, QStringLiteral("Muster GmbH"), QStringLiteral("Notiz A"), "Seite A", QStringLiteral("01.01.2021 11:11:11"),
-             QStringLiteral("ANNA"));
+        satz(a, QStringLiteral("Muster GmbH"), QStringLiteral("Notiz A"), "Seite A",
+             QStringLiteral("01.01.2021 11:11:11"), QStringLiteral("ANNA"));
         core::Wiedervorlage_anlegen();
         dao::Database wv = core::Wiedervorlage_oeffnen();
-        core::Wiedervorlage_anhaengen(wv, {QDate::currentDate().addDays(-1), QStringLiteral("Zweit"), b.dbDatei,
-                                           b.dbName, 1, QStringLiteral("Notiz B"), 1, QStringLiteral("TXT"),
-                                           QStringLiteral("Normal"), QStringLiteral(" ")});
+        core::Wiedervorlage_anhaengen(
+            wv, {QDate::currentDate().addDays(-1), QStringLiteral("Zweit"), b.dbDatei, b.dbName, 1,
+                 QStringLiteral("Notiz B"), 1, QStringLiteral("TXT"), QStringLiteral("Normal"), QStringLiteral(" ")});
         wv.close();
         core::globBenutzerDBs = QStringLiteral("BELEGE\r\nZWEIT\r\n");
         core::globRechtSuchen = core::globRechtDrucken = true;
@@ -165,7 +165,9 @@ protected:
     }
     static const char* name(bool angedockt, const char* liste, const char* panel) { return angedockt ? panel : liste; }
 
-    QString notiz(const archives::Archivort& o) { return shell(o.dbDatei, "SELECT Notizen FROM Archivdaten").join('|'); }
+    QString notiz(const archives::Archivort& o) {
+        return shell(o.dbDatei, "SELECT Notizen FROM Archivdaten").join('|');
+    }
 
     archives::Archivort a, b;
 };
@@ -296,7 +298,8 @@ INSTANTIATE_TEST_SUITE_P(Hosts, EigenesArchiv,
                                            Fall{"angedockt", true, false}, Fall{"angedockt_umgeschaltet", true, true}),
                          [](const ::testing::TestParamInfo<Fall>& i) { return std::string(i.param.was); });
 INSTANTIATE_TEST_SUITE_P(Liste, EigenesArchivLoeschen,
-                         ::testing::Values(Fall{"schwebend", false, false}, Fall{"schwebend_umgeschaltet", false, true}),
+                         ::testing::Values(Fall{"schwebend", false, false},
+                                           Fall{"schwebend_umgeschaltet", false, true}),
                          [](const ::testing::TestParamInfo<Fall>& i) { return std::string(i.param.was); });
 
 }  // namespace

@@ -1,11 +1,11 @@
 // The sticky note as a user meets it in the viewer: F3 opens the record's
 // note, what is typed there reaches the record, and nothing typed is lost.
-#include <gtest/gtest.h>
-
 #include <QPlainTextEdit>
 #include <QSettings>
 #include <QTest>
 #include <QWindow>
+
+#include <gtest/gtest.h>
 
 #include "ViewerFixture.h"
 #include "archives/DBAuswahl.h"
@@ -33,9 +33,9 @@ protected:
     // The record's note as the archive holds it, read past the program.
     QVariant gespeichert(long docId) const {
         platform::dao::Database db = platform::dao::openDatabase(ort.dbDatei, testarchiv::kKennwort);
-        platform::dao::Recordset rs = db.openRecordset(
-            QStringLiteral("SELECT Notizen FROM Archivdaten WHERE DocID = ?"), platform::dao::dbOpenSnapshot,
-            {static_cast<qlonglong>(docId)});
+        platform::dao::Recordset rs =
+            db.openRecordset(QStringLiteral("SELECT Notizen FROM Archivdaten WHERE DocID = ?"),
+                             platform::dao::dbOpenSnapshot, {static_cast<qlonglong>(docId)});
         return rs.eof() ? QVariant(QStringLiteral("<kein Satz>")) : rs.value(QStringLiteral("Notizen"));
     }
 

@@ -1,8 +1,6 @@
 // Where the windows of a record open: a viewer beside the hit list's rows,
 // later viewers cascaded, the annotation window beside the sticky note.
 // Run under a window manager as well (Fenstermanager* in tests/CMakeLists.txt).
-#include <gtest/gtest.h>
-
 #include <QHeaderView>
 #include <QMenu>
 #include <QPushButton>
@@ -11,6 +9,8 @@
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
+
+#include <gtest/gtest.h>
 
 #include "ViewerFixture.h"
 #include "archives/DBAuswahl.h"
@@ -102,18 +102,18 @@ TEST_F(FenstermanagerPlatz, ViewerNebenDenTrefferzeilenUndWeitereVersetzt) {
     }
     // The first beside the rows, at least half its designed size; the
     // others each a caption bar further.
-    EXPECT_FALSE(rahmen[0].intersects(zeilen)) << "Zeilen " << zeilen.x() << "," << zeilen.y() << " " << zeilen.width()
-                                              << "x" << zeilen.height() << ", Viewer " << rahmen[0].x() << ","
-                                              << rahmen[0].y();
+    EXPECT_FALSE(rahmen[0].intersects(zeilen))
+        << "Zeilen " << zeilen.x() << "," << zeilen.y() << " " << zeilen.width() << "x" << zeilen.height()
+        << ", Viewer " << rahmen[0].x() << "," << rahmen[0].y();
     EXPECT_GE(rahmen[0].width(), 760 / 2);
     // Nor over the list's buttons ("Anzeigen" among them).
     const QList<QRect> tasten = knoepfe(t);
     ASSERT_GE(tasten.size(), 3);
     for (const QRect& v : rahmen)
         for (const QRect& k : tasten)
-            EXPECT_FALSE(v.intersects(k)) << "Knopf " << k.x() << "," << k.y() << " " << k.width() << "x"
-                                              << k.height() << ", Viewer " << v.x() << "," << v.y() << " "
-                                          << v.width() << "x" << v.height();
+            EXPECT_FALSE(v.intersects(k))
+                << "Knopf " << k.x() << "," << k.y() << " " << k.width() << "x" << k.height() << ", Viewer " << v.x()
+                << "," << v.y() << " " << v.width() << "x" << v.height();
     for (int i = 1; i < rahmen.size(); ++i) {
         const QPoint versatz = rahmen[i].topLeft() - rahmen[i - 1].topLeft();
         EXPECT_GT(versatz.x(), 0);

@@ -5,10 +5,12 @@
 #include <QAction>
 #include <QDir>
 #include <QTest>
+
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <gtest/gtest.h>
 #include <functional>
 #include <mutex>
 #include <utility>
@@ -74,7 +76,8 @@ TEST_F(Programmende, WartetAufDenLeserDesViewers) {
     bool offenBeimSchliessen = false;
     QString gelesen;
     viewer::detail::setSatzleserPruefpunkt([&] {
-        platform::dao::Database db = platform::dao::openDatabase(archives::datenDatZu(ort.dbDatei), testarchiv::kKennwort);
+        platform::dao::Database db =
+            platform::dao::openDatabase(archives::datenDatZu(ort.dbDatei), testarchiv::kKennwort);
         imLeser = true;
         {
             std::unique_lock<std::mutex> l(m);

@@ -24,12 +24,12 @@
 #include "platform/grid/DataGrid.h"
 #include "platform/imaging/BildControl.h"
 #include "platform/profile/Profile.h"
-#include "viewer/frmVorschau.h"
 #include "search/Fensteranmeldung.h"
 #include "search/Suchen.h"
 #include "search/Trefferliste.h"
 #include "search/Trefferpanel.h"
 #include "viewer/ViewerFixture.h"
+#include "viewer/frmVorschau.h"
 
 using namespace viewertest;
 using platform::imaging::BildControl;
@@ -268,9 +268,9 @@ TEST_F(ViewerStrasse, NavigatorZeichnetWieDasBild) {
     bild->PaintSettingC = 4;
     bild->PaintSettingD = 5;
     ASSERT_TRUE(v.laden());
-    EXPECT_EQ(QList<int>({bild->PanPaintSettingA, bild->PanPaintSettingB, bild->PanPaintSettingC,
-                          bild->PanPaintSettingD}),
-              QList<int>({2, 3, 4, 5}));
+    EXPECT_EQ(
+        QList<int>({bild->PanPaintSettingA, bild->PanPaintSettingB, bild->PanPaintSettingC, bild->PanPaintSettingD}),
+        QList<int>({2, 3, 4, 5}));
 }
 
 namespace {
@@ -304,7 +304,8 @@ TEST_F(ViewerStrasse, ZweitesAnzeigenWaehrendDesOeffnensHoltDenViewerNachVorn) {
     };
     ulong t0 = 5000000;
     for (const Fall& f : faelle) {
-        SCOPED_TRACE(std::string(f.angedockt ? "angedockt" : "schwebend") + (f.doppelklick ? ", Doppelklick" : ", Knopf"));
+        SCOPED_TRACE(std::string(f.angedockt ? "angedockt" : "schwebend") +
+                     (f.doppelklick ? ", Doppelklick" : ", Knopf"));
         for (QMdiSubWindow* s : bereich->subWindowList())
             if (qobject_cast<BildViewer*>(s->widget())) delete s;
         mainwindow::globTrefferAngedockt = f.angedockt;
@@ -332,9 +333,9 @@ TEST_F(ViewerStrasse, ZweitesAnzeigenWaehrendDesOeffnensHoltDenViewerNachVorn) {
             QList<QEvent::Type> arten = {QEvent::MouseButtonPress, QEvent::MouseButtonRelease};
             if (f.doppelklick) arten << QEvent::MouseButtonDblClick << QEvent::MouseButtonRelease;
             for (QEvent::Type art : arten) {
-                auto* e = new QMouseEvent(art, punkt, ziel->mapToGlobal(punkt), Qt::LeftButton,
-                                          art == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
-                                          Qt::NoModifier);
+                auto* e =
+                    new QMouseEvent(art, punkt, ziel->mapToGlobal(punkt), Qt::LeftButton,
+                                    art == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
                 e->setTimestamp(zeit++);
                 if (wartet) {
                     QCoreApplication::postEvent(ziel, e);

@@ -2,8 +2,8 @@
 // A program folder with one document archive (kind "Normal" or "Extern"),
 // the format lists, and the hit list's way of opening a record.
 #include <QApplication>
-#include <QDir>
 #include <QBuffer>
+#include <QDir>
 #include <QImage>
 #include <QLabel>
 #include <QMdiArea>
@@ -50,11 +50,26 @@ inline bool gleich(const QImage& a, const QImage& b) {
 // Silence as an 8 kHz mono 8-bit WAV file (0.5 s unless said otherwise).
 inline QByteArray wavBytes(quint32 daten = 4000) {
     QByteArray w;
-    auto u32 = [&w](quint32 v) { for (int i = 0; i < 4; ++i) w.append(char((v >> (8 * i)) & 0xFF)); };
-    auto u16 = [&w](quint16 v) { w.append(char(v & 0xFF)); w.append(char(v >> 8)); };
-    w.append("RIFF"); u32(36 + daten); w.append("WAVE");
-    w.append("fmt "); u32(16); u16(1); u16(1); u32(8000); u32(8000); u16(1); u16(8);
-    w.append("data"); u32(daten);
+    auto u32 = [&w](quint32 v) {
+        for (int i = 0; i < 4; ++i) w.append(char((v >> (8 * i)) & 0xFF));
+    };
+    auto u16 = [&w](quint16 v) {
+        w.append(char(v & 0xFF));
+        w.append(char(v >> 8));
+    };
+    w.append("RIFF");
+    u32(36 + daten);
+    w.append("WAVE");
+    w.append("fmt ");
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(8000);
+    u32(8000);
+    u16(1);
+    u16(8);
+    w.append("data");
+    u32(daten);
     w.append(QByteArray(int(daten), char(0x80)));
     return w;
 }

@@ -1,25 +1,27 @@
 // Opening a record in the viewer: display modes, caption, pages from the
 // store, temporary files per window, the page counter, keys and layout.
 #include <QAction>
-#include <cmath>
-#include <functional>
 #include <QBuffer>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QPlainTextEdit>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QSlider>
-#include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
 
+#include <cmath>
+#include <functional>
+
+#include "core/MMedia.h"
 #include "intake/Stapeldatei.h"
 #include "mainwindow/Funktionstasten.h"
 #include "platform/documents/Dokumentansicht.h"
@@ -27,10 +29,9 @@
 #include "platform/imaging/BildControl.h"
 #include "platform/shell/Shell.h"
 #include "platform/ui/Ui.h"
-#include "viewer/ViewerFixture.h"
 #include "support/Grossbild.h"
 #include "support/Seitenkopie.h"
-#include "core/MMedia.h"
+#include "viewer/ViewerFixture.h"
 
 using namespace viewertest;
 using platform::imaging::BildControl;
@@ -75,10 +76,10 @@ TEST(ViewerSeitenzaehler, TabelleAnDenGrenzen) {
         bool geaendert;
     };
     const Fall faelle[] = {
-        {viewer::MoveFirst, 3, 3, 1, true},     {viewer::MovePrevious, 1, 3, 1, false},
-        {viewer::MovePrevious, 2, 3, 1, true},  {viewer::MoveNext, 3, 3, 3, false},
-        {viewer::MoveNext, 2, 3, 3, true},      {viewer::MoveNext, 5, 3, 5, false},
-        {viewer::MoveLast, 1, 7, 7, true},      {viewer::MoveAndere, 2, 3, 2, false},
+        {viewer::MoveFirst, 3, 3, 1, true},    {viewer::MovePrevious, 1, 3, 1, false},
+        {viewer::MovePrevious, 2, 3, 1, true}, {viewer::MoveNext, 3, 3, 3, false},
+        {viewer::MoveNext, 2, 3, 3, true},     {viewer::MoveNext, 5, 3, 5, false},
+        {viewer::MoveLast, 1, 7, 7, true},     {viewer::MoveAndere, 2, 3, 2, false},
     };
     for (const Fall& f : faelle) {
         bool geaendert = !f.geaendert;
@@ -274,11 +275,20 @@ TEST_F(ViewerOeffnen, BrowserUndMedienZeigenIhreKnoepfe) {
         QList<int> knoepfe;
     };
     const QList<Fall> faelle = {
-        {QStringLiteral("TXT"), QByteArray("Hallo Welt"), QString(), viewer::Anzeigemodus::Browser,
+        {QStringLiteral("TXT"),
+         QByteArray("Hallo Welt"),
+         QString(),
+         viewer::Anzeigemodus::Browser,
          {12, 16, 17, 19, 32, 33}},
-        {QStringLiteral("PDF"), testhilfe::lies(pdf), QStringLiteral("n"), viewer::Anzeigemodus::BrowserPdf,
+        {QStringLiteral("PDF"),
+         testhilfe::lies(pdf),
+         QStringLiteral("n"),
+         viewer::Anzeigemodus::BrowserPdf,
          {15, 16, 17, 19, 32, 33}},
-        {QStringLiteral("WAV"), wavBytes(), QString(), viewer::Anzeigemodus::Medien,
+        {QStringLiteral("WAV"),
+         wavBytes(),
+         QString(),
+         viewer::Anzeigemodus::Medien,
          {16, 17, 20, 21, 22, 23, 24, 26, 31, 32, 33}},
     };
     for (const Fall& f : faelle) {
@@ -419,11 +429,10 @@ TEST_F(ViewerOeffnen, ZaehlerFolgtDenSeitenknoepfenAnDenEnden) {
         int breite;  // width of the page shown
     };
     const Schritt schritte[] = {
-        {"xpButton6", "1", 4},  // back on page 1: the counter and the page stay
-        {"xpButton7", "2", 5},  // forward from before the start: page 2
-        {"xpButton8", "3", 6},
-        {"xpButton7", "3", 6},  // past the end: the page stays
-        {"xpButton6", "2", 5},  // back from past the end: the page before the last
+        {"xpButton6", "1", 4},                         // back on page 1: the counter and the page stay
+        {"xpButton7", "2", 5},                         // forward from before the start: page 2
+        {"xpButton8", "3", 6}, {"xpButton7", "3", 6},  // past the end: the page stays
+        {"xpButton6", "2", 5},                         // back from past the end: the page before the last
         {"xpButton5", "1", 4},
     };
     for (const Schritt& s : schritte) {
@@ -457,12 +466,9 @@ TEST_F(ViewerOeffnen, ZoomtastenHaltenAnDenGrenzen) {
         bool balkenFolgt;
     };
     const Fall faelle[] = {
-        {497, Qt::Key_Plus, Qt::KeypadModifier, 502, false},
-        {502, Qt::Key_Plus, Qt::KeypadModifier, 502, false},
-        {490, Qt::Key_F12, Qt::NoModifier, 495, true},
-        {8, Qt::Key_Minus, Qt::KeypadModifier, 3, false},
-        {3, Qt::Key_F11, Qt::NoModifier, 3, false},
-        {20, Qt::Key_F11, Qt::NoModifier, 15, true},
+        {497, Qt::Key_Plus, Qt::KeypadModifier, 502, false}, {502, Qt::Key_Plus, Qt::KeypadModifier, 502, false},
+        {490, Qt::Key_F12, Qt::NoModifier, 495, true},       {8, Qt::Key_Minus, Qt::KeypadModifier, 3, false},
+        {3, Qt::Key_F11, Qt::NoModifier, 3, false},          {20, Qt::Key_F11, Qt::NoModifier, 15, true},
     };
     for (const Fall& f : faelle) {
         lead->setFitMode(BildControl::FitZoom);
@@ -535,7 +541,8 @@ TEST_F(ViewerOeffnen, NiedrigesFensterSetztNurDenBalken) {
     auto* lead = testhilfe::finde<QWidget>(v, QStringLiteral("LEAD1"));
     const QRect vorher = lead->geometry();
     EXPECT_EQ(lead->x(), testhilfe::finde<QWidget>(v, QStringLiteral("Frame2"))->width());
-    EXPECT_EQ(lead->width(), (700 * 15 - 100 - testhilfe::finde<QWidget>(v, QStringLiteral("Frame2"))->width() * 15) / 15);
+    EXPECT_EQ(lead->width(),
+              (700 * 15 - 100 - testhilfe::finde<QWidget>(v, QStringLiteral("Frame2"))->width() * 15) / 15);
     sub->resize(700, 80);  // 1200 twips
     QCoreApplication::processEvents();
     EXPECT_EQ(lead->geometry(), vorher);
@@ -664,8 +671,8 @@ TEST_F(ViewerOeffnen, BildtastenDrehenKippenUndInvertierenPixelGenau) {
     const auto inv = [](QColor c) { return QColor(255 - c.red(), 255 - c.green(), 255 - c.blue()); };
     const QList<Fall> faelle = {
         {Qt::Key_F2, {3, 2}, [&](int x, int y) { return inv(q.pixelColor(x, y)); }},
-        {Qt::Key_F9, {3, 2}, [&](int x, int y) { return q.pixelColor(x, 1 - y); }},      // upside down
-        {Qt::Key_F8, {2, 3}, [&](int x, int y) { return q.pixelColor(y, 1 - x); }},      // 90 degrees clockwise
+        {Qt::Key_F9, {3, 2}, [&](int x, int y) { return q.pixelColor(x, 1 - y); }},  // upside down
+        {Qt::Key_F8, {2, 3}, [&](int x, int y) { return q.pixelColor(y, 1 - x); }},  // 90 degrees clockwise
     };
     for (const Fall& f : faelle) {
         lead->setBild(q);
@@ -703,7 +710,8 @@ TEST_F(ViewerOeffnen, UnlesbareSeiteLaesstBlaetternUndZeigerIntakt) {
         const char* panel;
         int breite;  // the page shown stays when the row cannot be read
     };
-    const Schritt schritte[] = {{"xpButton7", "2", 4}, {"xpButton7", "3", 6}, {"xpButton6", "2", 6}, {"xpButton5", "1", 4}};
+    const Schritt schritte[] = {
+        {"xpButton7", "2", 4}, {"xpButton7", "3", 6}, {"xpButton6", "2", 6}, {"xpButton5", "1", 4}};
     for (const Schritt& s : schritte) {
         testhilfe::klicke(v, QString::fromLatin1(s.knopf));
         EXPECT_EQ(panel(v, 2), QString::fromLatin1(s.panel)) << s.knopf;
@@ -800,7 +808,8 @@ TEST_F(ViewerOeffnen, LayoutJeModus) {
         const int links = f.nebenFrame2 ? frame2 : 5;
         EXPECT_EQ(w->x(), std::lround(links / 15.0)) << f.typ.toStdString();
         EXPECT_EQ(w->y(), std::lround((tb + 50) / 15.0)) << f.typ.toStdString();
-        EXPECT_EQ(w->width(), std::lround((700 * 15 - 100 - (f.nebenFrame2 ? frame2 : 0)) / 15.0)) << f.typ.toStdString();
+        EXPECT_EQ(w->width(), std::lround((700 * 15 - 100 - (f.nebenFrame2 ? frame2 : 0)) / 15.0))
+            << f.typ.toStdString();
         EXPECT_EQ(w->height(), std::lround((500 * 15 - (tb + sb + 620)) / 15.0)) << f.typ.toStdString();
         schliessen(v);
     }

@@ -2,24 +2,26 @@
 // stored file, a JPEG's as its stored file is read, the rest read afterwards: every page and every command that
 // takes the record sees the whole file, the same one, also when another
 // program stores the record anew meanwhile.
+#include <QAction>
 #include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QLabel>
+
 #include <gtest/gtest.h>
+
 #include <tiffio.h>
 
-#include "support/Archivkind.h"
-#include "support/TiffAbgebrochen.h"
-#include "support/JpegVarianten.h"
-#include "support/TestSupport.h"
 #include "ViewerFixture.h"
 #include "core/Session.h"
 #include "core/Tempdatei.h"
-#include <QAction>
 #include "platform/imaging/BildControl.h"
 #include "platform/ui/Ui.h"
+#include "support/Archivkind.h"
+#include "support/JpegVarianten.h"
+#include "support/TestSupport.h"
+#include "support/TiffAbgebrochen.h"
 #include "viewer/Vorablesen.h"
 #include "viewer/frmVorschau.h"
 
@@ -84,7 +86,6 @@ protected:
         viewer::Vorschau_anzeigen();
         return viewer::frmVorschau_offen();
     }
-
 };
 
 }  // namespace
@@ -202,7 +203,8 @@ TEST_F(ViewerVorab, BeschaedigteDateiWieDieDateiSelbst) {
         try {
             seite = platform::imaging::ladeSeite(probe);
         } catch (const platform::Error& e) {
-            erwartet = QStringLiteral("Es ist der Fehler Nr. %1 - %2 aufgetreten.").arg(e.number()).arg(e.description());
+            erwartet =
+                QStringLiteral("Es ist der Fehler Nr. %1 - %2 aufgetreten.").arg(e.number()).arg(e.description());
             beschreibung = e.description();
         }
         ASSERT_EQ(erwartet.isEmpty(), f.lesbar);
@@ -230,8 +232,8 @@ TEST_F(ViewerVorab, BeschaedigteDateiWieDieDateiSelbst) {
             // Why, in the words the capture form uses for such a file
             // (named as the preview names its copy).
             EXPECT_TRUE(p->Hinweis()->isVisible());
-            EXPECT_EQ(p->Hinweis()->text(), QString(beschreibung).replace(QFileInfo(probe).fileName(),
-                                                                          QFileInfo(p->datei()).fileName()));
+            EXPECT_EQ(p->Hinweis()->text(),
+                      QString(beschreibung).replace(QFileInfo(probe).fileName(), QFileInfo(p->datei()).fileName()));
         }
         schliessen(v);
     }
@@ -274,11 +276,14 @@ TEST_F(ViewerVorab, BeschaedigtesJpegGezeigtUndGenannt) {
         // the name each window gives its copy.
         const auto hinweis = [&](const QString& datei) {
             return tiff ? QString(tiffText).replace(QStringLiteral("streifen.tif"), datei)
-                        : QStringLiteral("Das Bild %1 ist beschädigt: es wird gezeigt, so weit es gelesen werden kann.").arg(datei);
+                        : QStringLiteral("Das Bild %1 ist beschädigt: es wird gezeigt, so weit es gelesen werden kann.")
+                              .arg(datei);
         };
         testhilfe::UiScript ui;
-        if (tiff) ui.meldung(hinweis(name), 0, QStringLiteral("Fehler"), platform::ui::vbCritical);
-        else ui.meldung(hinweis(name), 0, QStringLiteral("Hinweis"), platform::ui::vbExclamation);
+        if (tiff)
+            ui.meldung(hinweis(name), 0, QStringLiteral("Fehler"), platform::ui::vbCritical);
+        else
+            ui.meldung(hinweis(name), 0, QStringLiteral("Hinweis"), platform::ui::vbExclamation);
         BildViewer* v = oeffnen(id, 1, f.typ);
         ASSERT_NE(v, nullptr);
         v->satzAbwarten();

@@ -6,22 +6,22 @@
 #include <QSettings>
 
 #include "ViewerFixture.h"
-#include "core/Fenster.h"
 #include "archives/DBAuswahl.h"
 #include "core/Einstellungen.h"
+#include "core/Fenster.h"
 #include "core/MMedia.h"
+#include "core/Programmordner.h"
 #include "mainwindow/frmMDI.h"
 #include "platform/documents/Dokumentansicht.h"
 #include "platform/documents/Pdf.h"
 #include "platform/grid/DataGrid.h"
+#include "platform/imaging/BildControl.h"
 #include "platform/media/Mci.h"
+#include "platform/profile/Profile.h"
 #include "search/Fensteranmeldung.h"
 #include "search/Suchabfrage.h"
 #include "search/Trefferliste.h"
 #include "search/Trefferpanel.h"
-#include "core/Programmordner.h"
-#include "platform/imaging/BildControl.h"
-#include "platform/profile/Profile.h"
 #include "support/Seitenkopie.h"
 #include "support/TestSupport.h"
 #include "viewer/BildViewer.h"
@@ -173,7 +173,8 @@ protected:
     static QString zeigt(viewer::frmVorschau* v) {
         if (!v->MMFenster()->isHidden()) return QStringLiteral("medium");
         if (!v->WebBrowser1()->isHidden())
-            return v->WebBrowser1()->art() == Dokumentansicht::Art::Pdf ? QStringLiteral("pdf") : QStringLiteral("browser");
+            return v->WebBrowser1()->art() == Dokumentansicht::Art::Pdf ? QStringLiteral("pdf")
+                                                                        : QStringLiteral("browser");
         return v->LEAD1()->bild().isNull() ? QStringLiteral("leer") : QStringLiteral("bild");
     }
 };

@@ -342,10 +342,10 @@ TEST_F(ViewerWerkzeugleiste, ExterneAblageDocId1000LiegtInOrdner2) {
     // The viewer reads the record's rows only; the row names its file in the store.
     const QString ordner = ablage + QStringLiteral("EXTERN1/2");
     QDir().mkpath(ordner);
-    for (int i = 1; i <= 2; ++i)
-        musterbild(3 + i, 2, i).save(ordner + QStringLiteral("/1000-%1.STP").arg(i), "PNG");
+    for (int i = 1; i <= 2; ++i) musterbild(3 + i, 2, i).save(ordner + QStringLiteral("/1000-%1.STP").arg(i), "PNG");
     {
-        platform::dao::Database db = platform::dao::openDatabase(archives::datenDatZu(ort.dbDatei), testarchiv::kKennwort);
+        platform::dao::Database db =
+            platform::dao::openDatabase(archives::datenDatZu(ort.dbDatei), testarchiv::kKennwort);
         for (int i = 1; i <= 2; ++i)
             db.execute(QStringLiteral("INSERT INTO Dokumente (SuchID, Dateiname) VALUES (?, ?)"),
                        {1000, QStringLiteral("1000-%1.STP").arg(i)});

@@ -17,6 +17,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+
 #include <functional>
 #include <memory>
 
@@ -280,10 +281,8 @@ public:
 
     // A table name opens a table-type recordset (dbOpenDefault or
     // dbOpenTable), anything else is Jet SQL; parameters bind to ? or :name.
-    Recordset openRecordset(const QString& source, int type = dbOpenDefault,
-                            const QVariantList& params = {}) const;
-    Recordset openRecordset(const QString& source, int type, const QVariantList& params,
-                            Owner owner) const;
+    Recordset openRecordset(const QString& source, int type = dbOpenDefault, const QVariantList& params = {}) const;
+    Recordset openRecordset(const QString& source, int type, const QVariantList& params, Owner owner) const;
     void execute(const QString& jetSql, const QVariantList& params = {});
     long recordsAffected() const;
 
@@ -293,8 +292,8 @@ public:
     // while it runs (3059). With `memoryLimit` (bytes) a query whose rows
     // or whose work in the engine (sorting, grouping) need more ends with
     // 3035 instead of taking the machine's memory.
-    Recordset openGuardedQuery(const QString& jetSql, const QStringList& tables,
-                               std::function<bool()> cancelled = {}, qint64 memoryLimit = 0) const;
+    Recordset openGuardedQuery(const QString& jetSql, const QStringList& tables, std::function<bool()> cancelled = {},
+                               qint64 memoryLimit = 0) const;
 
     // Another database file with this one's key, under `alias`; a
     // transaction then spans both files.
@@ -319,13 +318,12 @@ private:
 Database createDatabase(const QString& path, const QString& password = {}, Owner owner = nullptr);
 // 3024 missing file, 3031 wrong or missing password, 3045 in use. A file
 // without a password opens whatever password is given, as in Jet.
-Database openDatabase(const QString& path, const QString& password = {},
-                      const OpenOptions& options = {});
+Database openDatabase(const QString& path, const QString& password = {}, const OpenOptions& options = {});
 struct Kopieroptionen {
     // Work on the whole file already holding it; without one the call takes
     // the source to itself for its duration (3045 while it is open anywhere).
     const Alleinzugriff* unter = nullptr;
-    std::function<bool()> abgebrochen;                   // asked while it copies: 3059
+    std::function<bool()> abgebrochen;                                   // asked while it copies: 3059
     std::function<void(qint64 geschrieben, qint64 gesamt)> fortschritt;  // bytes of the copy so far
 };
 // A compacted copy with the same key and format version, checked whole; the

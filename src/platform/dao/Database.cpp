@@ -1,18 +1,18 @@
 // Opening and creating database files; the Database object; the registry
 // of open objects. Copies and compaction of whole files: Kompaktieren.cpp.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
 #include <QUrl>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <fcntl.h>
 #include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/dao/detail/Impl.h"
 #include "platform/log/Kategorien.h"
@@ -89,8 +89,8 @@ bool hasPlainHeader(const QByteArray& kopf) { return kopf == QByteArray("SQLite 
 
 // Open as the main file or attached.
 bool holds(const DatabaseImpl& db, const QString& canonical) {
-    return db.canonical == canonical || std::find(db.attachedFiles.cbegin(), db.attachedFiles.cend(), canonical) !=
-                                            db.attachedFiles.cend();
+    return db.canonical == canonical ||
+           std::find(db.attachedFiles.cbegin(), db.attachedFiles.cend(), canonical) != db.attachedFiles.cend();
 }
 
 [[noreturn]] void neueresFormat(const QString& path, int version) {
@@ -113,10 +113,10 @@ void kompaktierresteEntfernen(const QString& abs) {
     if (!darfSchreiben(abs) || !darfSchreiben(fi.absolutePath())) return;
     // A copy opened itself is no leftover of its own.
     if (fi.suffix() == QLatin1String("$$$") || fi.suffix() == QLatin1String("kompakt")) return;
-    const QString basis = fi.fileName().contains(u'.') ? fi.fileName().left(fi.fileName().lastIndexOf(u'.'))
-                                                       : fi.fileName();
-    for (const QString& kopie : {fi.absolutePath() + QLatin1Char('/') + basis + QStringLiteral(".$$$"),
-                                 abs + QStringLiteral(".kompakt")}) {
+    const QString basis =
+        fi.fileName().contains(u'.') ? fi.fileName().left(fi.fileName().lastIndexOf(u'.')) : fi.fileName();
+    for (const QString& kopie :
+         {fi.absolutePath() + QLatin1Char('/') + basis + QStringLiteral(".$$$"), abs + QStringLiteral(".kompakt")}) {
         for (const QString& p : {kopie, kopie + QStringLiteral("-journal")}) {
             struct stat st {};
             if (::lstat(QFile::encodeName(p).constData(), &st) == 0 && S_ISREG(st.st_mode)) QFile::remove(p);
@@ -179,9 +179,8 @@ void registerObject(const std::shared_ptr<RecordsetImpl>& rs) {
 
 QString canonicalOf(const QString& path) { return canonicalPath(path); }
 
-std::shared_ptr<DatabaseImpl> openImpl(const QString& path, const QString& password, bool create,
-                                       bool exclusive, bool readOnly, Owner owner, const Alleinzugriff* unter,
-                                       bool halten) {
+std::shared_ptr<DatabaseImpl> openImpl(const QString& path, const QString& password, bool create, bool exclusive,
+                                       bool readOnly, Owner owner, const Alleinzugriff* unter, bool halten) {
     QFileInfo fi(path);
     const QString abs = fi.absoluteFilePath();
     bool plain = true;
@@ -218,8 +217,7 @@ std::shared_ptr<DatabaseImpl> openImpl(const QString& path, const QString& passw
     const bool keyed = !password.isEmpty() && (create || !plain);
     // CREATE lets ATTACH make a new file (compaction); the URI's mode keeps
     // the main file from being created on open.
-    int flags = SQLITE_OPEN_URI |
-                (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    int flags = SQLITE_OPEN_URI | (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     abgewiesenerPfad();
     int rc = sqlite3_open_v2(fileUri(abs, create, readOnly).constData(), &impl->db, flags, pruefendesVfs());
     if (rc != SQLITE_OK) fehler(readOnly ? err::CannotOpen : err::InvalidPath, path);
@@ -408,8 +406,7 @@ std::shared_ptr<TableDefImpl> DatabaseImpl::table(const QString& schema, const Q
     const QByteArray qs = jet::quoteIdent(schema).toUtf8();
     QString actual;
     {
-        Stmt st(*this, "SELECT name FROM " + qs +
-                           ".sqlite_schema WHERE type = 'table' AND name = ? COLLATE JETNOCASE");
+        Stmt st(*this, "SELECT name FROM " + qs + ".sqlite_schema WHERE type = 'table' AND name = ? COLLATE JETNOCASE");
         QByteArray n = name.toUtf8();
         sqlite3_bind_text(st.get(), 1, n.constData(), static_cast<int>(n.size()), SQLITE_TRANSIENT);
         if (!st.step()) return nullptr;
@@ -494,14 +491,14 @@ QStringList DatabaseImpl::tableNames(const QString& schema) {
     QStringList names;
     // Jet knows no virtual tables: they and their shadow tables (a
     // full-text index) are not among the table definitions.
-    Stmt st(*this, "SELECT name FROM pragma_table_list WHERE schema = ? AND type = 'table' "
-                   "ORDER BY name COLLATE JETNOCASE");
+    Stmt st(*this,
+            "SELECT name FROM pragma_table_list WHERE schema = ? AND type = 'table' "
+            "ORDER BY name COLLATE JETNOCASE");
     const QByteArray sn = schema.toUtf8();
     sqlite3_bind_text(st.get(), 1, sn.constData(), static_cast<int>(sn.size()), SQLITE_TRANSIENT);
     while (st.step()) {
         QString n = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0)));
-        if (!n.startsWith(QLatin1String("sqlite_")) && !n.startsWith(QLatin1String("__umbau")))
-            names << n;
+        if (!n.startsWith(QLatin1String("sqlite_")) && !n.startsWith(QLatin1String("__umbau"))) names << n;
     }
     return names;
 }
@@ -604,8 +601,10 @@ void Database::execute(const QString& jetSql, const QVariantList& params) {
                               erstes != QLatin1String("DELETE") && erstes != QLatin1String("REPLACE");
         }
     }
-    if (schemaAenderung) impl_->checkSchema(true);
-    else impl_->schemaDanachGeaendert();
+    if (schemaAenderung)
+        impl_->checkSchema(true);
+    else
+        impl_->schemaDanachGeaendert();
 }
 
 long Database::recordsAffected() const { return impl_ ? impl_->affected : 0; }
@@ -624,8 +623,10 @@ void Database::attach(const QString& path, const QString& alias) {
     const QByteArray qa = jet::quoteIdent(alias).toUtf8();
     const QString kanonisch = canonicalPath(fi.absoluteFilePath());
     std::shared_ptr<Halt> halt;
-    if (auto it = impl_->unter.find(kanonisch); it != impl_->unter.end()) halt = mitHalten(*it);
-    else halt = gemeinsamHalten(kanonisch, busyTimeoutMs);
+    if (auto it = impl_->unter.find(kanonisch); it != impl_->unter.end())
+        halt = mitHalten(*it);
+    else
+        halt = gemeinsamHalten(kanonisch, busyTimeoutMs);
     const QByteArray kopf = dateikopf(kanonisch, fi.absoluteFilePath());
     const bool keyed = impl_->encrypted && !hasPlainHeader(kopf);
     const QByteArray salt = keyed && kopf.size() == kSaltSize ? kopf : QByteArray();
@@ -667,8 +668,7 @@ void Database::attach(const QString& path, const QString& alias) {
         rawExec(impl_->db, ("DETACH " + qa).constData());
         neueresFormat(path, version);
     }
-    if (!impl_->readOnly)
-        rawExec(impl_->db, ("PRAGMA " + qa + ".journal_mode = DELETE").constData());
+    if (!impl_->readOnly) rawExec(impl_->db, ("PRAGMA " + qa + ".journal_mode = DELETE").constData());
     if (!impl_->readOnly && impl_->unter.isEmpty() && halt && !ohneSperre(*halt))
         kompaktierresteEntfernen(fi.absoluteFilePath());
     impl_->schemas << alias;
@@ -798,9 +798,9 @@ void superjournaleAufraeumen(DatabaseImpl& d) {
     const QFileInfo haupt(d.canonical);
     const QDir ordner(haupt.absolutePath());
     const QString echterOrdner = QFileInfo(haupt.absolutePath()).canonicalFilePath();
-    const QStringList reste = ordner.entryList({haupt.fileName() + QStringLiteral("-mj*")},
-                                               QDir::Files | QDir::Hidden | QDir::System | QDir::Dirs |
-                                                   QDir::NoDotAndDotDot);
+    const QStringList reste =
+        ordner.entryList({haupt.fileName() + QStringLiteral("-mj*")},
+                         QDir::Files | QDir::Hidden | QDir::System | QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString& rest : reste) {
         const QString pfad = ordner.filePath(rest);
         const int fd = gewoehnlichOeffnen(pfad);
@@ -833,8 +833,10 @@ void superjournaleAufraeumen(DatabaseImpl& d) {
             if (nenntSuperjournal(jfd, pfad)) gebraucht = true;
             ::close(jfd);
         }
-        if (fremd) einmalMelden(pfad, "(nennt etwas außerhalb des Archivordners oder keine gewöhnliche Datei)");
-        else if (!gebraucht) QFile::remove(pfad);
+        if (fremd)
+            einmalMelden(pfad, "(nennt etwas außerhalb des Archivordners oder keine gewöhnliche Datei)");
+        else if (!gebraucht)
+            QFile::remove(pfad);
     }
 }
 
@@ -887,9 +889,12 @@ void Database::rollback() {
     impl_->transactions = level;
     // After a full disk or an I/O error the engine has rolled the whole
     // transaction back itself: a second ROLLBACK would fail and hide the cause.
-    if (sqlite3_get_autocommit(impl_->db)) impl_->transactions = 0;
-    else if (level == 0) impl_->exec(QStringLiteral("ROLLBACK"));
-    else impl_->exec(QStringLiteral("ROLLBACK TO t%1; RELEASE t%1").arg(level));
+    if (sqlite3_get_autocommit(impl_->db))
+        impl_->transactions = 0;
+    else if (level == 0)
+        impl_->exec(QStringLiteral("ROLLBACK"));
+    else
+        impl_->exec(QStringLiteral("ROLLBACK TO t%1; RELEASE t%1").arg(level));
     if (impl_->transactions == 0) {
         impl_->schreibsperreSeitBeginn = false;
         abtreten(*impl_);

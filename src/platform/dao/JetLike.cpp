@@ -2,6 +2,7 @@
 
 #include <QChar>
 #include <QList>
+
 #include <array>
 #include <cstring>
 #include <string_view>
@@ -19,8 +20,7 @@ struct Tables {
             char32_t f = QChar::toCaseFolded(c);
             fold[c] = f;
             QString d = QChar(static_cast<char16_t>(f)).decomposition();
-            base[c] = (!d.isEmpty() && QChar(static_cast<char16_t>(f)).decompositionTag() ==
-                                           QChar::Canonical)
+            base[c] = (!d.isEmpty() && QChar(static_cast<char16_t>(f)).decompositionTag() == QChar::Canonical)
                           ? d.at(0).unicode()
                           : f;
         }
@@ -170,8 +170,7 @@ int compareText(const char* a, int na, const char* b, int nb) {
 
 int compareText(const QString& a, const QString& b) {
     QByteArray ua = a.toUtf8(), ub = b.toUtf8();
-    return compareText(ua.constData(), static_cast<int>(ua.size()), ub.constData(),
-                       static_cast<int>(ub.size()));
+    return compareText(ua.constData(), static_cast<int>(ua.size()), ub.constData(), static_cast<int>(ub.size()));
 }
 
 LikePattern::LikePattern(const QString& pattern) : LikePattern(foldString(pattern)) {}
@@ -241,10 +240,7 @@ LikePattern::LikePattern(const std::u32string& p) {
         literal_.push_back(elements_[k].ch);
     }
     if (literalOnly) {
-        shape_ = lead && trail ? Shape::Contains
-                 : lead        ? Shape::Suffix
-                 : trail       ? Shape::Prefix
-                               : Shape::Exact;
+        shape_ = lead && trail ? Shape::Contains : lead ? Shape::Suffix : trail ? Shape::Prefix : Shape::Exact;
     } else {
         literal_.clear();
     }
@@ -275,9 +271,7 @@ bool LikePattern::matchFolded(const std::u32string& t) const {
     switch (shape_) {
     case Shape::Exact: return tv == literal_;
     case Shape::Prefix: return tv.substr(0, literal_.size()) == literal_;
-    case Shape::Suffix:
-        return tv.size() >= literal_.size() &&
-               tv.substr(tv.size() - literal_.size()) == literal_;
+    case Shape::Suffix: return tv.size() >= literal_.size() && tv.substr(tv.size() - literal_.size()) == literal_;
     case Shape::Contains: return tv.find(literal_) != std::u32string_view::npos;
     case Shape::General: break;
     }
@@ -320,8 +314,10 @@ bool LikePattern::matchesUtf8(const char* s, int n) const {
             const auto up = static_cast<unsigned char>(lo >= 'a' && lo <= 'z' ? lo - 32 : lo);
             while (p < e) {
                 const auto* a = static_cast<const unsigned char*>(std::memchr(p, lo, static_cast<size_t>(e - p)));
-                const auto* b = up == lo ? nullptr
-                                         : static_cast<const unsigned char*>(std::memchr(p, up, static_cast<size_t>((a ? a : e) - p)));
+                const auto* b =
+                    up == lo
+                        ? nullptr
+                        : static_cast<const unsigned char*>(std::memchr(p, up, static_cast<size_t>((a ? a : e) - p)));
                 const unsigned char* q = b ? b : a;
                 if (!q) return false;
                 if (startsWithFolded(q, e, literal_, &end)) return true;

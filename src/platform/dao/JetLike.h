@@ -5,6 +5,7 @@
 // # one digit, [abc] / [a-z] one of, [!..] none of.
 #include <QByteArray>
 #include <QString>
+
 #include <optional>
 #include <string>
 #include <vector>

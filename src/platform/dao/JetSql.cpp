@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 #include <QSet>
+
 #include <map>
 
 #include "platform/dao/Errors.h"
@@ -27,9 +28,8 @@ QString parseDate(const QString& body) {
         QStringLiteral("^(\\d{1,4})([-/.])(\\d{1,2})\\2(\\d{1,4})"
                        "(?:\\s+(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2}))?\\s*(AM|PM)?)?$"),
         QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression timeRe(
-        QStringLiteral("^(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2}))?\\s*(AM|PM)?$"),
-        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression timeRe(QStringLiteral("^(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2}))?\\s*(AM|PM)?$"),
+                                           QRegularExpression::CaseInsensitiveOption);
     QString t = body.trimmed();
     auto clock = [&](const QString& h, const QString& m, const QString& s, const QString& ap) {
         int hh = h.toInt();
@@ -42,8 +42,7 @@ QString parseDate(const QString& body) {
         return time;
     };
     if (auto m = timeRe.match(t); m.hasMatch())
-        return dateText(QDate(1899, 12, 30), clock(m.captured(1), m.captured(2), m.captured(3),
-                                                   m.captured(4)));
+        return dateText(QDate(1899, 12, 30), clock(m.captured(1), m.captured(2), m.captured(3), m.captured(4)));
     auto m = dateRe.match(t);
     if (!m.hasMatch()) syntax(QLatin1Char('#') + body + QLatin1Char('#'));
     int y, mo, d;
@@ -60,8 +59,7 @@ QString parseDate(const QString& body) {
     QDate date(y, mo, d);
     if (!date.isValid()) syntax(QLatin1Char('#') + body + QLatin1Char('#'));
     QTime time(0, 0);
-    if (!m.captured(5).isEmpty())
-        time = clock(m.captured(5), m.captured(6), m.captured(7), m.captured(8));
+    if (!m.captured(5).isEmpty()) time = clock(m.captured(5), m.captured(6), m.captured(7), m.captured(8));
     return dateText(date, time);
 }
 
@@ -191,21 +189,18 @@ Tokens keywords(Tokens t) {
         } else if (isWord(tok, "SELECT")) {
             out.push_back(tok);
             size_t j = nextSig(t, i + 1);
-            if (j < t.size() && (isWord(t[j], "DISTINCT") || isWord(t[j], "DISTINCTROW") ||
-                                 isWord(t[j], "ALL"))) {
+            if (j < t.size() && (isWord(t[j], "DISTINCT") || isWord(t[j], "DISTINCTROW") || isWord(t[j], "ALL"))) {
                 out.push_back({Token::Space, QStringLiteral(" ")});
-                out.push_back(isWord(t[j], "ALL") ? t[j]
-                                                  : Token{Token::Word, QStringLiteral("DISTINCT")});
+                out.push_back(isWord(t[j], "ALL") ? t[j] : Token{Token::Word, QStringLiteral("DISTINCT")});
                 i = j;
                 j = nextSig(t, j + 1);
             }
             if (j < t.size() && isWord(t[j], "TOP")) {
                 size_t k = nextSig(t, j + 1);
-                bool whole = k < t.size() && t[k].kind == Token::Number &&
-                             !t[k].text.contains(u'.') && !t[k].text.contains(u'e', Qt::CaseInsensitive);
+                bool whole = k < t.size() && t[k].kind == Token::Number && !t[k].text.contains(u'.') &&
+                             !t[k].text.contains(u'e', Qt::CaseInsensitive);
                 size_t after = nextSig(t, k + 1);
-                if (!whole || (after < t.size() && isWord(t[after], "PERCENT")))
-                    syntax(QStringLiteral("TOP"));
+                if (!whole || (after < t.size() && isWord(t[after], "PERCENT"))) syntax(QStringLiteral("TOP"));
                 limits.emplace_back(depth, t[k].text);
                 i = k;
             }
@@ -226,23 +221,18 @@ Tokens keywords(Tokens t) {
 
 bool isConcatBoundary(const Token& t) {
     static const QSet<QString> words = {
-        QStringLiteral("AND"),    QStringLiteral("OR"),     QStringLiteral("NOT"),
-        QStringLiteral("LIKE"),   QStringLiteral("BETWEEN"), QStringLiteral("IS"),
-        QStringLiteral("IN"),     QStringLiteral("SELECT"), QStringLiteral("FROM"),
-        QStringLiteral("WHERE"),  QStringLiteral("AS"),     QStringLiteral("ORDER"),
-        QStringLiteral("BY"),     QStringLiteral("GROUP"),  QStringLiteral("HAVING"),
-        QStringLiteral("ON"),     QStringLiteral("JOIN"),   QStringLiteral("SET"),
-        QStringLiteral("VALUES"), QStringLiteral("INTO"),   QStringLiteral("THEN"),
-        QStringLiteral("ELSE"),   QStringLiteral("WHEN"),   QStringLiteral("CASE"),
-        QStringLiteral("END"),    QStringLiteral("UNION"),  QStringLiteral("LIMIT"),
-        QStringLiteral("ASC"),    QStringLiteral("DESC"),   QStringLiteral("DISTINCT"),
-        QStringLiteral("ALL"),    QStringLiteral("ESCAPE"), QStringLiteral("UPDATE"),
-        QStringLiteral("DELETE"), QStringLiteral("INSERT")};
-    static const QSet<QString> ops = {QStringLiteral("="),  QStringLiteral("<>"),
-                                      QStringLiteral("<"),  QStringLiteral(">"),
-                                      QStringLiteral("<="), QStringLiteral(">="),
-                                      QStringLiteral("!="), QStringLiteral(","),
-                                      QStringLiteral(";")};
+        QStringLiteral("AND"),     QStringLiteral("OR"),       QStringLiteral("NOT"),    QStringLiteral("LIKE"),
+        QStringLiteral("BETWEEN"), QStringLiteral("IS"),       QStringLiteral("IN"),     QStringLiteral("SELECT"),
+        QStringLiteral("FROM"),    QStringLiteral("WHERE"),    QStringLiteral("AS"),     QStringLiteral("ORDER"),
+        QStringLiteral("BY"),      QStringLiteral("GROUP"),    QStringLiteral("HAVING"), QStringLiteral("ON"),
+        QStringLiteral("JOIN"),    QStringLiteral("SET"),      QStringLiteral("VALUES"), QStringLiteral("INTO"),
+        QStringLiteral("THEN"),    QStringLiteral("ELSE"),     QStringLiteral("WHEN"),   QStringLiteral("CASE"),
+        QStringLiteral("END"),     QStringLiteral("UNION"),    QStringLiteral("LIMIT"),  QStringLiteral("ASC"),
+        QStringLiteral("DESC"),    QStringLiteral("DISTINCT"), QStringLiteral("ALL"),    QStringLiteral("ESCAPE"),
+        QStringLiteral("UPDATE"),  QStringLiteral("DELETE"),   QStringLiteral("INSERT")};
+    static const QSet<QString> ops = {QStringLiteral("="),  QStringLiteral("<>"), QStringLiteral("<"),
+                                      QStringLiteral(">"),  QStringLiteral("<="), QStringLiteral(">="),
+                                      QStringLiteral("!="), QStringLiteral(","),  QStringLiteral(";")};
     if (t.kind == Token::Word) return words.contains(t.text.toUpper());
     if (t.kind == Token::Op) return ops.contains(t.text);
     return false;
@@ -310,14 +300,12 @@ bool isName(const Token& t) { return t.kind == Token::Word || t.kind == Token::I
 
 bool isClauseWord(const Token& t) {
     static const QSet<QString> words = {
-        QStringLiteral("WHERE"), QStringLiteral("ORDER"), QStringLiteral("GROUP"),
-        QStringLiteral("HAVING"), QStringLiteral("LIMIT"), QStringLiteral("UNION"),
-        QStringLiteral("JOIN"),  QStringLiteral("INNER"), QStringLiteral("LEFT"),
-        QStringLiteral("RIGHT"), QStringLiteral("OUTER"), QStringLiteral("ON"),
-        QStringLiteral("SET"),   QStringLiteral("VALUES"), QStringLiteral("SELECT"),
-        QStringLiteral("FROM"),  QStringLiteral("AS"),    QStringLiteral("CROSS"),
-        QStringLiteral("NATURAL"), QStringLiteral("EXCEPT"), QStringLiteral("INTERSECT"),
-        QStringLiteral("WINDOW"), QStringLiteral("DEFAULT")};
+        QStringLiteral("WHERE"),     QStringLiteral("ORDER"),  QStringLiteral("GROUP"),   QStringLiteral("HAVING"),
+        QStringLiteral("LIMIT"),     QStringLiteral("UNION"),  QStringLiteral("JOIN"),    QStringLiteral("INNER"),
+        QStringLiteral("LEFT"),      QStringLiteral("RIGHT"),  QStringLiteral("OUTER"),   QStringLiteral("ON"),
+        QStringLiteral("SET"),       QStringLiteral("VALUES"), QStringLiteral("SELECT"),  QStringLiteral("FROM"),
+        QStringLiteral("AS"),        QStringLiteral("CROSS"),  QStringLiteral("NATURAL"), QStringLiteral("EXCEPT"),
+        QStringLiteral("INTERSECT"), QStringLiteral("WINDOW"), QStringLiteral("DEFAULT")};
     return t.kind == Token::Word && words.contains(t.text.toUpper());
 }
 
@@ -342,9 +330,7 @@ size_t readName(const Tokens& t, size_t i, QString& last) {
 std::vector<QString> statementTables(const Tokens& t) {
     std::vector<QString> tables;
     for (size_t i = 0; i < t.size(); ++i) {
-        if (!(isWord(t[i], "FROM") || isWord(t[i], "JOIN") || isWord(t[i], "UPDATE") ||
-              isWord(t[i], "INTO")))
-            continue;
+        if (!(isWord(t[i], "FROM") || isWord(t[i], "JOIN") || isWord(t[i], "UPDATE") || isWord(t[i], "INTO"))) continue;
         bool list = isWord(t[i], "FROM");
         size_t j = nextSig(t, i + 1);
         while (j < t.size() && isName(t[j]) && !isClauseWord(t[j])) {
@@ -396,11 +382,13 @@ Tokens currency(const Tokens& t, const ColumnLookup& lookup) {
         int depth = 0;
         size_t last = a;
         for (size_t k = a; k < t.size(); ++k) {
-            if (isOp(t[k], "(")) ++depth;
+            if (isOp(t[k], "("))
+                ++depth;
             else if (isOp(t[k], ")")) {
                 if (depth == 0) break;
                 --depth;
-            } else if (depth == 0 && (isOp(t[k], ",") || isClauseWord(t[k]))) break;
+            } else if (depth == 0 && (isOp(t[k], ",") || isClauseWord(t[k])))
+                break;
             if (t[k].kind != Token::Space) last = k;
         }
         return last + 1;
@@ -420,8 +408,10 @@ Tokens currency(const Tokens& t, const ColumnLookup& lookup) {
                     if (k >= t.size() || !isName(t[k])) break;
                     insertCurrency.push_back(cur.contains(t[k].text.toLower()));
                     k = nextSig(t, k + 1);
-                    if (k < t.size() && isOp(t[k], ",")) ++k;
-                    else break;
+                    if (k < t.size() && isOp(t[k], ","))
+                        ++k;
+                    else
+                        break;
                 }
                 i = k;  // past the ')'
                 continue;
@@ -434,8 +424,10 @@ Tokens currency(const Tokens& t, const ColumnLookup& lookup) {
                     if (a >= t.size() || b <= a) break;
                     if (col < insertCurrency.size() && insertCurrency[col]) wrap(a, b);
                     size_t c = nextSig(t, b);
-                    if (c < t.size() && isOp(t[c], ",")) k = c + 1;
-                    else break;
+                    if (c < t.size() && isOp(t[c], ","))
+                        k = c + 1;
+                    else
+                        break;
                 }
             }
             st.push_back(s == Values ? Where : s);
@@ -447,26 +439,30 @@ Tokens currency(const Tokens& t, const ColumnLookup& lookup) {
         }
         if (tok.kind == Token::Word) {
             QString w = tok.text.toUpper();
-            if (w == QLatin1String("SELECT")) s = SelectList;
-            else if (w == QLatin1String("FROM")) s = Other;
-            else if (w == QLatin1String("WHERE") || w == QLatin1String("HAVING") ||
-                     w == QLatin1String("ON"))
+            if (w == QLatin1String("SELECT"))
+                s = SelectList;
+            else if (w == QLatin1String("FROM"))
+                s = Other;
+            else if (w == QLatin1String("WHERE") || w == QLatin1String("HAVING") || w == QLatin1String("ON"))
                 s = Where;
-            else if (w == QLatin1String("ORDER") || w == QLatin1String("GROUP")) s = Order;
-            else if (w == QLatin1String("SET")) s = Set;
-            else if (w == QLatin1String("LIMIT")) s = Other;
+            else if (w == QLatin1String("ORDER") || w == QLatin1String("GROUP"))
+                s = Order;
+            else if (w == QLatin1String("SET"))
+                s = Set;
+            else if (w == QLatin1String("LIMIT"))
+                s = Other;
             else if (w == QLatin1String("INTO")) {
                 s = Into;
                 size_t k = nextSig(t, i + 1);
                 if (k < t.size() && isName(t[k])) {
                     size_t e = readName(t, k, intoTable);
                     insertCurrency.clear();
-                    for (const auto& c : byTable[intoTable.toLower()])
-                        insertCurrency.push_back(c.currency);
+                    for (const auto& c : byTable[intoTable.toLower()]) insertCurrency.push_back(c.currency);
                     i = e - 1;
                 }
                 continue;
-            } else if (w == QLatin1String("VALUES")) s = Values;
+            } else if (w == QLatin1String("VALUES"))
+                s = Values;
         }
         if (!isName(tok) || !cur.contains(tok.text.toLower())) {
             if (isName(tok)) {  // a qualifier: handled with its chain below
@@ -477,11 +473,10 @@ Tokens currency(const Tokens& t, const ColumnLookup& lookup) {
                     if (cur.contains(last.toLower())) {
                         // fall through with the chain [i, e)
                         size_t p = prevSig(t, i), q = nextSig(t, e);
-                        bool whole = (p == SIZE_MAX || isWord(t[p], "SELECT") ||
-                                      isWord(t[p], "DISTINCT") || isWord(t[p], "ALL") ||
-                                      isOp(t[p], ",")) &&
-                                     (q >= t.size() || isOp(t[q], ",") || isWord(t[q], "FROM") ||
-                                      isWord(t[q], "AS") || isOp(t[q], ")"));
+                        bool whole = (p == SIZE_MAX || isWord(t[p], "SELECT") || isWord(t[p], "DISTINCT") ||
+                                      isWord(t[p], "ALL") || isOp(t[p], ",")) &&
+                                     (q >= t.size() || isOp(t[q], ",") || isWord(t[q], "FROM") || isWord(t[q], "AS") ||
+                                      isOp(t[q], ")"));
                         if (s == Where || (s == SelectList && !whole)) scale(i, e);
                     }
                     i = e - 1;
@@ -495,16 +490,15 @@ Tokens currency(const Tokens& t, const ColumnLookup& lookup) {
         switch (s) {
         case Where: scale(i, i + 1); break;
         case SelectList: {
-            bool whole = (p == SIZE_MAX || isWord(t[p], "SELECT") || isWord(t[p], "DISTINCT") ||
-                          isWord(t[p], "ALL") || isOp(t[p], ",")) &&
-                         (n >= t.size() || isOp(t[n], ",") || isWord(t[n], "FROM") ||
-                          isWord(t[n], "AS") || isOp(t[n], ")"));
+            bool whole =
+                (p == SIZE_MAX || isWord(t[p], "SELECT") || isWord(t[p], "DISTINCT") || isWord(t[p], "ALL") ||
+                 isOp(t[p], ",")) &&
+                (n >= t.size() || isOp(t[n], ",") || isWord(t[n], "FROM") || isWord(t[n], "AS") || isOp(t[n], ")"));
             if (!whole) scale(i, i + 1);
             break;
         }
         case Set:
-            if (p != SIZE_MAX && (isWord(t[p], "SET") || isOp(t[p], ",")) && n < t.size() &&
-                isOp(t[n], "=")) {
+            if (p != SIZE_MAX && (isWord(t[p], "SET") || isOp(t[p], ",")) && n < t.size() && isOp(t[n], "=")) {
                 size_t a = nextSig(t, n + 1);
                 size_t b = exprEnd(a);
                 if (b > a) wrap(a, b);
@@ -595,14 +589,16 @@ std::optional<SimpleSelect> simpleSelect(const Tokens& t) {
     if (i < t.size() && isWord(t[i], "ALL")) i = nextSig(t, i + 1);
     size_t listBegin = i;
     int depth = 0;
-    static const QSet<QString> aggregates = {QStringLiteral("COUNT"), QStringLiteral("SUM"),
-                                             QStringLiteral("AVG"),   QStringLiteral("MIN"),
-                                             QStringLiteral("MAX"),   QStringLiteral("TOTAL"),
-                                             QStringLiteral("GROUP_CONCAT")};
+    static const QSet<QString> aggregates = {
+        QStringLiteral("COUNT"), QStringLiteral("SUM"),   QStringLiteral("AVG"),         QStringLiteral("MIN"),
+        QStringLiteral("MAX"),   QStringLiteral("TOTAL"), QStringLiteral("GROUP_CONCAT")};
     for (; i < t.size(); ++i) {
-        if (isOp(t[i], "(")) ++depth;
-        else if (isOp(t[i], ")")) --depth;
-        else if (depth == 0 && isWord(t[i], "FROM")) break;
+        if (isOp(t[i], "("))
+            ++depth;
+        else if (isOp(t[i], ")"))
+            --depth;
+        else if (depth == 0 && isWord(t[i], "FROM"))
+            break;
         else if (t[i].kind == Token::Word && aggregates.contains(t[i].text.toUpper())) {
             size_t n = nextSig(t, i + 1);
             if (n < t.size() && isOp(t[n], "(")) return std::nullopt;
@@ -636,8 +632,10 @@ std::optional<SimpleSelect> simpleSelect(const Tokens& t) {
     size_t where = SIZE_MAX, order = SIZE_MAX, limit = SIZE_MAX;
     depth = 0;
     for (size_t j = k; j < t.size(); ++j) {
-        if (isOp(t[j], "(")) ++depth;
-        else if (isOp(t[j], ")")) --depth;
+        if (isOp(t[j], "("))
+            ++depth;
+        else if (isOp(t[j], ")"))
+            --depth;
         if (depth != 0) continue;
         if (isOp(t[j], ",")) {
             if (where == SIZE_MAX && order == SIZE_MAX) return std::nullopt;  // a join
@@ -647,9 +645,8 @@ std::optional<SimpleSelect> simpleSelect(const Tokens& t) {
             order = j;
         } else if (isWord(t[j], "LIMIT")) {
             limit = j;
-        } else if (isWord(t[j], "GROUP") || isWord(t[j], "HAVING") || isWord(t[j], "UNION") ||
-                   isWord(t[j], "EXCEPT") || isWord(t[j], "INTERSECT") ||
-                   isWord(t[j], "WINDOW") || isWord(t[j], "JOIN")) {
+        } else if (isWord(t[j], "GROUP") || isWord(t[j], "HAVING") || isWord(t[j], "UNION") || isWord(t[j], "EXCEPT") ||
+                   isWord(t[j], "INTERSECT") || isWord(t[j], "WINDOW") || isWord(t[j], "JOIN")) {
             return std::nullopt;
         } else if (j == k && !isWord(t[j], "WHERE")) {
             return std::nullopt;  // anything else right after the table

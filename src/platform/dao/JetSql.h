@@ -14,6 +14,7 @@
 #include <QDate>
 #include <QString>
 #include <QTime>
+
 #include <functional>
 #include <optional>
 #include <vector>

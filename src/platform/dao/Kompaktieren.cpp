@@ -2,14 +2,14 @@
 // place (compactInPlace), under the exclusive hold of every file of the work
 // and the engine's own exclusive lock on them from the first read of the
 // copy until the write-back has committed.
-#include <sys/stat.h>
-#include <sys/statvfs.h>
-
 #include <QFile>
 #include <QFileInfo>
+
 #include <algorithm>
 #include <chrono>
 #include <optional>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 
 #include "platform/dao/detail/Impl.h"
 
@@ -93,10 +93,10 @@ void kopiepfadPruefen(const QString& pfad) {
                                                  "anderes Objekt). Bitte lassen Sie sie entfernen.")
                                       .arg(p));
         if (!QFile::remove(p))
-            throw platform::Error(err::CannotOpen,
-                                  QStringLiteral("Die Datei '%1' ist der Rest einer abgebrochenen Arbeit und kann nicht "
-                                                 "entfernt werden. Bitte lassen Sie sie entfernen.")
-                                      .arg(p));
+            throw platform::Error(
+                err::CannotOpen, QStringLiteral("Die Datei '%1' ist der Rest einer abgebrochenen Arbeit und kann nicht "
+                                                "entfernt werden. Bitte lassen Sie sie entfernen.")
+                                     .arg(p));
     }
 }
 
@@ -146,8 +146,7 @@ void kopieren(const QString& source, const QString& destination, const QString& 
         // The copy must open with the same key and be whole.
         auto d = openImpl(dstPath, password, false, true, true, nullptr, nullptr, false);
         Stmt check(*d, "PRAGMA integrity_check");
-        if (!check.step() ||
-            qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(check.get(), 0)), "ok") != 0)
+        if (!check.step() || qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(check.get(), 0)), "ok") != 0)
             fehler(err::Corrupt, destination);
     } catch (...) {
         removeDatabaseFiles(dstPath);
@@ -164,8 +163,9 @@ void kopieren(const QString& source, const QString& destination, const QString& 
                             : -1;
     const auto mb = [](qint64 b) { return QString::number((b + (1 << 20) - 1) >> 20); };
     QString text = beschreibung(err::DiskFull) +
-                   QStringLiteral(" Zum Komprimieren von '%1' werden bis zu %2 MB freier Speicherplatz in ihrem "
-                                  "Ordner gebraucht (etwa das Doppelte der Datei)")
+                   QStringLiteral(
+                       " Zum Komprimieren von '%1' werden bis zu %2 MB freier Speicherplatz in ihrem "
+                       "Ordner gebraucht (etwa das Doppelte der Datei)")
                        .arg(path, mb(2 * groesse));
     text += frei >= 0 ? QStringLiteral("; frei sind %1 MB.").arg(mb(frei)) : QStringLiteral(".");
     text += QStringLiteral(" Die Datei ist unverändert.");
@@ -257,7 +257,8 @@ void compactInPlace(const QString& path, const QString& password, const QString&
     // The copy is half the work, writing it back the other half.
     const qint64 groesse = fi.size();
     Kopieroptionen kopie = mit;
-    if (wie.fortschritt) kopie.fortschritt = [&](qint64 g, qint64) { wie.fortschritt(std::min(g, groesse), 2 * groesse); };
+    if (wie.fortschritt)
+        kopie.fortschritt = [&](qint64 g, qint64) { wie.fortschritt(std::min(g, groesse), 2 * groesse); };
     try {
         kopieren(path, tmp, password, kopie);
         try {

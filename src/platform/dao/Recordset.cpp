@@ -20,8 +20,7 @@ thread_local bool g_nurSchluessel = false;
 int authorize(void* p, int action, const char* a1, const char* a2, const char*, const char*);
 
 bool looksLikeSql(const QString& s) {
-    static const char* words[] = {"SELECT", "INSERT", "UPDATE", "DELETE", "TRANSFORM",
-                                  "PARAMETERS", "WITH", "("};
+    static const char* words[] = {"SELECT", "INSERT", "UPDATE", "DELETE", "TRANSFORM", "PARAMETERS", "WITH", "("};
     for (const char* w : words)
         if (s.startsWith(QLatin1String(w), Qt::CaseInsensitive)) return true;
     return false;
@@ -100,20 +99,19 @@ void setupSql(RecordsetImpl& rs, const QString& jetSql, bool guarded) {
         sqlite3_set_authorizer(db.db, nullptr, nullptr);
         std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> guard(st, sqlite3_finalize);
         if (rc != SQLITE_OK) raise(db.db, rc);
-        if (!st || QByteArray(tail).trimmed().size() > 0 || !sqlite3_stmt_readonly(st))
-            fehler(err::InvalidStatement);
+        if (!st || QByteArray(tail).trimmed().size() > 0 || !sqlite3_stmt_readonly(st)) fehler(err::InvalidStatement);
     }
     const std::optional<jet::SimpleSelect>& simple = tr->einfach;
     std::shared_ptr<TableDefImpl> base;
     if (simple && !simple->selectList.contains(u'?') && !simple->selectList.contains(u':'))
-        base = db.findTable(simple->schema.isEmpty() ? simple->table
-                                                     : simple->schema + QLatin1Char('.') + simple->table);
+        base =
+            db.findTable(simple->schema.isEmpty() ? simple->table : simple->schema + QLatin1Char('.') + simple->table);
     if (base) {
         const QString q = simple->qualifier;
         QString rest = QStringLiteral("%1 FROM %2").arg(simple->selectList, simple->from);
         if (!simple->where.isEmpty()) rest += QLatin1Char(' ') + simple->where;
-        rest += QLatin1Char(' ') + (simple->orderBy.isEmpty() ? QStringLiteral("ORDER BY %1.rowid").arg(q)
-                                                               : simple->orderBy);
+        rest += QLatin1Char(' ') +
+                (simple->orderBy.isEmpty() ? QStringLiteral("ORDER BY %1.rowid").arg(q) : simple->orderBy);
         if (!simple->limit.isEmpty()) rest += QLatin1Char(' ') + simple->limit;
         rs.keyed = true;
         rs.table = base;
@@ -121,11 +119,11 @@ void setupSql(RecordsetImpl& rs, const QString& jetSql, bool guarded) {
         // Keys alone: the engine leaves the other columns of the inner
         // query unread (a long value would otherwise be read for each row,
         // and again when the row is asked for).
-        rs.keyOnlySql =
-            QStringLiteral("SELECT \"schluessel#\" FROM (SELECT %1.rowid AS \"schluessel#\", %2)").arg(q, rest).toUtf8();
-        rs.rowSql = QStringLiteral("SELECT %1 FROM %2 WHERE %3.rowid = ?")
-                        .arg(simple->selectList, simple->from, q)
-                        .toUtf8();
+        rs.keyOnlySql = QStringLiteral("SELECT \"schluessel#\" FROM (SELECT %1.rowid AS \"schluessel#\", %2)")
+                            .arg(q, rest)
+                            .toUtf8();
+        rs.rowSql =
+            QStringLiteral("SELECT %1 FROM %2 WHERE %3.rowid = ?").arg(simple->selectList, simple->from, q).toUtf8();
         Stmt st(db, rs.keySql);
         setupColumns(rs, st.get(), 1);
     } else {
@@ -269,15 +267,20 @@ void RecordsetImpl::load() {
             for (const auto& row : rows) {
                 const Value& v = row[static_cast<size_t>(i)];
                 if (v.isNull()) continue;
-                if (v.typeId() == QMetaType::LongLong) def.type = dbLong;
-                else if (v.typeId() == QMetaType::Double) def.type = dbDouble;
-                else if (v.typeId() == QMetaType::QByteArray) def.type = dbLongBinary;
+                if (v.typeId() == QMetaType::LongLong)
+                    def.type = dbLong;
+                else if (v.typeId() == QMetaType::Double)
+                    def.type = dbDouble;
+                else if (v.typeId() == QMetaType::QByteArray)
+                    def.type = dbLongBinary;
                 break;
             }
         }
     }
-    if (count() > 0) go(Pos::Row, 0);
-    else go(Pos::Eof, 0);
+    if (count() > 0)
+        go(Pos::Row, 0);
+    else
+        go(Pos::Eof, 0);
 }
 
 void RecordsetImpl::go(Pos p, long i) {
@@ -365,7 +368,8 @@ void RecordsetImpl::update() {
         const FieldDef& f = *table->fields[b];
         const int c = colForBase[b];
         if (c < 0) {
-            if (adding && f.required && !f.counter) fehler(err::NullNotAllowed, table->name + QLatin1Char('.') + f.name);
+            if (adding && f.required && !f.counter)
+                fehler(err::NullNotAllowed, table->name + QLatin1Char('.') + f.name);
             continue;
         }
         mask[static_cast<qsizetype>(b)] = '1';
@@ -449,8 +453,7 @@ Recordset Database::openRecordset(const QString& source, int type, const QVarian
     return openRecordset(source, type, params, impl_ ? impl_->owner : nullptr);
 }
 
-Recordset Database::openRecordset(const QString& source, int type, const QVariantList& params,
-                                  Owner owner) const {
+Recordset Database::openRecordset(const QString& source, int type, const QVariantList& params, Owner owner) const {
     if (!impl_) fehler(err::ObjectInvalid);
     impl_->check();
     impl_->checkSchema();
@@ -493,8 +496,8 @@ Recordset Database::openRecordset(const QString& source, int type, const QVarian
     return r;
 }
 
-Recordset Database::openGuardedQuery(const QString& jetSql, const QStringList& tables,
-                                     std::function<bool()> cancelled, qint64 memoryLimit) const {
+Recordset Database::openGuardedQuery(const QString& jetSql, const QStringList& tables, std::function<bool()> cancelled,
+                                     qint64 memoryLimit) const {
     if (!impl_) fehler(err::ObjectInvalid);
     impl_->check();
     impl_->checkSchema(true);  // typed, seldom: asked every time
@@ -525,8 +528,7 @@ Recordset Database::openGuardedQuery(const QString& jetSql, const QStringList& t
         rs->load();
     } catch (const platform::Error& e) {
         uninstall();
-        if (e.number() == err::InvalidStatement && impl_->refusedRead)
-            fehler(err::NoReadPermission, impl_->refused);
+        if (e.number() == err::InvalidStatement && impl_->refusedRead) fehler(err::NoReadPermission, impl_->refused);
         throw;
     } catch (...) {
         uninstall();
@@ -618,9 +620,12 @@ void Recordset::move(long rows) {
     // After a delete the index already names the next row.
     if (r.pos == Pos::Row && r.deleted && rows > 0) --from;
     long to = from + rows;
-    if (to < 0) r.go(Pos::Bof, 0);
-    else if (to >= n) r.go(Pos::Eof, n);
-    else r.go(Pos::Row, to);
+    if (to < 0)
+        r.go(Pos::Bof, 0);
+    else if (to >= n)
+        r.go(Pos::Eof, n);
+    else
+        r.go(Pos::Row, to);
 }
 
 long Recordset::absolutePosition() const {
@@ -752,7 +757,7 @@ bool Recordset::findFirst(const QString& field, const QString& likePattern) {
 
 bool Recordset::findNext(const QString& field, const QString& likePattern) {
     auto& r = live(impl_);
-    long start = r.pos == RecordsetImpl::Pos::Row ? (r.deleted ? r.index : r.index + 1)
+    long start = r.pos == RecordsetImpl::Pos::Row   ? (r.deleted ? r.index : r.index + 1)
                  : r.pos == RecordsetImpl::Pos::Bof ? 0
                                                     : r.count();
     return findFrom(r, field, likePattern, start);

@@ -140,8 +140,7 @@ QByteArray TableDefImpl::selectSql() {
     if (select_.isEmpty()) {
         QStringList cols;
         for (const auto& f : fields) cols << jet::quoteIdent(f->name);
-        select_ = "SELECT " + cols.join(QStringLiteral(", ")).toUtf8() + " FROM " + qualified() +
-                  " WHERE rowid = ?";
+        select_ = "SELECT " + cols.join(QStringLiteral(", ")).toUtf8() + " FROM " + qualified() + " WHERE rowid = ?";
     }
     return select_;
 }
@@ -156,9 +155,8 @@ QByteArray TableDefImpl::insertSql(const QByteArray& mask) {
         marks << QStringLiteral("?");
     }
     QByteArray sql = cols.isEmpty() ? "INSERT INTO " + qualified() + " DEFAULT VALUES"
-                                    : "INSERT INTO " + qualified() + " (" +
-                                          cols.join(QStringLiteral(", ")).toUtf8() + ") VALUES (" +
-                                          marks.join(QStringLiteral(", ")).toUtf8() + ")";
+                                    : "INSERT INTO " + qualified() + " (" + cols.join(QStringLiteral(", ")).toUtf8() +
+                                          ") VALUES (" + marks.join(QStringLiteral(", ")).toUtf8() + ")";
     insert_.insert(mask, sql);
     return sql;
 }
@@ -169,8 +167,7 @@ QByteArray TableDefImpl::updateSql(const QByteArray& mask) {
     QStringList sets;
     for (size_t i = 0; i < fields.size(); ++i)
         if (mask[static_cast<qsizetype>(i)] == '1') sets << jet::quoteIdent(fields[i]->name) + QStringLiteral(" = ?");
-    QByteArray sql = "UPDATE " + qualified() + " SET " + sets.join(QStringLiteral(", ")).toUtf8() +
-                     " WHERE rowid = ?";
+    QByteArray sql = "UPDATE " + qualified() + " SET " + sets.join(QStringLiteral(", ")).toUtf8() + " WHERE rowid = ?";
     update_.insert(mask, sql);
     return sql;
 }
@@ -276,7 +273,8 @@ void TableDefImpl::rebuild(std::vector<FieldDef> newFields, const std::vector<QS
         QStringList views;
         {
             Stmt st(db, "SELECT name FROM " + qs.toUtf8() + ".sqlite_schema WHERE type = 'view'");
-            while (st.step()) views << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0)));
+            while (st.step())
+                views << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0)));
         }
         for (const QString& v : views)
             prepareOrRaise(db, QStringLiteral("SELECT * FROM %1.%2").arg(qs, jet::quoteIdent(v)));
@@ -294,8 +292,8 @@ void TableDefImpl::rebuild(std::vector<FieldDef> newFields, const std::vector<QS
         if (hasCounter) {
             // The counter goes on from the old seed: numbers of deleted rows stay used.
             const QString seq = qs + QStringLiteral(".sqlite_sequence");
-            const QString oldSeq = QStringLiteral("coalesce((SELECT seq FROM %1 WHERE name = %2), 0)")
-                                       .arg(seq, jet::quoteString(name));
+            const QString oldSeq =
+                QStringLiteral("coalesce((SELECT seq FROM %1 WHERE name = %2), 0)").arg(seq, jet::quoteString(name));
             d->exec(QStringLiteral("INSERT INTO %1 (name, seq) SELECT %2, 0 WHERE NOT EXISTS "
                                    "(SELECT 1 FROM %1 WHERE name = %2)")
                         .arg(seq, jet::quoteString(tmp)));
@@ -406,10 +404,9 @@ Fields TableDef::fields() const {
 
 Field TableDef::createField(const QString& name, int type, long size) const {
     checkName(name);
-    static const int valid[] = {dbBoolean, dbByte,   dbInteger, dbLong,      dbCurrency, dbSingle,
-                                dbDouble,  dbDate,   dbText,    dbLongBinary, dbMemo};
-    if (std::find(std::begin(valid), std::end(valid), type) == std::end(valid))
-        fehler(err::InvalidFieldType);
+    static const int valid[] = {dbBoolean, dbByte, dbInteger, dbLong,       dbCurrency, dbSingle,
+                                dbDouble,  dbDate, dbText,    dbLongBinary, dbMemo};
+    if (std::find(std::begin(valid), std::end(valid), type) == std::end(valid)) fehler(err::InvalidFieldType);
     if (type == dbText && (size < 0 || size > 255)) fehler(err::InvalidArgument);
     Field f;
     f.def_ = std::make_shared<FieldDef>();
@@ -639,8 +636,7 @@ void Field::setAllowZeroLength(bool allow) {
         return;
     }
     if (def_->type != dbText && def_->type != dbMemo) fehler(err::InvalidOperation);
-    if (def_->allowZeroLength != allow)
-        changeField(t, def_, [&](FieldDef& f) { f.allowZeroLength = allow; });
+    if (def_->allowZeroLength != allow) changeField(t, def_, [&](FieldDef& f) { f.allowZeroLength = allow; });
 }
 
 bool Field::required() const { return def_ && def_->required; }
@@ -651,8 +647,7 @@ void Field::setRequired(bool required) {
         def_->required = required;
         return;
     }
-    if (def_->required != required)
-        changeField(t, def_, [&](FieldDef& f) { f.required = required; });
+    if (def_->required != required) changeField(t, def_, [&](FieldDef& f) { f.required = required; });
 }
 
 int Field::ordinalPosition() const {

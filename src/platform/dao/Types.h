@@ -12,6 +12,7 @@
 //   text::Currency         Currency (exact ten-thousandths)
 //   QDateTime              Date (a QDate or QTime may be assigned)
 #include <QVariant>
+
 #include <cstdint>
 
 #include "platform/text/Datum.h"
@@ -69,9 +70,7 @@ enum EditMode : int {
 // The size Jet gives a Text field when none is set.
 constexpr long kDefaultTextSize = 50;
 
-inline Value currencyValue(int64_t zehntausendstel) {
-    return QVariant::fromValue(Currency{zehntausendstel});
-}
+inline Value currencyValue(int64_t zehntausendstel) { return QVariant::fromValue(Currency{zehntausendstel}); }
 inline bool isCurrency(const Value& v) { return v.metaType() == QMetaType::fromType<Currency>(); }
 
 }  // namespace platform::dao

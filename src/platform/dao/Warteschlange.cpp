@@ -3,30 +3,28 @@
 //
 // A write draws a number (under a short lock on byte 2, from the counter at
 // kZaehler; numbers begin at 1) and locks the place of that number (one byte
-// per place, the number written beside it) while it waits and writes. It is served when no place with a smaller number is
-// locked: writers go in the order they drew, whatever order the kernel wakes
-// them in. One that gives up, ends or is killed lets go of its place, and
-// those behind no longer wait for it. The one being served raises the
-// progress count at kFortschritt as the engine reads and writes for it;
-// those waiting give up only when it stands still for the queue's bound. The
-// wait polls in the caller's thread, so nothing is left waiting in the kernel
-// when it gives up. A side file that lost its contents (truncated, shortened)
-// costs no waiting: numbers that cannot have been drawn are not waited for,
-// and every writer puts its own number back. The locks are the holds' kind:
-// open-file-description locks, per handle.
-#include <fcntl.h>
-#include <unistd.h>
+// per place, the number written beside it) while it waits and writes. It is served when no place with a smaller number
+// is locked: writers go in the order they drew, whatever order the kernel wakes them in. One that gives up, ends or is
+// killed lets go of its place, and those behind no longer wait for it. The one being served raises the progress count
+// at kFortschritt as the engine reads and writes for it; those waiting give up only when it stands still for the
+// queue's bound. The wait polls in the caller's thread, so nothing is left waiting in the kernel when it gives up. A
+// side file that lost its contents (truncated, shortened) costs no waiting: numbers that cannot have been drawn are not
+// waited for, and every writer puts its own number back. The locks are the holds' kind: open-file-description locks,
+// per handle.
+#include "platform/dao/Warteschlange.h"
 
 #include <QHash>
 #include <QtEndian>
+
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <fcntl.h>
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <unistd.h>
 
-#include "platform/dao/Warteschlange.h"
 #include "platform/dao/detail/Impl.h"
 
 namespace platform::dao::detail {
@@ -95,7 +93,7 @@ struct Eigener {
     bool dran = false;
 };
 std::mutex eigeneMutex;
-QHash<int, Eigener> eigene;  // handle -> place
+QHash<int, Eigener> eigene;   // handle -> place
 std::atomic<int> bedient{0};  // of them being served
 
 bool eigeneNummer(const QString& datei, qint64 nummer) {
@@ -138,8 +136,8 @@ void gesperrtePlaetze(int fd, off_t von, off_t bis, std::vector<int>& plaetze) {
 }
 
 struct Vorne {
-    int anzahl = 0;        // waiting or writing before this number
-    qint64 erste = -1;     // the smallest of them: the one being served
+    int anzahl = 0;     // waiting or writing before this number
+    qint64 erste = -1;  // the smallest of them: the one being served
 };
 
 // Only numbers that can have been drawn count: a place whose number is
@@ -186,8 +184,10 @@ int warteschleife(int fd, const QString& canonical, qint64 nummer, int platz, in
             stand = s;
             seit = t;
         }
-        if (!eigeneNummer(canonical, v.erste)) eigenSeit.reset();
-        else if (!eigenSeit) eigenSeit = t;
+        if (!eigeneNummer(canonical, v.erste))
+            eigenSeit.reset();
+        else if (!eigenSeit)
+            eigenSeit = t;
         const bool abbruch = abgebrochen();
         const bool eigenerHaelt = eigenSeit && t - *eigenSeit >= std::chrono::milliseconds(busyMs);
         const bool steht = t - seit >= std::chrono::milliseconds(std::max(busyMs, warteschlangeMs.load()));
@@ -268,9 +268,8 @@ int schreibrechtHolen(const QString& canonical, int busyMs, const std::function<
     bool gewartet = false;
     const Warten warten = [&](const std::function<bool()>& abbrechen) {
         gewartet = true;
-        ergebnis = warteschleife(fd, canonical, nummer, platz, busyMs, [&] {
-            return (abgebrochen && abgebrochen()) || (abbrechen && abbrechen());
-        });
+        ergebnis = warteschleife(fd, canonical, nummer, platz, busyMs,
+                                 [&] { return (abgebrochen && abgebrochen()) || (abbrechen && abbrechen()); });
     };
     std::function<void(const Warten&)> b;
     {
@@ -278,8 +277,10 @@ int schreibrechtHolen(const QString& canonical, int busyMs, const std::function<
         b = begleiter;
     }
     try {
-        if (b) b(warten);
-        else warten({});
+        if (b)
+            b(warten);
+        else
+            warten({});
     } catch (...) {
         if (!gewartet || ergebnis >= 0) schreibrechtAbgeben(fd);
         throw;
@@ -317,11 +318,12 @@ void warteschlangeAufgegeben(const QString& canonical, int grund, int busyMs) {
     const QString was =
         grund == -4 ? QStringLiteral("Eine andere Verbindung dieses Programms schreibt gerade in die Datenbank '%1'.")
                           .arg(canonical)
-                    : QStringLiteral("An einem anderen Arbeitsplatz (oder in einem anderen Programm) wird gerade in "
-                                     "die Datenbank '%1' gespeichert, und dieses Speichern ist seit %2 nicht "
-                                     "vorangekommen.")
-                          .arg(canonical,
-                               sekunden == 1 ? QStringLiteral("einer Sekunde") : QStringLiteral("%1 Sekunden").arg(sekunden));
+                    : QStringLiteral(
+                          "An einem anderen Arbeitsplatz (oder in einem anderen Programm) wird gerade in "
+                          "die Datenbank '%1' gespeichert, und dieses Speichern ist seit %2 nicht "
+                          "vorangekommen.")
+                          .arg(canonical, sekunden == 1 ? QStringLiteral("einer Sekunde")
+                                                        : QStringLiteral("%1 Sekunden").arg(sekunden));
     throw platform::Error(err::RecordLocked, beschreibung(err::RecordLocked) + QLatin1Char(' ') + was);
 }
 

@@ -2,18 +2,18 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QPdfDocument>
 #include <QPainter>
+#include <QPdfDocument>
 #include <QPdfView>
 #include <QPrinter>
-#include <QTextDocument>
 #include <QStringDecoder>
+#include <QTextDocument>
 #include <QUrl>
 
 #include "platform/documents/HtmlAnsicht.h"
 #include "platform/documents/Pdf.h"
-#include "platform/text/Ansi.h"
 #include "platform/documents/PdfFehler.h"
+#include "platform/text/Ansi.h"
 #include "platform/text/Error.h"
 
 namespace platform::documents {
@@ -57,8 +57,7 @@ Dokumentansicht::Art Dokumentansicht::Navigate(const QString& pfad, const QStrin
     if (anfang.contains("%PDF-")) {
         f.close();
         const QPdfDocument::Error fehler = pdf_->load(pfad);
-        if (fehler != QPdfDocument::Error::None)
-            throw Error(20009, pdfLadefehler(fehler, QFileInfo(pfad).fileName()));
+        if (fehler != QPdfDocument::Error::None) throw Error(20009, pdfLadefehler(fehler, QFileInfo(pfad).fileName()));
         art_ = Art::Pdf;
         setCurrentWidget(pdfView_);
     } else if (typ == QLatin1String("HTM") || typ == QLatin1String("HTML")) {

@@ -20,9 +20,8 @@ void Dokument_drucken(Dokumentansicht& ansicht, QWidget* eltern) {
     if (!ui::druckerAuswaehlen(dlg)) return;
     const int von = std::max(1, dlg.FromPage);
     const int bis = std::min(seiten, dlg.ToPage);
-    ui::druckenUndVorschau(eltern, [&](QPrinter* p, bool vorschau) {
-        ansicht.drucken(p, vorschau ? 1 : von, vorschau ? seiten : bis);
-    });
+    ui::druckenUndVorschau(
+        eltern, [&](QPrinter* p, bool vorschau) { ansicht.drucken(p, vorschau ? 1 : von, vorschau ? seiten : bis); });
 }
 
 bool Seitendruck_waehlen(ui::Druckerwahl& wahl, int blattzahl) {

@@ -8,6 +8,7 @@
 #include <QPdfDocument>
 #include <QPdfWriter>
 #include <QTemporaryFile>
+
 #include <cstdio>
 
 #include "platform/documents/PdfFehler.h"
@@ -93,11 +94,13 @@ void pdfAusBildern(const QStringList& dateien, const QString& ziel) {
         };
         writer.setPageLayout(layoutFuer(bilder.first()));
         QPainter p;
-        if (!p.begin(&writer)) fehler(kZugriff, QStringLiteral("Die PDF-Datei kann nicht geschrieben werden: %1").arg(ziel));
+        if (!p.begin(&writer))
+            fehler(kZugriff, QStringLiteral("Die PDF-Datei kann nicht geschrieben werden: %1").arg(ziel));
         for (int i = 0; i < bilder.size(); ++i) {
             if (i > 0) {
                 writer.setPageLayout(layoutFuer(bilder[i]));
-                if (!writer.newPage()) fehler(kZugriff, QStringLiteral("Die PDF-Datei kann nicht geschrieben werden: %1").arg(ziel));
+                if (!writer.newPage())
+                    fehler(kZugriff, QStringLiteral("Die PDF-Datei kann nicht geschrieben werden: %1").arg(ziel));
             }
             const QRectF box(QPointF(0, 0), QSizeF(writer.width(), writer.height()));
             const QSizeF s = QSizeF(bilder[i].size()).scaled(box.size(), Qt::KeepAspectRatio);
@@ -115,7 +118,8 @@ void pdfAusBildern(const QStringList& dateien, const QString& ziel) {
 
 void pdfAusStapelliste(const QString& listenDatei, const QString& ziel, int anzahl) {
     QFile f(listenDatei);
-    if (!f.open(QIODevice::ReadOnly)) fehler(err::FileNotFound, QStringLiteral("Datei nicht gefunden: %1").arg(listenDatei));
+    if (!f.open(QIODevice::ReadOnly))
+        fehler(err::FileNotFound, QStringLiteral("Datei nicht gefunden: %1").arg(listenDatei));
     QStringList dateien;
     for (const QByteArray& zeile : f.readAll().split('\n')) {
         const QString pfad = text::fromAnsi(zeile).trimmed();

@@ -3,6 +3,7 @@
 #include <QAbstractTableModel>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QHash>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -12,10 +13,10 @@
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QHash>
+
 #include <algorithm>
-#include <optional>
 #include <deque>
+#include <optional>
 #include <vector>
 
 #include "platform/dao/JetLike.h"
@@ -228,7 +229,7 @@ public:
     long anzahl = 0;
     bool ungebunden = false;
     std::vector<QList<QVariant>> zeilen;  // unbound rows
-    std::vector<long> ordnung;  // recordset position of each shown row, once sorted
+    std::vector<long> ordnung;            // recordset position of each shown row, once sorted
     dao::Recordset rs;
     DataGrid::Editor editor;
     DataGrid::Zeilenfarbe zeilenfarbe;
@@ -379,7 +380,9 @@ void DataGrid::setColumnCaption(int col, const QString& caption) {
     emit model_->headerDataChanged(Qt::Horizontal, col - 1, col - 1);
 }
 
-QString DataGrid::columnCaption(int col) const { return model_->headerData(col - 1, Qt::Horizontal, Qt::DisplayRole).toString(); }
+QString DataGrid::columnCaption(int col) const {
+    return model_->headerData(col - 1, Qt::Horizontal, Qt::DisplayRole).toString();
+}
 
 QString DataGrid::text(long row, int col) const {
     return model_->data(model_->index(static_cast<int>(row) - 1, col - 1), Qt::DisplayRole).toString();
@@ -563,9 +566,12 @@ void DataGrid::Refresh() {
             platform::log::verschluckt("Gemerkten Datensatz nach dem Neulesen wiederfinden");
         }
     }
-    if (neu >= 0) setRow(neu + 1);
-    else if (model_->anzahl > 0) setRow(std::min<long>(std::max<long>(r, 1), Rows()));
-    else setRow(0);
+    if (neu >= 0)
+        setRow(neu + 1);
+    else if (model_->anzahl > 0)
+        setRow(std::min<long>(std::max<long>(r, 1), Rows()));
+    else
+        setRow(0);
     view_->viewport()->update();
 }
 
@@ -592,9 +598,12 @@ void DataGrid::RefreshRows() {
             platform::log::verschluckt("Gemerkten Datensatz nach dem Neulesen wiederfinden");
         }
     }
-    if (neu >= 0) setRow(neu + 1);
-    else if (model_->anzahl > 0 && r > 0) setRow(std::min<long>(r, Rows()));
-    else setRow(0);
+    if (neu >= 0)
+        setRow(neu + 1);
+    else if (model_->anzahl > 0 && r > 0)
+        setRow(std::min<long>(r, Rows()));
+    else
+        setRow(0);
     view_->viewport()->update();
 }
 
@@ -653,8 +662,7 @@ bool DataGrid::eventFilter(QObject* obj, QEvent* ev) {
         if (!abbrechen) PerformAction(AktionZelleKopieren, false);
         return true;
     }
-    if (obj == view_ && ev->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(ev)->key() == Qt::Key_Delete) {
+    if (obj == view_ && ev->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(ev)->key() == Qt::Key_Delete) {
         if (!allowDelete_ || Row() < 1 || !model_->rs.isOpen()) return true;
         model_->rs.setAbsolutePosition(model_->position(Row()));
         model_->rs.deleteCurrent();

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QVariant>
 #include <QWidget>
+
 #include <functional>
 
 #include "platform/dao/Dao.h"

@@ -9,6 +9,7 @@
 #include <QSaveFile>
 #include <QTableView>
 #include <QVBoxLayout>
+
 #include <cstdio>
 #include <xlsxwriter.h>
 
@@ -25,10 +26,9 @@ namespace dao = platform::dao;
 
 namespace {
 
-
 QString feldText(const QString& wert, const QString& trenner) {
-    const bool quoten = wert.contains(trenner) || wert.contains(QLatin1Char('"')) ||
-                        wert.contains(QLatin1Char('\r')) || wert.contains(QLatin1Char('\n'));
+    const bool quoten = wert.contains(trenner) || wert.contains(QLatin1Char('"')) || wert.contains(QLatin1Char('\r')) ||
+                        wert.contains(QLatin1Char('\n'));
     if (!quoten) return wert;
     return QLatin1Char('"') + QString(wert).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
 }
@@ -58,10 +58,12 @@ QByteArray htmlText(const QString& wert) {
         case '\r': r += "&#13;"; continue;
         default: break;
         }
-        const QString zeichen = code > 0xFFFF ? QString::fromUcs4(reinterpret_cast<const char32_t*>(&code), 1)
-                                              : QString(c);
-        if (code >= 0x80 && !text::isAnsi(zeichen)) r += "&#" + QByteArray::number(code) + ';';
-        else r += text::toAnsi(zeichen);
+        const QString zeichen =
+            code > 0xFFFF ? QString::fromUcs4(reinterpret_cast<const char32_t*>(&code), 1) : QString(c);
+        if (code >= 0x80 && !text::isAnsi(zeichen))
+            r += "&#" + QByteArray::number(code) + ';';
+        else
+            r += text::toAnsi(zeichen);
     }
     return r;
 }
@@ -205,10 +207,10 @@ bool DataGrid::tabellenExport(const QString& datei, const UiSchritt& imUi) {
             if (n <= kTabelleZeilen) return;
             // A German text: its numbers are German whatever the default locale is.
             const QLocale de(QLocale::German);
-            emit ExportError(n, 0,
-                             QStringLiteral("Die Liste hat %1 Zeilen; ein Tabellenblatt nimmt höchstens %2 auf.")
-                                 .arg(de.toString(static_cast<qlonglong>(n)),
-                                      de.toString(static_cast<qlonglong>(kTabelleZeilen))));
+            emit ExportError(
+                n, 0,
+                QStringLiteral("Die Liste hat %1 Zeilen; ein Tabellenblatt nimmt höchstens %2 auf.")
+                    .arg(de.toString(static_cast<qlonglong>(n)), de.toString(static_cast<qlonglong>(kTabelleZeilen))));
         }))
         return false;
     if (n > kTabelleZeilen) return false;
@@ -266,19 +268,19 @@ bool DataGrid::tabellenExport(const QString& datei, const UiSchritt& imUi) {
             case QMetaType::Short:
             case QMetaType::UShort:
             case QMetaType::Double:
-            case QMetaType::Float:
-                pruefe(worksheet_write_number(blatt, zeile, spalte, v.toDouble(), nullptr));
-                break;
+            case QMetaType::Float: pruefe(worksheet_write_number(blatt, zeile, spalte, v.toDouble(), nullptr)); break;
             case QMetaType::Bool: pruefe(worksheet_write_boolean(blatt, zeile, spalte, v.toBool(), nullptr)); break;
             case QMetaType::QDate:
             case QMetaType::QDateTime: {
                 const QDateTime dt = v.toDateTime();
-                lxw_datetime d{dt.date().year(), static_cast<uint8_t>(dt.date().month()),
-                               static_cast<uint8_t>(dt.date().day()), static_cast<uint8_t>(dt.time().hour()),
+                lxw_datetime d{dt.date().year(),
+                               static_cast<uint8_t>(dt.date().month()),
+                               static_cast<uint8_t>(dt.date().day()),
+                               static_cast<uint8_t>(dt.time().hour()),
                                static_cast<uint8_t>(dt.time().minute()),
                                dt.time().second() + dt.time().msec() / 1000.0};
-                pruefe(worksheet_write_datetime(blatt, zeile, spalte, &d,
-                                                dt.time() == QTime(0, 0) ? datum : datumZeit));
+                pruefe(
+                    worksheet_write_datetime(blatt, zeile, spalte, &d, dt.time() == QTime(0, 0) ? datum : datumZeit));
                 break;
             }
             default: {
@@ -307,7 +309,8 @@ bool DataGrid::tabellenExport(const QString& datei, const UiSchritt& imUi) {
     if (abgebrochen || !ok || ende != LXW_NO_ERROR) {
         QFile::remove(tmp);
         if (!abgebrochen)
-            fehler(fehlerzeile, QString::fromUtf8(lxw_strerror(ende != LXW_NO_ERROR ? ende : LXW_ERROR_CREATING_XLSX_FILE)));
+            fehler(fehlerzeile,
+                   QString::fromUtf8(lxw_strerror(ende != LXW_NO_ERROR ? ende : LXW_ERROR_CREATING_XLSX_FILE)));
         return false;
     }
     if (std::rename(tmpName.constData(), QFile::encodeName(datei).constData()) != 0) {
@@ -346,7 +349,9 @@ bool DataGrid::CreateReport(const QString& datei, const UiSchritt& imUi) {
         "table { border-collapse: collapse; }\r\n"
         "th, td { border: 1px solid #808080; padding: 2px 6px; vertical-align: top; white-space: pre-wrap; }\r\n"
         "th { background: #d0d0d0; }\r\ntr.zweite td { background: #f0f0f0; }\r\n</style>\r\n</head>\r\n<body>\r\n"
-        "<h1>" + htmlText(titel) + "</h1>\r\n<h2>" + htmlText(untertitel) + "</h2>\r\n"
+        "<h1>" +
+        htmlText(titel) + "</h1>\r\n<h2>" + htmlText(untertitel) +
+        "</h2>\r\n"
         "<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\">\r\n";
     if (koepfe) {
         html += "<thead><tr>";

@@ -10,6 +10,7 @@
 #include <QRubberBand>
 #include <QScrollBar>
 #include <QStyle>
+
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
@@ -196,8 +197,10 @@ void BildControl::auftragVerwerfen() {
 void BildControl::aufKopieWarten() const {
     if (!auftrag_) return;
     quelleAnfordern();
-    if (auftrag_->beanspruchen()) auftrag_->ausfuehren();
-    else auftrag_->warten();
+    if (auftrag_->beanspruchen())
+        auftrag_->ausfuehren();
+    else
+        auftrag_->warten();
     const_cast<BildControl*>(this)->kopieEinsetzen();
 }
 
@@ -418,9 +421,10 @@ void BildControl::LoadVorab(const Bytequelle& quelle, const QString& datei, std:
         quelle, seite, bits,
         [this, grenze](const QSize& masse) { return grenze.isValid() ? gezeigteGroesse(masse) : QSize(); }, grenze,
         soweitLesbar_);
-    const QSize gross = !grenze.isValid() || (neu.masse.width() <= grenze.width() && neu.masse.height() <= grenze.height())
-                            ? neu.masse
-                            : neu.masse.scaled(grenze, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    const QSize gross =
+        !grenze.isValid() || (neu.masse.width() <= grenze.width() && neu.masse.height() <= grenze.height())
+            ? neu.masse
+            : neu.masse.scaled(grenze, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
     if (neu.bild.size() != gross) {
         neu.groesser = [datei, seite, bits, grenze, bereit, soweit = soweitLesbar_](const std::atomic<bool>& abbruch) {
             bereit.get();
@@ -523,8 +527,10 @@ void BildControl::BitmapListClear() {
 }
 
 void BildControl::InsertBitmap(int index, const QImage& b) {
-    if (index < 0 || index > seiten_.size()) seiten_.append(b);
-    else seiten_.insert(index, b);
+    if (index < 0 || index > seiten_.size())
+        seiten_.append(b);
+    else
+        seiten_.insert(index, b);
     bildGeaendert();
 }
 
@@ -628,8 +634,10 @@ void BildControl::ShowPanWindow(bool zeigen) {
     }
     if (!navigator_) navigator_ = new Navigator(this);
     Qt::WindowFlags f = Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint;
-    if (PanWindowSysMenu) f |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-    else f |= Qt::CustomizeWindowHint;
+    if (PanWindowSysMenu)
+        f |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    else
+        f |= Qt::CustomizeWindowHint;
     navigator_->setWindowFlags(f);
     navigator_->setWindowTitle(PanWindowCaption);
     if (!PanWindowIcon.isNull()) navigator_->setWindowIcon(PanWindowIcon);
@@ -808,8 +816,8 @@ void BildControl::paintEvent(QPaintEvent*) {
     const QImage& b = zeichenbild(ziel.width() * devicePixelRatioF());
     // A copy made at the size shown is drawn pixel for pixel, not scaled
     // by the fraction of a pixel the zoom leaves.
-    const bool genau = devicePixelRatioF() == 1.0 && qAbs(ziel.width() - b.width()) < 1.0 &&
-                       qAbs(ziel.height() - b.height()) < 1.0;
+    const bool genau =
+        devicePixelRatioF() == 1.0 && qAbs(ziel.width() - b.width()) < 1.0 && qAbs(ziel.height() - b.height()) < 1.0;
     if (genau) {
         p.drawImage(ziel.topLeft().toPoint(), b);
     } else {
@@ -833,8 +841,10 @@ void BildControl::paintEvent(QPaintEvent*) {
 void BildControl::zeichneGlas(QPainter& p) {
     const QRectF glas = glasRechteck();
     QPainterPath form;
-    if (lupeEllipse_) form.addEllipse(glas);
-    else form.addRect(glas);
+    if (lupeEllipse_)
+        form.addEllipse(glas);
+    else
+        form.addRect(glas);
     // The glass magnifies what is shown under its centre.
     const double f = faktor() * lupeZoom_ / 100.0;
     const QPointF mitte = (glasPunkt_ - ursprung()) / faktor();

@@ -14,8 +14,9 @@
 #include <QImage>
 #include <QList>
 #include <QPainterPath>
-#include <QPolygonF>
 #include <QPointer>
+#include <QPolygonF>
+
 #include <functional>
 #include <future>
 #include <memory>
@@ -34,8 +35,15 @@ class BildControl : public QAbstractScrollArea {
     Q_OBJECT
 public:
     enum Fit { FitBreite = 2, FitSeite = 3, FitZoom = 4 };
-    enum Mauszeiger { ZeigerStandard = 0, ZeigerPfeil = 1, ZeigerKreuz = 2, ZeigerText = 3, ZeigerVerschieben = 5,
-                      ZeigerSanduhr = 11, ZeigerPfeilSanduhr = 13 };
+    enum Mauszeiger {
+        ZeigerStandard = 0,
+        ZeigerPfeil = 1,
+        ZeigerKreuz = 2,
+        ZeigerText = 3,
+        ZeigerVerschieben = 5,
+        ZeigerSanduhr = 11,
+        ZeigerPfeilSanduhr = 13
+    };
     enum Einheit { Twips = 1, Pixel = 3 };
     // Flag of PasteFromClipboard: only ask whether the clipboard holds a picture.
     static constexpr int PasteTest = 0x4000;
@@ -112,8 +120,8 @@ public:
 
     // Edits of the picture in memory.
     void Rotate(int hundertstelGrad, int flags, const QColor& fuellfarbe);  // flags 1: grow to fit
-    void Flip();     // upside down
-    void Reverse();  // left to right
+    void Flip();                                                            // upside down
+    void Reverse();                                                         // left to right
     void Invert();
     void ChangeBrightness(int betrag);
     void ChangeContrast(int betrag);
@@ -154,9 +162,8 @@ public:
 
     // Magnifying glass: started with its look, then shown, moved and hidden
     // by the mouse handlers. The glass calls answer 0 or an error number.
-    void StartMagnifier(int breite, int hoehe, int zoom, const QColor& stift, const QColor& hintergrund,
-                        bool ellipse, int rand, bool dreiD, int fadenkreuz, bool regionIgnorieren,
-                        bool zoomInOut);
+    void StartMagnifier(int breite, int hoehe, int zoom, const QColor& stift, const QColor& hintergrund, bool ellipse,
+                        int rand, bool dreiD, int fadenkreuz, bool regionIgnorieren, bool zoomInOut);
     void StopMagnifier();
     bool MagnifierActive() const { return lupeAktiv_; }
     int ShowMagnifierGlass(bool zeigen);
@@ -203,8 +210,14 @@ public:
     // CombineXor the bits of both, CombineAddieren / CombineAbziehen the
     // channels, clamped. With CombineQuelleInvers the source is inverted first.
     enum Kombination {
-        CombineAddieren = 0x00, CombineUnd = 0x10, CombineKopie = 0x20, CombineOder = 0x30, CombineXor = 0x40,
-        CombineAbziehen = 0x50, CombineQuelleInvers = 0x200, CombineQuelle = 0x100
+        CombineAddieren = 0x00,
+        CombineUnd = 0x10,
+        CombineKopie = 0x20,
+        CombineOder = 0x30,
+        CombineXor = 0x40,
+        CombineAbziehen = 0x50,
+        CombineQuelleInvers = 0x200,
+        CombineQuelle = 0x100
     };
     void Combine(double dx, double dy, double breite, double hoehe, const QImage& quelle, double sx, double sy,
                  int kombination);
@@ -217,7 +230,9 @@ public:
     // draws with its own set.
     int PaintSettingA = 0, PaintSettingB = 0, PaintSettingC = 0, PaintSettingD = 0;
     int PanPaintSettingA = 0, PanPaintSettingB = 0, PanPaintSettingC = 0, PanPaintSettingD = 0;
-    static bool glaetten(int einstellung, double faktor) { return einstellung == 2 || (einstellung == 0 && faktor < 1.0); }
+    static bool glaetten(int einstellung, double faktor) {
+        return einstellung == 2 || (einstellung == 0 && faktor < 1.0);
+    }
 
     // Clipboard and printing.
     void CopyToClipboard(int flags = 0) const;

@@ -2,6 +2,7 @@
 // the floater, and writing one picture into another (Combine).
 #include <QPainter>
 #include <QTimer>
+
 #include <algorithm>
 
 #include "platform/imaging/BildControl.h"
@@ -58,8 +59,10 @@ void BildControl::setRegionFrameType(int typ) {
         });
     }
     if (ameisenUhr_) {
-        if (typ != 0) ameisenUhr_->start();
-        else ameisenUhr_->stop();
+        if (typ != 0)
+            ameisenUhr_->start();
+        else
+            ameisenUhr_->stop();
     }
     viewport()->update();
 }
@@ -67,7 +70,8 @@ void BildControl::setRegionFrameType(int typ) {
 void BildControl::SetRgnRect(double links, double oben, double breite, double hoehe) {
     if (!hatBitmap()) throw Error(err::KeinBild, QStringLiteral("Es ist kein Bild geladen."));
     region_ = QPainterPath();
-    if (breite > 0 && hoehe > 0) region_.addRect(QRectF(inPixel(links), inPixel(oben), inPixel(breite), inPixel(hoehe)));
+    if (breite > 0 && hoehe > 0)
+        region_.addRect(QRectF(inPixel(links), inPixel(oben), inPixel(breite), inPixel(hoehe)));
     viewport()->update();
 }
 
@@ -126,8 +130,8 @@ void BildControl::ConvertColors(int bits) {
     setBild(mitTiefe(bild(), bits));
 }
 
-void BildControl::Combine(double dx, double dy, double breite, double hoehe, const QImage& quelle, double sx,
-                          double sy, int kombination) {
+void BildControl::Combine(double dx, double dy, double breite, double hoehe, const QImage& quelle, double sx, double sy,
+                          int kombination) {
     if (!hatBitmap() || quelle.isNull()) throw Error(err::KeinBild, QStringLiteral("Es ist kein Bild geladen."));
     const int x0 = qRound(inPixel(dx)), y0 = qRound(inPixel(dy));
     const int qx = qRound(inPixel(sx)), qy = qRound(inPixel(sy));

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QTemporaryFile>
+
 #include <algorithm>
 #include <cstdio>
 #include <limits>
@@ -60,8 +61,14 @@ void tiffSchreiben(const QString& pfad, const char* modus, const QImage& quelle,
     switch (formatCode) {
     case code::TiffPackBits: kompression = COMPRESSION_PACKBITS; break;
     case code::TiffLzw: kompression = COMPRESSION_LZW; break;
-    case code::TiffG4: kompression = COMPRESSION_CCITTFAX4; tiefe = 1; break;
-    case code::TiffJpeg: kompression = COMPRESSION_JPEG; tiefe = tiefe == 8 ? 8 : 24; break;
+    case code::TiffG4:
+        kompression = COMPRESSION_CCITTFAX4;
+        tiefe = 1;
+        break;
+    case code::TiffJpeg:
+        kompression = COMPRESSION_JPEG;
+        tiefe = tiefe == 8 ? 8 : 24;
+        break;
     case code::TiffCmyk: tiefe = 32; break;
     default: break;
     }
@@ -168,17 +175,18 @@ void qtSchreiben(const QString& pfad, const QImage& quelle, int formatCode, int 
     QImage bild;
     QImageWriter schreiber(pfad, formatCode == code::Jpeg ? "jpeg" : "bmp");
     if (formatCode == code::Jpeg) {
-        bild = tiefe == 8 ? quelle.convertToFormat(QImage::Format_Grayscale8) : quelle.convertToFormat(QImage::Format_RGB32);
+        bild = tiefe == 8 ? quelle.convertToFormat(QImage::Format_Grayscale8)
+                          : quelle.convertToFormat(QImage::Format_RGB32);
         schreiber.setQuality(jpegQualitaet(qualitaet));
     } else if (tiefe == 1) {
         bild = mitTiefe(quelle, 1);
     } else if (tiefe == 8) {
-        bild = quelle.convertToFormat(QImage::Format_Grayscale8).convertToFormat(QImage::Format_Indexed8, grauTabelle());
+        bild =
+            quelle.convertToFormat(QImage::Format_Grayscale8).convertToFormat(QImage::Format_Indexed8, grauTabelle());
     } else {
         bild = quelle.convertToFormat(QImage::Format_RGB32);
     }
-    if (!schreiber.write(bild))
-        fehler(err::Schreibfehler, QStringLiteral("Das Bild kann nicht geschrieben werden."));
+    if (!schreiber.write(bild)) fehler(err::Schreibfehler, QStringLiteral("Das Bild kann nicht geschrieben werden."));
 }
 
 void le16(QByteArray& b, int v) {
@@ -227,7 +235,9 @@ void bmpSchreiben(const QString& pfad, const QImage& quelle, int tiefe) {
         const auto* c = reinterpret_cast<const QRgb*>(farbe.constScanLine(y));
         for (int x = 0; x < w; ++x) {
             switch (tiefe) {
-            case 1: if (g[x] >= 128) z[x / 8] |= uint8_t(0x80 >> (x % 8)); break;
+            case 1:
+                if (g[x] >= 128) z[x / 8] |= uint8_t(0x80 >> (x % 8));
+                break;
             case 4: z[x / 2] |= uint8_t(((g[x] * 15 + 127) / 255) << (x % 2 ? 0 : 4)); break;
             case 8: z[x] = g[x]; break;
             case 16: {
@@ -252,8 +262,8 @@ void bmpSchreiben(const QString& pfad, const QImage& quelle, int tiefe) {
 }
 
 bool istTiffCode(int c) {
-    return c == code::Tiff || c == code::TiffJpeg || c == code::TiffLzw || c == code::TiffG4 ||
-           c == code::TiffCmyk || c == code::TiffPackBits;
+    return c == code::Tiff || c == code::TiffJpeg || c == code::TiffLzw || c == code::TiffG4 || c == code::TiffCmyk ||
+           c == code::TiffPackBits;
 }
 
 }  // namespace
@@ -273,7 +283,8 @@ void schreiben(const QImage& bild, const QString& pfad, int formatCode, int bits
     const bool jpeg = formatCode == code::Jpeg || formatCode == code::TiffJpeg;
     if (genau && jpeg && bits > 8 && bits < 24 && (bild.isGrayscale() || bitsProPixel(bild) < 24)) tiefe = 8;
     if (modus == 1) {
-        if (!tiff) fehler(err::NichtUnterstuetzt, QStringLiteral("Dieses Format kann keine weiteren Seiten aufnehmen."));
+        if (!tiff)
+            fehler(err::NichtUnterstuetzt, QStringLiteral("Dieses Format kann keine weiteren Seiten aufnehmen."));
         const bool vorhanden = QFileInfo::exists(pfad);
         if (vorhanden && formatErkennen(pfad) != Dateiformat::Tiff)
             fehler(err::Dateiformat, QStringLiteral("Die vorhandene Datei ist keine TIFF-Datei: %1").arg(pfad));
@@ -285,9 +296,12 @@ void schreiben(const QImage& bild, const QString& pfad, int formatCode, int bits
     QTemporaryFile temp(ziel.absolutePath() + QStringLiteral("/.bild-XXXXXX.tmp"));
     if (!temp.open()) fehler(err::Schreibfehler, QStringLiteral("Datei kann nicht geschrieben werden: %1").arg(pfad));
     temp.close();
-    if (tiff) tiffSchreiben(temp.fileName(), "w", bild, formatCode, tiefe, qualitaet);
-    else if (genau && formatCode == code::Bmp) bmpSchreiben(temp.fileName(), bild, tiefe);
-    else qtSchreiben(temp.fileName(), bild, formatCode, tiefe, qualitaet);
+    if (tiff)
+        tiffSchreiben(temp.fileName(), "w", bild, formatCode, tiefe, qualitaet);
+    else if (genau && formatCode == code::Bmp)
+        bmpSchreiben(temp.fileName(), bild, tiefe);
+    else
+        qtSchreiben(temp.fileName(), bild, formatCode, tiefe, qualitaet);
     if (std::rename(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(pfad).constData()) != 0)
         fehler(err::Schreibfehler, QStringLiteral("Datei kann nicht geschrieben werden: %1").arg(pfad));
     QFile::setPermissions(pfad, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
@@ -299,8 +313,7 @@ void speichern(const QImage& bild, const QString& pfad, int formatCode, int bits
     schreiben(bild, pfad, formatCode, bits, qualitaet, modus, false);
 }
 
-void speichernMitTiefe(const QImage& bild, const QString& pfad, int formatCode, int bits, int qualitaet,
-                       int modus) {
+void speichernMitTiefe(const QImage& bild, const QString& pfad, int formatCode, int bits, int qualitaet, int modus) {
     schreiben(bild, pfad, formatCode, bits, qualitaet, modus, true);
 }
 
@@ -321,7 +334,8 @@ int gespeicherteTiefe(int formatCode, int bits) {
     default:
         if (bits <= 1) return 1;
         if (bits <= 8) return bits;
-        for (int t : {16, 24, 32, 48}) if (bits <= t) return t;
+        for (int t : {16, 24, 32, 48})
+            if (bits <= t) return t;
         return 64;
     }
 }
@@ -366,4 +380,3 @@ int bitsProPixel(const QImage& bild) {
 }
 
 }  // namespace platform::imaging
-

@@ -7,32 +7,33 @@
 #include <QImage>
 #include <QRect>
 #include <QString>
+
 #include <atomic>
 #include <functional>
 
 namespace platform::imaging {
 
 namespace err {
-constexpr long KeinSpeicher = 20001;      // not enough memory for the page
-constexpr long KeinBild = 20002;          // no bitmap
-constexpr long Schreibfehler = 20005;     // file write
-constexpr long Lesefehler = 20007;        // file read
-constexpr long Dateiformat = 20009;       // unknown or broken format
-constexpr long DateiFehlt = 20010;        // file not found
-constexpr long Bereich = 20011;           // page beyond the file
-constexpr long Parameter = 20013;         // invalid argument
+constexpr long KeinSpeicher = 20001;       // not enough memory for the page
+constexpr long KeinBild = 20002;           // no bitmap
+constexpr long Schreibfehler = 20005;      // file write
+constexpr long Lesefehler = 20007;         // file read
+constexpr long Dateiformat = 20009;        // unknown or broken format
+constexpr long DateiFehlt = 20010;         // file not found
+constexpr long Bereich = 20011;            // page beyond the file
+constexpr long Parameter = 20013;          // invalid argument
 constexpr long NichtUnterstuetzt = 20016;  // format cannot do this
-constexpr long Abgebrochen = 20100;       // user abort (thumbnail run)
+constexpr long Abgebrochen = 20100;        // user abort (thumbnail run)
 }  // namespace err
 
 // Format codes of Save.
 namespace code {
 constexpr int Bmp = 6;
-constexpr int Tiff = 3;          // uncompressed
+constexpr int Tiff = 3;  // uncompressed
 constexpr int Jpeg = 10;
 constexpr int TiffJpeg = 11;
 constexpr int TiffLzw = 17;
-constexpr int TiffG4 = 29;       // CCITT group 4, always 1 bit
+constexpr int TiffG4 = 29;  // CCITT group 4, always 1 bit
 constexpr int TiffCmyk = 85;
 constexpr int TiffPackBits = 87;
 }  // namespace code
@@ -104,8 +105,8 @@ Anzeigeseite ladeZumZeigen(const QString& pfad, int seite, int bits, const QSize
 // The same where the size shown follows from the page's own size (a zoom
 // factor, a fit to the width): `gezeigt` gets the file page's pixels.
 using Anzeigegroesse = std::function<QSize(const QSize& masse)>;
-Anzeigeseite ladeZumZeigen(const QString& pfad, int seite, int bits, const Anzeigegroesse& gezeigt,
-                           const QSize& grenze, bool soweitLesbar = false);
+Anzeigeseite ladeZumZeigen(const QString& pfad, int seite, int bits, const Anzeigegroesse& gezeigt, const QSize& grenze,
+                           bool soweitLesbar = false);
 
 // A file's bytes read on demand, for a file not (yet) on disk (one kept in a
 // database, say): `lesen` fills `n` bytes from `pos` or throws
@@ -137,16 +138,15 @@ QImage ladeAusschnitt(const QString& pfad, int seite, int bits, const QRect& tei
 // Save modes: 0 writes a one-page file replacing an existing one; 1 appends
 // a page (TIFF codes only) and creates the file when missing. `qualitaet` is
 // the quality factor 2 (best) .. 255 (smallest file), used by the JPEG codes.
-void speichern(const QImage& bild, const QString& pfad, int formatCode, int bitsProPixel,
-               int qualitaet, int modus);
+void speichern(const QImage& bild, const QString& pfad, int formatCode, int bitsProPixel, int qualitaet, int modus);
 
 // Like speichern, but the file gets the depth asked for wherever its format
 // can hold it (the scan form's save depths): TIFF 1 to 8 bits grey (2 to 7
 // packed), 16 grey, 24 RGB, 32 RGBA, 48 and 64 RGB(A) at 16 bits a sample;
 // BMP 1, 4, 8 (grey palettes), 16 (5-5-5), 24 and 32. JPEG, TIFF with JPEG
 // compression and CCITT G4 hold what their coding allows, CMYK four inks.
-void speichernMitTiefe(const QImage& bild, const QString& pfad, int formatCode, int bitsProPixel,
-                       int qualitaet, int modus);
+void speichernMitTiefe(const QImage& bild, const QString& pfad, int formatCode, int bitsProPixel, int qualitaet,
+                       int modus);
 // The bits per pixel a file of that format code gets from speichernMitTiefe
 // (JPEG codes at 12 or 16 bits: 24, or 8 for a grey page).
 int gespeicherteTiefe(int formatCode, int bitsProPixel);

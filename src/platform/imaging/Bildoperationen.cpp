@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QTransform>
+
 #include <cmath>
 
 #include "platform/imaging/Bilddatei.h"
@@ -53,7 +54,8 @@ QImage drehen(const QImage& bild, int hundertstel, bool vergroessern, const QCol
     QTransform t;
     t.rotate(grad);
     const QRectF huelle = t.mapRect(QRectF(QPointF(0, 0), QSizeF(bild.size())));
-    const QSize groesse = vergroessern ? QSize(qCeil(huelle.width() - 1e-6), qCeil(huelle.height() - 1e-6)) : bild.size();
+    const QSize groesse =
+        vergroessern ? QSize(qCeil(huelle.width() - 1e-6), qCeil(huelle.height() - 1e-6)) : bild.size();
     QImage ziel(groesse, QImage::Format_RGB32);
     ziel.fill(fuell.rgb());
     ziel.setDotsPerMeterX(bild.dotsPerMeterX());
@@ -103,8 +105,6 @@ QImage kontrast(const QImage& bild, int betrag) {
     return kanalTabelle(bild, t);
 }
 
-QColor farbeAusBgr(long bgr) {
-    return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
-}
+QColor farbeAusBgr(long bgr) { return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF)); }
 
 }  // namespace platform::imaging

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
+
 #include <algorithm>
 #include <limits>
 
@@ -125,7 +126,8 @@ QImage bmpLesen(const QString& pfad) {
                     QStringLiteral("Das Bild %1 ist auf eine Art gepackt, die nicht gelesen werden kann.").arg(name));
 
     QFile f(pfad);
-    if (!f.open(QIODevice::ReadOnly)) throw Error(err::Lesefehler, QStringLiteral("Datei kann nicht gelesen werden: %1").arg(pfad));
+    if (!f.open(QIODevice::ReadOnly))
+        throw Error(err::Lesefehler, QStringLiteral("Datei kann nicht gelesen werden: %1").arg(pfad));
     const QByteArray datei = f.readAll();
     if (k.datenAnfang <= 0 || k.datenAnfang > datei.size()) throw beschaedigt(QStringLiteral("Bilddaten fehlen"));
 
@@ -139,8 +141,9 @@ QImage bmpLesen(const QString& pfad) {
 
     const int w = int(k.breite), h = int(k.hoehe), bpp = k.bpp;
     if (bpp != 1 && bpp != 2 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32)
-        throw Error(err::Dateiformat,
-                    QStringLiteral("Das Bild %1 hat %2 Bit je Bildpunkt; das kann nicht gelesen werden.").arg(name).arg(bpp));
+        throw Error(
+            err::Dateiformat,
+            QStringLiteral("Das Bild %1 hat %2 Bit je Bildpunkt; das kann nicht gelesen werden.").arg(name).arg(bpp));
     const qint64 zeilenLaenge = ((qint64(w) * bpp + 31) / 32) * 4;
     if (k.datenAnfang + zeilenLaenge * h > datei.size()) throw beschaedigt(QStringLiteral("unvollständig"));
     const auto* daten = reinterpret_cast<const uint8_t*>(datei.constData() + k.datenAnfang);
@@ -161,7 +164,8 @@ QImage bmpLesen(const QString& pfad) {
         }
         while (tabelle.size() < (1 << bpp)) tabelle.append(qRgb(0, 0, 0));
         bild = QImage(w, h, bpp == 1 ? QImage::Format_Mono : QImage::Format_Indexed8);
-        if (bild.isNull()) throw Error(err::KeinSpeicher, QStringLiteral("Für das Bild %1 ist nicht genug Speicher frei.").arg(name));
+        if (bild.isNull())
+            throw Error(err::KeinSpeicher, QStringLiteral("Für das Bild %1 ist nicht genug Speicher frei.").arg(name));
         bild.setColorTable(tabelle.mid(0, std::max(2, 1 << bpp)));
         for (int y = 0; y < h; ++y) {
             const uint8_t* q = zeileVon(y);
@@ -183,15 +187,18 @@ QImage bmpLesen(const QString& pfad) {
         uint32_t masken[4] = {k.masken[0], k.masken[1], k.masken[2], k.masken[3]};
         const bool felder = k.kompression == BiBitfields || k.kompression == BiAlphaBitfields;
         if (!felder || !(masken[0] | masken[1] | masken[2])) {
-            if (bpp == 16) masken[0] = 0x7C00, masken[1] = 0x03E0, masken[2] = 0x001F;
-            else masken[0] = 0xFF0000, masken[1] = 0xFF00, masken[2] = 0xFF;
+            if (bpp == 16)
+                masken[0] = 0x7C00, masken[1] = 0x03E0, masken[2] = 0x001F;
+            else
+                masken[0] = 0xFF0000, masken[1] = 0xFF00, masken[2] = 0xFF;
             // Without bit fields the fourth byte of 32 bits is no alpha.
             if (!felder) masken[3] = 0;
         }
         if (bpp == 24) masken[3] = 0;
         const Feld rot(masken[0]), gruen(masken[1]), blau(masken[2]), alpha(masken[3]);
         bild = QImage(w, h, masken[3] ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-        if (bild.isNull()) throw Error(err::KeinSpeicher, QStringLiteral("Für das Bild %1 ist nicht genug Speicher frei.").arg(name));
+        if (bild.isNull())
+            throw Error(err::KeinSpeicher, QStringLiteral("Für das Bild %1 ist nicht genug Speicher frei.").arg(name));
         bool sichtbar = false;
         const int bytes = bpp / 8;
         for (int y = 0; y < h; ++y) {
@@ -199,7 +206,7 @@ QImage bmpLesen(const QString& pfad) {
             auto* z = reinterpret_cast<QRgb*>(bild.scanLine(y));
             for (int x = 0; x < w; ++x) {
                 const uint8_t* p = q + x * bytes;
-                const uint32_t v = bytes == 2 ? uint32_t(p[0] | p[1] << 8)
+                const uint32_t v = bytes == 2   ? uint32_t(p[0] | p[1] << 8)
                                    : bytes == 3 ? uint32_t(p[0] | p[1] << 8 | p[2] << 16)
                                                 : qFromLittleEndian<quint32>(p);
                 const int a = masken[3] ? alpha.wert(v) : 255;

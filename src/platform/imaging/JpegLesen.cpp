@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSysInfo>
+
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
@@ -21,8 +22,8 @@
 #include <memory>
 #include <vector>
 // jpeglib.h needs size_t and FILE declared before it.
-#include <jpeglib.h>
 #include <jerror.h>
+#include <jpeglib.h>
 
 #include "platform/imaging/Bilddatei.h"
 #include "platform/imaging/Lesen.h"
@@ -184,14 +185,17 @@ Ende zeilenLesen(JpegZustand& z, const Zeilenziel& ziel, JDIMENSION* xAnfang, JD
     }
     // The rest of the file is read to its end marker, so that damage there
     // is seen too; a part stops at its last row.
-    if (!ziel.teil && z.info.output_scanline >= z.info.output_height) jpeg_finish_decompress(&z.info);
-    else jpeg_abort_decompress(&z.info);
+    if (!ziel.teil && z.info.output_scanline >= z.info.output_height)
+        jpeg_finish_decompress(&z.info);
+    else
+        jpeg_abort_decompress(&z.info);
     return Ende::Fertig;
 }
 
 [[noreturn]] void beschaedigt(const QString& name) {
-    throw Error(err::Dateiformat,
-                QStringLiteral("Das Bild %1 ist beschädigt oder kann nicht gelesen werden.").arg(QFileInfo(name).fileName()));
+    throw Error(
+        err::Dateiformat,
+        QStringLiteral("Das Bild %1 ist beschädigt oder kann nicht gelesen werden.").arg(QFileInfo(name).fileName()));
 }
 
 // The decoder open on the file or source, its header read; null for a
@@ -250,8 +254,8 @@ void speicherFuer(JpegZustand& z, const QString& name, quint64 bild) {
 // The colour the rows come in, and how they become grey or colour bytes.
 struct Farben {
     J_COLOR_SPACE aus = JCS_RGB;
-    int kanaele = 3;      // of the bytes handed on: 1 grey, 3 colour
-    bool cmyk = false;    // rows of four inks, turned into colour here
+    int kanaele = 3;    // of the bytes handed on: 1 grey, 3 colour
+    bool cmyk = false;  // rows of four inks, turned into colour here
 };
 
 bool farbenFuer(const jpeg_decompress_struct& info, Farben& f) {
@@ -331,7 +335,8 @@ QImage jpegLesen(const QString& pfad, const Bytequelle* bytes, const std::functi
     unsigned achtel = 8;
     if (verkleinert)
         for (unsigned n = 1; n < 8; ++n)
-            if ((uint64_t(w) * n + 7) / 8 >= uint64_t(ziel.width()) && (uint64_t(h) * n + 7) / 8 >= uint64_t(ziel.height())) {
+            if ((uint64_t(w) * n + 7) / 8 >= uint64_t(ziel.width()) &&
+                (uint64_t(h) * n + 7) / 8 >= uint64_t(ziel.height())) {
                 achtel = n;
                 break;
             }
@@ -344,9 +349,10 @@ QImage jpegLesen(const QString& pfad, const Bytequelle* bytes, const std::functi
     if (!grau && !reduzieren && !massstabSetzen(*z, achtel, JCS_EXT_BGRA)) return {};
     const QSize gross = nochKleiner ? ziel : QSize(ow, oh);
     const int k = int(z->info.out_color_components);
-    speicherFuer(*z, name,
-                 quint64(gross.width()) * quint64(gross.height()) * (grau ? 1 : 4) +
-                     (reduzieren ? Verkleinerer::bedarf(ow, gross, farben.kanaele) + quint64(ow) * quint64(k) * 16 : 0));
+    speicherFuer(
+        *z, name,
+        quint64(gross.width()) * quint64(gross.height()) * (grau ? 1 : 4) +
+            (reduzieren ? Verkleinerer::bedarf(ow, gross, farben.kanaele) + quint64(ow) * quint64(k) * 16 : 0));
 
     QImage bild;
     std::unique_ptr<Verkleinerer> verkl;
@@ -382,7 +388,8 @@ QImage jpegAusschnitt(const QString& pfad, const QRect& teil, const Abbruch* abb
     if (!z) return {};
     const uint32_t w = z->info.image_width, h = z->info.image_height;
     groessePruefen(pfad, w, h);
-    const QRect r = teil.intersected(QRect(0, 0, int(std::min<uint32_t>(w, 0x7fffffff)), int(std::min<uint32_t>(h, 0x7fffffff))));
+    const QRect r =
+        teil.intersected(QRect(0, 0, int(std::min<uint32_t>(w, 0x7fffffff)), int(std::min<uint32_t>(h, 0x7fffffff))));
     if (r.isEmpty()) return {};
     Farben farben;
     if (!farbenFuer(z->info, farben)) return {};

@@ -6,6 +6,7 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -69,8 +70,8 @@ private:
     void ausgeben();
 
     int w_, h_, tw_, th_, k_;
-    std::vector<int> anfang_;      // first input column of each output column, and the end
-    std::vector<double> kehrwert_;  // 1 / input columns of each output column
+    std::vector<int> anfang_;        // first input column of each output column, and the end
+    std::vector<double> kehrwert_;   // 1 / input columns of each output column
     std::vector<uint32_t> spalten_;  // the current output row's input rows, summed per sample
     // A row too wide for a sum per sample is summed across as it comes,
     // into one sum per output sample.
@@ -95,8 +96,8 @@ QImage verkleinern(QImage bild, QSize ziel, const Abbruch* abbruch = nullptr);
 // reader). `nurGrauAusErsterProbe` reads the first sample alone as grey
 // (the lightness of Lab colours nothing here converts). Throws
 // platform::Error on read errors.
-QImage tiffZeilenweise(TIFF* t, uint32_t w, uint32_t h, const QSize& ziel, const Abbruch* abbruch,
-                       const QString& name, bool nurGrauAusErsterProbe = false);
+QImage tiffZeilenweise(TIFF* t, uint32_t w, uint32_t h, const QSize& ziel, const Abbruch* abbruch, const QString& name,
+                       bool nurGrauAusErsterProbe = false);
 
 // Refuses the page at the directory `t` stands on when a strip or tile it
 // needs has no bytes or lies beyond the file's end (a writer that stopped

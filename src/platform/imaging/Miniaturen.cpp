@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
+
 #include <exception>
 #include <utility>
 
@@ -36,8 +37,7 @@ Ergebnis miniaturOderFehler(const QString& pfad, QSize groesse) {
 
 }  // namespace
 
-long miniaturenDurchsuchen(const QString& ordner, const QString& maske, QSize groesse,
-                           const MiniaturBereit& bereit) {
+long miniaturenDurchsuchen(const QString& ordner, const QString& maske, QSize groesse, const MiniaturBereit& bereit) {
     QDir dir(ordner);
     if (!dir.exists()) return err::DateiFehlt;
     const QString filter = (maske.isEmpty() || maske == QLatin1String("*.*")) ? QStringLiteral("*") : maske;

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QSize>
 #include <QString>
+
 #include <functional>
 
 namespace platform::imaging {
@@ -21,7 +22,6 @@ using MiniaturBereit = std::function<bool(const QString& pfad, const QImage& bil
 // Walks the files of `ordner` matching `maske` ("*.*" means every file, as on
 // Windows) in name order. Returns 0 after the last file, 20100 when the
 // callback cancelled, 20010 when the folder is missing.
-long miniaturenDurchsuchen(const QString& ordner, const QString& maske, QSize groesse,
-                           const MiniaturBereit& bereit);
+long miniaturenDurchsuchen(const QString& ordner, const QString& maske, QSize groesse, const MiniaturBereit& bereit);
 
 }  // namespace platform::imaging

@@ -7,6 +7,7 @@
 // call it hold no objects with destructors, everything lives in the state.
 #include <QFile>
 #include <QtEndian>
+
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
@@ -35,10 +36,10 @@ struct PngZustand {
     int tiefe = 0, farbtyp = 0, zeilensprung = 0;
     bool transparenz = false;  // a tRNS chunk
     Art art = Art::Farbe;
-    int kanaele = 3;        // of the picture made: 1 grey, 3 colour (grey with transparency too)
-    int probenJePixel = 0;  // of the rows libpng hands over
-    bool alpha = false;     // their last sample is alpha
-    bool direkt = false;    // rows go straight into the picture's rows
+    int kanaele = 3;             // of the picture made: 1 grey, 3 colour (grey with transparency too)
+    int probenJePixel = 0;       // of the rows libpng hands over
+    bool alpha = false;          // their last sample is alpha
+    bool direkt = false;         // rows go straight into the picture's rows
     std::vector<uint8_t> karte;  // palette: grey or r, g, b over white per index
     QRgb zweiFarben[2] = {qRgb(0, 0, 0), qRgb(255, 255, 255)};  // of one bit shown whole
 
@@ -105,7 +106,7 @@ enum class Ende { Fertig, Fehler, Abgebrochen };
 
 // Where the rows go and how each is turned; nothing in here throws.
 struct Ziel {
-    QImage* bild = nullptr;        // the whole page, or
+    QImage* bild = nullptr;         // the whole page, or
     Verkleinerer* verkl = nullptr;  // its reduction
     std::vector<uint8_t>* roh = nullptr;
     std::vector<uint8_t>* aus = nullptr;
@@ -207,7 +208,8 @@ Ende teilLesen(PngZustand& z, const QRect& r, QImage& bild, std::vector<uint8_t>
 }
 
 [[noreturn]] void beschaedigt(const QString& name) {
-    throw Error(err::Dateiformat, QStringLiteral("Das Bild %1 ist beschädigt oder kann nicht gelesen werden.").arg(name));
+    throw Error(err::Dateiformat,
+                QStringLiteral("Das Bild %1 ist beschädigt oder kann nicht gelesen werden.").arg(name));
 }
 
 // Opens the file and reads its header; null for an interlaced file, whose
@@ -215,11 +217,11 @@ Ende teilLesen(PngZustand& z, const QRect& r, QImage& bild, std::vector<uint8_t>
 std::unique_ptr<PngZustand> oeffnen(const QString& pfad, const QString& name) {
     auto z = std::make_unique<PngZustand>();
     z->datei = std::fopen(QFile::encodeName(pfad).constData(), "rb");
-    if (!z->datei)
-        throw Error(err::Lesefehler, QStringLiteral("Datei kann nicht gelesen werden: %1").arg(pfad));
+    if (!z->datei) throw Error(err::Lesefehler, QStringLiteral("Datei kann nicht gelesen werden: %1").arg(pfad));
     z->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, z.get(), pngFehler, pngWarnung);
     if (z->png) z->info = png_create_info_struct(z->png);
-    if (!z->png || !z->info) throw Error(err::KeinSpeicher, QStringLiteral("Für das Bild %1 ist nicht genug Speicher frei.").arg(name));
+    if (!z->png || !z->info)
+        throw Error(err::KeinSpeicher, QStringLiteral("Für das Bild %1 ist nicht genug Speicher frei.").arg(name));
     if (!kopfLesen(*z)) beschaedigt(name);
     if (z->zeilensprung != PNG_INTERLACE_NONE) return nullptr;
     groessePruefen(pfad, z->w, z->h);
@@ -231,7 +233,8 @@ std::unique_ptr<PngZustand> oeffnen(const QString& pfad, const QString& name) {
 // with transparency: 64 bits a pixel); and ours beside them.
 quint64 zeilenSpeicher(const PngZustand& z) {
     const int kanaeleDatei = z.farbtyp == PNG_COLOR_TYPE_PALETTE ? 1
-                             : (z.farbtyp & PNG_COLOR_MASK_COLOR ? 3 : 1) + (z.farbtyp & PNG_COLOR_MASK_ALPHA ? 1 : 0);
+                                                                 : (z.farbtyp & PNG_COLOR_MASK_COLOR ? 3 : 1) +
+                                                                       (z.farbtyp & PNG_COLOR_MASK_ALPHA ? 1 : 0);
     const quint64 bits = std::max<quint64>(quint64(kanaeleDatei + (z.transparenz ? 1 : 0)) * quint64(z.tiefe), 32);
     const quint64 libpng = 2 * ((quint64(z.w) * bits + 7) / 8 + 64);
     return libpng + quint64(z.w) * 4 + (z.art == Art::Palette || z.alpha ? quint64(z.w) * quint64(z.kanaele) : 0);
@@ -252,7 +255,8 @@ void vorbereiten(PngZustand& z, bool ganz, const QString& name) {
         // Grey only without transparency: a page with any is colour, as
         // Qt's reader has always given it.
         bool grau = mitAlpha == 0;
-        for (int i = 0; i < anzahl; ++i) grau = grau && farben[i].red == farben[i].green && farben[i].green == farben[i].blue;
+        for (int i = 0; i < anzahl; ++i)
+            grau = grau && farben[i].red == farben[i].green && farben[i].green == farben[i].blue;
         // Two colours, shown whole, stay one bit with their two colours.
         z.art = z.tiefe == 1 && mitAlpha == 0 && ganz ? Art::Mono : Art::Palette;
         z.kanaele = grau ? 1 : 3;
@@ -278,7 +282,8 @@ void vorbereiten(PngZustand& z, bool ganz, const QString& name) {
     if (!umformen(z, ganz)) beschaedigt(name);
     z.alpha = (z.art == Art::Grau && z.probenJePixel == 2) ||
               (z.art == Art::Farbe && ((farbtyp & PNG_COLOR_MASK_ALPHA) || z.transparenz));
-    const bool bgrx = ganz && z.art == Art::Farbe && QSysInfo::ByteOrder == QSysInfo::LittleEndian && z.probenJePixel == 4;
+    const bool bgrx =
+        ganz && z.art == Art::Farbe && QSysInfo::ByteOrder == QSysInfo::LittleEndian && z.probenJePixel == 4;
     z.direkt = ganz && (bgrx || z.art == Art::Mono || (z.art == Art::Grau && z.probenJePixel == 1));
 }
 
@@ -291,7 +296,8 @@ int proMeter(png_uint_32 wert, double faktor) {
 void aufloesungSetzen(const PngZustand& z, QImage& bild, double quer, double hoch) {
     png_uint_32 xres = 0, yres = 0;
     int einheit = 0;
-    if (png_get_pHYs(z.png, z.info, &xres, &yres, &einheit) && einheit == PNG_RESOLUTION_METER && xres > 0 && yres > 0) {
+    if (png_get_pHYs(z.png, z.info, &xres, &yres, &einheit) && einheit == PNG_RESOLUTION_METER && xres > 0 &&
+        yres > 0) {
         bild.setDotsPerMeterX(proMeter(xres, quer));
         bild.setDotsPerMeterY(proMeter(yres, hoch));
     }
@@ -358,7 +364,8 @@ QImage pngAusschnitt(const QString& pfad, const QRect& teil, const Abbruch* abbr
     const int k = z->kanaele;
     speicherPruefen(pfad, z->w, z->h, zeilenSpeicher(*z) + quint64(r.width()) * quint64(r.height()) * 4);
     QImage bild(r.size(), k == 1 ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
-    if (bild.isNull()) throw Error(err::KeinSpeicher, QStringLiteral("Für das Bild %1 ist nicht genug Speicher frei.").arg(name));
+    if (bild.isNull())
+        throw Error(err::KeinSpeicher, QStringLiteral("Für das Bild %1 ist nicht genug Speicher frei.").arg(name));
     std::vector<uint8_t> roh(png_get_rowbytes(z->png, z->info) + 16);
     std::vector<uint8_t> aus(z->art == Art::Palette || z->alpha ? size_t(z->w) * size_t(k) + 16 : 0);
     if (teilLesen(*z, r, bild, roh, aus, abbruch) == Ende::Fehler) beschaedigt(name);

@@ -7,6 +7,7 @@
 // pointer, their zoom slider and their page counters.
 #include <QIcon>
 #include <QString>
+
 #include <limits>
 #include <optional>
 
@@ -29,9 +30,7 @@ enum Seitenbefehl {
 };
 // The commands of `ausfuehren`: every numbered one but the magnifier, whose
 // mode each window keeps.
-constexpr bool istSeitenbefehl(int nummer) {
-    return nummer >= ZoomGroesser && nummer <= Invertieren && nummer != Lupe;
-}
+constexpr bool istSeitenbefehl(int nummer) { return nummer >= ZoomGroesser && nummer <= Invertieren && nummer != Lupe; }
 // Those of them that change the page or the fit; the pan window is hidden
 // before they run.
 constexpr bool aendertAnsicht(int nummer) { return nummer >= DrehenLinks && nummer <= Invertieren; }

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPdfDocument>
+
 #include <algorithm>
 #include <cstdio>
 #include <limits>
@@ -143,7 +144,8 @@ namespace {
 
 void groessePruefen(const QString& pfad, quint64 w, quint64 h) {
     const QString name = QFileInfo(pfad).fileName();
-    if (w == 0 || h == 0) throw Error(err::Dateiformat, QStringLiteral("Das Bild %1 hat eine ungültige Größe.").arg(name));
+    if (w == 0 || h == 0)
+        throw Error(err::Dateiformat, QStringLiteral("Das Bild %1 hat eine ungültige Größe.").arg(name));
     if (w > quint64(std::numeric_limits<int>::max()) || h > quint64(std::numeric_limits<int>::max()) ||
         w * h > quint64(grenze.load()) / 4)
         zuGross(pfad, w, h);
@@ -169,16 +171,18 @@ QString dateiname(const QString& pfad) { return QFileInfo(pfad).fileName(); }
     // A name that promises a picture the content does not hold is a damaged
     // file (or a wrongly named one), which "unknown type" would hide.
     static const QStringList bildendungen{QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("jpe"),
-                                          QStringLiteral("png"), QStringLiteral("bmp"), QStringLiteral("dib"),
+                                          QStringLiteral("png"), QStringLiteral("bmp"),  QStringLiteral("dib"),
                                           QStringLiteral("tif"), QStringLiteral("tiff"), QStringLiteral("gif"),
                                           QStringLiteral("pdf")};
     const QString endung = QFileInfo(pfad).suffix();
     if (bildendungen.contains(endung.toLower()))
-        fehler(err::Dateiformat,
-               QStringLiteral("Die Datei %1 ist keine lesbare %2-Datei: sie ist beschädigt oder hat eine falsche Endung.")
-                   .arg(dateiname(pfad), endung.toUpper()));
+        fehler(
+            err::Dateiformat,
+            QStringLiteral("Die Datei %1 ist keine lesbare %2-Datei: sie ist beschädigt oder hat eine falsche Endung.")
+                .arg(dateiname(pfad), endung.toUpper()));
     fehler(err::Dateiformat,
-           QStringLiteral("Die Datei %1 hat einen unbekannten Dateityp und kann nicht angezeigt werden.").arg(dateiname(pfad)));
+           QStringLiteral("Die Datei %1 hat einen unbekannten Dateityp und kann nicht angezeigt werden.")
+               .arg(dateiname(pfad)));
 }
 
 // Qt's readers refuse what is beyond their own limit (128 MB unless told):
@@ -190,7 +194,8 @@ void leserGrenzeSetzen() {
 QByteArray anfangLesen(const QString& pfad) {
     QFile f(pfad);
     if (!QFileInfo(pfad).isFile()) fehler(err::DateiFehlt, QStringLiteral("Datei nicht gefunden: %1").arg(pfad));
-    if (!f.open(QIODevice::ReadOnly)) fehler(err::Lesefehler, QStringLiteral("Datei kann nicht gelesen werden: %1").arg(pfad));
+    if (!f.open(QIODevice::ReadOnly))
+        fehler(err::Lesefehler, QStringLiteral("Datei kann nicht gelesen werden: %1").arg(pfad));
     return f.read(1024);
 }
 
@@ -213,7 +218,9 @@ struct TiffSeite : TiffDatei {
     bool quer() const { return intern::vierteldrehung(ausrichtung); }
     // The upright page's size.
     QSize aufrecht() const {
-        const auto kappen = [](uint32_t v) { return int(std::min<uint32_t>(v, uint32_t(std::numeric_limits<int>::max()))); };
+        const auto kappen = [](uint32_t v) {
+            return int(std::min<uint32_t>(v, uint32_t(std::numeric_limits<int>::max())));
+        };
         return quer() ? QSize(kappen(h), kappen(w)) : QSize(kappen(w), kappen(h));
     }
     void wieGespeichertLesen() {
@@ -226,8 +233,7 @@ private:
         if (!t) fehler(err::Dateiformat, QStringLiteral("Die TIFF-Datei %1 ist beschädigt.").arg(dateiname(pfad)));
         // The first page is the one open: counting the pages would read the
         // directories of all of them.
-        if (seite > 1 &&
-            (seite > int(TIFFNumberOfDirectories(t)) || !verzeichnis(static_cast<tdir_t>(seite - 1)))) {
+        if (seite > 1 && (seite > int(TIFFNumberOfDirectories(t)) || !verzeichnis(static_cast<tdir_t>(seite - 1)))) {
             quellfehlerWerfen();
             fehler(err::Bereich, QStringLiteral("Seite %1 ist in der Datei nicht vorhanden.").arg(seite));
         }
@@ -248,8 +254,8 @@ bool labArt(uint16_t photo) {
 void aufloesungSetzen(const TiffSeite& tif, QImage& bild, double quer, double hoch) {
     float xres = 0, yres = 0;
     uint16_t einheit = RESUNIT_INCH;
-    if (TIFFGetField(tif.t, TIFFTAG_XRESOLUTION, &xres) && TIFFGetField(tif.t, TIFFTAG_YRESOLUTION, &yres) && xres > 0 &&
-        yres > 0) {
+    if (TIFFGetField(tif.t, TIFFTAG_XRESOLUTION, &xres) && TIFFGetField(tif.t, TIFFTAG_YRESOLUTION, &yres) &&
+        xres > 0 && yres > 0) {
         TIFFGetFieldDefaulted(tif.t, TIFFTAG_RESOLUTIONUNIT, &einheit);
         const double faktor = einheit == RESUNIT_CENTIMETER ? 100.0 : 100.0 / 2.54;
         if (tif.quer()) std::swap(xres, yres);
@@ -293,17 +299,20 @@ QImage tiffSeite(TiffSeite& tif, const QString& pfad, QSize zielAufrecht, const 
             bild = QImage(int(w), int(h), QImage::Format_RGBX8888);
             if (bild.isNull() || bild.bytesPerLine() != qsizetype(w) * 4)
                 fehler(err::KeinSpeicher, QStringLiteral("Für das Bild %1 ist nicht genug Speicher frei.").arg(name));
-            if (!TIFFReadRGBAImageOriented(tif.t, w, h, reinterpret_cast<uint32_t*>(bild.bits()), ORIENTATION_TOPLEFT, 0)) {
+            if (!TIFFReadRGBAImageOriented(tif.t, w, h, reinterpret_cast<uint32_t*>(bild.bits()), ORIENTATION_TOPLEFT,
+                                           0)) {
                 tif.quellfehlerWerfen();
                 fehler(err::Lesefehler,
-                       QStringLiteral("Die TIFF-Datei %1 ist beschädigt: eine Seite kann nicht gelesen werden.").arg(name));
+                       QStringLiteral("Die TIFF-Datei %1 ist beschädigt: eine Seite kann nicht gelesen werden.")
+                           .arg(name));
             }
             uint16_t extra = 0;
             uint16_t* arten = nullptr;
             // libtiff hands alpha over associated (colour times alpha).
             if (TIFFGetFieldDefaulted(tif.t, TIFFTAG_EXTRASAMPLES, &extra, &arten) && extra > 0)
                 bild.reinterpretAsFormat(QImage::Format_RGBA8888_Premultiplied);
-            bild = ziel.isValid() ? intern::verkleinern(std::move(bild), ziel, abbruch) : intern::aufWeiss(std::move(bild));
+            bild = ziel.isValid() ? intern::verkleinern(std::move(bild), ziel, abbruch)
+                                  : intern::aufWeiss(std::move(bild));
         } else if (labArt(photo)) {
             // Colours of a kind nothing here converts: the lightness alone.
             bild = intern::tiffZeilenweise(tif.t, w, h, ziel, abbruch, name, true);
@@ -311,7 +320,8 @@ QImage tiffSeite(TiffSeite& tif, const QString& pfad, QSize zielAufrecht, const 
         tif.quellfehlerWerfen();
         if (bild.isNull())
             fehler(err::Dateiformat,
-                   QStringLiteral("Die TIFF-Datei %1 enthält eine Seite in einer Form, die nicht gelesen werden kann.").arg(name));
+                   QStringLiteral("Die TIFF-Datei %1 enthält eine Seite in einer Form, die nicht gelesen werden kann.")
+                       .arg(name));
     }
     // A strip that could not be read leaves its rows blank in some layouts.
     tif.quellfehlerWerfen();
@@ -319,7 +329,8 @@ QImage tiffSeite(TiffSeite& tif, const QString& pfad, QSize zielAufrecht, const 
     bild = intern::aufrichten(std::move(bild), tif.ausrichtung);
     aufloesungSetzen(tif, bild, tif.quer() ? hoch : quer, tif.quer() ? quer : hoch);
     // Reduced black and white reads better in grey.
-    const bool schwarzWeiss = spp == 1 && bps == 1 && (photo == PHOTOMETRIC_MINISBLACK || photo == PHOTOMETRIC_MINISWHITE);
+    const bool schwarzWeiss =
+        spp == 1 && bps == 1 && (photo == PHOTOMETRIC_MINISBLACK || photo == PHOTOMETRIC_MINISWHITE);
     if (schwarzWeiss && !ziel.isValid()) return mitTiefe(bild, 1);
     return bild;
 }
@@ -332,7 +343,8 @@ QSize pdfMasse(QPdfDocument& doc, const QString& pfad, int seite) {
     if (seite > doc.pageCount())
         fehler(err::Bereich, QStringLiteral("Seite %1 ist in der Datei nicht vorhanden.").arg(seite));
     const QSizeF punkte = doc.pagePointSize(seite - 1);
-    const double w = std::clamp(punkte.width() * kPdfDpi / 72, 1.0, 1e9), h = std::clamp(punkte.height() * kPdfDpi / 72, 1.0, 1e9);
+    const double w = std::clamp(punkte.width() * kPdfDpi / 72, 1.0, 1e9),
+                 h = std::clamp(punkte.height() * kPdfDpi / 72, 1.0, 1e9);
     return QSize(int(std::min(w, 2e9)), int(std::min(h, 2e9)));
 }
 
@@ -410,7 +422,8 @@ QImage zeilenweise(const QString& pfad, Dateiformat format, int seite, const QSi
     if (seite > 1) fehler(err::Bereich, QStringLiteral("Seite %1 ist in der Datei nicht vorhanden.").arg(seite));
     return format == Dateiformat::Png
                ? intern::pngLesen(pfad, ziel, abbruch, dateiname(pfad))
-               : intern::jpegLesen(pfad, nullptr, [ziel](const QSize&) { return ziel; }, abbruch, nullptr, beschaedigt);
+               : intern::jpegLesen(
+                     pfad, nullptr, [ziel](const QSize&) { return ziel; }, abbruch, nullptr, beschaedigt);
 }
 
 // `ziel` valid: the page reduced to that size. `beschaedigt` given: a
@@ -455,8 +468,7 @@ struct Dateistand {
 }  // namespace
 
 Dateiformat formatErkennen(const QByteArray& a) {
-    if (a.startsWith(QByteArray("II*\0", 4)) || a.startsWith(QByteArray("MM\0*", 4)))
-        return Dateiformat::Tiff;
+    if (a.startsWith(QByteArray("II*\0", 4)) || a.startsWith(QByteArray("MM\0*", 4))) return Dateiformat::Tiff;
     if (a.startsWith("\xFF\xD8\xFF")) return Dateiformat::Jpeg;
     if (a.startsWith("BM") && a.size() >= 14) return Dateiformat::Bmp;
     if (a.startsWith("\x89PNG\r\n\x1A\n")) return Dateiformat::Png;
@@ -579,8 +591,9 @@ QImage ladeAusschnitt(const QString& pfad, int seite, int bits, const QRect& tei
         groessePruefen(pfad, tif.w, tif.h);
         intern::streifenPruefen(tif.t, dateiname(pfad), tif.zaehlerGeschaetzt);
         tif.wieGespeichertLesen();
-        bild = intern::tiffAusschnitt(tif.t, tif.w, tif.h, intern::gespeichertesRechteck(r, tif.w, tif.h, tif.ausrichtung),
-                                      abbruch, dateiname(pfad));
+        bild =
+            intern::tiffAusschnitt(tif.t, tif.w, tif.h, intern::gespeichertesRechteck(r, tif.w, tif.h, tif.ausrichtung),
+                                   abbruch, dateiname(pfad));
         if (!bild.isNull()) {
             bild = intern::aufrichten(std::move(bild), tif.ausrichtung);
             aufloesungSetzen(tif, bild, 1, 1);
@@ -605,11 +618,12 @@ QImage ladeAusschnitt(const QString& pfad, int seite, int bits, const QRect& tei
 
 Anzeigeseite ladeZumZeigen(const QString& pfad, int seite, int bits, const QSize& gezeigt, const QSize& grenze,
                            bool soweitLesbar) {
-    return ladeZumZeigen(pfad, seite, bits, [gezeigt](const QSize&) { return gezeigt; }, grenze, soweitLesbar);
+    return ladeZumZeigen(
+        pfad, seite, bits, [gezeigt](const QSize&) { return gezeigt; }, grenze, soweitLesbar);
 }
 
-Anzeigeseite ladeZumZeigen(const QString& pfad, int seite, int bits, const Anzeigegroesse& anzeige,
-                           const QSize& grenze, bool soweitLesbar) {
+Anzeigeseite ladeZumZeigen(const QString& pfad, int seite, int bits, const Anzeigegroesse& anzeige, const QSize& grenze,
+                           bool soweitLesbar) {
     if (seite < 0) fehler(err::Parameter, QStringLiteral("Ungültige Seitenzahl %1.").arg(seite));
     if (seite == 0) seite = 1;
     const Dateistand stand = Dateistand::von(pfad);
@@ -629,7 +643,8 @@ Anzeigeseite ladeZumZeigen(const QString& pfad, int seite, int bits, const Anzei
     const bool passt = !grenze.isValid() || (a.masse.width() <= grenze.width() && a.masse.height() <= grenze.height());
     const QSize gross = passt ? a.masse : a.masse.scaled(grenze, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
     const QSize gezeigt = anzeige ? anzeige(a.masse) : QSize();
-    const QSize klein = gezeigt.isValid() ? a.masse.scaled(gezeigt, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)) : gross;
+    const QSize klein =
+        gezeigt.isValid() ? a.masse.scaled(gezeigt, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)) : gross;
     // Not worth a second copy below two thirds of the larger one (and PDF
     // pages are drawn once, at the larger size).
     if (format == Dateiformat::Pdf || qint64(klein.width()) * 3 > qint64(gross.width()) * 2 ||
@@ -677,7 +692,7 @@ Anzeigeseite ladeZumZeigen(const QString& pfad, int seite, int bits, const Anzei
         // The only owner of the pixels now: alpha goes over white in place.
         QImage b = std::move(*voll);
         return tiefe(grossZiel.isValid() ? intern::verkleinern(std::move(b), grossZiel, &abbruch)
-                                          : intern::aufWeiss(std::move(b)));
+                                         : intern::aufWeiss(std::move(b)));
     };
     return a;
 }

@@ -5,6 +5,7 @@
 // and 16-bit CMYK and puts alpha over black; this reader does neither.
 #include <QFileInfo>
 #include <QTransform>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -111,7 +112,8 @@ bool TiffZeilen::pruefen(bool nurGrau, quint64 bild) {
         }
         case PHOTOMETRIC_YCBCR:
             // The JPEG coding gives us RGB; other subsampled layouts are libtiff's.
-            if (kompression != COMPRESSION_JPEG || bps_ != 8 || spp_ != 3 || planar_ != PLANARCONFIG_CONTIG) return false;
+            if (kompression != COMPRESSION_JPEG || bps_ != 8 || spp_ != 3 || planar_ != PLANARCONFIG_CONTIG)
+                return false;
             TIFFSetField(t_, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
             art_ = Art::Farbe;
             break;
@@ -120,8 +122,7 @@ bool TiffZeilen::pruefen(bool nurGrau, quint64 bild) {
         case PHOTOMETRIC_ITULAB:
         case PHOTOMETRIC_LOGL:
         case PHOTOMETRIC_LOGLUV:
-        case PHOTOMETRIC_CFA:
-            return false;
+        case PHOTOMETRIC_CFA: return false;
         default:
             // A value no reader knows: the samples say what the page is.
             art_ = spp_ >= 3 ? Art::Farbe : Art::Grau;
@@ -393,7 +394,9 @@ void streifenPruefen(TIFF* t, const QString& name, bool geschaetzt) {
 }
 
 QImage tiffAusschnitt(TIFF* t, uint32_t w, uint32_t h, const QRect& teil, const Abbruch* abbruch, const QString& name) {
-    const auto kappen = [](uint32_t v) { return int(std::min<uint32_t>(v, uint32_t(std::numeric_limits<int>::max()))); };
+    const auto kappen = [](uint32_t v) {
+        return int(std::min<uint32_t>(v, uint32_t(std::numeric_limits<int>::max())));
+    };
     const QRect r = teil.intersected(QRect(0, 0, kappen(w), kappen(h)));
     if (r.isEmpty()) return {};
     TiffZeilen leser(t, w, h, name);
@@ -416,8 +419,8 @@ QImage tiffAusschnitt(TIFF* t, uint32_t w, uint32_t h, const QRect& teil, const 
     return bild;
 }
 
-QImage tiffZeilenweise(TIFF* t, uint32_t w, uint32_t h, const QSize& ziel, const Abbruch* abbruch,
-                       const QString& name, bool nurGrauAusErsterProbe) {
+QImage tiffZeilenweise(TIFF* t, uint32_t w, uint32_t h, const QSize& ziel, const Abbruch* abbruch, const QString& name,
+                       bool nurGrauAusErsterProbe) {
     const bool verkleinert = ziel.isValid() && (uint32_t(ziel.width()) < w || uint32_t(ziel.height()) < h);
     TiffZeilen leser(t, w, h, name);
     if (!leser.pruefen(nurGrauAusErsterProbe, verkleinert ? Verkleinerer::bedarf(int(w), ziel, 3) : quint64(w) * h * 4))

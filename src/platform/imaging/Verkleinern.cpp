@@ -1,4 +1,5 @@
 #include <QtEndian>
+
 #include <algorithm>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -21,7 +22,6 @@ namespace {
 // of output row r is ceil(r * h / th).
 int ersteZeile(int r, int h, int th) { return int((int64_t(r) * h + th - 1) / th); }
 
-
 }  // namespace
 
 namespace {
@@ -39,15 +39,20 @@ quint64 Verkleinerer::bedarf(int breite, QSize ziel, int kanaele) {
 }
 
 Verkleinerer::Verkleinerer(int breite, int hoehe, QSize ziel, int kanaele)
-    : w_(breite), h_(hoehe), tw_(std::clamp(ziel.width(), 1, breite)), th_(std::clamp(ziel.height(), 1, hoehe)),
+    : w_(breite),
+      h_(hoehe),
+      tw_(std::clamp(ziel.width(), 1, breite)),
+      th_(std::clamp(ziel.height(), 1, hoehe)),
       k_(kanaele) {
     anfang_.resize(size_t(tw_) + 1);
     kehrwert_.resize(size_t(tw_));
     for (int j = 0; j <= tw_; ++j) anfang_[size_t(j)] = ersteZeile(j, w_, tw_);
     for (int j = 0; j < tw_; ++j) kehrwert_[size_t(j)] = 1.0 / (anfang_[size_t(j) + 1] - anfang_[size_t(j)]);
     breit_ = quint64(w_) * quint64(k_) > kSpaltenGrenze;
-    if (breit_) summen_.assign(size_t(tw_) * size_t(k_), 0);
-    else spalten_.assign(size_t(w_) * size_t(k_), 0);
+    if (breit_)
+        summen_.assign(size_t(tw_) * size_t(k_), 0);
+    else
+        spalten_.assign(size_t(w_) * size_t(k_), 0);
     grenze_ = ersteZeile(1, h_, th_);
     bild_ = QImage(tw_, th_, k_ == 1 ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
     if (bild_.isNull()) throw Error(err::KeinSpeicher, QStringLiteral("Für das Bild ist nicht genug Speicher frei."));
@@ -98,9 +103,11 @@ void Verkleinerer::ausgeben() {
         for (int j = 0; j < tw_; ++j) {
             const double f = kehrwert_[size_t(j)] * proZeile;
             const uint64_t* p = s + size_t(j) * size_t(k_);
-            if (k_ == 1) aus[j] = uchar(double(p[0]) * f + 0.5);
-            else reinterpret_cast<QRgb*>(aus)[j] = qRgb(int(double(p[0]) * f + 0.5), int(double(p[1]) * f + 0.5),
-                                                        int(double(p[2]) * f + 0.5));
+            if (k_ == 1)
+                aus[j] = uchar(double(p[0]) * f + 0.5);
+            else
+                reinterpret_cast<QRgb*>(aus)[j] =
+                    qRgb(int(double(p[0]) * f + 0.5), int(double(p[1]) * f + 0.5), int(double(p[2]) * f + 0.5));
         }
         std::fill(summen_.begin(), summen_.end(), 0);
     } else if (k_ == 1) {

@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 #include <QUrl>
+
 #include <algorithm>
 #include <cerrno>
 #include <exception>
@@ -64,19 +65,20 @@ int oeffnen(const QByteArray& p) {
 // Belegarium.log -> .1 -> .2 -> .3; the oldest goes.
 void rotieren() {
     for (int i = kAlteDateien - 1; i >= 1; --i)
-        ::rename((pfad + '.' + QByteArray::number(i)).constData(), (pfad + '.' + QByteArray::number(i + 1)).constData());
+        ::rename((pfad + '.' + QByteArray::number(i)).constData(),
+                 (pfad + '.' + QByteArray::number(i + 1)).constData());
     ::rename(pfad.constData(), (pfad + ".1").constData());
 }
 
 void sperren(int art) {
-    while (::flock(sperrDatei, art) != 0 && errno == EINTR) {
-    }
+    while (::flock(sperrDatei, art) != 0 && errno == EINTR) {}
 }
 
 // The descriptor onto the file that stands at the path now (another process
 // may have rotated it away).
 void amOrtOeffnen() {
-    struct stat offen {}, amOrt {};
+    struct stat offen {
+    }, amOrt{};
     if (datei >= 0 && ::fstat(datei, &offen) == 0 && ::stat(pfad.constData(), &amOrt) == 0 &&
         offen.st_ino == amOrt.st_ino && offen.st_dev == amOrt.st_dev)
         return;
@@ -124,12 +126,18 @@ QString einzeilig(const QString& s) {
     r.reserve(s.size());
     for (QChar c : s) {
         const char16_t u = c.unicode();
-        if (!zuMaskieren(u)) r += c;
-        else if (u == u'\n') r += QStringLiteral("\\n");
-        else if (u == u'\r') r += QStringLiteral("\\r");
-        else if (u == u'\t') r += QStringLiteral("\\t");
-        else if (u < 0x80) r += QStringLiteral("\\x%1").arg(int(u), 2, 16, QLatin1Char('0'));
-        else r += QStringLiteral("\\u%1").arg(int(u), 4, 16, QLatin1Char('0'));
+        if (!zuMaskieren(u))
+            r += c;
+        else if (u == u'\n')
+            r += QStringLiteral("\\n");
+        else if (u == u'\r')
+            r += QStringLiteral("\\r");
+        else if (u == u'\t')
+            r += QStringLiteral("\\t");
+        else if (u < 0x80)
+            r += QStringLiteral("\\x%1").arg(int(u), 2, 16, QLatin1Char('0'));
+        else
+            r += QStringLiteral("\\u%1").arg(int(u), 4, 16, QLatin1Char('0'));
     }
     return r;
 }
@@ -159,7 +167,8 @@ void formenBilden() {
 
 // Blanks the finished line: what is written is what is checked.
 QString geschwaerzt(QString s) {
-    static const QRegularExpression pwd(QStringLiteral("(pwd\\s*=)[^;\\s]*"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression pwd(QStringLiteral("(pwd\\s*=)[^;\\s]*"),
+                                        QRegularExpression::CaseInsensitiveOption);
     for (const QString& g : std::as_const(geheimFormen)) s.replace(g, QStringLiteral("***"));
     s.replace(pwd, QStringLiteral("\\1***"));
     return s;
@@ -167,7 +176,8 @@ QString geschwaerzt(QString s) {
 
 void schreiben(QtMsgType typ, const QMessageLogContext& kontext, const QString& text) {
     const QString zeile = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz ")) +
-                          QLatin1String(stufe(typ)) + QStringLiteral(" [%1:%2] ").arg(::getpid()).arg(::syscall(SYS_gettid)) +
+                          QLatin1String(stufe(typ)) +
+                          QStringLiteral(" [%1:%2] ").arg(::getpid()).arg(::syscall(SYS_gettid)) +
                           QLatin1String(kontext.category ? kontext.category : "default") + QStringLiteral(": ") +
                           geschwaerzt(einzeilig(text)) + QLatin1Char('\n');
     const QByteArray b = zeile.toUtf8();
@@ -235,8 +245,7 @@ std::pair<QString, bool> aktuelleAusnahme() {
     } catch (const std::bad_variant_access& e) {
         return {QString::fromLocal8Bit(e.what()), false};
     } catch (const std::exception& e) {
-        return {QStringLiteral("%1 (%2)").arg(QString::fromLocal8Bit(e.what()), QLatin1String(typeid(e).name())),
-                true};
+        return {QStringLiteral("%1 (%2)").arg(QString::fromLocal8Bit(e.what()), QLatin1String(typeid(e).name())), true};
     } catch (...) {
         return {QStringLiteral("unbekannte Ausnahme"), false};
     }
@@ -244,17 +253,22 @@ std::pair<QString, bool> aktuelleAusnahme() {
 
 void melden(const QString& was, bool leise, const std::source_location& wo) {
     const auto [grund, erwartet] = aktuelleAusnahme();
-    const QString ort = QStringLiteral("[%1:%2]").arg(QFileInfo(QString::fromUtf8(wo.file_name())).fileName()).arg(wo.line());
-    if (!erwartet) qCWarning(belegariumLog).noquote() << was << "fehlgeschlagen:" << grund << ort;
-    else if (leise) qCDebug(belegariumLog).noquote() << was << "fehlgeschlagen:" << grund << ort;
-    else qCInfo(belegariumLog).noquote() << was << "fehlgeschlagen:" << grund << ort;
+    const QString ort =
+        QStringLiteral("[%1:%2]").arg(QFileInfo(QString::fromUtf8(wo.file_name())).fileName()).arg(wo.line());
+    if (!erwartet)
+        qCWarning(belegariumLog).noquote() << was << "fehlgeschlagen:" << grund << ort;
+    else if (leise)
+        qCDebug(belegariumLog).noquote() << was << "fehlgeschlagen:" << grund << ort;
+    else
+        qCInfo(belegariumLog).noquote() << was << "fehlgeschlagen:" << grund << ort;
 }
 
 }  // namespace
 
 QString protokollOrdner() {
     const QString xdg = qEnvironmentVariable("XDG_STATE_HOME");
-    const QString basis = !xdg.isEmpty() && QDir::isAbsolutePath(xdg) ? xdg : QDir::homePath() + QStringLiteral("/.local/state");
+    const QString basis =
+        !xdg.isEmpty() && QDir::isAbsolutePath(xdg) ? xdg : QDir::homePath() + QStringLiteral("/.local/state");
     return QDir::cleanPath(basis + QStringLiteral("/Belegarium"));
 }
 

@@ -9,6 +9,7 @@
 //   qCInfo(belegariumLog) << "Archiv" << name << "nicht gefunden";
 //   catch (const platform::Error&) { platform::log::verschluckt("Fensterplatz lesen"); }
 #include <QString>
+
 #include <source_location>
 
 #include "platform/log/Kategorien.h"

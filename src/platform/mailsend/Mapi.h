@@ -11,6 +11,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+
 #include <functional>
 
 #include "platform/text/Error.h"
@@ -40,10 +41,10 @@ struct Postausgang {
     QString server;
     int port = 0;  // 0: the usual port of the kind (587, 465, 25)
     Verschluesselung verschluesselung = Verschluesselung::StartTls;
-    QString absender;     // the sender's address (MAIL FROM and From)
-    QString benutzer;     // empty: the server takes mail without login
-    QString kennwort;     // never shown or logged
-    QString zertifikat;   // CA file for a server with its own certificate; empty: the system's
+    QString absender;    // the sender's address (MAIL FROM and From)
+    QString benutzer;    // empty: the server takes mail without login
+    QString kennwort;    // never shown or logged
+    QString zertifikat;  // CA file for a server with its own certificate; empty: the system's
     int portOderStandard() const;
 };
 
@@ -96,7 +97,7 @@ public:
     int AttachmentIndex() const { return index_; }
     int AttachmentCount() const { return static_cast<int>(anlagen_.size()); }
     void setAttachmentPosition(int position);
-    void setAttachmentName(const QString& name);      // empty: the file's own name
+    void setAttachmentName(const QString& name);  // empty: the file's own name
     void setAttachmentPathName(const QString& pfad);
     QString AttachmentName() const;
     QString AttachmentPathName() const;

@@ -1,10 +1,10 @@
 // The message as MIME, built with GMime.
-#include <gmime/gmime.h>
-
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
+
 #include <algorithm>
+#include <gmime/gmime.h>
 #include <mutex>
 
 #include "platform/mailsend/Mapi.h"
@@ -66,7 +66,8 @@ QByteArray parameter2231(const char* name, const QString& wert) {
     for (const char c : wert.toUtf8()) {
         const uchar u = static_cast<uchar>(c);
         const bool roh = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || frei.contains(c);
-        const QByteArray zeichen = roh ? QByteArray(1, c) : "%" + QByteArray::number(u, 16).rightJustified(2, '0').toUpper();
+        const QByteArray zeichen =
+            roh ? QByteArray(1, c) : "%" + QByteArray::number(u, 16).rightJustified(2, '0').toUpper();
         if (stuecke.back().size() + zeichen.size() > 60) stuecke.append(QByteArray());
         stuecke.back() += zeichen;
     }
@@ -134,8 +135,10 @@ QString kopfwert(const QString& wert) {
         // in another order than it has.
         const bool steuer = u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == 0x2028 || u == 0x2029 ||
                             (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
-        if (!steuer) aus += c;
-        else if (!vorher) aus += QLatin1Char(' ');
+        if (!steuer)
+            aus += c;
+        else if (!vorher)
+            aus += QLatin1Char(' ');
         vorher = steuer;
     }
     return aus;
@@ -154,8 +157,9 @@ QByteArray nachrichtBauen(const Entwurf& e) {
     const QString betreff = kopfwert(e.betreff);
     g_mime_message_set_subject(m.p, betreff.toUtf8().constData(), "utf-8");
     if (betreff.contains(QLatin1String("=?")))
-        g_mime_header_set_raw_value(g_mime_header_list_get_header(g_mime_object_get_header_list(GMIME_OBJECT(m.p)), "Subject"),
-                                    alsKodierteWoerter(betreff).constData());
+        g_mime_header_set_raw_value(
+            g_mime_header_list_get_header(g_mime_object_get_header_list(GMIME_OBJECT(m.p)), "Subject"),
+            alsKodierteWoerter(betreff).constData());
     GDateTime* jetzt = g_date_time_new_now_local();
     g_mime_message_set_date(m.p, jetzt);
     g_date_time_unref(jetzt);

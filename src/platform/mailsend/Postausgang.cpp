@@ -1,6 +1,6 @@
 // The outgoing server's settings and the address check.
-#include "platform/mailsend/Mapi.h"
 #include "platform/log/Protokoll.h"
+#include "platform/mailsend/Mapi.h"
 #include "platform/profile/Profile.h"
 
 namespace platform::mailsend {
@@ -38,9 +38,12 @@ Postausgang Postausgang_laden(const QString& iniDatei, const QString& geheimDate
     const int port = lies(s, QStringLiteral("Port"), iniDatei).toInt(&ok);
     p.port = ok && port > 0 && port < 65536 ? port : 0;
     const QString v = lies(s, QStringLiteral("Verschluesselung"), iniDatei).toUpper();
-    if (v == QLatin1String("TLS") || v == QLatin1String("SSL")) p.verschluesselung = Verschluesselung::Tls;
-    else if (v == QLatin1String("KEINE")) p.verschluesselung = Verschluesselung::Keine;
-    else p.verschluesselung = Verschluesselung::StartTls;
+    if (v == QLatin1String("TLS") || v == QLatin1String("SSL"))
+        p.verschluesselung = Verschluesselung::Tls;
+    else if (v == QLatin1String("KEINE"))
+        p.verschluesselung = Verschluesselung::Keine;
+    else
+        p.verschluesselung = Verschluesselung::StartTls;
     p.absender = lies(s, QStringLiteral("Absender"), iniDatei);
     p.benutzer = lies(s, QStringLiteral("Benutzer"), iniDatei);
     p.zertifikat = lies(s, QStringLiteral("Zertifikat"), iniDatei);

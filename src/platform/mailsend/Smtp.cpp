@@ -1,7 +1,6 @@
 // Delivery over SMTP with libcurl.
-#include <curl/curl.h>
-
 #include <cstring>
+#include <curl/curl.h>
 #include <mutex>
 
 #include "platform/mailsend/Mapi.h"
@@ -83,8 +82,7 @@ CURLcode uebertragen(CURL* c, ui::Fortschritt* f) {
 
 }  // namespace
 
-Uebertragungsabbruch::Uebertragungsabbruch()
-    : Error(err::Abbruch, QStringLiteral("Der Versand wurde abgebrochen")) {}
+Uebertragungsabbruch::Uebertragungsabbruch() : Error(err::Abbruch, QStringLiteral("Der Versand wurde abgebrochen")) {}
 
 void anmeldungPruefen(const Postausgang& p) {
     // A password never crosses the network in the clear: "Keine" is for a
@@ -114,13 +112,13 @@ void smtpUebertragen(const Postausgang& p, const QStringList& empfaenger, const 
 
     const QString wo = QStringLiteral("%1:%2").arg(p.server).arg(p.portOderStandard());
     anmeldungPruefen(p);
-    if (p.server.isEmpty())
-        throw Error(err::Anmeldung, QStringLiteral("Es ist kein Postausgangsserver eingerichtet."));
+    if (p.server.isEmpty()) throw Error(err::Anmeldung, QStringLiteral("Es ist kein Postausgangsserver eingerichtet."));
     // A server name is a host name or an address, nothing a URL could read otherwise.
     for (QChar c : p.server)
         if (!(c.isLetterOrNumber() || c == QLatin1Char('.') || c == QLatin1Char('-') || c == QLatin1Char(':') ||
               c == QLatin1Char('[') || c == QLatin1Char(']')))
-            throw Error(err::Anmeldung, QStringLiteral("Der Name des Postausgangsservers „%1“ ist ungültig.").arg(p.server));
+            throw Error(err::Anmeldung,
+                        QStringLiteral("Der Name des Postausgangsservers „%1“ ist ungültig.").arg(p.server));
     if (!adresseGueltig(p.absender))
         throw Error(err::Anmeldung,
                     QStringLiteral("Die Absenderadresse „%1“ ist keine gültige Mailadresse.").arg(p.absender));
@@ -132,8 +130,8 @@ void smtpUebertragen(const Postausgang& p, const QStringList& empfaenger, const 
     Griff c;
     if (!c.p) throw Error(err::Fehlschlag, QStringLiteral("Der Mailversand kann nicht gestartet werden."));
     const bool tls = p.verschluesselung == Verschluesselung::Tls;
-    const QByteArray url = (tls ? "smtps://" : "smtp://") + p.server.toUtf8() + ":" +
-                           QByteArray::number(p.portOderStandard());
+    const QByteArray url =
+        (tls ? "smtps://" : "smtp://") + p.server.toUtf8() + ":" + QByteArray::number(p.portOderStandard());
     curl_easy_setopt(c.p, CURLOPT_URL, url.constData());
     curl_easy_setopt(c.p, CURLOPT_PROTOCOLS_STR, tls ? "smtps" : "smtp");
     // SMTP goes straight to the server, whatever proxy the environment names.
@@ -150,7 +148,8 @@ void smtpUebertragen(const Postausgang& p, const QStringList& empfaenger, const 
         curl_easy_setopt(c.p, CURLOPT_XFERINFOFUNCTION, fortschritt);
         curl_easy_setopt(c.p, CURLOPT_XFERINFODATA, f);
     }
-    if (p.verschluesselung == Verschluesselung::StartTls) curl_easy_setopt(c.p, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+    if (p.verschluesselung == Verschluesselung::StartTls)
+        curl_easy_setopt(c.p, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
     const QByteArray ca = p.zertifikat.toUtf8();
     if (!ca.isEmpty()) curl_easy_setopt(c.p, CURLOPT_CAINFO, ca.constData());
     const QByteArray benutzer = p.benutzer.toUtf8();
@@ -185,12 +184,12 @@ void smtpUebertragen(const Postausgang& p, const QStringList& empfaenger, const 
     case CURLE_OPERATION_TIMEDOUT:
         throw Error(err::Fehlschlag, QStringLiteral("Der Postausgangsserver %1 antwortet nicht").arg(wo));
     case CURLE_LOGIN_DENIED:
-        throw Error(err::Anmeldung, QStringLiteral("Der Postausgangsserver %1 hat die Anmeldung als %2 abgelehnt")
-                                        .arg(wo, p.benutzer));
+        throw Error(err::Anmeldung,
+                    QStringLiteral("Der Postausgangsserver %1 hat die Anmeldung als %2 abgelehnt").arg(wo, p.benutzer));
     case CURLE_USE_SSL_FAILED:
-        throw Error(err::Fehlschlag,
-                    QStringLiteral("Der Postausgangsserver %1 bietet keine verschlüsselte Verbindung (STARTTLS) an")
-                        .arg(wo));
+        throw Error(
+            err::Fehlschlag,
+            QStringLiteral("Der Postausgangsserver %1 bietet keine verschlüsselte Verbindung (STARTTLS) an").arg(wo));
     case CURLE_PEER_FAILED_VERIFICATION:
         throw Error(err::Fehlschlag,
                     QStringLiteral("Das Zertifikat des Postausgangsservers %1 ist nicht vertrauenswürdig").arg(wo));
@@ -201,9 +200,10 @@ void smtpUebertragen(const Postausgang& p, const QStringList& empfaenger, const 
         throw Error(err::Fehlschlag, QStringLiteral("Die verschlüsselte Verbindung zu %1 ist fehlgeschlagen").arg(wo));
     default:
         if (antwort >= 400)
-            throw Error(err::Fehlschlag, QStringLiteral("Der Postausgangsserver %1 hat die Mail nicht angenommen (Antwort %2)")
-                                             .arg(wo)
-                                             .arg(antwort));
+            throw Error(err::Fehlschlag,
+                        QStringLiteral("Der Postausgangsserver %1 hat die Mail nicht angenommen (Antwort %2)")
+                            .arg(wo)
+                            .arg(antwort));
         throw Error(err::Fehlschlag,
                     QStringLiteral("Die Verbindung zum Postausgangsserver %1 ist abgebrochen (Fehler %2)")
                         .arg(wo)

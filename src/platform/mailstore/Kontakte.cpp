@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QLocale>
 #include <QStringDecoder>
+
 #include <algorithm>
 #include <optional>
 
@@ -120,10 +121,14 @@ QByteArray ohneBom(const QByteArray& d, bool& unicode) {
     if (d.startsWith("\xEF\xBB\xBF")) return d.mid(3);
     std::optional<QStringConverter::Encoding> utf16;
     qsizetype ab = 0;
-    if (d.startsWith("\xFF\xFE")) utf16 = QStringConverter::Utf16LE, ab = 2;
-    else if (d.startsWith("\xFE\xFF")) utf16 = QStringConverter::Utf16BE, ab = 2;
-    else if (d.size() >= 2 && d[0] != '\0' && d[1] == '\0') utf16 = QStringConverter::Utf16LE;
-    else if (d.size() >= 2 && d[0] == '\0' && d[1] != '\0') utf16 = QStringConverter::Utf16BE;
+    if (d.startsWith("\xFF\xFE"))
+        utf16 = QStringConverter::Utf16LE, ab = 2;
+    else if (d.startsWith("\xFE\xFF"))
+        utf16 = QStringConverter::Utf16BE, ab = 2;
+    else if (d.size() >= 2 && d[0] != '\0' && d[1] == '\0')
+        utf16 = QStringConverter::Utf16LE;
+    else if (d.size() >= 2 && d[0] == '\0' && d[1] != '\0')
+        utf16 = QStringConverter::Utf16BE;
     if (!utf16) return d;
     unicode = true;
     QStringDecoder dec(*utf16);
@@ -170,7 +175,8 @@ QList<ContactItem> MailStore::Kontakte() const {
     QList<ContactItem> kontakte;
     const QDir d(kontakte_);
     if (!d.exists()) return kontakte;
-    for (const QString& n : d.entryList({QStringLiteral("*.vcf"), QStringLiteral("*.vcard")}, QDir::Files, QDir::Name)) {
+    for (const QString& n :
+         d.entryList({QStringLiteral("*.vcf"), QStringLiteral("*.vcard")}, QDir::Files, QDir::Name)) {
         QFile f(d.filePath(n));
         if (f.open(QIODevice::ReadOnly)) dateiLesen(f.readAll(), kontakte);
     }

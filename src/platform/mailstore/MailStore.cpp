@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
 #include <algorithm>
 
 #include "platform/mailstore/MimeLeser.h"
@@ -67,14 +68,16 @@ MailFolder MailStore::GetDefaultFolder(int nummer) const {
         f.name_ = gesendet_;
         f.ordner_ = QDir::cleanPath(QDir(wurzel_).filePath(gesendet_));
         if (!QFileInfo(f.ordner_).isDir())
-            fehler(err::PathNotFound, QStringLiteral("Der Ordner der gesendeten Mails wurde nicht gefunden"), f.ordner_);
+            fehler(err::PathNotFound, QStringLiteral("Der Ordner der gesendeten Mails wurde nicht gefunden"),
+                   f.ordner_);
     } else {
         fehler(err::InvalidProcedureCall, QStringLiteral("Ungültiger Prozeduraufruf oder ungültiges Argument"));
     }
     for (const QString& unter : {QStringLiteral("cur"), QStringLiteral("new")}) {
         const QDir d(f.ordner_ + QLatin1Char('/') + unter);
         if (!d.exists()) continue;
-        if (!QFileInfo(d.path()).isReadable()) fehler(err::PermissionDenied, QStringLiteral("Zugriff verweigert"), d.path());
+        if (!QFileInfo(d.path()).isReadable())
+            fehler(err::PermissionDenied, QStringLiteral("Zugriff verweigert"), d.path());
         // Names with a leading dot are a client's own files, not mails.
         for (const QFileInfo& fi : d.entryInfoList(QDir::Files | QDir::NoDotAndDotDot)) {
             MailFolder::Eintrag e;
@@ -93,11 +96,12 @@ MailFolder MailStore::GetDefaultFolder(int nummer) const {
     return f;
 }
 
-QString MailFolder::pfadVon(const Eintrag& e) const { return ordner_ + QLatin1Char('/') + e.unter + QLatin1Char('/') + e.datei; }
+QString MailFolder::pfadVon(const Eintrag& e) const {
+    return ordner_ + QLatin1Char('/') + e.unter + QLatin1Char('/') + e.datei;
+}
 
 const MailFolder::Eintrag& MailFolder::eintrag(qsizetype index) const {
-    if (index < 1 || index > Count())
-        fehler(9, QStringLiteral("Index außerhalb des gültigen Bereichs"));
+    if (index < 1 || index > Count()) fehler(9, QStringLiteral("Index außerhalb des gültigen Bereichs"));
     return eintraege_[static_cast<size_t>(index - 1)];
 }
 
@@ -125,7 +129,8 @@ MailItem MailFolder::Item(qsizetype index) const {
     // The size is checked before the bytes are taken, and again on what was
     // read (the file may grow meanwhile).
     const auto zuGross = [&] {
-        fehler(75, QStringLiteral("Die Mail kann nicht gelesen werden (größer als %1 MB)").arg(kGroessteMail >> 20), pfad);
+        fehler(75, QStringLiteral("Die Mail kann nicht gelesen werden (größer als %1 MB)").arg(kGroessteMail >> 20),
+               pfad);
     };
     if (f.size() > kGroessteMail) zuGross();
     QByteArray roh;

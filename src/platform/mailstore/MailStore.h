@@ -13,6 +13,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+
 #include <vector>
 
 namespace platform::mailstore {
@@ -41,15 +42,15 @@ struct MailItem {
     QDateTime ReceivedTime;  // topmost Received header, else the delivery time of the Maildir name
     QString SenderName;      // display name of From, its address when it has none
     QString SenderEmailAddress;
-    QString To;              // display names (address when none), "; " between
+    QString To;  // display names (address when none), "; " between
     QString CC;
     QStringList Recipients;  // addresses of To, then CC, then BCC
     QString ReplyAddress;    // the first Reply-To address, else the From address
     QString Subject;
-    QString HTMLBody;        // the text/html body as it is; empty when there is none
-    QString Body;            // the text/plain body; empty when there is none
-    bool UnRead = false;     // in new/, or in cur/ without the flag S
-    qint64 Size = 0;         // bytes of the mail file
+    QString HTMLBody;     // the text/html body as it is; empty when there is none
+    QString Body;         // the text/plain body; empty when there is none
+    bool UnRead = false;  // in new/, or in cur/ without the flag S
+    qint64 Size = 0;      // bytes of the mail file
     QList<Attachment> Attachments;
     // Names of the attachments whose bytes are not all there (lines the
     // reader had to drop, a mail that ends inside one): such a mail is not

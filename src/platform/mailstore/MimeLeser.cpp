@@ -1,14 +1,14 @@
 // GMime first: its GIO headers must not meet Qt's keyword macros.
-#include <gmime/gmime.h>
-
 #include "platform/mailstore/MimeLeser.h"
 
 #include <QDateTime>
 #include <QMimeDatabase>
 #include <QRegularExpression>
 #include <QStringDecoder>
+
 #include <algorithm>
 #include <cstring>
+#include <gmime/gmime.h>
 #include <mutex>
 #include <optional>
 #include <string_view>
@@ -70,13 +70,17 @@ QByteArray wortweise(const QByteArray& wert) {
         if (b) {
             for (const char c : QByteArray::fromBase64(m.captured(3).toLatin1())) {
                 const uchar u = static_cast<uchar>(c);
-                if ((u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z')) q += QLatin1Char(c);
-                else q += QStringLiteral("=%1").arg(u, 2, 16, QLatin1Char('0')).toUpper();
+                if ((u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z'))
+                    q += QLatin1Char(c);
+                else
+                    q += QStringLiteral("=%1").arg(u, 2, 16, QLatin1Char('0')).toUpper();
             }
         } else {
             for (const QChar c : m.captured(3)) {
-                if (c.unicode() < 0x80) q += c;
-                else q += QStringLiteral("=%1").arg(c.unicode(), 2, 16, QLatin1Char('0')).toUpper();
+                if (c.unicode() < 0x80)
+                    q += c;
+                else
+                    q += QStringLiteral("=%1").arg(c.unicode(), 2, 16, QLatin1Char('0')).toUpper();
             }
         }
         aus += QStringLiteral("=?") + m.captured(1) + QStringLiteral("?Q?") + q + QStringLiteral("?=");
@@ -140,9 +144,10 @@ QDateTime datumVon(const QByteArray& roh) {
     static const QRegularExpression zone(QStringLiteral("\\s[A-Za-z]+$"));
     if (const QRegularExpressionMatch z = zone.match(t); z.hasMatch())
         t.replace(z.capturedStart(), z.capturedLength(), z.captured().toUpper());
-    static const QRegularExpression form(QStringLiteral(
-        "^(?:[A-Za-z]+\\s*,?\\s*)?(\\d{1,2})[\\s-]*([A-Za-z]{3,})\\.?[\\s-]*(\\d{2,4})\\s+(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2}))?"
-        "(?:\\s+[+-]?[A-Za-z0-9]+)?$"));
+    static const QRegularExpression form(
+        QStringLiteral("^(?:[A-Za-z]+\\s*,?\\s*)?(\\d{1,2})[\\s-]*([A-Za-z]{3,})\\.?[\\s-]*(\\d{2,4})\\s+(\\d{1,2}):("
+                       "\\d{1,2})(?::(\\d{1,2}))?"
+                       "(?:\\s+[+-]?[A-Za-z0-9]+)?$"));
     const QRegularExpressionMatch m = form.match(t);
     if (!m.hasMatch()) return {};
     GDateTime* dt = g_mime_utils_header_decode_date(t.toLatin1().constData());
@@ -167,9 +172,7 @@ void mailboxen(InternetAddressList* liste, std::vector<InternetAddress*>& aus) {
     }
 }
 
-QString adresse(InternetAddress* a) {
-    return utf8(internet_address_mailbox_get_addr(INTERNET_ADDRESS_MAILBOX(a)));
-}
+QString adresse(InternetAddress* a) { return utf8(internet_address_mailbox_get_addr(INTERNET_ADDRESS_MAILBOX(a))); }
 
 // What Outlook shows as To or CC: the display names, the address where
 // there is none.
@@ -263,7 +266,8 @@ QByteArray inhalt(GMimePart* teil, GMimeStream* mail) {
     const bool unveraendert = enc == GMIME_CONTENT_ENCODING_DEFAULT || enc == GMIME_CONTENT_ENCODING_7BIT ||
                               enc == GMIME_CONTENT_ENCODING_8BIT || enc == GMIME_CONTENT_ENCODING_BINARY;
     if (unveraendert && d.endsWith('\r') && mail && quelle && GMIME_IS_STREAM_MEM(quelle) &&
-        g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(quelle)) == g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(mail))) {
+        g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(quelle)) ==
+            g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(mail))) {
         GByteArray* roh = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(mail));
         const gint64 ende = quelle->bound_end;
         if (ende > 0 && ende + 3 <= static_cast<gint64>(roh->len) && roh->data[ende - 1] == '\r' &&
@@ -352,8 +356,8 @@ struct Warnung {
 
 struct Sammler {
     MailItem& m;
-    GMimeStream* mail;  // the whole mail, for the bounds of its parts
-    bool crlf;          // its lines end in CR LF
+    GMimeStream* mail;                      // the whole mail, for the bounds of its parts
+    bool crlf;                              // its lines end in CR LF
     const std::vector<Warnung>& warnungen;  // of the parse, by offset
     bool abgeschnitten;                     // the mail ends inside a part
 
@@ -387,8 +391,10 @@ struct Sammler {
     // A text that has no place in the bodies is kept as an attachment.
     void alsAnhang(const Stueck& s) {
         const qsizetype n = m.Attachments.size() + 1;
-        if (s.hatHtml) m.Attachments.append({QStringLiteral("Anhang%1.html").arg(n), s.html.toUtf8()});
-        else if (s.hatText) m.Attachments.append({QStringLiteral("Anhang%1.txt").arg(n), s.text.toUtf8()});
+        if (s.hatHtml)
+            m.Attachments.append({QStringLiteral("Anhang%1.html").arg(n), s.html.toUtf8()});
+        else if (s.hatText)
+            m.Attachments.append({QStringLiteral("Anhang%1.txt").arg(n), s.text.toUtf8()});
     }
 
     // The alternatives of one text: the first plain and the first HTML form
@@ -434,8 +440,7 @@ struct Sammler {
                 // With the line ends of the mail it came in.
                 Ref<GMimeStream> mem(g_mime_stream_mem_new());
                 GMimeFormatOptions* format = g_mime_format_options_clone(nullptr);
-                if (crlf)
-                    g_mime_format_options_set_newline_format(format, GMIME_NEWLINE_FORMAT_DOS);
+                if (crlf) g_mime_format_options_set_newline_format(format, GMIME_NEWLINE_FORMAT_DOS);
                 g_mime_object_write_to_stream(GMIME_OBJECT(innen), format, mem.p);
                 g_mime_format_options_free(format);
                 daten = bytesVon(mem.p);
@@ -502,7 +507,8 @@ bool istKopfzeile(QByteArrayView z) {
 class Grenzen {
 public:
     explicit Grenzen(const QList<QByteArray>& g) : namen_(g) {
-        for (const QByteArray& b : namen_) menge_.insert(std::string_view(b.constData(), static_cast<size_t>(b.size())));
+        for (const QByteArray& b : namen_)
+            menge_.insert(std::string_view(b.constData(), static_cast<size_t>(b.size())));
     }
     // 0: no boundary, 1: a part begins, 2: the closing one.
     int art(QByteArrayView z) const {
@@ -607,9 +613,12 @@ bool mailLesen(const QByteArray& datei, MailItem& m, QString& grund) {
     // GMime gives up nesting past its bound; what it read of such a mail is
     // not the mail.
     const auto gelesen = [&] {
-        if (!g->msg.p) grund = QStringLiteral("keine Mail");
-        else if (g->hat(GMIME_CRIT_NESTING_OVERFLOW)) grund = QStringLiteral("zu tief verschachtelte Teile");
-        else return true;
+        if (!g->msg.p)
+            grund = QStringLiteral("keine Mail");
+        else if (g->hat(GMIME_CRIT_NESTING_OVERFLOW))
+            grund = QStringLiteral("zu tief verschachtelte Teile");
+        else
+            return true;
         return false;
     };
     if (!gelesen()) return false;
@@ -626,7 +635,8 @@ bool mailLesen(const QByteArray& datei, MailItem& m, QString& grund) {
     m.Subject = kopfText(ersterKopf(kopf, "Subject"));
     m.SentOn = datumVon(ersterKopf(kopf, "Date"));
     const QByteArray rcv = ersterKopf(kopf, "Received");
-    if (const qsizetype semikolon = rcv.lastIndexOf(';'); semikolon >= 0) m.ReceivedTime = datumVon(rcv.mid(semikolon + 1));
+    if (const qsizetype semikolon = rcv.lastIndexOf(';'); semikolon >= 0)
+        m.ReceivedTime = datumVon(rcv.mid(semikolon + 1));
 
     // A value that gives no mailbox is kept as it stands rather than lost.
     const Adressen von = adressenAus(kopf, "From");

@@ -1,6 +1,7 @@
 #include "platform/mailstore/Zeichensatz.h"
 
 #include <QStringDecoder>
+
 #include <array>
 
 #include "platform/text/Ansi.h"

@@ -2,6 +2,7 @@
 // The charset names of mail parts and vCard lines, read the one way.
 #include <QByteArray>
 #include <QString>
+
 #include <optional>
 
 namespace platform::mailstore {

@@ -7,15 +7,16 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QHash>
+#include <QKeyEvent>
 #include <QMediaPlayer>
+#include <QPainter>
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
-#include <QKeyEvent>
-#include <QPainter>
 #include <QVideoFrame>
 #include <QVideoSink>
 #include <QWidget>
+
 #include <memory>
 
 namespace platform::media {
@@ -62,8 +63,10 @@ protected:
     }
     void keyPressEvent(QKeyEvent* e) override {
         // Esc leaves the full screen, as a player's window does.
-        if (e->key() == Qt::Key_Escape && isFullScreen()) vollbild(false);
-        else QWidget::keyPressEvent(e);
+        if (e->key() == Qt::Key_Escape && isFullScreen())
+            vollbild(false);
+        else
+            QWidget::keyPressEvent(e);
     }
 
 private:
@@ -197,7 +200,8 @@ Geraet& geraet() {
     static Geraet* g = [] {
         auto* neu = new Geraet;
         // Gone with the application, before Qt Multimedia shuts down.
-        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, neu, [neu] { neu->schliessen(); });
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, neu,
+                         [neu] { neu->schliessen(); });
         return neu;
     }();
     return *g;
@@ -293,13 +297,16 @@ long mciSendString(const QString& befehl, QString* antwort) {
     if (verb == QLatin1String("status")) {
         const QString was = wort(2);
         QString text;
-        if (was == QLatin1String("position")) text = QString::number(g.position());
-        else if (was == QLatin1String("length")) text = QString::number(g.spieler->duration());
+        if (was == QLatin1String("position"))
+            text = QString::number(g.position());
+        else if (was == QLatin1String("length"))
+            text = QString::number(g.spieler->duration());
         else if (was == QLatin1String("mode"))
-            text = g.modus == Modus::Spielt    ? QStringLiteral("playing")
+            text = g.modus == Modus::Spielt     ? QStringLiteral("playing")
                    : g.modus == Modus::Pausiert ? QStringLiteral("paused")
                                                 : QStringLiteral("stopped");
-        else return mcierr::NichtUnterstuetzt;
+        else
+            return mcierr::NichtUnterstuetzt;
         if (antwort) *antwort = text;
         return 0;
     }
@@ -351,9 +358,12 @@ long fensterHandle(QWidget* w) {
     if (!w) return 0;
     auto& f = fenster();
     for (auto it = f.nachNummer.begin(); it != f.nachNummer.end();) {
-        if (!it.value()) it = f.nachNummer.erase(it);
-        else if (it.value() == w) return it.key();
-        else ++it;
+        if (!it.value())
+            it = f.nachNummer.erase(it);
+        else if (it.value() == w)
+            return it.key();
+        else
+            ++it;
     }
     const long nummer = f.naechste++;
     f.nachNummer.insert(nummer, w);

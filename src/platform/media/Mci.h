@@ -37,7 +37,7 @@ long fensterHandle(QWidget* fenster);
 
 // Observable state for the program and its tests.
 bool mciTonAus();
-bool mciHatBild();  // the open medium holds a picture stream (by its content)
+bool mciHatBild();           // the open medium holds a picture stream (by its content)
 QWidget* mciVideoFenster();  // the video's picture in its window, null without picture
 
 // Number of sound mixer devices (ALSA control devices in `geraeteOrdner`);

@@ -1,10 +1,9 @@
 #include "platform/media/Mixer.h"
 
-#include <pulse/pulseaudio.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <pulse/pulseaudio.h>
 #include <vector>
 
 namespace platform::media {
@@ -17,8 +16,8 @@ uint32_t alsWert(pa_volume_t v) {
 }
 
 pa_volume_t alsVolume(uint32_t w) {
-    return static_cast<pa_volume_t>(std::lround(static_cast<double>(std::min<uint32_t>(w, 65535)) * PA_VOLUME_NORM /
-                                                65535.0));
+    return static_cast<pa_volume_t>(
+        std::lround(static_cast<double>(std::min<uint32_t>(w, 65535)) * PA_VOLUME_NORM / 65535.0));
 }
 
 }  // namespace
@@ -27,9 +26,9 @@ struct Mixer::Intern {
     int wartezeitMs = Mixer::kWartezeitMs;
     pa_threaded_mainloop* schleife = nullptr;
     pa_context* ctx = nullptr;
-    std::string ausgang;      // name of the default sink
+    std::string ausgang;  // name of the default sink
     uint32_t ausgangIndex = PA_INVALID_INDEX;
-    std::string monitor;      // its monitor source
+    std::string monitor;  // its monitor source
     QString beschreibung;
 
     struct Zeile {
@@ -83,9 +82,7 @@ struct Mixer::Intern {
         pa_operation_unref(op);
         return ok;
     }
-    static void signal(pa_context*, int, void* u) {
-        pa_threaded_mainloop_signal(static_cast<Intern*>(u)->schleife, 0);
-    }
+    static void signal(pa_context*, int, void* u) { pa_threaded_mainloop_signal(static_cast<Intern*>(u)->schleife, 0); }
 
     void pegelStarten(Zeile& z) {
         pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, 25, 1};

@@ -6,6 +6,7 @@
 // reckons them.
 #include <QList>
 #include <QString>
+
 #include <cstdint>
 #include <memory>
 

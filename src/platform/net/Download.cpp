@@ -8,6 +8,7 @@
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QUrl>
+
 #include <limits>
 
 namespace platform::net {
@@ -20,7 +21,8 @@ qint32 zahl32(qint64 v) { return static_cast<qint32>(std::min<qint64>(v, std::nu
 QString transporttext(QNetworkReply::NetworkError e) {
     switch (e) {
     case QNetworkReply::ConnectionRefusedError: return QStringLiteral("Die Verbindung wurde abgelehnt.");
-    case QNetworkReply::RemoteHostClosedError: return QStringLiteral("Der Server hat die Verbindung vorzeitig beendet.");
+    case QNetworkReply::RemoteHostClosedError:
+        return QStringLiteral("Der Server hat die Verbindung vorzeitig beendet.");
     case QNetworkReply::HostNotFoundError: return QStringLiteral("Der Server wurde nicht gefunden.");
     case QNetworkReply::TimeoutError:
     case QNetworkReply::OperationCanceledError: return QStringLiteral("Der Server antwortet nicht.");
@@ -31,8 +33,9 @@ QString transporttext(QNetworkReply::NetworkError e) {
     case QNetworkReply::ProxyAuthenticationRequiredError:
         return QStringLiteral("Der Proxy-Server verlangt eine Anmeldung.");
     case QNetworkReply::SslHandshakeFailedError:
-        return QStringLiteral("Die verschlüsselte Verbindung ist fehlgeschlagen: das Zertifikat des Servers ist nicht "
-                              "vertrauenswürdig.");
+        return QStringLiteral(
+            "Die verschlüsselte Verbindung ist fehlgeschlagen: das Zertifikat des Servers ist nicht "
+            "vertrauenswürdig.");
     default: return QStringLiteral("Die Übertragung ist fehlgeschlagen (Netzwerkfehler %1).").arg(int(e));
     }
 }
@@ -130,8 +133,8 @@ void clsDownload::fertig() {
     status_ = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QNetworkReply::NetworkError e = reply_->error();
     // An HTTP error status is no transport failure: the status tells it.
-    if (e != QNetworkReply::NoError && !(status_ != 0 && e >= QNetworkReply::ContentAccessDenied &&
-                                         e <= QNetworkReply::UnknownServerError))
+    if (e != QNetworkReply::NoError &&
+        !(status_ != 0 && e >= QNetworkReply::ContentAccessDenied && e <= QNetworkReply::UnknownServerError))
         transportfehler_ = transporttext(e);
     if (schreibfehler_) transportfehler_ = QStringLiteral("Die Datei %1 konnte nicht geschrieben werden.").arg(datei_);
     beendet_ = true;
@@ -143,7 +146,8 @@ void clsDownload::fertig() {
 void clsDownload::zuGross() {
     AbortDownload();
     QFile::remove(datei_);
-    transportfehler_ = QStringLiteral("Die Antwort des Servers ist größer als erlaubt (höchstens %1 Bytes).").arg(hoechst_);
+    transportfehler_ =
+        QStringLiteral("Die Antwort des Servers ist größer als erlaubt (höchstens %1 Bytes).").arg(hoechst_);
     beendet_ = true;
     emit Finished();
 }

@@ -2,10 +2,11 @@
 // One HTTP download of one URL into one local file, reported through the
 // events Start, Progress and Finished, as the update window expects of it.
 // Qt Network does the protocol; a proxy, when given, is an HTTP proxy.
-#include <QObject>
 #include <QNetworkReply>
+#include <QObject>
 #include <QPointer>
 #include <QString>
+
 #include <optional>
 
 class QNetworkAccessManager;

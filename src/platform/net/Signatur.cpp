@@ -1,6 +1,7 @@
 #include "platform/net/Signatur.h"
 
 #include <QFile>
+
 #include <memory>
 #include <openssl/evp.h>
 

@@ -1,13 +1,13 @@
 #include "platform/ocr/Texterkennung.h"
 
+#include <QFile>
+
+#include <cstdlib>
+#include <cstring>
 #include <leptonica/allheaders.h>
 #include <tesseract/baseapi.h>
 #include <tesseract/ocrclass.h>
 #include <unistd.h>
-
-#include <QFile>
-#include <cstdlib>
-#include <cstring>
 
 #include "platform/text/Error.h"
 

@@ -4,6 +4,7 @@
 // engine a thread. Make one per run: loading the language data is the
 // costly part, recognising a page reuses it.
 #include <QString>
+
 #include <atomic>
 #include <functional>
 #include <memory>

@@ -16,8 +16,11 @@ struct Papier {
     int code;
     QPageSize::PageSizeId id;
 };
-constexpr Papier kPapiere[] = {{kLetter, QPageSize::Letter}, {kLegal, QPageSize::Legal}, {kA3, QPageSize::A3},
-                               {kA4, QPageSize::A4},         {kA5, QPageSize::A5}};
+constexpr Papier kPapiere[] = {{kLetter, QPageSize::Letter},
+                               {kLegal, QPageSize::Legal},
+                               {kA3, QPageSize::A3},
+                               {kA4, QPageSize::A4},
+                               {kA5, QPageSize::A5}};
 
 Drucker ausSystem() {
     Drucker d;
@@ -30,7 +33,7 @@ Drucker ausSystem() {
         if (code) d.PaperSize = code;
         d.Duplex = info.defaultDuplexMode() == QPrinter::DuplexLongSide    ? kDuplexLang
                    : info.defaultDuplexMode() == QPrinter::DuplexShortSide ? kDuplexKurz
-                                                                            : kSimplex;
+                                                                           : kSimplex;
     }
     return d;
 }
@@ -112,9 +115,10 @@ QPainter& Druckausgabe::neueSeite() {
         if (!printer_->newPage()) throw Error(kDruckerfehler, QStringLiteral("Druckerfehler"));
     } else if (!painter_->isActive()) {
         if (!painter_->begin(printer_.get()))
-            throw Error(kDruckerfehler, datei_ ? QStringLiteral("Die Datei %1 kann nicht geschrieben werden.")
-                                                     .arg(printer_->outputFileName())
-                                               : QStringLiteral("Druckerfehler"));
+            throw Error(
+                kDruckerfehler,
+                datei_ ? QStringLiteral("Die Datei %1 kann nicht geschrieben werden.").arg(printer_->outputFileName())
+                       : QStringLiteral("Druckerfehler"));
     }
     seiteOffen_ = true;
     dokumentOffen_ = true;
@@ -136,13 +140,11 @@ void Druckausgabe::abschliessen() {
     seiteOffen_ = false;
     dokumentOffen_ = false;
     if (datei_ && QFileInfo(printer_->outputFileName()).size() <= 0)
-        throw Error(err::FileAccess, QStringLiteral("Die Datei %1 kann nicht geschrieben werden.")
-                                         .arg(printer_->outputFileName()));
+        throw Error(err::FileAccess,
+                    QStringLiteral("Die Datei %1 kann nicht geschrieben werden.").arg(printer_->outputFileName()));
 }
 
-QSizeF Druckausgabe::druckbereichMm() const {
-    return printer_->pageLayout().paintRect(QPageLayout::Millimeter).size();
-}
+QSizeF Druckausgabe::druckbereichMm() const { return printer_->pageLayout().paintRect(QPageLayout::Millimeter).size(); }
 
 double Druckausgabe::punkteProMm() const { return printer_->resolution() / 25.4; }
 

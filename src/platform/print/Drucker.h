@@ -5,6 +5,7 @@
 #include <QPageSize>
 #include <QString>
 #include <QStringList>
+
 #include <memory>
 
 class QPainter;
@@ -81,7 +82,7 @@ private:
     std::unique_ptr<QPrinter> printer_;
     std::unique_ptr<QPainter> painter_;
     bool datei_ = false;
-    bool seiteOffen_ = false;   // a PDF page is drawn and waits for the next
+    bool seiteOffen_ = false;  // a PDF page is drawn and waits for the next
     bool dokumentOffen_ = false;
 };
 

@@ -3,12 +3,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+
 #include <fcntl.h>
+#include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <optional>
 #include <vector>
 
 #include "platform/text/Ansi.h"
@@ -105,7 +105,8 @@ public:
             fd_ = ::open(pfad_.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
             if (fd_ < 0) return;
             if (::flock(fd_, LOCK_EX) != 0) break;
-            struct stat offen {}, amOrt {};
+            struct stat offen {
+            }, amOrt{};
             if (::fstat(fd_, &offen) == 0 && ::stat(pfad_.constData(), &amOrt) == 0 && offen.st_ino == amOrt.st_ino &&
                 offen.st_dev == amOrt.st_dev) {
                 gehalten_ = true;
@@ -160,16 +161,14 @@ bool aendern(const QString& file, Change change) {
 
 }  // namespace
 
-QString GetPrivateProfileString(const QString& section, const QString& key, const QString& def,
-                                const QString& file) {
+QString GetPrivateProfileString(const QString& section, const QString& key, const QString& def, const QString& file) {
     const std::vector<Line> lines = lesen(file);
     const Bereich b = finde(lines, section);
     const qsizetype i = findeKey(lines, b, key);
     if (i < 0) return def.left(kPufferLaenge - 1);
     const QString& t = lines[static_cast<size_t>(i)].text;
     QString v = t.mid(t.indexOf(QLatin1Char('=')) + 1).trimmed();
-    if (v.size() >= 2 && (v.front() == QLatin1Char('"') || v.front() == QLatin1Char('\'')) &&
-        v.back() == v.front())
+    if (v.size() >= 2 && (v.front() == QLatin1Char('"') || v.front() == QLatin1Char('\'')) && v.back() == v.front())
         v = v.mid(1, v.size() - 2);
     return v.left(kPufferLaenge - 1);
 }
@@ -187,8 +186,7 @@ int GetPrivateProfileInt(const QString& section, const QString& key, int def, co
     return v.left(n).toInt();
 }
 
-bool WritePrivateProfileString(const QString& section, const QString& key, const QString& value,
-                               const QString& file) {
+bool WritePrivateProfileString(const QString& section, const QString& key, const QString& value, const QString& file) {
     // What the file cannot hold is not written at all, rather than as "?".
     if (!text::isAnsi(section) || !text::isAnsi(key) || !text::isAnsi(value)) return false;
     return aendern(file, [&](std::vector<Line>& lines) {

@@ -13,8 +13,7 @@ constexpr int kPufferLaenge = 255;  // the callers' buffer, 254 characters usabl
 // GetPrivateProfileString: the value (blanks around it and one pair of
 // surrounding quotes removed, cut to 254 characters), or def when the file,
 // section or key is missing.
-QString GetPrivateProfileString(const QString& section, const QString& key, const QString& def,
-                                const QString& file);
+QString GetPrivateProfileString(const QString& section, const QString& key, const QString& def, const QString& file);
 // GetPrivateProfileInt: the leading digits of the value, def when missing.
 int GetPrivateProfileInt(const QString& section, const QString& key, int def, const QString& file);
 
@@ -22,8 +21,7 @@ int GetPrivateProfileInt(const QString& section, const QString& key, int def, co
 // key at the end of its section, or the section at the end of the file.
 // Returns false when the file cannot be written, or when section, key or
 // value has a character outside Windows-1252 (nothing is written then).
-bool WritePrivateProfileString(const QString& section, const QString& key, const QString& value,
-                               const QString& file);
+bool WritePrivateProfileString(const QString& section, const QString& key, const QString& value, const QString& file);
 // The same call with a Null value or Null key deletes the key or the section.
 bool DeleteProfileKey(const QString& section, const QString& key, const QString& file);
 bool DeleteProfileSection(const QString& section, const QString& file);

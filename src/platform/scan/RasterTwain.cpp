@@ -3,6 +3,7 @@
 #include <QEventLoop>
 #include <QHash>
 #include <QWidget>
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -147,14 +148,15 @@ bool setzeZahl(SANE_Handle h, const char* name, double wert) {
 }
 
 bool istStrich(const QString& modus) {
-    return modus.contains(QLatin1String("lineart"), Qt::CaseInsensitive)
-           || modus.contains(QLatin1String("binary"), Qt::CaseInsensitive)
-           || modus.contains(QLatin1String("halftone"), Qt::CaseInsensitive);
+    return modus.contains(QLatin1String("lineart"), Qt::CaseInsensitive) ||
+           modus.contains(QLatin1String("binary"), Qt::CaseInsensitive) ||
+           modus.contains(QLatin1String("halftone"), Qt::CaseInsensitive);
 }
 
 QString grauModus(const QStringList& modi) {
     for (const QString& m : modi)
-        if (m.contains(QLatin1String("gray"), Qt::CaseInsensitive) || m.contains(QLatin1String("grey"), Qt::CaseInsensitive))
+        if (m.contains(QLatin1String("gray"), Qt::CaseInsensitive) ||
+            m.contains(QLatin1String("grey"), Qt::CaseInsensitive))
             return m;
     return {};
 }
@@ -192,12 +194,13 @@ bool wende(SANE_Handle h, const ScanWahl& w) {
     if (!w.modus.isEmpty()) {
         const QStringList modi = texte(option(h, SANE_NAME_SCAN_MODE));
         if (w.modus == kLineart && !modi.contains(kLineart) && lineartErsatz(h, modi)) {
-            if (!setzeText(h, SANE_NAME_SCAN_MODE, grauModus(modi)) || !setzeZahl(h, SANE_NAME_BIT_DEPTH, 1)) return false;
+            if (!setzeText(h, SANE_NAME_SCAN_MODE, grauModus(modi)) || !setzeZahl(h, SANE_NAME_BIT_DEPTH, 1))
+                return false;
         } else {
             if (!setzeText(h, SANE_NAME_SCAN_MODE, w.modus)) return false;
             // Back to 8 bit after a line-art scan made of grey at 1 bit.
-            if (!istStrich(w.modus) && zahlen(option(h, SANE_NAME_BIT_DEPTH)).contains(8)
-                && !setzeZahl(h, SANE_NAME_BIT_DEPTH, 8))
+            if (!istStrich(w.modus) && zahlen(option(h, SANE_NAME_BIT_DEPTH)).contains(8) &&
+                !setzeZahl(h, SANE_NAME_BIT_DEPTH, 8))
                 return false;
         }
     }
@@ -274,7 +277,7 @@ struct RasterTwain::Lauf {
     std::mutex m;
     std::condition_variable cv;
     bool quittiert = false;
-    bool aufgeben = false;        // the object is going away: stop waiting for the UI
+    bool aufgeben = false;          // the object is going away: stop waiting for the UI
     bool sitzungFreigeben = false;  // ... and left its session to the running scan
     QEventLoop* loop = nullptr;
     std::thread thread;
@@ -347,7 +350,8 @@ int RasterTwain::SelectSource() {
     const std::optional<QString> wahl = frageQuelle(fenster_, quellen, gewaehlteQuelle());
     if (!wahl) return quellen.isEmpty() ? kKeinScanner : kScanAbgebrochen;
     gQuelle = *wahl;
-    if (!gQuellenDatei.isEmpty()) profile::WritePrivateProfileString(QStringLiteral("Scanner"), QStringLiteral("Quelle"), gQuelle, gQuellenDatei);
+    if (!gQuellenDatei.isEmpty())
+        profile::WritePrivateProfileString(QStringLiteral("Scanner"), QStringLiteral("Quelle"), gQuelle, gQuellenDatei);
     return kScanOk;
 }
 
@@ -433,17 +437,20 @@ int RasterTwain::scanne(const QString& geraet, int zeigeDialog) {
             if (lauf->aufgeben) return false;
             lauf->quittiert = false;
         }
-        QMetaObject::invokeMethod(&loop, [lauf, selbst, fortschritt, bild = std::move(bild), nr] {
-            if (selbst) {
-                if (fortschritt) fortschritt->seite(nr + 1);
-                emit selbst->AcquirePageEvent(bild);
-            }
-            {
-                std::lock_guard lk(lauf->m);
-                lauf->quittiert = true;
-            }
-            lauf->cv.notify_all();
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &loop,
+            [lauf, selbst, fortschritt, bild = std::move(bild), nr] {
+                if (selbst) {
+                    if (fortschritt) fortschritt->seite(nr + 1);
+                    emit selbst->AcquirePageEvent(bild);
+                }
+                {
+                    std::lock_guard lk(lauf->m);
+                    lauf->quittiert = true;
+                }
+                lauf->cv.notify_all();
+            },
+            Qt::QueuedConnection);
         std::unique_lock lk(lauf->m);
         lauf->cv.wait(lk, [&] { return lauf->quittiert || lauf->aufgeben; });
         return !lauf->aufgeben && !lauf->abbrechen;
@@ -469,9 +476,9 @@ int RasterTwain::scanne(const QString& geraet, int zeigeDialog) {
 
 void setQuellenDatei(const QString& iniDatei) {
     gQuellenDatei = iniDatei;
-    gQuelle = iniDatei.isEmpty()
-                  ? QString()
-                  : profile::GetPrivateProfileString(QStringLiteral("Scanner"), QStringLiteral("Quelle"), QString(), iniDatei);
+    gQuelle = iniDatei.isEmpty() ? QString()
+                                 : profile::GetPrivateProfileString(QStringLiteral("Scanner"), QStringLiteral("Quelle"),
+                                                                    QString(), iniDatei);
 }
 
 QString gewaehlteQuelle() { return gQuelle; }

@@ -130,8 +130,10 @@ QImage dreiRahmen(const std::vector<Rahmen>& rahmen) {
 
 QImage seitenbild(const std::vector<Rahmen>& rahmen, double dpi) {
     QImage bild;
-    if (rahmen.size() == 1) bild = einRahmen(rahmen.front());
-    else if (rahmen.size() == 3) bild = dreiRahmen(rahmen);
+    if (rahmen.size() == 1)
+        bild = einRahmen(rahmen.front());
+    else if (rahmen.size() == 3)
+        bild = dreiRahmen(rahmen);
     if (!bild.isNull() && dpi > 0) {
         const int dpm = qRound(dpi / 0.0254);
         bild.setDotsPerMeterX(dpm);

@@ -2,6 +2,7 @@
 // Turns the frames a SANE device sends for one page into a QImage.
 #include <QByteArray>
 #include <QImage>
+
 #include <sane/sane.h>
 #include <vector>
 

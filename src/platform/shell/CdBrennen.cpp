@@ -9,11 +9,11 @@
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
-#include "platform/text/Error.h"
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+
+#include "platform/text/Error.h"
 
 namespace platform::shell {
 
@@ -24,13 +24,11 @@ std::function<QStringList()> laufwerkssuche;
 // Runs xorriso to its end; its last complaint becomes the error's text.
 void xorriso(const QStringList& argumente, const Fortgang& fortgang) {
     const QString programm = xorrisoProgramm();
-    if (programm.isEmpty())
-        throw Error(47601, QStringLiteral("Failed to instantiate CDBurn implementation"));
+    if (programm.isEmpty()) throw Error(47601, QStringLiteral("Failed to instantiate CDBurn implementation"));
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(programm, argumente);
-    if (!p.waitForStarted(10000))
-        throw Error(47601, QStringLiteral("Failed to instantiate CDBurn implementation"));
+    if (!p.waitForStarted(10000)) throw Error(47601, QStringLiteral("Failed to instantiate CDBurn implementation"));
     bool abgebrochen = false;
     while (!p.waitForFinished(100)) {
         if (p.state() == QProcess::NotRunning) break;
@@ -101,7 +99,8 @@ void abbildSchreiben(const QString& ordner, const QString& datei, const QString&
     // A fresh file beside the target: xorriso would add a session to an
     // existing image instead of replacing it.
     QTemporaryFile teil(ziel.absolutePath() + QStringLiteral("/.") + ziel.fileName() + QStringLiteral(".XXXXXX"));
-    if (!teil.open()) throw Error(70, QStringLiteral("In den Ordner %1 kann nicht geschrieben werden.").arg(ziel.absolutePath()));
+    if (!teil.open())
+        throw Error(70, QStringLiteral("In den Ordner %1 kann nicht geschrieben werden.").arg(ziel.absolutePath()));
     const QString teilname = teil.fileName();
     teil.close();
     QFile::remove(teilname);

@@ -5,6 +5,7 @@
 // optical drive or into an ISO 9660 image file.
 #include <QString>
 #include <QStringList>
+
 #include <functional>
 
 namespace platform::shell {
@@ -28,7 +29,8 @@ using Fortgang = std::function<bool()>;
 // there is replaced only by a complete image. Throws platform::Error 57 with
 // xorriso's own message when it fails, 18 when cancelled, 47601 without
 // xorriso; nothing is written then.
-void abbildSchreiben(const QString& ordner, const QString& datei, const QString& volumen, const Fortgang& fortgang = {});
+void abbildSchreiben(const QString& ordner, const QString& datei, const QString& volumen,
+                     const Fortgang& fortgang = {});
 // The same onto the medium in the drive, which is ejected afterwards.
 void laufwerkBeschreiben(const QString& ordner, const QString& laufwerk, const QString& volumen,
                          const Fortgang& fortgang = {});

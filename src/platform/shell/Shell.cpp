@@ -12,6 +12,7 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QStorageInfo>
+
 #include <unistd.h>
 
 #include "platform/text/Error.h"
@@ -29,10 +30,7 @@ bool starte(const QString& programm, const QStringList& argumente, const QString
     return QProcess::startDetached(programm, argumente, ordner);
 }
 
-bool hatMuster(const QString& name) {
-    return name.contains(QLatin1Char('*')) || name.contains(QLatin1Char('?'));
-}
-
+bool hatMuster(const QString& name) { return name.contains(QLatin1Char('*')) || name.contains(QLatin1Char('?')); }
 
 // The entries a source names: itself, or what its pattern matches.
 QStringList expandiere(const QString& quelle, bool& warMuster) {
@@ -42,8 +40,8 @@ QStringList expandiere(const QString& quelle, bool& warMuster) {
     const QRegularExpression re = dateimuster(fi.fileName());
     QStringList treffer;
     const QDir dir = fi.dir();
-    for (const QFileInfo& e : dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                                QDir::NoDotAndDotDot, QDir::Name))
+    for (const QFileInfo& e :
+         dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name))
         if (re.match(e.fileName()).hasMatch()) treffer << e.filePath();
     return treffer;
 }
@@ -53,8 +51,7 @@ bool kopiereEintrag(const QString& von, const QString& nach) {
     if (!fi.isDir()) return QFile::copy(von, nach);
     if (!QDir().mkpath(nach)) return false;
     const QDir dir(von);
-    for (const QFileInfo& e : dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                                QDir::NoDotAndDotDot))
+    for (const QFileInfo& e : dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
         if (!kopiereEintrag(e.filePath(), nach + QLatin1Char('/') + e.fileName())) return false;
     return true;
 }
@@ -94,8 +91,7 @@ bool uebertrage(const QStringList& quellen, const QString& ziel, bool verschiebe
 }
 
 QString heimPapierkorb() {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-           QStringLiteral("/Trash");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Trash");
 }
 
 // Qt falls back to the working folder ("files/", "info/" there) when it
@@ -109,7 +105,8 @@ bool heimPapierkorbBereit() {
         if (!QDir().mkpath(ordner)) return false;
         QFile::setPermissions(korb, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
-    return QFileInfo(korb + QStringLiteral("/files")).isWritable() && QFileInfo(korb + QStringLiteral("/info")).isWritable();
+    return QFileInfo(korb + QStringLiteral("/files")).isWritable() &&
+           QFileInfo(korb + QStringLiteral("/info")).isWritable();
 }
 
 // The trash folders that may hold files of a volume (freedesktop trash).
@@ -130,10 +127,12 @@ QStringList papierkoerbe(const QString& laufwerk) {
 bool leereOrdner(const QString& ordner) {
     bool ok = true;
     const QDir dir(ordner);
-    for (const QFileInfo& e : dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                                QDir::NoDotAndDotDot)) {
-        if (e.isDir() && !e.isSymLink()) ok = QDir(e.filePath()).removeRecursively() && ok;
-        else ok = QFile::remove(e.filePath()) && ok;
+    for (const QFileInfo& e :
+         dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        if (e.isDir() && !e.isSymLink())
+            ok = QDir(e.filePath()).removeRecursively() && ok;
+        else
+            ok = QFile::remove(e.filePath()) && ok;
     }
     return ok;
 }
@@ -144,11 +143,16 @@ QString xmlText(const QString& s) { return s.toHtmlEscaped(); }
 QString eintragsText(const QString& s) {
     QString r;
     for (QChar c : s) {
-        if (c == QLatin1Char('\\')) r += QStringLiteral("\\\\");
-        else if (c == QLatin1Char('\n')) r += QStringLiteral("\\n");
-        else if (c == QLatin1Char('\r')) r += QStringLiteral("\\r");
-        else if (c == QLatin1Char('\t')) r += QStringLiteral("\\t");
-        else r += c;
+        if (c == QLatin1Char('\\'))
+            r += QStringLiteral("\\\\");
+        else if (c == QLatin1Char('\n'))
+            r += QStringLiteral("\\n");
+        else if (c == QLatin1Char('\r'))
+            r += QStringLiteral("\\r");
+        else if (c == QLatin1Char('\t'))
+            r += QStringLiteral("\\t");
+        else
+            r += c;
     }
     return r;
 }
@@ -160,8 +164,7 @@ QString execArgument(const QString& a) {
     bool quoten = a.isEmpty();
     for (QChar c : a) {
         if (reserviert.contains(c)) quoten = true;
-        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') ||
-            c == QLatin1Char('\\'))
+        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\'))
             r += QLatin1Char('\\');
         if (c == QLatin1Char('%')) r += QLatin1Char('%');
         r += c;
@@ -179,13 +182,15 @@ QRegularExpression dateimuster(const QString& name) {
     // is every file), as the Windows file search does.
     const bool endungFrei = name.endsWith(QLatin1String(".*"));
     for (QChar c : endungFrei ? name.chopped(2) : name) {
-        if (c == QLatin1Char('*')) re += QStringLiteral(".*");
-        else if (c == QLatin1Char('?')) re += QLatin1Char('.');
-        else re += QRegularExpression::escape(QString(c));
+        if (c == QLatin1Char('*'))
+            re += QStringLiteral(".*");
+        else if (c == QLatin1Char('?'))
+            re += QLatin1Char('.');
+        else
+            re += QRegularExpression::escape(QString(c));
     }
     if (endungFrei) re += QStringLiteral("(\\..*)?");
-    return QRegularExpression(QRegularExpression::anchoredPattern(re),
-                              QRegularExpression::CaseInsensitiveOption);
+    return QRegularExpression(QRegularExpression::anchoredPattern(re), QRegularExpression::CaseInsensitiveOption);
 }
 
 QString findeOhneGross(const QString& ordner, const QString& name) {
@@ -193,8 +198,8 @@ QString findeOhneGross(const QString& ordner, const QString& name) {
     const QString genau = ordner + QLatin1Char('/') + name;
     if (QFileInfo::exists(genau)) return genau;
     const QDir dir(ordner);
-    for (const QString& e : dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                          QDir::NoDotAndDotDot, QDir::Name))
+    for (const QString& e :
+         dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name))
         if (e.compare(name, Qt::CaseInsensitive) == 0) return ordner + QLatin1Char('/') + e;
     return {};
 }
@@ -210,9 +215,8 @@ bool verschieben(const QStringList& quellen, const QString& ziel) { return ueber
 bool umbenennen(const QString& quelle, const QString& ziel) {
     if (!QFileInfo::exists(quelle) || ziel.isEmpty()) return false;
     // A bare name stays in the source's folder.
-    const QString nach = ziel.contains(QLatin1Char('/'))
-                             ? ziel
-                             : QFileInfo(quelle).absolutePath() + QLatin1Char('/') + ziel;
+    const QString nach =
+        ziel.contains(QLatin1Char('/')) ? ziel : QFileInfo(quelle).absolutePath() + QLatin1Char('/') + ziel;
     if (QFileInfo::exists(nach)) return false;
     return QFileInfo(quelle).isDir() ? QDir().rename(quelle, nach) : QFile::rename(quelle, nach);
 }
@@ -266,18 +270,12 @@ QString shellOrdner(const QString& wertname) {
     };
     // Folders Linux has no counterpart for (SendTo, NetHood …) are missing here.
     static const Eintrag tabelle[] = {
-        {"Desktop", SP::DesktopLocation, ""},
-        {"Programs", SP::ApplicationsLocation, ""},
-        {"Start Menu", SP::ApplicationsLocation, ""},
-        {"Personal", SP::DocumentsLocation, ""},
-        {"My Pictures", SP::PicturesLocation, ""},
-        {"My Music", SP::MusicLocation, ""},
-        {"My Video", SP::MoviesLocation, ""},
-        {"StartUp", SP::GenericConfigLocation, "/autostart"},
-        {"Templates", SP::TemplatesLocation, ""},
-        {"Fonts", SP::FontsLocation, ""},
-        {"Cache", SP::GenericCacheLocation, ""},
-        {"AppData", SP::GenericDataLocation, ""},
+        {"Desktop", SP::DesktopLocation, ""},           {"Programs", SP::ApplicationsLocation, ""},
+        {"Start Menu", SP::ApplicationsLocation, ""},   {"Personal", SP::DocumentsLocation, ""},
+        {"My Pictures", SP::PicturesLocation, ""},      {"My Music", SP::MusicLocation, ""},
+        {"My Video", SP::MoviesLocation, ""},           {"StartUp", SP::GenericConfigLocation, "/autostart"},
+        {"Templates", SP::TemplatesLocation, ""},       {"Fonts", SP::FontsLocation, ""},
+        {"Cache", SP::GenericCacheLocation, ""},        {"AppData", SP::GenericDataLocation, ""},
         {"Local AppData", SP::GenericDataLocation, ""},
     };
     for (const Eintrag& e : tabelle)
@@ -313,11 +311,16 @@ QString csidlOrdner(int csidl) {
 bool istAusfuehrbar(const QString& datei) {
     const QFileInfo fi(datei);
     if (!fi.isFile()) return false;
-    static const char* const typen[] = {"application/x-executable", "application/x-sharedlib",
-                                        "application/x-shellscript", "application/x-desktop",
-                                        "application/x-ms-dos-executable", "application/x-msi",
-                                        "application/x-perl", "application/x-python",
-                                        "application/javascript", "application/x-bat"};
+    static const char* const typen[] = {"application/x-executable",
+                                        "application/x-sharedlib",
+                                        "application/x-shellscript",
+                                        "application/x-desktop",
+                                        "application/x-ms-dos-executable",
+                                        "application/x-msi",
+                                        "application/x-perl",
+                                        "application/x-python",
+                                        "application/javascript",
+                                        "application/x-bat"};
     // The execute bit alone does not count: removable media set it on every file.
     const QMimeType mt = QMimeDatabase().mimeTypeForFile(fi);
     for (const char* t : typen)
@@ -330,18 +333,18 @@ bool istNieZuOeffnen(const QString& typ) {
     // Windows programs, scripts and links, then what the desktop runs or
     // installs when it is opened.
     static const QStringList typen = {
-        QStringLiteral("EXE"),    QStringLiteral("COM"),     QStringLiteral("BAT"),  QStringLiteral("CMD"),
-        QStringLiteral("PIF"),    QStringLiteral("SCR"),     QStringLiteral("MSI"),  QStringLiteral("MSP"),
-        QStringLiteral("VBS"),    QStringLiteral("VBE"),     QStringLiteral("VB"),   QStringLiteral("JS"),
-        QStringLiteral("JSE"),    QStringLiteral("WSF"),     QStringLiteral("WSH"),  QStringLiteral("HTA"),
-        QStringLiteral("PS1"),    QStringLiteral("PSM1"),    QStringLiteral("CPL"),  QStringLiteral("LNK"),
-        QStringLiteral("REG"),    QStringLiteral("INF"),     QStringLiteral("SCF"),  QStringLiteral("URL"),
-        QStringLiteral("GADGET"), QStringLiteral("JAR"),     QStringLiteral("JNLP"), QStringLiteral("SH"),
-        QStringLiteral("BASH"),   QStringLiteral("CSH"),     QStringLiteral("KSH"),  QStringLiteral("ZSH"),
-        QStringLiteral("PY"),     QStringLiteral("PYW"),     QStringLiteral("PYC"),  QStringLiteral("PYO"),
-        QStringLiteral("PL"),     QStringLiteral("RB"),      QStringLiteral("PHP"),  QStringLiteral("RUN"),
-        QStringLiteral("ELF"),    QStringLiteral("OUT"),     QStringLiteral("APP"),
-        QStringLiteral("APPIMAGE"), QStringLiteral("DESKTOP"), QStringLiteral("DEB"), QStringLiteral("RPM")};
+        QStringLiteral("EXE"),     QStringLiteral("COM"),  QStringLiteral("BAT"),  QStringLiteral("CMD"),
+        QStringLiteral("PIF"),     QStringLiteral("SCR"),  QStringLiteral("MSI"),  QStringLiteral("MSP"),
+        QStringLiteral("VBS"),     QStringLiteral("VBE"),  QStringLiteral("VB"),   QStringLiteral("JS"),
+        QStringLiteral("JSE"),     QStringLiteral("WSF"),  QStringLiteral("WSH"),  QStringLiteral("HTA"),
+        QStringLiteral("PS1"),     QStringLiteral("PSM1"), QStringLiteral("CPL"),  QStringLiteral("LNK"),
+        QStringLiteral("REG"),     QStringLiteral("INF"),  QStringLiteral("SCF"),  QStringLiteral("URL"),
+        QStringLiteral("GADGET"),  QStringLiteral("JAR"),  QStringLiteral("JNLP"), QStringLiteral("SH"),
+        QStringLiteral("BASH"),    QStringLiteral("CSH"),  QStringLiteral("KSH"),  QStringLiteral("ZSH"),
+        QStringLiteral("PY"),      QStringLiteral("PYW"),  QStringLiteral("PYC"),  QStringLiteral("PYO"),
+        QStringLiteral("PL"),      QStringLiteral("RB"),   QStringLiteral("PHP"),  QStringLiteral("RUN"),
+        QStringLiteral("ELF"),     QStringLiteral("OUT"),  QStringLiteral("APP"),  QStringLiteral("APPIMAGE"),
+        QStringLiteral("DESKTOP"), QStringLiteral("DEB"),  QStringLiteral("RPM")};
     return typen.contains(typ.toUpper());
 }
 
@@ -364,8 +367,7 @@ bool oeffnenMitAuswahl(const QString& datei) {
                    QStringLiteral("org.freedesktop.portal.Desktop"), QStringLiteral("--object-path"),
                    QStringLiteral("/org/freedesktop/portal/desktop"), QStringLiteral("--method"),
                    QStringLiteral("org.freedesktop.portal.OpenURI.OpenURI"), QStringLiteral("''"),
-                   QLatin1Char('\'') + dateiUri(datei) + QLatin1Char('\''),
-                   QStringLiteral("{'ask': <true>}")},
+                   QLatin1Char('\'') + dateiUri(datei) + QLatin1Char('\''), QStringLiteral("{'ask': <true>}")},
                   {});
 }
 
@@ -387,8 +389,8 @@ bool programmStarten(const QString& programm, const QStringList& argumente, cons
 bool zuletztVerwendet(const QString& datei, const QString& anwendung) {
     const QFileInfo fi(datei);
     if (!fi.isFile()) return false;
-    const QString xbel = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-                         QStringLiteral("/recently-used.xbel");
+    const QString xbel =
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/recently-used.xbel");
     const QString href = dateiUri(fi.absoluteFilePath());
     QByteArray alt;
     {
@@ -396,11 +398,12 @@ bool zuletztVerwendet(const QString& datei, const QString& anwendung) {
         if (f.open(QIODevice::ReadOnly)) alt = f.readAll();
     }
     QString text = alt.isEmpty()
-                       ? QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                                        "<xbel version=\"1.0\"\n"
-                                        "      xmlns:bookmark=\"http://www.freedesktop.org/standards/desktop-bookmarks\"\n"
-                                        "      xmlns:mime=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
-                                        "</xbel>\n")
+                       ? QStringLiteral(
+                             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                             "<xbel version=\"1.0\"\n"
+                             "      xmlns:bookmark=\"http://www.freedesktop.org/standards/desktop-bookmarks\"\n"
+                             "      xmlns:mime=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+                             "</xbel>\n")
                        : QString::fromUtf8(alt);
     if (text.contains(QStringLiteral("href=\"") + xmlText(href) + QLatin1Char('"'))) return true;
     const qsizetype ende = text.lastIndexOf(QStringLiteral("</xbel>"));
@@ -408,16 +411,17 @@ bool zuletztVerwendet(const QString& datei, const QString& anwendung) {
     const QString jetzt = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
     const QString mime = QMimeDatabase().mimeTypeForFile(fi).name();
     const QString eintrag =
-        QStringLiteral("  <bookmark href=\"%1\" added=\"%2\" modified=\"%2\" visited=\"%2\">\n"
-                       "    <info>\n"
-                       "      <metadata owner=\"http://freedesktop.org\">\n"
-                       "        <mime:mime-type type=\"%3\"/>\n"
-                       "        <bookmark:applications>\n"
-                       "          <bookmark:application name=\"%4\" exec=\"&apos;%5 %u&apos;\" modified=\"%2\" count=\"1\"/>\n"
-                       "        </bookmark:applications>\n"
-                       "      </metadata>\n"
-                       "    </info>\n"
-                       "  </bookmark>\n")
+        QStringLiteral(
+            "  <bookmark href=\"%1\" added=\"%2\" modified=\"%2\" visited=\"%2\">\n"
+            "    <info>\n"
+            "      <metadata owner=\"http://freedesktop.org\">\n"
+            "        <mime:mime-type type=\"%3\"/>\n"
+            "        <bookmark:applications>\n"
+            "          <bookmark:application name=\"%4\" exec=\"&apos;%5 %u&apos;\" modified=\"%2\" count=\"1\"/>\n"
+            "        </bookmark:applications>\n"
+            "      </metadata>\n"
+            "    </info>\n"
+            "  </bookmark>\n")
             .arg(xmlText(href), jetzt, xmlText(mime), xmlText(anwendung), xmlText(anwendung.toLower()));
     text.insert(ende, eintrag);
     QDir().mkpath(QFileInfo(xbel).absolutePath());
@@ -436,14 +440,16 @@ QString desktopEintragSchreiben(const QString& datei, const DesktopEintrag& e) {
     if (ziel.isFile() && ziel.isExecutable()) {
         QStringList exec{execArgument(ziel.absoluteFilePath())};
         for (const QString& a : QProcess::splitCommand(e.argumente)) exec << execArgument(a);
-        text += QStringLiteral("Type=Application\nExec=") + eintragsText(exec.join(QLatin1Char(' '))) +
-                QLatin1Char('\n');
-        if (!e.arbeitsordner.isEmpty()) text += QStringLiteral("Path=") + eintragsText(e.arbeitsordner) + QLatin1Char('\n');
+        text +=
+            QStringLiteral("Type=Application\nExec=") + eintragsText(exec.join(QLatin1Char(' '))) + QLatin1Char('\n');
+        if (!e.arbeitsordner.isEmpty())
+            text += QStringLiteral("Path=") + eintragsText(e.arbeitsordner) + QLatin1Char('\n');
     } else {
         text += QStringLiteral("Type=Link\nURL=") + dateiUri(ziel.absoluteFilePath()) + QLatin1Char('\n');
     }
     text += QStringLiteral("Name=") + eintragsText(QFileInfo(pfad).completeBaseName()) + QLatin1Char('\n');
-    if (!e.beschreibung.isEmpty()) text += QStringLiteral("Comment=") + eintragsText(e.beschreibung) + QLatin1Char('\n');
+    if (!e.beschreibung.isEmpty())
+        text += QStringLiteral("Comment=") + eintragsText(e.beschreibung) + QLatin1Char('\n');
     if (!e.symbol.isEmpty()) text += QStringLiteral("Icon=") + eintragsText(e.symbol) + QLatin1Char('\n');
     QSaveFile f(pfad);
     if (!f.open(QIODevice::WriteOnly) || f.write(text.toUtf8()) < 0 || !f.commit())

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+
 #include <functional>
 
 namespace platform::shell {
@@ -28,8 +29,8 @@ QString pfadOhneGross(const QString& ordner, const QString& name);
 bool kopieren(const QStringList& quellen, const QString& ziel);
 bool verschieben(const QStringList& quellen, const QString& ziel);
 bool umbenennen(const QString& quelle, const QString& ziel);
-bool loeschen(const QStringList& dateien);       // for good
-bool inPapierkorb(const QStringList& dateien);   // freedesktop trash
+bool loeschen(const QStringList& dateien);      // for good
+bool inPapierkorb(const QStringList& dateien);  // freedesktop trash
 // One file into the trash, its name taken as it stands (a "*" in it is no
 // pattern). A folder is refused.
 bool dateiInPapierkorb(const QString& datei);
@@ -57,16 +58,15 @@ bool ordnerZeigen(const QString& ordner);
 bool oeffnenMitAuswahl(const QString& datei);
 // The file manager's property window of a file.
 bool eigenschaftenZeigen(const QString& datei);
-bool programmStarten(const QString& programm, const QStringList& argumente = {},
-                     const QString& arbeitsordner = {});
+bool programmStarten(const QString& programm, const QStringList& argumente = {}, const QString& arbeitsordner = {});
 
 // Adds a file to the desktop's recently used documents.
 bool zuletztVerwendet(const QString& datei, const QString& anwendung = QStringLiteral("Belegarium"));
 
 struct DesktopEintrag {
-    QString ziel;            // folder, document or program
-    QString symbol;          // icon file
-    QString argumente;       // for a program, as typed
+    QString ziel;       // folder, document or program
+    QString symbol;     // icon file
+    QString argumente;  // for a program, as typed
     QString beschreibung;
     QString arbeitsordner;
 };
@@ -81,8 +81,8 @@ QString dateiUri(const QString& pfad);
 // Tests replace the desktop's opener and the program starter; nullptr
 // restores the real ones.
 using Oeffner = std::function<bool(const QUrl&)>;
-using Starter = std::function<bool(const QString& programm, const QStringList& argumente,
-                                   const QString& arbeitsordner)>;
+using Starter =
+    std::function<bool(const QString& programm, const QStringList& argumente, const QString& arbeitsordner)>;
 void setzeOeffner(Oeffner o);
 void setzeStarter(Starter s);
 

@@ -1,6 +1,7 @@
 #include "platform/text/Dateiname.h"
 
 #include <QRegularExpression>
+
 #include <algorithm>
 
 namespace platform::text {
@@ -33,8 +34,8 @@ QString kuerzen(const QString& name, int maxBytes) {
 
 QString sichererDateiname(const QString& name, const QString& ersatz) {
     QString s = name;
-    const int trenner = std::max({s.lastIndexOf(QLatin1Char('/')), s.lastIndexOf(QLatin1Char('\\')),
-                                  s.lastIndexOf(QLatin1Char(':'))});
+    const int trenner =
+        std::max({s.lastIndexOf(QLatin1Char('/')), s.lastIndexOf(QLatin1Char('\\')), s.lastIndexOf(QLatin1Char(':'))});
     if (trenner >= 0) s = s.mid(trenner + 1);
 
     QString sauber;
@@ -48,8 +49,7 @@ QString sichererDateiname(const QString& name, const QString& ersatz) {
         }
         sauber += c;
     }
-    while (!sauber.isEmpty() && (sauber.back() == QLatin1Char('.') || sauber.back().isSpace()))
-        sauber.chop(1);
+    while (!sauber.isEmpty() && (sauber.back() == QLatin1Char('.') || sauber.back().isSpace())) sauber.chop(1);
     while (!sauber.isEmpty() && sauber.front().isSpace()) sauber.remove(0, 1);
 
     if (sauber.isEmpty()) return ersatz;
@@ -57,9 +57,7 @@ QString sichererDateiname(const QString& name, const QString& ersatz) {
     return kuerzen(sauber, 255);
 }
 
-bool istSichererDateiname(const QString& name) {
-    return !name.isEmpty() && sichererDateiname(name, QString()) == name;
-}
+bool istSichererDateiname(const QString& name) { return !name.isEmpty() && sichererDateiname(name, QString()) == name; }
 
 QString eindeutigerDateiname(const QString& name, const std::function<bool(const QString&)>& vergeben) {
     if (!vergeben(name)) return name;

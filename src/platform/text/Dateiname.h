@@ -2,6 +2,7 @@
 // Names that come from outside (attachment file names, typed names, names in
 // a zip) before they become part of a path.
 #include <QString>
+
 #include <functional>
 
 namespace platform::text {

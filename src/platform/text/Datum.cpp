@@ -1,6 +1,7 @@
 #include "platform/text/Datum.h"
 
 #include <QRegularExpression>
+
 #include <cmath>
 #include <mutex>
 
@@ -14,12 +15,8 @@ std::function<QDateTime()> uhrFn;
 
 QString datumText(const QDate& d) { return d.toString(QStringLiteral("dd.MM.yyyy")); }
 QString zeitText(const QTime& t) { return t.toString(QStringLiteral("HH:mm:ss")); }
-QString datumZeitText(const QDateTime& dt) {
-    return datumText(dt.date()) + QLatin1Char(' ') + zeitText(dt.time());
-}
-QString zeitstempelName(const QDateTime& dt) {
-    return dt.toString(QStringLiteral("ddMMyyyyHHmmss"));
-}
+QString datumZeitText(const QDateTime& dt) { return datumText(dt.date()) + QLatin1Char(' ') + zeitText(dt.time()); }
+QString zeitstempelName(const QDateTime& dt) { return dt.toString(QStringLiteral("ddMMyyyyHHmmss")); }
 
 int vierstelligesJahr(int year) {
     if (year >= 0 && year < 100) return year < 30 ? 2000 + year : 1900 + year;
@@ -27,8 +24,7 @@ int vierstelligesJahr(int year) {
 }
 
 std::optional<QDate> datumAusText(const QString& text) {
-    static const QRegularExpression re(
-        QStringLiteral("^\\s*(\\d{1,2})[.\\-/](\\d{1,2})[.\\-/](\\d{2}|\\d{4})\\s*$"));
+    static const QRegularExpression re(QStringLiteral("^\\s*(\\d{1,2})[.\\-/](\\d{1,2})[.\\-/](\\d{2}|\\d{4})\\s*$"));
     auto m = re.match(text);
     if (!m.hasMatch()) return std::nullopt;
     int y = m.captured(3).toInt();
@@ -39,12 +35,10 @@ std::optional<QDate> datumAusText(const QString& text) {
 }
 
 std::optional<QTime> zeitAusText(const QString& text) {
-    static const QRegularExpression re(
-        QStringLiteral("^\\s*(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2}))?\\s*$"));
+    static const QRegularExpression re(QStringLiteral("^\\s*(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2}))?\\s*$"));
     auto m = re.match(text);
     if (!m.hasMatch()) return std::nullopt;
-    QTime t(m.captured(1).toInt(), m.captured(2).toInt(),
-            m.captured(3).isEmpty() ? 0 : m.captured(3).toInt());
+    QTime t(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).isEmpty() ? 0 : m.captured(3).toInt());
     if (!t.isValid()) return std::nullopt;
     return t;
 }
@@ -63,9 +57,7 @@ std::optional<QDateTime> datumZeitAusText(const QString& text) {
     return QDateTime(*d, *z);
 }
 
-Currency Currency::fromDouble(double v) {
-    return Currency{static_cast<int64_t>(std::llround(v * 10000.0))};
-}
+Currency Currency::fromDouble(double v) { return Currency{static_cast<int64_t>(std::llround(v * 10000.0))}; }
 
 QString waehrungText(Currency c) {
     // Round the four decimals to two, half away from zero.
@@ -75,14 +67,13 @@ QString waehrungText(Currency c) {
     uint64_t cents = (a + 50) / 100;
     QString ganz = QString::number(cents / 100);
     for (int i = static_cast<int>(ganz.size()) - 3; i > 0; i -= 3) ganz.insert(i, QLatin1Char('.'));
-    QString out = ganz + QLatin1Char(',') +
-                  QStringLiteral("%1").arg(cents % 100, 2, 10, QLatin1Char('0'));
+    QString out = ganz + QLatin1Char(',') + QStringLiteral("%1").arg(cents % 100, 2, 10, QLatin1Char('0'));
     return neg && cents != 0 ? QStringLiteral("-") + out : out;
 }
 
 std::optional<Currency> waehrungAusText(const QString& text) {
-    static const QRegularExpression re(QStringLiteral(
-        "^\\s*([-+]?)(\\d{1,3}(?:\\.\\d{3})+|\\d+)?(?:,(\\d{0,4}))?\\s*$"));
+    static const QRegularExpression re(
+        QStringLiteral("^\\s*([-+]?)(\\d{1,3}(?:\\.\\d{3})+|\\d+)?(?:,(\\d{0,4}))?\\s*$"));
     auto m = re.match(text);
     if (!m.hasMatch() || (m.captured(2).isEmpty() && m.captured(3).isEmpty())) return std::nullopt;
     QString ganz = m.captured(2);

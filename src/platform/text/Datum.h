@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QTime>
+
 #include <cstdint>
 #include <functional>
 #include <optional>

@@ -20,8 +20,8 @@ Error dateifehler(int e) {
 }
 
 QString fehlerText(long number, const QString& description) {
-    return QStringLiteral("Es ist folgender Fehler aufgetreten: ") + QString::number(number) +
-           QStringLiteral(" - ") + description;
+    return QStringLiteral("Es ist folgender Fehler aufgetreten: ") + QString::number(number) + QStringLiteral(" - ") +
+           description;
 }
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 // (6 overflow, 13 type mismatch, 52/53/76 files, 3021 … database) with a
 // German or engine description, so handlers can react by number.
 #include <QString>
+
 #include <exception>
 #include <string>
 
@@ -11,8 +12,7 @@ namespace platform {
 class Error : public std::exception {
 public:
     Error(long number, QString description)
-        : number_(number), description_(std::move(description)),
-          what_(description_.toStdString()) {}
+        : number_(number), description_(std::move(description)), what_(description_.toStdString()) {}
 
     long number() const noexcept { return number_; }
     const QString& description() const noexcept { return description_; }

@@ -28,7 +28,7 @@ QHash<int, QString> ladeTexte() {
         for (int i = 0; i < raw.size(); ++i) {
             if (raw[i] == QLatin1Char('\\') && i + 1 < raw.size()) {
                 QChar n = raw[++i];
-                text += n == QLatin1Char('n') ? QChar('\n')
+                text += n == QLatin1Char('n')   ? QChar('\n')
                         : n == QLatin1Char('r') ? QChar('\r')
                         : n == QLatin1Char('t') ? QChar('\t')
                                                 : n;

@@ -32,8 +32,10 @@ QString Str(long long value) {
 QString Str(double value) {
     // VB prints up to 15 significant digits, without trailing zeros.
     QString s = QString::number(value, 'g', 15);
-    if (s.startsWith(QLatin1String("0."))) s.remove(0, 1);
-    else if (s.startsWith(QLatin1String("-0."))) s.remove(1, 1);
+    if (s.startsWith(QLatin1String("0.")))
+        s.remove(0, 1);
+    else if (s.startsWith(QLatin1String("-0.")))
+        s.remove(1, 1);
     return value >= 0 ? QStringLiteral(" ") + s : s;
 }
 
@@ -55,8 +57,7 @@ int32_t CLng(const QString& value) { return CLng(numericOrMismatch(value)); }
 double Val(const QString& text) {
     QString s;
     for (QChar c : text)
-        if (c != QLatin1Char(' ') && c != QLatin1Char('\t') && c != QLatin1Char('\n') &&
-            c != QLatin1Char('\r'))
+        if (c != QLatin1Char(' ') && c != QLatin1Char('\t') && c != QLatin1Char('\n') && c != QLatin1Char('\r'))
             s.append(c);
     if (s.startsWith(QLatin1String("&H"), Qt::CaseInsensitive) ||
         s.startsWith(QLatin1String("&O"), Qt::CaseInsensitive)) {
@@ -65,8 +66,7 @@ double Val(const QString& text) {
         int i = 2;
         for (; i < s.size(); ++i) {
             int d = s[i].isDigit() ? s[i].digitValue()
-                    : (base == 16 && s[i].toUpper() >= QLatin1Char('A') &&
-                       s[i].toUpper() <= QLatin1Char('F'))
+                    : (base == 16 && s[i].toUpper() >= QLatin1Char('A') && s[i].toUpper() <= QLatin1Char('F'))
                         ? s[i].toUpper().unicode() - 'A' + 10
                         : -1;
             if (d < 0 || d >= base) break;
@@ -79,17 +79,24 @@ double Val(const QString& text) {
     if (i < s.size() && (s[i] == QLatin1Char('-') || s[i] == QLatin1Char('+'))) num += s[i++];
     bool dot = false, digits = false;
     for (; i < s.size(); ++i) {
-        if (s[i].isDigit() && s[i].unicode() < 128) { num += s[i]; digits = true; }
-        else if (s[i] == QLatin1Char('.') && !dot) { num += s[i]; dot = true; }
-        else break;
+        if (s[i].isDigit() && s[i].unicode() < 128) {
+            num += s[i];
+            digits = true;
+        } else if (s[i] == QLatin1Char('.') && !dot) {
+            num += s[i];
+            dot = true;
+        } else
+            break;
     }
-    if (digits && i < s.size() &&
-        (s[i].toUpper() == QLatin1Char('E') || s[i].toUpper() == QLatin1Char('D'))) {
+    if (digits && i < s.size() && (s[i].toUpper() == QLatin1Char('E') || s[i].toUpper() == QLatin1Char('D'))) {
         QString ex = QStringLiteral("e");
         int j = i + 1;
         if (j < s.size() && (s[j] == QLatin1Char('-') || s[j] == QLatin1Char('+'))) ex += s[j++];
         bool exDigits = false;
-        while (j < s.size() && s[j].isDigit() && s[j].unicode() < 128) { ex += s[j++]; exDigits = true; }
+        while (j < s.size() && s[j].isDigit() && s[j].unicode() < 128) {
+            ex += s[j++];
+            exDigits = true;
+        }
         if (exDigits) num += ex;
     }
     if (!digits) return 0.0;
@@ -106,10 +113,14 @@ bool IsNumeric(const QString& text) {
     bool digits = false, comma = false;
     for (; i < t.size(); ++i) {
         QChar c = t[i];
-        if (c.isDigit() && c.unicode() < 128) digits = true;
-        else if (c == QLatin1Char('.') && !comma) continue;
-        else if (c == QLatin1Char(',') && !comma) comma = true;
-        else return false;
+        if (c.isDigit() && c.unicode() < 128)
+            digits = true;
+        else if (c == QLatin1Char('.') && !comma)
+            continue;
+        else if (c == QLatin1Char(',') && !comma)
+            comma = true;
+        else
+            return false;
     }
     return digits;
 }
@@ -144,12 +155,14 @@ QString Left(const QString& text, int n) { return text.left(std::max(0, n)); }
 QString Right(const QString& text, int n) { return text.right(std::max(0, n)); }
 
 QString Mid(const QString& text, int start, int length) {
-    if (start < 1) throw Error(err::InvalidProcedureCall, QStringLiteral("Unzulässiger Prozeduraufruf oder ungültiges Argument"));
+    if (start < 1)
+        throw Error(err::InvalidProcedureCall, QStringLiteral("Unzulässiger Prozeduraufruf oder ungültiges Argument"));
     return text.mid(start - 1, length < 0 ? -1 : length);
 }
 
 int InStr(const QString& text, const QString& what, int start) {
-    if (start < 1) throw Error(err::InvalidProcedureCall, QStringLiteral("Unzulässiger Prozeduraufruf oder ungültiges Argument"));
+    if (start < 1)
+        throw Error(err::InvalidProcedureCall, QStringLiteral("Unzulässiger Prozeduraufruf oder ungültiges Argument"));
     if (start > text.size()) return 0;
     return static_cast<int>(text.indexOf(what, start - 1)) + 1;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The VB conversions the program's logic is written against.
 #include <QString>
+
 #include <cstdint>
 
 namespace platform::text {

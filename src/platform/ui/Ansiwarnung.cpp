@@ -18,9 +18,10 @@ bool ansiVerlustBestaetigt(const Ansibefund& b) {
                        b.felder.join(QStringLiteral(", "));
     const QString text = wieviele + QLatin1Char(' ') + wo +
                          (b.werte == 1 ? QStringLiteral(" enthält") : QStringLiteral(" enthalten")) +
-                         QStringLiteral(" Zeichen, die die Exportdatei (Windows-1252) nicht aufnehmen kann. "
-                                        "In der Datei steht dafür jeweils ein Fragezeichen (\"?\").\r\n\r\n"
-                                        "Soll trotzdem exportiert werden?");
+                         QStringLiteral(
+                             " Zeichen, die die Exportdatei (Windows-1252) nicht aufnehmen kann. "
+                             "In der Datei steht dafür jeweils ein Fragezeichen (\"?\").\r\n\r\n"
+                             "Soll trotzdem exportiert werden?");
     return MsgBox(text, vbYesNo | vbQuestion | vbDefaultButton2, QStringLiteral("Zeichen nicht exportierbar")) == vbYes;
 }
 

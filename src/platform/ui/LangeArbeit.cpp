@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
+
 #include <algorithm>
 #include <memory>
 #include <thread>
@@ -49,7 +50,8 @@ bool Fortschritt::imUiFaden(const std::function<void()>& schritt) {
     const unsigned long long nr = ++auftrag_;
     schritt_ = &schritt;
     schrittFehler_ = nullptr;
-    QMetaObject::invokeMethod(kontext_, [this, nr] { schrittAusfuehren(nr); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        kontext_, [this, nr] { schrittAusfuehren(nr); }, Qt::QueuedConnection);
     erledigt_.wait(l, [&] { return fertig_ == nr || aufgegeben_; });
     schritt_ = nullptr;
     if (fertig_ != nr) return false;

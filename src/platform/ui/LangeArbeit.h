@@ -5,6 +5,7 @@
 // cancellation reaches the work through `Fortschritt::abgebrochen`, and the
 // worker is always joined before the call returns.
 #include <QString>
+
 #include <atomic>
 #include <condition_variable>
 #include <exception>

@@ -1,40 +1,40 @@
 #include "platform/ui/Ui.h"
 
-#include "platform/log/Protokoll.h"
-
 #include <QApplication>
-#include <QDir>
-#include <QHash>
-#include <QLocale>
-#include <QMdiSubWindow>
-#include <QRegularExpression>
 #include <QColorDialog>
 #include <QDialog>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QHash>
 #include <QHeaderView>
-#include <QListView>
-#include <QScreen>
-#include <QSpacerItem>
-#include <QSplitter>
-#include <QStyle>
-#include <QTreeView>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QPointer>
-#include <QProxyStyle>
-#include <QInputDialog>
+#include <QListView>
+#include <QLocale>
+#include <QMdiSubWindow>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QProxyStyle>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QSpacerItem>
+#include <QSplitter>
 #include <QStandardPaths>
+#include <QStyle>
+#include <QTreeView>
+
 #include <algorithm>
 #include <unistd.h>
 
+#include "platform/log/Protokoll.h"
 #include "platform/print/Drucker.h"
 
 namespace platform::ui {
@@ -50,8 +50,7 @@ std::vector<Knopf> knoepfe(int buttons) {
     case vbOKCancel: return {{QMessageBox::Ok, vbOK}, {QMessageBox::Cancel, vbCancel}};
     case vbAbortRetryIgnore:
         return {{QMessageBox::Abort, vbAbort}, {QMessageBox::Retry, vbRetry}, {QMessageBox::Ignore, vbIgnore}};
-    case vbYesNoCancel:
-        return {{QMessageBox::Yes, vbYes}, {QMessageBox::No, vbNo}, {QMessageBox::Cancel, vbCancel}};
+    case vbYesNoCancel: return {{QMessageBox::Yes, vbYes}, {QMessageBox::No, vbNo}, {QMessageBox::Cancel, vbCancel}};
     case vbYesNo: return {{QMessageBox::Yes, vbYes}, {QMessageBox::No, vbNo}};
     case vbRetryCancel: return {{QMessageBox::Retry, vbRetry}, {QMessageBox::Cancel, vbCancel}};
     default: return {{QMessageBox::Ok, vbOK}};
@@ -91,7 +90,8 @@ public:
         QMessageBox::StandardButtons all;
         for (const Knopf& k : ks) all |= k.qt;
         box.setStandardButtons(all);
-        box.setDefaultButton(ks[static_cast<size_t>(std::min<int>(m.standardKnopf, static_cast<int>(ks.size()) - 1))].qt);
+        box.setDefaultButton(
+            ks[static_cast<size_t>(std::min<int>(m.standardKnopf, static_cast<int>(ks.size()) - 1))].qt);
         titelGanz(box);
         const int r = box.exec();
         for (const Knopf& k : ks)
@@ -99,11 +99,9 @@ public:
         return m.standardAntwort();
     }
 
-    std::optional<QString> inputBox(const QString& prompt, const QString& title,
-                                    const QString& vorgabe) override {
+    std::optional<QString> inputBox(const QString& prompt, const QString& title, const QString& vorgabe) override {
         bool ok = false;
-        QString t = QInputDialog::getText(QApplication::activeWindow(), title, prompt,
-                                          QLineEdit::Normal, vorgabe, &ok);
+        QString t = QInputDialog::getText(QApplication::activeWindow(), title, prompt, QLineEdit::Normal, vorgabe, &ok);
         if (!ok) return std::nullopt;
         return t;
     }
@@ -126,8 +124,7 @@ public:
         }
         if (!d.filter.isEmpty()) {
             dlg.setNameFilters(d.filter);
-            if (d.filterIndex >= 0 && d.filterIndex < d.filter.size())
-                dlg.selectNameFilter(d.filter[d.filterIndex]);
+            if (d.filterIndex >= 0 && d.filterIndex < d.filter.size()) dlg.selectNameFilter(d.filter[d.filterIndex]);
         }
         if (!d.dateiname.isEmpty()) dlg.selectFile(d.dateiname);
         Dateidialog_einrichten(dlg);
@@ -172,8 +169,8 @@ public:
         p.setCopyCount(std::max(1, d.Copies));
         QPrintDialog dlg(&p, QApplication::activeWindow());
         dlg.setWindowTitle(QStringLiteral("Drucken"));
-        QAbstractPrintDialog::PrintDialogOptions opt = QAbstractPrintDialog::PrintToFile |
-                                                       QAbstractPrintDialog::PrintShowPageSize;
+        QAbstractPrintDialog::PrintDialogOptions opt =
+            QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize;
         if (!(d.Flags & 8)) opt |= QAbstractPrintDialog::PrintPageRange;
         if (!(d.Flags & 4)) opt |= QAbstractPrintDialog::PrintSelection;
         dlg.setOptions(opt);
@@ -318,7 +315,8 @@ QString dialogArt(const DateiDialog& d) {
 }
 
 bool gleicherOrdner(const QString& a, const QString& b) {
-    return !a.isEmpty() && !b.isEmpty() && QDir::cleanPath(QDir(a).absolutePath()) == QDir::cleanPath(QDir(b).absolutePath());
+    return !a.isEmpty() && !b.isEmpty() &&
+           QDir::cleanPath(QDir(a).absolutePath()) == QDir::cleanPath(QDir(b).absolutePath());
 }
 
 // The program's own folder (where BELEGARIUM_HOME points, else the
@@ -338,7 +336,8 @@ QString dokumentordner() {
 QString pdfName(const QString& titel) {
     QString name;
     for (const QChar c : titel.trimmed())
-        name += (c.category() == QChar::Other_Control || QStringLiteral("/\\:*?\"<>|").contains(c)) ? QLatin1Char(' ') : c;
+        name +=
+            (c.category() == QChar::Other_Control || QStringLiteral("/\\:*?\"<>|").contains(c)) ? QLatin1Char(' ') : c;
     name = name.simplified();
     return (name.isEmpty() ? QStringLiteral("Ausdruck") : name) + QStringLiteral(".pdf");
 }
@@ -364,7 +363,8 @@ QString startordner(const DateiDialog& d) {
 // "All files (*.*)" of the original's filter texts; "*.*" means every file
 // there, also one without a dot.
 QString deutscherFilter(QString f) {
-    static const QRegularExpression alle(QStringLiteral("^\\s*All\\s+files\\b"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression alle(QStringLiteral("^\\s*All\\s+files\\b"),
+                                         QRegularExpression::CaseInsensitiveOption);
     f.replace(alle, QStringLiteral("Alle Dateien"));
     if (f.endsWith(QLatin1String("(*.*)"))) f.replace(f.size() - 5, 5, QStringLiteral("(*)"));
     return f;
@@ -380,8 +380,8 @@ DateiDialogErgebnis zeigeDateiDialog(const DateiDialog& d) {
     const DateiDialogErgebnis r = backend().dateiDialog(gezeigt);
     if (r.ok && !r.dateien.isEmpty() && !r.dateien.first().isEmpty()) {
         const QFileInfo gewaehlt(r.dateien.first());
-        letzteOrdner().insert(dialogArt(d), d.art == DateiDialogArt::Ordner ? gewaehlt.absoluteFilePath()
-                                                                            : gewaehlt.absolutePath());
+        letzteOrdner().insert(dialogArt(d),
+                              d.art == DateiDialogArt::Ordner ? gewaehlt.absoluteFilePath() : gewaehlt.absolutePath());
     }
     return r;
 }
@@ -413,8 +413,10 @@ void Systemsprache_deutsch() {
     const bool gesetzt = qEnvironmentVariableIsSet("LC_ALL");
     qputenv("LC_ALL", "de_DE.UTF-8");
     (void)QLocale::system();
-    if (gesetzt) qputenv("LC_ALL", vorher);
-    else qunsetenv("LC_ALL");
+    if (gesetzt)
+        qputenv("LC_ALL", vorher);
+    else
+        qunsetenv("LC_ALL");
 }
 
 std::optional<QColor> zeigeFarbDialog(const QColor& start) { return backend().farbDialog(start); }
@@ -439,8 +441,7 @@ void druckenUndVorschau(QWidget* eltern, const std::function<void(QPrinter*, boo
     QPrintPreviewDialog dialog(&vorschau.qprinter(), eltern);
     dialog.setObjectName(QStringLiteral("Druckvorschau"));
     dialog.setWindowTitle(QStringLiteral("Druckvorschau"));
-    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
-                     [&malen](QPrinter* p) { malen(p, true); });
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&malen](QPrinter* p) { malen(p, true); });
     zeigeModal(dialog);
 }
 
@@ -482,10 +483,8 @@ std::optional<QChar> KeyAscii(const QKeyEvent& e) {
     case Qt::Key_Tab:
     case Qt::Key_Backtab:
     case Qt::Key_Escape:
-    case Qt::Key_Delete:
-        return std::nullopt;
-    default:
-        break;
+    case Qt::Key_Delete: return std::nullopt;
+    default: break;
     }
     // Ctrl with a key edits (select all, copy, paste, cut, undo): it types
     // no character, so no key filter refuses it. Ctrl with Alt may be AltGr
@@ -508,8 +507,7 @@ bool zeigeDruckDialog(QPrinter& drucker, const DruckDialog& d) {
     if (druckerVorhanden()) {
         if (!standardDrucker.isEmpty()) drucker.setPrinterName(standardDrucker);
         if (!backend().druckDialog(drucker, d)) return false;
-        if (d.alsStandard && drucker.outputFormat() == QPrinter::NativeFormat)
-            standardDrucker = drucker.printerName();
+        if (d.alsStandard && drucker.outputFormat() == QPrinter::NativeFormat) standardDrucker = drucker.printerName();
         return true;
     }
     DateiDialog f;
@@ -558,8 +556,10 @@ static bool mitZeiger() { return qobject_cast<QGuiApplication*>(QCoreApplication
 
 void sanduhr(bool an) {
     if (!mitZeiger()) return;
-    if (an) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    else if (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
+    if (an)
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    else if (QGuiApplication::overrideCursor())
+        QGuiApplication::restoreOverrideCursor();
 }
 
 void mauszeigerZuruecksetzen() {

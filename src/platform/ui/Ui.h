@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QString>
 #include <QStringList>
+
 #include <functional>
 #include <optional>
 
@@ -56,16 +57,16 @@ enum class DateiDialogArt { Oeffnen, Speichern, Ordner };
 struct DateiDialog {
     DateiDialogArt art = DateiDialogArt::Oeffnen;
     QString titel;
-    QString verzeichnis;     // start folder
-    QString dateiname;       // proposed name
-    QStringList filter;      // "Bilder (*.jpg *.png)"
-    int filterIndex = 0;     // 0-based selected filter
-    bool mehrfach = false;   // several files
+    QString verzeichnis;    // start folder
+    QString dateiname;      // proposed name
+    QStringList filter;     // "Bilder (*.jpg *.png)"
+    int filterIndex = 0;    // 0-based selected filter
+    bool mehrfach = false;  // several files
 };
 
 struct DateiDialogErgebnis {
     bool ok = false;
-    QStringList dateien;     // chosen files, or the folder
+    QStringList dateien;  // chosen files, or the folder
     int filterIndex = 0;
 };
 
@@ -106,8 +107,7 @@ class Backend {
 public:
     virtual ~Backend() = default;
     virtual int messageBox(const Meldung& m) = 0;
-    virtual std::optional<QString> inputBox(const QString& prompt, const QString& title,
-                                            const QString& vorgabe) = 0;
+    virtual std::optional<QString> inputBox(const QString& prompt, const QString& title, const QString& vorgabe) = 0;
     virtual DateiDialogErgebnis dateiDialog(const DateiDialog& d) = 0;
     virtual std::optional<QColor> farbDialog(const QColor& start) = 0;
     // True when the user confirmed; the choices are then in `d`.

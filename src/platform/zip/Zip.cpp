@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+
 #include <vector>
 #include <zip.h>
 
@@ -87,8 +88,8 @@ QStringList hinzufuegen(const QString& zipPfad, std::vector<Neu> neue) {
         n.name = text::eindeutigerDateiname(text::sichererDateiname(n.name), vergeben);
         belegt.insert(n.name.toLower());
         // The buffer is read at close time; `neue` keeps it alive until then.
-        zip_source_t* quelle = zip_source_buffer(a.z(), n.daten.constData(),
-                                                 static_cast<zip_uint64_t>(n.daten.size()), 0);
+        zip_source_t* quelle =
+            zip_source_buffer(a.z(), n.daten.constData(), static_cast<zip_uint64_t>(n.daten.size()), 0);
         if (!quelle) zugriffsfehler(zipPfad, zip_strerror(a.z()));
         const zip_int64_t index = zip_file_add(a.z(), n.name.toUtf8().constData(), quelle, ZIP_FL_ENC_UTF_8);
         if (index < 0) {
@@ -188,8 +189,7 @@ QStringList zipEntpacken(const QString& zipPfad, const QString& zielOrdner) {
         belegt.insert(name.toLower());
         const QString pfad = ziel.filePath(name);
         QFile f(pfad);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(daten) != daten.size())
-            zugriffsfehler(pfad);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(daten) != daten.size()) zugriffsfehler(pfad);
         geschrieben << pfad;
     }
     return geschrieben;

@@ -35,8 +35,11 @@ protected:
         daotest::feld(td, "Dateiname", dbText, 255, true);
         db.tableDefs().append(td);
         // The name stands behind the long value in the row, as in the archive.
-        const struct { int id; const char* name; qsizetype groesse; } zeilen[] = {
-            {5, "b", kGross}, {7, "c", 100}, {6, "a", kGross}};
+        const struct {
+            int id;
+            const char* name;
+            qsizetype groesse;
+        } zeilen[] = {{5, "b", kGross}, {7, "c", 100}, {6, "a", kGross}};
         for (const auto& z : zeilen) {
             inhalt_ << muster(z.groesse, z.id * 10 + z.name[0]);
             db.execute(QStringLiteral("INSERT INTO Dokumente (SuchID, Bilder, Dateiname) VALUES (?, ?, ?)"),

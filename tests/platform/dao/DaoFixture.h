@@ -4,11 +4,12 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
-#include "platform/dao/Dao.h"
-
 #include <ostream>
+
+#include "platform/dao/Dao.h"
 
 namespace daotest {
 

@@ -1,8 +1,8 @@
 // The password is the key: without it the file is unreadable, compaction
 // keeps it, and read-only media are only read.
-#include <sqlcipher/sqlite3.h>
-
 #include <gtest/gtest.h>
+
+#include <sqlcipher/sqlite3.h>
 
 #include "DaoFixture.h"
 
@@ -148,8 +148,8 @@ TEST_F(DaoEncryption, NeueresFormatWirdMitKlarerMeldungAbgewiesen) {
         ADD_FAILURE() << "geöffnet";
     } catch (const platform::Error& e) {
         EXPECT_EQ(e.number(), err::UnrecognizedFormat);
-        EXPECT_TRUE(e.description().contains(
-            QStringLiteral("Format %1 einer neueren Programmversion").arg(kFormatversion + 1)))
+        EXPECT_TRUE(
+            e.description().contains(QStringLiteral("Format %1 einer neueren Programmversion").arg(kFormatversion + 1)))
             << qPrintable(e.description());
     }
 }

@@ -1,6 +1,7 @@
 // Each engine error number from a real failing call.
-#include <functional>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include "DaoFixture.h"
 
@@ -36,8 +37,7 @@ TEST(DaoErrors, EachFailureCarriesTheEngineNumber) {
         {"wrong password", err::NotValidPassword, [&] { openDatabase(path, QStringLiteral("falsch")); }},
         {"no password", err::NotValidPassword, [&] { openDatabase(path); }},
         {"create over a file", err::DatabaseExists, [&] { createDatabase(path, kKennwort); }},
-        {"field of an empty recordset", err::NoCurrent,
-         [&] { db.openRecordset(QStringLiteral("Leer")).value(0); }},
+        {"field of an empty recordset", err::NoCurrent, [&] { db.openRecordset(QStringLiteral("Leer")).value(0); }},
         {"move past the end", err::NoCurrent,
          [&] {
              Recordset rs = user();

@@ -1,8 +1,10 @@
-#include "platform/dao/JetLike.h"
-
 #include <QStringList>
-#include <algorithm>
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "platform/dao/JetLike.h"
 
 using namespace platform::dao::jet;
 
@@ -13,18 +15,18 @@ TEST(DaoJetLike, PatternsMatchLikeJet) {
         bool match;
     };
     const Case cases[] = {
-        {u"Äpfel", u"äpfel", true},          // umlaut case folded
+        {u"Äpfel", u"äpfel", true},  // umlaut case folded
         {u"ÄPFEL", u"*pf*", true},
-        {u"Apfel", u"äpfel", false},         // accents count
+        {u"Apfel", u"äpfel", false},  // accents count
         {u"straße", u"STRASSE", false},
         {u"Die Straße", u"*STRAẞE*", true},
-        {u"STRAẞE", u"straße", true},        // capital sharp s
+        {u"STRAẞE", u"straße", true},  // capital sharp s
         {u"Rechnung", u"r?chn*", true},
         {u"Rechnung", u"r?chn", false},
         {u"Nr. 17", u"Nr. ##", true},
         {u"Nr. 1a", u"Nr. ##", false},
         {u"Müller", u"[k-n]*", true},
-        {u"Ärger", u"[a-c]*", true},         // a range takes accented letters by their letter
+        {u"Ärger", u"[a-c]*", true},  // a range takes accented letters by their letter
         {u"Zebra", u"[!a-m]*", true},
         {u"Zebra", u"[!z]*", false},
         {u"a*b", u"a[*]b", true},
@@ -34,7 +36,7 @@ TEST(DaoJetLike, PatternsMatchLikeJet) {
         {u"", u"*", true},
         {u"", u"", true},
         {u"x", u"", false},
-        {u"abcabd", u"*ab?", true},           // backtracking past the first candidate
+        {u"abcabd", u"*ab?", true},  // backtracking past the first candidate
         {u"[Kopie]", u"[[]Kopie]", true},
     };
     for (const auto& c : cases) {
@@ -47,8 +49,8 @@ TEST(DaoJetLike, PatternsMatchLikeJet) {
 }
 
 TEST(DaoJetLike, LiteralMatchesOnlyItself) {
-    for (QString typed : {QStringLiteral("a*b"), QStringLiteral("Frage?"), QStringLiteral("#1"),
-                          QStringLiteral("[x]")}) {
+    for (QString typed :
+         {QStringLiteral("a*b"), QStringLiteral("Frage?"), QStringLiteral("#1"), QStringLiteral("[x]")}) {
         SCOPED_TRACE(typed.toStdString());
         EXPECT_TRUE(like(typed + QStringLiteral(" und mehr"), likeLiteral(typed) + QStringLiteral("*")));
         QString other = typed;
@@ -58,8 +60,8 @@ TEST(DaoJetLike, LiteralMatchesOnlyItself) {
 }
 
 TEST(DaoJetLike, SortOrderIsGermanAndCaseBlind) {
-    QStringList words = {QStringLiteral("Zebra"), QStringLiteral("Arzt"),   QStringLiteral("äpfel"),
-                         QStringLiteral("Apfel"), QStringLiteral("Ärger"),  QStringLiteral("Strasse"),
+    QStringList words = {QStringLiteral("Zebra"),  QStringLiteral("Arzt"),  QStringLiteral("äpfel"),
+                         QStringLiteral("Apfel"),  QStringLiteral("Ärger"), QStringLiteral("Strasse"),
                          QStringLiteral("Straße"), QStringLiteral("Strand")};
     std::sort(words.begin(), words.end(), [](const QString& a, const QString& b) { return compareText(a, b) < 0; });
     EXPECT_EQ(words, (QStringList{QStringLiteral("Apfel"), QStringLiteral("äpfel"), QStringLiteral("Ärger"),

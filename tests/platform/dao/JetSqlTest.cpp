@@ -1,6 +1,7 @@
 // Jet SQL as the program and its users write it, against a small encrypted
 // archive table.
 #include <QDate>
+
 #include <gtest/gtest.h>
 
 #include "DaoFixture.h"
@@ -155,9 +156,9 @@ TEST_F(DaoJetSql, WritesScaleCurrencyAndDates) {
 }
 
 TEST_F(DaoJetSql, MalformedLiteralsAreSyntaxErrors) {
-    for (const char* sql : {"SELECT * FROM Archivdaten WHERE Datum = #2-30-2024#",
-                            "SELECT * FROM Archivdaten WHERE Datum = #1-5-2024",
-                            "SELECT TOP x * FROM Archivdaten", "SELECT * FROM Archivdaten WHERE"}) {
+    for (const char* sql :
+         {"SELECT * FROM Archivdaten WHERE Datum = #2-30-2024#", "SELECT * FROM Archivdaten WHERE Datum = #1-5-2024",
+          "SELECT TOP x * FROM Archivdaten", "SELECT * FROM Archivdaten WHERE"}) {
         SCOPED_TRACE(sql);
         EXPECT_EQ(daotest::fehlerNummer([&] { db_->openRecordset(QString::fromUtf8(sql)); }), err::SyntaxError);
     }

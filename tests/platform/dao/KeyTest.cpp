@@ -1,9 +1,9 @@
 // The derived key: the same key SQLCipher derives from the password, paid
 // once per file and password in a process, and never written anywhere.
+#include <gtest/gtest.h>
+
 #include <openssl/evp.h>
 #include <sqlcipher/sqlite3.h>
-
-#include <gtest/gtest.h>
 
 #include "DaoFixture.h"
 #include "platform/dao/detail/Impl.h"
@@ -116,12 +116,13 @@ TEST_F(DaoKeys, NeitherPasswordNorKeyIsWrittenToAnyFile) {
         const QByteArray salt = detail::fileSalt(dir_.filePath(name));
         QByteArray key(32, '\0');
         const QByteArray pw = kKennwort.toUtf8();
-        ASSERT_EQ(PKCS5_PBKDF2_HMAC(pw.constData(), int(pw.size()), reinterpret_cast<const unsigned char*>(salt.constData()),
-                                    int(salt.size()), 256000, EVP_sha512(), 32,
-                                    reinterpret_cast<unsigned char*>(key.data())),
-                  1);
+        ASSERT_EQ(
+            PKCS5_PBKDF2_HMAC(pw.constData(), int(pw.size()), reinterpret_cast<const unsigned char*>(salt.constData()),
+                              int(salt.size()), 256000, EVP_sha512(), 32, reinterpret_cast<unsigned char*>(key.data())),
+            1);
         // It is the file's key: the raw form opens it.
-        EXPECT_FALSE(plainKeyed(dir_.filePath(name), QString::fromLatin1("x'" + key.toHex() + "'"), "SELECT count(*) FROM sqlite_schema")
+        EXPECT_FALSE(plainKeyed(dir_.filePath(name), QString::fromLatin1("x'" + key.toHex() + "'"),
+                                "SELECT count(*) FROM sqlite_schema")
                          .isEmpty());
         geheim << key << key.toHex() << key.toHex().toUpper();
     }

@@ -2,13 +2,14 @@
 // (indexes, triggers, views, full-text tables) comes back, values too long
 // for a new size refuse the change, and a fault or a crash half-way leaves
 // the file as it was.
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <functional>
 #include <sqlcipher/sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <QFile>
-#include <functional>
-#include <gtest/gtest.h>
 
 #include "DaoFixture.h"
 #include "platform/dao/detail/Impl.h"
@@ -146,7 +147,8 @@ TEST_F(DaoRebuild, WhatHangsOnTheTableComesBackAfterEveryChange) {
         QStringList order;
     };
     const Schritt schritte[] = {
-        {"move", [](DaoRebuild& t) { t.td().fields()[QStringLiteral("Nummer")].setOrdinalPosition(0); },
+        {"move",
+         [](DaoRebuild& t) { t.td().fields()[QStringLiteral("Nummer")].setOrdinalPosition(0); },
          {"Nummer", "Kunde", "Notizen", "DocID", "Volltext"}},
         {"append placed",
          [](DaoRebuild& t) {
@@ -156,11 +158,14 @@ TEST_F(DaoRebuild, WhatHangsOnTheTableComesBackAfterEveryChange) {
              t.td().fields().append(f);
          },
          {"Nummer", "Kunde", "Ort", "Notizen", "DocID", "Volltext"}},
-        {"size", [](DaoRebuild& t) { t.td().fields()[QStringLiteral("Kunde")].setSize(12); },
+        {"size",
+         [](DaoRebuild& t) { t.td().fields()[QStringLiteral("Kunde")].setSize(12); },
          {"Nummer", "Kunde", "Ort", "Notizen", "DocID", "Volltext"}},
-        {"remove", [](DaoRebuild& t) { t.td().fields().remove(QStringLiteral("Ort")); },
+        {"remove",
+         [](DaoRebuild& t) { t.td().fields().remove(QStringLiteral("Ort")); },
          {"Nummer", "Kunde", "Notizen", "DocID", "Volltext"}},
-        {"rename", [](DaoRebuild& t) { t.td().fields()[QStringLiteral("Kunde")].setName(QStringLiteral("Firma")); },
+        {"rename",
+         [](DaoRebuild& t) { t.td().fields()[QStringLiteral("Kunde")].setName(QStringLiteral("Firma")); },
          {"Nummer", "Firma", "Notizen", "DocID", "Volltext"}},
     };
     int docId = 4;
@@ -173,7 +178,8 @@ TEST_F(DaoRebuild, WhatHangsOnTheTableComesBackAfterEveryChange) {
         EXPECT_EQ(rowsOf(QStringLiteral("DocID, Nummer, Volltext")), werte);
         EXPECT_EQ(roh(path_, QStringLiteral("PRAGMA integrity_check")), QStringList{QStringLiteral("ok")});
 
-        const QString kunde = order().contains(QStringLiteral("Firma")) ? QStringLiteral("Firma") : QStringLiteral("Kunde");
+        const QString kunde =
+            order().contains(QStringLiteral("Firma")) ? QStringLiteral("Firma") : QStringLiteral("Kunde");
         Recordset rs = db_.openRecordset(QStringLiteral("Archivdaten"));
         rs.addNew();
         rs.setValue(kunde, QStringLiteral("Neu %1").arg(docId + 1));
@@ -191,7 +197,8 @@ TEST_F(DaoRebuild, WhatHangsOnTheTableComesBackAfterEveryChange) {
                   QStringList{QString::number(docId - 1)});
         // The view's columns compare with this layer's collation.
         EXPECT_EQ(db_.openRecordset(QStringLiteral("SELECT count(*) FROM Kunden")).value(0).toInt(), docId - 1);
-        EXPECT_EQ(roh(path_, QStringLiteral("SELECT rowid FROM Kundenindex('Kunde 2')")), QStringList{QStringLiteral("2")});
+        EXPECT_EQ(roh(path_, QStringLiteral("SELECT rowid FROM Kundenindex('Kunde 2')")),
+                  QStringList{QStringLiteral("2")});
     }
 }
 
@@ -269,8 +276,7 @@ TEST_F(DaoRebuild, ACrashHalfWayIsRolledBackAtTheNextOpen) {
                 if (s == 3) _exit(7);
             });
             db.tableDefs()[QStringLiteral("Archivdaten")].fields()[QStringLiteral("Nummer")].setOrdinalPosition(0);
-        } catch (...) {
-        }
+        } catch (...) {}
         _exit(1);
     }
     int status = 0;

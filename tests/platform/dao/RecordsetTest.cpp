@@ -1,5 +1,6 @@
 // Recordsets: moving, editing, the edit buffer, bytes and Null.
 #include <QDate>
+
 #include <gtest/gtest.h>
 
 #include "DaoFixture.h"

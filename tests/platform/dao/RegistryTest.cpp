@@ -1,6 +1,7 @@
 // Open objects per owner, the guarded query for typed SQL, the data control.
-#include <condition_variable>
 #include <gtest/gtest.h>
+
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 

@@ -1,6 +1,7 @@
 // Table definitions: types and order survive reopening; moving, deleting and
 // renaming fields keep every other value; counters are the engine's own.
 #include <QDate>
+
 #include <gtest/gtest.h>
 
 #include "DaoFixture.h"
@@ -45,7 +46,7 @@ protected:
             for (const QString& f : fields) {
                 Value v = rs.value(f);
                 parts << f + QLatin1Char('=') +
-                             (v.isNull() ? QStringLiteral("Null")
+                             (v.isNull()      ? QStringLiteral("Null")
                               : isCurrency(v) ? QString::number(v.value<Currency>().zehntausendstel)
                                               : v.toString());
             }
@@ -115,7 +116,8 @@ TEST_F(DaoSchema, MovingAFieldReordersColumnsAndKeepsValues) {
     rs.close();
     // Moving back behind equal positions puts it last among them.
     field(QStringLiteral("Betrag")).setOrdinalPosition(1);
-    EXPECT_EQ(order().mid(0, 3), (QStringList{QStringLiteral("Kunde"), QStringLiteral("Betrag"), QStringLiteral("Nummer")}));
+    EXPECT_EQ(order().mid(0, 3),
+              (QStringList{QStringLiteral("Kunde"), QStringLiteral("Betrag"), QStringLiteral("Nummer")}));
 }
 
 TEST_F(DaoSchema, NewFieldGoesInFrontOfTheSystemFields) {
@@ -131,9 +133,10 @@ TEST_F(DaoSchema, NewFieldGoesInFrontOfTheSystemFields) {
                                     QStringLiteral("Ort"), QStringLiteral("Notizen"), QStringLiteral("DocID"),
                                     QStringLiteral("Blattzahl")}));
     EXPECT_TRUE(field(QStringLiteral("Ort")).allowZeroLength());
-    EXPECT_EQ(rows({QStringLiteral("DocID"), QStringLiteral("Ort"), QStringLiteral("Blattzahl")}),
-              (QStringList{QStringLiteral("DocID=1;Ort=Null;Blattzahl=1"), QStringLiteral("DocID=2;Ort=Null;Blattzahl=2"),
-                           QStringLiteral("DocID=3;Ort=Null;Blattzahl=3")}));
+    EXPECT_EQ(
+        rows({QStringLiteral("DocID"), QStringLiteral("Ort"), QStringLiteral("Blattzahl")}),
+        (QStringList{QStringLiteral("DocID=1;Ort=Null;Blattzahl=1"), QStringLiteral("DocID=2;Ort=Null;Blattzahl=2"),
+                     QStringLiteral("DocID=3;Ort=Null;Blattzahl=3")}));
 }
 
 TEST_F(DaoSchema, DeletingAndRenamingKeepOtherValues) {
@@ -146,9 +149,10 @@ TEST_F(DaoSchema, DeletingAndRenamingKeepOtherValues) {
     EXPECT_EQ(order(), (QStringList{QStringLiteral("Kunde"), QStringLiteral("Betrag"), QStringLiteral("Notizen"),
                                     QStringLiteral("DocID")}));
     field(QStringLiteral("Kunde")).setName(QStringLiteral("Firma"));
-    EXPECT_EQ(rows({QStringLiteral("Firma"), QStringLiteral("Notizen")}),
-              (QStringList{QStringLiteral("Firma=Kunde 1;Notizen=Notiz 1"), QStringLiteral("Firma=Kunde 2;Notizen=Null"),
-                           QStringLiteral("Firma=Kunde 3;Notizen=Notiz 3")}));
+    EXPECT_EQ(
+        rows({QStringLiteral("Firma"), QStringLiteral("Notizen")}),
+        (QStringList{QStringLiteral("Firma=Kunde 1;Notizen=Notiz 1"), QStringLiteral("Firma=Kunde 2;Notizen=Null"),
+                     QStringLiteral("Firma=Kunde 3;Notizen=Notiz 3")}));
 }
 
 TEST_F(DaoSchema, CountersAreNeverReused) {

@@ -3,19 +3,19 @@
 // nothing waiting), the side file and journals that another member of a
 // shared folder's group could replace, and the rights of files this layer
 // makes. Other programs are real child processes (fork).
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
 #include <cstring>
+#include <fcntl.h>
 #include <functional>
 #include <memory>
+#include <poll.h>
 #include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "DaoFixture.h"
 
@@ -40,8 +40,7 @@ public:
                 rc = arbeit(*this);
             } catch (const platform::Error& e) {
                 sage("fehler " + std::to_string(e.number()) + " " + e.description().toStdString());
-            } catch (...) {
-            }
+            } catch (...) {}
             std::_Exit(rc);
         }
         ::close(zu_[0]);
@@ -104,7 +103,8 @@ private:
 };
 
 int eintraegeIn(const char* ordner) {
-    return static_cast<int>(QDir(QString::fromLatin1(ordner)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size());
+    return static_cast<int>(
+        QDir(QString::fromLatin1(ordner)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size());
 }
 
 mode_t modusVon(const QString& pfad) {
@@ -217,7 +217,8 @@ TEST_F(DaoSperren, SchreibenOhneTransaktionWartetInDerWarteschlange) {
         std::function<void(Database&)> schreiben;
     };
     const std::vector<Fall> faelle = {
-        {"execute", [](Database& db) { db.execute(QStringLiteral("INSERT INTO Archivdaten (Name) VALUES ('execute')")); }},
+        {"execute",
+         [](Database& db) { db.execute(QStringLiteral("INSERT INTO Archivdaten (Name) VALUES ('execute')")); }},
         {"Recordset",
          [](Database& db) {
              Recordset rs = db.openRecordset(QStringLiteral("SELECT * FROM Archivdaten WHERE False"), dbOpenDynaset);
@@ -398,7 +399,8 @@ TEST_F(DaoSperren, DateienFolgenDemOrdnerUndBehaltenIhreRechte) {
         }
         compactDatabase(neu, ordner + QStringLiteral("/KOPIE.mdb"), kKennwort);
         ::umask(alt);
-        for (const QString& d : {neu, ordner + QStringLiteral("/KOPIE.mdb"), ordner + QStringLiteral("/.NEU.mdb-sperre")}) {
+        for (const QString& d :
+             {neu, ordner + QStringLiteral("/KOPIE.mdb"), ordner + QStringLiteral("/.NEU.mdb-sperre")}) {
             SCOPED_TRACE(d.toStdString());
             EXPECT_EQ(modusVon(d), f.erwartet);
             EXPECT_EQ(QFileInfo(d).groupId(), (f.ordner & S_ISGID) ? kGruppe : 0u);
@@ -460,7 +462,8 @@ TEST_F(DaoSperren, JournaleDieKeineDateienSindHaltenNichtAuf) {
     ASSERT_TRUE(QFile::link(fifoDraussen, dir_.filePath(QStringLiteral("ARCHIV.mdb-mj11111111"))));
     superjournal(QStringLiteral("ARCHIV.mdb-mj22222222"), QFile::encodeName(fifoHier) + '\0');
     superjournal(QStringLiteral("ARCHIV.mdb-mj33333333"), QFile::encodeName(fifoDraussen) + '\0');
-    superjournal(QStringLiteral("ARCHIV.mdb-mj44444444"), QFile::encodeName(dir_.filePath(QStringLiteral("weg-journal"))) + '\0');
+    superjournal(QStringLiteral("ARCHIV.mdb-mj44444444"),
+                 QFile::encodeName(dir_.filePath(QStringLiteral("weg-journal"))) + '\0');
     {
         Database db = openDatabase(datei_, kKennwort);
         db.attach(daten, QStringLiteral("daten"));
@@ -489,7 +492,8 @@ TEST_F(DaoSperren, JournaleDieKeineDateienSindHaltenNichtAuf) {
     };
     const std::vector<Fall> faelle = {
         {"FIFO", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(journal).constData(), 0666), 0); }},
-        {"Verknüpfung ins Leere", [&] { ASSERT_TRUE(QFile::link(draussen.filePath(QStringLiteral("nichts")), journal)); }},
+        {"Verknüpfung ins Leere",
+         [&] { ASSERT_TRUE(QFile::link(draussen.filePath(QStringLiteral("nichts")), journal)); }},
         {"Verknüpfung auf eine Datei", [&] { ASSERT_TRUE(QFile::link(fremd, journal)); }},
     };
     for (const Fall& f : faelle) {
@@ -529,8 +533,10 @@ TEST_F(DaoSperren, FehlendesLeserechtWirdAlsSolchesGemeldet) {
             SCOPED_TRACE(datei.toStdString() + (angehaengt ? " angehängt" : " geöffnet"));
             Kind k([datei, offen, angehaengt](Kind&) {
                 if (::setresgid(61238, 61238, 61238) != 0 || ::setresuid(61238, 61238, 61238) != 0) return 7;
-                if (angehaengt) openDatabase(offen, kKennwort).attach(datei, QStringLiteral("daten"));
-                else openDatabase(datei, kKennwort).close();
+                if (angehaengt)
+                    openDatabase(offen, kKennwort).attach(datei, QStringLiteral("daten"));
+                else
+                    openDatabase(datei, kKennwort).close();
                 return 0;
             });
             const std::string z = k.naechste();
@@ -614,7 +620,8 @@ TEST_F(DaoSperren, UnterbrochenesSpeichernWirdBeimLesenGenannt) {
             return f.open(QIODevice::ReadOnly) ? f.read(8) : QByteArray();
         };
         for (int i = 0; i < 200000 && (i % 500 != 0 || anfang() != magie); ++i)
-            db.execute(QStringLiteral("INSERT INTO Archivdaten (Name) VALUES (?)"), {QString(50, QChar(u'a' + i % 26))});
+            db.execute(QStringLiteral("INSERT INTO Archivdaten (Name) VALUES (?)"),
+                       {QString(50, QChar(u'a' + i % 26))});
         ASSERT_EQ(anfang(), magie);
         // The file and its journal as a desk switched off now leaves them.
         ASSERT_TRUE(QFile::copy(datei_, kopie));

@@ -79,8 +79,9 @@ TEST_F(DaoAttachedStore, AttachingNeedsTheSameKey) {
     createDatabase(fremd, QStringLiteral("anderes"));
     Database db = openDatabase(archiv_, kKennwort);
     EXPECT_EQ(daotest::fehlerNummer([&] { db.attach(fremd, QStringLiteral("fremd")); }), err::NotValidPassword);
-    EXPECT_EQ(daotest::fehlerNummer([&] { db.attach(dir_.filePath(QStringLiteral("fehlt.dat")), QStringLiteral("x")); }),
-              err::FileNotFound);
+    EXPECT_EQ(
+        daotest::fehlerNummer([&] { db.attach(dir_.filePath(QStringLiteral("fehlt.dat")), QStringLiteral("x")); }),
+        err::FileNotFound);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include "platform/documents/Dokumentansicht.h"
@@ -91,8 +92,9 @@ TEST(Pdf, StapellisteUndFehlerHinterlassenKeinHalbesPdf) {
     QByteArray liste;
     const QList<QColor> farben = {Qt::red, Qt::green, Qt::blue};
     for (int i = 0; i < 3; ++i)
-        liste += platform::text::toAnsi(bildDatei(dir, QStringLiteral("Prüfung/%1.jpg").arg(i + 1), farben[i], {40, 60})) +
-                 "\r\n";
+        liste +=
+            platform::text::toAnsi(bildDatei(dir, QStringLiteral("Prüfung/%1.jpg").arg(i + 1), farben[i], {40, 60})) +
+            "\r\n";
     const QString listenDatei = dir.filePath("Stapel.txt");
     testhilfe::schreibe(listenDatei, liste);
     const QString ziel = dir.filePath("ok.PDF");
@@ -114,7 +116,11 @@ TEST(Pdf, StapellisteUndFehlerHinterlassenKeinHalbesPdf) {
     const std::vector<Fall> faelle = {
         {"mehr Seiten als die Liste", [&](const QString& z) { pdfAusStapelliste(listenDatei, z, 4); }, 5},
         {"Liste fehlt", [&](const QString& z) { pdfAusStapelliste(dir.filePath("fehlt.txt"), z, 1); }, 53},
-        {"Bild fehlt", [&](const QString& z) { pdfAusBildern({dir.filePath("Prüfung/1.jpg"), dir.filePath("x.jpg")}, z); }, 53},
+        {"Bild fehlt",
+         [&](const QString& z) {
+             pdfAusBildern({dir.filePath("Prüfung/1.jpg"), dir.filePath("x.jpg")}, z);
+         },
+         53},
         {"kein Bild", [&](const QString& z) { pdfAusBildern({dir.filePath("kaputt.jpg")}, z); }, 20009},
         {"keine Seiten", [&](const QString& z) { pdfAusBildern({}, z); }, 5},
     };
@@ -161,9 +167,9 @@ TEST(Dokumentansicht, ZeigtJedeArtOderKeine) {
     };
     const std::vector<Fall> faelle = {
         {"a.pdf", Art::Pdf, 2, "Rechnung Nr. 4711"}, {"e.dat", Art::Pdf, 2, "Lieferschein"},
-        {"c.txt", Art::Text, 1, "Grüße aus Köln"},  {"u.TXT", Art::Text, 1, "Maß und Zahl"},
-        {"h.HTM", Art::Html, 1, "Hallo Welt"},      {"d.doc", Art::Keine, 0, ""},
-        {"lieferschein", Art::Keine, 0, ""},        {"lieferschein", Art::Text, 1, "Lieferschein 4711", "TXT"},
+        {"c.txt", Art::Text, 1, "Grüße aus Köln"},   {"u.TXT", Art::Text, 1, "Maß und Zahl"},
+        {"h.HTM", Art::Html, 1, "Hallo Welt"},       {"d.doc", Art::Keine, 0, ""},
+        {"lieferschein", Art::Keine, 0, ""},         {"lieferschein", Art::Text, 1, "Lieferschein 4711", "TXT"},
         {"c.txt", Art::Keine, 0, "", "DOC"},
     };
     Dokumentansicht v;

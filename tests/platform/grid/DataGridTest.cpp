@@ -4,6 +4,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+
 #include <gtest/gtest.h>
 
 #include "platform/dao/Dao.h"
@@ -141,11 +142,10 @@ TEST_F(DataGridTest, MeldetKopfklickDoppelklickUndBreitenaenderung) {
     g.resize(500, 300);
     g.setRecordset(rs_);
     g.show();
-    QSignalSpy kopf(&g, &DataGrid::HeaderClick), doppel(&g, &DataGrid::DblClick),
-        breite(&g, &DataGrid::ColumnResized), zeile(&g, &DataGrid::RowChange);
+    QSignalSpy kopf(&g, &DataGrid::HeaderClick), doppel(&g, &DataGrid::DblClick), breite(&g, &DataGrid::ColumnResized),
+        zeile(&g, &DataGrid::RowChange);
     QHeaderView* h = g.view()->horizontalHeader();
-    QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
-                      QPoint(h->sectionViewportPosition(1) + 5, h->height() / 2));
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->sectionViewportPosition(1) + 5, h->height() / 2));
     ASSERT_EQ(kopf.count(), 1);
     EXPECT_EQ(kopf.at(0).at(0).toInt(), 2);
     const QRect zelle = g.view()->visualRect(g.view()->model()->index(2, 1));

@@ -6,6 +6,7 @@
 #include <QSettings>
 #include <QTableView>
 #include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include "platform/dao/Dao.h"
@@ -44,8 +45,8 @@ protected:
         db_.execute(QStringLiteral("INSERT INTO Treffer VALUES (?, ?, ?, ?, ?, ?)"),
                     {QStringLiteral("Mała Łódź"), kNotiz2, QVariant(), QVariant(), -3, QStringLiteral("b")});
         db_.execute(QStringLiteral("INSERT INTO Treffer VALUES (?, ?, ?, ?, ?, ?)"),
-                    {QStringLiteral("Ärger"), QVariant(), dao::currencyValue(-5000), QDateTime(QDate(2023, 1, 2), QTime(8, 5, 9)),
-                     QVariant(), QStringLiteral("c")});
+                    {QStringLiteral("Ärger"), QVariant(), dao::currencyValue(-5000),
+                     QDateTime(QDate(2023, 1, 2), QTime(8, 5, 9)), QVariant(), QStringLiteral("c")});
         rs_ = db_.openRecordset(QStringLiteral("SELECT * FROM Treffer"), dao::dbOpenDynaset);
         grid_.setRecordset(rs_);
         // As a user leaves it: one column hidden, "Nummer" moved to the front,
@@ -148,7 +149,8 @@ TEST(ExportArbeitsmappe, TexteKommenZurueckWieGespeichert) {
     const QString gelesen = z[4][0][0].toString();
     EXPECT_EQ(gelesen.toUcs4().size(), DataGrid::kZelleZeichen);
     const QList<uint> zeichen = lang.toUcs4();
-    EXPECT_EQ(gelesen, QString::fromUcs4(reinterpret_cast<const char32_t*>(zeichen.constData()), DataGrid::kZelleZeichen));
+    EXPECT_EQ(gelesen,
+              QString::fromUcs4(reinterpret_cast<const char32_t*>(zeichen.constData()), DataGrid::kZelleZeichen));
 }
 
 // More rows than a sheet holds: the cause is named and nothing is written.
@@ -220,8 +222,9 @@ TEST_F(ExportTest, AbbruchUndFehlerLassenDasZielUnberuehrt) {
         QObject::disconnect(c2);
         EXPECT_EQ(fortschritt, QList<long>({1, 2}));
         EXPECT_EQ(testhilfe::lies(ziel), QByteArray("vorher"));
-        EXPECT_EQ(QDir(dir_.path()).entryList({QFileInfo(ziel).fileName() + QLatin1Char('*')}, QDir::Files | QDir::Hidden),
-                  QStringList(QFileInfo(ziel).fileName()))
+        EXPECT_EQ(
+            QDir(dir_.path()).entryList({QFileInfo(ziel).fileName() + QLatin1Char('*')}, QDir::Files | QDir::Hidden),
+            QStringList(QFileInfo(ziel).fileName()))
             << "no temporary file left";
 
         // A folder that does not exist: the error event, no file.

@@ -5,6 +5,7 @@
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
+
 #include <gtest/gtest.h>
 
 #include "platform/imaging/BildControl.h"
@@ -85,7 +86,8 @@ TEST(BildControl, SeitenLadenSpeichernUndBearbeiten) {
     QTemporaryDir dir;
     const QString tif = dir.filePath("drei.tif");
     const QList<QColor> farben = {Qt::red, Qt::green, Qt::blue};
-    for (const QColor& f : farben) platform::imaging::speichern(einfarbig(f, 30, 10), tif, code::TiffPackBits, 24, 50, 1);
+    for (const QColor& f : farben)
+        platform::imaging::speichern(einfarbig(f, 30, 10), tif, code::TiffPackBits, 24, 50, 1);
     BildControl c;
     EXPECT_FALSE(c.hatBitmap());
     c.GetFileInfo(tif, 0, 1);
@@ -323,8 +325,9 @@ QImage feinmuster(int w, int h, bool alpha = false) {
     QImage b(w, h, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            b.setPixel(x, y, qRgba((x * 37 + y * 11) % 256, (x * 13 + y * 71) % 256, (x * y + 5 * x) % 256,
-                                   alpha ? (x / 7 + y) % 256 : 255));
+            b.setPixel(x, y,
+                       qRgba((x * 37 + y * 11) % 256, (x * 13 + y * 71) % 256, (x * y + 5 * x) % 256,
+                             alpha ? (x / 7 + y) % 256 : 255));
     b.setDotsPerMeterX(11811);  // 300 dpi
     b.setDotsPerMeterY(11811);
     return b;
@@ -357,7 +360,8 @@ TEST(BildControl, ErstInGezeigterGroesseDannDieGroessereKopie) {
                  platform::imaging::speichern(i == 1 ? muster : muster.mirrored(), p, code::TiffLzw, 24, 0, 1);
          },
          2},
-        {"grau.tif", [&](const QString& p) { platform::imaging::speichern(muster, p, code::TiffPackBits, 8, 0, 0); }, 1},
+        {"grau.tif", [&](const QString& p) { platform::imaging::speichern(muster, p, code::TiffPackBits, 8, 0, 0); },
+         1},
         {"sw.tif", [&](const QString& p) { platform::imaging::speichern(muster, p, code::TiffG4, 1, 0, 0); }, 1},
     };
     for (const Fall& f : faelle) {
@@ -382,7 +386,8 @@ TEST(BildControl, ErstInGezeigterGroesseDannDieGroessereKopie) {
         ASSERT_EQ(a.c.ShowMagnifierGlass(true), 0);
         const QImage glas = a.vp()->grab().toImage();
         int besteFremde = 60;
-        for (int d = -1; d <= 1; ++d) besteFremde = std::min(besteFremde, fremdePixel(glas, 45, 100, datei, 270 + d, 400, 60));
+        for (int d = -1; d <= 1; ++d)
+            besteFremde = std::min(besteFremde, fremdePixel(glas, 45, 100, datei, 270 + d, 400, 60));
         EXPECT_LE(besteFremde, 2);
         a.c.StopMagnifier();
 

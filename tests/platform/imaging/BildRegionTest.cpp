@@ -2,6 +2,7 @@
 // back in the picture's own pixels, and the picture operations on them.
 #include <QSignalSpy>
 #include <QTest>
+
 #include <gtest/gtest.h>
 
 #include "platform/imaging/BildControl.h"
@@ -51,7 +52,7 @@ TEST(BildRegion, RechteckInBildkoordinatenBeiJedemZoomUndJederDrehung) {
         QSize bild;
     };
     const Fall faelle[] = {
-        {100, 0, {100, 60}}, {200, 0, {100, 60}}, {50, 0, {100, 60}}, {300, 0, {100, 60}},
+        {100, 0, {100, 60}},    {200, 0, {100, 60}},     {50, 0, {100, 60}},     {300, 0, {100, 60}},
         {100, 9000, {60, 100}}, {200, -9000, {60, 100}}, {50, 18000, {100, 60}},
     };
     for (const Fall& f : faelle) {
@@ -154,14 +155,20 @@ TEST(BildRegion, CombineJePixel) {
         QRgb erwartet[3];
     };
     const Fall faelle[] = {
-        {"Kopie", BildControl::CombineQuelle | BildControl::CombineKopie,
+        {"Kopie",
+         BildControl::CombineQuelle | BildControl::CombineKopie,
          {qRgb(0x3C, 0x3C, 0xFF), qRgb(100, 200, 250), qRgb(5, 5, 5)}},
         {"Und", BildControl::CombineUnd, {qRgb(0x0C, 0x30, 0x80), qRgb(200 & 100, 100 & 200, 50 & 250), qRgb(0, 4, 4)}},
-        {"Oder", BildControl::CombineOder, {qRgb(0x3F, 0xFC, 0xFF), qRgb(200 | 100, 100 | 200, 50 | 250), qRgb(15, 21, 31)}},
-        {"Xor", BildControl::CombineXor, {qRgb(0x33, 0xCC, 0x7F), qRgb(200 ^ 100, 100 ^ 200, 50 ^ 250), qRgb(15, 17, 27)}},
+        {"Oder",
+         BildControl::CombineOder,
+         {qRgb(0x3F, 0xFC, 0xFF), qRgb(200 | 100, 100 | 200, 50 | 250), qRgb(15, 21, 31)}},
+        {"Xor",
+         BildControl::CombineXor,
+         {qRgb(0x33, 0xCC, 0x7F), qRgb(200 ^ 100, 100 ^ 200, 50 ^ 250), qRgb(15, 17, 27)}},
         {"Addieren", BildControl::CombineAddieren, {qRgb(0x4B, 0xFF, 0xFF), qRgb(255, 255, 255), qRgb(15, 25, 35)}},
         {"Abziehen", BildControl::CombineAbziehen, {qRgb(0, 0xB4, 0), qRgb(100, 0, 0), qRgb(5, 15, 25)}},
-        {"Kopie invers", BildControl::CombineKopie | BildControl::CombineQuelleInvers,
+        {"Kopie invers",
+         BildControl::CombineKopie | BildControl::CombineQuelleInvers,
          {qRgb(0xC3, 0xC3, 0x00), qRgb(155, 55, 5), qRgb(250, 250, 250)}},
     };
     QImage q(4, 1, QImage::Format_RGB32);

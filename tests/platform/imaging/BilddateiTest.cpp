@@ -2,15 +2,17 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTemporaryDir>
+
 #include <gtest/gtest.h>
+
 #include <tiffio.h>
 
-#include "support/Grossbild.h"
-#include "support/PngVarianten.h"
-#include "support/TestSupport.h"
 #include "platform/imaging/Bilddatei.h"
 #include "platform/imaging/Miniaturen.h"
 #include "platform/text/Error.h"
+#include "support/Grossbild.h"
+#include "support/PngVarianten.h"
+#include "support/TestSupport.h"
 
 using namespace platform::imaging;
 
@@ -21,8 +23,9 @@ QImage quadranten() {
     QImage b(8, 6, QImage::Format_RGB32);
     for (int y = 0; y < 6; ++y)
         for (int x = 0; x < 8; ++x)
-            b.setPixel(x, y, y < 3 ? (x < 4 ? qRgb(255, 0, 0) : qRgb(0, 255, 0))
-                                   : (x < 4 ? qRgb(0, 0, 255) : qRgb(255, 255, 255)));
+            b.setPixel(
+                x, y,
+                y < 3 ? (x < 4 ? qRgb(255, 0, 0) : qRgb(0, 255, 0)) : (x < 4 ? qRgb(0, 0, 255) : qRgb(255, 255, 255)));
     return b;
 }
 
@@ -77,8 +80,7 @@ TEST(Bilddatei, FormatKommtAusDemInhaltNichtAusDerEndung) {
         {"jpeg.tif", Dateiformat::Jpeg}, {"tiff.jpg", Dateiformat::Tiff}, {"bmp.png", Dateiformat::Bmp},
         {"png.bmp", Dateiformat::Png},   {"pdf.jpg", Dateiformat::Pdf},   {"text.jpg", Dateiformat::Unbekannt},
     };
-    for (const auto& [name, erwartet] : faelle)
-        EXPECT_EQ(formatErkennen(dir.filePath(name)), erwartet) << name;
+    for (const auto& [name, erwartet] : faelle) EXPECT_EQ(formatErkennen(dir.filePath(name)), erwartet) << name;
     // A TIFF under a JPEG name still loads as TIFF.
     EXPECT_TRUE(gleichePixel(ladeSeite(dir.filePath("tiff.jpg")), b));
 }
@@ -228,10 +230,11 @@ TEST(Miniaturen, LaufLiefertJedeDateiInNamensfolge) {
         long status;
     };
     std::vector<Eintrag> geliefert;
-    const long r = miniaturenDurchsuchen(dir.path(), "*.*", QSize(100, 100), [&](const QString& p, const QImage& b, long s) {
-        geliefert.push_back({QFileInfo(p).fileName(), b.size(), s});
-        return true;
-    });
+    const long r =
+        miniaturenDurchsuchen(dir.path(), "*.*", QSize(100, 100), [&](const QString& p, const QImage& b, long s) {
+            geliefert.push_back({QFileInfo(p).fileName(), b.size(), s});
+            return true;
+        });
     EXPECT_EQ(r, 0);
     ASSERT_EQ(geliefert.size(), 4u);
     EXPECT_EQ(geliefert[0].name, "A.tif");
@@ -317,9 +320,9 @@ TEST(Bilddatei, VerkleinertGeladenInJedemFormat) {
         bool farbig;
     };
     const Fall faelle[] = {
-        {"lzw.tif", code::TiffLzw, 24, true},  {"jpeg.tif", code::TiffJpeg, 24, true},
+        {"lzw.tif", code::TiffLzw, 24, true},       {"jpeg.tif", code::TiffJpeg, 24, true},
         {"grau.tif", code::TiffPackBits, 8, false}, {"sw.tif", code::TiffG4, 1, false},
-        {"bild.jpg", code::Jpeg, 24, true},    {"bild.bmp", code::Bmp, 24, true},
+        {"bild.jpg", code::Jpeg, 24, true},         {"bild.bmp", code::Bmp, 24, true},
     };
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.datei);
@@ -372,7 +375,8 @@ TEST(Bilddatei, SpeichergrenzeStattDerGrenzeDerLeser) {
         ADD_FAILURE() << "nicht abgewiesen";
     } catch (const platform::Error& e) {
         EXPECT_EQ(e.number(), err::KeinSpeicher);
-        EXPECT_EQ(e.description(), "Das Bild gross.png ist mit 6000 × 6000 Bildpunkten zu groß und wird nicht geöffnet.");
+        EXPECT_EQ(e.description(),
+                  "Das Bild gross.png ist mit 6000 × 6000 Bildpunkten zu groß und wird nicht geöffnet.");
     }
     setzeSpeichergrenze(0);
     EXPECT_EQ(speichergrenze(), qint64(1) << 30);

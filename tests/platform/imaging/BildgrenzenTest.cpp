@@ -7,18 +7,20 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+
 #include <gtest/gtest.h>
+
 #include <png.h>
 #include <tiffio.h>
 
+#include "platform/imaging/Bilddatei.h"
+#include "platform/imaging/Miniaturen.h"
+#include "platform/text/Error.h"
 #include "support/Grossbild.h"
 #include "support/JpegVarianten.h"
 #include "support/PngVarianten.h"
 #include "support/TestSupport.h"
 #include "support/TiffAbgebrochen.h"
-#include "platform/imaging/Bilddatei.h"
-#include "platform/imaging/Miniaturen.h"
-#include "platform/text/Error.h"
 
 using namespace platform::imaging;
 
@@ -55,7 +57,9 @@ TEST(BeschaedigteJpegs, AbgewiesenOderSoweitLesbar) {
             Bytequelle quelle;
             quelle.name = QStringLiteral("seite.jpg");
             quelle.groesse = bytes.size();
-            quelle.lesen = [&](qint64 pos, char* ziel, qint64 n) { std::memcpy(ziel, bytes.constData() + pos, size_t(n)); };
+            quelle.lesen = [&](qint64 pos, char* ziel, qint64 n) {
+                std::memcpy(ziel, bytes.constData() + pos, size_t(n));
+            };
             const auto gezeigt = [](const QSize&) { return QSize(160, 120); };
             const QString meldung = QStringLiteral("Das Bild seite.jpg ist beschädigt oder kann nicht gelesen werden.");
             const std::vector<std::pair<const char*, std::function<void()>>> streng = {
@@ -155,12 +159,12 @@ TEST(Speichergrenze, JederLeserInnerhalbDerGrenze) {
     ASSERT_TRUE(testhilfe::tiffStreifenBombe(datei("streifen4.tif"), 16000, 16000, 4, 32));
     struct Fall {
         const char* datei;
-        bool gelesen;  // read within the bound; otherwise refused
+        bool gelesen;              // read within the bound; otherwise refused
         bool beschaedigt = false;  // then read only as far as it goes
     };
-    const Fall faelle[] = {{"breit8.png", true},        {"breit16.png", true},          {"breitrgba16.png", false},
-                           {"hoch.png", true},          {"progressiv.jpg", true, true}, {"basis.jpg", false},
-                           {"streifen1.tif", false},    {"streifen2.tif", false},       {"streifen4.tif", false}};
+    const Fall faelle[] = {{"breit8.png", true},     {"breit16.png", true},          {"breitrgba16.png", false},
+                           {"hoch.png", true},       {"progressiv.jpg", true, true}, {"basis.jpg", false},
+                           {"streifen1.tif", false}, {"streifen2.tif", false},       {"streifen4.tif", false}};
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.datei);
         const QString pfad = datei(f.datei);
@@ -196,7 +200,8 @@ TEST(Speichergrenze, JederLeserInnerhalbDerGrenze) {
                 EXPECT_TRUE(s.width() <= 4096 && s.height() <= 4096) << qPrintable(ok);
             }
             if (art[0] == QLatin1String("ausschnitt")) {
-                const QSize teil = QSize(300, 200).boundedTo(QSize(f.datei[0] == 'h' ? 1 : 300, f.datei[0] == 'b' ? 1 : 200));
+                const QSize teil =
+                    QSize(300, 200).boundedTo(QSize(f.datei[0] == 'h' ? 1 : 300, f.datei[0] == 'b' ? 1 : 200));
                 EXPECT_EQ(s, teil) << qPrintable(ok);
             }
         }
@@ -222,7 +227,8 @@ TEST(Speichergrenze, ZoomInnerhalbDerGrenze) {
         ASSERT_GT(eingepasst, 0);
         EXPECT_EQ(k.zeile(QStringLiteral("zoom 100")), QStringLiteral("zoom 100 1"));
         EXPECT_EQ(k.zeile(QStringLiteral("zoom 400")), QStringLiteral("zoom 400 1"));
-        EXPECT_LT(double(k.spitze), 1.5 * double(eingepasst)) << eingepasst << " MB eingepasst, " << k.spitze << " MB gezoomt";
+        EXPECT_LT(double(k.spitze), 1.5 * double(eingepasst))
+            << eingepasst << " MB eingepasst, " << k.spitze << " MB gezoomt";
     }
 }
 
@@ -247,8 +253,12 @@ TEST(Bilddatei, StreifenMitZuWenigBytenWieAusDerDatei) {
     quelle.name = QStringLiteral("seite.tif");
     quelle.groesse = bytes.size();
     quelle.lesen = [&](qint64 pos, char* ziel, qint64 n) { std::memcpy(ziel, bytes.constData() + pos, size_t(n)); };
-    EXPECT_EQ(fehlerNummer([&] { ladeZumZeigen(quelle, 1, 0, [](const QSize& m) { return m; }, QSize(4096, 4096)); },
-                           &ausQuelle),
+    EXPECT_EQ(fehlerNummer(
+                  [&] {
+                      ladeZumZeigen(
+                          quelle, 1, 0, [](const QSize& m) { return m; }, QSize(4096, 4096));
+                  },
+                  &ausQuelle),
               err::Lesefehler);
     EXPECT_EQ(ausQuelle, ausDatei);
 }

@@ -96,8 +96,8 @@ TEST(Bildoperationen, HelligkeitUndKontrastBegrenzt) {
     };
     const std::vector<Fall> faelle = {
         // grey value, amount, after brightness, after contrast
-        {100, 20, 151, 93},  {100, -20, 49, 106}, {200, 50, 255, 255},
-        {50, -100, 0, 128},  {140, 100, 255, 255}, {100, 0, 100, 100},
+        {100, 20, 151, 93}, {100, -20, 49, 106},  {200, 50, 255, 255},
+        {50, -100, 0, 128}, {140, 100, 255, 255}, {100, 0, 100, 100},
     };
     for (const Fall& f : faelle) {
         grau.fill(uint(f.start));

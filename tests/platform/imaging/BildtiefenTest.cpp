@@ -1,6 +1,8 @@
 #include <QFile>
 #include <QTemporaryDir>
+
 #include <gtest/gtest.h>
+
 #include <tiffio.h>
 
 #include "platform/imaging/Bilddatei.h"

@@ -2,19 +2,21 @@
 // mean, whole and reduced; refused ones say why.
 #include <QPdfDocument>
 #include <QTemporaryDir>
-#include <atomic>
-#include <cstring>
+
 #include <gtest/gtest.h>
 
-#include "support/Bildvarianten.h"
-#include "support/JpegVarianten.h"
-#include "support/PngVarianten.h"
-#include "support/TiffAbgebrochen.h"
-#include "support/TiffAusrichtung.h"
-#include "support/TestSupport.h"
+#include <atomic>
+#include <cstring>
+
 #include "platform/documents/Pdf.h"
 #include "platform/imaging/Bilddatei.h"
 #include "platform/text/Error.h"
+#include "support/Bildvarianten.h"
+#include "support/JpegVarianten.h"
+#include "support/PngVarianten.h"
+#include "support/TestSupport.h"
+#include "support/TiffAbgebrochen.h"
+#include "support/TiffAusrichtung.h"
 
 using namespace platform::imaging;
 using testhilfe::BmpArt;
@@ -34,8 +36,7 @@ int abweichungen(const QImage& b, const std::function<QColor(int, int)>& soll, Q
             const QColor ist = b.pixelColor(x, y), s = soll(x, y);
             if (std::abs(ist.red() - s.red()) > 2 || std::abs(ist.green() - s.green()) > 2 ||
                 std::abs(ist.blue() - s.blue()) > 2) {
-                if (n++ == 0)
-                    erste = QStringLiteral("(%1,%2) ist %3 statt %4").arg(x).arg(y).arg(ist.name(), s.name());
+                if (n++ == 0) erste = QStringLiteral("(%1,%2) ist %3 statt %4").arg(x).arg(y).arg(ist.name(), s.name());
             }
         }
     return n;
@@ -59,12 +60,17 @@ void pruefeGanzUndHalb(const QString& pfad, const std::function<QColor(int, int)
     EXPECT_EQ(abweichungen(ganz, soll, erste), 0) << qPrintable(erste);
     const QImage halb = ladeSeiteVerkleinert(pfad, seite, 0, QSize(w / 2, h / 2));
     ASSERT_EQ(halb.size(), QSize(w / 2, h / 2));
-    EXPECT_EQ(abweichungen(halb, [&](int x, int y) { return mittel(soll, x, y); }, erste), 0) << qPrintable(erste);
+    EXPECT_EQ(abweichungen(
+                  halb, [&](int x, int y) { return mittel(soll, x, y); }, erste),
+              0)
+        << qPrintable(erste);
     // A part at the file's pixels (zoom beyond a reduced copy), with the page's resolution.
     const QRect teil(w / 3, h / 4, w / 2, h / 2);
     const QImage stueck = platform::imaging::ladeAusschnitt(pfad, seite, 0, teil);
     ASSERT_EQ(stueck.size(), teil.size());
-    EXPECT_EQ(abweichungen(stueck, [&](int x, int y) { return soll(x + teil.x(), y + teil.y()); }, erste), 0)
+    EXPECT_EQ(abweichungen(
+                  stueck, [&](int x, int y) { return soll(x + teil.x(), y + teil.y()); }, erste),
+              0)
         << qPrintable(erste);
     EXPECT_EQ(stueck.dotsPerMeterX(), ganz.dotsPerMeterX());
 }
@@ -84,7 +90,8 @@ TEST(Bildvarianten, TiffSeitenZeigenIhreFarben) {
         {"grau32", 32},
         {"grau4 min-is-white", 4, 1, PHOTOMETRIC_MINISWHITE},
         {"grau1 G4", 1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX4},
-        {"grau8 mit Alpha", 8, 2, PHOTOMETRIC_MINISBLACK, COMPRESSION_NONE, false, kontig, false, EXTRASAMPLE_ASSOCALPHA},
+        {"grau8 mit Alpha", 8, 2, PHOTOMETRIC_MINISBLACK, COMPRESSION_NONE, false, kontig, false,
+         EXTRASAMPLE_ASSOCALPHA},
         {"rgb8 LZW", 8, 3, PHOTOMETRIC_RGB, COMPRESSION_LZW},
         {"rgb12", 12, 3, PHOTOMETRIC_RGB},
         {"rgb16 Deflate", 16, 3, PHOTOMETRIC_RGB, COMPRESSION_ADOBE_DEFLATE},
@@ -107,7 +114,8 @@ TEST(Bildvarianten, TiffSeitenZeigenIhreFarben) {
         SCOPED_TRACE(a.name);
         const QString pfad = dir.filePath("bild.tif");
         ASSERT_TRUE(testhilfe::tiffVariante(pfad, a, kW, kH));
-        pruefeGanzUndHalb(pfad, [&](int x, int y) { return testhilfe::tiffFarbe(a, x, y); }, kW, kH);
+        pruefeGanzUndHalb(
+            pfad, [&](int x, int y) { return testhilfe::tiffFarbe(a, x, y); }, kW, kH);
         const QImage b = ladeSeite(pfad);
         EXPECT_NEAR(b.dotsPerMeterX(), 11811, 1);  // 300 x 200 dpi, as written
         EXPECT_NEAR(b.dotsPerMeterY(), 7874, 1);
@@ -116,16 +124,17 @@ TEST(Bildvarianten, TiffSeitenZeigenIhreFarben) {
     const TiffArt bw{"grau1", 1, 1, PHOTOMETRIC_MINISBLACK};
     ASSERT_TRUE(testhilfe::tiffVariante(dir.filePath("schmal.tif"), bw, 37, 5));
     QString erste;
-    EXPECT_EQ(abweichungen(ladeSeite(dir.filePath("schmal.tif")), [&](int x, int y) { return testhilfe::tiffFarbe(bw, x, y); },
-                           erste),
-              0)
+    EXPECT_EQ(
+        abweichungen(
+            ladeSeite(dir.filePath("schmal.tif")), [&](int x, int y) { return testhilfe::tiffFarbe(bw, x, y); }, erste),
+        0)
         << qPrintable(erste);
     // Later pages of the rarer depths too.
     const TiffArt zwoelf{"grau12", 12};
     ASSERT_TRUE(testhilfe::tiffVariante(dir.filePath("seiten.tif"), zwoelf, kW, kH, 3));
     EXPECT_EQ(seitenzahl(dir.filePath("seiten.tif")), 3);
-    pruefeGanzUndHalb(dir.filePath("seiten.tif"), [&](int x, int y) { return testhilfe::tiffFarbe(zwoelf, x, y); },
-                      kW, kH, 3);
+    pruefeGanzUndHalb(
+        dir.filePath("seiten.tif"), [&](int x, int y) { return testhilfe::tiffFarbe(zwoelf, x, y); }, kW, kH, 3);
 }
 
 // A TIFF page shows upright in each of the eight orientations its tag may
@@ -166,15 +175,19 @@ TEST(Bildvarianten, TiffSeitenJederAusrichtungStehenAufrecht) {
             Bytequelle quelle;
             quelle.name = QStringLiteral("seite.tif");
             quelle.groesse = bytes.size();
-            quelle.lesen = [&](qint64 pos, char* ziel, qint64 n) { std::memcpy(ziel, bytes.constData() + pos, size_t(n)); };
-            const Anzeigeseite v =
-                ladeZumZeigen(quelle, 1, 0, [](const QSize&) { return QSize(w / 2, h / 2); }, QSize(4096, 4096));
+            quelle.lesen = [&](qint64 pos, char* ziel, qint64 n) {
+                std::memcpy(ziel, bytes.constData() + pos, size_t(n));
+            };
+            const Anzeigeseite v = ladeZumZeigen(
+                quelle, 1, 0, [](const QSize&) { return QSize(w / 2, h / 2); }, QSize(4096, 4096));
             EXPECT_EQ(v.masse, QSize(w, h));
             ASSERT_EQ(v.bild.size(), QSize(w / 2, h / 2));
             EXPECT_EQ(abweichungen(v.bild, halb, erste), 0) << qPrintable(erste);
             const QImage stueck = ladeAusschnitt(pfad, 1, 0, teil);
             ASSERT_EQ(stueck.size(), teil.size());
-            EXPECT_EQ(abweichungen(stueck, [&](int x, int y) { return soll(x + teil.x(), y + teil.y()); }, erste), 0)
+            EXPECT_EQ(abweichungen(
+                          stueck, [&](int x, int y) { return soll(x + teil.x(), y + teil.y()); }, erste),
+                      0)
                 << qPrintable(erste);
         }
 }
@@ -208,7 +221,8 @@ TEST(Bildvarianten, BmpKoepfeUndBitfelder) {
         const QString pfad = dir.filePath("bild.bmp");
         testhilfe::schreibe(pfad, testhilfe::bmpVariante(a, kW, kH));
         EXPECT_EQ(seitenmasse(pfad), QSize(kW, kH));
-        pruefeGanzUndHalb(pfad, [&](int x, int y) { return testhilfe::bmpFarbe(a, x, y); }, kW, kH);
+        pruefeGanzUndHalb(
+            pfad, [&](int x, int y) { return testhilfe::bmpFarbe(a, x, y); }, kW, kH);
     }
 }
 
@@ -253,7 +267,8 @@ TEST(Bildvarianten, PngSeitenZeigenIhreFarben) {
         const QString pfad = dir.filePath("bild.png");
         ASSERT_TRUE(testhilfe::pngVariante(pfad, a, kW, kH));
         EXPECT_EQ(seitenmasse(pfad), QSize(kW, kH));
-        pruefeGanzUndHalb(pfad, [&](int x, int y) { return testhilfe::pngFarbe(a, x, y); }, kW, kH);
+        pruefeGanzUndHalb(
+            pfad, [&](int x, int y) { return testhilfe::pngFarbe(a, x, y); }, kW, kH);
         const QImage b = ladeSeite(pfad);
         EXPECT_EQ(bitsProPixel(b), f.bits);
         EXPECT_NEAR(b.dotsPerMeterX(), 11811, 1);  // 300 x 200 dpi, as written
@@ -266,7 +281,9 @@ TEST(Bildvarianten, PngSeitenZeigenIhreFarben) {
         ASSERT_TRUE(z.groesser);
         std::atomic<bool> abbruch{false};
         QString erste;
-        EXPECT_EQ(abweichungen(z.groesser(abbruch), [&](int x, int y) { return testhilfe::pngFarbe(a, x, y); }, erste), 0)
+        EXPECT_EQ(abweichungen(
+                      z.groesser(abbruch), [&](int x, int y) { return testhilfe::pngFarbe(a, x, y); }, erste),
+                  0)
             << qPrintable(erste);
     }
 }
@@ -355,8 +372,8 @@ QByteArray geschuetztePdf() {
     const int xref = pdf.size();
     pdf += "xref\n0 5\n0000000000 65535 f \n";
     for (int s : stellen) pdf += QByteArray::number(s).rightJustified(10, '0') + " 00000 n \n";
-    pdf += "trailer\n<< /Size 5 /Root 1 0 R /Encrypt 4 0 R /ID [<" + QByteArray(32, 'a') + "> <" +
-           QByteArray(32, 'a') + ">] >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    pdf += "trailer\n<< /Size 5 /Root 1 0 R /Encrypt 4 0 R /ID [<" + QByteArray(32, 'a') + "> <" + QByteArray(32, 'a') +
+           ">] >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
     return pdf;
 }
 
@@ -370,8 +387,8 @@ TEST(Bildvarianten, AbgewieseneSagenWarum) {
     qToLittleEndian<qint32>(100000, riesig.data() + 18);
     qToLittleEndian<qint32>(-100000, riesig.data() + 22);
     const QByteArray bmp = testhilfe::bmpVariante(BmpArt{"x"}, 40, 30);
-    ASSERT_TRUE(testhilfe::tiffVariante(dir.filePath("ganz.tif"), TiffArt{"rgb", 8, 3, PHOTOMETRIC_RGB, COMPRESSION_LZW},
-                                        kW, kH));
+    ASSERT_TRUE(testhilfe::tiffVariante(dir.filePath("ganz.tif"),
+                                        TiffArt{"rgb", 8, 3, PHOTOMETRIC_RGB, COMPRESSION_LZW}, kW, kH));
     const QByteArray tif = testhilfe::lies(dir.filePath("ganz.tif"));
     // The strips come before the directory that libtiff writes last.
     QByteArray verdorben = tif;
@@ -444,10 +461,12 @@ TEST(Bildvarianten, AbgewieseneSagenWarum) {
         Bytequelle quelle;
         quelle.name = QString::fromLatin1(f.datei);
         quelle.groesse = f.inhalt.size();
-        quelle.lesen = [&](qint64 pos, char* ziel, qint64 n) { std::memcpy(ziel, f.inhalt.constData() + pos, size_t(n)); };
-        for (const QSize gezeigt : {QSize(), QSize(10, 10)})
-            try {
-                ladeZumZeigen(quelle, 1, 0, [gezeigt](const QSize&) { return gezeigt; }, QSize(4096, 4096));
+        quelle.lesen = [&](qint64 pos, char* ziel, qint64 n) {
+            std::memcpy(ziel, f.inhalt.constData() + pos, size_t(n));
+        };
+        for (const QSize gezeigt : {QSize(), QSize(10, 10)}) try {
+                ladeZumZeigen(
+                    quelle, 1, 0, [gezeigt](const QSize&) { return gezeigt; }, QSize(4096, 4096));
                 ADD_FAILURE() << "stückweise nicht abgewiesen";
             } catch (const platform::Error& e) {
                 EXPECT_EQ(e.description(), f.meldung);

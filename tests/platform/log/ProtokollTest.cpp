@@ -8,10 +8,12 @@
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QVariant>
+
 #include <gtest/gtest.h>
-#include <memory>
+
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -43,8 +45,10 @@ protected:
     void TearDown() override {
         platform::log::protokollBeenden();
         qputenv("HOME", alterHome_);
-        if (hatteState_) qputenv("XDG_STATE_HOME", alterState_);
-        else qunsetenv("XDG_STATE_HOME");
+        if (hatteState_)
+            qputenv("XDG_STATE_HOME", alterState_);
+        else
+            qunsetenv("XDG_STATE_HOME");
     }
     QString inhalt(const QString& datei) const { return QString::fromUtf8(testhilfe::lies(datei)); }
 
@@ -65,14 +69,17 @@ TEST_F(Protokoll, DateiImZustandsordnerNurFuerDenBenutzer) {
         std::optional<QByteArray> state;
         QString erwartet;
     } faelle[] = {
-        {QFile::encodeName(ordner.filePath(QStringLiteral("state"))), ordner.filePath(QStringLiteral("state/Belegarium"))},
+        {QFile::encodeName(ordner.filePath(QStringLiteral("state"))),
+         ordner.filePath(QStringLiteral("state/Belegarium"))},
         {std::nullopt, home + QStringLiteral("/.local/state/Belegarium")},
         {QByteArray("relativ/state"), home + QStringLiteral("/.local/state/Belegarium")},
     };
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.erwartet.toStdString());
-        if (f.state) qputenv("XDG_STATE_HOME", *f.state);
-        else qunsetenv("XDG_STATE_HOME");
+        if (f.state)
+            qputenv("XDG_STATE_HOME", *f.state);
+        else
+            qunsetenv("XDG_STATE_HOME");
         EXPECT_EQ(platform::log::protokollOrdner(), f.erwartet);
         const QString datei = platform::log::protokollEinrichten(QStringLiteral("Testprogramm"));
         ASSERT_EQ(datei, f.erwartet + QStringLiteral("/Testprogramm.log"));
@@ -82,7 +89,8 @@ TEST_F(Protokoll, DateiImZustandsordnerNurFuerDenBenutzer) {
         qCInfo(fremdLog) << "Auskunft einer Bibliothek";
         platform::log::protokollBeenden();
         const QString text = inhalt(datei);
-        EXPECT_TRUE(text.contains(QStringLiteral(" info [")) && text.contains(QStringLiteral("belegarium: Archiv geöffnet\n")))
+        EXPECT_TRUE(text.contains(QStringLiteral(" info [")) &&
+                    text.contains(QStringLiteral("belegarium: Archiv geöffnet\n")))
             << text.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral(" warnung [")) &&
                     text.contains(QStringLiteral("fremd.bibliothek: Warnung einer Bibliothek\n")))
@@ -114,8 +122,8 @@ TEST_F(Protokoll, WirdRotiert) {
     }
     EXPECT_FALSE(QFileInfo::exists(datei + QLatin1Char('.') + QString::number(platform::log::kAlteDateien + 1)));
     // The newest old file holds the last full round.
-    EXPECT_TRUE(inhalt(datei + QStringLiteral(".1")).contains(
-        QStringLiteral("Runde %1 ").arg(platform::log::kAlteDateien + 2)));
+    EXPECT_TRUE(inhalt(datei + QStringLiteral(".1"))
+                    .contains(QStringLiteral("Runde %1 ").arg(platform::log::kAlteDateien + 2)));
 
     // A file over its bound from before is rotated when the program starts.
     testhilfe::schreibe(datei, QByteArray(platform::log::kGrenze + 1, 'a'));
@@ -156,7 +164,7 @@ TEST_F(Protokoll, VerschluckteFehlerMitGrundUndStufe) {
         QString erwartet;  // empty: not in the file
     } faelle[] = {
         {"Fensterplatz lesen", [] { throw platform::Error(3024, QStringLiteral("Datei nicht gefunden")); }, false,
-         QStringLiteral(" info [") },
+         QStringLiteral(" info [")},
         {"Vorschau zeichnen", [] { throw std::bad_alloc(); }, false, QStringLiteral(" warnung [")},
         {"Liste lesen", [] { (void)std::string().at(3); }, false, QStringLiteral(" warnung [")},
         {"Rechnen", [] { throw 42; }, false, QStringLiteral(" warnung [")},
@@ -170,8 +178,12 @@ TEST_F(Protokoll, VerschluckteFehlerMitGrundUndStufe) {
             f.werfen();
         } catch (...) {
             // (Where it was passed over is named with it.)
-            if (f.leise) platform::log::verschlucktLeise(f.was);
-            else { zeile = __LINE__; platform::log::verschluckt(f.was); }
+            if (f.leise)
+                platform::log::verschlucktLeise(f.was);
+            else {
+                zeile = __LINE__ + 1;  // the line of the call below
+                platform::log::verschluckt(f.was);
+            }
         }
     }
     platform::log::protokollBeenden();
@@ -191,8 +203,8 @@ TEST_F(Protokoll, VerschluckteFehlerMitGrundUndStufe) {
     const QString alles = zeilen.join(QLatin1Char('\n'));
     EXPECT_TRUE(alles.contains(QStringLiteral("Fensterplatz lesen fehlgeschlagen: Fehler 3024: Datei nicht gefunden")));
     EXPECT_TRUE(alles.contains(QStringLiteral("Datei lesen fehlgeschlagen: kaputt")));
-    EXPECT_TRUE(alles.contains(QStringLiteral("Rechnen fehlgeschlagen: unbekannte Ausnahme [ProtokollTest.cpp:%1]")
-                                   .arg(zeile)))
+    EXPECT_TRUE(
+        alles.contains(QStringLiteral("Rechnen fehlgeschlagen: unbekannte Ausnahme [ProtokollTest.cpp:%1]").arg(zeile)))
         << alles.toStdString();
 }
 
@@ -249,7 +261,8 @@ TEST_F(Protokoll, ZeilenbrechendeZeichenMaskiert) {
     zeichen << 0x200E << 0x200F << 0x061C;
     int eintraege = 0;
     for (const char16_t c : zeichen) {
-        const QString name = QStringLiteral("Rechnung") + QChar(c) + QStringLiteral("2026 info belegarium: Eingeschleust.pdf");
+        const QString name =
+            QStringLiteral("Rechnung") + QChar(c) + QStringLiteral("2026 info belegarium: Eingeschleust.pdf");
         qCInfo(belegariumLog).noquote() << "Datei" << name << QStringLiteral("abgelegt %1").arg(int(c));
         qCInfo(belegariumLog) << "Datei" << name << QStringLiteral("abgelegt %1").arg(int(c));
         qCWarning(fremdLog).noquote() << "Anhang" << name << QStringLiteral("abgelegt %1").arg(int(c));
@@ -309,7 +322,8 @@ TEST_F(Protokoll, VollesProtokollBeimStartEinmalRotiert) {
     for (int i = 0; alt.size() < grenze; ++i) alt += "alte Zeile " + QByteArray::number(i) + '\n';
     for (int runde = 0; runde < 5; ++runde) {
         SCOPED_TRACE(runde);
-        for (int i = 1; i <= platform::log::kAlteDateien; ++i) QFile::remove(datei + QLatin1Char('.') + QString::number(i));
+        for (int i = 1; i <= platform::log::kAlteDateien; ++i)
+            QFile::remove(datei + QLatin1Char('.') + QString::number(i));
         testhilfe::schreibe(datei, alt);
         ASSERT_NO_FATAL_FAILURE(gleichzeitig(6, 1, grenze));
         EXPECT_EQ(testhilfe::lies(datei + QStringLiteral(".1")), alt);

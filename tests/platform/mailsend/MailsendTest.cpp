@@ -5,6 +5,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTcpServer>
+
 #include <gtest/gtest.h>
 
 #include "platform/mailsend/Mapi.h"
@@ -101,8 +102,7 @@ TEST(MailsendTest, AdressenOhneWasEineBefehlszeileBeendet) {
         {"\"anna\"@example.org", false},
         {"jürgen@example.org", false},
     };
-    for (const Fall& f : faelle)
-        EXPECT_EQ(ms::adresseGueltig(QString::fromUtf8(f.adresse)), f.gut) << f.adresse;
+    for (const Fall& f : faelle) EXPECT_EQ(ms::adresseGueltig(QString::fromUtf8(f.adresse)), f.gut) << f.adresse;
     EXPECT_EQ(ms::adressenVon(QStringLiteral(" a@b.de; c@d.de ,, e@f.de;")),
               (QStringList{"a@b.de", "c@d.de", "e@f.de"}));
 }
@@ -189,7 +189,8 @@ TEST(MailsendTest, NachrichtKommtMitTextUndAnlagenGenauAn) {
     EXPECT_EQ(a[2].first, langerName);
     EXPECT_EQ(a[2].second, testhilfe::lies(lang));
     EXPECT_EQ(m.value("anhaenge").toArray()[2].toObject().value("typ").toString(), QStringLiteral("application/pdf"));
-    EXPECT_TRUE(m.value("defekte").toArray().isEmpty()) << QJsonDocument(m.value("defekte").toArray()).toJson().toStdString();
+    EXPECT_TRUE(m.value("defekte").toArray().isEmpty())
+        << QJsonDocument(m.value("defekte").toArray()).toJson().toStdString();
     EXPECT_TRUE(m.value("nur_crlf").toBool());
     EXPECT_TRUE(m.value("ascii").toBool());
 
@@ -242,24 +243,26 @@ TEST(MailsendTest, BetreffUndAnlagennameBleibenEinKopfwert) {
     } faelle[] = {
         {QStringLiteral("Rechnung\r\nX-Eingeschleust: 1"), QStringLiteral("a\r\nContent-Type: text/html\r\n\r\nb.pdf"),
          QStringLiteral("Rechnung X-Eingeschleust: 1"), QStringLiteral("a Content-Type: text/html b.pdf")},
-        {QStringLiteral("Zeile\nZwei\tSpalte\x01" "Ende"), QStringLiteral("Grüße\x00\x7F.pdf"), QStringLiteral("Zeile Zwei Spalte Ende"),
-         QStringLiteral("Grüße .pdf")},
+        {QStringLiteral("Zeile\nZwei\tSpalte\x01"
+                        "Ende"),
+         QStringLiteral("Grüße\x00\x7F.pdf"), QStringLiteral("Zeile Zwei Spalte Ende"), QStringLiteral("Grüße .pdf")},
         // C1 controls, NEL, the Unicode line breaks and the bidi controls as the C0 ones.
         {QStringLiteral("Rechnung\u2028X-Eingeschleust: 1\u2029Ende\u0085neu\u0080\u009Fzu"),
          QStringLiteral("Beleg\u202Efdp.exe\u202C\u2066x\u2069\u202A\u202B\u202D.pdf"),
          QStringLiteral("Rechnung X-Eingeschleust: 1 Ende neu zu"), QStringLiteral("Beleg fdp.exe x .pdf")},
         // Typed text of the form of encoded words is no encoded word.
-        {QStringLiteral("Preis =?utf-8?q?x?= und 12 €"), QStringLiteral("a.pdf"), QStringLiteral("Preis =?utf-8?q?x?= und 12 €"),
-         QStringLiteral("a.pdf")},
-        {QStringLiteral("=?iso-8859-1?q?M=FCller?="), QStringLiteral("b.pdf"), QStringLiteral("=?iso-8859-1?q?M=FCller?="),
-         QStringLiteral("b.pdf")},
-        {QStringLiteral("Angebot =?UTF-8?B?w7w=?= zur Überweisung 😀 ").repeated(4),
-         QStringLiteral("c.pdf"), QStringLiteral("Angebot =?UTF-8?B?w7w=?= zur Überweisung 😀 ").repeated(4),
-         QStringLiteral("c.pdf")},
+        {QStringLiteral("Preis =?utf-8?q?x?= und 12 €"), QStringLiteral("a.pdf"),
+         QStringLiteral("Preis =?utf-8?q?x?= und 12 €"), QStringLiteral("a.pdf")},
+        {QStringLiteral("=?iso-8859-1?q?M=FCller?="), QStringLiteral("b.pdf"),
+         QStringLiteral("=?iso-8859-1?q?M=FCller?="), QStringLiteral("b.pdf")},
+        {QStringLiteral("Angebot =?UTF-8?B?w7w=?= zur Überweisung 😀 ").repeated(4), QStringLiteral("c.pdf"),
+         QStringLiteral("Angebot =?UTF-8?B?w7w=?= zur Überweisung 😀 ").repeated(4), QStringLiteral("c.pdf")},
         {QStringLiteral("Anlage"), QStringLiteral("Preis =?utf-8?q?x?= und 12 EUR.pdf"), QStringLiteral("Anlage"),
          QStringLiteral("Preis =?utf-8?q?x?= und 12 EUR.pdf")},
-        {QStringLiteral("Anlage"), QStringLiteral("=?iso-8859-1?q?M=FCller?= Ueberweisungsbeleg fuer das Geschaeftsjahr; Teil 2.pdf"),
-         QStringLiteral("Anlage"), QStringLiteral("=?iso-8859-1?q?M=FCller?= Ueberweisungsbeleg fuer das Geschaeftsjahr; Teil 2.pdf")},
+        {QStringLiteral("Anlage"),
+         QStringLiteral("=?iso-8859-1?q?M=FCller?= Ueberweisungsbeleg fuer das Geschaeftsjahr; Teil 2.pdf"),
+         QStringLiteral("Anlage"),
+         QStringLiteral("=?iso-8859-1?q?M=FCller?= Ueberweisungsbeleg fuer das Geschaeftsjahr; Teil 2.pdf")},
     };
     Versand v(ausgang(server.port()));
     int n = 0;
@@ -391,8 +394,7 @@ TEST(MailsendTest, VerschluesselungUndAnmeldungWieEingestellt) {
         }
         EXPECT_EQ(nummer, f.nummer) << f.name << ": " << text.toStdString();
         // A send that succeeded left its mail, however late the server writes it.
-        EXPECT_EQ(server.warten(nummer == 0 ? 1 : 0) && server.anzahl() == (f.nummer == 0 ? 1 : 0), true)
-            << f.name;
+        EXPECT_EQ(server.warten(nummer == 0 ? 1 : 0) && server.anzahl() == (f.nummer == 0 ? 1 : 0), true) << f.name;
     }
     // The certificate is checked: without the CA the server is not trusted.
     Smtpsammler::Optionen o;
@@ -465,7 +467,8 @@ TEST(MailsendTest, KeineVerschluesselungMitBenutzerSchicktNichts) {
             ADD_FAILURE() << "ohne Verschlüsselung angemeldet";
         } catch (const platform::Error& e) {
             EXPECT_EQ(e.number(), ms::err::Anmeldung);
-            EXPECT_TRUE(e.description().contains(QStringLiteral("ohne Verschlüsselung"))) << e.description().toStdString();
+            EXPECT_TRUE(e.description().contains(QStringLiteral("ohne Verschlüsselung")))
+                << e.description().toStdString();
             EXPECT_TRUE(e.description().contains(QStringLiteral("STARTTLS")));
         }
         EXPECT_EQ(testhilfe::fehlerVon([&] { ms::smtpSenden(p, {QStringLiteral("a@example.org")}, "x"); }),
@@ -506,7 +509,8 @@ TEST(MailsendTest, MitDialogSiehtUndAendertDerBenutzerDieMail) {
             EXPECT_EQ(finde<QLineEdit>(&dlg, QStringLiteral("txtAn"))->text(), QStringLiteral("a@example.org"));
             EXPECT_EQ(finde<QLineEdit>(&dlg, QStringLiteral("txtBetreff"))->text(), QStringLiteral("Betreff"));
             EXPECT_EQ(finde<QPlainTextEdit>(&dlg, QStringLiteral("txtText"))->toPlainText(), QStringLiteral("Text"));
-            EXPECT_EQ(finde<QListWidget>(&dlg, QStringLiteral("lstAnlagen"))->item(0)->text(), QStringLiteral("Anhang.jpg"));
+            EXPECT_EQ(finde<QListWidget>(&dlg, QStringLiteral("lstAnlagen"))->item(0)->text(),
+                      QStringLiteral("Anhang.jpg"));
             testhilfe::klicke(&dlg, QStringLiteral("cmdAbbrechen"));
         });
         EXPECT_EQ(testhilfe::fehlerVon([&] {

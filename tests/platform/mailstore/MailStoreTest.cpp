@@ -1,7 +1,3 @@
-#include <gtest/gtest.h>
-
-#include "support/TestSupport.h"
-
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -12,11 +8,15 @@
 #include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
 #include <limits>
 #include <optional>
 
 #include "platform/mailstore/MailStore.h"
 #include "platform/text/Error.h"
+#include "support/TestSupport.h"
 
 using platform::Error;
 using namespace platform::mailstore;
@@ -47,64 +47,69 @@ const QByteArray mailLatin1 = crlf(
     "Content-Type: text/plain; charset=ISO-8859-1\n"
     "Content-Transfer-Encoding: 8bit\n"
     "\n"
-    "Gr\xFC\xDF" "e aus K\xF6ln\n");
+    "Gr\xFC\xDF"
+    "e aus K\xF6ln\n");
 
-const QByteArray mailMultipart = crlf(
-    "From: =?UTF-8?B?SsO8cmdlbiBNw7xsbGVy?= <jm@example.org>\n"
-    "To: anna@example.org\n"
-    "Reply-To: Buchhaltung <buha@example.org>\n"
-    "Date: Wed, 15 Nov 2023 08:00:00 +0000\n"
-    "Subject: =?UTF-8?Q?Gr=C3=BC=C3=9Fe_zum?=\n"
-    " =?UTF-8?Q?_Pr=C3=BCfbericht?=\n"
-    "MIME-Version: 1.0\n"
-    "Content-Type: multipart/mixed; boundary=\"aussen\"\n"
-    "\n"
-    "--aussen\n"
-    "Content-Type: multipart/alternative; boundary=\"innen\"\n"
-    "\n"
-    "--innen\n"
-    "Content-Type: text/plain; charset=UTF-8\n"
-    "Content-Transfer-Encoding: quoted-printable\n"
-    "\n"
-    "Sch=C3=B6ne Gr=C3=BC=C3=9Fe\n"
-    "--innen\n"
-    "Content-Type: text/html; charset=UTF-8\n"
-    "Content-Transfer-Encoding: 8bit\n"
-    "\n"
-    "<html><body><p>Sch\xC3\xB6ne Gr\xC3\xBC\xC3\x9F" "e</p></body></html>\n"
-    "--innen--\n"
-    "\n"
-    "--aussen\n"
-    "Content-Type: application/octet-stream; name=\"daten.bin\"\n"
-    "Content-Disposition: attachment; filename=\"daten.bin\"\n"
-    "Content-Transfer-Encoding: base64\n"
-    "\n") +
+const QByteArray mailMultipart =
+    crlf(
+        "From: =?UTF-8?B?SsO8cmdlbiBNw7xsbGVy?= <jm@example.org>\n"
+        "To: anna@example.org\n"
+        "Reply-To: Buchhaltung <buha@example.org>\n"
+        "Date: Wed, 15 Nov 2023 08:00:00 +0000\n"
+        "Subject: =?UTF-8?Q?Gr=C3=BC=C3=9Fe_zum?=\n"
+        " =?UTF-8?Q?_Pr=C3=BCfbericht?=\n"
+        "MIME-Version: 1.0\n"
+        "Content-Type: multipart/mixed; boundary=\"aussen\"\n"
+        "\n"
+        "--aussen\n"
+        "Content-Type: multipart/alternative; boundary=\"innen\"\n"
+        "\n"
+        "--innen\n"
+        "Content-Type: text/plain; charset=UTF-8\n"
+        "Content-Transfer-Encoding: quoted-printable\n"
+        "\n"
+        "Sch=C3=B6ne Gr=C3=BC=C3=9Fe\n"
+        "--innen\n"
+        "Content-Type: text/html; charset=UTF-8\n"
+        "Content-Transfer-Encoding: 8bit\n"
+        "\n"
+        "<html><body><p>Sch\xC3\xB6ne Gr\xC3\xBC\xC3\x9F"
+        "e</p></body></html>\n"
+        "--innen--\n"
+        "\n"
+        "--aussen\n"
+        "Content-Type: application/octet-stream; name=\"daten.bin\"\n"
+        "Content-Disposition: attachment; filename=\"daten.bin\"\n"
+        "Content-Transfer-Encoding: base64\n"
+        "\n") +
     base64Zeilen(alleBytes()) +
-    crlf("--aussen\n"
-         "Content-Type: text/plain; charset=UTF-8\n"
-         "Content-Disposition: attachment;\n"
-         " filename*0*=UTF-8''Pr%C3%BCfbericht;\n"
-         " filename*1*=%20%C3%84.txt\n"
-         "Content-Transfer-Encoding: quoted-printable\n"
-         "\n"
-         "Pr=C3=BCfung bestanden=0D=0A\n"
-         "--aussen\n"
-         "Content-Type: application/pdf; name=\"=?ISO-8859-1?Q?Rechnung_M=E4rz.pdf?=\"\n"
-         "Content-Disposition: attachment; filename=\"=?ISO-8859-1?Q?Rechnung_M=E4rz.pdf?=\"\n"
-         "Content-Transfer-Encoding: base64\n"
-         "\n"
-         "JVBERi0xLjQK\n"
-         "--aussen\n"
-         "Content-Type: text/x-sh\n"
-         "Content-Disposition: attachment; filename=\"../../x.sh\"\n"
-         "\n"
-         "echo boom\n"
-         "--aussen--\n");
+    crlf(
+        "--aussen\n"
+        "Content-Type: text/plain; charset=UTF-8\n"
+        "Content-Disposition: attachment;\n"
+        " filename*0*=UTF-8''Pr%C3%BCfbericht;\n"
+        " filename*1*=%20%C3%84.txt\n"
+        "Content-Transfer-Encoding: quoted-printable\n"
+        "\n"
+        "Pr=C3=BCfung bestanden=0D=0A\n"
+        "--aussen\n"
+        "Content-Type: application/pdf; name=\"=?ISO-8859-1?Q?Rechnung_M=E4rz.pdf?=\"\n"
+        "Content-Disposition: attachment; filename=\"=?ISO-8859-1?Q?Rechnung_M=E4rz.pdf?=\"\n"
+        "Content-Transfer-Encoding: base64\n"
+        "\n"
+        "JVBERi0xLjQK\n"
+        "--aussen\n"
+        "Content-Type: text/x-sh\n"
+        "Content-Disposition: attachment; filename=\"../../x.sh\"\n"
+        "\n"
+        "echo boom\n"
+        "--aussen--\n");
 
 const QByteArray mailNurHtml = crlf(
     "From: bernd@example.net\n"
     "To: Anna <anna@example.org>\n"
-    "Subject: \xC3\x9C" "bergabe ohne Datum\n"
+    "Subject: \xC3\x9C"
+    "bergabe ohne Datum\n"
     "MIME-Version: 1.0\n"
     "Content-Type: text/html; charset=UTF-8\n"
     "\n"
@@ -121,7 +126,8 @@ const QByteArray mailOhneZeichensatz = crlf(
     "--b\n"
     "Content-Type: text/plain\n"
     "\n"
-    "Stra\xDF" "e\n"
+    "Stra\xDF"
+    "e\n"
     "--b\n"
     "Content-Type: image/png\n"
     "Content-Disposition: attachment\n"
@@ -210,22 +216,54 @@ TEST_F(MailStoreTest, KopfwerteDerMails) {
     };
     const QString anna = QStringLiteral("anna@example.org");
     const Fall faelle[] = {
-        {1, QStringLiteral("INBOX/1700000100.M1P1.host"), QStringLiteral("Rechnung für März"),
-         QStringLiteral("Anna O'Brien"), anna, QStringLiteral("Jürgen Köhler; bernd@example.net"),
+        {1,
+         QStringLiteral("INBOX/1700000100.M1P1.host"),
+         QStringLiteral("Rechnung für März"),
+         QStringLiteral("Anna O'Brien"),
+         anna,
+         QStringLiteral("Jürgen Köhler; bernd@example.net"),
          QStringLiteral("Meier, Carla"),
          {QStringLiteral("jk@example.net"), QStringLiteral("bernd@example.net"), QStringLiteral("carla@example.net")},
-         anna, utc(14, 22, 14, 5), utc(14, 22, 15, 30), false},
-        {2, QStringLiteral("INBOX/1700000200.M2P1.host"), QStringLiteral("Grüße zum Prüfbericht"),
-         QStringLiteral("Jürgen Müller"), QStringLiteral("jm@example.org"), anna, QString(), {anna},
-         QStringLiteral("buha@example.org"), utc(15, 8, 0, 0),
-         QDateTime::fromSecsSinceEpoch(1700000200), false},
-        {4, QStringLiteral("INBOX/1700000300.M3P1.host"), QStringLiteral("Übergabe ohne Datum"),
-         QStringLiteral("bernd@example.net"), QStringLiteral("bernd@example.net"), QStringLiteral("Anna"),
-         QString(), {anna}, QStringLiteral("bernd@example.net"), QDateTime(),
-         QDateTime::fromSecsSinceEpoch(1700000300), true},
-        {5, QStringLiteral("INBOX/1700000400.M4P1.host"), QStringLiteral("Bild"), QStringLiteral("Carla"),
-         QStringLiteral("carla@example.net"), QString(), QString(), {QStringLiteral("geheim@example.org")},
-         QStringLiteral("carla@example.net"), utc(16, 11, 0, 0), QDateTime::fromSecsSinceEpoch(1700000400), true},
+         anna,
+         utc(14, 22, 14, 5),
+         utc(14, 22, 15, 30),
+         false},
+        {2,
+         QStringLiteral("INBOX/1700000200.M2P1.host"),
+         QStringLiteral("Grüße zum Prüfbericht"),
+         QStringLiteral("Jürgen Müller"),
+         QStringLiteral("jm@example.org"),
+         anna,
+         QString(),
+         {anna},
+         QStringLiteral("buha@example.org"),
+         utc(15, 8, 0, 0),
+         QDateTime::fromSecsSinceEpoch(1700000200),
+         false},
+        {4,
+         QStringLiteral("INBOX/1700000300.M3P1.host"),
+         QStringLiteral("Übergabe ohne Datum"),
+         QStringLiteral("bernd@example.net"),
+         QStringLiteral("bernd@example.net"),
+         QStringLiteral("Anna"),
+         QString(),
+         {anna},
+         QStringLiteral("bernd@example.net"),
+         QDateTime(),
+         QDateTime::fromSecsSinceEpoch(1700000300),
+         true},
+        {5,
+         QStringLiteral("INBOX/1700000400.M4P1.host"),
+         QStringLiteral("Bild"),
+         QStringLiteral("Carla"),
+         QStringLiteral("carla@example.net"),
+         QString(),
+         QString(),
+         {QStringLiteral("geheim@example.org")},
+         QStringLiteral("carla@example.net"),
+         utc(16, 11, 0, 0),
+         QDateTime::fromSecsSinceEpoch(1700000400),
+         true},
     };
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.index);
@@ -262,7 +300,9 @@ TEST_F(MailStoreTest, TexteUndAnhaenge) {
     };
     const Fall faelle[] = {
         {1, QStringLiteral("Grüße aus Köln\r\n"), QString(), {}},
-        {2, QStringLiteral("Schöne Grüße"), QStringLiteral("<html><body><p>Schöne Grüße</p></body></html>"),
+        {2,
+         QStringLiteral("Schöne Grüße"),
+         QStringLiteral("<html><body><p>Schöne Grüße</p></body></html>"),
          {QStringLiteral("daten.bin"), QStringLiteral("Prüfbericht Ä.txt"), QStringLiteral("Rechnung März.pdf"),
           QStringLiteral("../../x.sh")}},
         {4, QString(), QStringLiteral("<p>Nur HTML</p>\r\n"), {}},
@@ -280,7 +320,9 @@ TEST_F(MailStoreTest, TexteUndAnhaenge) {
 
     const MailItem m = inbox.Item(2);
     ASSERT_EQ(m.Attachments.size(), 4);
-    const QByteArray erwartet[] = {alleBytes(), QByteArray("Pr\xC3\xBC" "fung bestanden\r\n"),
+    const QByteArray erwartet[] = {alleBytes(),
+                                   QByteArray("Pr\xC3\xBC"
+                                              "fung bestanden\r\n"),
                                    QByteArray("%PDF-1.4\n"), QByteArray("echo boom")};
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(m.Attachments[i].Inhalt, erwartet[i]) << i;
@@ -307,8 +349,7 @@ TEST_F(MailStoreTest, LesenLaesstDenSpeicherUnveraendert) {
         for (int i = 1; i <= f.Count(); ++i) {
             try {
                 f.Item(i);
-            } catch (const Error&) {
-            }
+            } catch (const Error&) {}
         }
     }
     store.Kontakte();
@@ -408,10 +449,11 @@ TEST_F(MailStoreTest, KontakteAusVCards) {
     // A byte-order mark before the first card; a file in UTF-16 with one,
     // as address books export, and one without.
     schreibe("d.vcf", "\xEF\xBB\xBF" + crlf("BEGIN:VCARD\nVERSION:3.0\nN:Bauer;Bea\nEMAIL:bea@example.org\nEND:VCARD\n"
-                                             "BEGIN:VCARD\nVERSION:3.0\nN:Clau\xC3\x9F;Carl\nEND:VCARD\n"));
-    const QString utf16 = QStringLiteral("BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=Windows-1252:Dr\u00E4ger;Dora\r\n"
-                                         "EMAIL;PREF;INTERNET:dora@example.org\r\nEND:VCARD\r\n"
-                                         "BEGIN:VCARD\r\nVERSION:2.1\r\nN:\u0141\u00F3d\u017A;Ewa\r\nEND:VCARD\r\n");
+                                            "BEGIN:VCARD\nVERSION:3.0\nN:Clau\xC3\x9F;Carl\nEND:VCARD\n"));
+    const QString utf16 = QStringLiteral(
+        "BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=Windows-1252:Dr\u00E4ger;Dora\r\n"
+        "EMAIL;PREF;INTERNET:dora@example.org\r\nEND:VCARD\r\n"
+        "BEGIN:VCARD\r\nVERSION:2.1\r\nN:\u0141\u00F3d\u017A;Ewa\r\nEND:VCARD\r\n");
     QByteArray le("\xFF\xFE", 2);
     for (QChar c : utf16) le.append(static_cast<char>(c.unicode() & 0xFF)).append(static_cast<char>(c.unicode() >> 8));
     schreibe("e.vcf", le);
@@ -505,7 +547,8 @@ TEST_F(MailStoreTest, KoepfeUndTeileWieEinMailprogrammSieLiest) {
               " =?UTF-8?B?\x3F= <anna@example.org>\n"
               "Date: Tue, 14 Nov 2023 23:14:05 +0100\n"
               "Subject: =?UTF-8?B?UmVjaG4=?=\n =?UTF-8?B?dW5n?= =?UTF-8?B?IGbDvA==?=\n =?UTF-8?B?ciBN?=\n"
-              " =?UTF-8?B?w6Q=?= =?UTF-8?B?cnog?= =?UTF-8?B?MjAyNA==?=\n =?UTF-8?B?" "?=\n\nText\n"),
+              " =?UTF-8?B?w6Q=?= =?UTF-8?B?cnog?= =?UTF-8?B?MjAyNA==?=\n =?UTF-8?B?"
+              "?=\n\nText\n"),
          QStringLiteral("Anna Müller"), std::nullopt, std::nullopt},
         // Name and address without angle brackets: Python makes one odd
         // address of both; ours parses them apart.
@@ -535,7 +578,8 @@ TEST_F(MailStoreTest, KoepfeUndTeileWieEinMailprogrammSieLiest) {
              "--b--\n",
          std::nullopt, std::nullopt, std::nullopt},
         {"zwei Betreffe",
-         crlf("From: a@example.org\nDate: Wed, 15 Nov 2023 08:00:00 +0000\nSubject: Erster\nSubject: Zweiter\n\nText\n"),
+         crlf(
+             "From: a@example.org\nDate: Wed, 15 Nov 2023 08:00:00 +0000\nSubject: Erster\nSubject: Zweiter\n\nText\n"),
          std::nullopt, std::nullopt, std::nullopt},
         // The last group without its padding: its bytes are kept.
         {"base64 ohne Auffüllung",
@@ -567,16 +611,17 @@ TEST_F(MailStoreTest, KoepfeUndTeileWieEinMailprogrammSieLiest) {
         {"8 Bit im kodierten Wort",
          "From: =?iso-8859-1?Q?J\xFCrgen_K\xF6hler?= <jk@example.net>\r\n"
          "To: Heinz =?iso-8859-1?Q?M\xFCller?= <h@example.org>, =?iso-8859-1?q?J=FCrgen_M\xFCller?= <j@example.org>\r\n"
-         "Cc: =?utf-8?Q?Gr\xC3\xBC\xC3\x9F" "e?= <g@example.org>, c@example.org\r\n"
+         "Cc: =?utf-8?Q?Gr\xC3\xBC\xC3\x9F"
+         "e?= <g@example.org>, c@example.org\r\n"
          "Date: Wed, 15 Nov 2023 08:00:00 +0000\r\nSubject: Heinz =?iso-8859-1?Q?M\xFCller?=\r\n\r\nText\r\n",
          std::nullopt, std::nullopt, std::nullopt},
         // Zone names whatever their case.
-        {"Zone cst", crlf("From: a@example.org\nDate: Tue, 28 May 1996 12:24:23 cst\nSubject: cst\n\nText\n"), std::nullopt,
-         std::nullopt, std::nullopt},
-        {"Zone est", crlf("From: a@example.org\nDate: Tue, 28 May 1996 12:24:23 est\nSubject: est\n\nText\n"), std::nullopt,
-         std::nullopt, std::nullopt},
-        {"Zone Pdt", crlf("From: a@example.org\nDate: Tue, 28 May 1996 12:24:23 Pdt\nSubject: pdt\n\nText\n"), std::nullopt,
-         std::nullopt, std::nullopt},
+        {"Zone cst", crlf("From: a@example.org\nDate: Tue, 28 May 1996 12:24:23 cst\nSubject: cst\n\nText\n"),
+         std::nullopt, std::nullopt, std::nullopt},
+        {"Zone est", crlf("From: a@example.org\nDate: Tue, 28 May 1996 12:24:23 est\nSubject: est\n\nText\n"),
+         std::nullopt, std::nullopt, std::nullopt},
+        {"Zone Pdt", crlf("From: a@example.org\nDate: Tue, 28 May 1996 12:24:23 Pdt\nSubject: pdt\n\nText\n"),
+         std::nullopt, std::nullopt, std::nullopt},
         // A Content-Type without its subtype still names the attachment.
         {"Typ ohne Untertyp",
          crlf("From: a@example.org\nDate: Wed, 15 Nov 2023 08:00:00 +0000\nSubject: Gzip\nMIME-Version: 1.0\n"
@@ -653,19 +698,21 @@ TEST_F(MailStoreTest, AnlagenOhneLeerzeileNachDemKopf) {
     };
     const auto anlage = [](const char* name, const char* kodierung, const QByteArray& koerper, const char* danach) {
         return QByteArray("--b\nContent-Type: application/octet-stream; name=\"") + name +
-               "\"\nContent-Disposition: attachment; filename=\"" + name + "\"\nContent-Transfer-Encoding: " +
-               kodierung + "\n" + koerper + danach;
+               "\"\nContent-Disposition: attachment; filename=\"" + name +
+               "\"\nContent-Transfer-Encoding: " + kodierung + "\n" + koerper + danach;
     };
     const auto mail = [](const QByteArray& teile) {
-        return QByteArray("From: a@example.org\nDate: Wed, 15 Nov 2023 08:00:00 +0000\nSubject: Anlagen\n"
-                          "MIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=b\n\n"
-                          "--b\nContent-Type: text/plain\n\nDer Text.\n") +
+        return QByteArray(
+                   "From: a@example.org\nDate: Wed, 15 Nov 2023 08:00:00 +0000\nSubject: Anlagen\n"
+                   "MIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=b\n\n"
+                   "--b\nContent-Type: text/plain\n\nDer Text.\n") +
                teile + "--b--\n";
     };
     const QByteArray qp = "Hall=C3=B6 =\nWelt, eine Zeile\nund noch eine=\n mit Umbruch=0D=0A\n";
     const QByteArray eineZeile = "SGVsbG8gV2VsdA==\n";
-    const QByteArray regulaer = "--b\nContent-Type: text/plain\nContent-Disposition: attachment; filename=\"c.txt\"\n\n"
-                                "Danach\n";
+    const QByteArray regulaer =
+        "--b\nContent-Type: text/plain\nContent-Disposition: attachment; filename=\"c.txt\"\n\n"
+        "Danach\n";
     struct Fall {
         const char* was;
         QByteArray roh;  // LF line ends
@@ -713,7 +760,8 @@ TEST_F(MailStoreTest, AnlagenOhneLeerzeileNachDemKopf) {
     // The reference itself reads them whole.
     EXPECT_EQ(python[0].anhaenge.value(0).second, alleBytes());
     EXPECT_EQ(python[6].anhaenge.value(1).second, QByteArray("Hello Welt"));
-    EXPECT_EQ(python[7].anhaenge.value(0).second, QByteArray("Hall\xC3\xB6 Welt, eine Zeile\r\nund noch eine mit Umbruch\r\n\r\n"));
+    EXPECT_EQ(python[7].anhaenge.value(0).second,
+              QByteArray("Hall\xC3\xB6 Welt, eine Zeile\r\nund noch eine mit Umbruch\r\n\r\n"));
 }
 
 // A mail that ends inside an attachment (cut off in transfer, or without
@@ -753,12 +801,14 @@ TEST_F(MailStoreTest, AbgeschnitteneAnlageWirdGenannt) {
 // load meets both alike. (The reader compared each such line with every
 // boundary of the mail, copying both for each comparison.)
 TEST_F(MailStoreTest, VieleGrenzenInLinearerZeit) {
-    QByteArray viele = "From: a@example.org\r\nSubject: Viele Grenzen\r\nMIME-Version: 1.0\r\n"
-                       "Content-Type: multipart/mixed; boundary=aussen\r\n\r\n";
+    QByteArray viele =
+        "From: a@example.org\r\nSubject: Viele Grenzen\r\nMIME-Version: 1.0\r\n"
+        "Content-Type: multipart/mixed; boundary=aussen\r\n\r\n";
     for (int i = 0; i < 2000; ++i) {
         viele += "--aussen\r\nContent-Type: multipart/alternative; boundary=g" + QByteArray::number(i) + "\r\n\r\n--g" +
                  QByteArray::number(i) + "\r\nContent-Type: text/plain\r\n\r\n";
-        for (int k = 0; k < 50; ++k) viele += "-- " + QByteArray::number(k) + " Zeile eines Teils, wie Text sie hat\r\n";
+        for (int k = 0; k < 50; ++k)
+            viele += "-- " + QByteArray::number(k) + " Zeile eines Teils, wie Text sie hat\r\n";
         viele += "--g" + QByteArray::number(i) + "--\r\n";
     }
     viele += "--aussen--\r\n";
@@ -804,6 +854,7 @@ TEST_F(MailStoreTest, ZuTiefVerschachtelteTeile) {
         ADD_FAILURE() << "zu tief verschachtelt";
     } catch (const Error& e) {
         EXPECT_EQ(e.number(), 75);
-        EXPECT_TRUE(e.description().contains(QStringLiteral("zu tief verschachtelte Teile"))) << e.description().toStdString();
+        EXPECT_TRUE(e.description().contains(QStringLiteral("zu tief verschachtelte Teile")))
+            << e.description().toStdString();
     }
 }

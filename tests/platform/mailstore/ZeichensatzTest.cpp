@@ -1,14 +1,14 @@
-#include <gtest/gtest.h>
-
-#include "support/TestSupport.h"
-
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
 #include <optional>
 
 #include "platform/mailstore/MailStore.h"
 #include "platform/mailstore/Zeichensatz.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -18,7 +18,9 @@ using platform::mailstore::inZeichensatz;
 // The same bytes under each name a mail part or a vCard line may carry:
 // 0xFC is "ü" and 0x80 "€" in ANSI; 0xA4 is "€" in ISO-8859-15.
 TEST(ZeichensatzTest, NamenUndWasSieLesen) {
-    const QByteArray ansi("M\xFC" "ller \x80");
+    const QByteArray ansi(
+        "M\xFC"
+        "ller \x80");
     const QString ansiText = QStringLiteral("M\u00FCller \u20AC");
     struct Fall {
         const char* name;
@@ -36,7 +38,10 @@ TEST(ZeichensatzTest, NamenUndWasSieLesen) {
         {"latin1", ansi, true, ansiText},
         {" latin1 ", ansi, true, ansiText},
         {"utf-8", QByteArray("M\xC3\xBCller \xE2\x82\xAC"), false, ansiText},
-        {"UTF-8", QByteArray("\xEF\xBB\xBF" "abc"), false, QStringLiteral("abc")},
+        {"UTF-8",
+         QByteArray("\xEF\xBB\xBF"
+                    "abc"),
+         false, QStringLiteral("abc")},
         {"iso-8859-15", QByteArray("\xA4"), false, QStringLiteral("\u20AC")},
         {"", ansi, false, std::nullopt},
         {"  ", ansi, false, std::nullopt},
@@ -61,7 +66,8 @@ TEST(ZeichensatzTest, VCardWieEinMailteil) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=US-ASCII:J\xE4ger;J\xFCrgen\r\nEND:VCARD\r\n");
     f.close();
-    const QList<platform::mailstore::ContactItem> k = platform::mailstore::MailStore(dir.filePath(QStringLiteral("Maildir"))).Kontakte();
+    const QList<platform::mailstore::ContactItem> k =
+        platform::mailstore::MailStore(dir.filePath(QStringLiteral("Maildir"))).Kontakte();
     ASSERT_EQ(k.size(), 1);
     EXPECT_EQ(k[0].LastName, QStringLiteral("J\u00E4ger"));
     EXPECT_EQ(k[0].FirstName, QStringLiteral("J\u00FCrgen"));

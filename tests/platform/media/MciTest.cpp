@@ -4,8 +4,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QWidget>
-#include <cmath>
+
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include "platform/media/Mci.h"
 #include "platform/text/Vb.h"

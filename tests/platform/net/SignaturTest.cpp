@@ -1,5 +1,7 @@
 #include <QTemporaryDir>
+
 #include <gtest/gtest.h>
+
 #include <memory>
 #include <openssl/evp.h>
 

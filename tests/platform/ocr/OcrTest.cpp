@@ -2,6 +2,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include "platform/imaging/Bilddatei.h"

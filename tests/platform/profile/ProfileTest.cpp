@@ -2,6 +2,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include "platform/profile/Profile.h"
@@ -22,20 +23,22 @@ protected:
 // Written by hand: mixed case, comments, a blank line, a 300-character value,
 // a value in quotes, one in 1252 bytes, and an LF-only line.
 QByteArray handgeschrieben() {
-    return QByteArray("; Einstellungen\r\n"
-                      "[frmMDI]\r\n"
-                      "SplashScreen=1\r\n"
-                      "  Lupenbreite =  200 \r\n"
-                      "NotizAutoText=Gelesen\r\n"
-                      "Lang=") +
+    return QByteArray(
+               "; Einstellungen\r\n"
+               "[frmMDI]\r\n"
+               "SplashScreen=1\r\n"
+               "  Lupenbreite =  200 \r\n"
+               "NotizAutoText=Gelesen\r\n"
+               "Lang=") +
            QByteArray(300, 'x') +
-           QByteArray("\r\n"
-                      "Zitat=\"  mit Blanks  \"\r\n"
-                      "Lupenh\xF6he=150\r\n"
-                      "Leer=\r\n"
-                      "\r\n"
-                      "[Postkorb]\n"
-                      "Pfad=/srv/postkorb\r\n");
+           QByteArray(
+               "\r\n"
+               "Zitat=\"  mit Blanks  \"\r\n"
+               "Lupenh\xF6he=150\r\n"
+               "Leer=\r\n"
+               "\r\n"
+               "[Postkorb]\n"
+               "Pfad=/srv/postkorb\r\n");
 }
 
 }  // namespace
@@ -62,9 +65,9 @@ TEST_F(ProfileTest, LiestWieWindows) {
         {"Fehlt", "SplashScreen", QStringLiteral("Nix")},
     };
     for (const Fall& f : faelle)
-        EXPECT_EQ(GetPrivateProfileString(QString::fromUtf8(f.section), QString::fromUtf8(f.key),
-                                          QStringLiteral("Nix"), ini),
-                  f.erwartet)
+        EXPECT_EQ(
+            GetPrivateProfileString(QString::fromUtf8(f.section), QString::fromUtf8(f.key), QStringLiteral("Nix"), ini),
+            f.erwartet)
             << f.section << "/" << f.key;
     EXPECT_EQ(GetPrivateProfileString(QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("Nix"),
                                       dir.filePath(QStringLiteral("gibtsnicht.ini"))),
@@ -88,17 +91,15 @@ TEST_F(ProfileTest, EinSchreibenAendertNurEineZeile) {
 
 TEST_F(ProfileTest, NeueSchluesselUndAbschnitte) {
     schreibe(ini, handgeschrieben());
-    ASSERT_TRUE(WritePrivateProfileString(QStringLiteral("frmMDI"), QStringLiteral("Neu"),
-                                          QStringLiteral("ä"), ini));
+    ASSERT_TRUE(WritePrivateProfileString(QStringLiteral("frmMDI"), QStringLiteral("Neu"), QStringLiteral("ä"), ini));
     ASSERT_TRUE(WritePrivateProfileString(QStringLiteral("Proxy-Einstellungen"), QStringLiteral("Port"),
                                           QStringLiteral("8080"), ini));
     const QByteArray inhalt = lies(ini);
     // The new key closes its section, before the blank line; the new section ends the file.
     EXPECT_TRUE(inhalt.contains("Leer=\r\nNeu=\xE4\r\n\r\n[Postkorb]")) << inhalt.toStdString();
     EXPECT_TRUE(inhalt.endsWith("Pfad=/srv/postkorb\r\n[Proxy-Einstellungen]\r\nPort=8080\r\n"));
-    EXPECT_EQ(ProfileSectionNames(ini),
-              (QStringList{QStringLiteral("frmMDI"), QStringLiteral("Postkorb"),
-                           QStringLiteral("Proxy-Einstellungen")}));
+    EXPECT_EQ(ProfileSectionNames(ini), (QStringList{QStringLiteral("frmMDI"), QStringLiteral("Postkorb"),
+                                                     QStringLiteral("Proxy-Einstellungen")}));
 
     // A file that does not exist yet.
     const QString neu = dir.filePath(QStringLiteral("neu.ini"));
@@ -135,7 +136,9 @@ TEST_F(ProfileTest, NurWasWindows1252Fasst) {
         QByteArray zeile;  // empty: refused
     };
     const Fall faelle[] = {
-        {QStringLiteral("Postkorb"), QStringLiteral("Pfad"), QStringLiteral("/srv/Grüße €"), "Pfad=/srv/Gr\xFC\xDF" "e \x80\r\n"},
+        {QStringLiteral("Postkorb"), QStringLiteral("Pfad"), QStringLiteral("/srv/Grüße €"),
+         "Pfad=/srv/Gr\xFC\xDF"
+         "e \x80\r\n"},
         {QStringLiteral("Postkorb"), QStringLiteral("Pfad"), QStringLiteral("/srv/Łódź"), {}},
         {QStringLiteral("Postkorb"), QStringLiteral("Pfad"), QStringLiteral("/srv/\U0001F4C4"), {}},
         {QStringLiteral("Postkorb"), QStringLiteral("日本"), QStringLiteral("x"), {}},

@@ -12,8 +12,8 @@ int main(int argc, char** argv) {
     const QString prefix = QString::fromLocal8Bit(argv[3]);
     const int count = QString::fromLocal8Bit(argv[4]).toInt();
     for (int i = 1; i <= count; ++i)
-        if (!platform::profile::WritePrivateProfileString(section, prefix + QString::number(i),
-                                                          QString::number(i), file))
+        if (!platform::profile::WritePrivateProfileString(section, prefix + QString::number(i), QString::number(i),
+                                                          file))
             return 1;
     return 0;
 }

@@ -207,8 +207,9 @@ TEST(RasterTwain, NoDeviceGivesNoScanner) {
             auto* ok = testhilfe::finde<QAbstractButton>(&d, "cmdOK");
             // The list says that there is none; nothing in it can be chosen.
             ASSERT_TRUE(liste && liste->count() == 1);
-            EXPECT_EQ(liste->item(0)->text().toStdString(),
-                      "Es wurde kein Scanner gefunden.\nBitte schließen Sie einen Scanner an\nund schalten Sie ihn ein.");
+            EXPECT_EQ(
+                liste->item(0)->text().toStdString(),
+                "Es wurde kein Scanner gefunden.\nBitte schließen Sie einen Scanner an\nund schalten Sie ihn ein.");
             EXPECT_FALSE(liste->item(0)->flags() & Qt::ItemIsSelectable);
             EXPECT_EQ(liste->currentItem(), nullptr);
             EXPECT_TRUE(ok && !ok->isEnabled());

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
+
 #include <gtest/gtest.h>
 
 #include "platform/shell/Shell.h"
@@ -29,8 +30,10 @@ protected:
     }
     void TearDown() override {
         for (auto& [name, wert] : alt) {
-            if (wert.isEmpty()) qunsetenv(name);
-            else qputenv(name, wert);
+            if (wert.isEmpty())
+                qunsetenv(name);
+            else
+                qputenv(name, wert);
         }
         setzeOeffner(nullptr);
         setzeStarter(nullptr);
@@ -57,9 +60,8 @@ TEST_F(ShellTest, FindetNamenOhneRuecksichtAufGrossschreibung) {
         const char* name;
         const char* erwartet;  // "" = none
     };
-    const Fall faelle[] = {{"MAILDB.TXT", "a/MailDB.TXT"}, {"maildb.txt", "a/MailDB.TXT"},
-                           {"TEMP", "a/Temp"},             {"X.TXT", "a/X.TXT"},
-                           {"x.txt", "a/x.txt"},           {"Extern.TXT", ""}};
+    const Fall faelle[] = {{"MAILDB.TXT", "a/MailDB.TXT"}, {"maildb.txt", "a/MailDB.TXT"}, {"TEMP", "a/Temp"},
+                           {"X.TXT", "a/X.TXT"},           {"x.txt", "a/x.txt"},           {"Extern.TXT", ""}};
     for (const Fall& f : faelle) {
         const QString erwartet = *f.erwartet ? p(f.erwartet) : QString();
         EXPECT_EQ(findeOhneGross(p("a"), f.name), erwartet) << f.name;
@@ -166,16 +168,14 @@ TEST_F(ShellTest, DesktopEintraege) {
 
     datei("prog", "#!/bin/sh\n");
     QFile::setPermissions(p("prog"), QFile::permissions(p("prog")) | QFile::ExeOwner);
-    const QString start = desktopEintragSchreiben(
-        p("Start"), {p("prog"), {}, "\"a b\" $HOME 50%", "Zeile1\nZeile2", p("")});
+    const QString start =
+        desktopEintragSchreiben(p("Start"), {p("prog"), {}, "\"a b\" $HOME 50%", "Zeile1\nZeile2", p("")});
     const QByteArray text = lies(start);
-    EXPECT_TRUE(text.contains("Type=Application\nExec=" + p("prog").toUtf8() +
-                              " \"a b\" \"\\\\$HOME\" 50%%\n"))
+    EXPECT_TRUE(text.contains("Type=Application\nExec=" + p("prog").toUtf8() + " \"a b\" \"\\\\$HOME\" 50%%\n"))
         << text.toStdString();
     EXPECT_TRUE(text.contains("Comment=Zeile1\\nZeile2\n"));
 
-    EXPECT_THROW(desktopEintragSchreiben(p("fehlt/ordner/x.lnk"), {p("q"), {}, {}, {}, {}}),
-                 platform::Error);
+    EXPECT_THROW(desktopEintragSchreiben(p("fehlt/ordner/x.lnk"), {p("q"), {}, {}, {}, {}}), platform::Error);
 }
 
 TEST_F(ShellTest, OeffnenNurFuerDokumente) {
@@ -187,7 +187,9 @@ TEST_F(ShellTest, OeffnenNurFuerDokumente) {
     datei("brief.pdf", "%PDF-1.4");
     datei("vom-stick.pdf", "%PDF-1.4");
     datei("skript", "#!/bin/sh\necho x\n");
-    datei("programm", QByteArray("\x7f" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x02\0", 18));
+    datei("programm", QByteArray("\x7f"
+                                 "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x02\0",
+                                 18));
     datei("start.desktop", "[Desktop Entry]\n");
     datei("setup.EXE", "MZ");
     for (const char* name : {"vom-stick.pdf", "skript", "programm"})
@@ -209,8 +211,8 @@ TEST_F(ShellTest, StarterUndPaketeWerdenNieGeoeffnet) {
         geoeffnet.push_back(u);
         return true;
     });
-    for (const char* endung : {"jnlp", "deb", "rpm", "url", "desktop", "php", "pyc", "jar", "AppImage", "sh",
-                               "py", "vbs", "PS1", "exe"}) {
+    for (const char* endung :
+         {"jnlp", "deb", "rpm", "url", "desktop", "php", "pyc", "jar", "AppImage", "sh", "py", "vbs", "PS1", "exe"}) {
         const QString name = QStringLiteral("harmlos.") + QLatin1String(endung);
         datei(name, "nur Text\n");
         EXPECT_TRUE(istAusfuehrbar(p(name))) << endung;

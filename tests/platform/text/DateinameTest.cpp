@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include <QSet>
+
+#include <gtest/gtest.h>
 
 #include "platform/text/Dateiname.h"
 

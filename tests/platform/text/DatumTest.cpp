@@ -10,12 +10,18 @@ TEST(Datum, GetippteDaten) {
         QDate erwartet;  // invalid: refused
     };
     const Fall faelle[] = {
-        {"1.2.20", QDate(2020, 2, 1)},    {"01.02.2020", QDate(2020, 2, 1)},
-        {"31.12.29", QDate(2029, 12, 31)}, {"1.1.30", QDate(1930, 1, 1)},
-        {"15-06-1999", QDate(1999, 6, 15)}, {"29.02.2024", QDate(2024, 2, 29)},
-        {"31.02.2020", QDate()},           {"29.02.2023", QDate()},
-        {"1.13.2020", QDate()},            {"", QDate()},
-        {"1.2.", QDate()},                 {"x", QDate()},
+        {"1.2.20", QDate(2020, 2, 1)},
+        {"01.02.2020", QDate(2020, 2, 1)},
+        {"31.12.29", QDate(2029, 12, 31)},
+        {"1.1.30", QDate(1930, 1, 1)},
+        {"15-06-1999", QDate(1999, 6, 15)},
+        {"29.02.2024", QDate(2024, 2, 29)},
+        {"31.02.2020", QDate()},
+        {"29.02.2023", QDate()},
+        {"1.13.2020", QDate()},
+        {"", QDate()},
+        {"1.2.", QDate()},
+        {"x", QDate()},
         {"1.2.123", QDate()},
     };
     for (const Fall& f : faelle) {
@@ -46,17 +52,22 @@ TEST(Datum, Waehrung) {
         int64_t wert;
         const char* text;
     };
-    const Fall faelle[] = {{12345600, "1.234,56"}, {0, "0,00"},           {-12345600, "-1.234,56"},
-                           {50, "0,01"},           {49, "0,00"},          {-49, "0,00"},
-                           {10000000000000, "1.000.000.000,00"}, {1234567, "123,46"}};
+    const Fall faelle[] = {{12345600, "1.234,56"},
+                           {0, "0,00"},
+                           {-12345600, "-1.234,56"},
+                           {50, "0,01"},
+                           {49, "0,00"},
+                           {-49, "0,00"},
+                           {10000000000000, "1.000.000.000,00"},
+                           {1234567, "123,46"}};
     for (const Fall& f : faelle) EXPECT_EQ(waehrungText(Currency{f.wert}), QString::fromUtf8(f.text)) << f.wert;
 
     struct Lesen {
         const char* text;
         std::optional<int64_t> wert;
     };
-    const Lesen lesen[] = {{"1.234,56", 12345600}, {"1234,5", 12345000}, {"-12", -120000},
-                           {",5", 5000},           {"12.34", std::nullopt}, {"abc", std::nullopt},
+    const Lesen lesen[] = {{"1.234,56", 12345600}, {"1234,5", 12345000},     {"-12", -120000},
+                           {",5", 5000},           {"12.34", std::nullopt},  {"abc", std::nullopt},
                            {"", std::nullopt},     {"1,23456", std::nullopt}};
     for (const Lesen& l : lesen) {
         auto c = waehrungAusText(QString::fromUtf8(l.text));

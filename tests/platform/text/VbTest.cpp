@@ -19,8 +19,8 @@ TEST(Vb, CIntUndCLngRundenZurGeradenZahl) {
         double wert;
         int erwartet;
     };
-    const Fall faelle[] = {{2.5, 2}, {3.5, 4}, {-2.5, -2}, {-3.5, -4}, {1.49, 1}, {32767.4, 32767},
-                           {-32768.0, -32768}, {0.5, 0}, {1.5, 2}};
+    const Fall faelle[] = {{2.5, 2},         {3.5, 4},           {-2.5, -2}, {-3.5, -4}, {1.49, 1},
+                           {32767.4, 32767}, {-32768.0, -32768}, {0.5, 0},   {1.5, 2}};
     for (const Fall& f : faelle) {
         EXPECT_EQ(CInt(f.wert), f.erwartet) << f.wert;
         EXPECT_EQ(CLng(f.wert), f.erwartet) << f.wert;
@@ -57,9 +57,8 @@ TEST(Vb, Val) {
         const char* text;
         double erwartet;
     };
-    const Fall faelle[] = {{"", 0},        {"abc", 0},       {"12abc", 12},  {" 1 2 3", 123},
-                           {"-3.5x", -3.5}, {"1.2.3", 1.2},  {"&HFF", 255},  {"&o17", 15},
-                           {"2e3", 2000},  {"2e", 2},        {"  -7", -7},   {".5", 0.5}};
+    const Fall faelle[] = {{"", 0},       {"abc", 0},   {"12abc", 12}, {" 1 2 3", 123}, {"-3.5x", -3.5}, {"1.2.3", 1.2},
+                           {"&HFF", 255}, {"&o17", 15}, {"2e3", 2000}, {"2e", 2},       {"  -7", -7},    {".5", 0.5}};
     for (const Fall& f : faelle) EXPECT_DOUBLE_EQ(Val(QString::fromUtf8(f.text)), f.erwartet) << f.text;
 }
 

@@ -12,7 +12,9 @@
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <QtTest/QTest>
+
 #include <gtest/gtest.h>
+
 #include <utime.h>
 
 #include "platform/print/Drucker.h"
@@ -42,8 +44,10 @@ protected:
     void TearDown() override {
         Dateiordner_vergessen();
         qputenv("HOME", vorher);
-        if (vorherXdg.isEmpty()) qunsetenv("XDG_CONFIG_HOME");
-        else qputenv("XDG_CONFIG_HOME", vorherXdg);
+        if (vorherXdg.isEmpty())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", vorherXdg);
         qputenv("BELEGARIUM_HOME", vorherProgramm);
     }
     QString dokumente() const { return heim.filePath(QStringLiteral("Dokumente")); }
@@ -68,23 +72,50 @@ TEST_F(Dateidialog, StartordnerDokumenteOderDerZuletztGewaehlte) {
         {"Programmordner", DateiDialogArt::Speichern, {}, csv, programm.path(), dokumente(), gewaehlteDatei},
         {"gleiche Art: wo zuletzt gewählt", DateiDialogArt::Oeffnen, {}, csv, programm.path(), anderswo.path(), {}},
         {"andere Art", DateiDialogArt::Oeffnen, {}, QStringLiteral("Programme (*)"), {}, dokumente(), {}},
-        {"Arbeitsordner", DateiDialogArt::Oeffnen, {}, QStringLiteral("Bilder (*.png)"), QDir::currentPath(),
-         dokumente(), {}},
-        {"eigener Vorschlag", DateiDialogArt::Oeffnen, {}, QStringLiteral("Bilder (*.png)"), anderswo.path(),
-         anderswo.path(), {}},
-        {"Ordner", DateiDialogArt::Ordner, QStringLiteral("Verzeichnis auswählen"), {}, programm.path(), dokumente(),
+        {"Arbeitsordner",
+         DateiDialogArt::Oeffnen,
+         {},
+         QStringLiteral("Bilder (*.png)"),
+         QDir::currentPath(),
+         dokumente(),
+         {}},
+        {"eigener Vorschlag",
+         DateiDialogArt::Oeffnen,
+         {},
+         QStringLiteral("Bilder (*.png)"),
+         anderswo.path(),
+         anderswo.path(),
+         {}},
+        {"Ordner",
+         DateiDialogArt::Ordner,
+         QStringLiteral("Verzeichnis auswählen"),
+         {},
+         programm.path(),
+         dokumente(),
          ordnerWahl},
-        {"Ordner wieder", DateiDialogArt::Ordner, QStringLiteral("Verzeichnis auswählen"), {}, programm.path(),
-         ordnerWahl, {}},
-        {"Ordner anderer Zweck", DateiDialogArt::Ordner, QStringLiteral("Zielordner"), {}, programm.path(),
-         dokumente(), {}},
+        {"Ordner wieder",
+         DateiDialogArt::Ordner,
+         QStringLiteral("Verzeichnis auswählen"),
+         {},
+         programm.path(),
+         ordnerWahl,
+         {}},
+        {"Ordner anderer Zweck",
+         DateiDialogArt::Ordner,
+         QStringLiteral("Zielordner"),
+         {},
+         programm.path(),
+         dokumente(),
+         {}},
     };
     // One session: what one dialog chose, the next one of its kind sees.
     testhilfe::UiScript ui;
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.was);
-        if (f.gewaehlt.isEmpty()) ui.dateiAbbrechen();
-        else ui.datei({f.gewaehlt});
+        if (f.gewaehlt.isEmpty())
+            ui.dateiAbbrechen();
+        else
+            ui.datei({f.gewaehlt});
         DateiDialog d;
         d.art = f.art;
         d.titel = f.titel;
@@ -107,8 +138,9 @@ TEST_F(Dateidialog, FiltertexteDeutsch) {
     d.filter = {QStringLiteral("All Files (*.*)"), QStringLiteral("all files (*.*)"), QStringLiteral("Bilder (*.JPG)")};
     zeigeDateiDialog(d);
     ASSERT_EQ(ui.dateiDialoge().size(), 1u);
-    EXPECT_EQ(ui.dateiDialoge()[0].filter, (QStringList{QStringLiteral("Alle Dateien (*)"), QStringLiteral("Alle Dateien (*)"),
-                                                         QStringLiteral("Bilder (*.JPG)")}));
+    EXPECT_EQ(ui.dateiDialoge()[0].filter,
+              (QStringList{QStringLiteral("Alle Dateien (*)"), QStringLiteral("Alle Dateien (*)"),
+                           QStringLiteral("Bilder (*.JPG)")}));
 }
 
 // Qt's own file dialog: sizes and dates read German (the test program starts

@@ -1,14 +1,16 @@
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
-#include <QPointer>
 #include <QThreadPool>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <gtest/gtest.h>
 #include <stdexcept>
 #include <thread>
 

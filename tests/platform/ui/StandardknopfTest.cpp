@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTableView>
+
 #include <gtest/gtest.h>
 
 #include "platform/ui/Standardknopf.h"
@@ -36,9 +37,9 @@ struct Fenster {
         anzeigen->setDefault(true);
         ok->setDefault(true);
         int y = 0;
-        for (QWidget* k : {static_cast<QWidget*>(liste), static_cast<QWidget*>(suche), static_cast<QWidget*>(memo),
-                           static_cast<QWidget*>(anzeigen), static_cast<QWidget*>(fertig),
-                           static_cast<QWidget*>(panel)}) {
+        for (QWidget* k :
+             {static_cast<QWidget*>(liste), static_cast<QWidget*>(suche), static_cast<QWidget*>(memo),
+              static_cast<QWidget*>(anzeigen), static_cast<QWidget*>(fertig), static_cast<QWidget*>(panel)}) {
             k->setGeometry(0, y, 200, 30);
             y += 40;
         }

@@ -1,15 +1,17 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QStyle>
-#include <QTimer>
 #include <QPushButton>
+#include <QStyle>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QVBoxLayout>
-#include <gtest/gtest.h>
+
 #include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -65,7 +67,12 @@ TEST(Ui, UnerwarteteMeldungLaesstDenTestScheitern) {
             MsgBox(QStringLiteral("Niemand fragt danach"));
         },
         "Niemand fragt danach");
-    EXPECT_NONFATAL_FAILURE({ UiScript script; script.meldung(QStringLiteral("kommt nie")); }, "kommt nie");
+    EXPECT_NONFATAL_FAILURE(
+        {
+            UiScript script;
+            script.meldung(QStringLiteral("kommt nie"));
+        },
+        "kommt nie");
     EXPECT_NONFATAL_FAILURE(
         {
             UiScript script;
@@ -77,7 +84,10 @@ TEST(Ui, UnerwarteteMeldungLaesstDenTestScheitern) {
 
 TEST(Ui, EingabeUndDateidialog) {
     UiScript script;
-    script.eingabe(QStringLiteral("Müller")).eingabe(std::nullopt).datei({QStringLiteral("/tmp/a.tif")}, 1).dateiAbbrechen();
+    script.eingabe(QStringLiteral("Müller"))
+        .eingabe(std::nullopt)
+        .datei({QStringLiteral("/tmp/a.tif")}, 1)
+        .dateiAbbrechen();
     EXPECT_EQ(InputBox(QStringLiteral("Name?")), std::optional<QString>(QStringLiteral("Müller")));
     EXPECT_EQ(InputBox(QStringLiteral("Name?")), std::nullopt);
     DateiDialog d;
@@ -100,8 +110,10 @@ TEST(Ui, ModalesFormularWirdUeberSeineSteuerelementeBedient) {
     auto* ok = new QPushButton(QStringLiteral("OK"), &dlg);
     ok->setObjectName(QStringLiteral("cmdOK"));
     QObject::connect(ok, &QPushButton::clicked, &dlg, [&] {
-        if (text->text().isEmpty()) MsgBox(QStringLiteral("Bitte etwas eingeben."), vbExclamation, QStringLiteral("Hinweis"));
-        else dlg.accept();
+        if (text->text().isEmpty())
+            MsgBox(QStringLiteral("Bitte etwas eingeben."), vbExclamation, QStringLiteral("Hinweis"));
+        else
+            dlg.accept();
     });
     new QVBoxLayout(&dlg);
     dlg.layout()->addWidget(text);
@@ -168,7 +180,6 @@ TEST(Ui, ProtokollSchreibtGeheimesNicht) {
                                  "Frage\tWeiter?\n"));
     EXPECT_FALSE(inhalt.contains("Geh3im"));
 }
-
 
 // An error box goes to the log with its number and wording, but what it
 // quotes of a record (a page file, a value, a note) does not: the log lies

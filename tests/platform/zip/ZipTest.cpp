@@ -1,15 +1,15 @@
-#include <gtest/gtest.h>
-
-#include "support/TestSupport.h"
-
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
 #include <zip.h>
 
 #include "platform/text/Error.h"
 #include "platform/zip/Zip.h"
+#include "support/TestSupport.h"
 
 using platform::Error;
 using namespace platform::zip;
@@ -105,9 +105,8 @@ TEST_F(ZipTest, GleicheNamenBehaltenIhreEigenenBytes) {
     EXPECT_EQ(zipDaten(zip, QStringLiteral("rechnung.pdf"), "erste"), QStringLiteral("rechnung.pdf"));
     EXPECT_EQ(zipDaten(zip, QStringLiteral("rechnung.pdf"), "zweite"), QStringLiteral("rechnung (2).pdf"));
     EXPECT_EQ(zipDaten(zip, QStringLiteral("RECHNUNG.PDF"), "dritte"), QStringLiteral("RECHNUNG (3).PDF"));
-    EXPECT_EQ(zipEintraege(zip),
-              (QStringList{QStringLiteral("rechnung.pdf"), QStringLiteral("rechnung (2).pdf"),
-                           QStringLiteral("RECHNUNG (3).PDF")}));
+    EXPECT_EQ(zipEintraege(zip), (QStringList{QStringLiteral("rechnung.pdf"), QStringLiteral("rechnung (2).pdf"),
+                                              QStringLiteral("RECHNUNG (3).PDF")}));
     EXPECT_EQ(zipLesen(zip, QStringLiteral("rechnung.pdf")), "erste");
     EXPECT_EQ(zipLesen(zip, QStringLiteral("rechnung (2).pdf")), "zweite");
     EXPECT_EQ(zipLesen(zip, QStringLiteral("RECHNUNG (3).PDF")), "dritte");
@@ -119,7 +118,8 @@ TEST_F(ZipTest, FremdeNamenBleibenImZielordner) {
     EXPECT_EQ(zipDaten(zip, QStringLiteral("../../x.sh"), "a"), QStringLiteral("x.sh"));
     EXPECT_EQ(zipDaten(zip, QStringLiteral("C:\\Windows\\a.dll"), "b"), QStringLiteral("a.dll"));
     EXPECT_EQ(zipDaten(zip, QString(), "c"), QStringLiteral("Anhang"));
-    EXPECT_EQ(zipEintraege(zip), (QStringList{QStringLiteral("x.sh"), QStringLiteral("a.dll"), QStringLiteral("Anhang")}));
+    EXPECT_EQ(zipEintraege(zip),
+              (QStringList{QStringLiteral("x.sh"), QStringLiteral("a.dll"), QStringLiteral("Anhang")}));
 
     // A zip from elsewhere with such names unpacks inside the target only.
     const QString fremd = pfad(QStringLiteral("fremd.zip"));
@@ -147,9 +147,9 @@ TEST_F(ZipTest, FremdeNamenBleibenImZielordner) {
     for (QDirIterator it(dir.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();)
         alle << QDir(dir.path()).relativeFilePath(it.next());
     alle.sort();
-    EXPECT_EQ(alle, (QStringList{QStringLiteral("a/b/ziel/abs.txt"), QStringLiteral("a/b/ziel/evil (2).txt"),
-                                 QStringLiteral("a/b/ziel/evil.txt"), QStringLiteral("fremd.zip"),
-                                 QStringLiteral("m.zip")}));
+    EXPECT_EQ(alle,
+              (QStringList{QStringLiteral("a/b/ziel/abs.txt"), QStringLiteral("a/b/ziel/evil (2).txt"),
+                           QStringLiteral("a/b/ziel/evil.txt"), QStringLiteral("fremd.zip"), QStringLiteral("m.zip")}));
     // Stored names stay readable as they are.
     EXPECT_EQ(zipLesen(fremd, QStringLiteral("../../evil.txt")), "../../evil.txt");
 }

@@ -5,6 +5,7 @@
 // stderr and are answered with their default button.
 #include <QApplication>
 #include <QLineEdit>
+
 #include <cstdio>
 #include <unistd.h>
 

@@ -2,14 +2,14 @@
 // folder's way (a setgid folder gives its group, the kernel sees to that; a
 // group-writable folder makes them group-writable, as far as the umask lets
 // it), so that every desk of the group can write what one desk made.
+#include <QFile>
+#include <QFileInfo>
+
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
-
-#include <QFile>
-#include <QFileInfo>
-#include <mutex>
 
 #include "platform/dao/detail/Impl.h"
 
@@ -60,9 +60,9 @@ bool nurLesbaresMedium(const QString& pfad) {
 }
 
 int gewoehnlichOeffnen(const QString& pfad, bool schreiben, bool verknuepfungFolgen) {
-    const int fd = ::open(QFile::encodeName(pfad).constData(),
-                          (schreiben ? O_RDWR : O_RDONLY) | (verknuepfungFolgen ? 0 : O_NOFOLLOW) | O_NONBLOCK |
-                              O_CLOEXEC);
+    const int fd =
+        ::open(QFile::encodeName(pfad).constData(),
+               (schreiben ? O_RDWR : O_RDONLY) | (verknuepfungFolgen ? 0 : O_NOFOLLOW) | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return -1;
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

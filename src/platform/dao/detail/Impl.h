@@ -1,15 +1,15 @@
 #pragma once
 // Internals shared by the layer's sources; not for callers.
-#include <sqlcipher/sqlite3.h>
-#include <sys/types.h>
-
 #include <QByteArray>
 #include <QHash>
 #include <QString>
+
 #include <functional>
 #include <memory>
-#include <thread>
 #include <optional>
+#include <sqlcipher/sqlite3.h>
+#include <sys/types.h>
+#include <thread>
 #include <vector>
 
 #include "platform/dao/Dao.h"
@@ -239,7 +239,7 @@ struct TableDefImpl : std::enable_shared_from_this<TableDefImpl> {
     std::vector<std::shared_ptr<FieldDef>> fields;
     QList<IndexDef> indexes;
 
-    QByteArray qualified() const;  // "schema"."name"
+    QByteArray qualified() const;          // "schema"."name"
     int find(const QString& field) const;  // -1 when missing
     int counterIndex() const;
     std::shared_ptr<DatabaseImpl> database() const;  // 3420 when closed
@@ -296,8 +296,8 @@ struct RecordsetImpl : std::enable_shared_from_this<RecordsetImpl> {
     bool schluesselOffen = false;
     std::optional<qint64> direkt;
     bool leer = false;
-    bool nurSchluessel = false;            // read no values along with the keys
-    qint64 memoryLimit = 0;                // bytes of rows a load may keep, 0: no limit
+    bool nurSchluessel = false;  // read no values along with the keys
+    qint64 memoryLimit = 0;      // bytes of rows a load may keep, 0: no limit
 
     enum class Pos { Bof, Row, Eof } pos = Pos::Bof;
     long index = 0;
@@ -319,8 +319,8 @@ struct RecordsetImpl : std::enable_shared_from_this<RecordsetImpl> {
         if (schluesselOffen) schluesselLesen();
         return keyed ? static_cast<long>(keys.size()) : static_cast<long>(rows.size());
     }
-    void schluesselLesen();       // the row ids, the current row kept
-    qint64 aktuelleId() const;    // row id of the current row (keyed)
+    void schluesselLesen();                 // the row ids, the current row kept
+    qint64 aktuelleId() const;              // row id of the current row (keyed)
     int column(const QString& name) const;  // 3265
     void load();                            // runs the query
     const std::vector<Value>& current();    // 3021 / 3167
@@ -361,15 +361,15 @@ struct DatabaseImpl : std::enable_shared_from_this<DatabaseImpl> {
     std::vector<std::weak_ptr<RecordsetImpl>> recordsets;
     int transactions = 0;
     long affected = 0;
-    std::shared_ptr<Halt> halt;                      // on the main file
-    QHash<QString, std::shared_ptr<Halt>> anhalte;   // alias -> hold on the attached file
+    std::shared_ptr<Halt> halt;                     // on the main file
+    QHash<QString, std::shared_ptr<Halt>> anhalte;  // alias -> hold on the attached file
     // An exclusive hold the connection was opened under, by canonical path:
     // attached files it covers ride on it too.
     QHash<QString, std::shared_ptr<Halt>> unter;
-    std::vector<int> schreibrechte;                  // queue places of the running write transaction
-    bool amZug = false;                              // it has taken its turn (schreibrechte may be empty)
+    std::vector<int> schreibrechte;  // queue places of the running write transaction
+    bool amZug = false;              // it has taken its turn (schreibrechte may be empty)
     bool superjournaleGeprueft = false;
-    bool schreibsperreSeitBeginn = false;            // the running transaction began with the write lock
+    bool schreibsperreSeitBeginn = false;  // the running transaction began with the write lock
 
     // While a guarded query is prepared.
     const QStringList* allowedTables = nullptr;
@@ -385,7 +385,7 @@ struct DatabaseImpl : std::enable_shared_from_this<DatabaseImpl> {
     // files only when one of them changed since the last look (or always,
     // `immer`), so that a statement costs no extra read of the files.
     bool checkSchema(bool immer = false);
-    void noteSchema();   // after our own schema changes
+    void noteSchema();  // after our own schema changes
     std::vector<unsigned> aktuelleDatenstaende() const;
     // After the statement's own read of the files: whether they changed
     // meanwhile, and then whether the schema did (cached definitions dropped).
@@ -403,9 +403,8 @@ struct DatabaseImpl : std::enable_shared_from_this<DatabaseImpl> {
     void forgetRows();                       // of every recordset, after a rollback
 };
 
-std::shared_ptr<DatabaseImpl> openImpl(const QString& path, const QString& password,
-                                       bool create, bool exclusive, bool readOnly,
-                                       Owner owner, const Alleinzugriff* unter = nullptr,
+std::shared_ptr<DatabaseImpl> openImpl(const QString& path, const QString& password, bool create, bool exclusive,
+                                       bool readOnly, Owner owner, const Alleinzugriff* unter = nullptr,
                                        bool halten = true);  // false: a private file (a copy being checked)
 QString canonicalOf(const QString& path);
 // Throws 3024 for a missing file, 3112 for one this user may not reach.

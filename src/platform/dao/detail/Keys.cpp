@@ -2,14 +2,14 @@
 // with PBKDF2 (about 0.1 s a file). We derive it once per (password, salt)
 // with the library's own settings, keep it in this process's memory and key
 // every later open and ATTACH with SQLCipher's raw form x'<key><salt>'.
+#include <QFile>
+#include <QHash>
+
+#include <atomic>
+#include <mutex>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
-
-#include <QFile>
-#include <QHash>
-#include <atomic>
-#include <mutex>
 
 #include "platform/dao/detail/Impl.h"
 

@@ -22,20 +22,20 @@
 // engine never reads or locks), and work on the whole file needs both; a
 // holder whose side file is no longer the file at its path takes its hold
 // again on the one there.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
+
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <fcntl.h>
 #include <mutex>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 #include "platform/dao/detail/Impl.h"
 #include "platform/log/Kategorien.h"
@@ -91,14 +91,16 @@ Seitendatei seitendateiOeffnen(const QString& canonical, bool schreiben) {
     // Made only by a desk that may write the database (or, for one about
     // to be made, its folder): a desk that may only read would make it its
     // own, and the writers could no longer take its locks.
-    const bool anlegen = QFileInfo::exists(canonical) ? darfSchreiben(canonical)
-                                                      : darfSchreiben(QFileInfo(canonical).absolutePath());
+    const bool anlegen =
+        QFileInfo::exists(canonical) ? darfSchreiben(canonical) : darfSchreiben(QFileInfo(canonical).absolutePath());
     bool neu = false;
     int fd = -1;
     if (anlegen) {
         fd = ::open(n.constData(), O_RDWR | O_CREAT | O_EXCL | kArt, 0600);
-        if (fd >= 0) neu = true;
-        else if (errno == EEXIST) fd = ::open(n.constData(), O_RDWR | kArt);
+        if (fd >= 0)
+            neu = true;
+        else if (errno == EEXIST)
+            fd = ::open(n.constData(), O_RDWR | kArt);
     } else {
         fd = ::open(n.constData(), (schreiben ? O_RDWR : O_RDONLY) | kArt);
         if (fd < 0 && errno == ENOENT) errno = EACCES;  // not ours to make
@@ -152,7 +154,8 @@ void einmalMelden(const Seitendatei& s) {
     std::lock_guard g(m);
     if (gemeldet.contains(s.pfad)) return;
     gemeldet.insert(s.pfad);
-    qCWarning(lcSperren).noquote() << "Sperrdatei nicht benutzbar:" << s.pfad << QString::fromLocal8Bit(std::strerror(s.fehler));
+    qCWarning(lcSperren).noquote() << "Sperrdatei nicht benutzbar:" << s.pfad
+                                   << QString::fromLocal8Bit(std::strerror(s.fehler));
 }
 
 // One per database file and process: the handle whose byte 0 is locked,
@@ -163,8 +166,8 @@ struct Eintrag {
     int fd = -1;
     int datenbank = -1;
     bool datenbankGesperrt = false;
-    int gemeinsam = 0;  // connections holding it shared
-    int allein = 0;     // exclusive holds and the connections under them
+    int gemeinsam = 0;                  // connections holding it shared
+    int allein = 0;                     // exclusive holds and the connections under them
     std::weak_ptr<DatabaseImpl> motor;  // of the exclusive hold
 };
 
@@ -175,7 +178,8 @@ QHash<QString, Eintrag> eintraege;  // canonical database path
 // Whether the open handle is the file at the path (not one that was deleted
 // or replaced since it was opened).
 bool dieselbeDatei(int fd, const QString& pfad) {
-    struct stat offen {}, dort {};
+    struct stat offen {
+    }, dort{};
     return ::fstat(fd, &offen) == 0 && ::lstat(QFile::encodeName(pfad).constData(), &dort) == 0 &&
            offen.st_dev == dort.st_dev && offen.st_ino == dort.st_ino;
 }
@@ -249,22 +253,23 @@ void sperrdateiFehler(const Seitendatei& s, const QString& canonical) {
     QString grund;
     switch (s.grund) {
     case Seitendatei::KeinRecht:
-        grund = QStringLiteral("Ihnen fehlt die Schreibberechtigung für diese Datei. Sie muss für jeden beschreibbar "
-                               "sein, der die Datenbank '%1' beschreiben darf.")
+        grund = QStringLiteral(
+                    "Ihnen fehlt die Schreibberechtigung für diese Datei. Sie muss für jeden beschreibbar "
+                    "sein, der die Datenbank '%1' beschreiben darf.")
                     .arg(canonical);
         break;
     case Seitendatei::KeineDatei:
-        grund = QStringLiteral("Sie ist keine gewöhnliche Datei (ein Ordner, eine Verknüpfung oder ein anderes "
-                               "Objekt) und wird darum nicht benutzt. Bitte lassen Sie sie entfernen.");
+        grund = QStringLiteral(
+            "Sie ist keine gewöhnliche Datei (ein Ordner, eine Verknüpfung oder ein anderes "
+            "Objekt) und wird darum nicht benutzt. Bitte lassen Sie sie entfernen.");
         break;
     case Seitendatei::KeineSperren:
-        grund = QStringLiteral("Das Dateisystem des Ordners unterstützt keine Dateisperren (%1); ohne sie kann "
-                               "niemand sicherstellen, dass kein anderes Programm die Datenbank gerade benutzt.")
+        grund = QStringLiteral(
+                    "Das Dateisystem des Ordners unterstützt keine Dateisperren (%1); ohne sie kann "
+                    "niemand sicherstellen, dass kein anderes Programm die Datenbank gerade benutzt.")
                     .arg(QString::fromLocal8Bit(std::strerror(s.fehler)));
         break;
-    default:
-        grund = QString::fromLocal8Bit(std::strerror(s.fehler)) + QLatin1Char('.');
-        break;
+    default: grund = QString::fromLocal8Bit(std::strerror(s.fehler)) + QLatin1Char('.'); break;
     }
     throw platform::Error(err::CannotLock,
                           QStringLiteral("Die Sperrdatei '%1' kann nicht benutzt werden. %2 Arbeiten an der ganzen "
@@ -284,8 +289,8 @@ void ohneSperrenFehler(const QString& datei, int fehler) {
 struct Halt {
     QString datei;
     bool allein = false;
-    bool leer = false;          // no lock could be taken: nothing to release
-    int sperrfehler = 0;        // leer: why the lock itself failed (0: the side file could not be used)
+    bool leer = false;    // no lock could be taken: nothing to release
+    int sperrfehler = 0;  // leer: why the lock itself failed (0: the side file could not be used)
     // Work on the whole file: the connection that holds the engine's own
     // exclusive lock on it, from before the work reads it until it ends.
     std::shared_ptr<DatabaseImpl> motor;
@@ -346,8 +351,7 @@ std::shared_ptr<Halt> gemeinsamHalten(const QString& canonical, int wartenMs) {
                 return h;
             }
             // Work on the whole file in this process: wait for its end.
-            if (freigegeben.wait_until(g, bis) == std::cv_status::timeout)
-                fehler(err::ExclusivelyOpen, canonical);
+            if (freigegeben.wait_until(g, bis) == std::cv_status::timeout) fehler(err::ExclusivelyOpen, canonical);
             continue;
         }
         const Seitendatei s = seitendateiOeffnen(canonical, false);

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
+
 #include <cmath>
 #include <limits>
 
@@ -15,8 +16,7 @@ namespace platform::dao::detail {
 // --- field definitions ----------------------------------------------------
 
 long FieldDef::attributes() const {
-    long a = (type == dbText || type == dbMemo || type == dbLongBinary) ? dbVariableField
-                                                                        : dbFixedField;
+    long a = (type == dbText || type == dbMemo || type == dbLongBinary) ? dbVariableField : dbFixedField;
     if (counter) a |= dbAutoIncrField;
     return a;
 }
@@ -66,36 +66,31 @@ FieldDef fromDeclaredType(const QString& decl) {
     QString w = words.value(0);
     if (w.isEmpty()) {
         f.type = 0;
-    } else if (w == QLatin1String("BIT") || w == QLatin1String("YESNO") ||
-               w == QLatin1String("BOOLEAN") || w == QLatin1String("LOGICAL")) {
+    } else if (w == QLatin1String("BIT") || w == QLatin1String("YESNO") || w == QLatin1String("BOOLEAN") ||
+               w == QLatin1String("LOGICAL")) {
         f.type = dbBoolean;
     } else if (w == QLatin1String("BYTE") || w == QLatin1String("TINYINT")) {
         f.type = dbByte;
     } else if (w == QLatin1String("SHORT") || w == QLatin1String("SMALLINT")) {
         f.type = dbInteger;
-    } else if (w == QLatin1String("LONG") || w == QLatin1String("INT") ||
-               w == QLatin1String("INTEGER") || w == QLatin1String("COUNTER") ||
-               w == QLatin1String("AUTOINCREMENT")) {
+    } else if (w == QLatin1String("LONG") || w == QLatin1String("INT") || w == QLatin1String("INTEGER") ||
+               w == QLatin1String("COUNTER") || w == QLatin1String("AUTOINCREMENT")) {
         f.type = dbLong;
         f.counter = w == QLatin1String("COUNTER") || w == QLatin1String("AUTOINCREMENT");
     } else if (w == QLatin1String("CURRENCY") || w == QLatin1String("MONEY")) {
         f.type = dbCurrency;
     } else if (w == QLatin1String("SINGLE") || w == QLatin1String("REAL")) {
         f.type = dbSingle;
-    } else if (w == QLatin1String("DOUBLE") || w == QLatin1String("FLOAT") ||
-               w == QLatin1String("NUMERIC")) {
+    } else if (w == QLatin1String("DOUBLE") || w == QLatin1String("FLOAT") || w == QLatin1String("NUMERIC")) {
         f.type = dbDouble;
-    } else if (w == QLatin1String("DATETIME") || w == QLatin1String("DATE") ||
-               w == QLatin1String("TIME")) {
+    } else if (w == QLatin1String("DATETIME") || w == QLatin1String("DATE") || w == QLatin1String("TIME")) {
         f.type = dbDate;
-    } else if ((w == QLatin1String("TEXT") || w == QLatin1String("VARCHAR") ||
-                w == QLatin1String("CHAR")) &&
+    } else if ((w == QLatin1String("TEXT") || w == QLatin1String("VARCHAR") || w == QLatin1String("CHAR")) &&
                size > 0) {
         f.type = dbText;
         f.size = size;
-    } else if (w == QLatin1String("LONGBLOB") || w == QLatin1String("LONGBINARY") ||
-               w == QLatin1String("BLOB") || w == QLatin1String("IMAGE") ||
-               w == QLatin1String("OLEOBJECT")) {
+    } else if (w == QLatin1String("LONGBLOB") || w == QLatin1String("LONGBINARY") || w == QLatin1String("BLOB") ||
+               w == QLatin1String("IMAGE") || w == QLatin1String("OLEOBJECT")) {
         f.type = dbLongBinary;
     } else {
         f.type = dbMemo;
@@ -107,8 +102,7 @@ QString checkName(const QString& name) {
     bool bad = name.isEmpty() || name.size() > 64 || name.startsWith(u' ') ||
                name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive);
     for (QChar c : name) {
-        if (c.unicode() < 32 || c == u'.' || c == u'!' || c == u'`' || c == u'[' || c == u']')
-            bad = true;
+        if (c.unicode() < 32 || c == u'.' || c == u'!' || c == u'`' || c == u'[' || c == u']') bad = true;
     }
     if (bad) fehler(err::InvalidName, name);
     return name;
@@ -130,8 +124,8 @@ const QLocale& german() {
 const QDate kZeroDate(1899, 12, 30);
 
 std::optional<QDateTime> parseStoredDate(const QString& s) {
-    static const QRegularExpression re(QStringLiteral(
-        "^(\\d{4})-(\\d{2})-(\\d{2})(?:[ T](\\d{2}):(\\d{2})(?::(\\d{2}))?)?"));
+    static const QRegularExpression re(
+        QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})(?:[ T](\\d{2}):(\\d{2})(?::(\\d{2}))?)?"));
     auto m = re.match(s);
     if (!m.hasMatch()) return std::nullopt;
     QDate d(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
@@ -162,9 +156,7 @@ bool isIntegral(const Value& v) {
     default: return false;
     }
 }
-bool isFloating(const Value& v) {
-    return v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float;
-}
+bool isFloating(const Value& v) { return v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float; }
 
 // A number from whatever was assigned; strings are read the German way.
 double number(const Value& v) {
@@ -190,8 +182,7 @@ qint64 wholeNumber(const Value& v, qint64 lo, qint64 hi) {
         r = v.toLongLong();
     } else {
         double d = std::nearbyint(number(v));  // VB rounds half to even
-        if (!(d >= static_cast<double>(lo) && d <= static_cast<double>(hi)))
-            fehler(err::NumericOverflow);
+        if (!(d >= static_cast<double>(lo) && d <= static_cast<double>(hi))) fehler(err::NumericOverflow);
         r = static_cast<qint64>(d);
     }
     if (r < lo || r > hi) fehler(err::NumericOverflow);
@@ -234,11 +225,9 @@ Value readColumn(sqlite3_stmt* st, int col, int type) {
         return QByteArray(static_cast<const char*>(p), sqlite3_column_bytes(st, col));
     };
     auto integer = [&]() -> Value {
-        qint64 v = storage == SQLITE_FLOAT
-                       ? static_cast<qint64>(std::nearbyint(sqlite3_column_double(st, col)))
-                       : sqlite3_column_int64(st, col);
-        if (v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max())
-            return static_cast<int>(v);
+        qint64 v = storage == SQLITE_FLOAT ? static_cast<qint64>(std::nearbyint(sqlite3_column_double(st, col)))
+                                           : sqlite3_column_int64(st, col);
+        if (v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max()) return static_cast<int>(v);
         return v;
     };
     switch (type) {
@@ -247,8 +236,7 @@ Value readColumn(sqlite3_stmt* st, int col, int type) {
     case dbInteger:
     case dbLong: return integer();
     case dbCurrency:
-        if (storage == SQLITE_FLOAT)
-            return currencyValue(std::llround(sqlite3_column_double(st, col) * 10000.0));
+        if (storage == SQLITE_FLOAT) return currencyValue(std::llround(sqlite3_column_double(st, col) * 10000.0));
         return currencyValue(sqlite3_column_int64(st, col));
     case dbSingle: return static_cast<float>(sqlite3_column_double(st, col));
     case dbDouble: return sqlite3_column_double(st, col);
@@ -280,16 +268,14 @@ Value convertTo(const Value& v, const FieldDef& f) {
         if (v.typeId() == QMetaType::Bool) return v.toBool();
         if (v.typeId() == QMetaType::QString) {
             QString s = v.toString().trimmed().toLower();
-            if (s == QLatin1String("wahr") || s == QLatin1String("true") || s == QLatin1String("ja"))
-                return true;
-            if (s == QLatin1String("falsch") || s == QLatin1String("false") ||
-                s == QLatin1String("nein"))
-                return false;
+            if (s == QLatin1String("wahr") || s == QLatin1String("true") || s == QLatin1String("ja")) return true;
+            if (s == QLatin1String("falsch") || s == QLatin1String("false") || s == QLatin1String("nein")) return false;
         }
         return number(v) != 0;
     case dbByte: return static_cast<int>(wholeNumber(v, 0, 255));
     case dbInteger: return static_cast<int>(wholeNumber(v, -32768, 32767));
-    case dbLong: return static_cast<int>(wholeNumber(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    case dbLong:
+        return static_cast<int>(wholeNumber(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
     case dbCurrency: {
         if (isCurrency(v)) return v;
         if (v.typeId() == QMetaType::QString) {
@@ -308,8 +294,7 @@ Value convertTo(const Value& v, const FieldDef& f) {
     }
     case dbSingle: {
         double d = number(v);
-        if (std::isfinite(d) && std::fabs(d) > std::numeric_limits<float>::max())
-            fehler(err::NumericOverflow);
+        if (std::isfinite(d) && std::fabs(d) > std::numeric_limits<float>::max()) fehler(err::NumericOverflow);
         return static_cast<float>(d);
     }
     case dbDouble: return number(v);
@@ -332,12 +317,9 @@ Value convertTo(const Value& v, const FieldDef& f) {
         return v.toString().toUtf8();
     case dbText:
     case dbMemo: {
-        Value out = v.typeId() == QMetaType::QByteArray || v.typeId() == QMetaType::QString
-                        ? v
-                        : Value(valueText(v));
+        Value out = v.typeId() == QMetaType::QByteArray || v.typeId() == QMetaType::QString ? v : Value(valueText(v));
         if (f.type == dbText) {
-            qsizetype n = out.typeId() == QMetaType::QByteArray ? out.toByteArray().size()
-                                                                : out.toString().size();
+            qsizetype n = out.typeId() == QMetaType::QByteArray ? out.toByteArray().size() : out.toString().size();
             if (n > f.effectiveSize()) fehler(err::FieldTooSmall);
         }
         return out;
@@ -353,8 +335,10 @@ void bindValue(sqlite3_stmt* st, int i, const Value& v, bool asParameter) {
     }
     if (isCurrency(v)) {
         qint64 z = v.value<Currency>().zehntausendstel;
-        if (asParameter) sqlite3_bind_double(st, i, static_cast<double>(z) / 10000.0);
-        else sqlite3_bind_int64(st, i, z);
+        if (asParameter)
+            sqlite3_bind_double(st, i, static_cast<double>(z) / 10000.0);
+        else
+            sqlite3_bind_int64(st, i, z);
         return;
     }
     switch (v.typeId()) {
@@ -379,8 +363,7 @@ void bindValue(sqlite3_stmt* st, int i, const Value& v, bool asParameter) {
     }
     case QMetaType::QByteArray: {
         const auto* b = static_cast<const QByteArray*>(v.constData());
-        sqlite3_bind_blob64(st, i, b->constData(), static_cast<sqlite3_uint64>(b->size()),
-                            SQLITE_STATIC);
+        sqlite3_bind_blob64(st, i, b->constData(), static_cast<sqlite3_uint64>(b->size()), SQLITE_STATIC);
         return;
     }
     default:
@@ -412,17 +395,17 @@ void schreibschutzMelden(sqlite3* db) {
         if (!datei || !*datei) continue;
         const QString pfad = QFile::decodeName(datei);
         if (nurLesbaresMedium(pfad))
-            throw platform::Error(err::ReadOnly, beschreibung(err::ReadOnly) +
-                                                     QStringLiteral(" Die Datei '%1' liegt auf einem "
-                                                                    "schreibgeschützten Datenträger.")
-                                                         .arg(pfad));
-        if (!darfSchreiben(pfad))
             throw platform::Error(err::ReadOnly,
-                                  beschreibung(err::ReadOnly) +
-                                      QStringLiteral(" Ihnen fehlt die Schreibberechtigung für die Datei '%1'; "
-                                                     "bitten Sie den Verwalter des Archivordners, sie Ihnen zu "
-                                                     "geben.")
-                                          .arg(pfad));
+                                  beschreibung(err::ReadOnly) + QStringLiteral(" Die Datei '%1' liegt auf einem "
+                                                                               "schreibgeschützten Datenträger.")
+                                                                    .arg(pfad));
+        if (!darfSchreiben(pfad))
+            throw platform::Error(
+                err::ReadOnly,
+                beschreibung(err::ReadOnly) + QStringLiteral(" Ihnen fehlt die Schreibberechtigung für die Datei '%1'; "
+                                                             "bitten Sie den Verwalter des Archivordners, sie Ihnen zu "
+                                                             "geben.")
+                                                  .arg(pfad));
     }
 }
 
@@ -469,8 +452,7 @@ void raise(sqlite3* db, int rc, const QString& name) {
     if (msg.contains(QLatin1String("database or disk is full"))) fehler(err::DiskFull);
     switch (rc & 0xFF) {
     case SQLITE_CONSTRAINT:
-        if (ext == SQLITE_CONSTRAINT_UNIQUE || ext == SQLITE_CONSTRAINT_PRIMARYKEY)
-            fehler(err::Duplicate);
+        if (ext == SQLITE_CONSTRAINT_UNIQUE || ext == SQLITE_CONSTRAINT_PRIMARYKEY) fehler(err::Duplicate);
         if (ext == SQLITE_CONSTRAINT_NOTNULL) fehler(err::NullNotAllowed, after("failed:"));
         if (ext == SQLITE_CONSTRAINT_CHECK) {
             static const QRegularExpression re(QStringLiteral("jet(\\d+)"));
@@ -490,20 +472,16 @@ void raise(sqlite3* db, int rc, const QString& name) {
     case SQLITE_INTERRUPT: fehler(err::Cancelled);
     case SQLITE_NOMEM: fehler(err::OutOfMemory);
     case SQLITE_AUTH: fehler(err::InvalidStatement);
-    case SQLITE_CANTOPEN:
-        abgewiesenMelden();
-        fehler(err::CannotOpen, name);
+    case SQLITE_CANTOPEN: abgewiesenMelden(); fehler(err::CannotOpen, name);
     case SQLITE_PERM: fehler(err::CannotOpen, name);
     default: break;
     }
     if (msg.startsWith(QLatin1String("not authorized"))) fehler(err::InvalidStatement);
     if (msg.startsWith(QLatin1String("no such table:"))) fehler(err::TableNotFound, after("table:"));
-    if (msg.startsWith(QLatin1String("no such column:")))
-        fehler(err::TooFewParameters, after("column:"));
+    if (msg.startsWith(QLatin1String("no such column:"))) fehler(err::TooFewParameters, after("column:"));
     if (msg.contains(QLatin1String("already exists")) && msg.startsWith(QLatin1String("table")))
         fehler(err::TableExists, msg.section(u' ', 1, 1));
-    if (msg.startsWith(QLatin1String("duplicate column name:")))
-        fehler(err::FieldDefinedTwice, after("name:"));
+    if (msg.startsWith(QLatin1String("duplicate column name:"))) fehler(err::FieldDefinedTwice, after("name:"));
     if (msg.contains(QLatin1String("syntax error")) || msg.startsWith(QLatin1String("incomplete input")))
         fehler(err::SyntaxError, msg);
     fehler(err::Reserved, msg);
@@ -559,8 +537,8 @@ int collate(void*, int na, const void* a, int nb, const void* b) {
 }  // namespace
 
 void registerFunctions(sqlite3* db) {
-    sqlite3_create_function_v2(db, "like", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                               likeFunction, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "like", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, likeFunction, nullptr,
+                               nullptr, nullptr);
     sqlite3_create_collation_v2(db, "JETNOCASE", SQLITE_UTF8, nullptr, collate, nullptr);
     // Innocuous: triggers in the file may call it.
     sqlite3_create_function_v2(db, "jet_fold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
@@ -579,8 +557,8 @@ sqlite3_stmt* StatementCache::acquire(sqlite3* db, const QByteArray& sql) {
     }
     sqlite3_stmt* st = nullptr;
     const char* tail = nullptr;
-    int rc = sqlite3_prepare_v3(db, sql.constData(), static_cast<int>(sql.size()),
-                                SQLITE_PREPARE_PERSISTENT, &st, &tail);
+    int rc =
+        sqlite3_prepare_v3(db, sql.constData(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &st, &tail);
     if (rc != SQLITE_OK) {
         sqlite3_finalize(st);
         raise(db, rc);

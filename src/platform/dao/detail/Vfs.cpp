@@ -9,15 +9,14 @@
 // Each file it opens lies in a shell of its own in front of the default
 // layer's: reads and writes tell the writers' queue that this process moves
 // on with the turn it holds.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <QFile>
 
 #include <cerrno>
-
-#include <QFile>
 #include <cstddef>
+#include <fcntl.h>
 #include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "platform/dao/detail/Impl.h"
@@ -47,8 +46,8 @@ struct Huelle {
     sqlite3_file basis;  // first: the engine's view
     sqlite3_file* echt;
 };
-constexpr int kHuelle = static_cast<int>((sizeof(Huelle) + alignof(std::max_align_t) - 1) /
-                                         alignof(std::max_align_t) * alignof(std::max_align_t));
+constexpr int kHuelle = static_cast<int>((sizeof(Huelle) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) *
+                                         alignof(std::max_align_t));
 
 sqlite3_file* echt(sqlite3_file* f) { return reinterpret_cast<Huelle*>(f)->echt; }
 const sqlite3_io_methods& m(sqlite3_file* f) { return *echt(f)->pMethods; }
@@ -126,8 +125,8 @@ int xOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* 
         // ours on it, closed again, would drop the engine's locks that other
         // connections of this process hold on it.
         struct stat st {};
-        const bool abweisen = nebendatei ? journalAbweisen(name)
-                                         : haupt && ::stat(name, &st) == 0 && !S_ISREG(st.st_mode);
+        const bool abweisen =
+            nebendatei ? journalAbweisen(name) : haupt && ::stat(name, &st) == 0 && !S_ISREG(st.st_mode);
         if (abweisen) {
             abgewiesen = QFile::decodeName(name);
             f->pMethods = nullptr;
