@@ -182,6 +182,16 @@ TEST_F(ErstellenTest, DialogOhneAssistentUndNavigationZurueck) {
     EXPECT_FALSE(finde<QPushButton>(&wiz, QStringLiteral("xpButton7"))->isEnabled());
 }
 
+namespace {
+
+// The plain form or the wizard, which share their field and folder parts.
+std::unique_ptr<ErstellenBasis> neueForm(bool assistent) {
+    if (assistent) return std::make_unique<ErstellenWIZ>();
+    return std::make_unique<Erstellen>();
+}
+
+}  // namespace
+
 // The folder tree opens at the proposed folder (the program folder): its
 // branch unfolded and the folder chosen in view, also once the folders
 // beside it have been read (here a hundred before it), not the root's.
@@ -190,11 +200,7 @@ TEST_F(ErstellenTest, OrdnerbaumOeffnetAmVorgeschlagenenOrdner) {
     ASSERT_NO_FATAL_FAILURE(o.anlegen());
     for (bool assistent : {false, true}) {
         SCOPED_TRACE(assistent ? "ErstellenWIZ" : "Erstellen");
-        std::unique_ptr<ErstellenBasis> d;
-        if (assistent)
-            d = std::make_unique<ErstellenWIZ>();
-        else
-            d = std::make_unique<Erstellen>();
+        const std::unique_ptr<ErstellenBasis> d = neueForm(assistent);
         d->show();
         if (assistent) klicke(d.get(), QStringLiteral("xpButton8"));  // "Speicherort bestimmen"
         ASSERT_NO_FATAL_FAILURE(o.pruefen(d.get(), QStringLiteral("Dir1")));
@@ -206,11 +212,7 @@ TEST_F(ErstellenTest, OrdnerbaumOeffnetAmVorgeschlagenenOrdner) {
 TEST_F(ErstellenTest, FeldlisteZeigtDenLaengstenTypGanz) {
     for (bool assistent : {false, true}) {
         SCOPED_TRACE(assistent ? "ErstellenWIZ" : "Erstellen");
-        std::unique_ptr<ErstellenBasis> d;
-        if (assistent)
-            d = std::make_unique<ErstellenWIZ>();
-        else
-            d = std::make_unique<Erstellen>();
+        const std::unique_ptr<ErstellenBasis> d = neueForm(assistent);
         d->show();
         if (assistent) {
             klicke(d.get(), QStringLiteral("xpButton8"));
