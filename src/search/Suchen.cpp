@@ -308,6 +308,7 @@ void Suchen::setzeGetippteAbfrage(const QString& text) { text5_->setPlainText(te
 void Suchen::zeigeSqlPanel() {
     frame1_->show();
     frame1_->raise();
+    text5_->setFocus();
 }
 
 // Twips of the window, as the layout table gives them; each step by itself.
@@ -363,6 +364,13 @@ void Suchen::keyPressEvent(QKeyEvent* k) {
 void Suchen::aktivieren() {
     // A mask closed meanwhile (a search started at once) takes no focus.
     if (zeilenzahl() < 1 || !isVisible()) return;
+    // The SQL panel covers the first rows: what is typed goes into its box,
+    // not into a row the user cannot see (also after a typed search's wait
+    // window or message).
+    if (frame1_->isVisible()) {
+        text5_->setFocus();
+        return;
+    }
     if (typVon(1) == QLatin1String("Datum"))
         text3_->setFocus();
     else

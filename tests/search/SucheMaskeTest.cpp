@@ -312,6 +312,37 @@ TEST_F(SucheMaske, FokusBeiJederAktivierungInDerErstenZeile) {
     andere->close();
 }
 
+// While the SQL panel is shown it covers the first rows: the focus is in its
+// box when it opens and at each activation (a typed search's wait window or
+// message closing), so nothing is typed into a row out of sight.
+TEST_F(SucheMaske, FokusImSqlFeldSolangeDasPanelOffenIst) {
+    mdi->show();
+    QApplication::setActiveWindow(mdi);
+    search::Suchen* s = oeffnen();
+    QApplication::processEvents();
+    auto* maske = qobject_cast<QMdiSubWindow*>(s->parentWidget());
+    ASSERT_NE(maske, nullptr);
+    auto* andere = mdi->mdiArea()->addSubWindow(new QLineEdit);
+    andere->show();
+    const auto wiederAktivieren = [&] {
+        mdi->mdiArea()->setActiveSubWindow(andere);
+        QApplication::processEvents();
+        mdi->mdiArea()->setActiveSubWindow(maske);
+        QApplication::processEvents();
+    };
+    wiederAktivieren();
+    testhilfe::klicke(s, "xpButton5");
+    auto* sql = finde<QPlainTextEdit>(s, "Text5");
+    EXPECT_TRUE(sql->hasFocus());
+    wiederAktivieren();
+    EXPECT_TRUE(sql->hasFocus());
+    // Hidden again, the first row has it as before.
+    testhilfe::klicke(s, "xpButton1");
+    wiederAktivieren();
+    EXPECT_TRUE(s->Text1(1)->hasFocus());
+    andere->close();
+}
+
 TEST_F(SucheMaske, WildcardsWerdenSofortGespeichert) {
     search::Suchen* s = oeffnen();
     auto* box = finde<QCheckBox>(s, "Check1");
