@@ -169,6 +169,7 @@ void verwaltungAnlegen(dao::Database& db) {
     a.fields().append(Feld_anlegen(a, QStringLiteral("NoteID"), dao::dbLong));
     a.fields().append(Feld_anlegen(a, QStringLiteral("NoteTxT"), dao::dbMemo, 0, true));
     db.tableDefs().append(a);
+    Zubehoerindizes_anlegen(db);
 }
 
 // A record's pages are found by SuchID: without an index every opening
@@ -422,6 +423,7 @@ void herkunftSchreiben(dao::Database& db, long docId, const Postkorbherkunft& h)
     db.execute(
         QStringLiteral("CREATE INDEX IF NOT EXISTS [Postkorbherkunft#Datei] ON [Postkorbherkunft] "
                        "([Dateiname], [Groesse])"));
+    db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS [Postkorbherkunft#DocID] ON [Postkorbherkunft] ([DocID])"));
     db.execute(
         QStringLiteral("INSERT INTO [Postkorbherkunft] ([DocID], [Dateiname], [Groesse], [Geaendert], [Hash]) "
                        "VALUES (?, ?, ?, ?, ?)"),
@@ -562,6 +564,20 @@ Postkorbherkunft Postkorbherkunft_von(const QString& pfad) {
     h.geaendertMs = info.lastModified().toMSecsSinceEpoch();
     h.hash = QByteArray(reinterpret_cast<const char*>(wert), int(laenge));
     return h;
+}
+
+void Zubehoerindizes_anlegen(dao::Database& db) {
+    // A record's annotations and origin are found by its DocID: without an
+    // index every delete (and every look at its annotations) reads them all.
+    const auto anlegen = [&db](const QString& tabelle, const QString& feld) {
+        if (!db.tableDefs().contains(tabelle)) return;
+        dao::TableDef td = db.tableDefs()[tabelle];
+        for (const dao::IndexDef& i : td.indexes())
+            if (i.fields.size() == 1 && i.fields[0].compare(feld, Qt::CaseInsensitive) == 0) return;
+        td.appendIndex({feld, {feld}, false, false});
+    };
+    anlegen(QStringLiteral("Annotationen"), QStringLiteral("NoteID"));
+    anlegen(QStringLiteral("Postkorbherkunft"), QStringLiteral("DocID"));
 }
 
 void Satzzubehoer_loeschen(dao::Database& db, long docId) {

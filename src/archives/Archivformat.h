@@ -168,6 +168,11 @@ long Archivierte_Datei_entfernen(Archivverbindung& v, const Archivort& ort, cons
 // annotations and the inbox origin it was filed from), each table only
 // where the archive has it.
 void Satzzubehoer_loeschen(platform::dao::Database& db, long docId);
+
+// Gives Annotationen and Postkorbherkunft, where the archive has them, their
+// index on the record's DocID where it is missing (new archives have it,
+// older ones get it at an open for work).
+void Zubehoerindizes_anlegen(platform::dao::Database& db);
 // The same for kind "Normal" from the page bytes in memory. The files of
 // `zusatz.anhaengen` are detached again when the save ends.
 long Datensatz_speichern(const Archivort& ort, const QString& kennwort, const Datensatz& d,

@@ -63,6 +63,11 @@ void Archiv_aktualisieren(dao::Database& db) {
         // Searched without it until the next open manages.
         platform::log::verschluckt("Volltextindex des Archivs anlegen");
     }
+    try {
+        Zubehoerindizes_anlegen(db);
+    } catch (const platform::Error&) {
+        platform::log::verschluckt("Indizes der Annotationen und Postkorbherkunft anlegen");
+    }
 }
 
 }  // namespace archives

@@ -110,6 +110,11 @@ int Datensaetze_ohne_Dokument_loeschen(const QString& dbDatei, const QString& ke
     Dokumentspeicher_pruefen(ort, kennwort);
     dao::Database db = dao::openDatabase(dbDatei, kennwort);
     db.attach(datenDatZu(dbDatei), QStringLiteral("daten"));
+    try {
+        Zubehoerindizes_anlegen(db);
+    } catch (const platform::Error&) {
+        platform::log::verschluckt("Indizes der Annotationen und Postkorbherkunft anlegen");
+    }
     QList<long> geloescht;
     db.beginTrans();
     try {
@@ -132,6 +137,7 @@ int Datensaetze_ohne_Dokument_loeschen(const QString& dbDatei, const QString& ke
     // The follow-up entries of records that are gone point nowhere.
     if (!geloescht.isEmpty() && QFileInfo::exists(wiedervorlageMdb)) {
         dao::Database wv = dao::openDatabase(wiedervorlageMdb, core::archivkennwort());
+        core::Wiedervorlage_indexSichern(wv);
         wv.beginTrans();
         for (long id : geloescht)
             wv.execute(QStringLiteral("DELETE FROM Wiedervorlage WHERE DocID = ? AND DBDatei = ?"),

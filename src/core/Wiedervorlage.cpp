@@ -67,6 +67,15 @@ void nurFuerBesitzer(const QString& pfad) {
         qCWarning(belegariumLog) << "Wiedervorlage.mdb: Rechte nicht auf 0600 gesetzt:" << errno;
 }
 
+// Entries are found by their record's DocID (a deleted record takes its
+// entries with it): without an index every delete reads the whole table.
+void indexAnlegen(dao::Database& db) {
+    dao::TableDef td = db.tableDefs()[QStringLiteral("Wiedervorlage")];
+    for (const dao::IndexDef& i : td.indexes())
+        if (!i.fields.isEmpty() && i.fields[0].compare(QLatin1String("DocID"), Qt::CaseInsensitive) == 0) return;
+    td.appendIndex({QStringLiteral("DocID"), {QStringLiteral("DocID")}, false, false});
+}
+
 // A new file with the table, keyed, 0600; a failure leaves no file.
 void neuAnlegen(const QString& pfad, const QString& kennwort) {
     dao::Database db = dao::createDatabase(pfad, kennwort);
@@ -79,6 +88,7 @@ void neuAnlegen(const QString& pfad, const QString& kennwort) {
             td.fields().append(fld);
         }
         db.tableDefs().append(td);
+        indexAnlegen(db);
         db.close();
     } catch (...) {
         // A file without its table would make every later write fail.
@@ -136,6 +146,15 @@ void Wiedervorlage_erweitern(dao::Database& db) {
     }
 }
 
+void Wiedervorlage_indexSichern(dao::Database& db) {
+    try {
+        if (db.tableDefs().contains(QStringLiteral("Wiedervorlage"))) indexAnlegen(db);
+    } catch (const platform::Error&) {
+        // Deletes read the whole table until an open manages.
+        platform::log::verschluckt("Index der Wiedervorlage anlegen");
+    }
+}
+
 dao::Database Wiedervorlage_oeffnen() {
     dao::Database db = dao::openDatabase(wiedervorlageMdb(), archivkennwort());
     try {
@@ -144,6 +163,7 @@ dao::Database Wiedervorlage_oeffnen() {
         db.close();
         throw;
     }
+    Wiedervorlage_indexSichern(db);
     return db;
 }
 

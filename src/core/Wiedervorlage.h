@@ -60,6 +60,10 @@ bool Wiedervorlage_uebernehmen();
 // order kept; a failure changes nothing. 3024 when the file is missing.
 platform::dao::Database Wiedervorlage_oeffnen();
 void Wiedervorlage_erweitern(platform::dao::Database& db);
+// Gives the table its index on DocID where it is missing (new files have
+// it; Wiedervorlage_oeffnen calls this). A file that cannot take it now is
+// used without it: said in the log, no error.
+void Wiedervorlage_indexSichern(platform::dao::Database& db);
 
 // Appends one row to the table in `db`; `schema` names the alias under which
 // the follow-up file is attached (empty: the table is in `db` itself). Runs

@@ -199,6 +199,7 @@ void Datensatz_loeschen(dao::Database& db, const archives::Archivort& ort, long 
         dao::OpenOptions o;
         o.owner = db.owner();
         wv = dao::openDatabase(wiedervorlageMdb, core::archivkennwort(), o);
+        core::Wiedervorlage_indexSichern(wv);
         wv.beginTrans();
     }
     QStringList beiseite;

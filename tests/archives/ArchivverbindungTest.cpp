@@ -128,4 +128,62 @@ TEST_F(ArchivverbindungTest, OeffnetNeuWennEsSeinMuss) {
     }
 }
 
+// A record's annotations and inbox origin are found through indexes on its
+// DocID, not by reading every row (each delete of a record looks them up):
+// in a new archive, and in one made before the indexes, which gets them at
+// the next open for work. The format version stays, so older programs open
+// the file as before.
+TEST_F(ArchivverbindungTest, ZubehoerEinesSatzesUeberIndizes) {
+    const QStringList abfragen = {QStringLiteral("DELETE FROM Annotationen WHERE NoteID = ?"),
+                                  QStringLiteral("SELECT ID, NoteTxT FROM Annotationen WHERE NoteID = ? ORDER BY ID"),
+                                  QStringLiteral("DELETE FROM [Postkorbherkunft] WHERE DocID = ?")};
+    int n = 0;
+    for (const bool alt : {false, true}) {
+        SCOPED_TRACE(alt ? "Archiv ohne Indizes" : "neues Archiv");
+        const Archivort o = anlegen(QStringLiteral("Beleg%1").arg(++n));
+        {
+            QFile f(inst_.datei(QStringLiteral("scan%1.pdf").arg(n)));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("%PDF scan");
+            f.close();
+            Archivverbindung v;
+            Speicherzusatz z;
+            z.herkunft = Postkorbherkunft_von(f.fileName());
+            speichern(v, o, QStringLiteral("Kunde"), z);
+        }
+        const auto plaene = [&] {
+            dao::Database db = dao::openDatabase(o.dbDatei, kKennwort);
+            QStringList r;
+            for (const QString& sql : abfragen) {
+                dao::Recordset rs =
+                    db.openRecordset(QStringLiteral("EXPLAIN QUERY PLAN ") + sql, dao::dbOpenSnapshot, {1});
+                QStringList plan;
+                for (; !rs.eof(); rs.moveNext()) plan << rs.value(QStringLiteral("detail")).toString();
+                r << plan.join(QStringLiteral("; "));
+            }
+            return r;
+        };
+        int version = 0;
+        {
+            dao::Database db = dao::openDatabase(o.dbDatei, kKennwort);
+            version = dao::formatVersion(db);
+            if (alt) {
+                db.execute(QStringLiteral("DROP INDEX [Annotationen#NoteID]"));
+                db.execute(QStringLiteral("DROP INDEX [Postkorbherkunft#DocID]"));
+            }
+        }
+        if (alt) {
+            for (const QString& p : plaene()) EXPECT_TRUE(p.contains(QStringLiteral("SCAN"))) << p.toStdString();
+            Archivverbindung v;
+            v.datenbank(o, kKennwort);
+        }
+        for (const QString& p : plaene()) {
+            EXPECT_TRUE(p.contains(QStringLiteral("USING INDEX"))) << p.toStdString();
+            EXPECT_FALSE(p.contains(QStringLiteral("SCAN"))) << p.toStdString();
+        }
+        dao::Database db = dao::openDatabase(o.dbDatei, kKennwort);
+        EXPECT_EQ(dao::formatVersion(db), version);
+    }
+}
+
 }  // namespace

@@ -326,7 +326,9 @@ TEST_F(WartungTest, ArtenUndVerweigerungen) {
 
 TEST_F(WartungTest, KomprimierenBehaeltAllesUndGibtPlatzZurueck) {
     const Archivort a = anlegen(QStringLiteral("Ablage"));
-    fuellen(a, 12, 2, 40000);
+    // Enough records that what stays (one page per table and index) is far
+    // below half of the file.
+    fuellen(a, 16, 2, 40000);
     {  // Most records deleted with their pages.
         dao::Database db = dao::openDatabase(a.dbDatei, kKennwort);
         db.execute(QStringLiteral("DELETE FROM Archivdaten WHERE DocID > 3"));

@@ -403,3 +403,40 @@ TEST_F(Wiedervorlage, AlteDateiOhneSchluesselWirdBeimStartUebernommen) {
 }
 
 }  // namespace
+
+// A deleted record's entries are found through an index on DocID, not by
+// reading the whole table: in a new file, in a plain file taken over at the
+// start, and in a keyed file made before the index, which gets it at its
+// next open.
+TEST_F(Wiedervorlage, EintraegeEinesSatzesUeberIndexGefunden) {
+    const auto plan = [] {
+        dao::Database db = dao::openDatabase(core::wiedervorlageMdb(), kSchluessel);
+        dao::Recordset rs = db.openRecordset(
+            QStringLiteral("EXPLAIN QUERY PLAN DELETE FROM Wiedervorlage WHERE DocID = ? AND DBDatei = ?"),
+            dao::dbOpenSnapshot, {17, QStringLiteral("/a/A.mdb")});
+        QStringList p;
+        for (; !rs.eof(); rs.moveNext()) p << rs.value(QStringLiteral("detail")).toString();
+        return p.join(QStringLiteral("; "));
+    };
+    for (const char* weg : {"neu", "uebernommen", "ohne Index"}) {
+        SCOPED_TRACE(weg);
+        QFile::remove(core::wiedervorlageMdb());
+        if (QByteArray(weg) == "neu") {
+            core::Wiedervorlage_anlegen();
+        } else {
+            alteDateiSchreiben();
+            ASSERT_TRUE(core::Wiedervorlage_uebernehmen());
+        }
+        if (QByteArray(weg) == "ohne Index") {
+            {
+                dao::Database db = dao::openDatabase(core::wiedervorlageMdb(), kSchluessel);
+                db.execute(QStringLiteral("DROP INDEX [Wiedervorlage#DocID]"));
+            }
+            EXPECT_TRUE(plan().contains(QStringLiteral("SCAN"))) << plan().toStdString();
+            core::Wiedervorlage_oeffnen().close();
+        }
+        const QString p = plan();
+        EXPECT_TRUE(p.contains(QStringLiteral("USING INDEX"))) << p.toStdString();
+        EXPECT_FALSE(p.contains(QStringLiteral("SCAN"))) << p.toStdString();
+    }
+}

@@ -90,7 +90,7 @@ protected:
     // Kept beside the test binary for the next test processes (ctest runs
     // each test in its own); bump the number when the fixture changes.
     static void SetUpTestSuite() {
-        vorlage = QStringLiteral(BELEGARIUM_TEST_BIN "/suchvorlage-4");
+        vorlage = QStringLiteral(BELEGARIUM_TEST_BIN "/suchvorlage-5");
         if (QFile::exists(vorlage + QStringLiteral("/fertig"))) return;
         testarchiv::Installation bau;
         vorlageBauen(bau.pfad());
