@@ -73,6 +73,8 @@ private:
     std::vector<int> anfang_;        // first input column of each output column, and the end
     std::vector<double> kehrwert_;   // 1 / input columns of each output column
     std::vector<uint32_t> spalten_;  // the current output row's input rows, summed per sample
+    std::vector<uint32_t> zweite_;   // per output column: all bits when it takes two input columns
+    bool bisZwei_ = false;           // no output column takes more than two
     // A row too wide for a sum per sample is summed across as it comes,
     // into one sum per output sample.
     bool breit_ = false;

@@ -49,10 +49,19 @@ Verkleinerer::Verkleinerer(int breite, int hoehe, QSize ziel, int kanaele)
     for (int j = 0; j <= tw_; ++j) anfang_[size_t(j)] = ersteZeile(j, w_, tw_);
     for (int j = 0; j < tw_; ++j) kehrwert_[size_t(j)] = 1.0 / (anfang_[size_t(j) + 1] - anfang_[size_t(j)]);
     breit_ = quint64(w_) * quint64(k_) > kSpaltenGrenze;
+    // Reduced to no less than half the width, each output column takes one
+    // or two input columns: it adds the first and, masked, the next one.
+    zweite_.resize(size_t(tw_));
+    bisZwei_ = true;
+    for (int j = 0; j < tw_; ++j) {
+        const int n = anfang_[size_t(j) + 1] - anfang_[size_t(j)];
+        bisZwei_ = bisZwei_ && n <= 2;
+        zweite_[size_t(j)] = n == 2 ? ~uint32_t(0) : 0;
+    }
     if (breit_)
         summen_.assign(size_t(tw_) * size_t(k_), 0);
     else
-        spalten_.assign(size_t(w_) * size_t(k_), 0);
+        spalten_.assign(size_t(w_ + 1) * size_t(k_), 0);  // one column beyond, always 0
     grenze_ = ersteZeile(1, h_, th_);
     bild_ = QImage(tw_, th_, k_ == 1 ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
     if (bild_.isNull()) throw Error(err::KeinSpeicher, QStringLiteral("Für das Bild ist nicht genug Speicher frei."));
@@ -74,7 +83,7 @@ void Verkleinerer::zeile(const uint8_t* q) {
         return;
     }
     uint32_t* s = spalten_.data();
-    const size_t n = spalten_.size();
+    const size_t n = size_t(w_) * size_t(k_);
     size_t i = 0;
 #if defined(__SSE2__)
     // Sixteen samples at a time: this sum is the reduction's bulk.
@@ -110,6 +119,30 @@ void Verkleinerer::ausgeben() {
                     qRgb(int(double(p[0]) * f + 0.5), int(double(p[1]) * f + 0.5), int(double(p[2]) * f + 0.5));
         }
         std::fill(summen_.begin(), summen_.end(), 0);
+    } else if (bisZwei_) {
+        // The same sums and the same arithmetic as below, without the loop
+        // over a column's inputs.
+        const uint32_t* s = spalten_.data();
+        const uint32_t* zweite = zweite_.data();
+        const int* anfang = anfang_.data();
+        const double* kehrwert = kehrwert_.data();
+        if (k_ == 1) {
+            for (int j = 0; j < tw_; ++j) {
+                const uint32_t* p = s + anfang[j];
+                const uint64_t a = uint64_t(p[0]) + (p[1] & zweite[j]);
+                aus[j] = uchar(double(a) * kehrwert[j] * proZeile + 0.5);
+            }
+        } else {
+            auto* z = reinterpret_cast<QRgb*>(aus);
+            for (int j = 0; j < tw_; ++j) {
+                const uint32_t* p = s + 3 * size_t(anfang[j]);
+                const uint32_t m = zweite[j];
+                const uint64_t r = uint64_t(p[0]) + (p[3] & m), g = uint64_t(p[1]) + (p[4] & m),
+                               b = uint64_t(p[2]) + (p[5] & m);
+                const double f = kehrwert[j] * proZeile;
+                z[j] = qRgb(int(double(r) * f + 0.5), int(double(g) * f + 0.5), int(double(b) * f + 0.5));
+            }
+        }
     } else if (k_ == 1) {
         const uint32_t* s = spalten_.data();
         for (int j = 0; j < tw_; ++j) {
