@@ -450,6 +450,7 @@ void BildControl::quelleAnfordern() const {
 
 void BildControl::einsetzen(Anzeigeseite neu, const QString& datei, int seite, int bits,
                             std::shared_future<void> bereit, std::function<void()> anfordern) {
+    ++ladungNr_;
     auftragVerwerfen();
     ausschnittVerwerfen();
     seiten_.clear();
@@ -834,8 +835,18 @@ void BildControl::paintEvent(QPaintEvent*) {
     }
     zeichneRegion(p);
     if (glasSichtbar_) zeichneGlas(p);
-    // The page is on the screen: now the larger copy, without competing with it.
-    auftragAbschicken();
+    // The page is on the screen once this paint is flushed: then the larger
+    // copy and the file's read, without competing with it.
+    if (vorgemerkt_ != ladungNr_ && ((auftrag_ && !abgeschickt_) || quelleAnfordern_)) {
+        vorgemerkt_ = ladungNr_;
+        QMetaObject::invokeMethod(
+            this,
+            [this, nr = ladungNr_] {
+                // A page loaded meanwhile waits for its own first paint.
+                if (nr == ladungNr_) auftragAbschicken();
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 void BildControl::zeichneGlas(QPainter& p) {

@@ -334,6 +334,9 @@ private:
     QRect ausschnittRechteck_, ausschnittAngefordert_, ausschnittGewuenscht_;
     std::shared_ptr<Auftrag> ausschnittAuftrag_;
     bool abgeschickt_ = false;
+    // The pages loaded, and the one whose first paint has asked for its
+    // larger copy.
+    quint64 ladungNr_ = 0, vorgemerkt_ = 0;
     bool soweitLesbar_ = false, beschaedigt_ = false;
     QSize anzeigegrenze_;
     QSizeF massstab_{1, 1};
