@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
+#include <QHash>
 #include <QHeaderView>
 #include <QImageReader>
 #include <QKeyEvent>
@@ -124,6 +125,11 @@ const Knopfdaten kKnoepfe[33] = {
 };
 
 QIcon glyphenbild(const QString& g, const QColor& farbe = Qt::black, bool gestrichen = false) {
+    // Drawn once a run: every viewer window shows the same ones. Kept to
+    // the end, never destroyed after the application's pixmaps are gone.
+    static auto* gemalt = new QHash<QString, QIcon>;
+    const QString schluessel = g + QLatin1Char('|') + farbe.name() + (gestrichen ? QStringLiteral("|/") : QString());
+    if (const auto da = gemalt->constFind(schluessel); da != gemalt->constEnd()) return *da;
     QPixmap p(20, 20);
     p.fill(Qt::transparent);
     QPainter m(&p);
@@ -137,7 +143,8 @@ QIcon glyphenbild(const QString& g, const QColor& farbe = Qt::black, bool gestri
         m.setPen(QPen(QColor(200, 0, 0), 2));
         m.drawLine(4, 16, 16, 4);
     }
-    return QIcon(p);
+    m.end();
+    return *gemalt->insert(schluessel, QIcon(p));
 }
 
 // The media pictures of the image list by number: Stop, Start idle and

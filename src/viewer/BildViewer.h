@@ -42,6 +42,7 @@ class Dokumentansicht;
 namespace viewer {
 
 class Vorablesung;
+class Vorabstart;
 
 // What a window that shows a stored page says of one that is damaged (a
 // JPEG cut short or with corrupt data), shown as far as it reads.
@@ -97,6 +98,11 @@ public:
     // mode. False when the window unloaded itself (foreign application,
     // missing external file); the caller then shows nothing.
     bool laden();
+    // The record's first part, opened for the current record before the
+    // window was built (null where it is read whole); the next laden()
+    // takes it when it loads that record.
+    static std::unique_ptr<Vorabstart> vorabStarten();
+    void vorabUebernehmen(std::unique_ptr<Vorabstart> frueh);
 
     // The window became the active one: an image viewer points the shared
     // type values at its own document.
@@ -181,7 +187,9 @@ private:
     void satzUebernehmen();
     void fensterVorbereiten();
     void platzUndNavigatorSetzen();
-    std::unique_ptr<Vorablesung> ersteSeiteVorablesen(bool extern_);
+    std::unique_ptr<Vorablesung> ersteSeiteVorablesen(bool extern_, Vorabstart* frueh);
+    static bool vorablesbar(bool extern_, Anzeigemodus modus, const QString& typ);
+    static archives::Archivort ortDesSatzes();
     void zeilenLesen(bool extern_);
     bool externeDateiDa();
     void fremdOeffnen(bool extern_);
@@ -240,6 +248,7 @@ private:
     archives::Archivort ort_;
     QString kennwort_;
     QList<archives::Dokumentzeile> zeilen_;
+    std::unique_ptr<Vorabstart> vorabstart_;
     std::shared_ptr<class Satzleser> satzleser_;  // while the record is read whole
     QString kopie_;                               // the paging copy it writes
     int pos_ = 0;

@@ -10,7 +10,9 @@
 #include <QSlider>
 #include <QTimer>
 
+#include <cmath>
 #include <future>
+#include <optional>
 
 #include "archives/Notiz.h"
 #include "core/Einstellungen.h"
@@ -66,6 +68,8 @@ QString BildViewer::seitenquelle(int zeile) {
 }
 
 bool BildViewer::laden() {
+    // Dropped at the end, whatever ends the load.
+    const std::unique_ptr<Vorabstart> frueh = std::move(vorabstart_);
     ui::sanduhr(true);
     satzUebernehmen();
     fensterVorbereiten();
@@ -80,7 +84,7 @@ bool BildViewer::laden() {
         const bool extern_ = ort_.datenbanktyp == QLatin1String("Extern");
         modus_ =
             anzeigemodus(IstFremdformat, IstBildModus, DokTyp, core::globMMFormate.mid(0, core::globAnzahlMMFormate));
-        std::unique_ptr<Vorablesung> vorab = ersteSeiteVorablesen(extern_);
+        std::unique_ptr<Vorablesung> vorab = ersteSeiteVorablesen(extern_, frueh.get());
         pos_ = 0;
         if (!vorab) zeilenLesen(extern_);
         if (extern_ && !externeDateiDa()) return false;
@@ -117,11 +121,7 @@ void BildViewer::satzUebernehmen() {
         core::globIstBild = true;
         IstBildModus = true;
     }
-    ort_.dbDatei = core::globDBDatei;
-    ort_.dbName = core::globDBName;
-    ort_.datenbanktyp = core::globDatenbanktyp;
-    ort_.ablageLaufwerk = core::globAblageLaufwerk;
-    ort_.schreibgeschuetzt = core::globSchreibgeschuetzt;
+    ort_ = ortDesSatzes();
 }
 
 // 2. - 6. The window's number, title and counters.
@@ -146,13 +146,43 @@ void BildViewer::platzUndNavigatorSetzen() {
 
 // A TIFF page is shown from the file's first part, read as far as the page
 // needs; the rows follow from a thread of their own. None where the page is
-// read whole.
-std::unique_ptr<Vorablesung> BildViewer::ersteSeiteVorablesen(bool extern_) {
-    if (!extern_ && modus_ == Anzeigemodus::Bild && Vorablesung::infrage(DokTyp) &&
-        core::Tempordner_sichern(core::fTempordner()))
-        return Vorablesung::oeffnen(ort_, kennwort_, DokID, QStringLiteral("Bild%1.%2").arg(nummer_).arg(DokTyp));
-    return nullptr;
+// read whole. `frueh`: the part opened while the window was built.
+std::unique_ptr<Vorablesung> BildViewer::ersteSeiteVorablesen(bool extern_, Vorabstart* frueh) {
+    if (!vorablesbar(extern_, modus_, DokTyp) || !core::Tempordner_sichern(core::fTempordner())) return nullptr;
+    const QString name = QStringLiteral("Bild%1.%2").arg(nummer_).arg(DokTyp);
+    if (frueh)
+        if (std::optional<std::unique_ptr<Vorablesung>> v = frueh->nehmen(ort_, kennwort_, DokID, name))
+            return std::move(*v);
+    return Vorablesung::oeffnen(ort_, kennwort_, DokID, name);
 }
+
+bool BildViewer::vorablesbar(bool extern_, Anzeigemodus modus, const QString& typ) {
+    return !extern_ && modus == Anzeigemodus::Bild && Vorablesung::infrage(typ) && core::fDokumenttypZulaessig(typ);
+}
+
+archives::Archivort BildViewer::ortDesSatzes() {
+    archives::Archivort ort;
+    ort.dbDatei = core::globDBDatei;
+    ort.dbName = core::globDBName;
+    ort.datenbanktyp = core::globDatenbanktyp;
+    ort.ablageLaufwerk = core::globAblageLaufwerk;
+    ort.schreibgeschuetzt = core::globSchreibgeschuetzt;
+    return ort;
+}
+
+// The record's values as satzUebernehmen() takes them.
+std::unique_ptr<Vorabstart> BildViewer::vorabStarten() {
+    const bool ohneTyp = core::globDocTyp.isEmpty();
+    const QString typ = ohneTyp ? QStringLiteral("STP") : core::globDocTyp;
+    const Anzeigemodus modus = anzeigemodus(core::globIstFremdformat, ohneTyp || core::globIstBild, typ,
+                                            core::globMMFormate.mid(0, core::globAnzahlMMFormate));
+    const archives::Archivort ort = ortDesSatzes();
+    if (!vorablesbar(ort.datenbanktyp == QLatin1String("Extern"), modus, typ)) return nullptr;
+    return std::make_unique<Vorabstart>(ort, core::archivkennwort(),
+                                        static_cast<int32_t>(std::llround(core::globDocID)));
+}
+
+void BildViewer::vorabUebernehmen(std::unique_ptr<Vorabstart> frueh) { vorabstart_ = std::move(frueh); }
 
 // The record's page rows, the first current.
 void BildViewer::zeilenLesen(bool extern_) {

@@ -12,6 +12,7 @@
 #include "platform/text/Error.h"
 #include "platform/ui/Ui.h"
 #include "viewer/BildViewer.h"
+#include "viewer/Vorablesen.h"
 
 namespace viewer {
 
@@ -35,7 +36,10 @@ void BildViewer::platzSpeichern() {
 
 bool BildViewer_oeffnen() {
     mainwindow::frmMDI* mdi = mainwindow::frmMDI_instanz();
+    // The record's first part is read while the window is built.
+    std::unique_ptr<Vorabstart> frueh = BildViewer::vorabStarten();
     auto* v = new BildViewer;
+    v->vorabUebernehmen(std::move(frueh));
     QMdiSubWindow* sub = mdi->mdiArea()->addSubWindow(v);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     // The designed size until a stored placement says otherwise: the frame

@@ -124,6 +124,24 @@ void Vorablesung::schliessen() {
 
 Vorablesung::~Vorablesung() { schliessen(); }
 
+Vorabstart::Vorabstart(const archives::Archivort& ort, const QString& kennwort, long docId)
+    : ort_(ort), kennwort_(kennwort), docId_(docId) {
+    ergebnis_ = std::async(std::launch::async,
+                           [ort, kennwort, docId] { return Vorablesung::oeffnen(ort, kennwort, docId, QString()); });
+}
+
+std::optional<std::unique_ptr<Vorablesung>> Vorabstart::nehmen(const archives::Archivort& ort, const QString& kennwort,
+                                                               long docId, const QString& name) {
+    if (!ergebnis_.valid()) return std::nullopt;
+    // Opening catches its failures: the whole read tells them.
+    std::unique_ptr<Vorablesung> v = ergebnis_.get();
+    if (docId != docId_ || kennwort != kennwort_ || ort.dbDatei != ort_.dbDatei || ort.dbName != ort_.dbName ||
+        ort.datenbanktyp != ort_.datenbanktyp || ort.schreibgeschuetzt != ort_.schreibgeschuetzt)
+        return std::nullopt;
+    if (v) v->benennen(name);
+    return v;
+}
+
 Satzleser::Satzleser(archives::Archivort ort, QString kennwort, long docId, QString datei, QString kopie,
                      std::function<void()> angekommen)
     : ort_(std::move(ort)),

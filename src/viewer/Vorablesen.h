@@ -21,6 +21,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "archives/Archivformat.h"
@@ -50,6 +51,8 @@ public:
     const platform::imaging::Bytequelle& quelle() const { return quelle_; }
     // The bytes read so far.
     QByteArray anfang() const;
+    // The name the file goes by in messages.
+    void benennen(const QString& name) { quelle_.name = name; }
     // Stops the reading ahead and closes the stored file.
     void schliessen();
     ~Vorablesung();
@@ -69,6 +72,25 @@ private:
     bool halt_ = false;
     std::exception_ptr fehler_;
     std::thread voraus_;
+};
+
+// The record's first file opened (a JPEG also read ahead) on a thread of
+// its own while its window is being built, so that the two go on side by
+// side; the window's load takes it when it shows that record.
+class Vorabstart {
+public:
+    Vorabstart() = default;
+    Vorabstart(const archives::Archivort& ort, const QString& kennwort, long docId);
+    // What Vorablesung::oeffnen gave for the record (null: read whole);
+    // nothing when it was started for another record or not at all.
+    std::optional<std::unique_ptr<Vorablesung>> nehmen(const archives::Archivort& ort, const QString& kennwort,
+                                                       long docId, const QString& name);
+
+private:
+    archives::Archivort ort_;
+    QString kennwort_;
+    long docId_ = 0;
+    std::future<std::unique_ptr<Vorablesung>> ergebnis_;
 };
 
 // The record read whole on a connection of its own; what it found.
