@@ -26,6 +26,7 @@
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 #include <csetjmp>
@@ -141,7 +142,12 @@ Zeigen bisGemalt(const std::function<void()>& tun) {
     QElapsedTimer t;
     t.start();
     tun();
-    while (!waechter->gemalt && t.elapsed() < 30000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    // One pass of the event loop at a time, so that the time is taken once
+    // the pass that painted the page returns, not after what the window
+    // does next (processEvents with a time goes on for that long).
+    QTimer wecker;
+    wecker.start(5);
+    while (!waechter->gemalt && t.elapsed() < 30000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     z.zeit = t.nsecsElapsed() / 1e9;
     if (BildControl* c = waechter->gemalt) {
         z.gezeigt = (c->bildRechteck().size() * c->devicePixelRatioF()).toSize();
