@@ -19,7 +19,9 @@
 //     registered archives (a desk registers a few dozen; 10,000 is far
 //     more than any installation holds),
 //   - a record deleted from the hit list (its pages, annotations, origin and
-//     follow-up entries with it), from the archive and follow-up table of N.
+//     follow-up entries with it), from the archive and follow-up table of N,
+//   - a record without pages deleted by the maintenance (its annotations,
+//     origin and follow-up entries with it), likewise.
 // The mail take-over's writers (the mail row and its attachment rows) are in
 // bench_mailuebernahme.
 //   ./bench/bench_schreiber    BENCH_ZEILEN=n for N (default 1,000,000;
@@ -42,6 +44,7 @@
 #include "archives/Archivformat.h"
 #include "archives/Archivverbindung.h"
 #include "archives/Registrierung.h"
+#include "archives/Wartung.h"
 #include "capture/Erfassung.h"
 #include "capture/Externablage.h"
 #include "core/Installation.h"
@@ -68,6 +71,7 @@ struct Seite {
     archives::Archivverbindung erfassung, flinkor, ablage;
     dao::Database treffer;  // the hit list's connection
     long loeschen = 0;      // the next record the hit list deletes
+    long wartung = 0;       // the next record without pages the maintenance deletes
 
     void betreten() const { qputenv("BELEGARIUM_HOME", home.toUtf8()); }
 };
@@ -208,6 +212,15 @@ void fuellen(Seite& s, int n, int registriert) {
         db.close();
     }
     s.loeschen = 1;
+    s.wartung = n / 2;
+}
+
+// Takes the pages of `anzahl` records from `erste` on (outside the clock):
+// records the maintenance finds without pages.
+void seitenWeg(const Seite& s, long erste, int anzahl) {
+    dao::Database d = dao::openDatabase(archives::datenDatZu(s.normal.dbDatei), kKey);
+    d.execute(QStringLiteral("DELETE FROM Dokumente WHERE SuchID >= ? AND SuchID < ?"),
+              {static_cast<qlonglong>(erste), static_cast<qlonglong>(erste + anzahl)});
 }
 
 // A record with everything the hit list's delete removes with it, filed
@@ -322,6 +335,23 @@ int main() {
                  if (k == 0) erste = id;
              }
              s.loeschen = erste;
+         }},
+        {"Record without pages deleted (maintenance)",
+         [](Seite& s, int) {
+             if (archives::Datensaetze_ohne_Dokument_loeschen(s.normal.dbDatei, kKey, {s.wartung++},
+                                                              core::wiedervorlageMdb()) != 1)
+                 std::abort();
+         },
+         [&leer, jeLauf](Seite& s, int) {
+             if (&s == &leer) {
+                 long erste = 0;
+                 for (int k = 0; k < jeLauf; ++k) {
+                     const long id = mitZubehoer(s, k);
+                     if (k == 0) erste = id;
+                 }
+                 s.wartung = erste;
+             }
+             seitenWeg(s, s.wartung, jeLauf);
          }},
     };
 
