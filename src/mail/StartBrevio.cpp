@@ -324,7 +324,9 @@ void StartBrevio::lauf(bool nurUngelesen) {
         o.text = QStringLiteral("Die Mails werden archiviert …");
         // The run goes off the window's thread; the window answers meanwhile,
         // also while a large mail is read, and "Abbrechen" here or "Vorgang
-        // abbrechen" ends it after the mail it is taking over.
+        // abbrechen" ends it after the mail it is taking over: the dialog
+        // leaves this window's button usable.
+        o.fensterBedienbar = true;
         qint64 fertig = 0;  // the worker's until it is joined
         e = platform::ui::langeArbeit(o, [&](platform::ui::Fortschritt& f) {
             // Before each mail the window's thread shows the progress and so

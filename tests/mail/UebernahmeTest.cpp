@@ -6,6 +6,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <QTimeZone>
 #include <QTimer>
 
@@ -888,6 +889,52 @@ TEST(MailUebernahmeTest2, AbbrechenDesWartedialogsErreichtDenLauf) {
     EXPECT_EQ(u.mails().size(), 1);
     EXPECT_EQ(finde<QProgressBar>(&d, QStringLiteral("ProgressBar1"))->value(), 1);
     EXPECT_EQ(platform::ui::langeArbeitDialog(), nullptr);
+}
+
+// Behind the wait dialog the window's own "Vorgang abbrechen" is a button the
+// user can click: a click through the window system (which modal windows
+// block) while a mail is read ends the run after that mail.
+TEST(MailUebernahmeTest2, VorgangAbbrechenBleibtNebenDemWartedialogBedienbar) {
+    mailtest::Umgebung u;
+    u.archiv(false);
+    std::mutex m;
+    std::condition_variable cv;
+    bool liest = false, geklickt = false, erstes = true, warGeklickt = false;
+    mail::detail::setLesepruefpunkt([&] {
+        std::unique_lock l(m);
+        if (!erstes) return;
+        erstes = false;
+        liest = true;
+        warGeklickt = cv.wait_for(l, std::chrono::seconds(60), [&] { return geklickt; });
+    });
+    testhilfe::UiScript ui;
+    ui.meldung(kFertig, 0, QStringLiteral("Fertig"));
+    mail::StartBrevio d;
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    auto* abbrechen = finde<QPushButton>(&d, QStringLiteral("xpButton4"));
+    QTimer uhr;
+    bool dialogDa = false;
+    QObject::connect(&uhr, &QTimer::timeout, &d, [&] {
+        {
+            std::lock_guard l(m);
+            if (!liest) return;
+        }
+        if (!platform::ui::langeArbeitDialog() || !abbrechen->isVisible()) return;
+        uhr.stop();
+        dialogDa = true;
+        QTest::mouseClick(d.windowHandle(), Qt::LeftButton, {}, abbrechen->mapTo(&d, abbrechen->rect().center()));
+        std::lock_guard l(m);
+        geklickt = true;
+        cv.notify_all();
+    });
+    uhr.start(0);
+    klicke(&d, QStringLiteral("xpButton2"));
+    mail::detail::setLesepruefpunkt({});
+    EXPECT_TRUE(dialogDa);
+    EXPECT_TRUE(warGeklickt);
+    EXPECT_EQ(text1(d), protokoll(4, 1));
+    EXPECT_EQ(u.mails().size(), 1);
 }
 
 // The duplicate test finds a mail and its attachments through indexes, not

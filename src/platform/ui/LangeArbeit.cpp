@@ -105,7 +105,7 @@ public:
     Wartedialog(const LangeArbeitOptionen& o, Fortschritt& f) : QDialog(nullptr), f_(f), eltern_(o.eltern) {
         setObjectName(o.name.isEmpty() ? QStringLiteral("LangeArbeit") : o.name);
         setWindowTitle(o.titel.isEmpty() ? QStringLiteral("Bitte warten") : o.titel);
-        setWindowModality(Qt::ApplicationModal);
+        setWindowModality(o.fensterBedienbar ? Qt::NonModal : Qt::ApplicationModal);
         setWindowFlag(Qt::WindowContextHelpButtonHint, false);
         auto* lay = new QVBoxLayout(this);
         text_ = new QLabel(o.text.isEmpty() ? QStringLiteral("Bitte warten …") : o.text, this);

@@ -79,6 +79,10 @@ struct LangeArbeitOptionen {
     // The wait pointer goes when the dialog shows, so that its button reads
     // as one to click.
     bool normalerZeiger = false;
+    // The caller is a modal window with a cancel button of its own, which
+    // stays usable beside the dialog: the dialog blocks no window itself
+    // (the rest of the program waits behind the caller's modality).
+    bool fensterBedienbar = false;
     // The caller's window shows the progress and takes the cancel itself,
     // through `Fortschritt::imUiFaden`: no dialog. For a modal window that
     // locks its own controls meanwhile.
