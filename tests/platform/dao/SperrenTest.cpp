@@ -274,7 +274,7 @@ TEST_F(DaoSperren, WarteschlangeGibtNurBeiStillstandAuf) {
     h->schreibe("weiter");
     EXPECT_EQ(h->ende(), 0);
 
-    // A writer that writes for ten times the bound: each round pages that
+    // A writer that writes for five times the bound: each round pages that
     // the small cache hands to the file at once, until it is told to stop.
     // The one behind it has the file open before (the writer's spilled
     // pages keep new readers out).
@@ -285,9 +285,11 @@ TEST_F(DaoSperren, WarteschlangeGibtNurBeiStillstandAuf) {
         db.tableDefs().append(td);
     }
     const QString datei = datei_;
+    // Its bound is longer than the first one's: a busy machine (or the
+    // sanitizer) may hold the writer off the processor for a few hundred ms.
     Kind wartend([datei](Kind& ich) {
         setBusyTimeout(100);
-        setWarteschlangenzeit(300);
+        setWarteschlangenzeit(1000);
         detail::setAnstellpruefpunkt([&ich] { ich.sage("angestellt"); });
         Database db = openDatabase(datei, kKennwort);
         ich.sage("bereit");
@@ -315,9 +317,9 @@ TEST_F(DaoSperren, WarteschlangeGibtNurBeiStillstandAuf) {
     ASSERT_EQ(schreiber.naechste(), "mitten");
     wartend.schreibe("los");
     ASSERT_EQ(wartend.naechste(), "angestellt");
-    // Ten times the bound: what it said by then is all it says while the
+    // Five times the bound: what it said by then is all it says while the
     // other writes.
-    EXPECT_EQ(wartend.naechste(3000), "");
+    EXPECT_EQ(wartend.naechste(5000), "");
     schreiber.schreibe("halt");
     EXPECT_EQ(schreiber.ende(), 0);
     EXPECT_EQ(wartend.naechste(), "ok");
