@@ -107,6 +107,9 @@ public:
         setWindowTitle(o.titel.isEmpty() ? QStringLiteral("Bitte warten") : o.titel);
         setWindowModality(o.fensterBedienbar ? Qt::NonModal : Qt::ApplicationModal);
         setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+        // Not modal itself, it would go under its modal window at a click
+        // there (a window manager keeps a modal window above its group).
+        if (o.fensterBedienbar) setWindowFlag(Qt::WindowStaysOnTopHint);
         auto* lay = new QVBoxLayout(this);
         text_ = new QLabel(o.text.isEmpty() ? QStringLiteral("Bitte warten …") : o.text, this);
         text_->setObjectName(o.textName.isEmpty() ? QStringLiteral("Text") : o.textName);

@@ -81,7 +81,8 @@ struct LangeArbeitOptionen {
     bool normalerZeiger = false;
     // The caller is a modal window with a cancel button of its own, which
     // stays usable beside the dialog: the dialog blocks no window itself
-    // (the rest of the program waits behind the caller's modality).
+    // (the rest of the program waits behind the caller's modality); it stays
+    // above the windows.
     bool fensterBedienbar = false;
     // The caller's window shows the progress and takes the cancel itself,
     // through `Fortschritt::imUiFaden`: no dialog. For a modal window that
