@@ -156,6 +156,17 @@ void Mailindizes_anlegen(dao::Database& maildb) {
                  {QStringLiteral("Absender"), QStringLiteral("Datum"), QStringLiteral("Uhrzeit")});
 }
 
+void Mailkennungen_anlegen(dao::Database& maildb) {
+    if (!maildb.tableDefs().contains(QStringLiteral("Mailkennung"))) {
+        dao::TableDef k = maildb.createTableDef(QStringLiteral("Mailkennung"));
+        k.fields().append(archives::Feld_anlegen(k, QStringLiteral("Pruefsumme"), dao::dbText, 64));
+        k.fields().append(archives::Feld_anlegen(k, QStringLiteral("ID"), dao::dbLong));
+        k.fields().append(archives::Feld_anlegen(k, QStringLiteral("Zeilenwert"), dao::dbText, 64));
+        maildb.tableDefs().append(k);
+    }
+    indexAnlegen(maildb, QStringLiteral("Mailkennung"), QStringLiteral("Pruefsumme"), {QStringLiteral("Pruefsumme")});
+}
+
 void Anhangindex_anlegen(dao::Database& anhangdb) {
     indexAnlegen(anhangdb, QStringLiteral("Anhang"), QStringLiteral("AID"), {QStringLiteral("AID")});
 }
@@ -191,6 +202,7 @@ void Mailarchiv_anlegen(const Mailanlage& a, const QString& kennwort, const QStr
             dao::Database db = dao::createDatabase(mdb, kennwort);
             maildatenAnlegen(db, a.maximalSize);
             Mailindizes_anlegen(db);
+            Mailkennungen_anlegen(db);
             db.close();
         }
         {

@@ -62,6 +62,11 @@ void Mailarchiv_anlegen(const Mailanlage& a, const QString& kennwort, const QStr
 // as before. Throws platform::Error.
 void Mailindizes_anlegen(platform::dao::Database& maildb);
 void Anhangindex_anlegen(platform::dao::Database& anhangdb);
+// The table Mailkennung (checksums of the mail files taken over and of the
+// rows made of them, so that a run knows a mail again without taking it
+// apart) with its index; made where it is missing. Older programs pass
+// over it.
+void Mailkennungen_anlegen(platform::dao::Database& maildb);
 
 // MaximalSize of the first Verwaltung row (0 when there is none).
 long MaximalSize_lesen(const QString& dbDatei, const QString& kennwort, bool schreibgeschuetzt);

@@ -7,7 +7,9 @@
 
 #include <cfenv>
 #include <cmath>
+#include <openssl/evp.h>
 #include <optional>
+#include <sys/stat.h>
 
 #include "archives/Archivformat.h"
 #include "core/Tempdatei.h"
@@ -169,41 +171,114 @@ QString duplikatSql(const QString& bedingung) {
 // The duplicate test: the rows that match `bedingung` (the run's own key)
 // and also the mail's cut subject, its body, its number of attachments and
 // their size. So two mails of one sender in one second, or two undated
-// ones, are both kept, and a re-run finds every mail it stored.
-bool gleicheMailDa(dao::Database& db, const Uebernahmeziel& ziel, const Feldlaengen& l, const ms::MailItem& m,
-                   const QString& bedingung, QVariantList werte) {
+// ones, are both kept, and a re-run finds every mail it stored. The ID of
+// the row found, else none.
+std::optional<long> gleicheMailDa(dao::Database& db, const Uebernahmeziel& ziel, const Feldlaengen& l,
+                                  const ms::MailItem& m, const QString& bedingung, QVariantList werte) {
     werte << aufLaenge(m.Subject.isNull() ? QStringLiteral("") : m.Subject, l.betreff)
           << static_cast<qlonglong>(m.Attachments.size()) << mailinhalt(m);
     dao::Recordset rs = db.openRecordset(duplikatSql(bedingung), dao::dbOpenSnapshot, werte);
     const qint64 bytes = anlagenbytes(m);
     for (; !rs.eof(); rs.moveNext()) {
-        if (m.Attachments.isEmpty()) return true;
-        if (gespeicherteAnlagenbytes(db, ziel, static_cast<long>(rs.value(0).toLongLong())) == bytes) return true;
+        const long id = static_cast<long>(rs.value(0).toLongLong());
+        if (m.Attachments.isEmpty() || gespeicherteAnlagenbytes(db, ziel, id) == bytes) return id;
     }
-    return false;
+    return std::nullopt;
 }
 
 QString absender(const ms::MailItem& m, const Feldlaengen& l) {
     return aufLaenge(m.SenderName.isNull() ? QStringLiteral("") : m.SenderName, l.absender);
 }
 
-bool schonArchiviert(dao::Database& db, const Uebernahmeziel& ziel, const Feldlaengen& l, const ms::MailItem& m) {
+std::optional<long> schonArchiviert(dao::Database& db, const Uebernahmeziel& ziel, const Feldlaengen& l,
+                                    const ms::MailItem& m) {
     return gleicheMailDa(db, ziel, l, m, kNachGesendet,
                          {absender(m, l), aufLaenge(datumZeittext(m.SentOn), l.gesendet)});
 }
 
-bool schonArchiviertUngelesen(dao::Database& db, const Uebernahmeziel& ziel, const Feldlaengen& l,
-                              const ms::MailItem& m, int ordner) {
+std::optional<long> schonArchiviertUngelesen(dao::Database& db, const Uebernahmeziel& ziel, const Feldlaengen& l,
+                                             const ms::MailItem& m, int ordner) {
     const Zeitwerte z = zeitwerte(m, ordner);
     if (z.datum.isValid()) return gleicheMailDa(db, ziel, l, m, kNachDatum, {absender(m, l), z.datum, z.uhrzeit});
     return gleicheMailDa(db, ziel, l, m, kOhneDatum, {absender(m, l), z.uhrzeit});
 }
 
+// A mail archived before is known again by the checksum of its file, as
+// long as the row made of it is unchanged: the same bytes read as the same
+// values, which the duplicate test would find in that row. So a re-run
+// does not take every mail apart again. Any doubt (no checksum, a row
+// changed or gone, its attachments changed) leaves it to the full test.
+QString pruefsumme(const QByteArray& b) {
+    unsigned char d[EVP_MAX_MD_SIZE];
+    unsigned int n = 0;
+    if (!EVP_Digest(b.constData(), static_cast<size_t>(b.size()), d, &n, EVP_sha256(), nullptr)) return {};
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(d), static_cast<qsizetype>(n)).toHex());
+}
+
+// The fields of the row `a` the duplicate test compares, with the number
+// and length of its attachments (not their bytes); the date as it is stored
+// (as text: no time zone is asked, which costs a file check per date).
+const QString kZeilenfelder = QStringLiteral(
+    "a.Absender, a.Gesendet, a.Datum & '' AS Datumtext, a.Uhrzeit, a.Betreff, a.Anlagen, a.Mailinhalt, "
+    "(SELECT COUNT(*) FROM anhang.Anhang AS h WHERE h.AID = a.ID) AS Anlagenzahl, "
+    "(SELECT SUM(LENGTH(h.AInhalt)) FROM anhang.Anhang AS h WHERE h.AID = a.ID) AS Anlagenlaenge");
+const QString kKennungSql = QStringLiteral("SELECT k.ID, k.Zeilenwert, ") + kZeilenfelder +
+                            QStringLiteral(
+                                " FROM Mailkennung AS k INNER JOIN Archivdaten AS a ON a.ID = k.ID "
+                                "WHERE k.Pruefsumme = ?");
+
+// What the duplicate test compares of the row `id` and of its attachments,
+// as one checksum.
+QString zeilenwert(dao::Database& db, const Uebernahmeziel& ziel, const dao::Recordset& rs, long id) {
+    QByteArray w;
+    const auto teil = [&](const QByteArray& b) {
+        w += QByteArray::number(b.size());
+        w += ':';
+        w += b;
+    };
+    for (const char* feld : {"Absender", "Gesendet", "Datumtext", "Uhrzeit", "Betreff", "Anlagen", "Mailinhalt"}) {
+        const QVariant v = rs.value(QLatin1String(feld));
+        if (v.isNull())
+            teil(QByteArrayLiteral("\\0"));
+        else if (v.metaType() == QMetaType::fromType<QByteArray>())
+            teil(v.toByteArray());
+        else
+            teil(v.toString().toUtf8());
+    }
+    teil(QByteArray::number(id));
+    if (ziel.datenbanktyp == QLatin1String("MailExtern"))
+        teil(QByteArray::number(gespeicherteAnlagenbytes(db, ziel, id)));
+    else
+        teil(rs.value(QStringLiteral("Anlagenzahl")).toByteArray() + ' ' +
+             rs.value(QStringLiteral("Anlagenlaenge")).toByteArray());
+    return pruefsumme(w);
+}
+
+bool bekannteMail(dao::Database& db, const Uebernahmeziel& ziel, const QString& summe) {
+    dao::Recordset rs = db.openRecordset(kKennungSql, dao::dbOpenSnapshot, {summe});
+    for (; !rs.eof(); rs.moveNext()) {
+        const long id = static_cast<long>(rs.value(0).toLongLong());
+        if (zeilenwert(db, ziel, rs, id) == rs.value(1).toString()) return true;
+    }
+    return false;
+}
+
+void kennungSchreiben(dao::Database& db, const Uebernahmeziel& ziel, const QString& summe, long id) {
+    dao::Recordset rs = db.openRecordset(
+        QStringLiteral("SELECT ") + kZeilenfelder + QStringLiteral(" FROM Archivdaten AS a WHERE a.ID = ?"),
+        dao::dbOpenSnapshot, {static_cast<qlonglong>(id)});
+    if (rs.eof()) return;
+    const QString wert = zeilenwert(db, ziel, rs, id);
+    rs.close();
+    db.execute(QStringLiteral("INSERT INTO Mailkennung (Pruefsumme, ID, Zeilenwert) VALUES (?, ?, ?)"),
+               {summe, static_cast<qlonglong>(id), wert});
+}
+
 // The mail row, its attachment rows and (for "MailExtern") its zip file,
 // all or nothing. The names that had to be cut are added to `gekuerzteNamen`
 // once the mail is in.
-void mailSchreiben(dao::Database& db, const ms::MailItem& m, const Uebernahmeziel& ziel, const Uebernahmeauftrag& a,
-                   QList<Namenskuerzung>& gekuerzteNamen) {
+void mailSchreiben(dao::Database& db, const ms::MailItem& m, const QString& summe, const Uebernahmeziel& ziel,
+                   const Uebernahmeauftrag& a, QList<Namenskuerzung>& gekuerzteNamen) {
     const bool extern_ = ziel.datenbanktyp == QLatin1String("MailExtern");
     QString zip;
     db.beginTrans();
@@ -279,6 +354,7 @@ void mailSchreiben(dao::Database& db, const ms::MailItem& m, const Uebernahmezie
                 if (aname != voll) kuerzungen.append({m.Subject, voll, aname});
             }
         }
+        kennungSchreiben(db, ziel, summe, id);
         db.commitTrans();
         gekuerzteNamen += kuerzungen;
     } catch (...) {
@@ -293,8 +369,13 @@ void mailSchreiben(dao::Database& db, const ms::MailItem& m, const Uebernahmezie
 // mended since is read again.
 QString schluessel(const QString& datei) {
     const QFileInfo f(datei);
+    // The time from stat itself: through QDateTime each call asks the time zone.
+    struct stat st {};
+    const qint64 geaendert = ::stat(QFile::encodeName(f.absoluteFilePath()).constData(), &st) == 0
+                                 ? qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000
+                                 : f.lastModified().toMSecsSinceEpoch();
     return f.absoluteFilePath() + QLatin1Char('\t') + QString::number(f.size()) + QLatin1Char('\t') +
-           QString::number(f.lastModified().toMSecsSinceEpoch()) + (f.isReadable() ? QString() : QStringLiteral("\t-"));
+           QString::number(geaendert) + (f.isReadable() ? QString() : QStringLiteral("\t-"));
 }
 
 QSet<QString> gemeldeteLesen(const QString& datei) {
@@ -319,7 +400,7 @@ void gemeldeteAnfuegen(const QString& datei, const QStringList& neu) {
 void detail::setLesepruefpunkt(std::function<void()> p) { lesepruefpunkt = std::move(p); }
 
 QStringList detail::duplikatabfragen() {
-    return {duplikatSql(kNachGesendet), duplikatSql(kNachDatum), duplikatSql(kOhneDatum), kAnlagenSql};
+    return {duplikatSql(kNachGesendet), duplikatSql(kNachDatum), duplikatSql(kOhneDatum), kAnlagenSql, kKennungSql};
 }
 
 Uebernahmeergebnis Mails_uebernehmen(const ms::MailFolder& ordner, const Uebernahmeziel& ziel,
@@ -337,6 +418,7 @@ Uebernahmeergebnis Mails_uebernehmen(const ms::MailFolder& ordner, const Ueberna
     // An archive made before the duplicate test had its indexes gets them
     // now, once: without them every look-up reads every mail.
     Mailindizes_anlegen(db);
+    Mailkennungen_anlegen(db);
     {
         dao::Database anhangdb = dao::openDatabase(dat, kennwort);
         Anhangindex_anlegen(anhangdb);
@@ -355,22 +437,39 @@ Uebernahmeergebnis Mails_uebernehmen(const ms::MailFolder& ordner, const Ueberna
         if (schonGemeldet) ++e.gemeldet;
         try {
             std::optional<ms::MailItem> gelesen;
+            bool bekannt = false;  // archived before, known by its checksum
+            QString summe;
             if (!schonGemeldet) {
                 try {
-                    std::exception_ptr fehler;
-                    const auto lesen = [&] {
-                        try {
-                            if (lesepruefpunkt) lesepruefpunkt();
-                            gelesen = ordner.Item(i);
-                        } catch (...) {
-                            fehler = std::current_exception();
-                        }
+                    // Reading may take a while: it runs where the caller says.
+                    const auto imLeser = [&](const std::function<void()>& arbeit) {
+                        std::exception_ptr fehler;
+                        const auto lesen = [&] {
+                            try {
+                                arbeit();
+                            } catch (...) {
+                                fehler = std::current_exception();
+                            }
+                        };
+                        if (schritte.lesen)
+                            schritte.lesen(lesen);
+                        else
+                            lesen();
+                        if (fehler) std::rethrow_exception(fehler);
                     };
-                    if (schritte.lesen)
-                        schritte.lesen(lesen);
-                    else
-                        lesen();
-                    if (fehler) std::rethrow_exception(fehler);
+                    std::optional<ms::Rohmail> roh;
+                    imLeser([&] {
+                        if (lesepruefpunkt) lesepruefpunkt();
+                        roh = ordner.Roh(i);
+                        summe = pruefsumme(roh->bytes);
+                    });
+                    const bool duplikatpruefung = a.nurUngelesen ? roh->UnRead : !a.erstArchivierung;
+                    bekannt = duplikatpruefung && bekannteMail(db, ziel, summe);
+                    if (bekannt) {
+                        if (a.nurUngelesen) ++e.ungelesen;
+                    } else {
+                        imLeser([&] { gelesen = ordner.Item(i, *roh); });
+                    }
                 } catch (const Error& f) {
                     // No mail in it (empty, damaged) or not to be read: named once, then passed over.
                     if (f.number() != 75 || datei.isEmpty()) throw;
@@ -389,6 +488,7 @@ Uebernahmeergebnis Mails_uebernehmen(const ms::MailFolder& ordner, const Ueberna
             if (gelesen) {
                 const ms::MailItem& m = *gelesen;
                 bool nehmen = true;
+                std::optional<long> gefunden;
                 if (a.nurUngelesen) {
                     if (!m.UnRead) {
                         nehmen = false;
@@ -396,15 +496,28 @@ Uebernahmeergebnis Mails_uebernehmen(const ms::MailFolder& ordner, const Ueberna
                         ++e.ungelesen;
                         // A mail without a date counts as sent after every from-date.
                         if (a.abDatum && m.SentOn.isValid() && a.datum > m.SentOn.toLocalTime().date()) nehmen = false;
-                        if (nehmen && schonArchiviertUngelesen(db, ziel, laengen, m, a.ordner)) nehmen = false;
+                        if (nehmen && (gefunden = schonArchiviertUngelesen(db, ziel, laengen, m, a.ordner)))
+                            nehmen = false;
                     }
                 } else if (!a.erstArchivierung) {
                     if (a.abDatum && m.SentOn.isValid() && a.datum > m.SentOn.toLocalTime().date()) nehmen = false;
-                    if (nehmen && schonArchiviert(db, ziel, laengen, m)) nehmen = false;
+                    if (nehmen && (gefunden = schonArchiviert(db, ziel, laengen, m))) nehmen = false;
                 }
                 if (nehmen) {
-                    mailSchreiben(db, m, ziel, a, e.gekuerzt);
+                    mailSchreiben(db, m, summe, ziel, a, e.gekuerzt);
                     ++e.archiviert;
+                } else if (gefunden) {
+                    // Archived before this table kept checksums: known by it from now on.
+                    // Without the note the next run only takes the mail apart again.
+                    try {
+                        db.beginTrans();
+                        db.execute(QStringLiteral("DELETE FROM Mailkennung WHERE Pruefsumme = ? AND ID = ?"),
+                                   {summe, static_cast<qlonglong>(*gefunden)});
+                        kennungSchreiben(db, ziel, summe, *gefunden);
+                        db.commitTrans();
+                    } catch (const Error&) {
+                        if (db.transactionLevel() > 0) db.rollback();
+                    }
                 }
             }
         } catch (const Error&) {

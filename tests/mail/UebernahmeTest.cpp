@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <ctime>
 #include <mutex>
 
 #include "Mailtesthilfe.h"
@@ -962,6 +963,7 @@ TEST(MailUebernahmeTest2, DuplikatpruefungUeberIndizes) {
         if (alt) {
             for (const auto& [datei, index] : {std::pair{core::globDBDatei, "Archivdaten#AbsenderGesendet"},
                                                std::pair{core::globDBDatei, "Archivdaten#AbsenderDatum"},
+                                               std::pair{core::globDBDatei, "Mailkennung#Pruefsumme"},
                                                std::pair{mail::anhangdatei(core::globDBDatei), "Anhang#AID"}}) {
                 dao::Database db = dao::openDatabase(datei, testarchiv::kKennwort);
                 db.execute(QStringLiteral("DROP INDEX [%1]").arg(QLatin1String(index)));
@@ -976,6 +978,70 @@ TEST(MailUebernahmeTest2, DuplikatpruefungUeberIndizes) {
         for (const QString& datei : {core::globDBDatei, mail::anhangdatei(core::globDBDatei)}) {
             dao::Database db = dao::openDatabase(datei, testarchiv::kKennwort);
             EXPECT_EQ(dao::formatVersion(db), 1);
+        }
+    }
+}
+
+// A re-run knows a mail again by the checksum of its file only while the row
+// made of it is as it was written; a row changed, gone or without its
+// attachments is taken for missing, as the full test takes it. An archive
+// made before the checksums gets them on its next run.
+TEST(MailUebernahmeTest2, BekannteMailsNurMitUnveraenderterZeile) {
+    struct Fall {
+        const char* name;
+        const char* sql;  // {id}: a mail with attachments; {db}: which file
+        bool anhangdatei;
+        int danach;                  // rows after the re-run
+        const char* zone = nullptr;  // the re-run's time zone
+    };
+    const Fall faelle[] = {
+        {"unverändert", nullptr, false, 4},
+        {"Betreff geändert", "UPDATE Archivdaten SET Betreff = 'anders' WHERE ID = {id}", false, 5},
+        {"Inhalt geändert", "UPDATE Archivdaten SET Mailinhalt = 'anders' WHERE ID = {id}", false, 5},
+        {"Zeile gelöscht", "DELETE FROM Archivdaten WHERE ID = {id}", false, 4},
+        {"Anlage gelöscht", "DELETE FROM Anhang WHERE AID = {id}", true, 5},
+        {"Archiv ohne Prüfsummen", "DROP TABLE Mailkennung", false, 4},
+        // The sent times the full test looks up by are local ones: in
+        // another zone none would match, and every dated mail came twice.
+        {"andere Zeitzone", nullptr, false, 4, "Asia/Tokyo"},
+    };
+    for (const bool extern_ : {false, true}) {
+        for (const Fall& f : faelle) {
+            if (extern_ && f.anhangdatei) continue;  // their bytes are in the zip
+            SCOPED_TRACE(std::string(f.name) + (extern_ ? " (extern)" : ""));
+            mailtest::Umgebung u;
+            u.archiv(extern_);
+            u.posteingangUebernehmen();
+            ASSERT_EQ(u.mails().size(), 4);
+            const auto kennungen = [&] {
+                dao::Database db = dao::openDatabase(core::globDBDatei, testarchiv::kKennwort);
+                return db.tableDefs()[QStringLiteral("Mailkennung")].recordCount();
+            };
+            EXPECT_EQ(kennungen(), 4);
+            qlonglong id = 0;
+            for (const QVariantMap& m : u.mails())
+                if (m.value(QStringLiteral("Anlagen")).toLongLong() > 0)
+                    id = m.value(QStringLiteral("ID")).toLongLong();
+            ASSERT_GT(id, 0);
+            if (f.sql) {
+                dao::Database db = dao::openDatabase(
+                    f.anhangdatei ? mail::anhangdatei(core::globDBDatei) : core::globDBDatei, testarchiv::kKennwort);
+                db.execute(QString::fromUtf8(f.sql).replace(QStringLiteral("{id}"), QString::number(id)));
+            }
+            // tzset: the C library reads the zone again only when told.
+            const QByteArray zone = qgetenv("TZ");
+            const auto zoneSetzen = [](const QByteArray& z) {
+                z.isNull() ? qunsetenv("TZ") : qputenv("TZ", z);
+                tzset();
+            };
+            if (f.zone) zoneSetzen(f.zone);
+            u.posteingangUebernehmen();
+            if (f.zone) zoneSetzen(zone);
+            EXPECT_EQ(u.mails().size(), f.danach);
+            // Every mail kept is known by its checksum now; a third run adds nothing.
+            EXPECT_GE(kennungen(), 4);
+            u.posteingangUebernehmen();
+            EXPECT_EQ(u.mails().size(), f.danach);
         }
     }
 }

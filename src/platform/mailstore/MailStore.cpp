@@ -120,7 +120,9 @@ QString MailFolder::finde(const Eintrag& e) const {
 
 QString MailFolder::Datei(qsizetype index) const { return finde(eintrag(index)); }
 
-MailItem MailFolder::Item(qsizetype index) const {
+MailItem MailFolder::Item(qsizetype index) const { return Item(index, Roh(index)); }
+
+Rohmail MailFolder::Roh(qsizetype index) const {
     const Eintrag& e = eintrag(index);
     const QString pfad = finde(e);
     if (pfad.isEmpty()) fehler(err::FileNotFound, QStringLiteral("Datei nicht gefunden"), pfadVon(e));
@@ -133,25 +135,31 @@ MailItem MailFolder::Item(qsizetype index) const {
                pfad);
     };
     if (f.size() > kGroessteMail) zuGross();
-    QByteArray roh;
-    roh.reserve(f.size());
+    Rohmail r;
+    r.datei = pfad;
+    r.bytes.reserve(f.size());
     for (;;) {
         const QByteArray stueck = f.read(qint64(1) << 20);
         if (stueck.isEmpty()) break;
-        roh += stueck;
-        if (roh.size() > kGroessteMail) zuGross();
+        r.bytes += stueck;
+        if (r.bytes.size() > kGroessteMail) zuGross();
     }
+    const QFileInfo fi(pfad);
+    r.UnRead = fi.dir().dirName() == QLatin1String("new") || !flags(fi.fileName()).contains(QLatin1Char('S'));
+    return r;
+}
 
+MailItem MailFolder::Item(qsizetype index, const Rohmail& roh) const {
+    const Eintrag& e = eintrag(index);
     MailItem m;
     QString grund;
-    if (!detail::mailLesen(roh, m, grund))
-        fehler(75, QStringLiteral("Die Mail kann nicht gelesen werden (%1)").arg(grund), pfad);
-    const QFileInfo fi(pfad);
+    if (!detail::mailLesen(roh.bytes, m, grund))
+        fehler(75, QStringLiteral("Die Mail kann nicht gelesen werden (%1)").arg(grund), roh.datei);
     m.EntryID = name_ + QLatin1Char('/') + e.eindeutig;
-    m.Size = roh.size();
-    m.UnRead = fi.dir().dirName() == QLatin1String("new") || !flags(fi.fileName()).contains(QLatin1Char('S'));
+    m.Size = roh.bytes.size();
+    m.UnRead = roh.UnRead;
     if (!m.ReceivedTime.isValid())
-        m.ReceivedTime = e.zeit > 0 ? QDateTime::fromSecsSinceEpoch(e.zeit) : fi.lastModified();
+        m.ReceivedTime = e.zeit > 0 ? QDateTime::fromSecsSinceEpoch(e.zeit) : QFileInfo(roh.datei).lastModified();
     return m;
 }
 

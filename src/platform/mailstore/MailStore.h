@@ -58,6 +58,13 @@ struct MailItem {
     QStringList UnvollstaendigeAnlagen;
 };
 
+// A mail file as it lies in its folder, before it is taken apart.
+struct Rohmail {
+    QString datei;        // where it lies now
+    QByteArray bytes;     // the whole file (at most kGroessteMail)
+    bool UnRead = false;  // as MailItem::UnRead
+};
+
 struct ContactItem {
     QString LastName;
     QString FirstName;
@@ -73,6 +80,9 @@ public:
     qsizetype Count() const { return static_cast<qsizetype>(eintraege_.size()); }
     // 1-based, as Outlook's Items. Parses the file on each call.
     MailItem Item(qsizetype index) const;
+    // The same in two steps: the file's bytes, and then the mail in them.
+    Rohmail Roh(qsizetype index) const;
+    MailItem Item(qsizetype index, const Rohmail& roh) const;
     // The file of item `index` where it lies now (empty when it is gone).
     QString Datei(qsizetype index) const;
     // Moves a mail of new/ to cur/ and gives it the flag S.
