@@ -431,9 +431,10 @@ Uebernahmeergebnis Mails_uebernehmen(const ms::MailFolder& ordner, const Ueberna
     for (qsizetype i = gesamt; i >= 1; --i) {
         if (schritte.vorMail) schritte.vorMail();
         const QString datei = ordner.Datei(i);
-        const QString kennung = datei.isEmpty() ? QString() : schluessel(datei);
+        // Only asked for when there is a list to look it up in, or a file to add to it.
+        const auto kennung = [&] { return datei.isEmpty() ? QString() : schluessel(datei); };
         // A file found to be no mail in an earlier run and unchanged since.
-        const bool schonGemeldet = !kennung.isEmpty() && gemeldet.contains(kennung);
+        const bool schonGemeldet = !gemeldet.isEmpty() && !datei.isEmpty() && gemeldet.contains(kennung());
         if (schonGemeldet) ++e.gemeldet;
         try {
             std::optional<ms::MailItem> gelesen;
@@ -474,7 +475,7 @@ Uebernahmeergebnis Mails_uebernehmen(const ms::MailFolder& ordner, const Ueberna
                     // No mail in it (empty, damaged) or not to be read: named once, then passed over.
                     if (f.number() != 75 || datei.isEmpty()) throw;
                     e.unlesbar << QDir::toNativeSeparators(datei);
-                    neuGemeldet << kennung;
+                    neuGemeldet << kennung();
                 }
             }
             // A mail some of whose attachments are not all there is not
@@ -482,7 +483,7 @@ Uebernahmeergebnis Mails_uebernehmen(const ms::MailFolder& ordner, const Ueberna
             if (gelesen && !gelesen->UnvollstaendigeAnlagen.isEmpty()) {
                 e.unvollstaendig.append(
                     {QDir::toNativeSeparators(datei), gelesen->Subject, gelesen->UnvollstaendigeAnlagen});
-                if (!kennung.isEmpty()) neuGemeldet << kennung;
+                if (!datei.isEmpty()) neuGemeldet << kennung();
                 gelesen.reset();
             }
             if (gelesen) {
