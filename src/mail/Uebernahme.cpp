@@ -430,11 +430,16 @@ Uebernahmeergebnis Mails_uebernehmen(const ms::MailFolder& ordner, const Ueberna
 
     for (qsizetype i = gesamt; i >= 1; --i) {
         if (schritte.vorMail) schritte.vorMail();
-        const QString datei = ordner.Datei(i);
-        // Only asked for when there is a list to look it up in, or a file to add to it.
-        const auto kennung = [&] { return datei.isEmpty() ? QString() : schluessel(datei); };
+        // Where the file lies now, and its size and time: asked for only when
+        // there is a list to look it up in, or a file to name or add to it.
+        std::optional<QString> gefundenIn;
+        const auto datei = [&]() -> const QString& {
+            if (!gefundenIn) gefundenIn = ordner.Datei(i);
+            return *gefundenIn;
+        };
+        const auto kennung = [&] { return datei().isEmpty() ? QString() : schluessel(datei()); };
         // A file found to be no mail in an earlier run and unchanged since.
-        const bool schonGemeldet = !gemeldet.isEmpty() && !datei.isEmpty() && gemeldet.contains(kennung());
+        const bool schonGemeldet = !gemeldet.isEmpty() && !datei().isEmpty() && gemeldet.contains(kennung());
         if (schonGemeldet) ++e.gemeldet;
         try {
             std::optional<ms::MailItem> gelesen;
@@ -462,6 +467,7 @@ Uebernahmeergebnis Mails_uebernehmen(const ms::MailFolder& ordner, const Ueberna
                     imLeser([&] {
                         if (lesepruefpunkt) lesepruefpunkt();
                         roh = ordner.Roh(i);
+                        gefundenIn = roh->datei;
                         summe = pruefsumme(roh->bytes);
                     });
                     const bool duplikatpruefung = a.nurUngelesen ? roh->UnRead : !a.erstArchivierung;
@@ -473,8 +479,8 @@ Uebernahmeergebnis Mails_uebernehmen(const ms::MailFolder& ordner, const Ueberna
                     }
                 } catch (const Error& f) {
                     // No mail in it (empty, damaged) or not to be read: named once, then passed over.
-                    if (f.number() != 75 || datei.isEmpty()) throw;
-                    e.unlesbar << QDir::toNativeSeparators(datei);
+                    if (f.number() != 75 || datei().isEmpty()) throw;
+                    e.unlesbar << QDir::toNativeSeparators(datei());
                     neuGemeldet << kennung();
                 }
             }
@@ -482,8 +488,8 @@ Uebernahmeergebnis Mails_uebernehmen(const ms::MailFolder& ordner, const Ueberna
             // taken for archived: named with them, then passed over as above.
             if (gelesen && !gelesen->UnvollstaendigeAnlagen.isEmpty()) {
                 e.unvollstaendig.append(
-                    {QDir::toNativeSeparators(datei), gelesen->Subject, gelesen->UnvollstaendigeAnlagen});
-                if (!datei.isEmpty()) neuGemeldet << kennung();
+                    {QDir::toNativeSeparators(datei()), gelesen->Subject, gelesen->UnvollstaendigeAnlagen});
+                if (!datei().isEmpty()) neuGemeldet << kennung();
                 gelesen.reset();
             }
             if (gelesen) {

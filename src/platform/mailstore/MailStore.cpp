@@ -137,13 +137,17 @@ Rohmail MailFolder::Roh(qsizetype index) const {
     if (f.size() > kGroessteMail) zuGross();
     Rohmail r;
     r.datei = pfad;
-    r.bytes.reserve(f.size());
+    // Read straight into the buffer, in pieces of at most 1 MB.
+    qsizetype n = 0;
+    r.bytes.resize(std::min<qint64>(std::max<qint64>(f.size(), 0) + 1, qint64(1) << 20));
     for (;;) {
-        const QByteArray stueck = f.read(qint64(1) << 20);
-        if (stueck.isEmpty()) break;
-        r.bytes += stueck;
-        if (r.bytes.size() > kGroessteMail) zuGross();
+        if (n == r.bytes.size()) r.bytes.resize(n + std::min<qsizetype>(n, qsizetype(1) << 20));
+        const qint64 gelesen = f.read(r.bytes.data() + n, r.bytes.size() - n);
+        if (gelesen <= 0) break;
+        n += gelesen;
+        if (n > kGroessteMail) zuGross();
     }
+    r.bytes.truncate(n);
     const QFileInfo fi(pfad);
     r.UnRead = fi.dir().dirName() == QLatin1String("new") || !flags(fi.fileName()).contains(QLatin1Char('S'));
     return r;
