@@ -220,8 +220,7 @@ QString pruefsumme(const QByteArray& b) {
 // (as text: no time zone is asked, which costs a file check per date).
 const QString kZeilenfelder = QStringLiteral(
     "a.Absender, a.Gesendet, a.Datum & '' AS Datumtext, a.Uhrzeit, a.Betreff, a.Anlagen, a.Mailinhalt, "
-    "(SELECT COUNT(*) FROM anhang.Anhang AS h WHERE h.AID = a.ID) AS Anlagenzahl, "
-    "(SELECT SUM(LENGTH(h.AInhalt)) FROM anhang.Anhang AS h WHERE h.AID = a.ID) AS Anlagenlaenge");
+    "(SELECT COUNT(*) & ' ' & SUM(LENGTH(h.AInhalt)) FROM anhang.Anhang AS h WHERE h.AID = a.ID) AS Anlagenmass");
 const QString kKennungSql = QStringLiteral("SELECT k.ID, k.Zeilenwert, ") + kZeilenfelder +
                             QStringLiteral(
                                 " FROM Mailkennung AS k INNER JOIN Archivdaten AS a ON a.ID = k.ID "
@@ -249,8 +248,7 @@ QString zeilenwert(dao::Database& db, const Uebernahmeziel& ziel, const dao::Rec
     if (ziel.datenbanktyp == QLatin1String("MailExtern"))
         teil(QByteArray::number(gespeicherteAnlagenbytes(db, ziel, id)));
     else
-        teil(rs.value(QStringLiteral("Anlagenzahl")).toByteArray() + ' ' +
-             rs.value(QStringLiteral("Anlagenlaenge")).toByteArray());
+        teil(rs.value(QStringLiteral("Anlagenmass")).toByteArray());
     return pruefsumme(w);
 }
 

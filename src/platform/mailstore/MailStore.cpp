@@ -5,6 +5,10 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/mailstore/MimeLeser.h"
 #include "platform/text/Error.h"
@@ -122,28 +126,57 @@ QString MailFolder::Datei(qsizetype index) const { return finde(eintrag(index));
 
 MailItem MailFolder::Item(qsizetype index) const { return Item(index, Roh(index)); }
 
+namespace {
+
+// A regular file opened for reading, else -1 (also for a FIFO or a folder
+// under the name, which are never waited on or read).
+int regulaerOeffnen(const QString& pfad, struct stat& st) {
+    const int fd = ::open(QFile::encodeName(pfad).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return -1;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+}  // namespace
+
 Rohmail MailFolder::Roh(qsizetype index) const {
     const Eintrag& e = eintrag(index);
-    const QString pfad = finde(e);
-    if (pfad.isEmpty()) fehler(err::FileNotFound, QStringLiteral("Datei nicht gefunden"), pfadVon(e));
-    QFile f(pfad);
-    if (!f.open(QIODevice::ReadOnly)) fehler(75, QStringLiteral("Fehler beim Zugriff auf Pfad/Datei"), pfad);
+    // Where the folder was listed first; a file moved since is looked for.
+    QString pfad = pfadVon(e);
+    struct stat st {};
+    int fd = regulaerOeffnen(pfad, st);
+    if (fd < 0) {
+        pfad = finde(e);
+        if (pfad.isEmpty()) fehler(err::FileNotFound, QStringLiteral("Datei nicht gefunden"), pfadVon(e));
+        fd = regulaerOeffnen(pfad, st);
+        if (fd < 0) fehler(75, QStringLiteral("Fehler beim Zugriff auf Pfad/Datei"), pfad);
+    }
+    const struct Schliessen {
+        int fd;
+        ~Schliessen() { ::close(fd); }
+    } schliessen{fd};
     // The size is checked before the bytes are taken, and again on what was
     // read (the file may grow meanwhile).
     const auto zuGross = [&] {
         fehler(75, QStringLiteral("Die Mail kann nicht gelesen werden (größer als %1 MB)").arg(kGroessteMail >> 20),
                pfad);
     };
-    if (f.size() > kGroessteMail) zuGross();
+    if (st.st_size > kGroessteMail) zuGross();
     Rohmail r;
     r.datei = pfad;
     // Read straight into the buffer, in pieces of at most 1 MB.
     qsizetype n = 0;
-    r.bytes.resize(std::min<qint64>(std::max<qint64>(f.size(), 0) + 1, qint64(1) << 20));
+    r.bytes.resize(std::min<qint64>(qint64(st.st_size) + 1, qint64(1) << 20));
     for (;;) {
         if (n == r.bytes.size()) r.bytes.resize(n + std::min<qsizetype>(n, qsizetype(1) << 20));
-        const qint64 gelesen = f.read(r.bytes.data() + n, r.bytes.size() - n);
-        if (gelesen <= 0) break;
+        const ssize_t gelesen = ::read(fd, r.bytes.data() + n, static_cast<size_t>(r.bytes.size() - n));
+        if (gelesen < 0 && errno == EINTR) continue;
+        // A read that fails part-way is no mail read.
+        if (gelesen < 0) fehler(75, QStringLiteral("Fehler beim Zugriff auf Pfad/Datei"), pfad);
+        if (gelesen == 0) break;
         n += gelesen;
         if (n > kGroessteMail) zuGross();
     }
