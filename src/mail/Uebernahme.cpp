@@ -228,15 +228,17 @@ const QString kKennungSql = QStringLiteral("SELECT k.ID, k.Zeilenwert, ") + kZei
 
 // What the duplicate test compares of the row `id` and of its attachments,
 // as one checksum.
-QString zeilenwert(dao::Database& db, const Uebernahmeziel& ziel, const dao::Recordset& rs, long id) {
+// `ab`: the column of kZeilenfelder's first field in `rs`.
+QString zeilenwert(dao::Database& db, const Uebernahmeziel& ziel, const dao::Recordset& rs, int ab, long id) {
     QByteArray w;
     const auto teil = [&](const QByteArray& b) {
         w += QByteArray::number(b.size());
         w += ':';
         w += b;
     };
-    for (const char* feld : {"Absender", "Gesendet", "Datumtext", "Uhrzeit", "Betreff", "Anlagen", "Mailinhalt"}) {
-        const QVariant v = rs.value(QLatin1String(feld));
+    // Absender, Gesendet, Datumtext, Uhrzeit, Betreff, Anlagen, Mailinhalt.
+    for (int feld = ab; feld < ab + 7; ++feld) {
+        const QVariant v = rs.value(feld);
         if (v.isNull())
             teil(QByteArrayLiteral("\\0"));
         else if (v.metaType() == QMetaType::fromType<QByteArray>())
@@ -248,7 +250,7 @@ QString zeilenwert(dao::Database& db, const Uebernahmeziel& ziel, const dao::Rec
     if (ziel.datenbanktyp == QLatin1String("MailExtern"))
         teil(QByteArray::number(gespeicherteAnlagenbytes(db, ziel, id)));
     else
-        teil(rs.value(QStringLiteral("Anlagenmass")).toByteArray());
+        teil(rs.value(ab + 7).toByteArray());  // Anlagenmass
     return pruefsumme(w);
 }
 
@@ -256,7 +258,7 @@ bool bekannteMail(dao::Database& db, const Uebernahmeziel& ziel, const QString& 
     dao::Recordset rs = db.openRecordset(kKennungSql, dao::dbOpenSnapshot, {summe});
     for (; !rs.eof(); rs.moveNext()) {
         const long id = static_cast<long>(rs.value(0).toLongLong());
-        if (zeilenwert(db, ziel, rs, id) == rs.value(1).toString()) return true;
+        if (zeilenwert(db, ziel, rs, 2, id) == rs.value(1).toString()) return true;
     }
     return false;
 }
@@ -266,7 +268,7 @@ void kennungSchreiben(dao::Database& db, const Uebernahmeziel& ziel, const QStri
         QStringLiteral("SELECT ") + kZeilenfelder + QStringLiteral(" FROM Archivdaten AS a WHERE a.ID = ?"),
         dao::dbOpenSnapshot, {static_cast<qlonglong>(id)});
     if (rs.eof()) return;
-    const QString wert = zeilenwert(db, ziel, rs, id);
+    const QString wert = zeilenwert(db, ziel, rs, 0, id);
     rs.close();
     db.execute(QStringLiteral("INSERT INTO Mailkennung (Pruefsumme, ID, Zeilenwert) VALUES (?, ?, ?)"),
                {summe, static_cast<qlonglong>(id), wert});
