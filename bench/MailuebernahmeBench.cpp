@@ -244,6 +244,28 @@ void zeile(const char* was, const bench::Vergleich& v, double grenze, const benc
                     mitLesen->faktor(), mitLesen->kleinster(), mitLesen->groesster());
 }
 
+// The cost per mail by tenth of a run of `n` mails: `weiter` after each.
+struct Zehntel {
+    int n;
+    std::vector<double> werte;
+    int k = 0;
+    Uhr::time_point t = Uhr::now();
+    explicit Zehntel(int mails) : n(std::max(1, mails / 10)) {}
+    void weiter() {
+        if (++k % n == 0) {
+            werte.push_back(sekunden(t) / n);
+            t = Uhr::now();
+        }
+    }
+};
+
+void zehntelDrucken(const char* was, const Zehntel& programm, const Zehntel& boden) {
+    std::printf("  per mail by tenth of the last run (%s):\n", was);
+    for (size_t i = 0; i < programm.werte.size() && i < boden.werte.size(); ++i)
+        std::printf("    %8zu  program %8.3f ms   floor %8.3f ms\n", i * static_cast<size_t>(programm.n),
+                    programm.werte[i] * 1000, boden.werte[i] * 1000);
+}
+
 // Reading every mail of the folder through the store: the time per mail.
 double lesen(const ms::MailFolder& ordner) {
     const auto t = Uhr::now();
@@ -306,34 +328,24 @@ int main() {
     bench::Vergleich erst, erstMitLesen;
     mail::Uebernahmeziel ziel;
     QString bodenMdb;
-    std::vector<double> zehntelProgramm, zehntelBoden;
+    Zehntel zehntelProgramm(n), zehntelBoden(n);
     for (int r = 0; r < laeufe; ++r) {
         ziel = archiv(dir.path(), QStringLiteral("Post%1").arg(r));
         const mail::Uebernahmeziel bz = archiv(dir.path(), QStringLiteral("Boden%1").arg(r));
         bodenMdb = bz.dbDatei;
-        zehntelProgramm.clear();
-        zehntelBoden.clear();
-        int k = 0;
-        auto tz = Uhr::now();
+        zehntelProgramm = Zehntel(n);
         mail::Uebernahmeschritte schritte;
-        schritte.nachMail = [&] {
-            if (++k % std::max(1, n / 10) == 0) {
-                zehntelProgramm.push_back(sekunden(tz) / std::max(1, n / 10));
-                tz = Uhr::now();
-            }
-        };
+        schritte.nachMail = [&] { zehntelProgramm.weiter(); };
         auto t = Uhr::now();
         const mail::Uebernahmeergebnis e = mail::Mails_uebernehmen(altOrdner, ziel, auftrag, kKey, schritte);
         const double p = sekunden(t) / n;
         if (e.archiviert != n) std::abort();
         Boden b(bodenMdb);
-        t = tz = Uhr::now();
+        t = Uhr::now();
+        zehntelBoden = Zehntel(n);
         for (int i = 0; i < n; ++i) {
             if (!b.da(altWerte[static_cast<size_t>(i)])) b.schreiben(altWerte[static_cast<size_t>(i)]);
-            if ((i + 1) % std::max(1, n / 10) == 0) {
-                zehntelBoden.push_back(sekunden(tz) / std::max(1, n / 10));
-                tz = Uhr::now();
-            }
+            zehntelBoden.weiter();
         }
         const double bo = sekunden(t) / n;
         erst.lauf(p, bo);
@@ -342,37 +354,24 @@ int main() {
     char titel[120];
     std::snprintf(titel, sizeof titel, "First take-over of %d mails into an empty archive", n);
     zeile(titel, erst, 2, &erstMitLesen);
-    std::printf("  per mail by tenth of the last run (archived before it):\n");
-    for (size_t i = 0; i < zehntelProgramm.size() && i < zehntelBoden.size(); ++i)
-        std::printf("    %8zu  program %8.3f ms   floor %8.3f ms\n", i * static_cast<size_t>(n / 10),
-                    zehntelProgramm[i] * 1000, zehntelBoden[i] * 1000);
+    zehntelDrucken("archived before it", zehntelProgramm, zehntelBoden);
 
     // A re-run over the same mails: every one is found archived.
     bench::Vergleich wieder, wiederMitLesen;
     for (int r = 0; r < laeufe; ++r) {
-        zehntelProgramm.clear();
-        zehntelBoden.clear();
-        int k = 0;
-        auto tz = Uhr::now();
+        zehntelProgramm = Zehntel(n);
         mail::Uebernahmeschritte schritte;
-        schritte.nachMail = [&] {
-            if (++k % std::max(1, n / 10) == 0) {
-                zehntelProgramm.push_back(sekunden(tz) / std::max(1, n / 10));
-                tz = Uhr::now();
-            }
-        };
+        schritte.nachMail = [&] { zehntelProgramm.weiter(); };
         auto t = Uhr::now();
         const mail::Uebernahmeergebnis e = mail::Mails_uebernehmen(altOrdner, ziel, auftrag, kKey, schritte);
         const double p = sekunden(t) / n;
         if (e.archiviert != 0) std::abort();
         Boden b(bodenMdb);
-        t = tz = Uhr::now();
+        t = Uhr::now();
+        zehntelBoden = Zehntel(n);
         for (int i = 0; i < n; ++i) {
             if (!b.da(altWerte[static_cast<size_t>(i)])) std::abort();
-            if ((i + 1) % std::max(1, n / 10) == 0) {
-                zehntelBoden.push_back(sekunden(tz) / std::max(1, n / 10));
-                tz = Uhr::now();
-            }
+            zehntelBoden.weiter();
         }
         const double bo = sekunden(t) / n;
         wieder.lauf(p, bo);
@@ -380,10 +379,7 @@ int main() {
     }
     std::snprintf(titel, sizeof titel, "Re-run over the %d mails already archived", n);
     zeile(titel, wieder, 2, &wiederMitLesen);
-    std::printf("  per mail by tenth of the last run (mails looked up before it):\n");
-    for (size_t i = 0; i < zehntelProgramm.size() && i < zehntelBoden.size(); ++i)
-        std::printf("    %8zu  program %8.3f ms   floor %8.3f ms\n", i * static_cast<size_t>(n / 10),
-                    zehntelProgramm[i] * 1000, zehntelBoden[i] * 1000);
+    zehntelDrucken("mails looked up before it", zehntelProgramm, zehntelBoden);
 
     // New mails into the archive that holds them.
     bench::Vergleich neu, neuMitLesen;

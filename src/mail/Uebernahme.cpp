@@ -369,12 +369,12 @@ void mailSchreiben(dao::Database& db, const ms::MailItem& m, const QString& summ
 // mended since is read again.
 QString schluessel(const QString& datei) {
     const QFileInfo f(datei);
-    // The time from stat itself: through QDateTime each call asks the time zone.
+    // Size and time from one stat: through QDateTime each call asks the time zone.
     struct stat st {};
-    const qint64 geaendert = ::stat(QFile::encodeName(f.absoluteFilePath()).constData(), &st) == 0
-                                 ? qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000
-                                 : f.lastModified().toMSecsSinceEpoch();
-    return f.absoluteFilePath() + QLatin1Char('\t') + QString::number(f.size()) + QLatin1Char('\t') +
+    const bool da = ::stat(QFile::encodeName(f.absoluteFilePath()).constData(), &st) == 0;
+    const qint64 groesse = da ? qint64(st.st_size) : 0;
+    const qint64 geaendert = da ? qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000 : 0;
+    return f.absoluteFilePath() + QLatin1Char('\t') + QString::number(groesse) + QLatin1Char('\t') +
            QString::number(geaendert) + (f.isReadable() ? QString() : QStringLiteral("\t-"));
 }
 
@@ -443,7 +443,6 @@ Uebernahmeergebnis Mails_uebernehmen(const ms::MailFolder& ordner, const Ueberna
         if (schonGemeldet) ++e.gemeldet;
         try {
             std::optional<ms::MailItem> gelesen;
-            bool bekannt = false;  // archived before, known by its checksum
             QString summe;
             if (!schonGemeldet) {
                 try {
@@ -471,8 +470,8 @@ Uebernahmeergebnis Mails_uebernehmen(const ms::MailFolder& ordner, const Ueberna
                         summe = pruefsumme(roh->bytes);
                     });
                     const bool duplikatpruefung = a.nurUngelesen ? roh->UnRead : !a.erstArchivierung;
-                    bekannt = duplikatpruefung && bekannteMail(db, ziel, summe);
-                    if (bekannt) {
+                    // Archived before, known by its checksum: not taken apart.
+                    if (duplikatpruefung && bekannteMail(db, ziel, summe)) {
                         if (a.nurUngelesen) ++e.ungelesen;
                     } else {
                         imLeser([&] { gelesen = ordner.Item(i, *roh); });

@@ -80,6 +80,44 @@ QString alleMails(const QString& meldung = kFertig) {
     return text1(d);
 }
 
+// Holds the take-over's first mail read until the window's thread calls
+// `freigeben` (or 60 s, a bound far above a tick's wait: reached only when
+// the window's thread is the one reading).
+class ErsteLesungHalten {
+public:
+    ErsteLesungHalten() {
+        mail::detail::setLesepruefpunkt([this] {
+            std::unique_lock l(m_);
+            if (!erstes_) return;
+            erstes_ = false;
+            liest_ = true;
+            warFrei_ = cv_.wait_for(l, std::chrono::seconds(60), [this] { return frei_; });
+        });
+    }
+    ~ErsteLesungHalten() { mail::detail::setLesepruefpunkt({}); }
+    ErsteLesungHalten(const ErsteLesungHalten&) = delete;
+    ErsteLesungHalten& operator=(const ErsteLesungHalten&) = delete;
+    bool liest() {
+        std::lock_guard l(m_);
+        return liest_;
+    }
+    void freigeben() {
+        std::lock_guard l(m_);
+        frei_ = true;
+        cv_.notify_all();
+    }
+    // Whether the read went on because of `freigeben`.
+    bool warFreigegeben() {
+        std::lock_guard l(m_);
+        return warFrei_;
+    }
+
+private:
+    std::mutex m_;
+    std::condition_variable cv_;
+    bool liest_ = false, frei_ = false, erstes_ = true, warFrei_ = false;
+};
+
 }  // namespace
 
 class MailUebernahmeTest : public ::testing::TestWithParam<bool> {};
@@ -810,37 +848,21 @@ TEST(MailUebernahmeTest2, UnvollstaendigeAnlageWirdGenannt) {
 TEST(MailUebernahmeTest2, FensterAntwortetWaehrendEineMailGelesenWird) {
     mailtest::Umgebung u;
     u.archiv(false);
-    std::mutex m;
-    std::condition_variable cv;
-    bool liest = false, getickt = false, erstes = true, warGetickt = false;
-    mail::detail::setLesepruefpunkt([&] {
-        std::unique_lock l(m);
-        if (!erstes) return;
-        erstes = false;
-        liest = true;
-        // A bound far above a tick's wait: reached only when the window's thread is the one reading.
-        warGetickt = cv.wait_for(l, std::chrono::seconds(60), [&] { return getickt; });
-    });
+    ErsteLesungHalten halt;
     testhilfe::UiScript ui;
     ui.meldung(kFertig, 0, QStringLiteral("Fertig"));
     mail::StartBrevio d;
     d.show();
     QTimer uhr;
     QObject::connect(&uhr, &QTimer::timeout, &d, [&] {
-        {
-            std::lock_guard l(m);
-            if (!liest) return;
-        }
+        if (!halt.liest()) return;
         uhr.stop();
         klicke(&d, QStringLiteral("xpButton4"));
-        std::lock_guard l(m);
-        getickt = true;
-        cv.notify_all();
+        halt.freigeben();
     });
     uhr.start(0);
     klicke(&d, QStringLiteral("xpButton2"));
-    mail::detail::setLesepruefpunkt({});
-    EXPECT_TRUE(warGetickt);
+    EXPECT_TRUE(halt.warFreigegeben());
     EXPECT_EQ(text1(d), protokoll(4, 1));
     EXPECT_EQ(u.mails().size(), 1);
 }
@@ -851,16 +873,7 @@ TEST(MailUebernahmeTest2, FensterAntwortetWaehrendEineMailGelesenWird) {
 TEST(MailUebernahmeTest2, AbbrechenDesWartedialogsErreichtDenLauf) {
     mailtest::Umgebung u;
     u.archiv(false);
-    std::mutex m;
-    std::condition_variable cv;
-    bool liest = false, geklickt = false, erstes = true, warGeklickt = false;
-    mail::detail::setLesepruefpunkt([&] {
-        std::unique_lock l(m);
-        if (!erstes) return;
-        erstes = false;
-        liest = true;
-        warGeklickt = cv.wait_for(l, std::chrono::seconds(60), [&] { return geklickt; });
-    });
+    ErsteLesungHalten halt;
     testhilfe::UiScript ui;
     ui.meldung(kFertig, 0, QStringLiteral("Fertig"));
     mail::StartBrevio d;
@@ -868,24 +881,18 @@ TEST(MailUebernahmeTest2, AbbrechenDesWartedialogsErreichtDenLauf) {
     QTimer uhr;
     bool dialogDa = false;
     QObject::connect(&uhr, &QTimer::timeout, &d, [&] {
-        {
-            std::lock_guard l(m);
-            if (!liest) return;
-        }
+        if (!halt.liest()) return;
         QWidget* warten = platform::ui::langeArbeitDialog();
         if (!warten) return;
         uhr.stop();
         dialogDa = true;
         klicke(warten, QStringLiteral("Abbrechen"));
-        std::lock_guard l(m);
-        geklickt = true;
-        cv.notify_all();
+        halt.freigeben();
     });
     uhr.start(0);
     klicke(&d, QStringLiteral("xpButton2"));
-    mail::detail::setLesepruefpunkt({});
     EXPECT_TRUE(dialogDa);
-    EXPECT_TRUE(warGeklickt);
+    EXPECT_TRUE(halt.warFreigegeben());
     EXPECT_EQ(text1(d), protokoll(4, 1));
     EXPECT_EQ(u.mails().size(), 1);
     EXPECT_EQ(finde<QProgressBar>(&d, QStringLiteral("ProgressBar1"))->value(), 1);
@@ -898,16 +905,7 @@ TEST(MailUebernahmeTest2, AbbrechenDesWartedialogsErreichtDenLauf) {
 TEST(MailUebernahmeTest2, VorgangAbbrechenBleibtNebenDemWartedialogBedienbar) {
     mailtest::Umgebung u;
     u.archiv(false);
-    std::mutex m;
-    std::condition_variable cv;
-    bool liest = false, geklickt = false, erstes = true, warGeklickt = false;
-    mail::detail::setLesepruefpunkt([&] {
-        std::unique_lock l(m);
-        if (!erstes) return;
-        erstes = false;
-        liest = true;
-        warGeklickt = cv.wait_for(l, std::chrono::seconds(60), [&] { return geklickt; });
-    });
+    ErsteLesungHalten halt;
     testhilfe::UiScript ui;
     ui.meldung(kFertig, 0, QStringLiteral("Fertig"));
     mail::StartBrevio d;
@@ -917,23 +915,17 @@ TEST(MailUebernahmeTest2, VorgangAbbrechenBleibtNebenDemWartedialogBedienbar) {
     QTimer uhr;
     bool dialogDa = false;
     QObject::connect(&uhr, &QTimer::timeout, &d, [&] {
-        {
-            std::lock_guard l(m);
-            if (!liest) return;
-        }
+        if (!halt.liest()) return;
         if (!platform::ui::langeArbeitDialog() || !abbrechen->isVisible()) return;
         uhr.stop();
         dialogDa = true;
         QTest::mouseClick(d.windowHandle(), Qt::LeftButton, {}, abbrechen->mapTo(&d, abbrechen->rect().center()));
-        std::lock_guard l(m);
-        geklickt = true;
-        cv.notify_all();
+        halt.freigeben();
     });
     uhr.start(0);
     klicke(&d, QStringLiteral("xpButton2"));
-    mail::detail::setLesepruefpunkt({});
     EXPECT_TRUE(dialogDa);
-    EXPECT_TRUE(warGeklickt);
+    EXPECT_TRUE(halt.warFreigegeben());
     EXPECT_EQ(text1(d), protokoll(4, 1));
     EXPECT_EQ(u.mails().size(), 1);
 }
