@@ -299,6 +299,10 @@ public:
     // transaction then spans both files.
     void attach(const QString& path, const QString& alias);
     void detach(const QString& alias);
+    // The engine's page cache for each of its files (the main one and those
+    // attached so far), in KB: long work over large indexes keeps them in
+    // memory instead of decrypting their pages again and again.
+    void setSeitenpuffer(int kilobytes);
 
     void beginTrans();
     void commitTrans();

@@ -345,6 +345,7 @@ void DatabaseImpl::exec(const QString& sql) {
 void DatabaseImpl::noteSchema() {
     cache.clear();  // prepared statements would still describe the old columns
     uebersetzt.clear();
+    vorlagen.clear();
     cookies.clear();
     for (const QString& s : schemas) {
         Stmt st(*this, "PRAGMA " + jet::quoteIdent(s).toUtf8() + ".schema_version");
@@ -691,6 +692,15 @@ void Database::detach(const QString& alias) {
     impl_->schemas.erase(it);
     impl_->tables.clear();
     impl_->noteSchema();
+}
+
+void Database::setSeitenpuffer(int kilobytes) {
+    if (!impl_) fehler(err::ObjectInvalid);
+    impl_->check();
+    for (const QString& s : std::as_const(impl_->schemas))
+        rawExec(impl_->db, ("PRAGMA " + jet::quoteIdent(s).toUtf8() + ".cache_size = -" +
+                            QByteArray::number(std::max(1, kilobytes)))
+                               .constData());
 }
 
 namespace {

@@ -85,8 +85,29 @@ void setupTable(RecordsetImpl& rs, const std::shared_ptr<TableDefImpl>& t) {
     }
 }
 
+// Each recordset has definitions of its own: a query's columns take their
+// type from its values, and callers may set a column's properties.
+std::vector<Column> eigeneSpalten(const std::vector<Column>& vorlage) {
+    std::vector<Column> cols;
+    cols.reserve(vorlage.size());
+    for (const Column& c : vorlage) cols.push_back({std::make_shared<FieldDef>(*c.def), c.base});
+    return cols;
+}
+
 void setupSql(RecordsetImpl& rs, const QString& jetSql, bool guarded) {
     DatabaseImpl& db = *rs.db;
+    if (!guarded)
+        if (const auto it = db.vorlagen.constFind(jetSql); it != db.vorlagen.constEnd()) {
+            const DatabaseImpl::Abfragevorlage& v = **it;
+            rs.keyed = v.keyed;
+            rs.table = v.table;
+            rs.keySql = v.keySql;
+            rs.keyOnlySql = v.keyOnlySql;
+            rs.rowSql = v.rowSql;
+            rs.cols = eigeneSpalten(v.cols);
+            rs.byName = v.byName;
+            return;
+        }
     const auto tr = db.uebersetzen(jetSql);
     if (guarded) {
         // The typed text itself, prepared afresh under the authorizer; what
@@ -132,6 +153,12 @@ void setupSql(RecordsetImpl& rs, const QString& jetSql, bool guarded) {
         Stmt st(db, rs.keySql);
         setupColumns(rs, st.get(), 0);
     }
+    if (guarded) return;
+    // Bounded as the translations are.
+    if (db.vorlagen.size() >= 256) db.vorlagen.clear();
+    db.vorlagen.insert(
+        jetSql, std::make_shared<const DatabaseImpl::Abfragevorlage>(DatabaseImpl::Abfragevorlage{
+                    rs.keyed, rs.table, rs.keySql, rs.keyOnlySql, rs.rowSql, eigeneSpalten(rs.cols), rs.byName}));
 }
 
 int authorize(void* p, int action, const char* a1, const char* a2, const char*, const char*) {

@@ -114,6 +114,29 @@ TEST_F(DaoRecordsets, QueryColumnsWriteBackToTheirTable) {
     EXPECT_FALSE(summe.updatable());
 }
 
+// A query opened again is made from what its first open found out about
+// its columns, yet each recordset has columns of its own: an expression
+// takes the type of the values it delivers this time, and a change of the
+// table is seen.
+TEST_F(DaoRecordsets, DieselbeAbfrageZweimalGeoeffnetHatEigeneSpalten) {
+    const QString sql = QStringLiteral("SELECT ? AS Wert, Name FROM Texte WHERE DocID = 1");
+    Recordset zahl = db_.openRecordset(sql, dbOpenSnapshot, {qlonglong(7)});
+    EXPECT_EQ(zahl.fields()[QStringLiteral("Wert")].type(), dbLong);
+    Recordset text = db_.openRecordset(sql, dbOpenSnapshot, {QStringLiteral("sieben")});
+    EXPECT_EQ(text.fields()[QStringLiteral("Wert")].type(), dbText);
+    EXPECT_EQ(text.value(QStringLiteral("Wert")).toString(), QStringLiteral("sieben"));
+    EXPECT_EQ(zahl.value(QStringLiteral("Wert")).toLongLong(), 7);
+    // Keyed: the rows of this open's parameters, the table's columns as they are now.
+    const QString schluessel = QStringLiteral("SELECT * FROM Texte WHERE DocID > ?");
+    EXPECT_EQ(db_.openRecordset(schluessel, dbOpenDynaset, {qlonglong(1)}).recordCount(), 2);
+    TableDef td = db_.tableDefs()[QStringLiteral("Texte")];
+    td.fields().append(td.createField(QStringLiteral("Neu"), dbText, 20));
+    Recordset danach = db_.openRecordset(schluessel, dbOpenDynaset, {qlonglong(2)});
+    EXPECT_EQ(danach.recordCount(), 1);
+    EXPECT_TRUE(danach.fields().contains(QStringLiteral("Neu")));
+    EXPECT_EQ(daotest::column(danach, QStringLiteral("Name")), QStringList{QStringLiteral("Berta")});
+}
+
 TEST_F(DaoRecordsets, BytesNullAndEmptyComeBackExactly) {
     TableDef td = db_.createTableDef(QStringLiteral("Dokumente"));
     for (auto [name, type] : {std::pair{"Bilder", dbMemo}, std::pair{"Roh", dbLongBinary}, std::pair{"Text", dbMemo}}) {

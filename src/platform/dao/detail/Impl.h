@@ -358,6 +358,17 @@ struct DatabaseImpl : std::enable_shared_from_this<DatabaseImpl> {
         std::optional<jet::SimpleSelect> einfach;
     };
     QHash<QString, std::shared_ptr<const Uebersetzt>> uebersetzt;
+    // What a query's recordset is made of (its columns, the statements of a
+    // keyed one), by Jet text while the schema stays: opening the same
+    // query again looks up no column of it. Cleared with the translations.
+    struct Abfragevorlage {
+        bool keyed = false;
+        std::shared_ptr<TableDefImpl> table;
+        QByteArray keySql, keyOnlySql, rowSql;
+        std::vector<Column> cols;  // definitions each recordset copies
+        QHash<QString, int> byName;
+    };
+    QHash<QString, std::shared_ptr<const Abfragevorlage>> vorlagen;
     std::vector<std::weak_ptr<RecordsetImpl>> recordsets;
     int transactions = 0;
     long affected = 0;
