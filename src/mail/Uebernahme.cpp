@@ -15,6 +15,7 @@
 #include "core/Tempdatei.h"
 #include "mail/Mailarchiv.h"
 #include "platform/dao/Dao.h"
+#include "platform/log/Protokoll.h"
 #include "platform/mailsend/Mapi.h"
 #include "platform/mailstore/MailStore.h"
 #include "platform/text/Ansi.h"
@@ -54,6 +55,9 @@ namespace {
 std::function<void()> lesepruefpunkt;
 
 constexpr int kANameLaenge = 100;
+// The page cache of a take-over's connection, per file: the indexes of an
+// archive of some ten thousand mails fit.
+constexpr int kSeitenpufferKb = 32 * 1024;
 
 bool speicherwurzelDa(const QString& wurzel) {
     const QFileInfo f(wurzel);
@@ -211,23 +215,28 @@ std::optional<long> schonArchiviertUngelesen(dao::Database& db, const Uebernahme
 QString pruefsumme(const QByteArray& b) {
     unsigned char d[EVP_MAX_MD_SIZE];
     unsigned int n = 0;
-    if (!EVP_Digest(b.constData(), static_cast<size_t>(b.size()), d, &n, EVP_sha256(), nullptr)) return {};
+    // Fetched once: asked by name, the library looks the digest up on every call.
+    static EVP_MD* const sha256 = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+    if (!sha256 || !EVP_Digest(b.constData(), static_cast<size_t>(b.size()), d, &n, sha256, nullptr)) return {};
     return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(d), static_cast<qsizetype>(n)).toHex());
 }
 
-// The fields of the row `a` the duplicate test compares, with the number
-// and length of its attachments (not their bytes); the date as it is stored
-// (as text: no time zone is asked, which costs a file check per date).
+// The fields of the row `a` the duplicate test compares; the date as it is
+// stored (as text: no time zone is asked, which costs a file check per
+// date). Read from the mail database alone: a mail not known reads nothing
+// of the attachment database.
 const QString kZeilenfelder = QStringLiteral(
-    "a.Absender, a.Gesendet, a.Datum & '' AS Datumtext, a.Uhrzeit, a.Betreff, a.Anlagen, a.Mailinhalt, "
-    "(SELECT COUNT(*) & ' ' & SUM(LENGTH(h.AInhalt)) FROM anhang.Anhang AS h WHERE h.AID = a.ID) AS Anlagenmass");
+    "a.Absender, a.Gesendet, a.Datum & '' AS Datumtext, a.Uhrzeit, a.Betreff, a.Anlagen, a.Mailinhalt");
 const QString kKennungSql = QStringLiteral("SELECT k.ID, k.Zeilenwert, ") + kZeilenfelder +
                             QStringLiteral(
                                 " FROM Mailkennung AS k INNER JOIN Archivdaten AS a ON a.ID = k.ID "
                                 "WHERE k.Pruefsumme = ?");
+// The number and length of the attachments stored for a row.
+const QString kAnlagenmassSql =
+    QStringLiteral("SELECT COUNT(*) & ' ' & SUM(LENGTH(AInhalt)) FROM anhang.Anhang WHERE AID = ?");
 
-// What the duplicate test compares of the row `id` and of its attachments,
-// as one checksum.
+// What the duplicate test compares of the row `id` and of its attachments
+// (their number and length, or the zip's size), as one checksum.
 // `ab`: the column of kZeilenfelder's first field in `rs`.
 QString zeilenwert(dao::Database& db, const Uebernahmeziel& ziel, const dao::Recordset& rs, int ab, long id) {
     QByteArray w;
@@ -247,10 +256,12 @@ QString zeilenwert(dao::Database& db, const Uebernahmeziel& ziel, const dao::Rec
             teil(v.toString().toUtf8());
     }
     teil(QByteArray::number(id));
-    if (ziel.datenbanktyp == QLatin1String("MailExtern"))
+    if (ziel.datenbanktyp == QLatin1String("MailExtern")) {
         teil(QByteArray::number(gespeicherteAnlagenbytes(db, ziel, id)));
-    else
-        teil(rs.value(ab + 7).toByteArray());  // Anlagenmass
+    } else {
+        dao::Recordset mass = db.openRecordset(kAnlagenmassSql, dao::dbOpenSnapshot, {static_cast<qlonglong>(id)});
+        teil(mass.eof() ? QByteArray() : mass.value(0).toByteArray());
+    }
     return pruefsumme(w);
 }
 
@@ -274,14 +285,48 @@ void kennungSchreiben(dao::Database& db, const Uebernahmeziel& ziel, const QStri
                {summe, static_cast<qlonglong>(id), wert});
 }
 
+// A mail the duplicate test found archived before this table kept
+// checksums: known by it from now on. Losing the note costs only the full
+// test again next time.
+void kennungNachtragen(dao::Database& db, const Uebernahmeziel& ziel, const QString& summe, long id) {
+    try {
+        db.execute(QStringLiteral("DELETE FROM Mailkennung WHERE Pruefsumme = ? AND ID = ?"),
+                   {summe, static_cast<qlonglong>(id)});
+        kennungSchreiben(db, ziel, summe, id);
+    } catch (const Error&) {
+        platform::log::verschluckt("Prüfsumme einer schon archivierten Mail vermerken");
+    }
+}
+
 // The mail row, its attachment rows and (for "MailExtern") its zip file,
-// all or nothing. The names that had to be cut are added to `gekuerzteNamen`
-// once the mail is in.
-void mailSchreiben(dao::Database& db, const ms::MailItem& m, const QString& summe, const Uebernahmeziel& ziel,
-                   const Uebernahmeauftrag& a, QList<Namenskuerzung>& gekuerzteNamen) {
+// all or nothing; false when `schonDa` (the duplicate test, none: no test)
+// finds the mail archived. The test runs in the same transaction: no other
+// desk can archive the same mail in between, and it costs no read of its
+// own. The names that had to be cut are added to `gekuerzteNamen` once the
+// mail is in.
+bool mailSchreiben(dao::Database& db, const ms::MailItem& m, const QString& summe, const Uebernahmeziel& ziel,
+                   const Uebernahmeauftrag& a, QList<Namenskuerzung>& gekuerzteNamen,
+                   const std::function<std::optional<long>()>& schonDa) {
     const bool extern_ = ziel.datenbanktyp == QLatin1String("MailExtern");
     QString zip;
     db.beginTrans();
+    std::optional<long> gefunden;
+    try {
+        if (schonDa) gefunden = schonDa();
+    } catch (...) {
+        if (db.transactionLevel() > 0) db.rollback();
+        throw;
+    }
+    if (gefunden) {
+        kennungNachtragen(db, ziel, summe, *gefunden);
+        try {
+            db.commitTrans();
+        } catch (const Error&) {
+            if (db.transactionLevel() > 0) db.rollback();
+            platform::log::verschluckt("Prüfsumme einer schon archivierten Mail vermerken");
+        }
+        return false;
+    }
     try {
         dao::Recordset rs = db.openRecordset(QStringLiteral("Archivdaten"), dao::dbOpenTable);
         rs.addNew();
@@ -362,6 +407,7 @@ void mailSchreiben(dao::Database& db, const ms::MailItem& m, const QString& summ
         if (!zip.isEmpty()) QFile::remove(zip);
         throw;
     }
+    return true;
 }
 
 // A file of the store as the list of reported files keeps it: path, size
@@ -400,7 +446,8 @@ void gemeldeteAnfuegen(const QString& datei, const QStringList& neu) {
 void detail::setLesepruefpunkt(std::function<void()> p) { lesepruefpunkt = std::move(p); }
 
 QStringList detail::duplikatabfragen() {
-    return {duplikatSql(kNachGesendet), duplikatSql(kNachDatum), duplikatSql(kOhneDatum), kAnlagenSql, kKennungSql};
+    return {duplikatSql(kNachGesendet), duplikatSql(kNachDatum), duplikatSql(kOhneDatum), kAnlagenSql, kKennungSql,
+            kAnlagenmassSql};
 }
 
 Uebernahmeergebnis Mails_uebernehmen(const ms::MailFolder& ordner, const Uebernahmeziel& ziel,
@@ -415,6 +462,9 @@ Uebernahmeergebnis Mails_uebernehmen(const ms::MailFolder& ordner, const Ueberna
     dao::Database db = dao::openDatabase(ziel.dbDatei, kennwort);
     const QString dat = anhangdatei(ziel.dbDatei);
     db.attach(dat, QStringLiteral("anhang"));
+    // Every mail looks up and writes index pages all over the archive (the
+    // checksums are in no order): they stay in memory for the run.
+    db.setSeitenpuffer(kSeitenpufferKb);
     // An archive made before the duplicate test had its indexes gets them
     // now, once: without them every look-up reads every mail.
     Mailindizes_anlegen(db);
@@ -494,7 +544,7 @@ Uebernahmeergebnis Mails_uebernehmen(const ms::MailFolder& ordner, const Ueberna
             if (gelesen) {
                 const ms::MailItem& m = *gelesen;
                 bool nehmen = true;
-                std::optional<long> gefunden;
+                std::function<std::optional<long>()> schonDa;
                 if (a.nurUngelesen) {
                     if (!m.UnRead) {
                         nehmen = false;
@@ -502,29 +552,13 @@ Uebernahmeergebnis Mails_uebernehmen(const ms::MailFolder& ordner, const Ueberna
                         ++e.ungelesen;
                         // A mail without a date counts as sent after every from-date.
                         if (a.abDatum && m.SentOn.isValid() && a.datum > m.SentOn.toLocalTime().date()) nehmen = false;
-                        if (nehmen && (gefunden = schonArchiviertUngelesen(db, ziel, laengen, m, a.ordner)))
-                            nehmen = false;
+                        schonDa = [&] { return schonArchiviertUngelesen(db, ziel, laengen, m, a.ordner); };
                     }
                 } else if (!a.erstArchivierung) {
                     if (a.abDatum && m.SentOn.isValid() && a.datum > m.SentOn.toLocalTime().date()) nehmen = false;
-                    if (nehmen && (gefunden = schonArchiviert(db, ziel, laengen, m))) nehmen = false;
+                    schonDa = [&] { return schonArchiviert(db, ziel, laengen, m); };
                 }
-                if (nehmen) {
-                    mailSchreiben(db, m, summe, ziel, a, e.gekuerzt);
-                    ++e.archiviert;
-                } else if (gefunden) {
-                    // Archived before this table kept checksums: known by it from now on.
-                    // Without the note the next run only takes the mail apart again.
-                    try {
-                        db.beginTrans();
-                        db.execute(QStringLiteral("DELETE FROM Mailkennung WHERE Pruefsumme = ? AND ID = ?"),
-                                   {summe, static_cast<qlonglong>(*gefunden)});
-                        kennungSchreiben(db, ziel, summe, *gefunden);
-                        db.commitTrans();
-                    } catch (const Error&) {
-                        if (db.transactionLevel() > 0) db.rollback();
-                    }
-                }
+                if (nehmen && mailSchreiben(db, m, summe, ziel, a, e.gekuerzt, schonDa)) ++e.archiviert;
             }
         } catch (const Error&) {
             // This item is passed over; the run goes on with the next and

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QThread>
 #include <QTimeZone>
 #include <QTimer>
 
@@ -1036,4 +1037,84 @@ TEST(MailUebernahmeTest2, BekannteMailsNurMitUnveraenderterZeile) {
             EXPECT_EQ(u.mails().size(), f.danach);
         }
     }
+}
+
+namespace {
+constexpr const char* kKindArchiv = "MAILKIND_ARCHIV";
+constexpr const char* kKindSpeicher = "MAILKIND_SPEICHER";
+constexpr const char* kKindStart = "MAILKIND_START";
+}  // namespace
+
+// Two desks take the same mail folder over into one archive at the same
+// time (real processes, as two workstations would): each mail is archived
+// once, whichever desk gets it first, since the duplicate test and the
+// write are one transaction.
+TEST(MailUebernahmeMehrplatz, ZweiArbeitsplaetzeArchivierenJedeMailEinmal) {
+    mailtest::Umgebung u;
+    u.archiv(false);
+    constexpr int kMails = 150;
+    const QString cur = u.wurzel + QStringLiteral("/cur/");
+    for (int i = 0; i < kMails; ++i)
+        testhilfe::schreibe(cur + QStringLiteral("2000%1.M%1.zwei:2,S").arg(i, 4, 10, QLatin1Char('0')),
+                            "From: Kunde <kunde@example.org>\r\nDate: Mon, 01 Mar 2004 10:00:00 +0000\r\n"
+                            "Subject: Auftrag " +
+                                QByteArray::number(i) +
+                                "\r\nMIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=g\r\n\r\n"
+                                "--g\r\nContent-Type: text/plain\r\n\r\nText\r\n--g\r\n"
+                                "Content-Type: application/octet-stream\r\n"
+                                "Content-Disposition: attachment; filename=a.bin\r\n"
+                                "Content-Transfer-Encoding: base64\r\n\r\nQUJDRA==\r\n--g--\r\n");
+    const QString start = u.datei(QStringLiteral("los"));
+    std::vector<std::unique_ptr<QProcess>> kinder;
+    for (int k = 0; k < 2; ++k) {
+        auto p = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(kKindArchiv), core::globDBDatei);
+        env.insert(QString::fromLatin1(kKindSpeicher), u.wurzel);
+        env.insert(QString::fromLatin1(kKindStart), start);
+        p->setProcessEnvironment(env);
+        p->setProcessChannelMode(QProcess::MergedChannels);
+        p->start(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("--gtest_filter=MailUebernahmeMehrplatz.Arbeitsplatz")});
+        ASSERT_TRUE(p->waitForStarted(-1));
+        kinder.push_back(std::move(p));
+    }
+    testhilfe::schreibe(start, "los");
+    int archiviert = 0;
+    for (auto& p : kinder) {
+        // As long as the machine takes: the test's own time-out ends a hang.
+        p->waitForFinished(-1);
+        const QString ausgabe = QString::fromLocal8Bit(p->readAll());
+        EXPECT_EQ(p->exitCode(), 0) << qPrintable(ausgabe);
+        EXPECT_TRUE(ausgabe.contains(QLatin1String("[  PASSED  ] 1 test"))) << qPrintable(ausgabe);
+        const qsizetype i = ausgabe.indexOf(QLatin1String("archiviert "));
+        ASSERT_GE(i, 0) << qPrintable(ausgabe);
+        archiviert += ausgabe.mid(i + 11).section(QLatin1Char('\n'), 0, 0).toInt();
+    }
+    QMap<QString, int> jeBetreff;
+    for (const QVariantMap& m : u.mails()) ++jeBetreff[m.value(QStringLiteral("Betreff")).toString()];
+    for (int i = 0; i < kMails; ++i)
+        EXPECT_EQ(jeBetreff.value(QStringLiteral("Auftrag %1").arg(i)), 1) << "Auftrag " << i;
+    EXPECT_EQ(archiviert, u.mails().size());
+    // What a desk takes over later finds every one of them.
+    u.posteingangUebernehmen();
+    EXPECT_EQ(archiviert, u.mails().size());
+}
+
+// One desk of the test above, in a process of its own.
+TEST(MailUebernahmeMehrplatz, Arbeitsplatz) {
+    const QString datei = qEnvironmentVariable(kKindArchiv);
+    if (datei.isEmpty()) GTEST_SKIP() << "läuft nur als Kind von ZweiArbeitsplaetzeArchivierenJedeMailEinmal";
+    testarchiv::Installation inst;
+    // Both desks begin together: the file is the latch.
+    while (!QFileInfo::exists(qEnvironmentVariable(kKindStart))) QThread::msleep(1);
+    const platform::mailstore::MailStore store(qEnvironmentVariable(kKindSpeicher));
+    mail::Uebernahmeauftrag a;
+    a.tempOrdner = core::tempOrdner();
+    const mail::Uebernahmeergebnis e =
+        mail::Mails_uebernehmen(store.GetDefaultFolder(platform::mailstore::olFolderInbox),
+                                {datei, QStringLiteral("POST"), QStringLiteral("Mail"), {}}, a, testarchiv::kKennwort);
+    EXPECT_EQ(e.fehlgeschlagen, 0);
+    std::printf("archiviert %d\n", int(e.archiviert));
+    std::fflush(stdout);
 }

@@ -240,15 +240,21 @@ void letzteGruppe(GMimeStream* quelle, QByteArray& d) {
     const bool gelesen = g_mime_stream_write_to_stream(quelle, roh.p) >= 0;
     g_mime_stream_reset(quelle);
     if (!gelesen) return;
-    QByteArray zeichen;
-    for (const char c : bytesVon(roh.p)) {
+    // The letters counted, the last group's kept: a group begins at a
+    // multiple of four, so its letters stand at 0 .. rest - 1.
+    GByteArray* b = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(roh.p));
+    qsizetype anzahl = 0;
+    char gruppe[4] = {'=', '=', '=', '='};
+    for (guint i = 0; i < b->len; ++i) {
+        const char c = static_cast<char>(b->data[i]);
         if (c == '=') break;
         if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/')
-            zeichen += c;
+            gruppe[anzahl++ % 4] = c;
     }
-    const qsizetype rest = zeichen.size() % 4;
-    if (rest < 2 || d.size() != zeichen.size() / 4 * 3) return;
-    d += QByteArray::fromBase64(zeichen.right(rest) + QByteArray(4 - rest, '='));
+    const qsizetype rest = anzahl % 4;
+    if (rest < 2 || d.size() != anzahl / 4 * 3) return;
+    for (qsizetype i = rest; i < 4; ++i) gruppe[i] = '=';
+    d += QByteArray::fromBase64(QByteArray(gruppe, 4));
 }
 
 // The bytes of a part's body. The line end before a boundary belongs to
