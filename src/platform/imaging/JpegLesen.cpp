@@ -151,6 +151,8 @@ enum class Ende { Fertig, Fehler, Abgebrochen };
 // (turned into grey or colour bytes first) to `abgeben`.
 struct Zeilenziel {
     QImage* bild = nullptr;
+    // Or rows handed on to a thread of their own, as they are written.
+    Zeilenfaden* faden = nullptr;
     std::vector<uint8_t>* band = nullptr;
     std::vector<JSAMPROW>* zeilen = nullptr;
     std::function<void(const uint8_t*, JDIMENSION)>* abgeben = nullptr;
@@ -177,11 +179,14 @@ Ende zeilenLesen(JpegZustand& z, const Zeilenziel& ziel, JDIMENSION* xAnfang, JD
         if (ziel.abbruch && ziel.abbruch->load(std::memory_order_relaxed)) return Ende::Abgebrochen;
         const JDIMENSION y = z.info.output_scanline;
         const JDIMENSION n = std::min<JDIMENSION>(JDIMENSION(zeilen.size()), bis - y);
+        uint8_t* band = ziel.faden ? ziel.faden->platz(n) : ziel.bild ? nullptr : ziel.band->data();
         for (JDIMENSION i = 0; i < n; ++i)
-            zeilen[i] = ziel.bild ? ziel.bild->scanLine(int(y + i)) : ziel.band->data() + i * zeilenBytes;
+            zeilen[i] = ziel.bild ? ziel.bild->scanLine(int(y + i)) : band + i * zeilenBytes;
         const JDIMENSION gelesen = jpeg_read_scanlines(&z.info, zeilen.data(), n);
-        if (!ziel.bild)
-            for (JDIMENSION i = 0; i < gelesen; ++i) (*ziel.abgeben)(ziel.band->data() + i * zeilenBytes, y + i);
+        if (ziel.faden)
+            ziel.faden->geschrieben(gelesen);
+        else if (!ziel.bild)
+            for (JDIMENSION i = 0; i < gelesen; ++i) (*ziel.abgeben)(band + i * zeilenBytes, y + i);
     }
     // The rest of the file is read to its end marker, so that damage there
     // is seen too; a part stops at its last row.
@@ -349,35 +354,51 @@ QImage jpegLesen(const QString& pfad, const Bytequelle* bytes, const std::functi
     if (!grau && !reduzieren && !massstabSetzen(*z, achtel, JCS_EXT_BGRA)) return {};
     const QSize gross = nochKleiner ? ziel : QSize(ow, oh);
     const int k = int(z->info.out_color_components);
-    speicherFuer(
-        *z, name,
-        quint64(gross.width()) * quint64(gross.height()) * (grau ? 1 : 4) +
-            (reduzieren ? Verkleinerer::bedarf(ow, gross, farben.kanaele) + quint64(ow) * quint64(k) * 16 : 0));
+    const size_t zeilenBytes = size_t(ow) * size_t(k);
+    speicherFuer(*z, name,
+                 quint64(gross.width()) * quint64(gross.height()) * (grau ? 1 : 4) +
+                     (reduzieren ? Verkleinerer::bedarf(ow, gross, farben.kanaele) +
+                                       (Zeilenfaden::lohnt(zeilenBytes) ? Zeilenfaden::bedarf(zeilenBytes)
+                                                                        : quint64(zeilenBytes) * 16)
+                                 : 0));
 
     QImage bild;
     std::unique_ptr<Verkleinerer> verkl;
     std::vector<uint8_t> band, farbe;
-    std::vector<JSAMPROW> zeilen(std::max(1, z->info.rec_outbuf_height));
+    const bool nebenher = reduzieren && Zeilenfaden::lohnt(zeilenBytes);
+    std::vector<JSAMPROW> zeilen(
+        std::max<size_t>(1, std::min<size_t>(size_t(std::max(1, z->info.rec_outbuf_height)),
+                                             nebenher ? Zeilenfaden::zeilenJeStueck(zeilenBytes) : size_t(16))));
     std::function<void(const uint8_t*, JDIMENSION)> abgeben;
+    // The reduction takes the rows on a thread of its own, beside the decode.
+    std::unique_ptr<Zeilenfaden> faden;
     if (reduzieren) {
         verkl = std::make_unique<Verkleinerer>(ow, oh, gross, farben.kanaele);
-        band.resize(zeilen.size() * size_t(ow) * size_t(k));
         if (farben.cmyk) farbe.resize(size_t(ow) * 3);
-        abgeben = [&](const uint8_t* q, JDIMENSION) {
+        abgeben = [&, v = verkl.get()](const uint8_t* q, JDIMENSION) {
             if (farben.cmyk) {
                 cmykZuFarbe(q, farbe.data(), JDIMENSION(ow));
                 q = farbe.data();
             }
-            verkl->zeile(q);
+            v->zeile(q);
         };
+        if (nebenher)
+            faden = std::make_unique<Zeilenfaden>(zeilenBytes, [&](const uint8_t* q, unsigned y) { abgeben(q, y); });
+        else
+            band.resize(zeilen.size() * zeilenBytes);
     } else {
         bild = QImage(ow, oh, grau ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
         if (bild.isNull())
             throw Error(err::KeinSpeicher, QStringLiteral("Für das Bild %1 ist nicht genug Speicher frei.").arg(name));
     }
-    Zeilenziel ende{verkl ? nullptr : &bild, &band, &zeilen, &abgeben, abbruch};
+    Zeilenziel ablage{verkl ? nullptr : &bild, faden.get(), &band, &zeilen, &abgeben, abbruch};
     JDIMENSION x = 0, b = 0;
-    endeAuswerten(*z, zeilenLesen(*z, ende, &x, &b), name, abbruch, beschaedigtGefunden);
+    const Ende e = zeilenLesen(*z, ablage, &x, &b);
+    if (faden) {
+        if (e == Ende::Fertig) faden->ende();
+        faden.reset();
+    }
+    endeAuswerten(*z, e, name, abbruch, beschaedigtGefunden);
     if (verkl) bild = verkl->ergebnis();
     aufloesungSetzen(z->info, bild, double(bild.width()) / w, double(bild.height()) / h);
     return bild;
@@ -426,7 +447,8 @@ QImage jpegAusschnitt(const QString& pfad, const QRect& teil, const Abbruch* abb
         auto* p = reinterpret_cast<QRgb*>(a);
         for (int i = 0; i < r.width(); ++i) p[i] = qRgb(q[3 * i], q[3 * i + 1], q[3 * i + 2]);
     };
-    Zeilenziel ende{nullptr, &band, &zeilen, &abgeben, abbruch, JDIMENSION(r.top()), JDIMENSION(r.height()), true};
+    Zeilenziel ende{nullptr, nullptr, &band, &zeilen, &abgeben, abbruch, JDIMENSION(r.top()), JDIMENSION(r.height()),
+                    true};
     endeAuswerten(*z, zeilenLesen(*z, ende, &x0, &breite), pfad, abbruch, beschaedigtGefunden);
     aufloesungSetzen(z->info, bild, 1, 1);
     return bild;

@@ -7,10 +7,14 @@
 #include <QSize>
 #include <QString>
 
+#include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <tiffio.h>
 #include <vector>
 
@@ -51,6 +55,58 @@ void groessePruefen(const QString& pfad, quint64 w, quint64 h);
 // need more than the memory limit: its rows, what its library keeps beside
 // them and the picture it makes, `bytes` in all.
 void speicherPruefen(const QString& pfad, quint64 w, quint64 h, quint64 bytes);
+
+// Rows handed to `nehmen` on a thread of its own, some at a time, so that
+// what takes them (a reduction) goes on beside what makes them (a decode)
+// on a second processor. The maker asks for room, writes rows there and
+// says how many; nothing of that throws or allocates (a decoder that long
+// jumps out of its calls may call it).
+class Zeilenfaden {
+public:
+    static constexpr unsigned kZeilen = 32;  // rows of a piece at most
+    static constexpr unsigned kStuecke = 3;  // pieces: one written, the others taken
+    // Rows wider than this are taken where they are made: a piece of them
+    // would cost more memory than the thread saves time.
+    static constexpr size_t kBreiteste = size_t(1) << 20;
+    static bool lohnt(size_t zeilenBytes) { return zeilenBytes > 0 && zeilenBytes <= kBreiteste; }
+    // Rows of a piece: some hundred KB.
+    static unsigned zeilenJeStueck(size_t zeilenBytes) {
+        return unsigned(std::clamp<size_t>((size_t(512) << 10) / std::max<size_t>(1, zeilenBytes), 1, kZeilen));
+    }
+    Zeilenfaden(size_t zeilenBytes, std::function<void(const uint8_t*, unsigned)> nehmen);
+    // Stops the thread where it is and waits for it.
+    ~Zeilenfaden();
+    Zeilenfaden(const Zeilenfaden&) = delete;
+    Zeilenfaden& operator=(const Zeilenfaden&) = delete;
+    // The memory of its pieces.
+    static quint64 bedarf(size_t zeilenBytes) { return quint64(zeilenBytes) * zeilenJeStueck(zeilenBytes) * kStuecke; }
+    // Room for `n` rows (at most zeilenJeStueck) after those written; waits
+    // while every other piece is still being taken.
+    uint8_t* platz(unsigned n);
+    void geschrieben(unsigned n);
+    // Hands on the last rows and waits until they are taken.
+    void ende();
+
+private:
+    void abgeben();  // the piece being written goes to the thread
+    void laufen();
+
+    struct Stueck {
+        std::vector<uint8_t> bytes;
+        unsigned erste = 0, anzahl = 0;
+    };
+    size_t zeilenBytes_;
+    unsigned zeilen_;  // of a piece
+    std::function<void(const uint8_t*, unsigned)> nehmen_;
+    std::vector<Stueck> stuecke_;
+    std::mutex sperre_;
+    std::condition_variable gefuellt_, geleert_;
+    std::vector<unsigned> voll_, frei_;  // pieces by index, in order
+    int aktuell_ = -1;                   // the piece being written
+    unsigned naechsteZeile_ = 0;
+    bool schluss_ = false, halt_ = false;
+    std::thread faden_;
+};
 
 // Box average: each output pixel is the mean of the input pixels it covers,
 // so text and thin lines stay readable at any reduction. Rows come in order;

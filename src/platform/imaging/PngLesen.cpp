@@ -107,7 +107,8 @@ enum class Ende { Fertig, Fehler, Abgebrochen };
 // Where the rows go and how each is turned; nothing in here throws.
 struct Ziel {
     QImage* bild = nullptr;         // the whole page, or
-    Verkleinerer* verkl = nullptr;  // its reduction
+    Verkleinerer* verkl = nullptr;  // its reduction,
+    Zeilenfaden* faden = nullptr;   // on a thread of its own
     std::vector<uint8_t>* roh = nullptr;
     std::vector<uint8_t>* aus = nullptr;
     const Abbruch* abbruch = nullptr;
@@ -178,6 +179,11 @@ Ende zeilenLesen(PngZustand& z, const Ziel& ziel) {
     if (setjmp(png_jmpbuf(z.png))) return Ende::Fehler;
     for (uint32_t y = 0; y < z.h; ++y) {
         if (y % 64 == 0 && ziel.abbruch && ziel.abbruch->load(std::memory_order_relaxed)) return Ende::Abgebrochen;
+        if (ziel.faden) {
+            png_read_row(z.png, ziel.faden->platz(1), nullptr);
+            ziel.faden->geschrieben(1);
+            continue;
+        }
         png_bytep zeile = ziel.bild && z.direkt ? ziel.bild->scanLine(int(y)) : ziel.roh->data();
         png_read_row(z.png, zeile, nullptr);
         zeileAbgeben(z, ziel, y);
@@ -325,7 +331,9 @@ QImage pngLesen(const QString& pfad, const QSize& ziel, const Abbruch* abbruch, 
     vorbereiten(*z, !verkleinert, name);
     const quint64 bild8 = verkleinert ? Verkleinerer::bedarf(int(z->w), ziel, z->kanaele)
                                       : quint64(z->w) * quint64(z->h) * (z->kanaele == 1 ? 1 : 4);
-    speicherPruefen(pfad, z->w, z->h, zeilenSpeicher(*z) + bild8);
+    const size_t rohBytes = png_get_rowbytes(z->png, z->info) + 16;
+    const bool nebenher = verkleinert && Zeilenfaden::lohnt(rohBytes);
+    speicherPruefen(pfad, z->w, z->h, zeilenSpeicher(*z) + bild8 + (nebenher ? Zeilenfaden::bedarf(rohBytes) : 0));
 
     const auto speicherFehlt = [&] {
         throw Error(err::KeinSpeicher, QStringLiteral("Für das Bild %1 ist nicht genug Speicher frei.").arg(name));
@@ -342,10 +350,20 @@ QImage pngLesen(const QString& pfad, const QSize& ziel, const Abbruch* abbruch, 
         if (bild.isNull()) speicherFehlt();
         if (z->art == Art::Mono) bild.setColorTable({z->zweiFarben[0], z->zweiFarben[1]});
     }
-    std::vector<uint8_t> roh(z->direkt ? 0 : png_get_rowbytes(z->png, z->info) + 16);
+    std::vector<uint8_t> roh(z->direkt || nebenher ? 0 : rohBytes);
     std::vector<uint8_t> aus(z->art == Art::Palette || z->alpha ? size_t(z->w) * size_t(z->kanaele) + 16 : 0);
-    Ziel ende{verkleinert ? nullptr : &bild, verkl.get(), &roh, &aus, abbruch};
-    switch (zeilenLesen(*z, ende)) {
+    // The reduction takes the rows on a thread of its own, beside libpng.
+    std::unique_ptr<Zeilenfaden> faden;
+    if (nebenher)
+        faden = std::make_unique<Zeilenfaden>(
+            rohBytes, [&z, &aus, v = verkl.get()](const uint8_t* q, unsigned) { v->zeile(umwandeln(*z, q, &aus)); });
+    Ziel ende{verkleinert ? nullptr : &bild, verkl.get(), faden.get(), &roh, &aus, abbruch};
+    const Ende e = zeilenLesen(*z, ende);
+    if (faden) {
+        if (e == Ende::Fertig) faden->ende();
+        faden.reset();
+    }
+    switch (e) {
     case Ende::Fertig: break;
     case Ende::Abgebrochen: abbruchPruefen(abbruch); break;
     case Ende::Fehler: beschaedigt(name);

@@ -423,12 +423,27 @@ QImage tiffZeilenweise(TIFF* t, uint32_t w, uint32_t h, const QSize& ziel, const
                        bool nurGrauAusErsterProbe) {
     const bool verkleinert = ziel.isValid() && (uint32_t(ziel.width()) < w || uint32_t(ziel.height()) < h);
     TiffZeilen leser(t, w, h, name);
-    if (!leser.pruefen(nurGrauAusErsterProbe, verkleinert ? Verkleinerer::bedarf(int(w), ziel, 3) : quint64(w) * h * 4))
+    const bool nebenher = verkleinert && Zeilenfaden::lohnt(size_t(w) * 3);
+    if (!leser.pruefen(nurGrauAusErsterProbe, verkleinert ? Verkleinerer::bedarf(int(w), ziel, 3) +
+                                                                (nebenher ? Zeilenfaden::bedarf(size_t(w) * 3) : 0)
+                                                          : quint64(w) * h * 4))
         return {};
     const int k = leser.kanaele();
     if (verkleinert) {
         Verkleinerer v(int(w), int(h), ziel, k);
-        for (uint32_t y = 0; y < h; ++y) v.zeile(leser.zeile(y, abbruch));
+        if (!nebenher) {
+            for (uint32_t y = 0; y < h; ++y) v.zeile(leser.zeile(y, abbruch));
+            return v.ergebnis();
+        }
+        // The reduction takes the rows on a thread of its own, beside libtiff.
+        const size_t zeilenBytes = size_t(w) * size_t(k);
+        Zeilenfaden faden(zeilenBytes, [&v](const uint8_t* q, unsigned) { v.zeile(q); });
+        for (uint32_t y = 0; y < h; ++y) {
+            const uint8_t* q = leser.zeile(y, abbruch);
+            std::memcpy(faden.platz(1), q, zeilenBytes);
+            faden.geschrieben(1);
+        }
+        faden.ende();
         return v.ergebnis();
     }
     QImage bild(int(w), int(h), k == 1 ? QImage::Format_Grayscale8 : QImage::Format_RGB32);

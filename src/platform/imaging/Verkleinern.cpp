@@ -170,6 +170,86 @@ void Verkleinerer::ausgeben() {
     grenze_ = ersteZeile(zielZeile_ + 1, h_, th_);
 }
 
+Zeilenfaden::Zeilenfaden(size_t zeilenBytes, std::function<void(const uint8_t*, unsigned)> nehmen)
+    : zeilenBytes_(zeilenBytes), zeilen_(zeilenJeStueck(zeilenBytes)), nehmen_(std::move(nehmen)), stuecke_(kStuecke) {
+    for (unsigned i = 0; i < kStuecke; ++i) {
+        stuecke_[i].bytes.resize(zeilenBytes_ * zeilen_);
+        frei_.push_back(i);
+    }
+    voll_.reserve(kStuecke);
+    faden_ = std::thread([this] { laufen(); });
+}
+
+Zeilenfaden::~Zeilenfaden() {
+    {
+        std::lock_guard<std::mutex> l(sperre_);
+        halt_ = true;
+    }
+    gefuellt_.notify_all();
+    geleert_.notify_all();
+    if (faden_.joinable()) faden_.join();
+}
+
+void Zeilenfaden::laufen() {
+    std::unique_lock<std::mutex> l(sperre_);
+    for (;;) {
+        gefuellt_.wait(l, [this] { return halt_ || !voll_.empty() || schluss_; });
+        if (halt_ || voll_.empty()) return;
+        const unsigned i = voll_.front();
+        voll_.erase(voll_.begin());
+        l.unlock();
+        const Stueck& s = stuecke_[i];
+        for (unsigned z = 0; z < s.anzahl; ++z) nehmen_(s.bytes.data() + size_t(z) * zeilenBytes_, s.erste + z);
+        l.lock();
+        frei_.push_back(i);
+        geleert_.notify_all();
+    }
+}
+
+void Zeilenfaden::abgeben() {
+    if (aktuell_ < 0) return;
+    if (stuecke_[size_t(aktuell_)].anzahl > 0) {
+        std::lock_guard<std::mutex> l(sperre_);
+        voll_.push_back(unsigned(aktuell_));
+        gefuellt_.notify_all();
+    } else {
+        std::lock_guard<std::mutex> l(sperre_);
+        frei_.push_back(unsigned(aktuell_));
+    }
+    aktuell_ = -1;
+}
+
+uint8_t* Zeilenfaden::platz(unsigned n) {
+    if (aktuell_ >= 0 && stuecke_[size_t(aktuell_)].anzahl + n > zeilen_) abgeben();
+    if (aktuell_ < 0) {
+        std::unique_lock<std::mutex> l(sperre_);
+        geleert_.wait(l, [this] { return halt_ || !frei_.empty(); });
+        if (frei_.empty()) return stuecke_[0].bytes.data();  // stopped: written for nothing
+        aktuell_ = int(frei_.back());
+        frei_.pop_back();
+        stuecke_[size_t(aktuell_)].erste = naechsteZeile_;
+        stuecke_[size_t(aktuell_)].anzahl = 0;
+    }
+    Stueck& s = stuecke_[size_t(aktuell_)];
+    return s.bytes.data() + size_t(s.anzahl) * zeilenBytes_;
+}
+
+void Zeilenfaden::geschrieben(unsigned n) {
+    if (aktuell_ < 0) return;
+    stuecke_[size_t(aktuell_)].anzahl += n;
+    naechsteZeile_ += n;
+}
+
+void Zeilenfaden::ende() {
+    abgeben();
+    {
+        std::lock_guard<std::mutex> l(sperre_);
+        schluss_ = true;
+    }
+    gefuellt_.notify_all();
+    if (faden_.joinable()) faden_.join();
+}
+
 QImage Verkleinerer::ergebnis() {
     ausgeben();
     return std::move(bild_);
