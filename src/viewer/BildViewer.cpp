@@ -613,7 +613,7 @@ void BildViewer::Toolbar1_ButtonClick(int index) {
             medienknoepfe().tonUmschalten();
             return;
         case 33:
-            if (Picture1_->isVisible()) {
+            if (wiedervorlagepanel()->isVisible()) {
                 Picture1_->hide();
             } else {
                 Picture1_->show();

@@ -202,6 +202,7 @@ private:
     void platzLaden();
     void platzSpeichern();
     void panelsAufbauen();
+    QFrame* wiedervorlagepanel();
     bool panelEreignis(QObject* o, QEvent* e);
     void Form_Resize();
     void Form_Unload();

@@ -126,7 +126,7 @@ void BildViewer::satzUebernehmen() {
 
 // 2. - 6. The window's number, title and counters.
 void BildViewer::fensterVorbereiten() {
-    Kalender_->setSelectedDate(QDate::currentDate());
+    if (Kalender_) Kalender_->setSelectedDate(QDate::currentDate());
     nummer_ = static_cast<int>(++mainwindow::globViewerNummer);
     DokSeite = 1;
     SprungAktiv = Stumm = Pausiert = false;

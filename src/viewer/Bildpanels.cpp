@@ -96,7 +96,13 @@ void BildViewer::panelsAufbauen() {
     connect(Slider3_, &QSlider::valueChanged, this, [this] { Slider3_Click(); });
     connect(ausblenden, &QPushButton::clicked, Frame1_, &QWidget::hide);
 
-    // Follow-up: keyword and due date.
+}
+
+// Follow-up: keyword and due date. Made the first time it is shown: its
+// calendar takes longer to build than the rest of the window's panels, and
+// the page is on the screen sooner without it.
+QFrame* BildViewer::wiedervorlagepanel() {
+    if (Picture1_) return Picture1_;
     Picture1_ = new QFrame(this);
     Picture1_->setObjectName(QStringLiteral("Picture1"));
     Picture1_->setFrameShape(QFrame::Box);
@@ -129,8 +135,10 @@ void BildViewer::panelsAufbauen() {
     Picture3_ = griff(Picture1_, "Picture3");
     Picture3_->move(px(60), Picture1_->height() - Picture3_->height() - px(60));
     Picture1_->hide();
+    Kalender_->setSelectedDate(QDate::currentDate());
     connect(x, &QPushButton::clicked, Picture1_, &QWidget::hide);
     connect(Kalender_, &QCalendarWidget::clicked, this, [this](const QDate& tag) { Kalender_DateClick(tag); });
+    return Picture1_;
 }
 
 // Called from the window's filter, which sees every event of the program.

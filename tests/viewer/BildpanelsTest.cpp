@@ -130,13 +130,14 @@ TEST_F(ViewerPanels, WiedervorlageAusDemViewerMitDemEigenenArchiv) {
         core::globDatenbanktyp = "Normal";
         core::globAblageLaufwerk.clear();
 
+        // The panel is made when it is first shown.
+        EXPECT_EQ(v->findChild<QWidget*>("Picture1"), nullptr);
+        v->knopf(33)->trigger();
         auto* panel = testhilfe::finde<QWidget>(v, "Picture1");
         auto* text1 = testhilfe::finde<QLineEdit>(v, "Text1");
         auto* kalender = testhilfe::finde<QCalendarWidget>(v, "Kalender");
-        EXPECT_FALSE(panel->isVisible());
         EXPECT_EQ(kalender->selectedDate(), QDate::currentDate());
         EXPECT_EQ(text1->maxLength(), 100);
-        v->knopf(33)->trigger();
         EXPECT_TRUE(panel->isVisible());
         EXPECT_EQ(v->focusWidget(), text1);
         text1->setText("Rückfrage");
@@ -165,9 +166,10 @@ TEST_F(ViewerPanels, WiedervorlagepanelSchnelltextSchliessenUndFehler) {
     const long id = speichern(QStringLiteral("PNG"), {pngBytes(musterbild(3, 2))}, 1);
     BildViewer* v = oeffnen(id, 1, QStringLiteral("PNG"));
     ASSERT_NE(v, nullptr);
+    v->knopf(33)->trigger();
     auto* panel = testhilfe::finde<QWidget>(v, "Picture1");
     auto* text1 = testhilfe::finde<QLineEdit>(v, "Text1");
-    v->knopf(33)->trigger();
+    EXPECT_TRUE(panel->isVisible());
     v->knopf(33)->trigger();
     EXPECT_FALSE(panel->isVisible());
     v->knopf(33)->trigger();
