@@ -307,6 +307,7 @@ void DatabaseImpl::close() {
         if (auto rs = w.lock()) rs->close();
     recordsets.clear();
     tables.clear();
+    vorlagen.clear();
     cache.clear();
     sqlite3_close_v2(db);
     db = nullptr;

@@ -87,26 +87,36 @@ Seitendatei seitendateiOeffnen(const QString& canonical, bool schreiben) {
     s.pfad = sperrdateiZu(canonical);
     const QByteArray n = QFile::encodeName(s.pfad);
     constexpr int kArt = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-    const Sollrechte soll = sollrechte(canonical);
-    // Made only by a desk that may write the database (or, for one about
-    // to be made, its folder): a desk that may only read would make it its
-    // own, and the writers could no longer take its locks.
-    const bool anlegen =
-        QFileInfo::exists(canonical) ? darfSchreiben(canonical) : darfSchreiben(QFileInfo(canonical).absolutePath());
-    bool neu = false;
-    int fd = -1;
-    if (anlegen) {
-        fd = ::open(n.constData(), O_RDWR | O_CREAT | O_EXCL | kArt, 0600);
-        if (fd >= 0)
-            neu = true;
-        else if (errno == EEXIST)
-            fd = ::open(n.constData(), O_RDWR | kArt);
-    } else {
-        fd = ::open(n.constData(), (schreiben ? O_RDWR : O_RDONLY) | kArt);
-        if (fd < 0 && errno == ENOENT) errno = EACCES;  // not ours to make
+    bool neu = false, anlegen = false;
+    int fd = -1, fehler = ENOENT;
+    // For writing, one that is there is opened as it is, whoever may make
+    // it: every write transaction comes here, and asks nothing twice.
+    if (schreiben) {
+        fd = ::open(n.constData(), O_RDWR | kArt);
+        if (fd < 0) fehler = errno;
+    }
+    if (fd < 0 && fehler == ENOENT) {
+        // Made only by a desk that may write the database (or, for one about
+        // to be made, its folder): a desk that may only read would make it its
+        // own, and the writers could no longer take its locks.
+        anlegen = QFileInfo::exists(canonical) ? darfSchreiben(canonical)
+                                               : darfSchreiben(QFileInfo(canonical).absolutePath());
+        if (anlegen) {
+            fd = ::open(n.constData(), O_RDWR | O_CREAT | O_EXCL | kArt, 0600);
+            if (fd >= 0)
+                neu = true;
+            else if (errno == EEXIST)
+                fd = ::open(n.constData(), O_RDWR | kArt);
+            if (fd < 0) fehler = errno;
+        } else if (schreiben) {
+            fehler = EACCES;  // not ours to make
+        } else {
+            fd = ::open(n.constData(), O_RDONLY | kArt);
+            if (fd < 0) fehler = errno == ENOENT ? EACCES : errno;  // not ours to make
+        }
     }
     if (fd < 0) {
-        s.fehler = errno;
+        s.fehler = fehler;
         if (keineDatei(s.fehler)) {
             s.grund = Seitendatei::KeineDatei;
             return s;
@@ -132,11 +142,12 @@ Seitendatei seitendateiOeffnen(const QString& canonical, bool schreiben) {
         s.grund = Seitendatei::KeineDatei;
         return s;
     }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // O_NONBLOCK stays: it changes nothing for a regular file.
     // Made now, or made by this user with other rights than the database's
     // (an older program, or one that made it where it could only read):
     // given the database's mode and group.
     if (neu || st.st_uid == ::geteuid()) {
+        const Sollrechte soll = sollrechte(canonical);
         if (soll.gruppeSetzen && st.st_gid != soll.gruppe) (void)::fchown(fd, static_cast<uid_t>(-1), soll.gruppe);
         if ((st.st_mode & 0777) != soll.modus) ::fchmod(fd, soll.modus);
     }
