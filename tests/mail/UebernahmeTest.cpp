@@ -15,6 +15,7 @@
 
 #include <condition_variable>
 #include <ctime>
+#include <functional>
 #include <mutex>
 
 #include "Mailtesthilfe.h"
@@ -118,6 +119,25 @@ private:
     std::condition_variable cv_;
     bool liest_ = false, frei_ = false, erstes_ = true, warFrei_ = false;
 };
+
+// Starts "Alle Mails" on `d` and, once the first read is held, as soon as
+// `bereit` says so, does `tun` on the window's thread (a timer of it ticks
+// while the mail is read) and lets the read go on; whether `tun` ran.
+bool waehrendDerLesung(mail::StartBrevio& d, ErsteLesungHalten& halt, const std::function<bool()>& bereit,
+                       const std::function<void()>& tun) {
+    QTimer uhr;
+    bool getan = false;
+    QObject::connect(&uhr, &QTimer::timeout, &d, [&] {
+        if (!halt.liest() || !bereit()) return;
+        uhr.stop();
+        getan = true;
+        tun();
+        halt.freigeben();
+    });
+    uhr.start(0);
+    klicke(&d, QStringLiteral("xpButton2"));
+    return getan;
+}
 
 }  // namespace
 
@@ -854,15 +874,8 @@ TEST(MailUebernahmeTest2, FensterAntwortetWaehrendEineMailGelesenWird) {
     ui.meldung(kFertig, 0, QStringLiteral("Fertig"));
     mail::StartBrevio d;
     d.show();
-    QTimer uhr;
-    QObject::connect(&uhr, &QTimer::timeout, &d, [&] {
-        if (!halt.liest()) return;
-        uhr.stop();
-        klicke(&d, QStringLiteral("xpButton4"));
-        halt.freigeben();
-    });
-    uhr.start(0);
-    klicke(&d, QStringLiteral("xpButton2"));
+    waehrendDerLesung(
+        d, halt, [] { return true; }, [&] { klicke(&d, QStringLiteral("xpButton4")); });
     EXPECT_TRUE(halt.warFreigegeben());
     EXPECT_EQ(text1(d), protokoll(4, 1));
     EXPECT_EQ(u.mails().size(), 1);
@@ -879,19 +892,9 @@ TEST(MailUebernahmeTest2, AbbrechenDesWartedialogsErreichtDenLauf) {
     ui.meldung(kFertig, 0, QStringLiteral("Fertig"));
     mail::StartBrevio d;
     d.show();
-    QTimer uhr;
-    bool dialogDa = false;
-    QObject::connect(&uhr, &QTimer::timeout, &d, [&] {
-        if (!halt.liest()) return;
-        QWidget* warten = platform::ui::langeArbeitDialog();
-        if (!warten) return;
-        uhr.stop();
-        dialogDa = true;
-        klicke(warten, QStringLiteral("Abbrechen"));
-        halt.freigeben();
-    });
-    uhr.start(0);
-    klicke(&d, QStringLiteral("xpButton2"));
+    const bool dialogDa = waehrendDerLesung(
+        d, halt, [] { return platform::ui::langeArbeitDialog() != nullptr; },
+        [] { klicke(platform::ui::langeArbeitDialog(), QStringLiteral("Abbrechen")); });
     EXPECT_TRUE(dialogDa);
     EXPECT_TRUE(halt.warFreigegeben());
     EXPECT_EQ(text1(d), protokoll(4, 1));
@@ -913,18 +916,11 @@ TEST(MailUebernahmeTest2, VorgangAbbrechenBleibtNebenDemWartedialogBedienbar) {
     d.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
     auto* abbrechen = finde<QPushButton>(&d, QStringLiteral("xpButton4"));
-    QTimer uhr;
-    bool dialogDa = false;
-    QObject::connect(&uhr, &QTimer::timeout, &d, [&] {
-        if (!halt.liest()) return;
-        if (!platform::ui::langeArbeitDialog() || !abbrechen->isVisible()) return;
-        uhr.stop();
-        dialogDa = true;
-        QTest::mouseClick(d.windowHandle(), Qt::LeftButton, {}, abbrechen->mapTo(&d, abbrechen->rect().center()));
-        halt.freigeben();
-    });
-    uhr.start(0);
-    klicke(&d, QStringLiteral("xpButton2"));
+    const bool dialogDa = waehrendDerLesung(
+        d, halt, [&] { return platform::ui::langeArbeitDialog() && abbrechen->isVisible(); },
+        [&] {
+            QTest::mouseClick(d.windowHandle(), Qt::LeftButton, {}, abbrechen->mapTo(&d, abbrechen->rect().center()));
+        });
     EXPECT_TRUE(dialogDa);
     EXPECT_TRUE(halt.warFreigegeben());
     EXPECT_EQ(text1(d), protokoll(4, 1));
