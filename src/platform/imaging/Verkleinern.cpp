@@ -223,8 +223,7 @@ uint8_t* Zeilenfaden::platz(unsigned n) {
     if (aktuell_ >= 0 && stuecke_[size_t(aktuell_)].anzahl + n > zeilen_) abgeben();
     if (aktuell_ < 0) {
         std::unique_lock<std::mutex> l(sperre_);
-        geleert_.wait(l, [this] { return halt_ || !frei_.empty(); });
-        if (frei_.empty()) return stuecke_[0].bytes.data();  // stopped: written for nothing
+        geleert_.wait(l, [this] { return !frei_.empty(); });
         aktuell_ = int(frei_.back());
         frei_.pop_back();
         stuecke_[size_t(aktuell_)].erste = naechsteZeile_;
@@ -235,7 +234,6 @@ uint8_t* Zeilenfaden::platz(unsigned n) {
 }
 
 void Zeilenfaden::geschrieben(unsigned n) {
-    if (aktuell_ < 0) return;
     stuecke_[size_t(aktuell_)].anzahl += n;
     naechsteZeile_ += n;
 }
