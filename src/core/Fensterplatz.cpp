@@ -167,6 +167,22 @@ void Viewer_platzieren(QMdiArea& flaeche, QMdiSubWindow& sub, bool gespeichert) 
     sub.setGeometry(r);
 }
 
+QSize Rahmen_schaetzen(const QRect& rahmen, const QRect& innen, const QRect& frei) {
+    // No window manager draws a side a tenth of the screen thick.
+    const int grenze = std::min(frei.width(), frei.height()) / 10;
+    const auto seite = [grenze](int v) { return v >= 0 && v <= grenze ? v : -1; };
+    const int links = seite(innen.left() - rahmen.left()), rechts = seite(rahmen.right() - innen.right());
+    const int oben = seite(innen.top() - rahmen.top()), unten = seite(rahmen.bottom() - innen.bottom());
+    int rand = 0;
+    if (links >= 0 && rechts >= 0)
+        rand = std::min(links, rechts);
+    else
+        rand = std::max({links, rechts, 0});
+    const int kopf = oben >= 0 ? oben : rand;
+    const int fuss = unten >= 0 && unten <= kopf ? unten : rand;
+    return QSize(2 * rand, kopf + fuss);
+}
+
 void Fenster_platzieren(QWidget& fenster, const QWidget* besitzer) {
     Fenster_platzieren(fenster, besitzer, std::nullopt);
 }
@@ -187,7 +203,7 @@ void Fenster_platzieren(QWidget& fenster, const QWidget* besitzer, std::optional
     QSize innen = fenster.testAttribute(Qt::WA_Resized) ? fenster.size() : fenster.sizeHint();
     innen = innen.expandedTo(fenster.minimumSize()).boundedTo(fenster.maximumSize());
     QSize rahmen = fenster.frameGeometry().size() - fenster.geometry().size();
-    if (rahmen.isEmpty() && besitzer) rahmen = besitzer->frameGeometry().size() - besitzer->geometry().size();
+    if (rahmen.isEmpty() && besitzer) rahmen = Rahmen_schaetzen(besitzer->frameGeometry(), besitzer->geometry(), frei);
     const QSize aussen = innen + rahmen;
 
     // A maximised owner stands over the free area, also while the window

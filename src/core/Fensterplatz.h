@@ -1,6 +1,8 @@
 #pragma once
 // Where a window opens that has no stored place of its own.
 #include <QPoint>
+#include <QRect>
+#include <QSize>
 
 #include <optional>
 
@@ -19,6 +21,14 @@ namespace core {
 void Fenster_platzieren(QWidget& fenster, const QWidget* besitzer = nullptr);
 // The same rules for a place the caller computed (`Form_zentrieren`).
 void Fenster_platzieren(QWidget& fenster, const QWidget* besitzer, std::optional<QPoint> wunsch);
+
+// The width and height the window manager's frame adds to a window, from
+// the frame `rahmen` and the inside `innen` of a framed window, on a screen
+// whose free area is `frei`. While the manager resizes that window (it
+// maximises the main window after it shows), the frame already has the new
+// size and the inside the old one for a moment: a side that thick, or
+// thinner than nothing, counts as thick as the window's side border.
+QSize Rahmen_schaetzen(const QRect& rahmen, const QRect& innen, const QRect& frei);
 
 // Where a window that shows a record (the document viewer, the mail viewer)
 // opens in the work area. Without a stored place, while the floating hit

@@ -95,6 +95,30 @@ TEST_F(Fensterplatz, NieUeberDerMenueleiste) {
     }
 }
 
+// The frame a new window will get is taken from its owner's. While the
+// window manager maximises or restores the owner, its frame already has the
+// new size and its inside the old one: that is no frame to go by.
+TEST(Fensterrahmen, AusDemBesitzerAuchWaehrendErSeineGroesseWechselt) {
+    const QRect schirm(0, 0, 1280, 1024);
+    struct Fall {
+        const char* name;
+        QRect rahmen, innen;
+        QSize erwartet;
+    } faelle[] = {
+        {"mit Rand, Titel und Griff", QRect(100, 80, 802, 627), QRect(101, 100, 800, 600), QSize(2, 27)},
+        {"maximiert", QRect(0, 0, 1280, 1024), QRect(0, 19, 1280, 1005), QSize(0, 19)},
+        // As seen under openbox on a busy machine, while the main window maximised.
+        {"beim Maximieren aus der Ecke", QRect(0, -19, 1280, 1024), QRect(0, 0, 853, 682), QSize(0, 19)},
+        {"beim Maximieren aus der Mitte", QRect(0, 0, 1280, 1024), QRect(214, 190, 853, 682), QSize(0, 0)},
+        {"beim Wiederherstellen", QRect(0, 0, 853, 701), QRect(0, 19, 1280, 1005), QSize(0, 19)},
+        {"ohne Rahmen", QRect(10, 10, 300, 200), QRect(10, 10, 300, 200), QSize(0, 0)},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        EXPECT_EQ(core::Rahmen_schaetzen(f.rahmen, f.innen, schirm), f.erwartet);
+    }
+}
+
 TEST_F(Fensterplatz, OhneHauptfensterAufDemBildschirm) {
     QWidget flinkor;
     flinkor.setObjectName(QStringLiteral("Flinkor"));
