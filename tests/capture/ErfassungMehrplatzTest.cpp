@@ -151,7 +151,7 @@ TEST_F(ErfassungMehrplatz, AngehaltenerSchreiberGibtDieAnderenNachDerFristFrei) 
             andere.push_back(
                 std::make_unique<testhilfe::Archivkind>(QStringList{"speichern", datei_, "1"}, kKennwort, kurz));
         for (auto& k : andere) {
-            EXPECT_EQ(k->ende(), 1);
+            EXPECT_EQ(k->ende(), 1) << qPrintable(k->zeilen().join(u'|'));
             const QStringList f = k->fehler();
             ASSERT_EQ(f.size(), 1);
             EXPECT_TRUE(
