@@ -115,7 +115,8 @@ TEST(Fensterrahmen, AusDemBesitzerAuchWaehrendErSeineGroesseWechselt) {
     };
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.name);
-        EXPECT_EQ(core::Rahmen_schaetzen(f.rahmen, f.innen, schirm), f.erwartet);
+        const QSize r = core::Rahmen_schaetzen(f.rahmen, f.innen, schirm);
+        EXPECT_EQ(r, f.erwartet) << r.width() << "x" << r.height();
     }
 }
 
