@@ -1,6 +1,5 @@
 #include <QDir>
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -795,43 +794,38 @@ TEST_F(MailStoreTest, AbgeschnitteneAnlageWirdGenannt) {
     }
 }
 
-// A mail of 2,000 boundaries and 100,000 lines beginning with "--" is read
-// in time of the order of a plain mail of the same size: the time of each
-// is the shortest of several readings taken in turn, so that the machine's
-// load meets both alike. (The reader compared each such line with every
-// boundary of the mail, copying both for each comparison.)
+// Boundaries and lines beginning with "--" cost the reader time linear in
+// their number: twice the parts take about twice the CPU time, not four
+// times (the reader compared each such line with every boundary of the mail,
+// copying both for each comparison). Thread CPU time, the least of several
+// readings, so that the machine's load hardly meets it.
 TEST_F(MailStoreTest, VieleGrenzenInLinearerZeit) {
-    QByteArray viele =
-        "From: a@example.org\r\nSubject: Viele Grenzen\r\nMIME-Version: 1.0\r\n"
-        "Content-Type: multipart/mixed; boundary=aussen\r\n\r\n";
-    for (int i = 0; i < 2000; ++i) {
-        viele += "--aussen\r\nContent-Type: multipart/alternative; boundary=g" + QByteArray::number(i) + "\r\n\r\n--g" +
-                 QByteArray::number(i) + "\r\nContent-Type: text/plain\r\n\r\n";
-        for (int k = 0; k < 50; ++k)
-            viele += "-- " + QByteArray::number(k) + " Zeile eines Teils, wie Text sie hat\r\n";
-        viele += "--g" + QByteArray::number(i) + "--\r\n";
-    }
-    viele += "--aussen--\r\n";
-    // As many lines of the same length, none of them a boundary.
-    QByteArray schlicht = "From: a@example.org\r\nSubject: Schlicht\r\n\r\n";
-    for (int k = 0; schlicht.size() < viele.size(); ++k)
-        schlicht += "-+ " + QByteArray::number(k % 50) + " Zeile eines Teils, wie Text sie hat\r\n";
-    schreiben(QStringLiteral("new/1960000000.M1P4.host"), viele);
-    schreiben(QStringLiteral("new/1960000001.M2P4.host"), schlicht);
-    const MailFolder inbox = MailStore(wurzel).GetDefaultFolder(olFolderInbox);
-    const auto dauer = [&](qsizetype index) {
-        QElapsedTimer t;
-        t.start();
-        const MailItem m = inbox.Item(index);
-        EXPECT_FALSE(m.Body.isEmpty());
-        return t.nsecsElapsed();
+    const auto mail = [](int teile) {
+        QByteArray roh =
+            "From: a@example.org\r\nSubject: Viele Grenzen\r\nMIME-Version: 1.0\r\n"
+            "Content-Type: multipart/mixed; boundary=aussen\r\n\r\n";
+        for (int i = 0; i < teile; ++i) {
+            roh += "--aussen\r\nContent-Type: multipart/alternative; boundary=g" + QByteArray::number(i) +
+                   "\r\n\r\n--g" + QByteArray::number(i) + "\r\nContent-Type: text/plain\r\n\r\n";
+            for (int k = 0; k < 50; ++k)
+                roh += "-- " + QByteArray::number(k) + " Zeile eines Teils, wie Text sie hat\r\n";
+            roh += "--g" + QByteArray::number(i) + "--\r\n";
+        }
+        return roh + "--aussen--\r\n";
     };
-    qint64 vieleNs = std::numeric_limits<qint64>::max(), schlichtNs = vieleNs;
-    for (int lauf = 0; lauf < 5; ++lauf) {
-        vieleNs = std::min(vieleNs, dauer(inbox.Count() - 1));
-        schlichtNs = std::min(schlichtNs, dauer(inbox.Count()));
-    }
-    EXPECT_LE(vieleNs, 3 * schlichtNs) << vieleNs / 1000000 << " ms gegen " << schlichtNs / 1000000 << " ms";
+    // Sizes past the processor's caches, where the time per byte settles.
+    schreiben(QStringLiteral("new/1960000000.M1P4.host"), mail(4000));
+    schreiben(QStringLiteral("new/1960000001.M2P4.host"), mail(8000));
+    const MailFolder inbox = MailStore(wurzel).GetDefaultFolder(olFolderInbox);
+    const auto cpu = [&](qsizetype index) {
+        return testhilfe::kuerzesteCpuZeit(3, [&] {
+            const MailItem m = inbox.Item(index);
+            EXPECT_FALSE(m.Body.isEmpty());
+        });
+    };
+    const qint64 klein = cpu(inbox.Count() - 1), gross = cpu(inbox.Count());
+    EXPECT_LE(gross, 3 * klein) << gross / 1000000 << " ms für 8.000 Teile gegen " << klein / 1000000
+                                << " ms für 4.000";
     const MailItem m = inbox.Item(inbox.Count() - 1);
     EXPECT_EQ(m.Subject, QStringLiteral("Viele Grenzen"));
     EXPECT_TRUE(m.Body.startsWith(QStringLiteral("-- 0 Zeile eines Teils, wie Text sie hat\r\n-- 1 ")))
