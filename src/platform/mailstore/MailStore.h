@@ -52,9 +52,10 @@ struct MailItem {
     bool UnRead = false;  // in new/, or in cur/ without the flag S
     qint64 Size = 0;      // bytes of the mail file
     QList<Attachment> Attachments;
-    // Names of the attachments whose bytes are not all there (lines the
-    // reader had to drop, a mail that ends inside one): such a mail is not
-    // to be taken for kept whole.
+    // Names of the attachments whose bytes are not all there (the mail
+    // broke off inside them); they are not among Attachments. An attachment
+    // the mail ends in that decodes whole (only the closing boundary is
+    // missing) is kept.
     QStringList UnvollstaendigeAnlagen;
 };
 
