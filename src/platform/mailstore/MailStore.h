@@ -16,6 +16,10 @@
 
 #include <vector>
 
+namespace platform {
+class Error;
+}
+
 namespace platform::mailstore {
 
 // The largest mail file that is read: its bytes are held several times
@@ -58,6 +62,12 @@ struct MailItem {
     // missing) is kept.
     QStringList UnvollstaendigeAnlagen;
 };
+
+// Why a mail could not be read, from the error 75 that MailFolder threw
+// ("größer als 256 MB", "leere Datei", "zu tief verschachtelte Teile",
+// "eine Kopfzeile länger als 1 MB", "Datei nicht lesbar" …); empty for
+// another error.
+QString lesegrund(const Error& e);
 
 // A mail file as it lies in its folder, before it is taken apart.
 struct Rohmail {
