@@ -10,9 +10,6 @@
 #include <cstring>
 #include <gmime/gmime.h>
 #include <mutex>
-#include <optional>
-#include <string_view>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -604,21 +601,20 @@ bool mailLesen(const QByteArray& datei, MailItem& m, QString& grund) {
         return false;
     }
     const QByteArray roh = vorlauf.gefasst.isEmpty() ? datei : std::move(vorlauf.gefasst);
-    const Geparst geparst(roh);
-    const Geparst* g = &geparst;
+    const Geparst g(roh);
     // GMime gives up nesting past its bound; what it read of such a mail is
     // not the mail.
-    if (!g->msg.p) {
+    if (!g.msg.p) {
         grund = QStringLiteral("keine Mail");
         return false;
     }
-    if (g->hat(GMIME_CRIT_NESTING_OVERFLOW)) {
+    if (g.hat(GMIME_CRIT_NESTING_OVERFLOW)) {
         grund = QStringLiteral("zu tief verschachtelte Teile");
         return false;
     }
-    GMimeStream* strom = g->strom.p;
+    GMimeStream* strom = g.strom.p;
 
-    GMimeObject* kopf = GMIME_OBJECT(g->msg.p);
+    GMimeObject* kopf = GMIME_OBJECT(g.msg.p);
     m.Subject = kopfText(ersterKopf(kopf, "Subject"));
     m.SentOn = datumVon(ersterKopf(kopf, "Date"));
     const QByteArray rcv = ersterKopf(kopf, "Received");
@@ -648,9 +644,9 @@ bool mailLesen(const QByteArray& datei, MailItem& m, QString& grund) {
     const QStringList antworten = adressen(antwort.liste.p);
     m.ReplyAddress = antworten.isEmpty() ? m.SenderEmailAddress : antworten.front();
 
-    if (GMimeObject* teil = g_mime_message_get_mime_part(g->msg.p)) {
+    if (GMimeObject* teil = g_mime_message_get_mime_part(g.msg.p)) {
         const qsizetype lf = roh.indexOf('\n');
-        Sammler s{m, strom, lf > 0 && roh[lf - 1] == '\r', g->hat(GMIME_WARN_TRUNCATED_MESSAGE)};
+        Sammler s{m, strom, lf > 0 && roh[lf - 1] == '\r', g.hat(GMIME_WARN_TRUNCATED_MESSAGE)};
         const QList<Stueck> stuecke = s.gehe(teil);
         if (!stuecke.isEmpty()) {
             const Stueck b = verbinden(stuecke);
