@@ -484,11 +484,13 @@ void DataGrid::AddColumn(const QString& key, const QString& caption, int twips) 
     layoutWirdGeladen_ = false;
 }
 
-void DataGrid::AddRow(const QString& zeile) {
+void DataGrid::AddRow(const QString& zeile) { AddRow(zeile.split(QLatin1Char('\t'))); }
+
+void DataGrid::AddRow(const QStringList& zellen) {
     if (!model_->ungebunden) Clear(false);
-    QList<QVariant> zellen;
-    for (const QString& z : zeile.split(QLatin1Char('\t'))) zellen << z;
-    model_->zeileAnhaengen(std::move(zellen));
+    QList<QVariant> werte;
+    for (const QString& z : zellen) werte << z;
+    model_->zeileAnhaengen(std::move(werte));
 }
 
 void DataGrid::SetRedraw(bool suspend) { view_->setUpdatesEnabled(!suspend); }

@@ -95,6 +95,8 @@ public:
     void Clear(bool spaltenAuch = false);
     void AddColumn(const QString& key, const QString& caption, int twips);
     void AddRow(const QString& zeile);
+    // A row of these cells as they are, whatever they hold (tabs too).
+    void AddRow(const QStringList& zellen);
 
     // True suspends drawing, false resumes it.
     void SetRedraw(bool suspend);
