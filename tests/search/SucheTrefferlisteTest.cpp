@@ -694,14 +694,21 @@ TEST_F(SucheTrefferliste, LangeListeLiestNurWasSieZeigt) {
                 {QStringLiteral("Serie %1").arg(i), i, QDate(2022, 1, 1), QString(200, QLatin1Char('x'))});
         db.commitTrans();
     }
+    mdi->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(mdi));
     suchen("Serie");
     search::Trefferliste* t = search::Trefferliste_offen();
     ASSERT_NE(t, nullptr);
-    t->show();
+    QApplication::processEvents();
     QApplication::processEvents();
     platform::grid::DataGrid* g = t->grid();
     EXPECT_EQ(g->Rows(), 20000);
-    EXPECT_LE(g->cachedRows(), 1024);
+    // Shown, its columns fitted to what is drawn: only the drawn rows were
+    // read from the archive (the view's own measure took a thousand).
+    QTableView* v = g->view();
+    const int gezeigt = v->rowAt(v->viewport()->height() - 1) + 1;
+    EXPECT_GT(gezeigt, 10);
+    EXPECT_LE(g->cachedRows(), gezeigt + 2);
     g->setRow(19000);
     EXPECT_EQ(search::Aktuelle_zeile(*g).value("Name").toString(), "Serie 18999");
     EXPECT_EQ(g->text(20000, 1), "Serie 19999");

@@ -50,6 +50,25 @@ constexpr int kTwips = 15;
 
 QString anzeige(const QVariant& v) { return anzeigetext(v); }
 
+// While it lives, the view measures a column by the rows it draws: its own
+// measure (the column header's precision) takes a thousand rows, and each
+// row it takes is read from the archive. A hidden view draws none and keeps
+// its measure.
+class NurGezeichneteZeilen {
+public:
+    explicit NurGezeichneteZeilen(QTableView& v)
+        : kopf_(*v.horizontalHeader()), vorher_(kopf_.resizeContentsPrecision()) {
+        if (v.isVisible()) kopf_.setResizeContentsPrecision(0);
+    }
+    ~NurGezeichneteZeilen() { kopf_.setResizeContentsPrecision(vorher_); }
+    NurGezeichneteZeilen(const NurGezeichneteZeilen&) = delete;
+    NurGezeichneteZeilen& operator=(const NurGezeichneteZeilen&) = delete;
+
+private:
+    QHeaderView& kopf_;
+    int vorher_;
+};
+
 // Orders values of one column: Null first, numbers and dates by value,
 // text without regard to case.
 bool kleiner(const QVariant& a, const QVariant& b) {
@@ -410,6 +429,7 @@ QList<long> DataGrid::markierteZeilen() const {
 }
 
 void DataGrid::fitColumns(int hoechstens) {
+    const NurGezeichneteZeilen nurGezeichnete(*view_);
     QHeaderView* kopf = view_->horizontalHeader();
     for (int c = 0; c < kopf->count(); ++c) {
         if (kopf->isSectionHidden(c)) continue;
@@ -446,6 +466,7 @@ void DataGrid::einpassen() {
         if (const int s = kopf->logicalIndex(v); !kopf->isSectionHidden(s)) spalten << s;
     if (spalten.isEmpty()) return;
     const int n = static_cast<int>(spalten.size());
+    const NurGezeichneteZeilen nurGezeichnete(*view_);
     QList<int> bedarf(n);
     for (int i = 0; i < n; ++i) {
         // The table's own measure (public on its base only): the rows drawn now.
