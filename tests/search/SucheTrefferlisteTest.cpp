@@ -511,6 +511,29 @@ TEST_F(SucheTrefferliste, JedeListeZeigtKopfUndZellenGanz) {
     }
 }
 
+// A cell changed in the change mode gets the room its new text needs.
+TEST_F(SucheTrefferliste, GeaenderteZelleBekommtIhrenPlatz) {
+    mdi->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(mdi));
+    archives::globAenderungsmodus = true;
+    suchen("Maier");
+    search::Trefferliste* t = search::Trefferliste_offen();
+    ASSERT_NE(t, nullptr);
+    platform::grid::DataGrid* g = t->grid();
+    QApplication::processEvents();
+    const QString lang = QStringLiteral(
+        "Rechnung Mai, bitte bis zum Ende des Monats zahlen, Rabatt ist abgezogen; die Lieferung kam vollstaendig an, "
+        "danke");
+    zelleAendern(*g, 1, "Notizen", lang);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    QTableView* v = g->view();
+    const int c = search::Spalte(*g, "Notizen") - 1;
+    ASSERT_EQ(v->model()->index(0, c).data().toString(), lang);
+    EXPECT_GE(v->columnWidth(c), v->sizeHintForIndex(v->model()->index(0, c)).width() + (v->showGrid() ? 1 : 0));
+    testhilfe::klicke(t, "xpButton15");
+}
+
 // "Anzeigen" of both hosts, with openers that record what they saw.
 TEST_F(SucheTrefferliste, AnzeigenFuelltDenAktuellenSatz) {
     struct Gesehen {

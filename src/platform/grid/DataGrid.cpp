@@ -309,6 +309,8 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent) {
         einpassenPlanen();
     });
     connect(model_, &QAbstractItemModel::layoutChanged, this, [this] { einpassenPlanen(); });
+    // A cell the user changed may need more room than the one it had.
+    connect(model_, &QAbstractItemModel::dataChanged, this, [this] { einpassenPlanen(); });
     view_->viewport()->installEventFilter(this);
     view_->installEventFilter(this);
 }
