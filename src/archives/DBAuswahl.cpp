@@ -18,6 +18,7 @@
 #include "core/Installation.h"
 #include "core/Programmordner.h"
 #include "core/Prozeduren.h"
+#include "core/Satzmeldung.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/shell/Shell.h"
 #include "platform/text/Error.h"
@@ -246,6 +247,26 @@ void DBAuswahl::reject() {
     QDialog::reject();
 }
 
+namespace {
+
+// Whether a registry row names the archive file `datei`. A row whose file
+// is missing names another archive: a moved archive is registered anew from
+// its new folder.
+bool nenntDatei(const QString& suchpfad, const QString& name, const QString& datei) {
+    const QString vorhanden = imOrdner(suchpfad, name + QStringLiteral(".mdb"));
+    return QFileInfo(vorhanden).isFile() && core::dieselbeDatei(vorhanden, datei);
+}
+
+bool registriert(const dao::Database& verwaltung, const QString& datei) {
+    dao::Recordset rs = verwaltung.openRecordset(QStringLiteral("SELECT Suchpfad, Datenbankname FROM Datenbanken"),
+                                                 dao::dbOpenSnapshot);
+    for (; !rs.eof(); rs.moveNext())
+        if (nenntDatei(rs.value(0).toString(), rs.value(1).toString(), datei)) return true;
+    return false;
+}
+
+}  // namespace
+
 void DBAuswahl::registrieren() {
     DateiDialog d;
     d.art = DateiDialogArt::Oeffnen;
@@ -264,6 +285,23 @@ void DBAuswahl::registrieren() {
         }
         dao::Recordset rs = Grid1->Recordset();
         if (!rs.isOpen()) return;
+        // A second row of the same archive would only show it twice.
+        if (registriert(verwaltung_, datei)) {
+            MsgBox(QStringLiteral("Die Datenbank %1 ist bereits registriert.").arg(UCase(t.name)) + vbCrLf +
+                       QStringLiteral("Sie wird nicht noch einmal eingetragen."),
+                   vbInformation, QStringLiteral("Bereits registriert"));
+            // Its row becomes the chosen one.
+            Grid1->Refresh();
+            const int pfad = 1, name = 2;  // the registry's first fields
+            for (long r = 1; r <= Grid1->Rows(); ++r) {
+                const QList<QVariant> w = Grid1->rowValues(r);
+                if (nenntDatei(w.value(pfad - 1).toString(), w.value(name - 1).toString(), datei)) {
+                    Grid1->setRow(r);
+                    break;
+                }
+            }
+            return;
+        }
         rs.addNew();
         rs.setValue(QStringLiteral("Suchpfad"), t.ordner);
         rs.setValue(QStringLiteral("Datenbankname"), UCase(t.name));

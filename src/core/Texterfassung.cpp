@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTabBar>
 #include <QTableView>
@@ -43,6 +44,15 @@ bool zeilenende(QChar c) { return c == QLatin1Char('\r') || c == QLatin1Char('\n
 
 }  // namespace
 
+QByteArray Schnelltext_feld(const QString& wert) {
+    // What the reader would change: a comma or line end would end the item,
+    // a leading quote open a quoted one, blanks around it would go.
+    static const QRegularExpression quoten(QStringLiteral("[,\"\r\n]|^[ \t]|[ \t]$"));
+    if (!quoten.match(wert).hasMatch()) return platform::text::toAnsi(wert);
+    return platform::text::toAnsi(QLatin1Char('"') + QString(wert).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
+                                  QLatin1Char('"'));
+}
+
 QStringList Schnelltexte_lesen(const QByteArray& inhalt) {
     const QString s = platform::text::fromAnsi(inhalt);
     QStringList items;
@@ -66,10 +76,25 @@ QStringList Schnelltexte_lesen(const QByteArray& inhalt) {
         if (i >= n) break;
         QString item;
         if (s[i] == QLatin1Char('"')) {
-            const int ende = static_cast<int>(s.indexOf(QLatin1Char('"'), i + 1));
-            const int bis = ende < 0 ? n : ende;
-            item = s.mid(i + 1, bis - i - 1);
-            i = ende < 0 ? n : ende + 1;
+            // To the closing quote; a doubled quote inside is one quote
+            // (the export writes a text's quotes so).
+            ++i;
+            for (;;) {
+                const int ende = static_cast<int>(s.indexOf(QLatin1Char('"'), i));
+                if (ende < 0) {
+                    item += s.mid(i);
+                    i = n;
+                    break;
+                }
+                item += s.mid(i, ende - i);
+                i = ende + 1;
+                if (i < n && s[i] == QLatin1Char('"')) {
+                    item += QLatin1Char('"');
+                    ++i;
+                    continue;
+                }
+                break;
+            }
             while (i < n && s[i] != QLatin1Char(',') && !zeilenende(s[i])) ++i;
         } else {
             const int start = i;
@@ -323,8 +348,8 @@ void Texterfassung::exportieren() {
     try {
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw platform::Error(kDateizugriff, f.errorString());
         for (long r = 1; r <= grid_->Rows(); ++r) {
-            const QByteArray zeilen = platform::text::toAnsi(grid_->text(r, kSpalteText) + QStringLiteral("\r\n") +
-                                                             grid_->text(r, kSpalteFavorit) + QStringLiteral("\r\n"));
+            const QByteArray zeilen = Schnelltext_feld(grid_->text(r, kSpalteText)) + "\r\n" +
+                                      Schnelltext_feld(grid_->text(r, kSpalteFavorit)) + "\r\n";
             if (f.write(zeilen) != zeilen.size()) throw platform::Error(kDateizugriff, f.errorString());
         }
         f.close();

@@ -326,6 +326,8 @@ void frmWiedervorlage::Form_Load() {
 
 // Binds a new recordset; the list shown before stays when this fails.
 void frmWiedervorlage::binden(dao::Database& db, const QString& sql, const QVariantList& werte, int versteckteBis) {
+    // The keys of the entries only; an entry is read when it is drawn.
+    dao::NurSchluessel nurSchluessel;
     dao::Recordset rs = db.openRecordset(sql, dao::dbOpenDefault, werte);
     Grid1->setRecordset(rs);
     if (rs_.isOpen()) rs_.close();

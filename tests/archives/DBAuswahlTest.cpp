@@ -212,7 +212,7 @@ TEST_F(DBAuswahlTest, RegistriertArchiveMitIhrerArtUndLehntFremdeDateienAb) {
         [&](QDialog& d, DataGrid& g) {
             EXPECT_FALSE(testhilfe::finde<QPushButton>(&d, QStringLiteral("xpButton2"))->isVisibleTo(&d));
             for (int i = 0; i < 4; ++i) testhilfe::klicke(&d, QStringLiteral("xpButton3"));
-            EXPECT_EQ(g.Rows(), 3);
+            EXPECT_EQ(g.Rows(), 2);
             // In this mode a double click chooses nothing.
             QTest::mouseDClick(g.view()->viewport(), Qt::LeftButton, {},
                                g.view()->visualRect(g.view()->model()->index(0, 1)).center());
@@ -227,14 +227,58 @@ TEST_F(DBAuswahlTest, RegistriertArchiveMitIhrerArtUndLehntFremdeDateienAb) {
                     0, QStringLiteral("Falsches Datenformat"), vbExclamation)
                 .datei({mailOrdner + QStringLiteral("/POST.mdb")})
                 .datei({normal + QStringLiteral("/ZWEIMAL.mdb")})
+                .meldung(QStringLiteral("Die Datenbank ZWEIMAL ist bereits registriert."), 0,
+                         QStringLiteral("Bereits registriert"), vbInformation)
                 .dateiAbbrechen();
         });
-    EXPECT_EQ(testarchiv::registry(),
-              QStringList({normal + QStringLiteral("|ZWEIMAL|Normal"), mailOrdner + QStringLiteral("|POST|MailExtern"),
-                           normal + QStringLiteral("|ZWEIMAL|Normal")}));
+    EXPECT_EQ(testarchiv::registry(), QStringList({normal + QStringLiteral("|ZWEIMAL|Normal"),
+                                                   mailOrdner + QStringLiteral("|POST|MailExtern")}));
     ASSERT_FALSE(ui.dateiDialoge().empty());
     // Not the program folder with its own files: the user's documents.
     EXPECT_EQ(ui.dateiDialoge().front().verzeichnis, testhilfe::dokumentordner());
+}
+
+// An archive registered already, also reached through a link to its folder,
+// is named and not added again; its row becomes the chosen one. A row whose
+// file has gone (the archive moved) does not stop the archive's new place.
+TEST_F(DBAuswahlTest, ZweimalRegistrierenSagtEsUndFuegtNichtsHinzu) {
+    const QString erstes = archiv(QStringLiteral("Erstes"));
+    const QString zweites = archiv(QStringLiteral("Zweites"));
+    const QString verweis = inst_.datei(QStringLiteral("Verweis"));
+    ASSERT_TRUE(QFile::link(zweites, verweis));
+    // "Erstes" moves: its registered folder is gone.
+    const QString neu = inst_.datei(QStringLiteral("Neu/Erstes"));
+    ASSERT_TRUE(QDir().mkpath(inst_.datei(QStringLiteral("Neu"))));
+    ASSERT_TRUE(QDir().rename(erstes, neu));
+    const QString schon = QStringLiteral(
+        "Die Datenbank ZWEITES ist bereits registriert.\r\n"
+        "Sie wird nicht noch einmal eingetragen.");
+    testhilfe::UiScript ui;
+    zeige(
+        ui,
+        [&](QDialog& d, DataGrid& g) {
+            g.setRow(1);
+            testhilfe::klicke(&d, QStringLiteral("xpButton3"));
+            EXPECT_EQ(g.Rows(), 2);
+            EXPECT_EQ(g.Row(), 2);
+            g.setRow(1);
+            testhilfe::klicke(&d, QStringLiteral("xpButton3"));
+            EXPECT_EQ(g.Row(), 2);
+            testhilfe::klicke(&d, QStringLiteral("xpButton3"));
+            EXPECT_EQ(g.Rows(), 3);
+        },
+        DBAuswahl::Zweck::Registrieren,
+        [&](testhilfe::UiScript& u) {
+            u.datei({zweites + QStringLiteral("/ZWEITES.mdb")})
+                .meldung(schon, 0, QStringLiteral("Bereits registriert"), vbInformation)
+                .datei({verweis + QStringLiteral("/ZWEITES.mdb")})
+                .meldung(schon, 0, QStringLiteral("Bereits registriert"), vbInformation)
+                .datei({neu + QStringLiteral("/ERSTES.mdb")});
+        });
+    EXPECT_FALSE(ui.offen());
+    EXPECT_EQ(testarchiv::registry(),
+              QStringList({erstes + QStringLiteral("|ERSTES|Normal"), zweites + QStringLiteral("|ZWEITES|Normal"),
+                           neu + QStringLiteral("|ERSTES|Normal")}));
 }
 
 TEST_F(DBAuswahlTest, EntfernenFragtUndLoeschtNurDieRegistrierung) {

@@ -36,6 +36,8 @@ TEST(SchnelltexteLesen, ListInputRules) {
         {"a,\r\n", {"a", ""}},
         {"ende  \r\n", {"ende"}},
         {"\xC4pfel\r\n", {QStringLiteral("Äpfel")}},
+        {"\"er sagte \"\"ja\"\", dann\"\r\n\"\"\"\"\r\n", {"er sagte \"ja\", dann", "\""}},
+        {"\"zwei\r\nZeilen\"\r\n", {"zwei\r\nZeilen"}},
     };
     for (const auto& f : faelle) EXPECT_EQ(core::Schnelltexte_lesen(QByteArray(f.inhalt)), f.items) << f.inhalt;
 }
@@ -218,6 +220,46 @@ TEST_F(Schnelltext, ExportWritesPairsAndBothImportsReadThem) {
     klicke(&d, "xpButton5");
     EXPECT_EQ(tabelle().size(), 2);
     EXPECT_FALSE(ui.offen());
+}
+
+// What the export writes, "Import Vellura" reads back as it was: texts with
+// commas (one sorting first), quotes, blanks around them and an empty text,
+// each with its flag.
+TEST_F(Schnelltext, ExportUndPaarimportGebenDieTabelleZurueck) {
+    const QList<QPair<QString, QString>> eintraege{
+        {"Aa, bb", "1"},
+        {"Rot, gelb", "0"},
+        {"Er sagte \"Hallo\"", "1"},
+        {"\"Zitat\", sagt er", "0"},
+        {"", "0"},
+        {" vorn und hinten ", "1"},
+        {"Apfel", "1"},
+        {"Grüße", "0"},
+    };
+    for (const auto& [text, favorit] : eintraege) eintrag(text, favorit);
+    const QStringList vorher = tabelle();
+    const QString datei = ordner.datei("SchnellTexte.txt");
+    UiScript ui;
+    core::Texterfassung d({});
+    d.show();
+    ui.datei({datei});
+    klicke(&d, "xpButton6");
+    const QByteArray roh = lies(datei);
+    // Only what the reader would change is quoted; plain texts stay as they were written before.
+    for (const char* zeilen :
+         {"\r\n\"Aa, bb\"\r\n1\r\n", "\r\n\"\"\"Zitat\"\", sagt er\"\r\n0\r\n", "\r\n\" vorn und hinten \"\r\n1\r\n",
+          "\r\nApfel\r\n1\r\n", "\r\n\"Er sagte \"\"Hallo\"\"\"\r\n1\r\n"})
+        EXPECT_TRUE(roh.contains(zeilen)) << zeilen;
+    EXPECT_TRUE(roh.startsWith("\r\n0\r\n")) << "der leere Text zuerst";
+    EXPECT_TRUE(
+        roh.contains("\r\nGr\xFC\xDF"
+                     "e\r\n0\r\n"));
+    db.execute(QStringLiteral("DELETE FROM Texterfassung"));
+    ui.datei({datei});
+    klicke(&d, "xpButton8");
+    EXPECT_FALSE(ui.offen());
+    EXPECT_TRUE(ui.meldungen().empty());
+    EXPECT_EQ(tabelle(), vorher);
 }
 
 TEST_F(Schnelltext, ExportOfEmptyListDoesNothing) {

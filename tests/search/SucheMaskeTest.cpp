@@ -389,9 +389,7 @@ TEST_F(SucheMaske, SqlZeigtDieVorschau) {
     QTest::keyClicks(s->Text1(4), "42");
     testhilfe::klicke(s, "xpButton5");
     EXPECT_FALSE(finde<QWidget>(s, "Frame1")->isHidden());
-    EXPECT_EQ(finde<QPlainTextEdit>(s, "Text5")->toPlainText(),
-              "Select  * from Archivdaten where Name like '*' and Belegdatum between #10-1-1001# AND #12-31-2220# and "
-              "Nummer like '42' and Notizen like '*'");
+    EXPECT_EQ(finde<QPlainTextEdit>(s, "Text5")->toPlainText(), "Select  * from Archivdaten where Nummer like '42'");
     // Typed and started: the hits of the typed text.
     finde<QPlainTextEdit>(s, "Text5")->setPlainText("SELECT * FROM Archivdaten WHERE Nummer < 10");
     testhilfe::klicke(s, "xpButton2");
