@@ -94,6 +94,43 @@ TEST(BeschaedigteJpegs, AbgewiesenOderSoweitLesbar) {
     }
 }
 
+// Stray bytes between markers and segments cut short beside the picture
+// leave the picture whole: every reader shows it, pixel for pixel as the
+// sound file, and none calls it damaged.
+TEST(BeschaedigteJpegs, BeiwerkNebenDemBildIstKeinSchaden) {
+    QTemporaryDir dir;
+    const QString pfad = dir.filePath("seite.jpg");
+    for (const bool progressiv : {false, true}) {
+        const QByteArray heil = testhilfe::jpegVariante({"farbe", JCS_RGB, progressiv}, 320, 240);
+        testhilfe::schreibe(pfad, heil);
+        const QImage soll = ladeSeite(pfad);
+        const auto faelle = testhilfe::heileJpegsMitBeiwerk(heil);
+        ASSERT_EQ(faelle.size(), 3u);
+        for (const auto& [name, bytes] : faelle) {
+            SCOPED_TRACE(std::string(progressiv ? "progressiv " : "") + name);
+            testhilfe::schreibe(pfad, bytes);
+            Bytequelle quelle;
+            quelle.name = QStringLiteral("seite.jpg");
+            quelle.groesse = bytes.size();
+            quelle.lesen = [&](qint64 pos, char* ziel, qint64 n) {
+                std::memcpy(ziel, bytes.constData() + pos, size_t(n));
+            };
+            QImage ganz;
+            EXPECT_EQ(fehlerNummer([&] { ganz = ladeSeite(pfad); }), 0);
+            EXPECT_EQ(ganz, soll);
+            EXPECT_EQ(fehlerNummer([&] { ladeSeiteVerkleinert(pfad, 1, 0, QSize(100, 100)); }), 0);
+            EXPECT_EQ(fehlerNummer([&] { miniatur(pfad, QSize(64, 64)); }), 0);
+            const auto gezeigt = [](const QSize&) { return QSize(160, 120); };
+            Anzeigeseite v;
+            EXPECT_EQ(fehlerNummer([&] { v = ladeZumZeigen(quelle, 1, 0, gezeigt, QSize(4096, 4096), true); }), 0);
+            EXPECT_FALSE(v.beschaedigt);
+            bool schaden = false;
+            EXPECT_EQ(ladeSeite(pfad, 1, 0, &schaden), soll);
+            EXPECT_FALSE(schaden);
+        }
+    }
+}
+
 namespace {
 
 struct Kind {
