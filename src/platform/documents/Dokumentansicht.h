@@ -23,15 +23,20 @@ public:
     // Shows the file by its content (PDF) or its type (HTM/HTML, TXT and
     // other text): `typ` where the caller knows it (a file without a usable
     // extension recognised by its content), else the file's extension.
-    // Throws platform::Error for a missing or unreadable file; Art::Keine
-    // means the type has no view here.
-    Art Navigate(const QString& pfad, const QString& typ = {});
+    // Throws platform::Error for a missing or unreadable file, and 20009 for
+    // a PDF that shows nothing (not one, damaged, no pages), naming it
+    // `name` where given (a temporary copy's own name means nothing to the
+    // user); Art::Keine means the type has no view here.
+    Art Navigate(const QString& pfad, const QString& typ = {}, const QString& name = {});
     // Lets go of the file.
     void Unload();
 
     Art art() const { return art_; }
     QString datei() const { return datei_; }
     int seitenzahl() const;
+    // A PDF scrolled to page `seite` (1-based); the page at the top.
+    void seiteZeigen(int seite);
+    int aktuelleSeite() const;
     // Everything the view shows as text (for the full-text index).
     QString text() const;
     // Prints what is shown: text and HTML flow over the pages; pages `von`
