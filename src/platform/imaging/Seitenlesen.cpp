@@ -389,9 +389,32 @@ int jpegGenauigkeit(const QString& pfad) {
     fehler(err::Dateiformat, QStringLiteral("Das Bild %1 ist beschädigt oder kann nicht gelesen werden.").arg(name));
 }
 
+// The bytes a pixel takes in the picture Qt's reader makes of the whole
+// page (an interlaced PNG, a GIF, a compressed BMP), and in the copy the
+// layer's form of it takes where it cannot be made in place: Qt reads 16
+// bits a sample as 64 bits a pixel, whatever the page shows.
+quint64 qtBytesJePixel(const QString& pfad, Dateiformat format) {
+    constexpr quint64 kopie = 4;
+    const QByteArray a = anfangLesen(pfad);
+    switch (format) {
+    case Dateiformat::Png: {
+        if (a.size() < 26) return 4;
+        const int tiefe = uint8_t(a[24]), farbtyp = uint8_t(a[25]);
+        const bool grau = farbtyp == 0 || farbtyp == 3;
+        const bool transparenz = a.contains("tRNS");
+        if (tiefe == 16) return grau && !transparenz ? 2 + 1 : 8 + kopie;
+        return grau && !transparenz ? 1 + kopie : 4;
+    }
+    case Dateiformat::Bmp: return a.size() > 29 && uint8_t(a[28]) <= 8 ? 1 + kopie : 4;
+    default: return 4;
+    }
+}
+
 // A one-page picture decoded whole, as its reader gives it (alpha kept);
 // `ziel` asks a JPEG to decode at that size through its scaled coding.
-QImage einzelbild(const QString& pfad, Dateiformat format, int seite, const QSize& ziel = {}) {
+// `daneben`: the bytes of what the caller makes of it beside it (its
+// reduced copies), counted with it against the memory limit.
+QImage einzelbild(const QString& pfad, Dateiformat format, int seite, const QSize& ziel = {}, quint64 daneben = 0) {
     if (seite > 1) fehler(err::Bereich, QStringLiteral("Seite %1 ist in der Datei nicht vorhanden.").arg(seite));
     if (format == Dateiformat::Bmp) {
         QImage b = intern::bmpLesen(pfad);
@@ -401,7 +424,16 @@ QImage einzelbild(const QString& pfad, Dateiformat format, int seite, const QSiz
     leser.setDecideFormatFromContent(true);
     leser.setAutoTransform(false);
     const QSize masse = leser.size();
-    if (masse.isValid()) groessePruefen(pfad, quint64(masse.width()), quint64(masse.height()));
+    if (masse.isValid()) {
+        groessePruefen(pfad, quint64(masse.width()), quint64(masse.height()));
+        // What the reader will allocate, checked before it does: a page
+        // beyond it is refused as too large, not left to the reader's own
+        // limit, which would make it look damaged.
+        if (format != Dateiformat::Jpeg)
+            intern::speicherPruefen(
+                pfad, quint64(masse.width()), quint64(masse.height()),
+                quint64(masse.width()) * quint64(masse.height()) * qtBytesJePixel(pfad, format) + daneben);
+    }
     leserGrenzeSetzen();
     const bool skaliert = format == Dateiformat::Jpeg && ziel.isValid() && masse.isValid() && ziel != masse;
     if (skaliert) leser.setScaledSize(ziel);
@@ -442,7 +474,8 @@ QImage laden(const QString& pfad, Dateiformat format, int seite, int bits, const
     default: {
         bild = zeilenweise(pfad, format, seite, ziel, abbruch, beschaedigt);
         if (!bild.isNull()) break;
-        bild = einzelbild(pfad, format, seite, ziel);
+        bild = einzelbild(pfad, format, seite, ziel,
+                          ziel.isValid() ? quint64(ziel.width()) * quint64(ziel.height()) * 4 : 0);
         bild = ziel.isValid() && bild.size() != ziel ? intern::verkleinern(std::move(bild), ziel, abbruch)
                                                      : intern::aufWeiss(std::move(bild));
     }
@@ -684,7 +717,9 @@ Anzeigeseite ladeZumZeigen(const QString& pfad, int seite, int bits, const Anzei
         return a;
     }
     // Other pictures are decoded whole once; both copies are made from it.
-    auto voll = std::make_shared<QImage>(einzelbild(pfad, format, seite));
+    const auto bytes = [](const QSize& g) { return quint64(g.width()) * quint64(g.height()) * 4; };
+    auto voll = std::make_shared<QImage>(
+        einzelbild(pfad, format, seite, {}, bytes(klein) + (grossZiel.isValid() ? bytes(grossZiel) : 0)));
     // Alpha multiplied in once, in place: both copies then reduce without a copy.
     if (voll->format() == QImage::Format_ARGB32) voll->convertTo(QImage::Format_ARGB32_Premultiplied);
     a.bild = tiefe(intern::verkleinern(*voll, klein));
