@@ -54,6 +54,30 @@ void tiffHandlerSetzen() {
     Q_UNUSED(gesetzt);
 }
 
+// The same handlers for each file of ours: the process-wide ones are
+// anyone's (the text recognition's library sets its own when it reads its
+// work file), and a warning lost there would let a page with made-up strip
+// sizes through.
+int tiffFehlerHier(TIFF*, void*, const char* modul, const char* fmt, va_list ap) {
+    tiffFehler(modul, fmt, ap);
+    return 1;
+}
+int tiffWarnungHier(TIFF*, void*, const char* modul, const char* fmt, va_list ap) {
+    tiffWarnung(modul, fmt, ap);
+    return 1;
+}
+
+struct TiffOptionen {
+    TIFFOpenOptions* o = TIFFOpenOptionsAlloc();
+    TiffOptionen() {
+        TIFFOpenOptionsSetErrorHandlerExtR(o, tiffFehlerHier, nullptr);
+        TIFFOpenOptionsSetWarningHandlerExtR(o, tiffWarnungHier, nullptr);
+    }
+    ~TiffOptionen() { TIFFOpenOptionsFree(o); }
+    TiffOptionen(const TiffOptionen&) = delete;
+    TiffOptionen& operator=(const TiffOptionen&) = delete;
+};
+
 constexpr qint64 kGrenzeVorgabe = qint64(1) << 30;
 std::atomic<qint64> grenze{kGrenzeVorgabe};
 
@@ -63,7 +87,8 @@ TiffDatei::TiffDatei(const QString& pfad, const char* modus) {
     tiffHandlerSetzen();
     tiffMeldung.clear();
     tiffGeschaetzt = false;
-    t = TIFFOpen(QFile::encodeName(pfad).constData(), modus);
+    const TiffOptionen optionen;
+    t = TIFFOpenExt(QFile::encodeName(pfad).constData(), modus, optionen.o);
     zaehlerGeschaetzt = tiffGeschaetzt;
 }
 
@@ -119,8 +144,9 @@ TiffDatei::TiffDatei(const Bytequelle& quelle) : strom(std::make_unique<Strom>()
     strom->quelle = &quelle;
     tiffGeschaetzt = false;
     // "m": no mapping, every byte comes through the reads.
-    t = TIFFClientOpen(QFile::encodeName(quelle.name).constData(), "rm", strom.get(), stromLesen, stromSchreiben,
-                       stromSuchen, stromSchliessen, stromGroesse, stromAbbilden, stromFreigeben);
+    const TiffOptionen optionen;
+    t = TIFFClientOpenExt(QFile::encodeName(quelle.name).constData(), "rm", strom.get(), stromLesen, stromSchreiben,
+                          stromSuchen, stromSchliessen, stromGroesse, stromAbbilden, stromFreigeben, optionen.o);
     zaehlerGeschaetzt = tiffGeschaetzt;
 }
 

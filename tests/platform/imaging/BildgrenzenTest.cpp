@@ -348,21 +348,30 @@ TEST(Bilddatei, StreifenMitZuWenigBytenWieAusDerDatei) {
         ASSERT_NO_FATAL_FAILURE(testhilfe::tiffKurzerStreifen(pfad, 64, 48, 8, 200, rauschen));
     }
     const QByteArray bytes = testhilfe::lies(pfad);
-    QString ausDatei, ausQuelle;
-    EXPECT_EQ(fehlerNummer([&] { ladeSeite(pfad); }, &ausDatei), err::Lesefehler);
-    EXPECT_EQ(ausDatei, "Die TIFF-Datei seite.tif ist beschädigt: eine Seite kann nicht gelesen werden.");
-    Bytequelle quelle;
-    quelle.name = QStringLiteral("seite.tif");
-    quelle.groesse = bytes.size();
-    quelle.lesen = [&](qint64 pos, char* ziel, qint64 n) { std::memcpy(ziel, bytes.constData() + pos, size_t(n)); };
-    EXPECT_EQ(fehlerNummer(
-                  [&] {
-                      ladeZumZeigen(
-                          quelle, 1, 0, [](const QSize& m) { return m; }, QSize(4096, 4096));
-                  },
-                  &ausQuelle),
-              err::Lesefehler);
-    EXPECT_EQ(ausQuelle, ausDatei);
+    // Alike once another library in the process (the text recognition's)
+    // has put its own handlers, or none, in place of libtiff's global ones.
+    for (const bool fremdeHandler : {false, true}) {
+        SCOPED_TRACE(fremdeHandler);
+        if (fremdeHandler) {
+            TIFFSetWarningHandler(nullptr);
+            TIFFSetErrorHandler(nullptr);
+        }
+        QString ausDatei, ausQuelle;
+        EXPECT_EQ(fehlerNummer([&] { ladeSeite(pfad); }, &ausDatei), err::Lesefehler);
+        EXPECT_EQ(ausDatei, "Die TIFF-Datei seite.tif ist beschädigt: eine Seite kann nicht gelesen werden.");
+        Bytequelle quelle;
+        quelle.name = QStringLiteral("seite.tif");
+        quelle.groesse = bytes.size();
+        quelle.lesen = [&](qint64 pos, char* ziel, qint64 n) { std::memcpy(ziel, bytes.constData() + pos, size_t(n)); };
+        EXPECT_EQ(fehlerNummer(
+                      [&] {
+                          ladeZumZeigen(
+                              quelle, 1, 0, [](const QSize& m) { return m; }, QSize(4096, 4096));
+                      },
+                      &ausQuelle),
+                  err::Lesefehler);
+        EXPECT_EQ(ausQuelle, ausDatei);
+    }
 }
 
 // A PNG's resolution of 4,294,967,295 pixels a metre (the chunk's largest)
