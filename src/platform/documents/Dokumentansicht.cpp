@@ -139,13 +139,16 @@ void Dokumentansicht::drucken(QPrinter* drucker, int von, int bis) const {
     maler.end();
 }
 
+QStringList Dokumentansicht::seitentexte() const {
+    QStringList teile;
+    if (art_ == Art::Pdf)
+        for (int i = 0; i < pdf_->pageCount(); ++i) teile << pdf_->getAllText(i).text();
+    return teile;
+}
+
 QString Dokumentansicht::text() const {
     switch (art_) {
-    case Art::Pdf: {
-        QStringList teile;
-        for (int i = 0; i < pdf_->pageCount(); ++i) teile << pdf_->getAllText(i).text();
-        return teile.join(QStringLiteral("\r\n"));
-    }
+    case Art::Pdf: return seitentexte().join(QStringLiteral("\r\n"));
     case Art::Keine: return {};
     default: return html_->toPlainText();
     }

@@ -3,6 +3,7 @@
 // text through HtmlAnsicht. Other types have no view here; their callers
 // open them in their own application.
 #include <QStackedWidget>
+#include <QStringList>
 
 class QPdfDocument;
 class QPdfView;
@@ -39,6 +40,8 @@ public:
     int aktuelleSeite() const;
     // Everything the view shows as text (for the full-text index).
     QString text() const;
+    // A PDF's text layer page by page (empty for a scanned page).
+    QStringList seitentexte() const;
     // Prints what is shown: text and HTML flow over the pages; pages `von`
     // to `bis` of a PDF, each fitted into the printable area with its own
     // proportions. Throws platform::Error 482 when the printer refuses.
