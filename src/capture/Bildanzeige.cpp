@@ -585,7 +585,7 @@ QString Bildanzeige::Postkorbdatei_laden() {
             core::globBlattzahl = seiten.size();
             text5_->setText(QString::number(seiten.size()));
             const QString dummy = intake::Stapeldatei_Seite_ausgeben(pfad, 1);
-            lead1_->Load(dummy, 0, 0, 1);
+            stapelseiteLaden(*lead1_, dummy, name, 1);
             mainwindow::globDokumentGeladen = true;
             globPostkorbdatei = name;
         } else {

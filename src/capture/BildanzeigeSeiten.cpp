@@ -68,7 +68,7 @@ void Bildanzeige::Stapelseite_zeigen(int n) {
     if (n < 1 || n > seiten.size())
         throw Error(platform::err::InvalidProcedureCall, QStringLiteral("Seite %1 gibt es nicht.").arg(n));
     globSeitenPosition = static_cast<int32_t>(seiten[n - 1].anfang + 1);
-    lead1_->Load(intake::Stapeldatei_Seite_ausgeben(pfad, n), 0, 0, 1);
+    stapelseiteLaden(*lead1_, intake::Stapeldatei_Seite_ausgeben(pfad, n), aktuelleDatei(), n);
     text4_->setText(QString::number(dok_.seite));
     seitenbefehle().verschieben(sevCheck1_->isChecked());
 }

@@ -252,6 +252,24 @@ TEST_F(ErfassungDateityp, WasNichtsZeigtWirdAbgelehnt) {
         }
 }
 
+// A container page that cannot be shown is named by the container and the
+// page in the message, not by the copy in TEMP it is read from.
+TEST_F(ErfassungDateityp, StapelseiteMitNamenUndSeite) {
+    const QString stapel = "@01012026101010.STP";
+    testhilfe::schreibe(imPostkorb(stapel), container({pngBytes(10, 8), QByteArray("kein Bild")}));
+    testhilfe::UiScript ui;
+    auto* form = oeffnen();
+    ASSERT_NE(form, nullptr);
+    ASSERT_EQ(capture::globPostkorbdatei, stapel);
+    ui.meldung("Es ist folgender Fehler aufgetreten: 20009 - Die Datei " + stapel +
+                   " (Seite 2) hat einen unbekannten Dateityp",
+               0, QString("Fehler"), platform::ui::vbExclamation);
+    QTest::keyClick(finde<QLineEdit>(form, "Text1(1)"), Qt::Key_F5);
+    EXPECT_FALSE(ui.offen());
+    ASSERT_EQ(ui.meldungen().size(), 1u);
+    EXPECT_FALSE(ui.meldungen()[0].text.contains("dummy.pic")) << ui.meldungen()[0].text.toStdString();
+}
+
 // A pasted picture saved into the inbox under the name the dialog proposes
 // (a time stamp) gets the extension of what is written, and is filed as such.
 TEST_F(ErfassungDateityp, EingefuegtesBildBekommtSeineEndung) {
