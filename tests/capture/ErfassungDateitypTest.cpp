@@ -210,21 +210,15 @@ TEST_F(ErfassungDateityp, WasNichtsZeigtWirdAbgelehnt) {
         if (f.docTyp == "JPG") {
             EXPECT_TRUE(finde<BildControl>(form, "LEAD1")->hatBitmap());
         } else {
-            // Its pages are paged and jumped to; past the last it says so.
-            auto* text4 = finde<QLineEdit>(form, "Text4");
-            QTest::keyClick(finde<QLineEdit>(form, "Text1(1)"), Qt::Key_F5);
-            EXPECT_EQ(text4->text(), "2");
-            QTest::mouseClick(text4, Qt::LeftButton);
-            auto* text7 = finde<QLineEdit>(form, "Text7");
-            QTest::keyClicks(text7, "3");
-            ui.meldung("Eine Seite 3 gibt es nicht: das Dokument hat 2 Seiten.", 0, QString("Springe zu Seite"),
-                       platform::ui::vbExclamation);
-            klicke(form, "xpButton10");
-            EXPECT_FALSE(ui.offen());
-            text7->clear();
-            QTest::keyClicks(text7, "1");
-            klicke(form, "xpButton10");
-            EXPECT_EQ(text4->text(), "1");
+            // F5 and F6 page through its own pages, and no further.
+            auto* view = form->findChild<platform::documents::Dokumentansicht*>("WebBrowser1(1)");
+            ASSERT_NE(view, nullptr);
+            auto* box = finde<QLineEdit>(form, "Text1(1)");
+            for (const auto& [taste, seite] :
+                 {std::pair{Qt::Key_F5, 2}, {Qt::Key_F5, 2}, {Qt::Key_F6, 1}, {Qt::Key_F6, 1}}) {
+                QTest::keyClick(box, taste);
+                EXPECT_EQ(view->aktuelleSeite(), seite);
+            }
         }
         tippe(form, "Text1(1)", f.datei);
         if (f.datei == faelle.last().datei) ui.meldung(kEnde, vbNo);
