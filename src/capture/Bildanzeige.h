@@ -221,6 +221,27 @@ private:
     // it while other files wait; true when it is to be skipped.
     bool unlesbareDatei(const QString& name);
 
+    // The shown inbox document's kind, type, page count and page as the form
+    // read them. The shared current-record values with those names are the
+    // last window's: the hit list and the viewers set them for their records
+    // while the form is open, so everything here reads its own.
+    struct Dokumentwerte {
+        QString docTyp;
+        long blattzahl = 0;
+        long seite = 1;
+        bool istBild = true;
+        bool istFremdformat = false;
+        bool istMultimedia = false;
+    };
+    Dokumentwerte dok_;
+    // While the display step runs (a medium opening may run events): the
+    // shared values are being set for the form then.
+    bool laedt_ = false;
+    // The shared values as the display step left them, into dok_; and back.
+    void eigeneWerteMerken();
+    void eigeneWerteSetzen() const;
+    void seiteSetzen(long n);
+
     // Whether the current inbox file is on display; a file that could not be
     // read is never filed. unlesbar_ names the file that failed.
     bool angezeigt_ = false;

@@ -495,22 +495,39 @@ int BildViewer::knopfbild(int index) const {
     return a ? a->property("Bild").toInt() : 0;
 }
 
-QString Schadenshinweis(const QString& datei) {
-    return QStringLiteral("Das Bild %1 ist beschädigt: es wird gezeigt, so weit es gelesen werden kann.")
-        .arg(QFileInfo(datei).fileName());
+QString Schadenshinweis(const QString& name) {
+    return QStringLiteral("Das Bild %1 ist beschädigt: es wird gezeigt, so weit es gelesen werden kann.").arg(name);
+}
+
+QString mitSatzname(QString text, const QStringList& dateien, const QString& satz) {
+    for (const QString& d : dateien)
+        if (!d.isEmpty()) text.replace(d, satz);
+    for (const QString& d : dateien) {
+        const QString name = QFileInfo(d).fileName();
+        if (!name.isEmpty()) text.replace(name, satz);
+    }
+    return text;
+}
+
+QString BildViewer::satzname() {
+    if (satzname_.isEmpty()) satzname_ = archives::Satzname(ort_, kennwort_, DokID);
+    return satzname_;
 }
 
 void BildViewer::schadenMelden() {
     if (!LEAD1_->beschaedigt()) return;
     ui::mauszeigerZuruecksetzen();
-    ui::MsgBox(Schadenshinweis(LEAD1_->quelldatei()), ui::vbOKOnly | ui::vbExclamation, QStringLiteral("Hinweis"));
+    ui::MsgBox(Schadenshinweis(satzname()), ui::vbOKOnly | ui::vbExclamation, QStringLiteral("Hinweis"));
 }
 
 void BildViewer::fehlerMelden(long nummer, const QString& text) {
     ui::mauszeigerZuruecksetzen();
+    // The window's copies of the record mean nothing to the user.
+    const QString gesagt = mitSatzname(
+        text, eigeneDateien_ + QStringList{DokDatei, DokPfad, mediendatei_, fremdDatei_, kopie_}, satzname());
     ui::Fehlermeldung(nummer,
                       QStringLiteral("Es ist der Fehler Nr. ") + QString::number(nummer) + QStringLiteral(" - ") +
-                          text + QStringLiteral(" aufgetreten."),
+                          gesagt + QStringLiteral(" aufgetreten."),
                       ui::vbCritical, QStringLiteral("Fehler"));
 }
 

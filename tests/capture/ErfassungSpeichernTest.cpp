@@ -800,7 +800,10 @@ TEST_F(ErfassungSpeichern, ContainerseitenUndSprungrahmen) {
     auto* text7 = finde<QLineEdit>(form, "Text7");
     QTest::keyClicks(text7, "a:9x");
     EXPECT_EQ(text7->text(), "9");
-    klicke(form, "xpButton10");  // beyond the count: stays open
+    // Beyond the count: said, and the frame stays open.
+    ui.meldung("Eine Seite 9 gibt es nicht: das Dokument hat 3 Seiten.", 0, QString("Springe zu Seite"), vbExclamation);
+    klicke(form, "xpButton10");
+    EXPECT_FALSE(ui.offen());
     EXPECT_FALSE(frame4->isHidden());
     text7->clear();
     klicke(form, "xpButton10");  // empty: stays open

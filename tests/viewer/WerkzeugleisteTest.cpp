@@ -265,7 +265,12 @@ TEST_F(ViewerWerkzeugleiste, SprungrahmenUndSeitenAusEinerMehrseitigenDatei) {
                                     {QStringLiteral("x"), true, 1, 4},
                                     {QStringLiteral("3"), false, 3, 6}};
     for (const Sprung& s : spruenge) {
+        // Past the last page it says so, and the frame stays for another number.
+        if (s.eingabe == QLatin1String("4"))
+            ui.meldung(QStringLiteral("Eine Seite 4 gibt es nicht: das Dokument hat 3 Seiten."), 0,
+                       QStringLiteral("Springe zu Seite"), platform::ui::vbExclamation);
         springe(v, s.eingabe);
+        EXPECT_FALSE(ui.offen()) << s.eingabe.toStdString();
         EXPECT_EQ(rahmen->isVisible(), s.offen) << s.eingabe.toStdString();
         EXPECT_EQ(v->DateiSeite, s.seite) << s.eingabe.toStdString();
         EXPECT_EQ(lead(v)->bild().width(), s.breite) << s.eingabe.toStdString();
@@ -315,7 +320,10 @@ TEST_F(ViewerWerkzeugleiste, SprungAufGespeicherteSeiten) {
     ASSERT_NE(v, nullptr);
     auto* rahmen = testhilfe::finde<QWidget>(v, QStringLiteral("Frame4"));
     statusKlick(v);
+    ui.meldung(QStringLiteral("Eine Seite 4 gibt es nicht: das Dokument hat 3 Seiten."), 0,
+               QStringLiteral("Springe zu Seite"), platform::ui::vbExclamation);
     springe(v, QStringLiteral("4"));
+    EXPECT_FALSE(ui.offen());
     EXPECT_TRUE(rahmen->isVisible());
     springe(v, QStringLiteral("2"));
     EXPECT_FALSE(rahmen->isVisible());
