@@ -88,6 +88,7 @@ TEST_F(ViewerWerkzeugleiste, SchmalesFensterZeigtDieHaeufigenKnoepfe) {
         QStringList versteckt;
         for (int nr : bildmodus)
             if (!aufDerLeiste(nr)) versteckt << QString::number(nr);
+        sub->grab().save(QStringLiteral("/tmp/viewer_leiste_%1.png").arg(breite));
         if (breite == 564) {
             EXPECT_TRUE(versteckt.isEmpty()) << versteckt.join(' ').toStdString();
             EXPECT_FALSE(erweiterung());
