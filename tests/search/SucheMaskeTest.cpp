@@ -312,9 +312,9 @@ TEST_F(SucheMaske, FokusBeiJederAktivierungInDerErstenZeile) {
     andere->close();
 }
 
-// While the SQL panel is shown it covers the first rows: the focus is in its
-// box when it opens and at each activation (a typed search's wait window or
-// message closing), so nothing is typed into a row out of sight.
+// While the SQL panel is shown the focus is in its box when it opens and at
+// each activation (a typed search's wait window or message closing), so
+// nothing is typed into a row scrolled out of sight.
 TEST_F(SucheMaske, FokusImSqlFeldSolangeDasPanelOffenIst) {
     mdi->show();
     QApplication::setActiveWindow(mdi);
