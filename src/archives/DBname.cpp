@@ -15,6 +15,7 @@
 #include "platform/text/Error.h"
 #include "platform/text/Texte.h"
 #include "platform/text/Vb.h"
+#include "platform/ui/Fensterknoepfe.h"
 #include "platform/ui/Standardknopf.h"
 #include "platform/ui/Ui.h"
 
@@ -27,6 +28,7 @@ using platform::text::vbCrLf;
 DBname::DBname(QWidget* hauptfenster) : QDialog(hauptfenster), hauptfenster_(hauptfenster) {
     setObjectName(QStringLiteral("DBname"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    platform::ui::ohneMinimierenMaximieren(*this, false);
     setFixedSize(twipsZuPixel(8640), twipsZuPixel(1890));
     if (hauptfenster) core::Form_zentrieren(*hauptfenster, *this);
     setWindowTitle(LoadResString(154));

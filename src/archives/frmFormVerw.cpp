@@ -13,6 +13,7 @@
 #include "archives/Formate.h"
 #include "platform/text/Error.h"
 #include "platform/text/Vb.h"
+#include "platform/ui/Fensterknoepfe.h"
 #include "platform/ui/Standardknopf.h"
 #include "platform/ui/Ui.h"
 
@@ -54,6 +55,7 @@ QPushButton* knopf(const QString& name, const QString& text, QWidget* parent) {
 frmFormVerw::frmFormVerw(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint) {
     setObjectName(QStringLiteral("frmFormVerw"));
+    platform::ui::ohneMinimierenMaximieren(*this, true);
     setWindowTitle(QStringLiteral("Formatverwaltung"));
     auto* haupt = new QHBoxLayout(this);
     haupt->setSizeConstraint(QLayout::SetFixedSize);

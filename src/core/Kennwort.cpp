@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "platform/ui/Fensterknoepfe.h"
 #include "platform/ui/Standardknopf.h"
 #include "platform/ui/Ui.h"
 
@@ -16,6 +17,7 @@ using namespace platform::ui;
 Kennwort::Kennwort(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
     setObjectName(QStringLiteral("Kennwort"));
+    platform::ui::ohneMinimierenMaximieren(*this, true);
     setWindowTitle(QStringLiteral("Kennwort ändern"));
 
     auto neuesEingabefeld = [this](const char* name) {

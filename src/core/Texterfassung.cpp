@@ -21,6 +21,7 @@
 #include "platform/log/Protokoll.h"
 #include "platform/text/Ansi.h"
 #include "platform/text/Error.h"
+#include "platform/ui/Fensterknoepfe.h"
 #include "platform/ui/Standardknopf.h"
 #include "platform/ui/Ui.h"
 
@@ -88,6 +89,7 @@ Texterfassung::Texterfassung(const QString& vorgabe, QWidget* parent) : QDialog(
     setObjectName(QStringLiteral("Texterfassung"));
     setWindowTitle(QStringLiteral("Text-Schnellerfassung"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint);
+    platform::ui::ohneMinimierenMaximieren(*this, false);
     setModal(true);
 
     auto* lay = new QGridLayout(this);

@@ -24,7 +24,9 @@
 #include "platform/log/Protokoll.h"
 #include "platform/text/Error.h"
 #include "platform/text/Vb.h"
+#include "platform/ui/Fensterknoepfe.h"
 #include "platform/ui/Ui.h"
+#include "platform/ui/Verwerfen.h"
 
 namespace core {
 
@@ -269,6 +271,9 @@ User::User(QWidget* parent)
     connect(xpButton3, &QPushButton::clicked, this, [this] { benutzerSpeichern(); });
     connect(xpButton1, &QPushButton::clicked, this, [this] { benutzerLoeschen(); });
     connect(xpButton2, &QPushButton::clicked, this, [this] { ok(); });
+    // An account typed or changed and not yet saved.
+    platform::ui::verwerfenFragen(*this, [this] { return !xpButton3->isHidden() && stand_.geaendert(*this); });
+    platform::ui::ohneMinimierenMaximieren(*this, true);
 }
 
 User::~User() { db_.close(); }
@@ -306,6 +311,7 @@ void User::zeileGewaehlt() {
         // A row that cannot be read fills what it can.
         platform::log::verschluckt("Benutzerzeile in die Felder lesen");
     }
+    stand_.merken(*this);
 }
 
 void User::administratorGeklickt() {
@@ -334,6 +340,7 @@ void User::benutzerHinzufuegen() {
     xpButton3->show();
     Text1->setFocus();
     hinzufuegen_ = true;
+    stand_.merken(*this);
 }
 
 void User::felderLeeren() {

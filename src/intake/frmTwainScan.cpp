@@ -23,6 +23,7 @@
 #include "platform/scan/RasterTwain.h"
 #include "platform/text/Error.h"
 #include "platform/text/Vb.h"
+#include "platform/ui/Fensterknoepfe.h"
 #include "platform/ui/LangeArbeit.h"
 #include "platform/ui/Standardknopf.h"
 #include "platform/ui/Ui.h"
@@ -86,6 +87,7 @@ frmTwainScan::frmTwainScan(QWidget* eltern) : QDialog(eltern) {
     setObjectName(QStringLiteral("frmTwainScan"));
     setWindowTitle(QStringLiteral("Twain-Scannen"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    platform::ui::ohneMinimierenMaximieren(*this, true);
     setFixedSize(twipsZuPixel(10770), twipsZuPixel(6915));
     faerben(this, kFormfarbe);
 
@@ -350,7 +352,9 @@ void frmTwainScan::Seite_empfangen(const QImage& pBitmap) {
     if (LEAD1->BitmapListCount() > 0) {
         Ansicht_freigeben(true);
         Text2->setText(QString::number(Bildanzahl));
-        Vor();
+        // The view follows the newest page, also after paging back: one
+        // "Vor" from page 3 of 5 would leave it on page 4.
+        still([&] { LEAD1->setBitmapListIndex(LEAD1->BitmapListCount() - 1); });
     }
 }
 

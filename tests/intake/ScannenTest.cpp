@@ -547,6 +547,11 @@ TEST_F(ScannenFormular, ScanAgainContinueAndTheViewButtons) {
     EXPECT_EQ(lead->BitmapListCount(), 3);
     EXPECT_EQ(text2->text(), "3");
 
+    // Paged back to the first page, then continued: the view stands on the
+    // newest page, whatever page it stood on before.
+    klicke(&d, "xpButton19");
+    klicke(&d, "xpButton19");
+    ASSERT_EQ(lead->BitmapListIndex(), 0);
     scanne(skript, d, 2, "xpButton21");
     EXPECT_EQ(text2->text(), "5");
     EXPECT_EQ(lead->BitmapListCount(), 5);
