@@ -157,7 +157,7 @@ Zusatzmodule::Zusatzmodule(QWidget* parent, Menueaufbau aufbau)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint),
       aufbau_(std::move(aufbau)) {
     setObjectName(QStringLiteral("Zusatzmodule"));
-    platform::ui::ohneMinimierenMaximieren(*this, true);
+    platform::ui::ohneMinimierenMaximieren(*this, false);
     setWindowTitle(QStringLiteral("Zusatzprogramme einbinden"));
 
     auto* haupt = new QVBoxLayout(this);
