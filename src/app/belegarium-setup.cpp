@@ -48,7 +48,7 @@ bool programmdateienSchreiben(const QString& ordner) {
     // The pictures of the desktop's menu entries (scripts/menue), as the
     // programs' windows show them.
     for (const char* name : {"/Belegarium.png", "/Flinkor.png"})
-        if (!mainwindow::Programmbild().pixmap(128).save(ordner + QLatin1String(name), "PNG")) return false;
+        if (!mainwindow::Programmsymbol(128).save(ordner + QLatin1String(name), "PNG")) return false;
     return true;
 }
 

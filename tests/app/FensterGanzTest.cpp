@@ -9,6 +9,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QStyleOptionTitleBar>
 #include <QToolButton>
@@ -26,6 +27,7 @@
 #include "archives/Fensteranmeldung.h"
 #include "archives/frmFormVerw.h"
 #include "capture/Heften.h"
+#include "core/Fenster.h"
 #include "core/Kennwort.h"
 #include "core/Texterfassung.h"
 #include "core/User.h"
@@ -334,7 +336,8 @@ TEST_F(Escape, FragtVorDemVerwerfenGetippterEingaben) {
 
 // "Statistik" closes on Escape, and its title bar shows the close box.
 TEST_F(Escape, StatistikSchliesstUndHatIhrX) {
-    ASSERT_TRUE(archives::Statistik_oeffnen());
+    archives::Fenster_anmelden();
+    ASSERT_TRUE(core::Fenster_oeffnen(QStringLiteral("StatistikForm")));
     QMdiSubWindow* statistik = nullptr;
     for (QMdiSubWindow* s : mdi->findChildren<QMdiSubWindow*>())
         if (s->widget() && s->widget()->objectName() == QLatin1String("StatistikForm")) statistik = s;
