@@ -18,6 +18,7 @@
 #include "platform/ui/Fensterknoepfe.h"
 #include "platform/ui/Standardknopf.h"
 #include "platform/ui/Ui.h"
+#include "platform/ui/Verwerfen.h"
 
 namespace archives {
 
@@ -71,6 +72,8 @@ DBname::DBname(QWidget* hauptfenster) : QDialog(hauptfenster), hauptfenster_(hau
     connect(xpButton1, &QPushButton::clicked, this, [this] { ok(); });
     connect(xpButton2, &QPushButton::clicked, this, &QDialog::reject);
     platform::ui::abbruchknopfAktivieren(*this, *xpButton2);
+    // A name typed and not yet taken on with "OK".
+    platform::ui::verwerfenFragen(*this, [this] { return !Text1->text().isEmpty(); });
     connect(xpButton3, &QPushButton::clicked, this, [this] { infoUmschalten(); });
 }
 

@@ -16,6 +16,7 @@
 #include "platform/ui/Fensterknoepfe.h"
 #include "platform/ui/Standardknopf.h"
 #include "platform/ui/Ui.h"
+#include "platform/ui/Verwerfen.h"
 
 namespace archives {
 namespace {
@@ -94,6 +95,8 @@ frmFormVerw::frmFormVerw(QWidget* parent)
     connect(speichernKnopf, &QPushButton::clicked, this, &frmFormVerw::speichern);
     connect(abbruch, &QPushButton::clicked, this, &QDialog::reject);
     platform::ui::abbruchknopfAktivieren(*this, *abbruch);
+    // Entries added or removed, or an extension typed, and not yet saved.
+    platform::ui::verwerfenFragen(*this, [this] { return stand_.geaendert(*this); });
 
     // The help panel lies over the window until "Ausblenden".
     hilfe_ = new QFrame(this);
@@ -137,6 +140,7 @@ frmFormVerw::frmFormVerw(QWidget* parent)
     hilfe_->hide();
 
     Form_Load();
+    stand_.merken(*this);
 }
 
 void frmFormVerw::Form_Load() {
@@ -190,6 +194,7 @@ void frmFormVerw::speichern() {
                QStringLiteral("Fehler"));
         return;
     }
+    stand_.merken(*this);
     MsgBox(QStringLiteral("Alle Dateien wurden ordnungsgemäß gespeichert."), vbInformation,
            QStringLiteral("Änderungen gespeichert"));
 }

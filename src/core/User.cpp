@@ -245,6 +245,8 @@ User::User(QWidget* parent)
         Grid1->setColumnWidth(4, 3300);
         Grid1->LoadLayout(kApp, kSection, kKey);
         for (int spalte : {1, 3, 5, 6, 7, 8, 9, 10, 11}) Grid1->setColumnVisible(spalte, false);
+        // The user ID under its German name, as the box labels it.
+        Grid1->setColumnCaption(2, QStringLiteral("Benutzername"));
         Grid1->setColumnCaption(4, QStringLiteral("Name"));
         Grid1->SetRedraw(false);
         Grid1->setRow(0);

@@ -297,6 +297,10 @@ TEST_F(Escape, FragtVorDemVerwerfenGetippterEingaben) {
          [](QWidget* w) { klicke(w, QStringLiteral("Check2")); }, "Check2"},
         {"MailDB", [&] { return neu(new mail::MailDB(mdi)); },
          [](QWidget* w) { testhilfe::tippe(w, QStringLiteral("Text1"), QStringLiteral("Mails-2026")); }, "Text1"},
+        {"DBname", [&] { return neu(new archives::DBname(mdi)); },
+         [](QWidget* w) { testhilfe::tippe(w, QStringLiteral("Text1"), QStringLiteral("Ablage-2026")); }, "Text1"},
+        {"Kennwort", [&] { return neu(new core::Kennwort(mdi)); },
+         [](QWidget* w) { testhilfe::tippe(w, QStringLiteral("Text1"), QStringLiteral("geheim")); }, "Text1"},
         {"User", [&] { return neu(new core::User); },
          [](QWidget* w) {
              klicke(w, QStringLiteral("xpButton4"));
