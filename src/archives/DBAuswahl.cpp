@@ -1,6 +1,7 @@
 #include "archives/DBAuswahl.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -13,6 +14,7 @@
 
 #include "archives/Archivformat.h"
 #include "archives/Registrierung.h"
+#include "core/Einstellungen.h"
 #include "core/Fensterplatz.h"
 #include "core/Globals.h"
 #include "core/Installation.h"
@@ -23,6 +25,7 @@
 #include "platform/shell/Shell.h"
 #include "platform/text/Error.h"
 #include "platform/text/Vb.h"
+#include "platform/ui/Fensterknoepfe.h"
 #include "platform/ui/Standardknopf.h"
 #include "platform/ui/Ui.h"
 
@@ -101,6 +104,7 @@ DBAuswahl::DBAuswahl(QWidget* hauptfenster, Zweck zweck)
     : QDialog(hauptfenster ? hauptfenster : core::fHauptfenster()) {
     setObjectName(QStringLiteral("DBAuswahl"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    platform::ui::ohneMinimierenMaximieren(*this, false);
     setWindowTitle(QStringLiteral("Registrierte Datenbank auswählen..."));
 
     Grid1 = new platform::grid::DataGrid(this);
@@ -159,6 +163,7 @@ DBAuswahl::DBAuswahl(QWidget* hauptfenster, Zweck zweck)
     Grid1->Refresh();
     ganzZeigen(2);
     ganzZeigen(3);
+    letzteWaehlen();
 
     connect(Grid1, &platform::grid::DataGrid::ColumnResized, this, [this] { layoutSpeichern(); });
     connect(Grid1, &platform::grid::DataGrid::ColumnMoved, this, [this] { layoutSpeichern(); });
@@ -182,6 +187,23 @@ DBAuswahl::DBAuswahl(QWidget* hauptfenster, Zweck zweck)
 }
 
 DBAuswahl::~DBAuswahl() { verwaltung_.close(); }
+
+void DBAuswahl::letzteWaehlen() {
+    // The archive worked in last, as the quick-archive tool preselects it.
+    const QString letzte = QDir::cleanPath(core::LetzteDB_lesen());
+    if (letzte.isEmpty() || letzte == QLatin1String(".")) return;
+    const QFileInfo gesucht(letzte);
+    for (long r = 1; r <= Grid1->Rows(); ++r) {
+        // The folder as registered, the file name in any letter case (as
+        // the choice finds it); nothing on the disk is asked.
+        const QString ordner = QDir::cleanPath(Grid1->text(r, 1));
+        if (ordner == gesucht.path() &&
+            gesucht.fileName().compare(Grid1->text(r, 2) + QStringLiteral(".mdb"), Qt::CaseInsensitive) == 0) {
+            Grid1->setRow(r);
+            return;
+        }
+    }
+}
 
 void DBAuswahl::layoutSpeichern() { Grid1->SaveLayout(kApp, kSection, kKey); }
 

@@ -22,8 +22,10 @@
 #include "platform/log/Protokoll.h"
 #include "platform/text/Ansi.h"
 #include "platform/text/Error.h"
+#include "platform/ui/Fensterknoepfe.h"
 #include "platform/ui/Standardknopf.h"
 #include "platform/ui/Ui.h"
+#include "platform/ui/Verwerfen.h"
 
 namespace core {
 
@@ -113,6 +115,7 @@ Texterfassung::Texterfassung(const QString& vorgabe, QWidget* parent) : QDialog(
     setObjectName(QStringLiteral("Texterfassung"));
     setWindowTitle(QStringLiteral("Text-Schnellerfassung"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint);
+    platform::ui::ohneMinimierenMaximieren(*this, false);
     setModal(true);
 
     auto* lay = new QGridLayout(this);
@@ -128,6 +131,8 @@ Texterfassung::Texterfassung(const QString& vorgabe, QWidget* parent) : QDialog(
     grid_ = new platform::grid::DataGrid(this);
     grid_->setObjectName(QStringLiteral("Grid1"));
     grid_->setMinimumSize(420, 220);
+    // The one shown column, Texteintrag, as wide as the list.
+    grid_->setAutoWidth(true);
     lay->addWidget(grid_, 1, 0, 1, 3);
 
     auto* rahmen = new QGroupBox(QStringLiteral(" Favorit "), this);
@@ -179,6 +184,10 @@ Texterfassung::Texterfassung(const QString& vorgabe, QWidget* parent) : QDialog(
     connect(b2, &QPushButton::clicked, this, &Texterfassung::uebernehmen);
     connect(b3, &QPushButton::clicked, this, &Texterfassung::abbrechen);
     platform::ui::abbruchknopfAktivieren(*this, *b3);
+    // A new text typed and not yet saved as an entry; the pre-fill is the
+    // caller's and stays in its box.
+    platform::ui::verwerfenFragen(*this,
+                                  [this] { return !text1_->text().isEmpty() && text1_->text() != ungespeichertAb_; });
     connect(b4, &QPushButton::clicked, this, &Texterfassung::loeschen);
     connect(b7, &QPushButton::clicked, this, &Texterfassung::allesLoeschen);
     connect(b5, &QPushButton::clicked, this, [this] { importieren(false); });
@@ -194,6 +203,7 @@ Texterfassung::Texterfassung(const QString& vorgabe, QWidget* parent) : QDialog(
     tabWaehlen(TabFavoriten);
     if (listeLeer()) tabWaehlen(TabAlles);
     if (!vorgabe.isEmpty()) text1_->setText(vorgabe);
+    ungespeichertAb_ = text1_->text();
 
     adjustSize();
     setFixedSize(sizeHint());
@@ -242,7 +252,6 @@ void Texterfassung::listeLaden() {
         grid_->setRecordset(rs_);
         grid_->setColumnVisible(1, false);
         grid_->setColumnVisible(kSpalteFavorit, false);
-        grid_->setColumnWidth(kSpalteText, grid_->width() * 15);
         grid_->setRow(0);
     } catch (const platform::Error& e) {
         Fehlermeldung(e.number(), platform::fehlerText(e), vbExclamation);
@@ -294,6 +303,7 @@ void Texterfassung::speichern() {
     // Reading the list again puts the new row in its place by text.
     grid_->Refresh();
     text1_->clear();
+    ungespeichertAb_.clear();
     grid_->setRow(0);
     zeileGewechselt();
 }

@@ -67,6 +67,8 @@ private:
     platform::dao::Database db_;
     platform::dao::Recordset rs_;
     bool laedt_ = false;
+    // What the entry box held when it was last nobody's typing.
+    QString ungespeichertAb_;
 };
 
 // Shows the dialog modally with the pre-fill text; returns globSchnelltext.

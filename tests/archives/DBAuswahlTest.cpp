@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTableView>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include "archives/Archivformat.h"
 #include "archives/DBAuswahl.h"
 #include "archives/Registrierung.h"
+#include "core/Einstellungen.h"
 #include "core/Globals.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/text/Error.h"
@@ -380,6 +382,49 @@ TEST_F(DBAuswahlTest, LangeNamenUndPfadeStehenGanz) {
         testhilfe::klicke(&d, QStringLiteral("Check1"));
         EXPECT_GE(g.view()->horizontalHeader()->sectionSize(0), std::min(fm.horizontalAdvance(ordner), d.width() - 60));
     });
+}
+
+}  // namespace
+
+namespace {
+
+// The chooser stands on the archive worked in last ([Datenbank] LastDB, as
+// the capture form writes it and Flinkor reads it), also when the file name
+// there has another letter case; Enter takes it. Without LastDB, or with
+// one that names no registered archive, it stands on the first row.
+TEST_F(DBAuswahlTest, StehtAufDemZuletztBenutztenArchiv) {
+    archiv(QStringLiteral("Erstes"));
+    const QString zweites = archiv(QStringLiteral("Zweites"));
+    archiv(QStringLiteral("Drittes"));
+    const struct {
+        const char* fall;
+        QString lastDB;
+        long zeile;
+    } faelle[] = {
+        {"ohne", QString(), 1},
+        {"zweites", zweites + QStringLiteral("/ZWEITES.mdb"), 2},
+        {"andere Schreibung", zweites + QStringLiteral("/Zweites.MDB"), 2},
+        {"unbekannt", inst_.datei(QStringLiteral("Anderswo/ZWEITES.mdb")), 1},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.fall);
+        const bool gespeichert = core::LetzteDB_speichern(f.lastDB);
+        if (!f.lastDB.isEmpty()) {
+            ASSERT_TRUE(gespeichert);
+        }
+        testhilfe::UiScript ui;
+        long zeile = -1;
+        zeige(ui, [&](QDialog& d, DataGrid& g) {
+            ASSERT_EQ(g.Rows(), 3);
+            zeile = g.Row();
+            auto* view = g.view();
+            EXPECT_EQ(view->currentIndex().row() + 1, zeile);
+            QTest::keyClick(&d, Qt::Key_Return);
+        });
+        EXPECT_EQ(zeile, f.zeile);
+        EXPECT_FALSE(core::globAuswahlAbgebrochen);
+        EXPECT_EQ(core::globDBName, f.zeile == 2 ? QStringLiteral("ZWEITES") : QStringLiteral("ERSTES"));
+    }
 }
 
 }  // namespace

@@ -102,6 +102,21 @@ TEST_F(Schnelltext, EmptyTableOpensOnAllWithPrefillAndOkGivesNothing) {
     EXPECT_FALSE(ui.offen());
 }
 
+// The list shows its one column, Texteintrag, over the whole width: a
+// text of 100 characters is not cut beside free room.
+TEST_F(Schnelltext, TexteintragSoBreitWieDieListe) {
+    eintrag(QString(100, QLatin1Char('W')), "0");
+    core::Texterfassung d({});
+    d.show();
+    QCoreApplication::processEvents();
+    auto* v = finde<DataGrid>(&d, "Grid1")->view();
+    QList<int> gezeigt;
+    for (int c = 0; c < v->model()->columnCount(); ++c)
+        if (!v->isColumnHidden(c)) gezeigt << c;
+    ASSERT_EQ(gezeigt.size(), 1);
+    EXPECT_EQ(v->columnWidth(gezeigt[0]), v->viewport()->width());
+}
+
 TEST_F(Schnelltext, FavouritesFirstLettersFilterAndChoice) {
     eintrag("Birne", "1");
     eintrag("apfel", "0");
@@ -356,6 +371,48 @@ TEST_F(Schnelltext, AlteSchnelltexttabelleWirdErweitert) {
     EXPECT_EQ(fs[QStringLiteral("Favorit")].size(), 255);
     eintrag("", "verschoben");
     EXPECT_EQ(tabelle(), QStringList({"=verschoben", "Apfel=1"}));
+}
+
+// Escape asks only for a new text typed and not saved as an entry: the
+// caller's pre-fill untouched, or a text just saved, closes at once. "Nein"
+// keeps the dialog with the typed text.
+TEST_F(Schnelltext, EscapeFragtNurNachUngespeichertemText) {
+    const QString frage = QStringLiteral("Wollen Sie die Eingaben verwerfen?");
+    const struct {
+        const char* fall;
+        const char* vorgabe;
+        const char* tippen;  // nullptr: nothing typed
+        bool speichern;
+        bool fragt;
+    } faelle[] = {
+        {"Vorgabe unberührt", "Miete", nullptr, false, false},
+        {"nichts getippt", "", nullptr, false, false},
+        {"neuer Text", "", "Mietvertrag", false, true},
+        {"Vorgabe geändert", "Miete", "Mietvertrag", false, true},
+        {"gespeichert", "", "Mietvertrag", true, false},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.fall);
+        core::Texterfassung d(QString::fromUtf8(f.vorgabe));
+        d.show();
+        auto* text1 = finde<QLineEdit>(&d, "Text1");
+        if (f.tippen) tippe(&d, "Text1", f.tippen);
+        if (f.speichern) klicke(&d, "xpButton1");
+        UiScript ui;
+        if (f.fragt) {
+            ui.meldung(frage, ui::vbNo, QStringLiteral("Wichtige Frage"), ui::vbQuestion);
+            QTest::keyClick(text1, Qt::Key_Escape);
+            EXPECT_FALSE(ui.offen());
+            ASSERT_TRUE(d.isVisible());
+            EXPECT_EQ(text1->text(), QString::fromUtf8(f.tippen));
+            ui.meldung(frage, ui::vbYes);
+        }
+        QTest::keyClick(text1, Qt::Key_Escape);
+        EXPECT_FALSE(ui.offen());
+        EXPECT_FALSE(d.isVisible());
+        EXPECT_EQ(d.result(), QDialog::Rejected);
+        EXPECT_EQ(core::globSchnelltext, QString());
+    }
 }
 
 }  // namespace

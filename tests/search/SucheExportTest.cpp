@@ -94,7 +94,8 @@ TEST_F(SucheExport, TextexportHaengtTxtNurAnWoEsFehltUndMeldetDieDatei) {
         ui.datei({f.gewaehlt});
         if (f.vorhanden)
             ui.meldung(f.geschrieben + " ist bereits vorhanden", ui::vbYes, QStringLiteral("Datei vorhanden"));
-        ui.meldung("Der Export wurden in die Datei " + f.geschrieben + " geschrieben.", 0, ui::kStandardTitel,
+        // Titled as the two other exports say theirs.
+        ui.meldung("Der Export wurden in die Datei " + f.geschrieben + " geschrieben.", 0, QStringLiteral("Export"),
                    ui::vbInformation);
         klicke(search::Trefferliste_offen(), "xpButton12");
         EXPECT_FALSE(ui.offen());
