@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "mainwindow/frmMDI.h"
@@ -38,8 +39,9 @@ inline void arbeitsflaecheBereiten(mainwindow::frmMDI* mdi) {
 inline QList<QRect> gelesenAufDerListe(search::Trefferliste* t, QWidget* flaeche) {
     QTableView* v = t->grid()->view();
     QList<QRect> r;
-    r << QRect(v->horizontalHeader()->mapTo(flaeche, QPoint(0, 0)),
-               QSize(v->horizontalHeader()->length(), v->horizontalHeader()->height()));
+    // The captions in view: columns wider than the list scroll under it.
+    const QHeaderView* kopf = v->horizontalHeader();
+    r << QRect(kopf->mapTo(flaeche, QPoint(0, 0)), QSize(std::min(kopf->length(), kopf->width()), kopf->height()));
     const QAbstractItemModel* m = v->model();
     for (int z = 0; z < m->rowCount(); ++z)
         for (int c = 0; c < m->columnCount(); ++c) {
