@@ -208,9 +208,8 @@ bool fDatenbankKomprimieren(const QString& pfad) {
                    QStringLiteral("Information"));
             return false;
         }
-        Fehlermeldung(e.number(),
-                      e.description() + QStringLiteral(" (") + QString::number(e.number()) + QLatin1Char(')'),
-                      vbCritical, QStringLiteral("Fehler"));
+        Fehlermeldung(e.number(), platform::Meldetext("%1 (%2)").arg(e.meldetext()).arg(platform::Zahl{e.number()}),
+                      vbCritical, "Fehler");
         return false;
     }
     MsgBox(QStringLiteral("Komprimierung erfolgreich abgeschlossen!"), vbInformation, QStringLiteral("Information"));
@@ -448,7 +447,7 @@ void Wartung::analysieren() {
         // for a cleaning to act on.
         ergebnisVerwerfen();
         mauszeigerZuruecksetzen();
-        Fehlermeldung(e.number(), platform::fehlerText(e), vbCritical, QStringLiteral("Fehler"));
+        Fehlermeldung(e.number(), platform::fehlerMeldung(e), vbCritical, "Fehler");
     }
 }
 
@@ -476,7 +475,7 @@ void Wartung::bereinigen() {
     } catch (const Error& e) {
         // It deletes records: a cleaning that did not happen must not look done.
         mauszeigerZuruecksetzen();
-        Fehlermeldung(e.number(), platform::fehlerText(e), vbCritical, QStringLiteral("Fehler"));
+        Fehlermeldung(e.number(), platform::fehlerMeldung(e), vbCritical, "Fehler");
         try {
             if (archiv_.isOpen()) datensaetzeZeigen();
         } catch (const Error&) {

@@ -735,8 +735,9 @@ void MailViewer::xpButton2_Click() {
     } catch (const Error& e) {
         mauszeigerZuruecksetzen();
         Fehlermeldung(e.number(),
-                      QStringLiteral(" Es ist ein Fehler aufgetreten:") + vbCrLf + QString::number(e.number()) +
-                          QLatin1Char(' ') + e.description(),
+                      platform::Meldetext(" Es ist ein Fehler aufgetreten:\r\n%1 %2")
+                          .arg(platform::Zahl{e.number()})
+                          .arg(e.meldetext()),
                       vbOKOnly);
     }
 }
@@ -763,10 +764,7 @@ void MailViewer::anzeigen(const QString& name, const QByteArray& inhalt) {
         platform::shell::oeffnen(kopie);
     } catch (const Error& e) {
         mauszeigerZuruecksetzen();
-        Fehlermeldung(e.number(),
-                      QStringLiteral("Es ist folgender Fehler aufgetreten: ") + QString::number(e.number()) +
-                          QStringLiteral(" - ") + e.description(),
-                      vbExclamation, QStringLiteral("Fehler"));
+        Fehlermeldung(e.number(), platform::fehlerMeldung(e), vbExclamation, "Fehler");
     }
 }
 
@@ -778,10 +776,7 @@ bool MailViewer::speichernUnter(const QString& name, const QByteArray& inhalt) {
         // A file of that name stays: the attachment gets a counter.
         geschrieben = core::fDateiNeuSchreiben(pfad, inhalt);
     } catch (const Error& e) {
-        Fehlermeldung(e.number(),
-                      QStringLiteral("Es ist folgender Fehler aufgetreten: ") + QString::number(e.number()) +
-                          QStringLiteral(" - ") + e.description(),
-                      vbExclamation, QStringLiteral("Fehler"));
+        Fehlermeldung(e.number(), platform::fehlerMeldung(e), vbExclamation, "Fehler");
         return false;
     }
     MsgBox(QStringLiteral("Die Anlage wurde unter ") + geschrieben + QStringLiteral(" gespeichert.  "), vbInformation,
@@ -827,10 +822,7 @@ void MailViewer::xpButton6_Click() {
                 alsBytes(rs.value(QStringLiteral("AInhalt"))));
         }
     } catch (const Error& e) {
-        Fehlermeldung(e.number(),
-                      QStringLiteral("Es ist folgender Fehler aufgetreten: ") + QString::number(e.number()) +
-                          QStringLiteral(" - ") + e.description(),
-                      vbExclamation, QStringLiteral("Fehler"));
+        Fehlermeldung(e.number(), platform::fehlerMeldung(e), vbExclamation, "Fehler");
         return;
     }
     MsgBox(QStringLiteral("Alle Anlagen wurden im Verzeichnis ") + ordner + QStringLiteral(" gespeichert.  "),
@@ -845,10 +837,7 @@ bool MailViewer::zipEintragLesen(QString& name, QByteArray& inhalt) {
     try {
         inhalt = platform::zip::zipLesen(zipDatei(), i->text());
     } catch (const Error& e) {
-        Fehlermeldung(e.number(),
-                      QStringLiteral("Es ist folgender Fehler aufgetreten: ") + QString::number(e.number()) +
-                          QStringLiteral(" - ") + e.description(),
-                      vbExclamation, QStringLiteral("Fehler"));
+        Fehlermeldung(e.number(), platform::fehlerMeldung(e), vbExclamation, "Fehler");
         return false;
     }
     name = i->text();

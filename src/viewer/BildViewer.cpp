@@ -508,10 +508,9 @@ void BildViewer::schadenMelden() {
 
 void BildViewer::fehlerMelden(long nummer, const QString& text) {
     ui::mauszeigerZuruecksetzen();
-    ui::Fehlermeldung(nummer,
-                      QStringLiteral("Es ist der Fehler Nr. ") + QString::number(nummer) + QStringLiteral(" - ") +
-                          text + QStringLiteral(" aufgetreten."),
-                      ui::vbCritical, QStringLiteral("Fehler"));
+    ui::Fehlermeldung(
+        nummer, platform::Meldetext("Es ist der Fehler Nr. %1 - %2 aufgetreten.").arg(platform::Zahl{nummer}).arg(text),
+        ui::vbCritical, "Fehler");
 }
 
 // ---------------------------------------------------------------------------
