@@ -6,8 +6,8 @@
 
 #include "core/MMedia.h"
 #include "platform/media/Mci.h"
-#include "viewer/ViewerFixture.h"
 #include "support/Geduld.h"
+#include "viewer/ViewerFixture.h"
 
 using namespace viewertest;
 using viewer::BildViewer;

@@ -244,10 +244,6 @@ int MsgBox(const QString& prompt, int style, const QString& title, const QString
     return backend().messageBox(m);
 }
 
-namespace {
-
-}  // namespace
-
 // The log lies outside the encrypted archives: it gets the number, the
 // title and the box's own wording, never a value put into them (a page
 // file, a field's value, an attachment's name).
