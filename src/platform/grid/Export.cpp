@@ -234,7 +234,7 @@ bool DataGrid::tabellenExport(const QString& datei, const UiSchritt& imUi) {
     lxw_format* fett = workbook_add_format(buch);
     format_set_bold(fett);
     lxw_format* betrag = workbook_add_format(buch);
-    format_set_num_format(betrag, "#,##0.00");
+    format_set_num_format(betrag, "#,##0.00##");
     lxw_format* datum = workbook_add_format(buch);
     format_set_num_format(datum, "dd.mm.yyyy");
     lxw_format* datumZeit = workbook_add_format(buch);

@@ -120,7 +120,7 @@ TEST_F(ExportTest, ArbeitsmappeLiestOpenpyxlMitTypenZurueck) {
     EXPECT_EQ(z[1][1][0].toString(), QStringLiteral("Ärger"));
     EXPECT_TRUE(z[1][2][0].isNull());
     EXPECT_DOUBLE_EQ(z[1][3][0].toDouble(), -0.5);
-    EXPECT_EQ(z[1][3][1].toString(), QStringLiteral("#,##0.00"));
+    EXPECT_EQ(z[1][3][1].toString(), QStringLiteral("#,##0.00##"));
     EXPECT_EQ(z[1][4][0].toString(), QStringLiteral("2023-01-02T08:05:09"));
     // "Ł" keeps its letter here, and the note its markup and line break.
     EXPECT_DOUBLE_EQ(z[2][0][0].toDouble(), -3);

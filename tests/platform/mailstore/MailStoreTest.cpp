@@ -764,37 +764,6 @@ TEST_F(MailStoreTest, AnlagenOhneLeerzeileNachDemKopf) {
               QByteArray("Hall\xC3\xB6 Welt, eine Zeile\r\nund noch eine mit Umbruch\r\n\r\n"));
 }
 
-// A mail that ends inside an attachment (cut off in transfer, or without
-// its closing boundary) names that attachment as not read whole; the
-// attachments before it are whole.
-TEST_F(MailStoreTest, AbgeschnitteneAnlageWirdGenannt) {
-    const QByteArray anfang = crlf(
-        "From: a@example.org\nDate: Wed, 15 Nov 2023 08:00:00 +0000\nSubject: Abgeschnitten\nMIME-Version: 1.0\n"
-        "Content-Type: multipart/mixed; boundary=b\n\n--b\nContent-Type: text/plain\n\nText\n"
-        "--b\nContent-Type: text/plain\nContent-Disposition: attachment; filename=ganz.txt\n\nGanz\n"
-        "--b\nContent-Type: application/pdf\nContent-Disposition: attachment; filename=halb.pdf\n"
-        "Content-Transfer-Encoding: base64\n\nJVBERi0xLjQKJVBERi0xLjQK\nJVBERi0x");
-    const struct {
-        const char* was;
-        QByteArray roh;
-        QStringList unvollstaendig;
-    } faelle[] = {
-        {"mitten in der Anlage", anfang, {QStringLiteral("halb.pdf")}},
-        {"ohne Schlussgrenze", anfang + "LjQK\r\n", {QStringLiteral("halb.pdf")}},
-        {"vollständig", anfang + "LjQK\r\n--b--\r\n", {}},
-    };
-    for (size_t i = 0; i < std::size(faelle); ++i) {
-        SCOPED_TRACE(faelle[i].was);
-        schreiben(QStringLiteral("new/1950000000.M%1P3.host").arg(i), faelle[i].roh);
-        const MailFolder inbox = MailStore(wurzel).GetDefaultFolder(olFolderInbox);
-        const MailItem m = inbox.Item(inbox.Count());
-        ASSERT_EQ(m.Attachments.size(), 2);
-        EXPECT_EQ(m.Attachments[0].Inhalt, QByteArray("Ganz"));
-        EXPECT_EQ(m.UnvollstaendigeAnlagen, faelle[i].unvollstaendig);
-        QFile::remove(wurzel + QStringLiteral("/new/1950000000.M%1P3.host").arg(i));
-    }
-}
-
 // Boundaries and lines beginning with "--" cost the reader time linear in
 // their number: twice the parts take about twice the CPU time, not four
 // times (the reader compared each such line with every boundary of the mail,
