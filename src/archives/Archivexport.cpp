@@ -423,7 +423,7 @@ void frmExport::exportieren(bool nurMarkierte) {
         for (QPushButton* b : {xpButton2, xpButton3, xpButton5}) b->setVisible(false);
         aktiv_ = false;
         mauszeigerZuruecksetzen();
-        Fehlermeldung(e.number(), QStringLiteral("Es ist ein Fehler aufgetreten."), vbCritical, e.description());
+        Fehlermeldung(e.number(), "Es ist ein Fehler aufgetreten.", vbCritical, e.meldetext());
         return;
     }
     ProgressBar1->setVisible(false);

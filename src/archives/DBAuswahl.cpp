@@ -154,7 +154,7 @@ DBAuswahl::DBAuswahl(QWidget* hauptfenster, Zweck zweck)
         Grid1->setRecordset(verwaltung_.openRecordset(QStringLiteral("SELECT * from Datenbanken"), dao::dbOpenDynaset));
     } catch (const Error& e) {
         // Without the registry the dialog still opens; only "Abbruch" helps then.
-        Fehlermeldung(e.number(), platform::fehlerText(e), vbExclamation, QStringLiteral("Fehler"));
+        Fehlermeldung(e.number(), platform::fehlerMeldung(e), vbExclamation, "Fehler");
     }
     Grid1->SetRedraw(true);
     Grid1->LoadLayout(kApp, kSection, kKey);

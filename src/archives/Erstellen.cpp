@@ -528,10 +528,12 @@ void ErstellenBasis::speichern() {
         Archiv_anlegen(a, core::archivkennwort(), core::verwaltungMdb());
     } catch (const platform::Error& e) {
         mauszeigerZuruecksetzen();
-        Fehlermeldung(e.number(),
-                      LoadResString(179) + QString::number(e.number()) + LoadResString(180) + vbCrLf +
-                          QStringLiteral("- ") + e.description() + QStringLiteral(" -") + vbCrLf + LoadResString(181),
-                      vbCritical, LoadResString(182));
+        Fehlermeldung(
+            e.number(),
+            platform::Meldetext(LoadResString(179)) + platform::Meldetext("%1").arg(platform::Zahl{e.number()}) +
+                platform::Meldetext(LoadResString(180)) + platform::Meldetext("\r\n- %1 -\r\n").arg(e.meldetext()) +
+                platform::Meldetext(LoadResString(181)),
+            vbCritical, LoadResString(182));
         return;
     }
     // A success, not a warning.

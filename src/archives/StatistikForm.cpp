@@ -267,7 +267,7 @@ StatistikForm::StatistikForm(QWidget* parent) : QWidget(parent) {
         verwaltung_ = dao::openDatabase(core::verwaltungMdb(), core::archivkennwort());
         Grid1->setRecordset(verwaltung_.openRecordset(QStringLiteral("SELECT * from Datenbanken"), dao::dbOpenDynaset));
     } catch (const Error& e) {
-        Fehlermeldung(e.number(), platform::fehlerText(e), vbExclamation, QStringLiteral("Fehler"));
+        Fehlermeldung(e.number(), platform::fehlerMeldung(e), vbExclamation, "Fehler");
     }
     Grid1->SetRedraw(true);
     Grid1->SetRedraw(false);

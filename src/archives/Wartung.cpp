@@ -209,9 +209,8 @@ bool fDatenbankKomprimieren(const QString& pfad) {
                    QStringLiteral("Information"));
             return false;
         }
-        Fehlermeldung(e.number(),
-                      e.description() + QStringLiteral(" (") + QString::number(e.number()) + QLatin1Char(')'),
-                      vbCritical, QStringLiteral("Fehler"));
+        Fehlermeldung(e.number(), platform::Meldetext("%1 (%2)").arg(e.meldetext()).arg(platform::Zahl{e.number()}),
+                      vbCritical, "Fehler");
         return false;
     }
     MsgBox(QStringLiteral("Komprimierung erfolgreich abgeschlossen!"), vbInformation, QStringLiteral("Information"));
@@ -450,7 +449,7 @@ void Wartung::analysieren() {
         // for a cleaning to act on.
         ergebnisVerwerfen();
         mauszeigerZuruecksetzen();
-        Fehlermeldung(e.number(), platform::fehlerText(e), vbCritical, QStringLiteral("Fehler"));
+        Fehlermeldung(e.number(), platform::fehlerMeldung(e), vbCritical, "Fehler");
     }
 }
 
@@ -478,7 +477,7 @@ void Wartung::bereinigen() {
     } catch (const Error& e) {
         // It deletes records: a cleaning that did not happen must not look done.
         mauszeigerZuruecksetzen();
-        Fehlermeldung(e.number(), platform::fehlerText(e), vbCritical, QStringLiteral("Fehler"));
+        Fehlermeldung(e.number(), platform::fehlerMeldung(e), vbCritical, "Fehler");
         try {
             if (archiv_.isOpen()) datensaetzeZeigen();
         } catch (const Error&) {

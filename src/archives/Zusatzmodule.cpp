@@ -243,7 +243,7 @@ Zusatzmodule::~Zusatzmodule() = default;
 void Zusatzmodule::reject() {}
 
 void Zusatzmodule::fehlerMelden(const platform::Error& e) {
-    Fehlermeldung(e.number(), platform::fehlerText(e), vbExclamation, QStringLiteral("Fehler"));
+    Fehlermeldung(e.number(), platform::fehlerMeldung(e), vbExclamation, "Fehler");
 }
 
 void Zusatzmodule::zeileGewaehlt() {

@@ -183,10 +183,10 @@ frmDBChange::frmDBChange(QWidget* owner) : QDialog(owner) {
 frmDBChange::~frmDBChange() { dao::closeAll(this); }
 
 void frmDBChange::fehlerMelden(const platform::Error& e) {
-    Fehlermeldung(e.number(),
-                  QStringLiteral("Es ist ein Fehler aufgetreten: ") + QString::number(e.number()) + QLatin1Char(' ') +
-                      e.description(),
-                  vbExclamation, QStringLiteral("Fehler"));
+    Fehlermeldung(
+        e.number(),
+        platform::Meldetext("Es ist ein Fehler aufgetreten: %1 %2").arg(platform::Zahl{e.number()}).arg(e.meldetext()),
+        vbExclamation, "Fehler");
 }
 
 void frmDBChange::comboZurueck() {

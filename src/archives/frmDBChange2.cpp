@@ -51,10 +51,10 @@ QLineEdit* feld(QWidget* eltern, const char* name, bool gesperrt) {
 }
 
 void allgemeinerFehler(const platform::Error& e) {
-    Fehlermeldung(e.number(),
-                  QStringLiteral("Es ist ein Fehler aufgetreten: ") + QString::number(e.number()) + QLatin1Char(' ') +
-                      e.description(),
-                  vbExclamation, QStringLiteral("Fehler"));
+    Fehlermeldung(
+        e.number(),
+        platform::Meldetext("Es ist ein Fehler aufgetreten: %1 %2").arg(platform::Zahl{e.number()}).arg(e.meldetext()),
+        vbExclamation, "Fehler");
 }
 
 dao::Database oeffne(const QString& pfad, dao::Owner owner) {

@@ -91,10 +91,11 @@ void Bildanzeige::Archiv_wechseln(const QString& name, const QString& ordner) {
         felder = Erfassungsfelder_lesen(verbindung_, ort, QStringLiteral("Archivdaten"), core::archivkennwort());
     } catch (const platform::Error& e) {
         mauszeigerZuruecksetzen();
-        Fehlermeldung(
-            e.number(),
-            QStringLiteral("Die Datenbank %1 kann nicht geöffnet werden.\r\n%2").arg(name, platform::fehlerText(e)),
-            vbExclamation, QStringLiteral("Fehler"));
+        Fehlermeldung(e.number(),
+                      platform::Meldetext("Die Datenbank %1 kann nicht geöffnet werden.\r\n%2")
+                          .arg(name)
+                          .arg(platform::fehlerMeldung(e)),
+                      vbExclamation, "Fehler");
         zurueck();
         return;
     }
@@ -114,10 +115,11 @@ void Bildanzeige::Archiv_wechseln(const QString& name, const QString& ordner) {
         Erfassungsfelder_aufbauen(wahl.dbDatei, wahl.tabelle);
     } catch (const platform::Error& e) {
         mauszeigerZuruecksetzen();
-        Fehlermeldung(
-            e.number(),
-            QStringLiteral("Die Datenbank %1 kann nicht geöffnet werden.\r\n%2").arg(name, platform::fehlerText(e)),
-            vbExclamation, QStringLiteral("Fehler"));
+        Fehlermeldung(e.number(),
+                      platform::Meldetext("Die Datenbank %1 kann nicht geöffnet werden.\r\n%2")
+                          .arg(name)
+                          .arg(platform::fehlerMeldung(e)),
+                      vbExclamation, "Fehler");
     }
     label4_->setText(name);
     zurueck();

@@ -51,10 +51,9 @@ inline void fehlerMelden(int icon) {
     try {
         throw;
     } catch (const platform::Error& e) {
-        platform::ui::Fehlermeldung(e.number(), platform::fehlerText(e), icon, QStringLiteral("Fehler"));
+        platform::ui::Fehlermeldung(e.number(), platform::fehlerMeldung(e), icon, "Fehler");
     } catch (const std::exception& e) {
-        platform::ui::Fehlermeldung(5, platform::fehlerText(5, QString::fromLocal8Bit(e.what())), icon,
-                                    QStringLiteral("Fehler"));
+        platform::ui::Fehlermeldung(5, platform::fehlerMeldung(5, QString::fromLocal8Bit(e.what())), icon, "Fehler");
     }
 }
 

@@ -258,10 +258,12 @@ bool Bildanzeige::speichern() {
         mauszeigerZuruecksetzen();
         Fehlermeldung(
             75,
-            platform::fehlerText(Error(75, QStringLiteral("Der Datensatz wurde gespeichert, die Datei %1 kann aber "
-                                                          "nicht aus dem Postkorb gelöscht werden.")
-                                               .arg(name))),
-            vbExclamation, QStringLiteral("Fehler"));
+            platform::fehlerMeldung(
+                75,
+                platform::Meldetext(
+                    "Der Datensatz wurde gespeichert, die Datei %1 kann aber nicht aus dem Postkorb gelöscht werden.")
+                    .arg(name)),
+            vbExclamation, "Fehler");
     }
     return true;
 }

@@ -366,7 +366,7 @@ bool Bildanzeige::Leistenbefehl(int index) {
             }
         } catch (const Error& e) {
             mauszeigerZuruecksetzen();
-            Fehlermeldung(e.number(), platform::fehlerText(e), vbCritical, QStringLiteral("Fehler"));
+            Fehlermeldung(e.number(), platform::fehlerMeldung(e), vbCritical, "Fehler");
         }
         xpButton8_Click();
         break;

@@ -51,14 +51,14 @@ QPushButton* knopf(QWidget* eltern, const char* name, const QString& text) {
     return b;
 }
 
-void fehlerMelden(const QString& titel = QStringLiteral("Fehler")) {
+void fehlerMelden(const platform::Meldetext& titel = "Fehler") {
     mauszeigerZuruecksetzen();
     try {
         throw;
     } catch (const Error& e) {
-        Fehlermeldung(e.number(), platform::fehlerText(e), vbExclamation, titel);
+        Fehlermeldung(e.number(), platform::fehlerMeldung(e), vbExclamation, titel);
     } catch (const std::exception& e) {
-        Fehlermeldung(5, platform::fehlerText(5, QString::fromLocal8Bit(e.what())), vbExclamation, titel);
+        Fehlermeldung(5, platform::fehlerMeldung(5, QString::fromLocal8Bit(e.what())), vbExclamation, titel);
     }
 }
 
@@ -253,7 +253,7 @@ long BrowseForm::Miniaturen_durchsuchen() {
     gbBrowsing = false;
     mauszeigerZuruecksetzen();
     if (r != 0 && r != platform::imaging::err::Abgebrochen) {
-        Fehlermeldung(r, QStringLiteral("Es ist ein Fehler aufgetreten, Fehler: ") + QString::number(r));
+        Fehlermeldung(r, platform::Meldetext("Es ist ein Fehler aufgetreten, Fehler: %1").arg(platform::Zahl{r}));
         hide();
     }
     if (schliessen_) {

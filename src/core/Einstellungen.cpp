@@ -45,8 +45,9 @@ std::optional<QString> lesen(const QString& section, const QString& key) {
 bool schreiben(const QString& section, const QString& key, const QString& wert) {
     globINIDatei = archivIni();
     if (WritePrivateProfileString(section, key, wert, globINIDatei)) return true;
-    qCWarning(belegariumLog).noquote() << "Einstellung" << QStringLiteral("[%1] %2").arg(section, key)
-                                       << "kann nicht in" << globINIDatei << "geschrieben werden";
+    platform::log::warnung(platform::Meldetext("Einstellung %1 kann nicht in %2 geschrieben werden")
+                               .arg(platform::Programmdatei{QStringLiteral("[%1] %2").arg(section, key)})
+                               .arg(platform::Programmdatei{globINIDatei}));
     return false;
 }
 
@@ -367,8 +368,9 @@ bool LetzteDB_speichern(const QString& pfad) {
         try {
             if (platform::profile::DeleteProfileKey(QStringLiteral("Datenbank"), QStringLiteral("LastDB"), archivIni()))
                 return true;
-            qCWarning(belegariumLog).noquote()
-                << "Einstellung [Datenbank] LastDB kann nicht aus" << archivIni() << "entfernt werden";
+            platform::log::warnung(
+                platform::Meldetext("Einstellung [Datenbank] LastDB kann nicht aus %1 entfernt werden")
+                    .arg(platform::Programmdatei{archivIni()}));
         } catch (...) {
             platform::log::verschluckt("Letzte Datenbank aus Archiv.ini entfernen");
         }

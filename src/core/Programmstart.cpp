@@ -111,13 +111,14 @@ bool unterInstanzsperre(const std::function<void()>& tun) {
 bool Tempreste_entfernen() {
     int reste = 0;
     if (!unterInstanzsperre([&] { reste = Tempordner_leeren(); })) {
-        qCInfo(belegariumLog) << "TEMP bleibt, wie es ist: Vellura läuft oder ist nicht festzustellen";
+        platform::log::info("TEMP bleibt, wie es ist: Vellura läuft oder ist nicht festzustellen");
         return false;
     }
     if (reste > 0)
-        qCInfo(belegariumLog) << "Reste eines abgebrochenen Laufs aus TEMP entfernt:" << reste;
+        platform::log::info(
+            platform::Meldetext("Reste eines abgebrochenen Laufs aus TEMP entfernt: %1").arg(platform::Zahl{reste}));
     else
-        qCDebug(belegariumLog) << "TEMP war leer";
+        platform::log::debug("TEMP war leer");
     return true;
 }
 
@@ -125,7 +126,7 @@ bool Wiedervorlage_beimStart() {
     bool ok = false;
     if (!unterInstanzsperre([&] { ok = Wiedervorlage_uebernehmen(); })) {
         // A running Belegarium took it over at its own start.
-        qCDebug(belegariumLog) << "Wiedervorlage.mdb: Vellura läuft, keine Übernahme";
+        platform::log::debug("Wiedervorlage.mdb: Vellura läuft, keine Übernahme");
         return false;
     }
     return ok;

@@ -350,13 +350,12 @@ void Befehlsfehler_melden() {
         throw;
     } catch (const Error& e) {
         if (e.number() == kDialogAbgebrochen || e.number() == kAbgebrochenCom) return;
-        platform::ui::Fehlermeldung(e.number(), platform::fehlerText(e), platform::ui::vbCritical,
-                                    QStringLiteral("Fehler"));
+        platform::ui::Fehlermeldung(e.number(), platform::fehlerMeldung(e), platform::ui::vbCritical, "Fehler");
     } catch (const std::exception& e) {
         platform::ui::Fehlermeldung(
             platform::err::InvalidProcedureCall,
-            platform::fehlerText(platform::err::InvalidProcedureCall, QString::fromLocal8Bit(e.what())),
-            platform::ui::vbCritical, QStringLiteral("Fehler"));
+            platform::fehlerMeldung(platform::err::InvalidProcedureCall, QString::fromLocal8Bit(e.what())),
+            platform::ui::vbCritical, "Fehler");
     }
 }
 

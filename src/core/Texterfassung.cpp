@@ -198,7 +198,7 @@ Texterfassung::Texterfassung(const QString& vorgabe, QWidget* parent) : QDialog(
     try {
         db_ = dao::openDatabase(verwaltungMdb(), archivkennwort());
     } catch (const platform::Error& e) {
-        Fehlermeldung(e.number(), platform::fehlerText(e), vbExclamation);
+        Fehlermeldung(e.number(), platform::fehlerMeldung(e), vbExclamation);
     }
     tabWaehlen(TabFavoriten);
     if (listeLeer()) tabWaehlen(TabAlles);
@@ -254,7 +254,7 @@ void Texterfassung::listeLaden() {
         grid_->setColumnVisible(kSpalteFavorit, false);
         grid_->setRow(0);
     } catch (const platform::Error& e) {
-        Fehlermeldung(e.number(), platform::fehlerText(e), vbExclamation);
+        Fehlermeldung(e.number(), platform::fehlerMeldung(e), vbExclamation);
     }
     zeileGewechselt();
 }
@@ -281,7 +281,7 @@ void Texterfassung::favoritGeklickt(bool an) {
         rs_.update();
     } catch (const platform::Error& e) {
         rs_.cancelUpdate();
-        Fehlermeldung(e.number(), platform::fehlerText(e), vbExclamation);
+        Fehlermeldung(e.number(), platform::fehlerMeldung(e), vbExclamation);
     }
     // The row stays on show until the list is loaded again.
     grid_->view()->viewport()->update();
@@ -297,7 +297,7 @@ void Texterfassung::speichern() {
         rs_.update();
     } catch (const platform::Error& e) {
         rs_.cancelUpdate();
-        Fehlermeldung(e.number(), platform::fehlerText(e), vbExclamation);
+        Fehlermeldung(e.number(), platform::fehlerMeldung(e), vbExclamation);
         return;
     }
     // Reading the list again puts the new row in its place by text.
@@ -365,8 +365,8 @@ void Texterfassung::exportieren() {
         f.close();
     } catch (const platform::Error& e) {
         f.close();
-        Fehlermeldung(e.number(), QStringLiteral("Beim Export ist ein Fehler aufgetreten"), vbExclamation,
-                      QString::number(e.number()));
+        Fehlermeldung(e.number(), "Beim Export ist ein Fehler aufgetreten", vbExclamation,
+                      platform::Meldetext("%1").arg(platform::Zahl{e.number()}));
     }
 }
 
@@ -400,8 +400,8 @@ void Texterfassung::importieren(bool paare) {
         }
     } catch (const platform::Error& e) {
         neuLesen();
-        Fehlermeldung(e.number(), QStringLiteral("Beim Import ist ein Fehler aufgetreten"), vbExclamation,
-                      QString::number(e.number()));
+        Fehlermeldung(e.number(), "Beim Import ist ein Fehler aufgetreten", vbExclamation,
+                      platform::Meldetext("%1").arg(platform::Zahl{e.number()}));
         return;
     }
     neuLesen();

@@ -46,7 +46,7 @@ const QString kAuswahl = QStringLiteral("Datenbankauswahl");
 const char* const kRechtfelder[6] = {"Administrator", "Erstellen", "Suchen", "Drucken", "Mail", "Erfassen"};
 
 void fehlerMelden(const platform::Error& e) {
-    Fehlermeldung(e.number(), platform::fehlerText(e), vbExclamation, QStringLiteral("Fehler"));
+    Fehlermeldung(e.number(), platform::fehlerMeldung(e), vbExclamation, "Fehler");
 }
 
 void kennungDoppelt() {

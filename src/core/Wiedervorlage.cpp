@@ -64,7 +64,8 @@ bool klartext(const QString& pfad) {
 // whatever the folder's way.
 void nurFuerBesitzer(const QString& pfad) {
     if (::chmod(QFile::encodeName(pfad).constData(), 0600) != 0)
-        qCWarning(belegariumLog) << "Wiedervorlage.mdb: Rechte nicht auf 0600 gesetzt:" << errno;
+        platform::log::warnung(platform::Meldetext("Wiedervorlage.mdb: Rechte nicht auf 0600 gesetzt: %1")
+                                   .arg(platform::Systemfehler{errno}));
 }
 
 // Entries are found by their record's DocID (a deleted record takes its
@@ -185,13 +186,13 @@ bool Wiedervorlage_uebernehmen() {
     if (!fi.exists() && !fi.isSymLink()) return true;
     if (fi.isSymLink() || !fi.isFile()) {
         // Not followed: whatever lies there is not ours to replace.
-        qCWarning(belegariumLog) << "Wiedervorlage.mdb ist keine gewöhnliche Datei und bleibt, wie sie ist";
+        platform::log::warnung("Wiedervorlage.mdb ist keine gewöhnliche Datei und bleibt, wie sie ist");
         return false;
     }
     if (!klartext(pfad)) return true;
     const QString kennwort = archivkennwort();
     if (kennwort.isEmpty()) {
-        qCWarning(belegariumLog) << "Wiedervorlage.mdb bleibt unverschlüsselt: die Installation hat keinen Schlüssel";
+        platform::log::warnung("Wiedervorlage.mdb bleibt unverschlüsselt: die Installation hat keinen Schlüssel");
         return false;
     }
     const QString neu = pfad + QStringLiteral(".neu");
@@ -262,11 +263,12 @@ bool Wiedervorlage_uebernehmen() {
     } catch (const platform::Error& e) {
         QFile::remove(neu + QStringLiteral("-journal"));
         QFile::remove(neu);
-        qCWarning(belegariumLog) << "Wiedervorlage.mdb bleibt vorerst unverschlüsselt:" << e.number()
-                                 << e.description();
+        platform::log::warnung(platform::Meldetext("Wiedervorlage.mdb bleibt vorerst unverschlüsselt: %1 %2")
+                                   .arg(platform::Zahl{e.number()})
+                                   .arg(e.meldetext()));
         return false;
     }
-    qCInfo(belegariumLog) << "Wiedervorlage.mdb verschlüsselt übernommen";
+    platform::log::info("Wiedervorlage.mdb verschlüsselt übernommen");
     return true;
 }
 

@@ -41,7 +41,7 @@ void bildschirmMitte(QWidget* w) {
 }
 
 void fehlerMelden(long nummer, const QString& beschreibung) {
-    Fehlermeldung(nummer, platform::fehlerText(nummer, beschreibung), vbExclamation, QStringLiteral("Fehler"));
+    Fehlermeldung(nummer, platform::fehlerMeldung(nummer, beschreibung), vbExclamation, "Fehler");
 }
 
 }  // namespace
@@ -180,15 +180,18 @@ void frmLogin::anmelden() {
         konto = db_->anmelden(userIdGross, digest);
     } catch (const platform::Error& e) {
         // Nobody logs in without the administration database.
-        qCWarning(belegariumLog).noquote() << "Anmeldung nicht möglich: Fehler" << e.number() << e.description();
+        platform::log::warnung(platform::Meldetext("Anmeldung nicht möglich: Fehler %1 %2")
+                                   .arg(platform::Zahl{e.number()})
+                                   .arg(e.meldetext()));
         mauszeigerZuruecksetzen();
         fehlerMelden(e.number(), e.description());
         return;
     }
     if (!konto) {
-        // The ID as typed, never the password nor its digest.
-        qCInfo(belegariumLog).noquote() << "Anmeldung abgelehnt: Benutzer" << userIdGross
-                                        << QStringLiteral("(Versuch %1)").arg(fehlversuche_ + 1);
+        // Not the ID as typed either: it may be a password typed into the wrong box.
+        platform::log::info(platform::Meldetext("Anmeldung abgelehnt: Benutzer %1 (Versuch %2)")
+                                .arg(userIdGross)
+                                .arg(platform::Zahl{fehlversuche_ + 1}));
         fehlschlag();
         return;
     }
@@ -200,8 +203,10 @@ void frmLogin::anmelden() {
                 db_->kennwortSetzen(konto->userId, md5_.DigestStrToHexStr(*neu).toLower());
             } catch (const platform::Error& e) {
                 // The old password stays in force; say so instead of pretending.
-                qCWarning(belegariumLog).noquote()
-                    << "Kennwort von" << konto->userId << "nicht geändert: Fehler" << e.number() << e.description();
+                platform::log::warnung(platform::Meldetext("Kennwort von %1 nicht geändert: Fehler %2 %3")
+                                           .arg(konto->userId)
+                                           .arg(platform::Zahl{e.number()})
+                                           .arg(e.meldetext()));
                 mauszeigerZuruecksetzen();
                 fehlerMelden(e.number(), e.description());
                 return;
@@ -217,7 +222,7 @@ void frmLogin::anmelden() {
     globRechtMail = konto->mail;
     globBenutzerID = text1_->text();
     globBenutzerDBs = konto->dbs;
-    qCInfo(belegariumLog).noquote() << "Benutzer" << konto->userId << "angemeldet";
+    platform::log::info(platform::Meldetext("Benutzer %1 angemeldet").arg(konto->userId));
 
     Fenster_nachladen();
     const bool benutzerwechsel = globHauptfensterGeladen;

@@ -206,10 +206,9 @@ void BrowsePostkorb::Form_Load() {
             }
         }
     } catch (const platform::Error& e) {
-        Fehlermeldung(e.number(), platform::fehlerText(e), vbCritical, QStringLiteral("Fehler"));
+        Fehlermeldung(e.number(), platform::fehlerMeldung(e), vbCritical, "Fehler");
     } catch (const std::exception& e) {
-        Fehlermeldung(5, platform::fehlerText(5, QString::fromLocal8Bit(e.what())), vbCritical,
-                      QStringLiteral("Fehler"));
+        Fehlermeldung(5, platform::fehlerMeldung(5, QString::fromLocal8Bit(e.what())), vbCritical, "Fehler");
     }
 }
 

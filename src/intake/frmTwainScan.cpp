@@ -425,7 +425,7 @@ void frmTwainScan::Bild_laden() {
             core::clsFileOperations().ShowOpen(this, QStringLiteral("Bilder (*.JPG)|*.JPG"), QString(), QString());
         if (!datei.isEmpty()) LEAD2->Load(datei, 0, 0, 1);
     } catch (const platform::Error& e) {
-        Fehlermeldung(e.number(), platform::fehlerText(e), vbExclamation, QStringLiteral("Fehler"));
+        Fehlermeldung(e.number(), platform::fehlerMeldung(e), vbExclamation, "Fehler");
     }
 }
 

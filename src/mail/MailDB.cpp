@@ -273,10 +273,10 @@ void MailDB::anlegen() {
     } catch (const platform::Error& e) {
         if (neueWurzel) QDir().rmdir(a.laufwerk);
         mauszeigerZuruecksetzen();
-        Fehlermeldung(e.number(),
-                      QStringLiteral("Beim Anlegen der Datenbank ist ein Fehler aufgetreten.") + vbCrLf +
-                          QStringLiteral("Bitte legen Sie die Datenbank erneut an."),
-                      vbCritical, QStringLiteral("Fehler: ") + e.description());
+        Fehlermeldung(
+            e.number(),
+            "Beim Anlegen der Datenbank ist ein Fehler aufgetreten.\r\nBitte legen Sie die Datenbank erneut an.",
+            vbCritical, platform::Meldetext("Fehler: %1").arg(e.meldetext()));
         return;
     }
     MsgBox(QStringLiteral("Die Datenbank > ") + UCase(a.name) +

@@ -95,8 +95,9 @@ void MailViewer::xpButton2_Click() {
     } catch (const Error& e) {
         mauszeigerZuruecksetzen();
         Fehlermeldung(e.number(),
-                      QStringLiteral(" Es ist ein Fehler aufgetreten:") + vbCrLf + QString::number(e.number()) +
-                          QLatin1Char(' ') + e.description(),
+                      platform::Meldetext(" Es ist ein Fehler aufgetreten:\r\n%1 %2")
+                          .arg(platform::Zahl{e.number()})
+                          .arg(e.meldetext()),
                       vbOKOnly);
     }
 }
@@ -128,10 +129,7 @@ void MailViewer::anzeigen(const QString& name, const QByteArray& inhalt) {
             speichernUnter(name, inhalt);
     } catch (const Error& e) {
         mauszeigerZuruecksetzen();
-        Fehlermeldung(e.number(),
-                      QStringLiteral("Es ist folgender Fehler aufgetreten: ") + QString::number(e.number()) +
-                          QStringLiteral(" - ") + e.description(),
-                      vbExclamation, QStringLiteral("Fehler"));
+        Fehlermeldung(e.number(), platform::fehlerMeldung(e), vbExclamation, "Fehler");
     }
 }
 
@@ -147,10 +145,7 @@ bool MailViewer::speichernUnter(const QString& name, const QByteArray& inhalt) {
         if (!f.open(QIODevice::WriteOnly) || f.write(inhalt) != inhalt.size() || !f.commit())
             throw platform::dateifehler(errno != 0 ? errno : EIO);
     } catch (const Error& e) {
-        Fehlermeldung(e.number(),
-                      QStringLiteral("Es ist folgender Fehler aufgetreten: ") + QString::number(e.number()) +
-                          QStringLiteral(" - ") + e.description(),
-                      vbExclamation, QStringLiteral("Fehler"));
+        Fehlermeldung(e.number(), platform::fehlerMeldung(e), vbExclamation, "Fehler");
         return false;
     }
     MsgBox(QStringLiteral("Die Anlage wurde unter ") + pfad + QStringLiteral(" gespeichert.  "), vbInformation,
@@ -196,10 +191,7 @@ void MailViewer::xpButton6_Click() {
                 alsBytes(rs.value(QStringLiteral("AInhalt"))));
         }
     } catch (const Error& e) {
-        Fehlermeldung(e.number(),
-                      QStringLiteral("Es ist folgender Fehler aufgetreten: ") + QString::number(e.number()) +
-                          QStringLiteral(" - ") + e.description(),
-                      vbExclamation, QStringLiteral("Fehler"));
+        Fehlermeldung(e.number(), platform::fehlerMeldung(e), vbExclamation, "Fehler");
         return;
     }
     MsgBox(QStringLiteral("Alle Anlagen wurden im Verzeichnis ") + ordner + QStringLiteral(" gespeichert.  "),
@@ -214,10 +206,7 @@ bool MailViewer::zipEintragLesen(QString& name, QByteArray& inhalt) {
     try {
         inhalt = platform::zip::zipLesen(zipDatei(), i->text());
     } catch (const Error& e) {
-        Fehlermeldung(e.number(),
-                      QStringLiteral("Es ist folgender Fehler aufgetreten: ") + QString::number(e.number()) +
-                          QStringLiteral(" - ") + e.description(),
-                      vbExclamation, QStringLiteral("Fehler"));
+        Fehlermeldung(e.number(), platform::fehlerMeldung(e), vbExclamation, "Fehler");
         return false;
     }
     name = i->text();

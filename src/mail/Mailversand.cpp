@@ -249,10 +249,12 @@ bool Mailversandbasis::fehlerMelden(const Error& e) {
     // settings anew, so a mended server is used.
     Angemeldet = false;
     MAPISession1.SignOff();
-    Fehlermeldung(e.number(),
-                  QStringLiteral("Es ist ein Fehler aufgetreten. Die Mail konnte nicht versendet werden.") + vbCrLf +
-                      e.description() + QStringLiteral(":  ") + QString::number(e.number()),
-                  vbCritical, QStringLiteral("Fehler"));
+    Fehlermeldung(
+        e.number(),
+        platform::Meldetext("Es ist ein Fehler aufgetreten. Die Mail konnte nicht versendet werden.\r\n%1:  %2")
+            .arg(e.meldetext())
+            .arg(platform::Zahl{e.number()}),
+        vbCritical, "Fehler");
     return false;
 }
 
@@ -440,8 +442,9 @@ void Mailversand2::Anlagen_auslesen() {
         Grid1->setRow(1);
     } catch (const Error& e) {
         mauszeigerZuruecksetzen();
-        Fehlermeldung(e.number(), QStringLiteral(" Es ist ein Fehler aufgetreten:") + vbCrLf +
-                                      QString::number(e.number()) + QLatin1Char(' ') + e.description());
+        Fehlermeldung(e.number(), platform::Meldetext(" Es ist ein Fehler aufgetreten:\r\n%1 %2")
+                                      .arg(platform::Zahl{e.number()})
+                                      .arg(e.meldetext()));
     }
 }
 

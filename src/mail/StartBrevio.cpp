@@ -182,8 +182,9 @@ void StartBrevio::Form_Load() {
         core::Maileinstellungen_laden(globMaildatum, beachten);
     } catch (const platform::Error& e) {
         Fehlermeldung(e.number(),
-                      QStringLiteral("Es ist ein Fehler aufgetreten.") + vbCrLf + QString::number(e.number()) +
-                          QLatin1Char(' ') + e.description(),
+                      platform::Meldetext("Es ist ein Fehler aufgetreten.\r\n%1 %2")
+                          .arg(platform::Zahl{e.number()})
+                          .arg(e.meldetext()),
                       vbOKOnly);
         return;
     }
@@ -349,9 +350,10 @@ void StartBrevio::lauf(bool nurUngelesen) {
     } catch (const platform::Error& f) {
         mauszeigerZuruecksetzen();
         Fehlermeldung(f.number(),
-                      QStringLiteral("Bei der Archivierung ist ein Fehler aufgetreten.") + vbCrLf +
-                          QString::number(f.number()) + QLatin1Char(' ') + f.description(),
-                      vbCritical, QStringLiteral("Fehler"));
+                      platform::Meldetext("Bei der Archivierung ist ein Fehler aufgetreten.\r\n%1 %2")
+                          .arg(platform::Zahl{f.number()})
+                          .arg(f.meldetext()),
+                      vbCritical, "Fehler");
         ende();
         return;
     }

@@ -300,10 +300,11 @@ void frmMDI::admin_Click(int index) {
         mauszeigerZuruecksetzen();
         // A copy already waiting in the staging folder is the burn's own
         // question: a 75 here is a folder that could not be made.
-        Fehlermeldung(
-            e.number(),
-            QStringLiteral("Es ist folgender Fehler aufgetreten: \r\n%1  %2").arg(e.number()).arg(e.description()),
-            vbExclamation, QStringLiteral("Fehler"));
+        Fehlermeldung(e.number(),
+                      platform::Meldetext("Es ist folgender Fehler aufgetreten: \r\n%1  %2")
+                          .arg(platform::Zahl{e.number()})
+                          .arg(e.meldetext()),
+                      vbExclamation, "Fehler");
     }
 }
 

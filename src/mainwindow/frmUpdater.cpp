@@ -275,7 +275,9 @@ bool frmUpdater::laden(Phase phase, const QString& url, const QString& ziel) {
     connect(d, &platform::net::clsDownload::Finished, this, &frmUpdater::FileDownload_Finished);
     if (!d->DoDownload(url, ziel, proxy)) {
         Fehlermeldung(d->fehlerNummer(),
-                      QStringLiteral("Fehler!\r\nError: %1\r\n%2").arg(d->fehlerNummer()).arg(d->fehlerText()),
+                      platform::Meldetext("Fehler!\r\nError: %1\r\n%2")
+                          .arg(platform::Zahl{d->fehlerNummer()})
+                          .arg(d->fehlerText()),
                       vbCritical);
         d->deleteLater();
         return false;

@@ -79,10 +79,11 @@ bool dateiDa(const QString& pfad) {
 // start and of a choice passes silently, as the window's description wants.
 void kennwortfehlerMelden(const Error& e, const QString& datei) {
     if (e.number() != dao::err::NotValidPassword) return;
-    ui::Fehlermeldung(e.number(),
-                      QStringLiteral("Die Datei ") + QDir::toNativeSeparators(datei) +
-                          QStringLiteral(" kann mit dem Archivkennwort dieser Installation nicht geöffnet werden."),
-                      ui::vbExclamation, QStringLiteral("Fehler"));
+    ui::Fehlermeldung(
+        e.number(),
+        platform::Meldetext("Die Datei %1 kann mit dem Archivkennwort dieser Installation nicht geöffnet werden.")
+            .arg(QDir::toNativeSeparators(datei)),
+        ui::vbExclamation, "Fehler");
 }
 
 // The archive's file is named with the engine's reason.
@@ -93,15 +94,15 @@ void archivfehlerMelden(const Error& e, const QString& datei, bool zuletzt) {
         return;
     }
     // A damaged file and one of another key look the same to the engine.
-    QString text =
-        (zuletzt ? QStringLiteral("Die zuletzt verwendete Datenbank ") : QStringLiteral("Die Datenbank ")) +
-        QDir::toNativeSeparators(datei) + QStringLiteral(" kann nicht geöffnet werden.") + kCrLf +
-        (schluessel
-             ? QStringLiteral("Sie ist beschädigt oder mit einem anderen Archivkennwort verschlüsselt.")
-             : QStringLiteral("Fehler ") + QString::number(e.number()) + QStringLiteral(" - ") + e.description());
-    if (zuletzt) text += kCrLf + QStringLiteral("Bitte wählen Sie eine Datenbank aus.");
+    platform::Meldetext text =
+        (zuletzt ? platform::Meldetext("Die zuletzt verwendete Datenbank %1 kann nicht geöffnet werden.\r\n")
+                 : platform::Meldetext("Die Datenbank %1 kann nicht geöffnet werden.\r\n"))
+            .arg(QDir::toNativeSeparators(datei)) +
+        (schluessel ? platform::Meldetext("Sie ist beschädigt oder mit einem anderen Archivkennwort verschlüsselt.")
+                    : platform::Meldetext("Fehler %1 - %2").arg(platform::Zahl{e.number()}).arg(e.meldetext()));
+    if (zuletzt) text = text + "\r\nBitte wählen Sie eine Datenbank aus.";
     ui::Fehlermeldung(e.number(), text, ui::vbExclamation,
-                      zuletzt ? QStringLiteral("Hinweis") : QStringLiteral("Fehler"));
+                      zuletzt ? platform::Meldetext("Hinweis") : platform::Meldetext("Fehler"));
 }
 
 bool gleicheDatei(const QString& a, const QString& b) {
@@ -724,16 +725,18 @@ void Flinkor::xpButton4_Click() {
         core::Bereich_ablehnen(a.feldname, a.typname);
     } catch (const Error& e) {
         ui::Fehlermeldung(e.number(),
-                          QStringLiteral("Es ist ein Fehler mit der Nummer ") + QString::number(e.number()) +
-                              QStringLiteral(" aufgetreten.") + kCrLf + e.description() + kCrLf +
-                              QStringLiteral("Das Dokument konnte nicht archiviert werden."),
-                          ui::vbCritical, QStringLiteral("Fehler"));
+                          platform::Meldetext("Es ist ein Fehler mit der Nummer %1 aufgetreten.\r\n%2\r\nDas Dokument "
+                                              "konnte nicht archiviert werden.")
+                              .arg(platform::Zahl{e.number()})
+                              .arg(e.meldetext()),
+                          ui::vbCritical, "Fehler");
     } catch (const std::exception& e) {
-        ui::Fehlermeldung(0,
-                          QStringLiteral("Es ist ein Fehler mit der Nummer 0 aufgetreten.") + kCrLf +
-                              QString::fromLocal8Bit(e.what()) + kCrLf +
-                              QStringLiteral("Das Dokument konnte nicht archiviert werden."),
-                          ui::vbCritical, QStringLiteral("Fehler"));
+        ui::Fehlermeldung(
+            0,
+            platform::Meldetext(
+                "Es ist ein Fehler mit der Nummer 0 aufgetreten.\r\n%1\r\nDas Dokument konnte nicht archiviert werden.")
+                .arg(QString::fromLocal8Bit(e.what())),
+            ui::vbCritical, "Fehler");
     }
 }
 

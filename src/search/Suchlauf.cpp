@@ -26,9 +26,7 @@ namespace ui = platform::ui;
 namespace {
 
 void fehlerMelden(const platform::Error& e) {
-    ui::Fehlermeldung(
-        e.number(), QStringLiteral("Es ist folgender Fehler aufgetreten: %1 - %2").arg(e.number()).arg(e.description()),
-        ui::vbExclamation, QStringLiteral("Fehler"));
+    ui::Fehlermeldung(e.number(), platform::fehlerMeldung(e), ui::vbExclamation, "Fehler");
 }
 
 void fensterSchliessen(QWidget& w) {

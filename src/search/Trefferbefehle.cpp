@@ -34,9 +34,7 @@ using platform::grid::DataGrid;
 namespace {
 
 void fehlerMelden(const Error& e) {
-    ui::Fehlermeldung(
-        e.number(), QStringLiteral("Es ist folgender Fehler aufgetreten: %1 - %2").arg(e.number()).arg(e.description()),
-        ui::vbExclamation, QStringLiteral("Fehler"));
+    ui::Fehlermeldung(e.number(), platform::fehlerMeldung(e), ui::vbExclamation, "Fehler");
 }
 
 QPushButton* knopf(QWidget& wurzel, const char* name) {

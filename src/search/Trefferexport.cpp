@@ -7,10 +7,12 @@
 #include <QFrame>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QStyle>
+#include <QTableView>
 
 #include "core/Globals.h"
 #include "core/Programmordner.h"
@@ -214,43 +216,85 @@ void Trefferexport::fortschreiten(long wert, bool* abbrechen) {
     if (bExportAbort) *abbrechen = true;
 }
 
+Trefferexport::~Trefferexport() {
+    if (lauf_) lauf_->gueltig = false;
+}
+
 // The file is written on a worker; the rows, the progress bar and "Abbruch"
 // stay with this window, whose events run between the grid's steps.
-bool Trefferexport::exportieren(const std::function<bool(const UiSchritt&)>& schreiben) {
+Trefferexport::Ende Trefferexport::exportieren(const std::function<bool(const UiSchritt&)>& schreiben) {
+    const auto lauf = std::make_shared<Lauf>();
+    lauf_ = lauf;
+    const QPointer<Trefferexport> selbst(this);
+    // Rows read anew while the file is written would mix two lists in it.
+    const QAbstractItemModel* zeilen = grid_->view()->model();
+    const auto neu = [lauf] {
+        lauf->gueltig = false;
+        lauf->zeilenNeu = true;
+    };
+    const QMetaObject::Connection verbindungen[] = {
+        connect(zeilen, &QAbstractItemModel::modelAboutToBeReset, this, neu),
+        connect(zeilen, &QAbstractItemModel::layoutAboutToBeChanged, this, neu),
+        connect(zeilen, &QAbstractItemModel::rowsAboutToBeInserted, this, neu),
+        connect(zeilen, &QAbstractItemModel::rowsAboutToBeRemoved, this, neu),
+        connect(grid_, &QObject::destroyed, this, [lauf] { lauf->gueltig = false; }),
+    };
     ui::LangeArbeitOptionen o;
     o.eltern = fenster_;
     o.eigeneAnzeige = true;
-    return ui::langeArbeit(o, [&](ui::Fortschritt& f) {
+    const bool ok = ui::langeArbeit(o, [&](ui::Fortschritt& f) {
         return schreiben([&](const std::function<void()>& schritt) {
             for (;;) {
                 // A step that comes while the question is open waits for its answer.
-                bool gelaufen = false;
+                bool gelaufen = false, vorbei = false;
                 if (!f.imUiFaden([&] {
-                        if (frageOffen_) return;
+                        if (!lauf->gueltig) {
+                            vorbei = true;
+                            return;
+                        }
+                        if (lauf->frageOffen) return;
                         schritt();
                         gelaufen = true;
                     }))
                     return false;
+                if (vorbei) return false;
                 if (gelaufen) return true;
-                std::unique_lock<std::mutex> l(frageSperre_);
-                frageZu_.wait(l, [this] { return !frageOffen_; });
+                std::unique_lock<std::mutex> l(lauf->sperre);
+                lauf->frageZu.wait(l, [&] { return !lauf->frageOffen; });
             }
         });
     });
+    if (!selbst) return Ende::FensterWeg;
+    for (const QMetaObject::Connection& c : verbindungen) disconnect(c);
+    lauf_.reset();
+    if (lauf->zeilenNeu) return Ende::ZeilenNeu;
+    return ok ? Ende::Geschrieben : Ende::Nicht;
+}
+
+void Trefferexport::zeilenNeuMelden(Ende e, const QString& ziel) {
+    if (e != Ende::ZeilenNeu) return;
+    ui::MsgBox(QStringLiteral("Die Trefferliste wurde während des Exports neu gelesen. Der Export wurde "
+                              "abgebrochen; die Datei ") +
+                   QDir::toNativeSeparators(ziel) + QStringLiteral(" wurde nicht geschrieben."),
+               ui::vbExclamation, QStringLiteral("Export"));
 }
 
 void Trefferexport::Abbruch() {
-    {
-        std::lock_guard<std::mutex> l(frageSperre_);
-        frageOffen_ = true;
+    const std::shared_ptr<Lauf> lauf = lauf_;
+    if (lauf) {
+        std::lock_guard<std::mutex> l(lauf->sperre);
+        lauf->frageOffen = true;
     }
+    const QPointer<Trefferexport> selbst(this);
     const int antwort = ui::MsgBox(QStringLiteral("Exportvorgang abbrechen?"), ui::vbYesNo);
-    {
-        std::lock_guard<std::mutex> l(frageSperre_);
-        frageOffen_ = false;
+    if (lauf) {
+        {
+            std::lock_guard<std::mutex> l(lauf->sperre);
+            lauf->frageOffen = false;
+        }
+        lauf->frageZu.notify_all();
     }
-    frageZu_.notify_all();
-    if (antwort == ui::vbYes) bExportAbort = true;
+    if (selbst && antwort == ui::vbYes) bExportAbort = true;
 }
 
 // Shows or hides the system columns for an export, then refreshes; the
@@ -342,19 +386,21 @@ void Trefferexport::ASCII_Export() {
     // The file is Windows-1252: what it cannot hold is told before it is written.
     ui::Ansibefund befund;
     werteDurchgehen([&befund](const QString& feld, const QString& wert, long) { befund.pruefen(feld, wert); });
-    bool ok = false;
+    Ende e = Ende::Nicht;
     if (ui::ansiVerlustBestaetigt(befund)) {
         fortschrittZeigen(QStringLiteral("ASCII-Export wird erstellt..."));
         if (liste) bExportAbort = false;
         bereich();
-        ok = exportieren([&](const UiSchritt& imUi) {
+        e = exportieren([&](const UiSchritt& imUi) {
             return grid_->ExportToFile(ziel, DataGrid::ExportText, QStringLiteral("|"), imUi);
         });
+        if (e == Ende::FensterWeg) return;
         fortschrittAus();
     }
     if (spalten) spaltenZeigen(Exportart::Text, false);
     laeuft_ = false;
-    if (ok) {
+    zeilenNeuMelden(e, ziel);
+    if (e == Ende::Geschrieben) {
         ordnerMerken(ziel);
         ui::MsgBox(QStringLiteral("Der Export wurden in die Datei ") + QDir::toNativeSeparators(ziel) +
                        QStringLiteral(" geschrieben."),
@@ -408,19 +454,21 @@ void Trefferexport::Excel_Export() {
     laeuft_ = true;
     const bool spalten = versteckteFelder();
     if (spalten) spaltenZeigen(Exportart::Tabelle, true);
-    bool ok = false;
+    Ende e = Ende::Nicht;
     if (tabelleMoeglich()) {
         fortschrittZeigen(QStringLiteral("Excel - Export wird erstellt..."));
         bereich();
         bExportAbort = false;
-        ok = exportieren([&](const UiSchritt& imUi) {
+        e = exportieren([&](const UiSchritt& imUi) {
             return grid_->ExportToFile(ziel, DataGrid::ExportTabelle, QStringLiteral("|"), imUi);
         });
+        if (e == Ende::FensterWeg) return;
         fortschrittAus();
     }
     if (spalten) spaltenZeigen(Exportart::Tabelle, false);
     laeuft_ = false;
-    if (ok) {
+    zeilenNeuMelden(e, ziel);
+    if (e == Ende::Geschrieben) {
         ordnerMerken(ziel);
         geschrieben(QStringLiteral("Die Tabelle"), ziel, platform::shell::oeffnen(ziel));
     }
@@ -446,11 +494,13 @@ void Trefferexport::WEB_Report() {
     grid_->ReportSwitch1 = true;
     bereich();
     if (liste) bExportAbort = false;
-    const bool ok = exportieren([&](const UiSchritt& imUi) { return grid_->CreateReport(ziel, imUi); });
+    const Ende e = exportieren([&](const UiSchritt& imUi) { return grid_->CreateReport(ziel, imUi); });
+    if (e == Ende::FensterWeg) return;
     fortschrittAus();
     if (spalten) spaltenZeigen(Exportart::Report, false);
     laeuft_ = false;
-    if (!ok) return;
+    zeilenNeuMelden(e, ziel);
+    if (e != Ende::Geschrieben) return;
     ordnerMerken(ziel);
     if (bReportInBrowser)
         geschrieben(QStringLiteral("Der WEB-Report"), ziel, grid_->ShowReport(1, true));

@@ -8,6 +8,7 @@
 
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 
 #include "archives/Archivformat.h"
@@ -40,6 +41,7 @@ public:
     // the host's own record of the archive its rows came from.
     Trefferexport(Trefferhost host, QWidget* fenster, QWidget* block, platform::grid::DataGrid* grid,
                   const archives::Archivort* ort);
+    ~Trefferexport() override;
 
     // "Versteckte Felder mit ausgeben".
     bool versteckteFelder() const;
@@ -67,8 +69,14 @@ private:
     void fortschreiten(long wert, bool* abbrechen);
     // Runs one of the grid's exports behind the long-work helper: `schreiben`
     // gets the way to the UI thread that the grid reads its rows through.
+    // The window stays usable meanwhile: when it goes, or its rows are read
+    // anew (a new search, "Alles", a sort, a note written elsewhere), the
+    // export stops at its next step and leaves the target as it was.
     using UiSchritt = std::function<bool(const std::function<void()>&)>;
-    bool exportieren(const std::function<bool(const UiSchritt&)>& schreiben);
+    enum class Ende { Geschrieben, Nicht, ZeilenNeu, FensterWeg };
+    Ende exportieren(const std::function<bool(const UiSchritt&)>& schreiben);
+    // Tells that the rows went from under the export (nothing was written).
+    void zeilenNeuMelden(Ende e, const QString& ziel);
     // Every caption and every value an export would write, with the column's
     // caption and the row (0 for the captions).
     void werteDurchgehen(const std::function<void(const QString& feld, const QString& wert, long zeile)>& f) const;
@@ -87,10 +95,17 @@ private:
     QLabel* label1_ = nullptr;
     QProgressBar* balken_ = nullptr;
     bool laeuft_ = false;
-    // "Exportvorgang abbrechen?" is open: the export waits for the answer.
-    bool frageOffen_ = false;
-    std::mutex frageSperre_;
-    std::condition_variable frageZu_;
+    // What the running export and this window share; the worker may outlive
+    // the window by a step.
+    struct Lauf {
+        bool gueltig = true;  // the window and the rows it started with are there
+        bool zeilenNeu = false;
+        // "Exportvorgang abbrechen?" is open: the export waits for the answer.
+        bool frageOffen = false;
+        std::mutex sperre;
+        std::condition_variable frageZu;
+    };
+    std::shared_ptr<Lauf> lauf_;
 };
 
 }  // namespace search

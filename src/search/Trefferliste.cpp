@@ -43,9 +43,7 @@ namespace {
 QPointer<Trefferliste> g_liste;
 
 void fehlerMelden(const platform::Error& e) {
-    ui::Fehlermeldung(
-        e.number(), QStringLiteral("Es ist folgender Fehler aufgetreten: %1 - %2").arg(e.number()).arg(e.description()),
-        ui::vbExclamation, QStringLiteral("Fehler"));
+    ui::Fehlermeldung(e.number(), platform::fehlerMeldung(e), ui::vbExclamation, "Fehler");
 }
 
 const char* const kListenknoepfe[] = {"xpButton3", "xpButton4",  "xpButton5",  "xpButton6",

@@ -439,8 +439,8 @@ void frmWiedervorlage::listeLaden(Liste liste) {
         } else {
             ui::Fehlermeldung(
                 e.number(),
-                QStringLiteral("Beschreibung: ") + e.description() + QLatin1Char(' ') + QString::number(e.number()),
-                ui::vbCritical, QStringLiteral("Fehler"));
+                platform::Meldetext("Beschreibung: %1 %2").arg(e.meldetext()).arg(platform::Zahl{e.number()}),
+                ui::vbCritical, "Fehler");
         }
     }
 }

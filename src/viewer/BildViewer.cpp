@@ -538,10 +538,10 @@ void BildViewer::fehlerMelden(long nummer, const QString& text) {
     // The window's copies of the record mean nothing to the user.
     const QString gesagt = mitSatzname(
         text, eigeneDateien_ + QStringList{DokDatei, DokPfad, mediendatei_, fremdDatei_, kopie_}, satzname());
-    ui::Fehlermeldung(nummer,
-                      QStringLiteral("Es ist der Fehler Nr. ") + QString::number(nummer) + QStringLiteral(" - ") +
-                          gesagt + QStringLiteral(" aufgetreten."),
-                      ui::vbCritical, QStringLiteral("Fehler"));
+    ui::Fehlermeldung(
+        nummer,
+        platform::Meldetext("Es ist der Fehler Nr. %1 - %2 aufgetreten.").arg(platform::Zahl{nummer}).arg(gesagt),
+        ui::vbCritical, "Fehler");
 }
 
 // ---------------------------------------------------------------------------

@@ -20,6 +20,7 @@
 #include "core/Installation.h"
 #include "platform/dao/Dao.h"
 #include "platform/profile/Profile.h"
+#include "support/Geduld.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -66,7 +67,7 @@ protected:
     void starte(QProcess& p, const QString& programm = QStringLiteral(BELEGARIUM_EXE)) {
         p.setProcessEnvironment(env);
         p.start(programm, {});
-        ASSERT_TRUE(p.waitForStarted(10000));
+        ASSERT_TRUE(p.waitForStarted(testhilfe::kLangeWarten));
     }
     // The running instance writes its process ID into the lock file.
     bool haeltSperre(QProcess& p) {
@@ -90,7 +91,7 @@ TEST_F(Programm, ZweiteInstanzMeldetSichUndEndet) {
 
     QProcess zweite;
     starte(zweite);
-    ASSERT_TRUE(zweite.waitForFinished(20000));
+    ASSERT_TRUE(zweite.waitForFinished(testhilfe::kLangeWarten));
     EXPECT_EQ(zweite.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(testhilfe::lies(protokoll()),
               QStringLiteral("Anwendung läuft bereits\tDie Anwendung kann nur einmal gestartet werden.\n").toUtf8());
@@ -98,14 +99,14 @@ TEST_F(Programm, ZweiteInstanzMeldetSichUndEndet) {
 
     // Killed, the first frees its lock with its process: a new start runs.
     erste.kill();
-    ASSERT_TRUE(erste.waitForFinished(10000));
+    ASSERT_TRUE(erste.waitForFinished(testhilfe::kLangeWarten));
     QProcess dritte;
     starte(dritte);
     EXPECT_TRUE(haeltSperre(dritte));
     QThread::msleep(300);
     EXPECT_EQ(dritte.state(), QProcess::Running);
     dritte.kill();
-    dritte.waitForFinished(10000);
+    dritte.waitForFinished(testhilfe::kLangeWarten);
     EXPECT_EQ(testhilfe::lies(protokoll()).count('\n'), 1);
 }
 
@@ -140,11 +141,11 @@ TEST_F(Programm, TempdateienEinesGetoetetenLaufsGehenBeimNaechstenStart) {
             starte(daneben, QStringLiteral(FLINKOR_EXE));
             EXPECT_TRUE(bald([&] { return log(QStringLiteral("Flinkor")).contains(QStringLiteral("TEMP bleibt")); }));
             daneben.kill();
-            daneben.waitForFinished(10000);
+            daneben.waitForFinished(testhilfe::kLangeWarten);
             EXPECT_FALSE(tempLeer());
         }
         ::kill(static_cast<pid_t>(lauf.processId()), SIGKILL);
-        ASSERT_TRUE(lauf.waitForFinished(10000));
+        ASSERT_TRUE(lauf.waitForFinished(testhilfe::kLangeWarten));
         ASSERT_FALSE(tempLeer());
 
         const QString entfernt = QStringLiteral("Reste eines abgebrochenen Laufs aus TEMP entfernt: 4");
@@ -155,13 +156,13 @@ TEST_F(Programm, TempdateienEinesGetoetetenLaufsGehenBeimNaechstenStart) {
             EXPECT_TRUE(bald([&] { return log(QStringLiteral("Flinkor")).contains(entfernt); }));
             EXPECT_TRUE(tempLeer());
             naechster.kill();
-            naechster.waitForFinished(10000);
+            naechster.waitForFinished(testhilfe::kLangeWarten);
         } else {
             // Ends as soon as its login window is drawn: TEMP is empty by then.
             env.insert(QStringLiteral("BELEGARIUM_STARTMESSUNG"), QStringLiteral("1"));
             starte(naechster);
             env.remove(QStringLiteral("BELEGARIUM_STARTMESSUNG"));
-            ASSERT_TRUE(naechster.waitForFinished(20000));
+            ASSERT_TRUE(naechster.waitForFinished(testhilfe::kLangeWarten));
             EXPECT_EQ(QString::fromLatin1(naechster.readAllStandardOutput()).trimmed(), QStringLiteral("angezeigt"));
             EXPECT_TRUE(tempLeer());
             EXPECT_TRUE(log(QStringLiteral("Belegarium")).contains(entfernt));
@@ -214,12 +215,12 @@ TEST_F(Programm, AlteWiedervorlageWirdBeimStartVerschluesselt) {
             const QString uebernommen = QStringLiteral("Wiedervorlage.mdb verschlüsselt übernommen");
             EXPECT_TRUE(bald([&] { return log(QStringLiteral("Flinkor")).contains(uebernommen); }));
             lauf.kill();
-            lauf.waitForFinished(10000);
+            lauf.waitForFinished(testhilfe::kLangeWarten);
         } else {
             env.insert(QStringLiteral("BELEGARIUM_STARTMESSUNG"), QStringLiteral("1"));
             starte(lauf);
             env.remove(QStringLiteral("BELEGARIUM_STARTMESSUNG"));
-            ASSERT_TRUE(lauf.waitForFinished(20000));
+            ASSERT_TRUE(lauf.waitForFinished(testhilfe::kLangeWarten));
             EXPECT_EQ(QString::fromLatin1(lauf.readAllStandardOutput()).trimmed(), QStringLiteral("angezeigt"));
         }
         EXPECT_EQ(mitMarke(), QStringList{});
@@ -252,7 +253,7 @@ TEST_F(Programm, FenstermodulLaedtHinterDerAnmeldung) {
     EXPECT_TRUE(geladen(mit));
     EXPECT_EQ(mit.state(), QProcess::Running);
     mit.kill();
-    mit.waitForFinished(10000);
+    mit.waitForFinished(testhilfe::kLangeWarten);
     EXPECT_EQ(testhilfe::lies(protokoll()), QByteArray());
 
     // The program and its shared library, copied without the module.
@@ -263,7 +264,7 @@ TEST_F(Programm, FenstermodulLaedtHinterDerAnmeldung) {
                             ohneModul.filePath(QFileInfo(QStringLiteral(BELEGARIUM_BASIS)).fileName())));
     QProcess ohne;
     starte(ohne, programm);
-    ASSERT_TRUE(ohne.waitForFinished(20000));
+    ASSERT_TRUE(ohne.waitForFinished(testhilfe::kLangeWarten));
     EXPECT_EQ(ohne.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(ohne.exitCode(), 1);
     // The log writes a line break as "\r\n".
@@ -365,7 +366,7 @@ TEST_F(Programm, KennwortUndSchluesselNurInDerInstallation) {
     QProcess flinkor;
     flinkor.setProcessEnvironment(env);
     flinkor.start(QStringLiteral(FLINKOR_EXE), {});
-    ASSERT_TRUE(flinkor.waitForStarted(10000));
+    ASSERT_TRUE(flinkor.waitForStarted(testhilfe::kLangeWarten));
     const QString proc = QStringLiteral("/proc/%1/").arg(flinkor.processId());
     bool offen = false;
     while (!offen && flinkor.state() == QProcess::Running) {
@@ -378,7 +379,7 @@ TEST_F(Programm, KennwortUndSchluesselNurInDerInstallation) {
     const QByteArray umgebung = testhilfe::lies(proc + QStringLiteral("environ"));
     ASSERT_FALSE(umgebung.isEmpty());
     flinkor.kill();
-    ASSERT_TRUE(flinkor.waitForFinished(10000));
+    ASSERT_TRUE(flinkor.waitForFinished(testhilfe::kLangeWarten));
 
     QStringList dateien;
     for (const QString& wurzel : {home.path(), laufzeit.path()}) {

@@ -47,6 +47,7 @@
 #include "search/Suchen.h"
 #include "search/Treffer.h"
 #include "search/Trefferliste.h"
+#include "support/Geduld.h"
 #include "support/TestSupport.h"
 #include "viewer/BildViewer.h"
 #include "viewer/Fensteranmeldung.h"
@@ -292,7 +293,7 @@ TEST_F(Strasse, VomNeuenArchivBisZumMailarchiv) {
     const QString wurzel = tmp.filePath(QStringLiteral("Maildir"));
     QProcess py;
     py.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(MAIL_FIXTURE), wurzel});
-    ASSERT_TRUE(py.waitForFinished(20000));
+    ASSERT_TRUE(py.waitForFinished(testhilfe::kLangeWarten));
     ASSERT_EQ(py.exitCode(), 0);
     core::Mailspeicher_speichern(wurzel);
     {

@@ -10,6 +10,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -267,6 +268,34 @@ TEST_F(ExportTest, StoppNachDemLaufendenSatz) {
     EXPECT_FALSE(ui.offen());
     EXPECT_EQ(dateien(), erwartet({1}));
     idle(f);
+}
+
+// The window has no close box; closed another way (Escape, the window
+// manager) at the export's first progress step it stays until the export
+// has ended, and every file is whole.
+TEST_F(ExportTest, SchliessenWartetBisDerExportZuEndeIst) {
+    frmExport f;
+    f.show();
+    tippe(&f, QStringLiteral("Text2"), ziel());
+    auto* balken = finde<QProgressBar>(&f, QStringLiteral("ProgressBar1"));
+    bool blieb = false;
+    const auto verbindung = QObject::connect(balken, &QProgressBar::valueChanged, &f, [&](int wert) {
+        if (wert != 1) return;
+        QTest::keyClick(f.focusWidget() ? f.focusWidget() : &f, Qt::Key_Escape);
+        f.close();
+        blieb = f.isVisible();
+    });
+    testhilfe::UiScript ui;
+    erfolg(ui);
+    klicke(&f, QStringLiteral("xpButton2"));
+    QObject::disconnect(verbindung);
+    EXPECT_FALSE(ui.offen());
+    EXPECT_TRUE(blieb);
+    EXPECT_EQ(dateien(), erwartet({1, 2, 3}));
+    idle(f);
+    // Idle, it closes.
+    f.close();
+    EXPECT_FALSE(f.isVisible());
 }
 
 // Files already there are replaced only when the user agrees.

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -213,6 +214,39 @@ TEST_F(WartungTest, FindetGenauDieSaetzeOhneSeitenUndBereinigtSie) {
     dao::Recordset rs = wv.openRecordset(QStringLiteral("SELECT DocID FROM Wiedervorlage"), dao::dbOpenSnapshot);
     EXPECT_EQ(rs.recordCount(), 1);
     EXPECT_EQ(rs.value(0).toInt(), 3);
+}
+
+// The analysis runs through without giving the window's events their turn: a
+// close given at its first progress step comes after it, its findings whole.
+TEST_F(WartungTest, SchliessenWaehrendDerAnalyseKommtNachIhr) {
+    const Archivort a = anlegen(QStringLiteral("Ablage"));
+    fuellen(a, 5, 2, 2000);
+    seitenLoeschen(a, 2);
+    seitenLoeschen(a, 4);
+    testhilfe::UiScript ui;
+    long befundBeimSchliessen = -1;
+    oeffnen(ui, [&](QDialog& d) {
+        waehlen(d, QStringLiteral("ABLAGE"));
+        const auto verbindung = QObject::connect(
+            finde<QProgressBar>(&d, QStringLiteral("ProgressBar1")), &QProgressBar::valueChanged, &d, [&](int wert) {
+                if (wert != 1) return;
+                QMetaObject::invokeMethod(
+                    &d,
+                    [&] {
+                        befundBeimSchliessen = finde<DataGrid>(&d, QStringLiteral("Grid3"))->Rows();
+                        d.close();
+                    },
+                    Qt::QueuedConnection);
+            });
+        klicke(&d, QStringLiteral("xpButton2"));
+        QObject::disconnect(verbindung);
+        EXPECT_EQ(befundBeimSchliessen, -1);
+        EXPECT_EQ(log(d), QStringList{QStringLiteral("2 Fehler gefunden - ABLAGE")});
+        QCoreApplication::sendPostedEvents(&d, QEvent::MetaCall);
+        EXPECT_EQ(befundBeimSchliessen, 2);
+        EXPECT_FALSE(d.isVisible());
+    });
+    EXPECT_EQ(docIds(a), QList<long>({1, 2, 3, 4, 5}));
 }
 
 // "Nichts machen" keeps the findings; a record that got a page meanwhile is

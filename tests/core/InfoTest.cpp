@@ -11,6 +11,7 @@
 
 #include "core/Info.h"
 #include "platform/ui/Ui.h"
+#include "support/Geduld.h"
 #include "support/TestSupport.h"
 
 using testhilfe::finde;
@@ -145,14 +146,15 @@ TEST(FenstermanagerInfo, OhneModalAktivUndEnterSchliesst) {
     haupt.setObjectName(QStringLiteral("frmMDI"));
     haupt.resize(640, 480);
     haupt.show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&haupt));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&haupt, testhilfe::kLangeWarten));
     core::Info_zeigen(&haupt, false);
     QPointer<core::Info> info = haupt.findChild<core::Info*>();
     ASSERT_NE(info, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return info && QGuiApplication::focusWindow() == info->windowHandle(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return info && QGuiApplication::focusWindow() == info->windowHandle(); },
+                                testhilfe::kLangeWarten));
     ASSERT_NE(QApplication::focusWidget(), nullptr);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return info.isNull(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return info.isNull(); }, testhilfe::kLangeWarten));
 }
 
 }  // namespace

@@ -254,13 +254,13 @@ TEST_F(Login, ProtokollOhneKennwort) {
     platform::log::protokollBeenden();
     qputenv("XDG_STATE_HOME", vorher);
     const QString text = QString::fromUtf8(testhilfe::lies(datei));
-    EXPECT_TRUE(text.contains(QStringLiteral("Anmeldung abgelehnt: Benutzer NIEMAND (Versuch 1)")))
-        << text.toStdString();
-    EXPECT_TRUE(text.contains(
-        QStringLiteral("Anmeldung abgelehnt: Benutzer %1 (Versuch 2)").arg(inst.standardbenutzer.toUpper())))
-        << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("Benutzer %1 angemeldet").arg(inst.standardbenutzer.toUpper())))
-        << text.toStdString();
+    // The attempts and the login, not the IDs: one typed may be a password.
+    const QString p = platform::Meldetext::kPlatzhalter;
+    EXPECT_TRUE(text.contains("Anmeldung abgelehnt: Benutzer " + p + " (Versuch 1)")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Anmeldung abgelehnt: Benutzer " + p + " (Versuch 2)")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Benutzer " + p + " angemeldet")) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("NIEMAND"), Qt::CaseInsensitive)) << text.toStdString();
+    EXPECT_FALSE(text.contains(inst.standardbenutzer, Qt::CaseInsensitive)) << text.toStdString();
     for (const QString& geheim : {falsch, neu, inst.startkennwort, inst.archivkennwort, core::kennwortDigest(falsch),
                                   core::kennwortDigest(neu), core::kennwortDigest(inst.startkennwort)})
         EXPECT_FALSE(text.contains(geheim, Qt::CaseInsensitive)) << geheim.toStdString();

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "core/FrmMxr.h"
+#include "support/Geduld.h"
 #include "support/TestSupport.h"
 
 using namespace platform::ui;
@@ -119,7 +120,7 @@ protected:
              QStringLiteral("module-null-sink sink_name=testsink sink_properties=device.description=Testausgabe"),
              QStringLiteral("-L"),
              QStringLiteral("module-native-protocol-unix socket=%1 auth-anonymous=1").arg(socket)});
-        ASSERT_TRUE(daemon.waitForStarted(5000));
+        ASSERT_TRUE(daemon.waitForStarted(testhilfe::kLangeWarten));
         adresse = std::make_unique<Tonadresse>(QStringLiteral("unix:") + socket);
         ASSERT_TRUE(QTest::qWaitFor([&] { return pactl({QStringLiteral("info")}).contains("testsink"); }, 10000));
         // 20 seconds of a square wave at half the full scale.
@@ -133,7 +134,7 @@ protected:
                       {QStringLiteral("--playback"), QStringLiteral("--raw"), QStringLiteral("--format=s16le"),
                        QStringLiteral("--rate=8000"), QStringLiteral("--channels=1"),
                        QStringLiteral("--property=application.name=Testton"), dir.filePath(QStringLiteral("ton.raw"))});
-        ASSERT_TRUE(spieler.waitForStarted(5000));
+        ASSERT_TRUE(spieler.waitForStarted(testhilfe::kLangeWarten));
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
                 return pactl({QStringLiteral("list"), QStringLiteral("sink-inputs")}).contains("Testton");
@@ -155,7 +156,7 @@ protected:
         env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
         p.setProcessEnvironment(env);
         p.start(QStringLiteral("pactl"), argumente);
-        p.waitForFinished(5000);
+        p.waitForFinished(testhilfe::kLangeWarten);
         return p.readAllStandardOutput();
     }
     // The sink input's block of `pactl list sink-inputs`.

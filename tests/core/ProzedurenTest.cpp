@@ -261,9 +261,11 @@ TEST(Prozeduren, WartenVerarbeitetEreignisseOhneZuRechnen) {
     QTimer::singleShot(200, [&] { unterwegs = true; });
     QElapsedTimer uhr;
     uhr.start();
-    const std::clock_t cpu = std::clock();
+    // This thread's time only: what other threads of the process do, and the
+    // machine's load, stay out of it.
+    const qint64 cpu = testhilfe::fadenCpuNs();
     Warten(1);
-    const double cpuSekunden = static_cast<double>(std::clock() - cpu) / CLOCKS_PER_SEC;
+    const double cpuSekunden = static_cast<double>(testhilfe::fadenCpuNs() - cpu) / 1e9;
     EXPECT_TRUE(unterwegs);
     EXPECT_GE(uhr.elapsed(), 1000);
     // About the second asked for, not several: a busy machine may add to it.

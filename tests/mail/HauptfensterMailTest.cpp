@@ -30,6 +30,7 @@
 #include "search/Treffer.h"
 #include "search/Trefferliste.h"
 #include "search/Trefferpanel.h"
+#include "support/Geduld.h"
 #include "support/TestSupport.h"
 
 using testhilfe::finde;
@@ -135,7 +136,7 @@ TEST_P(MailHauptweg, VomNeuenArchivBisZumMailViewer) {
     const QString wurzel = ordner.datei(QStringLiteral("Maildir"));
     QProcess py;
     py.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(MAIL_FIXTURE), wurzel});
-    ASSERT_TRUE(py.waitForFinished(20000));
+    ASSERT_TRUE(py.waitForFinished(testhilfe::kLangeWarten));
     ASSERT_EQ(py.exitCode(), 0);
     core::Mailspeicher_speichern(wurzel);
     mail::Fenster_anmelden();

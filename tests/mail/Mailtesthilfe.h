@@ -17,6 +17,7 @@
 #include "mail/Uebernahme.h"
 #include "platform/dao/Dao.h"
 #include "platform/mailstore/MailStore.h"
+#include "support/Geduld.h"
 
 namespace mailtest {
 
@@ -33,7 +34,7 @@ inline QMap<QString, QByteArray> bestand(const QString& wurzel) {
 inline void formenSchreiben(const QString& wurzel) {
     QProcess py;
     py.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(MAIL_FIXTURE), wurzel, QStringLiteral("formen")});
-    EXPECT_TRUE(py.waitForFinished(20000));
+    EXPECT_TRUE(py.waitForFinished(testhilfe::kLangeWarten));
     EXPECT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
 }
 
@@ -43,7 +44,7 @@ public:
         wurzel = datei(QStringLiteral("Maildir"));
         QProcess py;
         py.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(MAIL_FIXTURE), wurzel});
-        EXPECT_TRUE(py.waitForFinished(20000));
+        EXPECT_TRUE(py.waitForFinished(testhilfe::kLangeWarten));
         EXPECT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
         core::Mailspeicher_speichern(wurzel);
         vorher = bestand(wurzel);

@@ -1,11 +1,13 @@
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <QTimeZone>
@@ -22,6 +24,7 @@
 #include "core/Programmordner.h"
 #include "mail/StartBrevio.h"
 #include "mail/Uebernahme.h"
+#include "platform/log/Protokoll.h"
 #include "platform/mailstore/MailStore.h"
 #include "platform/profile/Profile.h"
 #include "platform/text/Datum.h"
@@ -454,6 +457,57 @@ TEST(MailUebernahmeTest2, AbbrechenBeendetNachDerLaufendenMail) {
         EXPECT_TRUE(d.isVisible());
         EXPECT_TRUE(finde<QPushButton>(&d, QStringLiteral("xpButton1"))->isEnabled());
     }
+}
+
+// Closed at the run's first progress step (the close box; Escape is "Vorgang
+// abbrechen"), the dialog stays until the run has ended; every mail is taken
+// over whole.
+TEST(MailUebernahmeTest2, SchliessenWartetBisDerLaufZuEndeIst) {
+    mailtest::Umgebung u;
+    u.archiv(false);
+    testhilfe::UiScript ui;
+    ui.meldung(QStringLiteral("Die Mails wurden erfolgreich archiviert."));
+    mail::StartBrevio d;
+    d.show();
+    bool blieb = false;
+    const auto verbindung = QObject::connect(finde<QProgressBar>(&d, QStringLiteral("ProgressBar1")),
+                                             &QProgressBar::valueChanged, &d, [&](int wert) {
+                                                 if (wert != 1) return;
+                                                 d.close();
+                                                 blieb = d.isVisible();
+                                             });
+    d.xpButton2_Click();
+    QObject::disconnect(verbindung);
+    EXPECT_FALSE(ui.offen());
+    EXPECT_TRUE(blieb);
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_EQ(text1(d), protokoll(4, 4));
+    EXPECT_EQ(u.mails().size(), 4);
+}
+
+// An attachment that cannot be written passes its mail over, and nothing of
+// it (its name, the mail's subject, the folder it was copied to) reaches the
+// log, which lies outside the encrypted archive.
+TEST(MailUebernahmeTest2, AnlagennameKommtNichtInsProtokoll) {
+    mailtest::Umgebung u;
+    u.archiv(true);
+    QTemporaryDir zustand;
+    const QByteArray alterZustand = qgetenv("XDG_STATE_HOME");
+    qputenv("XDG_STATE_HOME", QFile::encodeName(zustand.path()));
+    const QString log = platform::log::protokollEinrichten(QStringLiteral("Belegarium"));
+    ASSERT_FALSE(log.isEmpty());
+    // Where the run copies the attachment before it zips it, a folder of that name.
+    ASSERT_TRUE(QDir().mkpath(core::tempOrdner() + QStringLiteral("/Mailuebernahme/Prüfbericht Ä.txt")));
+    testhilfe::UiScript ui;
+    ui.meldung(QStringLiteral("1 Mails konnten nicht archiviert werden."), 0, QStringLiteral("Fertig"), vbExclamation);
+    mail::StartBrevio d;
+    d.show();
+    klicke(&d, QStringLiteral("xpButton2"));
+    platform::log::protokollBeenden();
+    qputenv("XDG_STATE_HOME", alterZustand);
+    EXPECT_FALSE(ui.offen());
+    const QByteArray roh = testhilfe::lies(log);
+    for (const char* marke : {"Prüfbericht", "Mailuebernahme", "Grüße"}) EXPECT_FALSE(roh.contains(marke)) << marke;
 }
 
 TEST(MailUebernahmeTest2, OhneMailspeicherEinFehler) {

@@ -25,6 +25,7 @@
 #include "mainwindow/Funktionstasten.h"
 #include "mainwindow/frmMDI.h"
 #include "platform/shell/Shell.h"
+#include "support/Geduld.h"
 #include "support/TestSupport.h"
 
 using testhilfe::finde;
@@ -315,13 +316,14 @@ TEST_F(FenstermanagerFunktionstasten, AktivUndEnterSchliesst) {
     QWidget haupt;
     haupt.resize(640, 480);
     haupt.show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&haupt));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&haupt, testhilfe::kLangeWarten));
     for (bool viewer : {false, true}) {
         SCOPED_TRACE(viewer ? "Funktionstasten2" : "Funktionstasten");
         mainwindow::Funktionstasten d(viewer, &haupt);
         bool aktiv = false, geschlossen = false;
         QTimer::singleShot(0, &d, [&] {
-            aktiv = QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == d.windowHandle(); });
+            aktiv = QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == d.windowHandle(); },
+                                    testhilfe::kLangeWarten);
             if (aktiv && QApplication::focusWidget()) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
             geschlossen = !d.isVisible();
             if (!geschlossen) d.reject();

@@ -45,6 +45,7 @@
 #include "platform/shell/Shell.h"
 #include "platform/ui/LangeArbeit.h"
 #include "platform/ui/Ui.h"
+#include "support/Geduld.h"
 #include "support/TestSupport.h"
 
 using namespace platform::ui;
@@ -581,10 +582,12 @@ TEST_F(FenstermanagerHauptfenster, AuswahlfensterInDerMitteDesHauptfensters) {
     auto* mdi = laden();
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {
         // Framed and maximised by the window manager, as a user finds it.
-        ASSERT_TRUE(QTest::qWaitFor([&] {
-            return mdi->frameGeometry() != mdi->geometry() &&
-                   mdi->frameGeometry().width() >= mdi->screen()->availableGeometry().width();
-        }));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return mdi->frameGeometry() != mdi->geometry() &&
+                       mdi->frameGeometry().width() >= mdi->screen()->availableGeometry().width();
+            },
+            testhilfe::kLangeWarten));
     }
     // Windows earlier tests left open would move a new one on by a step.
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -604,7 +607,8 @@ TEST_F(FenstermanagerHauptfenster, AuswahlfensterInDerMitteDesHauptfensters) {
         ui.dialog(QString::fromLatin1(f.fenster), [&](QDialog& d) {
             eltern = d.parentWidget();
             if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-                EXPECT_TRUE(QTest::qWaitFor([&] { return d.frameGeometry() != d.geometry(); }));
+                EXPECT_TRUE(
+                    QTest::qWaitFor([&] { return d.frameGeometry() != d.geometry(); }, testhilfe::kLangeWarten));
             }
             rahmen = d.frameGeometry();
             kleinst = d.minimumSize();

@@ -26,6 +26,7 @@
 #include "mainwindow/frmMDI.h"
 #include "mainwindow/frmUpdater.h"
 #include "platform/profile/Profile.h"
+#include "support/Geduld.h"
 #include "support/Smtpsammler.h"
 #include "support/TestSupport.h"
 
@@ -189,7 +190,7 @@ s.serve_forever()
                 if (m.hasMatch()) port_ = m.captured(1).toInt();
                 return port_ != 0;
             },
-            10000);
+            testhilfe::kLangeWarten);
     }
     ~Pythonserver() {
         p_.kill();

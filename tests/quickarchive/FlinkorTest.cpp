@@ -32,6 +32,7 @@
 #include "quickarchive/Flinkor.h"
 #include "quickarchive/Schnellablage.h"
 #include "support/Betragstexte.h"
+#include "support/Geduld.h"
 #include "support/Wachhund.h"
 
 namespace {
@@ -175,7 +176,7 @@ protected:
                  q.join(QStringLiteral(", ")) + QStringLiteral(" FROM Archivdaten;\n"))
                     .toUtf8());
         p.closeWriteChannel();
-        EXPECT_TRUE(p.waitForFinished(30000));
+        EXPECT_TRUE(p.waitForFinished(testhilfe::kLangeWarten));
         QStringList r = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         r.removeAll(QStringLiteral("ok"));
         return r;
@@ -455,13 +456,13 @@ TEST_F(FlinkorTest, NachAbsturzNichtZweimalArchiviert) {
         const qsizetype bisher = zeilen(ort).size();
         QProcess kind;
         kind.start(QStringLiteral(FLINKOR_KIND_EXE), {QStringLiteral("RECHNUNG"), QStringLiteral("Müller")});
-        ASSERT_TRUE(kind.waitForStarted(10000));
+        ASSERT_TRUE(kind.waitForStarted(testhilfe::kLangeWarten));
         QByteArray aus;
         while (!aus.contains("abgelegt\n") && kind.state() == QProcess::Running)
             if (kind.waitForReadyRead(1000)) aus += kind.readAllStandardOutput();
         ASSERT_TRUE(aus.contains("abgelegt\n")) << kind.readAllStandardError().toStdString();
         kind.kill();
-        ASSERT_TRUE(kind.waitForFinished(10000));
+        ASSERT_TRUE(kind.waitForFinished(testhilfe::kLangeWarten));
         EXPECT_EQ(kind.exitStatus(), QProcess::CrashExit);
         const QStringList z = zeilen(ort);
         ASSERT_EQ(z.size(), bisher + 1);

@@ -18,6 +18,7 @@
 #include "search/Treffer.h"
 #include "search/Trefferbefehle.h"
 #include "search/Zeitstempel.h"
+#include "support/Geduld.h"
 #include "support/TestSupport.h"
 
 namespace suchtest {
@@ -42,7 +43,7 @@ QStringList shell(const QString& datei, const QString& abfrage, bool schluessel 
     p.start(QStringLiteral("/usr/bin/sqlcipher"), {QStringLiteral("-batch"), datei});
     p.write(skript);
     p.closeWriteChannel();
-    EXPECT_TRUE(p.waitForFinished(30000));
+    EXPECT_TRUE(p.waitForFinished(testhilfe::kLangeWarten));
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     QStringList zeilen = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
     if (schluessel && !zeilen.isEmpty() && zeilen.first() == "ok") zeilen.removeFirst();

@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -352,6 +353,100 @@ TEST_F(SucheExport, AbbruchStopptDenExportNeinLaesstIhnDurchlaufen) {
     }
     EXPECT_TRUE(panelSichtbar.first());
     EXPECT_EQ(finde<QLabel>(t, "Label1")->text(), "Excel - Export wird erstellt...");
+}
+
+// The window stays usable while an export runs. Closed, searched again or
+// read anew at the export's first progress step, it stops the export there:
+// nothing is written (no half file either), and where the window is still
+// there it says so.
+TEST_F(SucheExport, FensterGehtOderZeilenWerdenNeuGelesenWaehrendDesExports) {
+    {
+        // Rows enough for several of the grid's steps.
+        dao::Database db = dao::openDatabase(belegDatei, core::archivkennwort());
+        db.beginTrans();
+        for (int i = 1; i <= 700; ++i)
+            db.execute("INSERT INTO Archivdaten (Name, Nummer, Notizen, DocTyp, Blattzahl) VALUES (?, ?, '', 'TXT', 1)",
+                       {QStringLiteral("Zeile %1").arg(i), i});
+        db.commitTrans();
+    }
+    enum class Eingriff { Schliessen, NeueSuche, Alles, Sortieren };
+    struct Fall {
+        const char* was;
+        bool angedockt;
+        int art;  // 0 text, 1 spreadsheet, 2 report
+        Eingriff eingriff;
+    };
+    const Fall faelle[] = {
+        {"schwebend, Text, Schließen", false, 0, Eingriff::Schliessen},
+        {"schwebend, Tabelle, Schließen", false, 1, Eingriff::Schliessen},
+        {"schwebend, Report, Schließen", false, 2, Eingriff::Schliessen},
+        {"schwebend, Text, neue Suche", false, 0, Eingriff::NeueSuche},
+        {"schwebend, Tabelle, neue Suche", false, 1, Eingriff::NeueSuche},
+        {"schwebend, Report, neue Suche", false, 2, Eingriff::NeueSuche},
+        {"schwebend, Tabelle, Alles", false, 1, Eingriff::Alles},
+        {"schwebend, Text, Sortieren", false, 0, Eingriff::Sortieren},
+        {"angedockt, Text, neue Suche", true, 0, Eingriff::NeueSuche},
+        {"angedockt, Tabelle, neue Suche", true, 1, Eingriff::NeueSuche},
+        {"angedockt, Report, Sortieren", true, 2, Eingriff::Sortieren},
+    };
+    const QDir ausgabeOrdner(inst.datei("Ausgabe"));
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.was);
+        platform::grid::DataGrid* g = liste(f.angedockt);
+        ASSERT_NE(g, nullptr);
+        ASSERT_GT(g->Rows(), 700);
+        const QPointer<QWidget> fenster = f.angedockt ? nullptr : search::Trefferliste_offen();
+        const QString ziel = f.art == 0 ? ausgabe("x.txt") : f.art == 1 ? daten() : ausgabe("report.htm");
+        int gemeldet = 0;
+        const auto eingreifen = [&] {
+            if (++gemeldet > 1) return;
+            // As the user's click comes: between two of the export's steps.
+            QMetaObject::invokeMethod(
+                qApp,
+                [&] {
+                    switch (f.eingriff) {
+                    case Eingriff::Schliessen: fenster->parentWidget()->close(); break;
+                    case Eingriff::NeueSuche:
+                        ASSERT_TRUE(core::Fenster_oeffnen("Suchen"));
+                        klicke(search::Suchen_offen(), "xpButton4");
+                        break;
+                    case Eingriff::Alles: klicke(fenster, "xpButton4"); break;
+                    case Eingriff::Sortieren: g->SortByColumn(1); break;
+                    }
+                },
+                Qt::QueuedConnection);
+        };
+        QObject::connect(g, &platform::grid::DataGrid::ExportProgress, g, eingreifen);
+        QObject::connect(g, &platform::grid::DataGrid::ReportProgress, g, eingreifen);
+        const bool bleibt = f.angedockt || f.eingriff == Eingriff::Alles || f.eingriff == Eingriff::Sortieren;
+        testhilfe::UiScript ui;
+        ui.datei({f.art == 0 ? ausgabe("x") : ziel});
+        if (bleibt)
+            ui.meldung(
+                "Die Trefferliste wurde während des Exports neu gelesen. Der Export wurde abgebrochen; die Datei " +
+                    ziel + " wurde nicht geschrieben.",
+                0, QStringLiteral("Export"), ui::vbExclamation);
+        klicke(knoepfe(f.angedockt), f.art == 0   ? text(f.angedockt)
+                                     : f.art == 1 ? tabelle(f.angedockt)
+                                                  : report(f.angedockt));
+        EXPECT_FALSE(ui.offen());
+        // Stopped at the step after the first progress, not run to its end.
+        EXPECT_GE(gemeldet, 1);
+        EXPECT_LT(gemeldet, 700);
+        EXPECT_TRUE(ausgabeOrdner.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty())
+            << ausgabeOrdner.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).join(' ').toStdString();
+        EXPECT_TRUE(geoeffnet.isEmpty());
+        if (!f.angedockt) {
+            EXPECT_EQ(fenster.isNull(), !bleibt);
+            if (fenster) {
+                EXPECT_TRUE(finde<QWidget>(fenster, "Scroller1")->isHidden());
+            }
+        } else {
+            EXPECT_TRUE(finde<QProgressBar>(knoepfe(true), "ProgressBar1")->isHidden());
+        }
+        search::Trefferliste_schliessen();
+        search::Trefferpanel_instanz()->freigeben();
+    }
 }
 
 TEST_F(SucheExport, LeereAngedockteListeSchreibtNichts) {

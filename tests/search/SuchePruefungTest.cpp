@@ -571,7 +571,8 @@ TEST_F(SuchePruefung, AusufernderGetippterBefehlIstAbbrechbarUndBegrenzt) {
 }
 
 // An error box is in the log with its number and its wording, so that the
-// number a user reports can be found there, but not with the file it names.
+// number a user reports can be found there, but not with the file it names:
+// the engine's description, with the file in it, is a value of the box.
 TEST_F(SuchePruefung, FehlermeldungMitNummerImProtokoll) {
     QTemporaryDir zustand;
     const QByteArray alterZustand = qgetenv("XDG_STATE_HOME");
@@ -594,11 +595,12 @@ TEST_F(SuchePruefung, FehlermeldungMitNummerImProtokoll) {
     const QString text = QString::fromUtf8(testhilfe::lies(log));
     // The box names the file; the log keeps the number and the wording only.
     EXPECT_TRUE(gezeigt.contains(QFileInfo(belegDatei).fileName())) << gezeigt.toStdString();
-    EXPECT_TRUE(
-        text.contains(QStringLiteral(" warnung [")) &&
-        text.contains(QStringLiteral("belegarium: Fehlermeldung 3024 angezeigt, Fehler: "
-                                     "Es ist folgender Fehler aufgetreten: 3024 - Datei '\u2026' nicht gefunden.\n")))
+    EXPECT_TRUE(text.contains(QStringLiteral(" warnung [")) &&
+                text.contains(QStringLiteral("belegarium: Fehlermeldung 3024 angezeigt, Fehler: "
+                                             "Es ist folgender Fehler aufgetreten: 3024 - ") +
+                              platform::Meldetext::kPlatzhalter + QLatin1Char('\n')))
         << text.toStdString();
+    EXPECT_FALSE(text.contains(QFileInfo(belegDatei).completeBaseName(), Qt::CaseInsensitive)) << text.toStdString();
 }
 
 // A search that cannot run says so, and the searching window stays open.

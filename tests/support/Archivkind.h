@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/Geduld.h"
+
 namespace testhilfe {
 
 class Archivkind {
@@ -19,12 +21,12 @@ public:
         p_.setProcessEnvironment(env);
         p_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         p_.start(QStringLiteral(BELEGARIUM_ARCHIVKIND), argumente);
-        EXPECT_TRUE(p_.waitForStarted(10000)) << qPrintable(argumente.join(u' '));
+        EXPECT_TRUE(p_.waitForStarted(testhilfe::kLangeWarten)) << qPrintable(argumente.join(u' '));
     }
     ~Archivkind() {
         if (p_.state() != QProcess::NotRunning) {
             p_.kill();
-            p_.waitForFinished(10000);
+            p_.waitForFinished(testhilfe::kLangeWarten);
         }
     }
     Archivkind(const Archivkind&) = delete;
@@ -53,7 +55,7 @@ public:
     }
     void schreibe(const QString& zeile) {
         p_.write((zeile + QLatin1Char('\n')).toUtf8());
-        p_.waitForBytesWritten(5000);
+        p_.waitForBytesWritten(testhilfe::kLangeWarten);
     }
     // Waits for the end (without `ms` as long as it takes); the exit code,
     // -1 after a crash or time-out.
@@ -64,7 +66,7 @@ public:
     }
     void toeten() {
         p_.kill();
-        p_.waitForFinished(10000);
+        p_.waitForFinished(testhilfe::kLangeWarten);
     }
     // Everything said so far (with what is waiting in the pipe).
     QStringList zeilen() {

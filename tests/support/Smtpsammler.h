@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/Geduld.h"
+
 namespace testhilfe {
 
 inline QString supportDatei(const QString& name) { return QStringLiteral(BELEGARIUM_TEST_SUPPORT "/") + name; }
@@ -29,7 +31,7 @@ inline void zertifikatAnlegen(const QString& ordner) {
              QStringLiteral("-out"), ordner + QStringLiteral("/cert.pem"), QStringLiteral("-days"), QStringLiteral("2"),
              QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"),
              QStringLiteral("subjectAltName=IP:127.0.0.1")});
-    ASSERT_TRUE(p.waitForFinished(30000));
+    ASSERT_TRUE(p.waitForFinished(testhilfe::kLangeWarten));
     ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
 }
 
@@ -51,7 +53,7 @@ public:
                  << o.smtps + QStringLiteral("/key.pem");
         if (!o.auth.isEmpty()) args << QStringLiteral("--auth") << o.auth;
         proc_.start(QStringLiteral("/usr/bin/python3"), args);
-        EXPECT_TRUE(proc_.waitForStarted(10000));
+        EXPECT_TRUE(proc_.waitForStarted(testhilfe::kLangeWarten));
         // As long as the server takes to start on a busy machine.
         while (!proc_.canReadLine() && proc_.state() == QProcess::Running) proc_.waitForReadyRead(200);
         const QByteArray zeile = proc_.readLine().trimmed();
@@ -60,7 +62,7 @@ public:
     }
     ~Smtpsammler() {
         proc_.kill();
-        proc_.waitForFinished(5000);
+        proc_.waitForFinished(testhilfe::kLangeWarten);
     }
     Smtpsammler(const Smtpsammler&) = delete;
     Smtpsammler& operator=(const Smtpsammler&) = delete;
@@ -85,7 +87,7 @@ public:
         QProcess p;
         p.start(QStringLiteral("/usr/bin/python3"),
                 {supportDatei(QStringLiteral("mail_lesen.py")), stamm + QStringLiteral(".eml")});
-        EXPECT_TRUE(p.waitForFinished(20000));
+        EXPECT_TRUE(p.waitForFinished(testhilfe::kLangeWarten));
         EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
         QJsonObject o = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
         QFile env(stamm + QStringLiteral(".json"));

@@ -17,6 +17,7 @@
 
 #include "ViewerFixture.h"
 #include "core/Programmordner.h"
+#include "support/Geduld.h"
 #include "support/TestSupport.h"
 #include "viewer/Annotation.h"
 #include "viewer/Haftnotiz.h"
@@ -460,7 +461,7 @@ TEST_F(FenstermanagerAnnotation, NeueNimmtDieTastatur) {
     auto* mdi = mainwindow::frmMDI_instanz();
     mdi->show();
     mdi->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(mdi));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(mdi, testhilfe::kLangeWarten));
     const long id = dreiseitig();
     testhilfe::UiScript ui;
     BildViewer* v = oeffnen(id, 3, QStringLiteral("STP"));
@@ -468,7 +469,8 @@ TEST_F(FenstermanagerAnnotation, NeueNimmtDieTastatur) {
     menue(v, QStringLiteral("Neue Annotation erstellen"));
     Annotation* a = viewer::geteilteAnnotation();
     ASSERT_NE(a, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([a] { return QGuiApplication::focusWindow() == a->windowHandle(); }));
+    ASSERT_TRUE(
+        QTest::qWaitFor([a] { return QGuiApplication::focusWindow() == a->windowHandle(); }, testhilfe::kLangeWarten));
     ASSERT_EQ(QApplication::focusWidget(), text1(a));
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Bitte zurueckrufen"));
     EXPECT_EQ(text1(a)->toPlainText(), QStringLiteral("Bitte zurueckrufen"));

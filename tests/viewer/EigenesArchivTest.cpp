@@ -28,6 +28,7 @@
 #include "search/Trefferliste.h"
 #include "search/Trefferpanel.h"
 #include "search/frmWiedervorlage.h"
+#include "support/Geduld.h"
 #include "viewer/Haftnotiz.h"
 #include "viewer/ViewerFixture.h"
 #include "viewer/frmVorschau.h"
@@ -48,7 +49,7 @@ QStringList shell(const QString& datei, const QString& abfrage) {
     p.write("PRAGMA key = '" + QString(testarchiv::kKennwort).replace('\'', "''").toUtf8() +
             "';\nPRAGMA cipher_page_size = 16384;\n" + abfrage.toUtf8() + ";\n");
     p.closeWriteChannel();
-    EXPECT_TRUE(p.waitForFinished(30000));
+    EXPECT_TRUE(p.waitForFinished(testhilfe::kLangeWarten));
     QStringList z = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
     if (!z.isEmpty() && z.first() == "ok") z.removeFirst();
     return z;

@@ -15,6 +15,7 @@
 #include "search/Suchabfrage.h"
 #include "search/Trefferliste.h"
 #include "search/Trefferpanel.h"
+#include "support/Geduld.h"
 #include "support/TestSupport.h"
 #include "viewer/Haftnotiz.h"
 
@@ -107,7 +108,7 @@ TEST_F(FenstermanagerNotiz, F3DannTippenFuelltDieNotiz) {
     auto* mdi = mainwindow::frmMDI_instanz();
     mdi->show();
     mdi->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(mdi));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(mdi, testhilfe::kLangeWarten));
     const long id = speichern(QStringLiteral("PNG"), {pngBytes(musterbild(3, 2))}, 1, QStringLiteral("Alt"));
     testhilfe::UiScript ui;
     BildViewer* v = oeffnen(id, 1, QStringLiteral("PNG"), QStringLiteral("Alt"));
@@ -120,7 +121,8 @@ TEST_F(FenstermanagerNotiz, F3DannTippenFuelltDieNotiz) {
     ASSERT_NE(n, nullptr);
     // A tool window counts as active while its owner is: wait for the
     // window system's focus itself.
-    ASSERT_TRUE(QTest::qWaitFor([n] { return QGuiApplication::focusWindow() == n->windowHandle(); }));
+    ASSERT_TRUE(
+        QTest::qWaitFor([n] { return QGuiApplication::focusWindow() == n->windowHandle(); }, testhilfe::kLangeWarten));
     ASSERT_NE(QApplication::focusWidget(), nullptr);
     EXPECT_EQ(QApplication::focusWidget(), text1(n)) << QApplication::focusWidget()->objectName().toStdString();
     // Typing goes after the note, and Escape closes it with the text written.

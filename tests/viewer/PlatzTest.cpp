@@ -22,6 +22,7 @@
 #include "search/Suchabfrage.h"
 #include "search/Trefferliste.h"
 #include "search/Trefferpanel.h"
+#include "support/Geduld.h"
 #include "support/TestSupport.h"
 #include "support/Trefferflaeche.h"
 #include "viewer/Annotation.h"
@@ -218,7 +219,7 @@ TEST_F(FenstermanagerPlatz, AnnotationNebenDerHaftnotiz) {
     ASSERT_TRUE(a->isVisible());
     // Under a window manager, with the frames it gives them.
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return a->frameGeometry() != a->geometry(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return a->frameGeometry() != a->geometry(); }, testhilfe::kLangeWarten));
     }
     EXPECT_FALSE(a->frameGeometry().intersects(n->frameGeometry()))
         << "Notiz " << n->frameGeometry().x() << "," << n->frameGeometry().y() << " Annotation "

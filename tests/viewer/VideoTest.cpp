@@ -6,6 +6,7 @@
 
 #include "core/MMedia.h"
 #include "platform/media/Mci.h"
+#include "support/Geduld.h"
 #include "viewer/ViewerFixture.h"
 
 using namespace viewertest;
@@ -121,7 +122,7 @@ TEST_F(ViewerVideo, FilmeZeigenIhrBild) {
             ASSERT_NE(bild, nullptr) << "Decoder fehlt? (scripts/setup)";
             EXPECT_TRUE(testhilfe::finde<QWidget>(v, QStringLiteral("MMFenster"))->isAncestorOf(bild));
             // Colour bars, not one flat colour.
-            QTRY_VERIFY_WITH_TIMEOUT(farben(bild->grab().toImage()) > 4, 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(farben(bild->grab().toImage()) > 4, testhilfe::kLangeWarten);
         }
         schliessen(v);
         EXPECT_EQ(platform::media::mciVideoFenster(), nullptr);

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <cxxabi.h>
 #include <exception>
 #include <fcntl.h>
 #include <functional>
@@ -21,6 +23,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <system_error>
 #include <typeinfo>
 #include <unistd.h>
 #include <variant>
@@ -28,6 +31,10 @@
 #include "platform/text/Error.h"
 
 namespace platform::log {
+
+using platform::Meldetext;
+using platform::Systemfehler;
+using platform::Zahl;
 
 namespace {
 
@@ -70,8 +77,39 @@ void rotieren() {
     ::rename(pfad.constData(), (pfad + ".1").constData());
 }
 
+// The lock file at the path, a regular file only; -1 when it cannot be had.
+int sperrdateiOeffnen() {
+    const int fd = ::open((pfad + ".lock").constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    struct stat st {};
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool dieselbe(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Held only on the lock file that stands at the path: one removed (a
+// clean-up of the state folder) or replaced while this program runs is left
+// for the one there now, which programs started since lock as well.
+// Without a usable lock file, sperrDatei is -1 afterwards.
 void sperren(int art) {
-    while (::flock(sperrDatei, art) != 0 && errno == EINTR) {}
+    while (sperrDatei >= 0) {
+        while (::flock(sperrDatei, art) != 0 && errno == EINTR) {}
+        struct stat offen {
+        }, amOrt{};
+        if (::fstat(sperrDatei, &offen) == 0 && ::stat((pfad + ".lock").constData(), &amOrt) == 0 &&
+            dieselbe(offen, amOrt))
+            return;
+        ::flock(sperrDatei, LOCK_UN);
+        ::close(sperrDatei);
+        sperrDatei = sperrdateiOeffnen();
+    }
+}
+
+void entsperren() {
+    if (sperrDatei >= 0) ::flock(sperrDatei, LOCK_UN);
 }
 
 // The descriptor onto the file that stands at the path now (another process
@@ -79,8 +117,7 @@ void sperren(int art) {
 void amOrtOeffnen() {
     struct stat offen {
     }, amOrt{};
-    if (datei >= 0 && ::fstat(datei, &offen) == 0 && ::stat(pfad.constData(), &amOrt) == 0 &&
-        offen.st_ino == amOrt.st_ino && offen.st_dev == amOrt.st_dev)
+    if (datei >= 0 && ::fstat(datei, &offen) == 0 && ::stat(pfad.constData(), &amOrt) == 0 && dieselbe(offen, amOrt))
         return;
     const int neu = oeffnen(pfad);
     if (neu < 0) return;
@@ -94,10 +131,11 @@ void amOrtOeffnen() {
 void rotierenWennVoll() {
     if (sperrDatei < 0) return;
     sperren(LOCK_EX);
+    if (sperrDatei < 0) return;
     struct stat amOrt {};
     if (::stat(pfad.constData(), &amOrt) == 0 && amOrt.st_size >= grenze) rotieren();
     amOrtOeffnen();
-    sperren(LOCK_UN);
+    entsperren();
 }
 
 const char* stufe(QtMsgType t) {
@@ -120,13 +158,16 @@ bool zuMaskieren(char16_t u) {
            (u >= 0x2028 && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
 }
 
-// One entry, one line: those characters are written as escapes.
+// One entry, one line: those characters are written as escapes, and a
+// backslash is doubled, so that no text reads as an escape it is not.
 QString einzeilig(const QString& s) {
     QString r;
     r.reserve(s.size());
     for (QChar c : s) {
         const char16_t u = c.unicode();
-        if (!zuMaskieren(u))
+        if (u == u'\\')
+            r += QStringLiteral("\\\\");
+        else if (!zuMaskieren(u))
             r += c;
         else if (u == u'\n')
             r += QStringLiteral("\\n");
@@ -198,7 +239,7 @@ void schreiben(QtMsgType typ, const QMessageLogContext& kontext, const QString& 
     }
     struct stat st {};
     const bool voll = ::fstat(datei, &st) == 0 && st.st_size >= grenze;
-    if (sperrDatei >= 0) sperren(LOCK_UN);
+    entsperren();
     if (voll) rotierenWennVoll();
 }
 
@@ -217,50 +258,62 @@ void behandeln(QtMsgType typ, const QMessageLogContext& kontext, const QString& 
     if ((!eigene || typ == QtFatalMsg) && vorher) vorher(typ, kontext, text);
 }
 
-QString beschreibung(const std::exception& e) {
-    if (const auto* f = dynamic_cast<const platform::Error*>(&e))
-        return QStringLiteral("Fehler %1: %2").arg(f->number()).arg(f->description());
-    return QString::fromLocal8Bit(e.what());
+// An exception's type, as the compiler names it in source.
+QString typname(const std::type_info& t) {
+    int status = 0;
+    char* klar = abi::__cxa_demangle(t.name(), nullptr, nullptr, &status);
+    const QString r = QString::fromUtf8(status == 0 && klar ? klar : t.name());
+    std::free(klar);
+    return r;
 }
 
-// The text of the exception being handled, and whether it was to be expected.
+// Why the exception being handled came, as the log may hold it, and whether
+// it was to be expected. No exception's own text is written: the program's
+// error gives its number and wording, a system error its code, any other
+// its type.
 std::pair<QString, bool> aktuelleAusnahme() {
     const std::exception_ptr p = std::current_exception();
     if (!p) return {QStringLiteral("(keine Ausnahme)"), false};
     try {
         std::rethrow_exception(p);
     } catch (const platform::Error& e) {
-        return {beschreibung(e), true};
+        return {Meldetext("Fehler %1: %2").arg(Zahl{e.number()}).arg(e.meldetext()).fuerProtokoll(), true};
     } catch (const std::bad_alloc& e) {
-        return {QStringLiteral("Speicher erschöpft (%1)").arg(QString::fromLocal8Bit(e.what())), false};
+        return {QStringLiteral("Speicher erschöpft (%1)").arg(typname(typeid(e))), false};
+    } catch (const std::system_error& e) {
+        const bool errnoArt =
+            e.code().category() == std::generic_category() || e.code().category() == std::system_category();
+        const Meldetext m = errnoArt ? Meldetext("Systemfehler %1").arg(Systemfehler{e.code().value()})
+                                     : Meldetext("Fehler %1").arg(Zahl{e.code().value()});
+        return {QStringLiteral("%1 (%2)").arg(m.fuerProtokoll(), typname(typeid(e))), true};
     } catch (const std::logic_error& e) {
-        return {QStringLiteral("%1 (%2)").arg(QString::fromLocal8Bit(e.what()), QLatin1String(typeid(e).name())),
-                false};
+        return {typname(typeid(e)), false};
     } catch (const std::bad_cast& e) {
-        return {QString::fromLocal8Bit(e.what()), false};
+        return {typname(typeid(e)), false};
     } catch (const std::bad_function_call& e) {
-        return {QString::fromLocal8Bit(e.what()), false};
+        return {typname(typeid(e)), false};
     } catch (const std::bad_optional_access& e) {
-        return {QString::fromLocal8Bit(e.what()), false};
+        return {typname(typeid(e)), false};
     } catch (const std::bad_variant_access& e) {
-        return {QString::fromLocal8Bit(e.what()), false};
+        return {typname(typeid(e)), false};
     } catch (const std::exception& e) {
-        return {QStringLiteral("%1 (%2)").arg(QString::fromLocal8Bit(e.what()), QLatin1String(typeid(e).name())), true};
+        return {typname(typeid(e)), true};
     } catch (...) {
         return {QStringLiteral("unbekannte Ausnahme"), false};
     }
 }
 
-void melden(const QString& was, bool leise, const std::source_location& wo) {
+void melden(const char* was, bool leise, const std::source_location& wo) {
     const auto [grund, erwartet] = aktuelleAusnahme();
     const QString ort =
         QStringLiteral("[%1:%2]").arg(QFileInfo(QString::fromUtf8(wo.file_name())).fileName()).arg(wo.line());
+    const QString taetigkeit = QString::fromUtf8(was);
     if (!erwartet)
-        qCWarning(belegariumLog).noquote() << was << "fehlgeschlagen:" << grund << ort;
+        qCWarning(belegariumLog).noquote() << taetigkeit << "fehlgeschlagen:" << grund << ort;
     else if (leise)
-        qCDebug(belegariumLog).noquote() << was << "fehlgeschlagen:" << grund << ort;
+        qCDebug(belegariumLog).noquote() << taetigkeit << "fehlgeschlagen:" << grund << ort;
     else
-        qCInfo(belegariumLog).noquote() << was << "fehlgeschlagen:" << grund << ort;
+        qCInfo(belegariumLog).noquote() << taetigkeit << "fehlgeschlagen:" << grund << ort;
 }
 
 }  // namespace
@@ -280,12 +333,8 @@ QString protokollEinrichten(const QString& programm) {
     if (!ordnerAnlegen(ordner)) return {};
     pfad = QFile::encodeName(ordner + QLatin1Char('/') + programm + QStringLiteral(".log"));
     if (sperrDatei >= 0) ::close(sperrDatei);
-    sperrDatei = ::open((pfad + ".lock").constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    sperrDatei = sperrdateiOeffnen();
     struct stat st {};
-    if (sperrDatei >= 0 && (::fstat(sperrDatei, &st) != 0 || !S_ISREG(st.st_mode))) {
-        ::close(sperrDatei);
-        sperrDatei = -1;
-    }
     datei = oeffnen(pfad);
     if (datei < 0) return {};
     // A file left full by the last run is moved on now, under the lock like
@@ -322,8 +371,11 @@ void geheimnisMelden(const QString& geheimnis) {
     formenBilden();
 }
 
-void verschluckt(const QString& was, std::source_location wo) { melden(was, false, wo); }
-void verschluckt(const char* was, std::source_location wo) { melden(QString::fromUtf8(was), false, wo); }
-void verschlucktLeise(const char* was, std::source_location wo) { melden(QString::fromUtf8(was), true, wo); }
+void info(const Meldetext& m) { qCInfo(belegariumLog).noquote() << m.fuerProtokoll(); }
+void warnung(const Meldetext& m) { qCWarning(belegariumLog).noquote() << m.fuerProtokoll(); }
+void debug(const Meldetext& m) { qCDebug(belegariumLog).noquote() << m.fuerProtokoll(); }
+
+void verschluckt(const char* was, std::source_location wo) { melden(was, false, wo); }
+void verschlucktLeise(const char* was, std::source_location wo) { melden(was, true, wo); }
 
 }  // namespace platform::log

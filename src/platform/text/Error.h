@@ -4,23 +4,43 @@
 // German or engine description, so handlers can react by number.
 #include <QString>
 
+#include <cstddef>
 #include <exception>
 #include <string>
+#include <type_traits>
+
+#include "platform/text/Meldetext.h"
 
 namespace platform {
 
 class Error : public std::exception {
 public:
+    // A description built as text: for the log, all of it is a value.
     Error(long number, QString description)
-        : number_(number), description_(std::move(description)), what_(description_.toStdString()) {}
+        : number_(number),
+          description_(std::move(description)),
+          meldetext_(description_),
+          what_(description_.toStdString()) {}
+    // A description as wording and values: the log keeps the wording.
+    template <std::size_t N>
+    Error(long number, const char (&wortlaut)[N]) : Error(number, Meldetext(wortlaut)) {}
+    // (A template, so that Error(n, {}) stays a text.)
+    template <typename M, typename = std::enable_if_t<std::is_same_v<M, Meldetext>>>
+    Error(long number, const M& description)
+        : number_(number),
+          description_(description.text()),
+          meldetext_(description),
+          what_(description_.toStdString()) {}
 
     long number() const noexcept { return number_; }
     const QString& description() const noexcept { return description_; }
+    const Meldetext& meldetext() const noexcept { return meldetext_; }
     const char* what() const noexcept override { return what_.c_str(); }
 
 private:
     long number_;
     QString description_;
+    Meldetext meldetext_;
     std::string what_;
 };
 
@@ -45,5 +65,8 @@ Error dateifehler(int fehlernummer);
 // "Es ist folgender Fehler aufgetreten: " & number & " - " & description
 QString fehlerText(long number, const QString& description);
 inline QString fehlerText(const Error& e) { return fehlerText(e.number(), e.description()); }
+// The same as wording and values, for an error box (its log line).
+Meldetext fehlerMeldung(long number, const Meldetext& description);
+inline Meldetext fehlerMeldung(const Error& e) { return fehlerMeldung(e.number(), e.meldetext()); }
 
 }  // namespace platform

@@ -219,6 +219,15 @@ void fuehreLangeArbeitAus(const LangeArbeitOptionen& o, const std::function<void
         }
     } verbinden{worker, f};
 
+    // A window that shows the work itself stays usable and may go while the
+    // work runs (its close, a new search): the work is told to stop, and
+    // none of its steps runs on what is gone.
+    if (o.eltern && (o.eigeneAnzeige || o.fensterBedienbar))
+        QObject::connect(o.eltern, &QObject::destroyed, &kontext, [&f] {
+            f.abbrechen();
+            f.aufgeben();
+        });
+
     ++laufend;
     struct Zaehler {
         ~Zaehler() { --laufend; }

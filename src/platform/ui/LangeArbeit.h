@@ -86,7 +86,10 @@ struct LangeArbeitOptionen {
     bool fensterBedienbar = false;
     // The caller's window shows the progress and takes the cancel itself,
     // through `Fortschritt::imUiFaden`: no dialog. For a modal window that
-    // locks its own controls meanwhile.
+    // locks its own controls meanwhile, or a window that stays usable: when
+    // `eltern` goes while the work runs (here and with `fensterBedienbar`),
+    // the work is cancelled and its steps no longer run. The caller's code
+    // after the call must then not touch the window (a QPointer tells).
     bool eigeneAnzeige = false;
 };
 

@@ -245,38 +245,15 @@ int MsgBox(const QString& prompt, int style, const QString& title, const QString
     return backend().messageBox(m);
 }
 
-namespace {
-
-// The log lies outside the encrypted archives, so what a box quotes of a
-// record (a page file, a value, a note) stays out of it: quoted parts and
-// anything that looks like a path or a file name are left as "…". The
-// number and the box's own wording remain to match what a user reports.
-QString ohneEinzelheiten(QString text) {
-    static const QRegularExpression angefuehrt(
-        QStringLiteral("'[^'\\n]*'|\"[^\"\\n]*\"|\u201E[^\u201C\u201D\\n]*[\u201C\u201D]|"
-                       "\u201C[^\u201D\\n]*\u201D|\u00BB[^\u00AB\\n]*\u00AB|\u00AB[^\u00BB\\n]*\u00BB"));
-    static const QRegularExpression dateiartig(
-        QStringLiteral("[^\\s'\"]*[/\\\\][^\\s'\"]*|[^\\s'\"]+\\.[A-Za-z][A-Za-z0-9]{1,4}\\b"));
-    QString ergebnis;
-    qsizetype von = 0;
-    for (auto it = angefuehrt.globalMatch(text); it.hasNext();) {
-        const auto treffer = it.next();
-        ergebnis += QStringView(text).mid(von, treffer.capturedStart() - von);
-        const QString t = treffer.captured();
-        ergebnis += t.front() + QStringLiteral("\u2026") + t.back();
-        von = treffer.capturedEnd();
-    }
-    ergebnis += QStringView(text).mid(von);
-    ergebnis.replace(dateiartig, QStringLiteral("\u2026"));
-    return ergebnis;
-}
-
-}  // namespace
-
-int Fehlermeldung(long nummer, const QString& prompt, int style, const QString& title) {
-    const Meldung m = meldungAus(prompt, style, title);
-    qCWarning(belegariumLog).noquote() << "Fehlermeldung" << nummer << "angezeigt,"
-                                       << ohneEinzelheiten(m.titel) + QLatin1Char(':') << ohneEinzelheiten(m.text);
+// The log lies outside the encrypted archives: it gets the number, the
+// title and the box's own wording, never a value put into them (a page
+// file, a field's value, an attachment's name).
+int Fehlermeldung(long nummer, const Meldetext& prompt, int style, const Meldetext& title) {
+    const Meldung m = meldungAus(prompt.text(), style, title.text());
+    platform::log::warnung(Meldetext("Fehlermeldung %1 angezeigt, %2: %3")
+                               .arg(Zahl{nummer})
+                               .arg(title.isEmpty() ? Meldetext("Belegarium") : title)
+                               .arg(prompt));
     mauszeigerZuruecksetzen();
     return backend().messageBox(m);
 }

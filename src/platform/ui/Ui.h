@@ -8,6 +8,8 @@
 #include <functional>
 #include <optional>
 
+#include "platform/text/Meldetext.h"
+
 class QDialog;
 class QKeyEvent;
 class QLineEdit;
@@ -17,6 +19,11 @@ class QWidget;
 class QFileDialog;
 
 namespace platform::ui {
+
+using platform::Meldetext;
+using platform::Programmdatei;
+using platform::Systemfehler;
+using platform::Zahl;
 
 // MsgBox style bits, as the program's logic is written against them.
 enum : int {
@@ -150,10 +157,12 @@ int MsgBox(const QString& prompt, int style = vbOKOnly, const QString& title = Q
 // The same with parts of the prompt that must not be written anywhere (see Meldung::geheim).
 int MsgBox(const QString& prompt, int style, const QString& title, const QStringList& geheim);
 // A box that reports a failure with its number: shown as MsgBox shows it,
-// and written to the log with the number and the text first, so that the
-// number a user reports ("Fehler 3044") can be found there. Every box that
-// names an error number goes through here.
-int Fehlermeldung(long nummer, const QString& prompt, int style = vbOKOnly, const QString& title = QString());
+// and written to the log with the number first, so that the number a user
+// reports ("Fehler 3044") can be found there, with the title and the text as
+// far as they are the program's own wording (a value put into them stands
+// there as a placeholder; a QString given here is all value). Every box
+// that names an error number goes through here.
+int Fehlermeldung(long nummer, const Meldetext& prompt, int style = vbOKOnly, const Meldetext& title = {});
 // The typed text, or nullopt when cancelled (the program's logic mostly reads
 // that as "").
 std::optional<QString> InputBox(const QString& prompt, const QString& title = QString(),

@@ -163,8 +163,14 @@ TEST_F(Protokoll, VerschluckteFehlerMitGrundUndStufe) {
         bool leise;
         QString erwartet;  // empty: not in the file
     } faelle[] = {
-        {"Fensterplatz lesen", [] { throw platform::Error(3024, QStringLiteral("Datei nicht gefunden")); }, false,
+        {"Fensterplatz lesen", [] { throw platform::Error(3024, "Datei nicht gefunden"); }, false,
          QStringLiteral(" info [")},
+        {"Seite lesen",
+         [] {
+             throw platform::Error(3024,
+                                   platform::Meldetext("Datei '%1' nicht gefunden").arg(QStringLiteral("Qzx 1.tif")));
+         },
+         false, QStringLiteral(" info [")},
         {"Vorschau zeichnen", [] { throw std::bad_alloc(); }, false, QStringLiteral(" warnung [")},
         {"Liste lesen", [] { (void)std::string().at(3); }, false, QStringLiteral(" warnung [")},
         {"Rechnen", [] { throw 42; }, false, QStringLiteral(" warnung [")},
@@ -202,7 +208,15 @@ TEST_F(Protokoll, VerschluckteFehlerMitGrundUndStufe) {
     }
     const QString alles = zeilen.join(QLatin1Char('\n'));
     EXPECT_TRUE(alles.contains(QStringLiteral("Fensterplatz lesen fehlgeschlagen: Fehler 3024: Datei nicht gefunden")));
-    EXPECT_TRUE(alles.contains(QStringLiteral("Datei lesen fehlgeschlagen: kaputt")));
+    // Another exception's own text may quote a path or a value: its type only.
+    EXPECT_TRUE(alles.contains(QStringLiteral("Datei lesen fehlgeschlagen: std::runtime_error [")));
+    EXPECT_TRUE(alles.contains(QStringLiteral("Liste lesen fehlgeschlagen: std::out_of_range [")));
+    EXPECT_FALSE(alles.contains(QStringLiteral("kaputt"))) << alles.toStdString();
+    // The program's own error: its wording, not the value put into it.
+    EXPECT_TRUE(alles.contains(QStringLiteral("Seite lesen fehlgeschlagen: Fehler 3024: Datei '") +
+                               platform::Meldetext::kPlatzhalter + QStringLiteral("' nicht gefunden [")))
+        << alles.toStdString();
+    EXPECT_FALSE(alles.contains(QStringLiteral("Qzx"))) << alles.toStdString();
     EXPECT_TRUE(
         alles.contains(QStringLiteral("Rechnen fehlgeschlagen: unbekannte Ausnahme [ProtokollTest.cpp:%1]").arg(zeile)))
         << alles.toStdString();
@@ -285,7 +299,58 @@ TEST_F(Protokoll, ZeilenbrechendeZeichenMaskiert) {
     }
 }
 
+// A backslash in a name is written doubled: a name holding "\\n" and a
+// forged entry after it reads apart from one with a real line break.
+TEST_F(Protokoll, BackslashWirdVerdoppelt) {
+    const QString datei = platform::log::protokollEinrichten(QStringLiteral("Einzeilig"));
+    const QString falsch = QStringLiteral("a\\n2026-01-01 00:00:00.000 info [1:1] belegarium: Eingeschleust");
+    const QString echt = QStringLiteral("a\n2026-01-01 00:00:00.000 info [1:1] belegarium: Eingeschleust");
+    for (const QString& name : {falsch, echt, QStringLiteral("C:\\Temp\\x\\")})
+        qCInfo(belegariumLog).noquote() << "Datei" << name << "Ende";
+    platform::log::protokollBeenden();
+    const QStringList zeilen = inhalt(datei).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(zeilen.size(), 3) << inhalt(datei).toStdString();
+    EXPECT_TRUE(
+        zeilen[0].endsWith(QStringLiteral(": Datei a\\\\n2026-01-01 00:00:00.000 info [1:1] belegarium: "
+                                          "Eingeschleust Ende")))
+        << zeilen[0].toStdString();
+    EXPECT_TRUE(zeilen[1].endsWith(
+        QStringLiteral(": Datei a\\n2026-01-01 00:00:00.000 info [1:1] belegarium: Eingeschleust Ende")))
+        << zeilen[1].toStdString();
+    EXPECT_TRUE(zeilen[2].endsWith(QStringLiteral(": Datei C:\\\\Temp\\\\x\\\\ Ende"))) << zeilen[2].toStdString();
+}
+
 namespace {
+
+std::unique_ptr<QProcess> kindStarten(const QStringList& argumente) {
+    auto p = std::make_unique<QProcess>();
+    p->setProcessChannelMode(QProcess::ForwardedChannels);
+    p->start(QStringLiteral(PROTOKOLLKIND), argumente);
+    return p;
+}
+
+// Every line "Zeile K<k> <i>" of `prozesse` processes with `zeilen` lines each
+// in the log "Viele" and its old files, once: the lines missing and doubled.
+std::pair<int, int> fehlendUndDoppelt(int prozesse, int zeilen) {
+    const QString datei = platform::log::protokollOrdner() + QStringLiteral("/Viele.log");
+    QSet<QString> gefunden;
+    int doppelt = 0;
+    static const QRegularExpression zeile(QStringLiteral(R"( belegarium: Zeile (K\d+ \d+) x{100}$)"));
+    for (int i = 0; i <= platform::log::kAlteDateien; ++i) {
+        const QString f = i == 0 ? datei : datei + QLatin1Char('.') + QString::number(i);
+        for (const QString& l : QString::fromUtf8(testhilfe::lies(f)).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            const auto m = zeile.match(l);
+            EXPECT_TRUE(m.hasMatch()) << l.toStdString();
+            if (gefunden.contains(m.captured(1))) ++doppelt;
+            gefunden.insert(m.captured(1));
+        }
+    }
+    int fehlt = 0;
+    for (int k = 0; k < prozesse; ++k)
+        for (int i = 0; i < zeilen; ++i)
+            if (!gefunden.contains(QStringLiteral("K%1 %2").arg(k).arg(i))) ++fehlt;
+    return {fehlt, doppelt};
+}
 
 // `prozesse` processes of the program "Viele" set up the log at one moment and
 // write `zeilen` lines each.
@@ -364,4 +429,52 @@ TEST_F(Protokoll, MehrereProzesseVerlierenKeineZeile) {
         for (int i = 0; i < zeilen; ++i)
             if (!gefunden.contains(QStringLiteral("K%1 %2").arg(k).arg(i))) ++fehlt;
     EXPECT_EQ(fehlt, 0) << "von " << prozesse * zeilen;
+}
+
+// The lock file removed while a program has the log open (a clean-up of the
+// state folder), and a second one started afterwards makes a new one: both
+// take turns on that one, so no full file is rotated twice and no line is
+// lost, in any of several rounds.
+TEST_F(Protokoll, EntfernteSperrdateiVerliertKeineZeile) {
+    const int zeilen = 1500;
+    // About 170 bytes a line, 510 kB a round: three rotations, no fourth.
+    const qint64 grenze = 160 * 1024;
+    const QString ordner = platform::log::protokollOrdner();
+    ASSERT_TRUE(QDir().mkpath(ordner));
+    const QString datei = ordner + QStringLiteral("/Viele.log");
+    const QString los = QDir::cleanPath(ordner + QStringLiteral("/../los"));
+    for (int runde = 0; runde < 8; ++runde) {
+        SCOPED_TRACE(runde);
+        for (int i = 0; i <= platform::log::kAlteDateien; ++i)
+            QFile::remove(i == 0 ? datei : datei + QLatin1Char('.') + QString::number(i));
+        QFile::remove(los);
+        std::vector<std::unique_ptr<QProcess>> kinder;
+        for (int k = 0; k < 2; ++k) {
+            const QString bereit = ordner + QStringLiteral("/../bereit%1").arg(k);
+            QFile::remove(bereit);
+            kinder.push_back(kindStarten({QStringLiteral("Viele"), QString::number(zeilen),
+                                          QStringLiteral("K%1").arg(k), QString::number(grenze), los, bereit}));
+            ASSERT_TRUE(kinder.back()->waitForStarted(-1));
+            // Its log set up (the first one's lock file made) before the next step.
+            while (!QFileInfo::exists(bereit) && kinder.back()->state() == QProcess::Running)
+                kinder.back()->waitForFinished(10);
+            ASSERT_TRUE(QFileInfo::exists(bereit));
+            if (k == 0) {
+                ASSERT_TRUE(QFileInfo::exists(datei + QStringLiteral(".lock")));
+                ASSERT_TRUE(QFile::remove(datei + QStringLiteral(".lock")));
+            }
+        }
+        testhilfe::schreibe(los, "los");
+        for (auto& p : kinder) {
+            ASSERT_TRUE(p->waitForFinished(-1));
+            EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(p->exitCode(), 0);
+        }
+        const auto [fehlt, doppelt] = fehlendUndDoppelt(2, zeilen);
+        EXPECT_EQ(fehlt, 0) << "von " << 2 * zeilen;
+        EXPECT_EQ(doppelt, 0);
+        // A file rotated twice would leave an old one short.
+        for (int i = 1; i <= platform::log::kAlteDateien; ++i)
+            EXPECT_GE(QFileInfo(datei + QLatin1Char('.') + QString::number(i)).size(), grenze) << i;
+    }
 }

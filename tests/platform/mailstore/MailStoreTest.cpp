@@ -15,6 +15,7 @@
 
 #include "platform/mailstore/MailStore.h"
 #include "platform/text/Error.h"
+#include "support/Geduld.h"
 #include "support/TestSupport.h"
 
 using platform::Error;
@@ -501,7 +502,7 @@ QList<Gelesen> mitPythonLesen(const QStringList& dateien) {
     QProcess p;
     p.start(QStringLiteral("/usr/bin/python3"),
             QStringList{QStringLiteral(BELEGARIUM_TEST_SUPPORT "/mail_zerlegen.py")} + dateien);
-    EXPECT_TRUE(p.waitForFinished(20000));
+    EXPECT_TRUE(p.waitForFinished(testhilfe::kLangeWarten));
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     QList<Gelesen> r;
     for (const QJsonValue& v : QJsonDocument::fromJson(p.readAllStandardOutput()).array()) {

@@ -19,6 +19,7 @@
 
 #include "platform/print/Drucker.h"
 #include "platform/ui/Ui.h"
+#include "support/Geduld.h"
 #include "support/TestSupport.h"
 
 using namespace platform::ui;
@@ -158,7 +159,7 @@ TEST_F(Dateidialog, QtsDateidialogDeutsch) {
     d.show();
     auto* modell = d.findChild<QFileSystemModel*>();
     ASSERT_NE(modell, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return modell->index(datei).isValid(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return modell->index(datei).isValid(); }, testhilfe::kLangeWarten));
     const QModelIndex i = modell->index(datei);
     const QString groesse = modell->index(i.row(), 1, i.parent()).data().toString();
     const QString datum = modell->index(i.row(), 3, i.parent()).data().toString();

@@ -207,6 +207,39 @@ TEST(LangeArbeit, DasFensterDesAufrufersDarfWaehrendDerArbeitGehen) {
     }
 }
 
+// A window that shows the work itself stays usable, and may go while the
+// work runs (its close, a new search): the work is told to stop, and a step
+// it hands to the window afterwards does not run. A window that waits
+// behind a dialog keeps its work as before.
+TEST(LangeArbeit, GehtDasFensterDerEigenenAnzeigeEndetSeineArbeit) {
+    for (const bool eigene : {true, false}) {
+        SCOPED_TRACE(eigene ? "eigene Anzeige" : "mit Dialog");
+        auto* fenster = new QWidget;
+        LangeArbeitOptionen o;
+        o.eltern = fenster;
+        o.eigeneAnzeige = eigene;
+        Riegel geloescht;
+        bool schrittLief = false, abgebrochen = false, zugestellt = true;
+        const QPointer<QWidget> weg(fenster);
+        langeArbeit(o, [&](Fortschritt& f) {
+            // The window goes between two of the work's steps, as a click comes.
+            f.imUiFaden([&] {
+                QTimer::singleShot(0, [&] {
+                    delete fenster;
+                    geloescht.oeffnen();
+                });
+            });
+            geloescht.warten(f);
+            abgebrochen = f.abgebrochen();
+            zugestellt = f.imUiFaden([&] { schrittLief = weg.isNull(); });
+        });
+        EXPECT_TRUE(weg.isNull());
+        EXPECT_EQ(abgebrochen, eigene);
+        EXPECT_EQ(zugestellt, !eigene);
+        EXPECT_EQ(schrittLief, !eigene);
+    }
+}
+
 // A window that shows the work's progress itself: no dialog, the work's
 // steps for the window run on the UI thread while the work waits for them,
 // and what a step throws reaches the work. Background work has no such

@@ -12,10 +12,13 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include "platform/log/Protokoll.h"
+#include "platform/text/Error.h"
 #include "platform/ui/Ui.h"
 #include "support/TestSupport.h"
 
@@ -181,29 +184,65 @@ TEST(Ui, ProtokollSchreibtGeheimesNicht) {
     EXPECT_FALSE(inhalt.contains("Geh3im"));
 }
 
-// An error box goes to the log with its number and wording, but what it
-// quotes of a record (a page file, a value, a note) does not: the log lies
-// outside the encrypted archives.
-TEST(Ui, FehlermeldungProtokolliertNummerOhneEinzelheiten) {
+// An error box goes to the log with its number, its title and its own
+// wording; a value put into them (a page file, a field's value, an
+// attachment's name) stands there as a placeholder, whatever it holds: it is
+// never written, so that nothing of a record lies outside the encrypted
+// archives. The box itself shows everything.
+TEST(Ui, FehlermeldungProtokolliertNummerTitelUndWortlautOhneWerte) {
+    const QString p = platform::Meldetext::kPlatzhalter;
     struct Fall {
-        QString text;
-        QString titel;
-        QString imProtokoll;
-        QString nieImProtokoll;
+        const char* was;
+        long nummer;
+        platform::Meldetext text, titel;
+        QString gezeigt;      // the box's text
+        QString imProtokoll;  // after "Fehlermeldung <nummer> angezeigt, "
     };
+    using platform::Meldetext;
     const std::vector<Fall> faelle = {
-        {QStringLiteral("Datei '/srv/archiv/Lieferant Geheimwort/0001.tif' nicht gefunden."), QString(),
-         QStringLiteral("Fehlermeldung 3024 angezeigt, Belegarium: Datei '\u2026' nicht gefunden."),
-         QStringLiteral("Geheimwort")},
-        {QStringLiteral("Die Datei /srv/archiv/Geheimwort.pdf kann nicht gelesen werden."), QStringLiteral("Fehler"),
-         QStringLiteral("Fehlermeldung 3024 angezeigt, Fehler: Die Datei \u2026 kann nicht gelesen werden."),
-         QStringLiteral("Geheimwort")},
-        {QStringLiteral("Die Anmerkung \"Geheimwort bitte zahlen\" wurde nicht gespeichert."), QStringLiteral("Fehler"),
-         QStringLiteral("Die Anmerkung \"\u2026\" wurde nicht gespeichert."), QStringLiteral("Geheimwort")},
-        {QStringLiteral("Seite Geheimwort.jpg fehlt"), QStringLiteral("Fehler bei \u201EGeheimwort\u201C"),
-         QStringLiteral("Fehler bei \u201E\u2026\u201C: Seite \u2026 fehlt"), QStringLiteral("Geheimwort")},
-        {QStringLiteral("Es ist der Fehler Nr. 3024 - 1.234,56 aufgetreten."), QStringLiteral("Fehler"),
-         QStringLiteral("Fehler: Es ist der Fehler Nr. 3024 - 1.234,56 aufgetreten."), QString()},
+        {"Name mit Blanks", 32755,
+         platform::fehlerMeldung(
+             platform::Error(32755, Meldetext("Das Bild %1 ist beschädigt oder kann nicht gelesen werden.")
+                                        .arg(QStringLiteral("Qzxmarke kaputt.jpg")))),
+         "Fehler",
+         QStringLiteral("Es ist folgender Fehler aufgetreten: 32755 - Das Bild Qzxmarke kaputt.jpg ist beschädigt oder "
+                        "kann nicht gelesen werden."),
+         "Fehler: Es ist folgender Fehler aufgetreten: 32755 - Das Bild " + p +
+             " ist beschädigt oder kann nicht gelesen werden."},
+        {"in Anführungszeichen, mit Zeilenumbruch",
+         3024,
+         Meldetext("Datei '%1' nicht gefunden.").arg(QStringLiteral("/srv/archiv/Lieferant \"Qzxmarke\"\n0001.tif")),
+         {},
+         QStringLiteral("Datei '/srv/archiv/Lieferant \"Qzxmarke\"\n0001.tif' nicht gefunden."),
+         "Belegarium: Datei '" + p + "' nicht gefunden."},
+        {"Apostroph", 75,
+         Meldetext("Der Datensatz wurde gespeichert, die Datei %1 kann aber nicht aus dem Postkorb gelöscht werden.")
+             .arg(QStringLiteral("O'Qzxmarke.pdf")),
+         "Fehler",
+         QStringLiteral("Der Datensatz wurde gespeichert, die Datei O'Qzxmarke.pdf kann aber nicht aus dem Postkorb "
+                        "gelöscht werden."),
+         "Fehler: Der Datensatz wurde gespeichert, die Datei " + p +
+             " kann aber nicht aus dem Postkorb gelöscht werden."},
+        {"ohne Anführung, im Titel und zweimal im Text", 3045,
+         Meldetext("%1 ist offen; %1 bleibt, wie es ist (%2).")
+             .arg(QStringLiteral("Qzxmarke"))
+             .arg(platform::Zahl{3045}),
+         Meldetext("Fehler bei „%1“").arg(QStringLiteral("Qzxmarke")),
+         QStringLiteral("Qzxmarke ist offen; Qzxmarke bleibt, wie es ist (3045)."),
+         "Fehler bei „" + p + "“: " + p + " ist offen; " + p + " bleibt, wie es ist (3045)."},
+        {"Beschreibung als Text, Titel aus ihr", 3024, "Es ist ein Fehler aufgetreten.",
+         platform::Error(3024, QStringLiteral("Datei 'Qzxmarke.mdb' nicht gefunden.")).meldetext(),
+         QStringLiteral("Es ist ein Fehler aufgetreten."), p + ": Es ist ein Fehler aufgetreten."},
+        {"Text als QString", 5, QStringLiteral("Anhang \u00BBQzxmarke\u00AB nicht gespeichert"), "Fehler",
+         QStringLiteral("Anhang \u00BBQzxmarke\u00AB nicht gespeichert"), "Fehler: " + p},
+        {"Programmdatei und Systemfehler", 70,
+         Meldetext("%1 kann nicht geschrieben werden: %2")
+             .arg(platform::Programmdatei{QStringLiteral("/opt/vellura/Archiv.ini")})
+             .arg(platform::Systemfehler{EACCES}),
+         "Fehler", QStringLiteral("/opt/vellura/Archiv.ini kann nicht geschrieben werden: %1").arg(EACCES),
+         QStringLiteral("Fehler: /opt/vellura/Archiv.ini kann nicht geschrieben werden: %1 (%2)")
+             .arg(EACCES)
+             .arg(QString::fromLocal8Bit(std::strerror(EACCES)))},
     };
     QTemporaryDir zustand;
     const QByteArray alterZustand = qgetenv("XDG_STATE_HOME");
@@ -213,21 +252,29 @@ TEST(Ui, FehlermeldungProtokolliertNummerOhneEinzelheiten) {
     {
         UiScript script;
         for (const Fall& f : faelle) {
-            script.meldung(f.text.left(10), vbOK);
-            Fehlermeldung(3024, f.text, vbExclamation, f.titel);
+            script.meldung(f.gezeigt, vbOK);
+            Fehlermeldung(f.nummer, f.text, vbExclamation, f.titel);
         }
         EXPECT_FALSE(script.offen());
         ASSERT_EQ(script.meldungen().size(), faelle.size());
-        // The box itself shows everything.
-        for (size_t i = 0; i < faelle.size(); ++i) EXPECT_EQ(script.meldungen()[i].text, faelle[i].text);
+        for (size_t i = 0; i < faelle.size(); ++i) {
+            EXPECT_EQ(script.meldungen()[i].text, faelle[i].gezeigt) << faelle[i].was;
+        }
     }
     platform::log::protokollBeenden();
     qputenv("XDG_STATE_HOME", alterZustand);
-    const QString inhalt = QString::fromUtf8(testhilfe::lies(log));
-    for (const Fall& f : faelle) {
-        EXPECT_TRUE(inhalt.contains(f.imProtokoll)) << f.imProtokoll.toStdString() << "\n" << inhalt.toStdString();
-        if (!f.nieImProtokoll.isEmpty()) {
-            EXPECT_FALSE(inhalt.contains(f.nieImProtokoll)) << inhalt.toStdString();
-        }
+    const QByteArray roh = testhilfe::lies(log);
+    const QStringList zeilen = QString::fromUtf8(roh).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(zeilen.size(), faelle.size()) << roh.toStdString();
+    for (size_t i = 0; i < faelle.size(); ++i) {
+        const Fall& f = faelle[i];
+        EXPECT_TRUE(zeilen[i].contains(QStringLiteral(" warnung [")) &&
+                    zeilen[i].endsWith(QStringLiteral("] belegarium: Fehlermeldung %1 angezeigt, ").arg(f.nummer) +
+                                       f.imProtokoll))
+            << f.was << "\n"
+            << zeilen[i].toStdString();
     }
+    // Checked in the bytes written, in every case.
+    EXPECT_FALSE(roh.contains("Qzx")) << roh.toStdString();
+    EXPECT_FALSE(roh.contains("Lieferant")) << roh.toStdString();
 }
