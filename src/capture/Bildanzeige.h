@@ -151,6 +151,8 @@ public:
     bool Wiedervorlage_bereit();
     // The archive list (Archivwechsel.cpp).
     void Combo1_Click();
+    // F2: the archive chooser, its choice taken over as the list's would be.
+    void Datenbank_wechseln();
     // Completion only while the last key was no Backspace.
     bool zeichenOK = true;
 
@@ -201,6 +203,11 @@ private:
     void blaettern(platform::imaging::Seitenzug zug);
     void browserDrucken();
     void erfassungBeenden();
+    // The archive switch of the list and of F2.
+    void Archiv_wechseln(const QString& name, const QString& ordner);
+    // Before Escape ends the capture: true when no box holds input not yet
+    // filed, or when the user lets it go; "Nein" keeps the form as it is.
+    bool endeBestaetigt();
     void splitterMaus(QEvent* e);
     void splitterMalen();
     QString aktuelleDatei() const;

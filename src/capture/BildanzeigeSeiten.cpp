@@ -3,6 +3,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QSlider>
 
 #include <algorithm>
@@ -154,11 +155,26 @@ void Bildanzeige::xpButton12_Click() {
 
 // --- Keys -------------------------------------------------------------------
 
+bool Bildanzeige::endeBestaetigt() {
+    bool getippt = !text2_->toPlainText().isEmpty() || (!text3_->isHidden() && !text3_->toPlainText().isEmpty());
+    for (int i = 1; i < text1_.size() && !getippt; ++i) getippt = !text1_[i]->text().isEmpty();
+    if (!getippt) return true;
+    mauszeigerZuruecksetzen();
+    return MsgBox(QStringLiteral("Die Eingaben zu diesem Dokument sind noch nicht gespeichert.\r\n"
+                                 "Soll die Erfassung trotzdem beendet werden?"),
+                  vbYesNo | vbExclamation | vbDefaultButton2, QStringLiteral("Erfassung beenden?")) == vbYes;
+}
+
 bool Bildanzeige::Form_KeyDown(int taste) {
     const bool bild = dok_.istBild && lead1_->hatBitmap();
     switch (taste) {
-    case Qt::Key_Escape: xpButton7_Click(); return true;
+    // A key hit on the way: typed input is not dropped without a question.
+    case Qt::Key_Escape:
+        if (endeBestaetigt()) xpButton7_Click();
+        return true;
     case Qt::Key_F1: core::Fenster_oeffnen(QStringLiteral("Funktionstasten")); return true;
+    // As the function-key window and the manual say.
+    case Qt::Key_F2: Datenbank_wechseln(); return true;
     case Qt::Key_F3: xpButton3_Click(); return true;
     case Qt::Key_F4: xpButton8_Click(); return true;
     case Qt::Key_F5: xpButton5_Click(); return true;

@@ -6,8 +6,11 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QSlider>
 #include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
 
 #include "core/Einstellungen.h"
 #include "platform/dao/Dao.h"
@@ -54,6 +57,55 @@ QList<QByteArray> seiten3() {
 QColor farbe(const QImage& b, int x, int y) { return b.pixelColor(x, y); }
 
 }  // namespace
+
+// At the width a viewer gets beside a hit list (564 px with its frame) the
+// bar shows every button of image mode, and nothing behind its extension
+// button "»"; narrower still, what goes there first are the rare image tools,
+// never the follow-up, inbox copy, note, annotations, mail or print.
+TEST_F(ViewerWerkzeugleiste, SchmalesFensterZeigtDieHaeufigenKnoepfe) {
+    testhilfe::UiScript ui;
+    const long id = speichern(QStringLiteral("PNG"), {pngBytes(musterbild(3, 2))}, 1, QStringLiteral("Rückruf"));
+    BildViewer* v = oeffnen(id, 1, QStringLiteral("PNG"), QStringLiteral("Rückruf"));
+    ASSERT_NE(v, nullptr);
+    auto* sub = qobject_cast<QMdiSubWindow*>(v->parentWidget());
+    auto* leiste = testhilfe::finde<QToolBar>(v, QStringLiteral("Toolbar1"));
+    const QList<int> bildmodus{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 32, 33};
+    ASSERT_EQ(knoepfe(v), bildmodus);
+    // Shown on the bar itself, whole, not in the extension's menu.
+    const auto aufDerLeiste = [&](int nr) {
+        QWidget* b = leiste->widgetForAction(v->knopf(nr));
+        return b && b->isVisible() && leiste->rect().contains(b->geometry());
+    };
+    const auto erweiterung = [&] {
+        auto* e = leiste->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
+        return e && e->isVisible();
+    };
+    const QList<int> haeufig{1, 2, 8, 9, 4, 5, 12, 17, 15, 16, 33, 32};
+    for (const int breite : {564, 420}) {
+        SCOPED_TRACE(breite);
+        sub->resize(breite, sub->height());
+        QCoreApplication::processEvents();
+        QStringList versteckt;
+        for (int nr : bildmodus)
+            if (!aufDerLeiste(nr)) versteckt << QString::number(nr);
+        sub->grab().save(QStringLiteral("/tmp/viewer_leiste_%1.png").arg(breite));
+        if (breite == 564) {
+            EXPECT_TRUE(versteckt.isEmpty()) << versteckt.join(' ').toStdString();
+            EXPECT_FALSE(erweiterung());
+        } else {
+            EXPECT_TRUE(erweiterung());
+        }
+        for (int nr : haeufig) EXPECT_TRUE(aufDerLeiste(nr)) << v->knopf(nr)->toolTip().toStdString();
+    }
+    // The most used come first, in this order.
+    int links = -1;
+    for (int nr : haeufig) {
+        const int x = leiste->widgetForAction(v->knopf(nr))->x();
+        EXPECT_GT(x, links) << nr;
+        links = x;
+    }
+    schliessen(v);
+}
 
 TEST_F(ViewerWerkzeugleiste, DrehenSpiegelnUndInvertierenPixelGenau) {
     testhilfe::UiScript ui;
