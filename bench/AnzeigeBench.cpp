@@ -6,7 +6,8 @@
 // same conditions: the fastest plain decode of the page at the size the
 // window shows it, straight through the format's library: libjpeg's scaled
 // decode at the nearest of its scales, libpng's rows with the same area
-// reduction, libtiff's strips with it. Qt's scaled reading of PNG and JPEG
+// reduction, libtiff's strips with it, reduced on a second thread as the
+// program does. Qt's scaled reading of PNG and JPEG
 // is timed beside it and printed, but is no floor (it takes longer).
 // Five runs after one to warm up, showing and floor interleaved run by run.
 // Prints the medians of both, the median of each run's ratio and its range
@@ -31,6 +32,7 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <png.h>
 #include <tiffio.h>
@@ -218,11 +220,17 @@ bool pngRoh(png_structp png, png_infop info, FILE* datei, const QSize& gezeigt, 
     // Alpha goes with the rows; the floor reduces the colour samples only.
     if (png_get_color_type(png, info) & PNG_COLOR_MASK_ALPHA) png_set_strip_alpha(png);
     png_read_update_info(png, info);
-    std::vector<uint8_t> zeile(png_get_rowbytes(png, info));
+    const size_t zeilenBytes = png_get_rowbytes(png, info);
     platform::imaging::intern::Verkleinerer v(int(w), int(h), QSize(w, h).scaled(gezeigt, Qt::KeepAspectRatio), 3);
-    for (uint32_t y = 0; y < h; ++y) {
-        png_read_row(png, zeile.data(), nullptr);
-        v.zeile(zeile.data());
+    // The reduction on a second thread, as the program has it: libpng
+    // decodes into the pieces it takes.
+    {
+        platform::imaging::intern::Zeilenfaden faden(zeilenBytes, [&v](const uint8_t* q, unsigned) { v.zeile(q); });
+        for (uint32_t y = 0; y < h; ++y) {
+            png_read_row(png, faden.platz(1), nullptr);
+            faden.geschrieben(1);
+        }
+        faden.ende();
     }
     bild = v.ergebnis();
     return true;
@@ -249,14 +257,27 @@ QImage tiffBoden(const QString& pfad, int seite, const QSize& gezeigt) {
         TIFFGetFieldDefaulted(t, TIFFTAG_ROWSPERSTRIP, &rps);
         rps = std::min(rps, h);
         const tmsize_t zeile = TIFFScanlineSize(t);
-        std::vector<uint8_t> streifen(size_t(TIFFStripSize(t)));
         platform::imaging::intern::Verkleinerer v(int(w), int(h), QSize(w, h).scaled(gezeigt, Qt::KeepAspectRatio), 3);
+        // The reduction on a second thread, as the program has it; strips
+        // that fit a piece are decoded into it, larger ones beside it.
+        platform::imaging::intern::Zeilenfaden faden(size_t(zeile), [&v](const uint8_t* q, unsigned) { v.zeile(q); });
+        const bool inStuecke = rps <= platform::imaging::intern::Zeilenfaden::zeilenJeStueck(size_t(zeile));
+        std::vector<uint8_t> streifen(inStuecke ? 0 : size_t(TIFFStripSize(t)));
         for (uint32_t y0 = 0; y0 < h; y0 += rps) {
-            if (TIFFReadEncodedStrip(t, TIFFComputeStrip(t, y0, 0), streifen.data(), tmsize_t(streifen.size())) < 0)
-                break;
-            for (uint32_t y = y0; y < std::min(h, y0 + rps); ++y)
-                v.zeile(streifen.data() + size_t(y - y0) * size_t(zeile));
+            const unsigned zeilen = std::min(h - y0, rps);
+            const tstrip_t s = TIFFComputeStrip(t, y0, 0);
+            if (inStuecke) {
+                if (TIFFReadEncodedStrip(t, s, faden.platz(zeilen), zeile * tmsize_t(zeilen)) < 0) break;
+                faden.geschrieben(zeilen);
+                continue;
+            }
+            if (TIFFReadEncodedStrip(t, s, streifen.data(), tmsize_t(streifen.size())) < 0) break;
+            for (unsigned y = 0; y < zeilen; ++y) {
+                std::memcpy(faden.platz(1), streifen.data() + size_t(y) * size_t(zeile), size_t(zeile));
+                faden.geschrieben(1);
+            }
         }
+        faden.ende();
         bild = v.ergebnis();
     }
     TIFFClose(t);

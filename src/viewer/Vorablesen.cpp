@@ -41,11 +41,12 @@ std::unique_ptr<Vorablesung> Vorablesung::oeffnen(const archives::Archivort& ort
         // Pages are touched only as they are read.
         v->puffer_ = std::make_unique_for_overwrite<char[]>(size_t(groesse));
         v->groesse_ = groesse;
-        v->blob_.read(0, v->puffer_.get(), 8);
-        v->gelesen_ = 8;
-        format = platform::imaging::formatErkennen(QByteArray::fromRawData(v->puffer_.get(), 8));
-        if (format != platform::imaging::Dateiformat::Tiff && format != platform::imaging::Dateiformat::Jpeg)
-            return nullptr;
+        const qint64 kopf = std::min<qint64>(groesse, platform::imaging::kKopfFuerStueckweise);
+        v->blob_.read(0, v->puffer_.get(), kopf);
+        v->gelesen_ = kopf;
+        const QByteArray anfang = QByteArray::fromRawData(v->puffer_.get(), qsizetype(kopf));
+        if (!platform::imaging::stueckweiseLesbar(anfang)) return nullptr;
+        format = platform::imaging::formatErkennen(anfang);
     } catch (const std::exception&) {
         return nullptr;
     }
@@ -53,8 +54,9 @@ std::unique_ptr<Vorablesung> Vorablesung::oeffnen(const archives::Archivort& ort
     v->quelle_.name = name;
     v->quelle_.groesse = v->groesse_;
     v->quelle_.lesen = [self](qint64 pos, char* ziel, qint64 n) { self->lesen(pos, ziel, n); };
-    // A JPEG is decoded from its first byte to its last, while it is read.
-    if (format == platform::imaging::Dateiformat::Jpeg) v->voraus_ = std::thread([self] { self->vorauslesen(); });
+    // A JPEG and a PNG are decoded from their first byte to their last,
+    // while they are read.
+    if (format != platform::imaging::Dateiformat::Tiff) v->voraus_ = std::thread([self] { self->vorauslesen(); });
     return v;
 }
 

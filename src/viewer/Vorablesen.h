@@ -2,9 +2,9 @@
 // A record's first page shown before its whole file is read. A multi-page
 // TIFF holds its first page in its first part: that part is read straight
 // from DATEN.DAT as far as the page needs, the page is shown, and the whole
-// file is read and written into TEMP on a thread of its own. A JPEG is
-// decoded straight from DATEN.DAT in the same way, piece by piece, so that
-// writing its file waits until it is on the screen. Nothing holds the
+// file is read and written into TEMP on a thread of its own. A JPEG and a
+// PNG are decoded straight from DATEN.DAT in the same way, piece by piece,
+// so that writing their file waits until they are on the screen. Nothing holds the
 // database across the user's time: the piecewise read is closed before the
 // window waits for input.
 #include <QByteArray>
@@ -32,22 +32,25 @@ namespace viewer {
 
 class Vorablesung {
 public:
-    // Types whose file may be a TIFF (a scan filed as a container too) or a
-    // JPEG; any other (a PNG, say) is read whole at once, with no first
-    // look at its header.
+    // Types whose file may be a TIFF (a scan filed as a container too), a
+    // JPEG or a PNG; any other (a GIF, say) is read whole at once, with no
+    // first look at its header.
     static bool infrage(const QString& dokTyp) {
         static const QStringList typen{QStringLiteral("TIF"), QStringLiteral("TIFF"), QStringLiteral("STP"),
-                                       QStringLiteral("JPG"), QStringLiteral("JPEG"), QStringLiteral("JPE")};
+                                       QStringLiteral("JPG"), QStringLiteral("JPEG"), QStringLiteral("JPE"),
+                                       QStringLiteral("PNG")};
         return typen.contains(dokTyp, Qt::CaseInsensitive);
     }
-    // The record's first stored file when it is a TIFF or a JPEG (named
-    // `name` in messages); null when it is none or cannot be read this way
-    // (the whole read then tells why). On `db` when it is open.
+    // The record's first stored file when it is a TIFF, a JPEG or a PNG
+    // that is not interlaced (named `name` in messages); null when it is
+    // none or cannot be read this way (the whole read then tells why). On
+    // `db` when it is open.
     static std::unique_ptr<Vorablesung> oeffnen(const archives::Archivort& ort, const QString& kennwort, long docId,
                                                 const QString& name, platform::dao::Database* db = nullptr);
-    // Reads through the file's first part, which it keeps. A JPEG is read
-    // on a thread of its own ahead of the reads, so that reading and
-    // decoding go on side by side; a TIFF's first page is read as asked for.
+    // Reads through the file's first part, which it keeps. A JPEG and a
+    // PNG are read on a thread of their own ahead of the reads, so that
+    // reading and decoding go on side by side; a TIFF's first page is read
+    // as asked for.
     const platform::imaging::Bytequelle& quelle() const { return quelle_; }
     // The bytes read so far.
     QByteArray anfang() const;
@@ -74,7 +77,7 @@ private:
     std::thread voraus_;
 };
 
-// The record's first file opened (a JPEG also read ahead) on a thread of
+// The record's first file opened (a JPEG or PNG also read ahead) on a thread of
 // its own while its window is being built, so that the two go on side by
 // side; the window's load takes it when it shows that record.
 class Vorabstart {

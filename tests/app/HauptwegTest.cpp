@@ -96,6 +96,7 @@ TEST_F(Hauptweg, VomPostkorbUeberDieSucheInDenViewer) {
     ASSERT_EQ(offen.size(), 1);
     viewer::BildViewer* v = offen.first();
     EXPECT_EQ(core::globNotizen, QStringLiteral("eilt"));
+    v->satzAbwarten();  // the page file follows the page on the screen
     for (int i = 0; i < seiten.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(testhilfe::lies(v->DokDatei), seiten[i]);

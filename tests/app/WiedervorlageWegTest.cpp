@@ -220,6 +220,7 @@ TEST_F(Wiedervorlageweg, DreiSchreiberEineListeUndIhreViewer) {
     viewer::BildViewer* v = fenster<viewer::BildViewer>().last();
     EXPECT_EQ(v->archiv().dbDatei, testarchiv);
     EXPECT_EQ(v->DokNotizen, QStringLiteral("eilt"));
+    v->satzAbwarten();  // the page file follows the page on the screen
     EXPECT_EQ(testhilfe::lies(v->DokDatei), seite);
 
     waehle(f, QStringLiteral("extern"));

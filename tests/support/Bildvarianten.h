@@ -29,6 +29,7 @@ struct TiffArt {
     bool bigEndian = false;
     uint16_t alpha = 0;  // EXTRASAMPLE_ASSOCALPHA or _UNASSALPHA: the last sample
     uint16_t format = SAMPLEFORMAT_UINT;
+    uint32_t zeilenJeStreifen = 3;
 };
 
 // Sample c of pixel (x, y), spread over the whole range of `bps` bits.
@@ -117,7 +118,7 @@ inline bool tiffVariante(const QString& pfad, const TiffArt& a, int w, int h, in
             TIFFSetField(t, TIFFTAG_TILEWIDTH, uint32_t(kw));
             TIFFSetField(t, TIFFTAG_TILELENGTH, uint32_t(kh));
         } else {
-            TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, uint32_t(3));
+            TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, a.zeilenJeStreifen);
         }
         // One row (or tile row) of packed samples for plane p.
         auto packen = [&](int y, int x0, int breite, int p) {

@@ -142,6 +142,7 @@ TEST_F(ViewerStrasse, VomPostkorbUeberErfassenUndSuchenInDenViewer) {
     EXPECT_TRUE(v->knopf(15)->isVisible());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     auto* lead = testhilfe::finde<BildControl>(v, QStringLiteral("LEAD1"));
+    v->satzAbwarten();  // the page file follows the page on the screen
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(testhilfe::lies(v->DokDatei), seiten[i]) << i;
         EXPECT_EQ(testhilfe::finde<QLabel>(v, QStringLiteral("StatusBar1(2)"))->text(), QString::number(i + 1));
@@ -177,6 +178,7 @@ TEST_F(ViewerStrasse, VomPostkorbUeberErfassenUndSuchenInDenViewer) {
     EXPECT_EQ(w->DokTyp, QStringLiteral("STP"));
     EXPECT_TRUE(w->IstBildModus);
     EXPECT_FALSE(w->knopf(15)->isVisible());
+    w->satzAbwarten();
     EXPECT_EQ(testhilfe::lies(w->DokDatei), seiten[0]);
     EXPECT_EQ(testhilfe::finde<QLabel>(w, QStringLiteral("StatusBar1(4)"))->text(), QStringLiteral("3"));
 }

@@ -140,6 +140,7 @@ TEST_F(ViewerOeffnen, ContainerImBildmodusMitPagingUndTitel) {
     EXPECT_FALSE(testhilfe::finde<QWidget>(v, QStringLiteral("StatusBar1(6)"))->isVisible());
     auto* lead = testhilfe::finde<BildControl>(v, QStringLiteral("LEAD1"));
     EXPECT_TRUE(gleich(lead->bild(), musterbild(4, 3, 1)));
+    v->satzAbwarten();  // the page file follows the page on the screen
     EXPECT_EQ(testhilfe::lies(v->DokDatei), seiten[0]);
 
     // The next viewer counts on, also for the same record.
@@ -407,7 +408,11 @@ TEST_F(ViewerOeffnen, ZweiViewerBehaltenIhreSeitenUndDateien) {
     EXPECT_EQ(testhilfe::lies(vb->DokDatei), andere[1]);
     EXPECT_NE(va->DokDatei, vb->DokDatei);
 
-    const QStringList dateienB = vb->eigeneDateien();
+    // (A file kept for paging is made only for a file of several pages.)
+    QStringList dateienB;
+    for (const QString& d : vb->eigeneDateien())
+        if (QFileInfo::exists(d)) dateienB << d;
+    ASSERT_FALSE(dateienB.isEmpty());
     const QStringList dateienA = va->eigeneDateien();
     ASSERT_FALSE(dateienA.isEmpty());
     schliessen(va);
@@ -596,6 +601,7 @@ TEST_F(ViewerOeffnen, VomPostkorbBisZumViewerByteGenau) {
     testhilfe::UiScript ui;
     BildViewer* v = oeffnen(id, 3, QStringLiteral("STP"));
     ASSERT_NE(v, nullptr);
+    v->satzAbwarten();  // the page file follows the page on the screen
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(testhilfe::lies(v->DokDatei), seiten[i]) << i;
         testhilfe::klicke(v, QStringLiteral("xpButton7"));

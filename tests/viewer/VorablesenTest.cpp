@@ -1,7 +1,6 @@
 // A multi-page TIFF record's first page is shown from the first part of its
-// stored file, a JPEG's as its stored file is read, the rest read afterwards: every page and every command that
-// takes the record sees the whole file, the same one, also when another
-// program stores the record anew meanwhile.
+// stored file, a JPEG's and a PNG's as its stored file is read, the rest read afterwards: every page and every command
+// that takes the record sees the whole file, the same one, also when another program stores the record anew meanwhile.
 #include <QAction>
 #include <QBuffer>
 #include <QDir>
@@ -174,6 +173,13 @@ TEST_F(ViewerVorab, BeschaedigteDateiWieDieDateiSelbst) {
     const qsizetype sof = jpgKopf.indexOf("\xFF\xC0");
     ASSERT_GT(sof, 0);
     jpgKopf[sof + 4] = 3;
+    // A PNG cut short, and one whose picture data is overwritten in the
+    // middle (its check sum no longer fits).
+    const QByteArray png = pngBytes(musterbild(300, 200, 7));
+    QByteArray pngKaputt = png;
+    const qsizetype idat = pngKaputt.indexOf("IDAT");
+    ASSERT_GT(idat, 0);
+    for (qsizetype i = idat + 200; i < idat + 260; ++i) pngKaputt[i] = char(~pngKaputt[i]);
     // Scans whose writer stopped after a third of their rows: their later
     // strips hold no bytes.
     QByteArray abgebrochen[2];
@@ -193,7 +199,10 @@ TEST_F(ViewerVorab, BeschaedigteDateiWieDieDateiSelbst) {
                   {QStringLiteral("TIF"), t.bytes.left(t.bytes.size() / 2), true},
                   {QStringLiteral("TIF"), t.bytes.left(300), false},
                   {QStringLiteral("JPG"), jpgKopf, false},
-                  {QStringLiteral("JPG"), jpg.left(100), false}};
+                  {QStringLiteral("JPG"), jpg.left(100), false},
+                  {QStringLiteral("PNG"), png.left(png.size() / 2), false},
+                  {QStringLiteral("PNG"), png.left(40), false},
+                  {QStringLiteral("PNG"), pngKaputt, false}};
     for (const auto& f : faelle) {
         SCOPED_TRACE(f.typ.toStdString() + " " + std::to_string(f.bytes.size()));
         const long id = speichern(f.typ, {f.bytes}, 1);
@@ -237,6 +246,44 @@ TEST_F(ViewerVorab, BeschaedigteDateiWieDieDateiSelbst) {
             EXPECT_TRUE(p->Hinweis()->isVisible());
             EXPECT_EQ(p->Hinweis()->text(), beschreibung);
         }
+        schliessen(v);
+    }
+}
+
+// A stored PNG is decoded from the stored bytes as they are read, as a
+// JPEG is: its page is on the screen before the page file is written,
+// which follows once it is shown, byte for byte. Every kind of row libpng
+// hands over keeps its pixels.
+TEST_F(ViewerVorab, PngAusDenGelesenenBytesGezeigt) {
+    const QImage farbe = musterbild(320, 240, 11);
+    const QImage grau = farbe.convertToFormat(QImage::Format_Grayscale8);
+    QImage palette(200, 150, QImage::Format_Indexed8);
+    palette.setColorTable({qRgb(0, 0, 0), qRgb(250, 10, 40), qRgb(20, 200, 90), qRgb(255, 255, 255)});
+    for (int y = 0; y < palette.height(); ++y)
+        for (int x = 0; x < palette.width(); ++x) palette.setPixel(x, y, uint((x / 7 + y / 5) % 4));
+    for (const QImage& bild : {farbe, grau, palette}) {
+        SCOPED_TRACE(int(bild.format()));
+        const QByteArray bytes = pngBytes(bild);
+        const long id = speichern(QStringLiteral("PNG"), {bytes}, 1);
+        const QString datei = core::fTempordner() + QStringLiteral("/Bild%1.PNG").arg(mainwindow::globViewerNummer + 1);
+        int gelesen = 0;
+        bool dateiSchonDa = true;
+        viewer::detail::setSatzleserPruefpunkt([&] {
+            ++gelesen;
+            dateiSchonDa = QFileInfo::exists(datei);
+        });
+        testhilfe::UiScript ui;
+        BildViewer* v = oeffnen(id, 1, QStringLiteral("PNG"));
+        ASSERT_NE(v, nullptr);
+        ASSERT_EQ(v->DokDatei, datei);
+        EXPECT_TRUE(gleich(lead(v)->bild(), bild.convertToFormat(QImage::Format_RGB32)));
+        v->window()->grab();
+        v->satzAbwarten();
+        viewer::detail::setSatzleserPruefpunkt(nullptr);
+        EXPECT_EQ(gelesen, 1);
+        EXPECT_FALSE(dateiSchonDa);
+        EXPECT_EQ(testhilfe::lies(datei), bytes);
+        EXPECT_TRUE(ui.meldungen().empty());
         schliessen(v);
     }
 }

@@ -116,16 +116,23 @@ struct Bytequelle {
     qint64 groesse = 0;
     std::function<void(qint64 pos, char* ziel, qint64 n)> lesen;
 };
-// A TIFF or JPEG page for showing, read through `quelle` only as far as
-// the page needs (a TIFF's directory and its strips; for the first page of
-// a file written page by page, the file's first part). `bild` is decoded at
-// the size shown, or within `grenze` when that is not much larger;
-// `groesser` stays empty: the larger copy is made from the whole file once
-// it is there. A failure of the source's reads is thrown as it was; a JPEG
-// of a kind only Qt's reader reads (a header libjpeg refuses) throws too,
-// to be told once the file is there.
+// A TIFF, JPEG or PNG page for showing, read through `quelle` only as far
+// as the page needs (a TIFF's directory and its strips; for the first page
+// of a file written page by page, the file's first part; a JPEG's and a
+// PNG's bytes in order, as they are decoded). `bild` is decoded at the
+// size shown, or within `grenze` when that is not much larger; `groesser`
+// stays empty: the larger copy is made from the whole file once it is
+// there. A failure of the source's reads is thrown as it was; a JPEG of a
+// kind only Qt's reader reads (a header libjpeg refuses) and an interlaced
+// PNG throw too, to be told once the file is there.
 Anzeigeseite ladeZumZeigen(const Bytequelle& quelle, int seite, int bits, const Anzeigegroesse& gezeigt,
                            const QSize& grenze, bool soweitLesbar = false);
+// The bytes a file's first part must hold for stueckweiseLesbar.
+constexpr int kKopfFuerStueckweise = 33;
+// Whether a file that begins with `anfang` (its first kKopfFuerStueckweise
+// bytes, or all it has) is of a kind that ladeZumZeigen reads through a
+// byte source: a TIFF, a JPEG, a PNG that is not interlaced.
+bool stueckweiseLesbar(const QByteArray& anfang);
 
 // The rectangle `teil` of page `seite` at the file's own pixels (the part
 // of a page shown reduced that zoom or the magnifier shows closer), always

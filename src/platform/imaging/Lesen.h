@@ -185,6 +185,9 @@ QSize pngMasse(const QByteArray& anfang);
 // rows. A null image for an interlaced file. Throws platform::Error for a
 // damaged one; `name` names it.
 QImage pngLesen(const QString& pfad, const QSize& ziel, const Abbruch* abbruch, const QString& name);
+// The same through `quelle`, read in order as libpng asks for it (a file
+// kept in a database, say); a failure of its reads is thrown as it was.
+QImage pngLesen(const Bytequelle& quelle, const QSize& ziel, const Abbruch* abbruch);
 // The rectangle `teil` of such a PNG at its own pixels, from the rows it
 // covers (the rows before it are decoded and dropped, none after it); a
 // null image for an interlaced file.

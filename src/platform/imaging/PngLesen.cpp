@@ -12,6 +12,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -31,7 +32,11 @@ enum class Art { Grau, Farbe, Palette, Mono };
 struct PngZustand {
     png_structp png = nullptr;
     png_infop info = nullptr;
+    // Read from a file, or through a byte source.
     FILE* datei = nullptr;
+    const Bytequelle* bytes = nullptr;
+    qint64 pos = 0;
+    std::exception_ptr quellfehler;  // the source's own failure, thrown as it was
     char meldung[256] = {};
     png_uint_32 w = 0, h = 0;
     int tiefe = 0, farbtyp = 0, zeilensprung = 0;
@@ -57,11 +62,31 @@ void pngFehler(png_structp png, png_const_charp text) {
 }
 void pngWarnung(png_structp, png_const_charp) {}
 
+// libpng's reads from the byte source; a source that fails or ends early
+// ends the decode as a libpng failure would.
+void quelleLesen(png_structp png, png_bytep ziel, size_t n) {
+    auto* z = static_cast<PngZustand*>(png_get_io_ptr(png));
+    bool gelesen = false;
+    if (qint64(n) <= z->bytes->groesse - z->pos) {
+        try {
+            z->bytes->lesen(z->pos, reinterpret_cast<char*>(ziel), qint64(n));
+            gelesen = true;
+        } catch (...) {
+            z->quellfehler = std::current_exception();
+        }
+    }
+    if (!gelesen) png_error(png, "Read Error");
+    z->pos += qint64(n);
+}
+
 // The header, up to the layout of the rows libpng will hand over. False on
 // a libpng failure.
 bool kopfLesen(PngZustand& z) {
     if (setjmp(png_jmpbuf(z.png))) return false;
-    png_init_io(z.png, z.datei);
+    if (z.datei)
+        png_init_io(z.png, z.datei);
+    else
+        png_set_read_fn(z.png, &z, quelleLesen);
     // Our own limit stands; libpng's default would refuse pages above a
     // million pixels a side only, and ancillary chunks are of no interest.
     png_set_user_limits(z.png, 0x7fffffff, 0x7fffffff);
@@ -219,17 +244,27 @@ Ende teilLesen(PngZustand& z, const QRect& r, QImage& bild, std::vector<uint8_t>
                 QStringLiteral("Das Bild %1 ist beschädigt oder kann nicht gelesen werden.").arg(name));
 }
 
-// Opens the file and reads its header; null for an interlaced file, whose
-// rows come in seven passes over the whole page.
-std::unique_ptr<PngZustand> oeffnen(const QString& pfad, const QString& name) {
+// After a libpng failure: the source's own failure, or a damaged file.
+[[noreturn]] void gescheitert(const PngZustand& z, const QString& name) {
+    if (z.quellfehler) std::rethrow_exception(z.quellfehler);
+    beschaedigt(name);
+}
+
+// Opens the file, or `bytes` when given, and reads its header; null for an
+// interlaced file, whose rows come in seven passes over the whole page.
+std::unique_ptr<PngZustand> oeffnen(const QString& pfad, const Bytequelle* bytes, const QString& name) {
     auto z = std::make_unique<PngZustand>();
-    z->datei = std::fopen(QFile::encodeName(pfad).constData(), "rb");
-    if (!z->datei) throw Error(err::Lesefehler, QStringLiteral("Datei kann nicht gelesen werden: %1").arg(pfad));
+    if (bytes) {
+        z->bytes = bytes;
+    } else {
+        z->datei = std::fopen(QFile::encodeName(pfad).constData(), "rb");
+        if (!z->datei) throw Error(err::Lesefehler, QStringLiteral("Datei kann nicht gelesen werden: %1").arg(pfad));
+    }
     z->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, z.get(), pngFehler, pngWarnung);
     if (z->png) z->info = png_create_info_struct(z->png);
     if (!z->png || !z->info)
         throw Error(err::KeinSpeicher, QStringLiteral("Für das Bild %1 ist nicht genug Speicher frei.").arg(name));
-    if (!kopfLesen(*z)) beschaedigt(name);
+    if (!kopfLesen(*z)) gescheitert(*z, name);
     if (z->zeilensprung != PNG_INTERLACE_NONE) return nullptr;
     groessePruefen(pfad, z->w, z->h);
     return z;
@@ -344,8 +379,11 @@ bool pngZeilenweiseLesbar(const QByteArray& anfang) {
            anfang.at(28) == 0;
 }
 
-QImage pngLesen(const QString& pfad, const QSize& ziel, const Abbruch* abbruch, const QString& name) {
-    const auto z = oeffnen(pfad, name);
+namespace {
+
+QImage lesen(const QString& pfad, const Bytequelle* bytes, const QSize& ziel, const Abbruch* abbruch,
+             const QString& name) {
+    const auto z = oeffnen(pfad, bytes, name);
     if (!z) return {};
     const bool verkleinert = ziel.isValid() && (uint32_t(ziel.width()) < z->w || uint32_t(ziel.height()) < z->h);
     const auto bild8 = [&] {
@@ -393,15 +431,25 @@ QImage pngLesen(const QString& pfad, const QSize& ziel, const Abbruch* abbruch, 
     switch (e) {
     case Ende::Fertig: break;
     case Ende::Abgebrochen: abbruchPruefen(abbruch); break;
-    case Ende::Fehler: beschaedigt(name);
+    case Ende::Fehler: gescheitert(*z, name);
     }
     if (verkl) bild = verkl->ergebnis();
     aufloesungSetzen(*z, bild, double(bild.width()) / z->w, double(bild.height()) / z->h);
     return bild;
 }
 
+}  // namespace
+
+QImage pngLesen(const QString& pfad, const QSize& ziel, const Abbruch* abbruch, const QString& name) {
+    return lesen(pfad, nullptr, ziel, abbruch, name);
+}
+
+QImage pngLesen(const Bytequelle& quelle, const QSize& ziel, const Abbruch* abbruch) {
+    return lesen(quelle.name, &quelle, ziel, abbruch, quelle.name);
+}
+
 QImage pngAusschnitt(const QString& pfad, const QRect& teil, const Abbruch* abbruch, const QString& name) {
-    const auto z = oeffnen(pfad, name);
+    const auto z = oeffnen(pfad, nullptr, name);
     if (!z) return {};
     const QRect r = teil.intersected(QRect(0, 0, int(z->w), int(z->h)));
     if (r.isEmpty()) return {};

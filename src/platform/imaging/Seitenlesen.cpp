@@ -773,15 +773,44 @@ QSize vorabZiel(const QSize& masse, const Anzeigegroesse& anzeige, const QSize& 
     return ziel;
 }
 
+[[noreturn]] void spaeterZeigen(const Bytequelle& quelle) {
+    fehler(err::Dateiformat,
+           QStringLiteral("Das Bild %1 kann erst gezeigt werden, wenn es ganz gelesen ist.").arg(quelle.name));
+}
+
 }  // namespace
+
+bool stueckweiseLesbar(const QByteArray& anfang) {
+    switch (formatErkennen(anfang)) {
+    case Dateiformat::Tiff:
+    case Dateiformat::Jpeg: return true;
+    case Dateiformat::Png: return intern::pngZeilenweiseLesbar(anfang) && intern::pngMasse(anfang).isValid();
+    default: return false;
+    }
+}
 
 Anzeigeseite ladeZumZeigen(const Bytequelle& quelle, int seite, int bits, const Anzeigegroesse& anzeige,
                            const QSize& grenze, bool soweitLesbar) {
     if (seite < 0) fehler(err::Parameter, QStringLiteral("Ungültige Seitenzahl %1.").arg(seite));
     if (seite == 0) seite = 1;
-    QByteArray anfang(int(std::min<qint64>(quelle.groesse, 4)), '\0');
+    QByteArray anfang(int(std::min<qint64>(quelle.groesse, kKopfFuerStueckweise)), '\0');
     quelle.lesen(0, anfang.data(), anfang.size());
-    if (formatErkennen(anfang) == Dateiformat::Jpeg) {
+    const Dateiformat format = formatErkennen(anfang);
+    if (format == Dateiformat::Png) {
+        if (seite > 1) fehler(err::Bereich, QStringLiteral("Seite %1 ist in der Datei nicht vorhanden.").arg(seite));
+        Anzeigeseite a;
+        a.masse = intern::pngMasse(anfang);
+        // Interlaced rows come in passes over the whole page; a header
+        // this cannot read is told by the reader of the whole file.
+        if (!intern::pngZeilenweiseLesbar(anfang) || !a.masse.isValid()) spaeterZeigen(quelle);
+        groessePruefen(quelle.name, quint64(a.masse.width()), quint64(a.masse.height()));
+        const QSize ziel = vorabZiel(a.masse, anzeige, grenze);
+        QImage bild = intern::pngLesen(quelle, ziel == a.masse ? QSize() : ziel, nullptr);
+        if (bild.isNull()) spaeterZeigen(quelle);
+        a.bild = bits > 0 ? mitTiefe(bild, bits) : bild;
+        return a;
+    }
+    if (format == Dateiformat::Jpeg) {
         if (seite > 1) fehler(err::Bereich, QStringLiteral("Seite %1 ist in der Datei nicht vorhanden.").arg(seite));
         Anzeigeseite a;
         QImage bild = intern::jpegLesen(
@@ -791,9 +820,7 @@ Anzeigeseite ladeZumZeigen(const Bytequelle& quelle, int seite, int bits, const 
                 return ziel == masse ? QSize() : ziel;
             },
             nullptr, &a.masse, soweitLesbar ? &a.beschaedigt : nullptr);
-        if (bild.isNull())
-            fehler(err::Dateiformat,
-                   QStringLiteral("Das Bild %1 kann erst gezeigt werden, wenn es ganz gelesen ist.").arg(quelle.name));
+        if (bild.isNull()) spaeterZeigen(quelle);
         a.bild = bits > 0 ? mitTiefe(bild, bits) : bild;
         return a;
     }

@@ -39,14 +39,26 @@ public:
     // than the memory limit, before they are allocated.
     bool pruefen(bool nurGrauAusErsterProbe, quint64 bild);
     int kanaele() const { return art_ == Art::Grau ? 1 : 3; }
-    // Row y, rows asked for in order: w pixels of 1 or 3 bytes.
-    const uint8_t* zeile(uint32_t y, const Abbruch* abbruch);
+    // Row y, rows asked for in order: w pixels of 1 or 3 bytes, made in
+    // `ziel` when given (w * kanaele() bytes), unless the stored row is
+    // already of that form.
+    const uint8_t* zeile(uint32_t y, const Abbruch* abbruch, uint8_t* ziel = nullptr);
+    // Whether the strips hold the rows in that form, `zeilen` at most a
+    // strip: then streifenIn decodes a strip where its rows are wanted.
+    bool durchreichbar(uint32_t zeilen) const { return !kacheln_ && einfach() && bandHoehe_ <= zeilen; }
+    uint32_t bandHoehe() const { return bandHoehe_; }
+    void streifenIn(uint32_t band, uint8_t* ziel, const Abbruch* abbruch);
 
 private:
     void bandLesen(uint32_t band);
     uint32_t probe(const uint8_t* z, uint64_t index) const;
     uint8_t acht(uint32_t roh) const;
     [[noreturn]] void lesefehler() const { seiteUnlesbar(name_); }
+    // The forms of scans, which go straight through.
+    bool einfach() const {
+        return bps_ == 8 && format_ == SAMPLEFORMAT_UINT && alpha_ < 0 && ebenen_ == 1 &&
+               ((art_ == Art::Grau && spp_ == 1 && !weissNull_) || (art_ == Art::Farbe && spp_ == 3));
+    }
 
     TIFF* t_;
     uint32_t w_, h_;
@@ -258,7 +270,14 @@ uint8_t TiffZeilen::acht(uint32_t v) const {
     return tabelle_[v];
 }
 
-const uint8_t* TiffZeilen::zeile(uint32_t y, const Abbruch* abbruch) {
+void TiffZeilen::streifenIn(uint32_t band, uint8_t* ziel, const Abbruch* abbruch) {
+    abbruchPruefen(abbruch);
+    const uint32_t y0 = band * bandHoehe_;
+    const tmsize_t soll = zeilenBytes_ * std::min(bandHoehe_, h_ - y0);
+    if (TIFFReadEncodedStrip(t_, TIFFComputeStrip(t_, y0, 0), ziel, soll) < 0) lesefehler();
+}
+
+const uint8_t* TiffZeilen::zeile(uint32_t y, const Abbruch* abbruch, uint8_t* ziel) {
     const uint32_t band = y / bandHoehe_;
     if (int64_t(band) != bandNr_) {
         abbruchPruefen(abbruch);
@@ -268,11 +287,8 @@ const uint8_t* TiffZeilen::zeile(uint32_t y, const Abbruch* abbruch) {
     const uint8_t* ebene[8] = {};
     for (int e = 0; e < ebenen_ && e < 8; ++e) ebene[e] = band_[size_t(e)].data() + versatz;
     const uint8_t* z = ebene[0];
-    const bool einfach = bps_ == 8 && format_ == SAMPLEFORMAT_UINT && alpha_ < 0 && ebenen_ == 1;
-    // The forms of scans go straight through.
-    if (einfach && art_ == Art::Grau && spp_ == 1 && !weissNull_) return z;
-    if (einfach && art_ == Art::Farbe && spp_ == 3) return z;
-    uint8_t* aus = aus_.data();
+    if (einfach()) return z;
+    uint8_t* aus = ziel ? ziel : aus_.data();
     if (art_ == Art::Grau && bps_ == 1 && spp_ == 1 && format_ == SAMPLEFORMAT_UINT) {
         // Eight pixels a byte, from a table of what each byte shows.
         if (bitTabelle_.empty()) {
@@ -443,13 +459,23 @@ QImage tiffZeilenweise(TIFF* t, uint32_t w, uint32_t h, const QSize& ziel, const
             for (uint32_t y = 0; y < h; ++y) v.zeile(leser.zeile(y, abbruch));
             return v.ergebnis();
         }
-        // The reduction takes the rows on a thread of its own, beside libtiff.
+        // The reduction takes the rows on a thread of its own, beside libtiff;
+        // they are decoded or turned into their form in its pieces.
         const size_t zeilenBytes = size_t(w) * size_t(k);
         Zeilenfaden faden(zeilenBytes, [&v](const uint8_t* q, unsigned) { v.zeile(q); });
-        for (uint32_t y = 0; y < h; ++y) {
-            const uint8_t* q = leser.zeile(y, abbruch);
-            std::memcpy(faden.platz(1), q, zeilenBytes);
-            faden.geschrieben(1);
+        if (leser.durchreichbar(Zeilenfaden::zeilenJeStueck(zeilenBytes))) {
+            for (uint32_t y = 0, band = 0; y < h; y += leser.bandHoehe(), ++band) {
+                const unsigned zeilen = std::min(leser.bandHoehe(), h - y);
+                leser.streifenIn(band, faden.platz(zeilen), abbruch);
+                faden.geschrieben(zeilen);
+            }
+        } else {
+            for (uint32_t y = 0; y < h; ++y) {
+                uint8_t* p = faden.platz(1);
+                const uint8_t* q = leser.zeile(y, abbruch, p);
+                if (q != p) std::memcpy(p, q, zeilenBytes);
+                faden.geschrieben(1);
+            }
         }
         faden.ende();
         return v.ergebnis();

@@ -10,8 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <ostream>
 #include <png.h>
+#include <string>
 #include <tiffio.h>
+#include <tuple>
 
 #include "platform/imaging/Bilddatei.h"
 #include "platform/imaging/Miniaturen.h"
@@ -174,78 +178,106 @@ QSize okGroesse(const QString& zeile) {
 // the windows read it (fitted, its larger copy), as a thumbnail and as a
 // part; thumbnails and parts come at the size asked for, a page for showing
 // within the windows' bound. The peak of a process that only reads the page
-// stays below 1 GB.
-TEST(Speichergrenze, JederLeserInnerhalbDerGrenze) {
-    if (!testhilfe::kSpitzenspeicherAussagekraeftig) GTEST_SKIP() << testhilfe::kOhneSpeichergrenze;
-    QTemporaryDir dir;
-    const auto datei = [&](const char* n) { return dir.filePath(QString::fromLatin1(n)); };
-    ASSERT_TRUE(testhilfe::pngGestreamt(datei("breit8.png"), 60000000, 1, PNG_COLOR_TYPE_RGB, 8));
-    ASSERT_TRUE(testhilfe::pngGestreamt(datei("breit16.png"), 60000000, 1, PNG_COLOR_TYPE_RGB, 16));
-    ASSERT_TRUE(testhilfe::pngGestreamt(datei("breitrgba16.png"), 60000000, 1, PNG_COLOR_TYPE_RGB_ALPHA, 16));
-    ASSERT_TRUE(testhilfe::pngGestreamt(datei("hoch.png"), 1, 60000000, PNG_COLOR_TYPE_GRAY, 8));
-    const QByteArray prog = testhilfe::jpegVariante({"p", JCS_RGB, true}, 64, 64);
-    const QByteArray progGross = testhilfe::jpegMitMassen(prog, 16000, 16000);
-    ASSERT_FALSE(progGross.isEmpty());
-    testhilfe::schreibe(datei("progressiv.jpg"), progGross.left(progGross.size() / 2));
-    const QByteArray basis = testhilfe::jpegMitMassen(testhilfe::jpegVariante({"b"}, 64, 64), 65500, 65500);
-    ASSERT_FALSE(basis.isEmpty());
-    testhilfe::schreibe(datei("basis.jpg"), basis);
+// stays below 1 GB. One case a file and reader, each a child process.
+namespace {
+
+struct Grenzfall {
+    const char* datei;
+    bool gelesen;              // read within the bound; otherwise refused
+    bool beschaedigt = false;  // then read only as far as it goes
+};
+const Grenzfall kGrenzfaelle[] = {{"breit8.png", true},     {"breit16.png", true},          {"breitrgba16.png", false},
+                                  {"hoch.png", true},       {"progressiv.jpg", true, true}, {"basis.jpg", false},
+                                  {"streifen1.tif", false}, {"streifen2.tif", false},       {"streifen4.tif", false}};
+const std::string kLeser[] = {"zeigen", "miniatur", "ausschnitt"};
+void PrintTo(const Grenzfall& f, std::ostream* os) { *os << f.datei; }
+
+// The file of a case, made in `pfad`.
+bool grenzdateiMachen(const std::string& name, const QString& pfad) {
+    if (name == "breit8.png") return testhilfe::pngGestreamt(pfad, 60000000, 1, PNG_COLOR_TYPE_RGB, 8);
+    if (name == "breit16.png") return testhilfe::pngGestreamt(pfad, 60000000, 1, PNG_COLOR_TYPE_RGB, 16);
+    if (name == "breitrgba16.png") return testhilfe::pngGestreamt(pfad, 60000000, 1, PNG_COLOR_TYPE_RGB_ALPHA, 16);
+    if (name == "hoch.png") return testhilfe::pngGestreamt(pfad, 1, 60000000, PNG_COLOR_TYPE_GRAY, 8);
+    if (name == "progressiv.jpg") {
+        const QByteArray prog = testhilfe::jpegVariante({"p", JCS_RGB, true}, 64, 64);
+        const QByteArray gross = testhilfe::jpegMitMassen(prog, 16000, 16000);
+        if (gross.isEmpty()) return false;
+        testhilfe::schreibe(pfad, gross.left(gross.size() / 2));
+        return true;
+    }
+    if (name == "basis.jpg") {
+        const QByteArray basis = testhilfe::jpegMitMassen(testhilfe::jpegVariante({"b"}, 64, 64), 65500, 65500);
+        if (basis.isEmpty()) return false;
+        testhilfe::schreibe(pfad, basis);
+        return true;
+    }
     // Strips of 1, 2 and 4 GB decoded, of a few bytes each.
-    ASSERT_TRUE(testhilfe::tiffStreifenBombe(datei("streifen1.tif"), 16000, 16000, 4, 8));
-    ASSERT_TRUE(testhilfe::tiffStreifenBombe(datei("streifen2.tif"), 16000, 16000, 4, 16));
-    ASSERT_TRUE(testhilfe::tiffStreifenBombe(datei("streifen4.tif"), 16000, 16000, 4, 32));
-    struct Fall {
-        const char* datei;
-        bool gelesen;              // read within the bound; otherwise refused
-        bool beschaedigt = false;  // then read only as far as it goes
-    };
-    const Fall faelle[] = {{"breit8.png", true},     {"breit16.png", true},          {"breitrgba16.png", false},
-                           {"hoch.png", true},       {"progressiv.jpg", true, true}, {"basis.jpg", false},
-                           {"streifen1.tif", false}, {"streifen2.tif", false},       {"streifen4.tif", false}};
-    for (const Fall& f : faelle) {
-        SCOPED_TRACE(f.datei);
-        const QString pfad = datei(f.datei);
-        const QStringList arten[] = {{"zeigen", pfad, "800", "800", "soweit"},
-                                     {"miniatur", pfad, "200", "200"},
-                                     {"ausschnitt", pfad, "0", "0", "300", "200", "soweit"}};
-        for (const QStringList& art : arten) {
-            SCOPED_TRACE(art[0].toStdString());
-            const Kind k = imKind(art);
-            ASSERT_GT(k.spitze, 0) << qPrintable(k.zeilen.join(u'\n'));
-            EXPECT_LT(k.spitze, 1024) << qPrintable(k.zeilen.join(u'\n'));
-            const QString ok = k.zeile(QStringLiteral("ok ")), fehler = k.zeile(QStringLiteral("fehler "));
-            if (f.beschaedigt && art.last() != QLatin1String("soweit")) {
-                EXPECT_EQ(fehler, QStringLiteral("fehler %1 Das Bild %2 ist beschädigt oder kann nicht gelesen werden.")
-                                      .arg(err::Dateiformat)
-                                      .arg(QString::fromLatin1(f.datei)));
-                continue;
-            }
-            if (!f.gelesen) {
-                EXPECT_TRUE(ok.isEmpty()) << qPrintable(ok);
-                EXPECT_TRUE(fehler.startsWith(QStringLiteral("fehler %1 ").arg(err::KeinSpeicher)) ||
-                            fehler.startsWith(QStringLiteral("fehler %1 ").arg(err::Dateiformat)))
-                    << qPrintable(fehler);
-                EXPECT_TRUE(fehler.contains(QString::fromLatin1(f.datei))) << qPrintable(fehler);
-                continue;
-            }
-            ASSERT_FALSE(ok.isEmpty()) << qPrintable(fehler);
-            const QSize s = okGroesse(ok);
-            if (art[0] == QLatin1String("miniatur")) {
-                EXPECT_TRUE(s.width() <= 200 && s.height() <= 200) << qPrintable(ok);
-            }
-            if (art[0] == QLatin1String("zeigen")) {
-                EXPECT_TRUE(s.width() <= 4096 && s.height() <= 4096) << qPrintable(ok);
-            }
-            if (art[0] == QLatin1String("ausschnitt")) {
-                const QSize teil =
-                    QSize(300, 200).boundedTo(QSize(f.datei[0] == 'h' ? 1 : 300, f.datei[0] == 'b' ? 1 : 200));
-                EXPECT_EQ(s, teil) << qPrintable(ok);
-            }
+    if (name == "streifen1.tif") return testhilfe::tiffStreifenBombe(pfad, 16000, 16000, 4, 8);
+    if (name == "streifen2.tif") return testhilfe::tiffStreifenBombe(pfad, 16000, 16000, 4, 16);
+    if (name == "streifen4.tif") return testhilfe::tiffStreifenBombe(pfad, 16000, 16000, 4, 32);
+    return false;
+}
+
+class JederLeser : public ::testing::TestWithParam<std::tuple<Grenzfall, std::string>> {};
+
+std::string grenzfallName(const ::testing::TestParamInfo<JederLeser::ParamType>& info) {
+    std::string n = std::string(std::get<0>(info.param).datei) + "_" + std::get<1>(info.param);
+    std::replace(n.begin(), n.end(), '.', '_');
+    return n;
+}
+
+}  // namespace
+
+TEST_P(JederLeser, InnerhalbDerGrenze) {
+    if (!testhilfe::kSpitzenspeicherAussagekraeftig) GTEST_SKIP() << testhilfe::kOhneSpeichergrenze;
+    const auto& [f, leser] = GetParam();
+    QTemporaryDir dir;
+    const QString pfad = dir.filePath(QString::fromLatin1(f.datei));
+    ASSERT_TRUE(grenzdateiMachen(f.datei, pfad));
+    const QString art = QString::fromStdString(leser);
+    const QStringList argumente = art == QLatin1String("zeigen") ? QStringList{art, pfad, "800", "800", "soweit"}
+                                  : art == QLatin1String("miniatur")
+                                      ? QStringList{art, pfad, "200", "200"}
+                                      : QStringList{art, pfad, "0", "0", "300", "200", "soweit"};
+    const Kind k = imKind(argumente);
+    ASSERT_GT(k.spitze, 0) << qPrintable(k.zeilen.join(u'\n'));
+    EXPECT_LT(k.spitze, 1024) << qPrintable(k.zeilen.join(u'\n'));
+    const QString ok = k.zeile(QStringLiteral("ok ")), fehler = k.zeile(QStringLiteral("fehler "));
+    if (f.beschaedigt && argumente.last() != QLatin1String("soweit")) {
+        EXPECT_EQ(fehler, QStringLiteral("fehler %1 Das Bild %2 ist beschädigt oder kann nicht gelesen werden.")
+                              .arg(err::Dateiformat)
+                              .arg(QString::fromLatin1(f.datei)));
+        return;
+    }
+    if (!f.gelesen) {
+        EXPECT_TRUE(ok.isEmpty()) << qPrintable(ok);
+        EXPECT_TRUE(fehler.startsWith(QStringLiteral("fehler %1 ").arg(err::KeinSpeicher)) ||
+                    fehler.startsWith(QStringLiteral("fehler %1 ").arg(err::Dateiformat)))
+            << qPrintable(fehler);
+        EXPECT_TRUE(fehler.contains(QString::fromLatin1(f.datei))) << qPrintable(fehler);
+        return;
+    }
+    ASSERT_FALSE(ok.isEmpty()) << qPrintable(fehler);
+    const QSize s = okGroesse(ok);
+    if (art == QLatin1String("miniatur")) {
+        EXPECT_TRUE(s.width() <= 200 && s.height() <= 200) << qPrintable(ok);
+    }
+    if (art == QLatin1String("zeigen")) {
+        EXPECT_TRUE(s.width() <= 4096 && s.height() <= 4096) << qPrintable(ok);
+        // A page cut short is damaged, read as far as it goes.
+        if (f.beschaedigt) {
+            EXPECT_FALSE(k.zeile("schaden").isEmpty()) << qPrintable(k.zeilen.join(u'\n'));
         }
     }
-    // The progressive page cut short is damaged, read as far as it goes.
-    EXPECT_FALSE(imKind({"zeigen", datei("progressiv.jpg"), "800", "800", "soweit"}).zeile("schaden").isEmpty());
+    if (art == QLatin1String("ausschnitt")) {
+        const QSize teil = QSize(300, 200).boundedTo(QSize(f.datei[0] == 'h' ? 1 : 300, f.datei[0] == 'b' ? 1 : 200));
+        EXPECT_EQ(s, teil) << qPrintable(ok);
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Speichergrenze, JederLeser,
+                         ::testing::Combine(::testing::ValuesIn(kGrenzfaelle), ::testing::ValuesIn(kLeser)),
+                         grenzfallName);
 
 // The bound holds before a decoder allocates, counted at the bytes a pixel
 // it takes: libpng's rows of a page a few hundred million pixels wide,

@@ -120,6 +120,19 @@ TEST(Bildvarianten, TiffSeitenZeigenIhreFarben) {
         EXPECT_NEAR(b.dotsPerMeterX(), 11811, 1);  // 300 x 200 dpi, as written
         EXPECT_NEAR(b.dotsPerMeterY(), 7874, 1);
     }
+    // Rows handed on for the reduction as they are stored: strips of a few
+    // rows, of more rows than the hand-over takes at once, and a last strip
+    // cut by the page's end.
+    for (const uint32_t zeilen : {1u, 3u, 70u}) {
+        for (TiffArt a : {TiffArt{"grau8"}, TiffArt{"rgb8 LZW", 8, 3, PHOTOMETRIC_RGB, COMPRESSION_LZW}}) {
+            a.zeilenJeStreifen = zeilen;
+            SCOPED_TRACE(std::string(a.name) + " " + std::to_string(zeilen));
+            const QString pfad = dir.filePath("streifen.tif");
+            ASSERT_TRUE(testhilfe::tiffVariante(pfad, a, 48, 70));
+            pruefeGanzUndHalb(
+                pfad, [&](int x, int y) { return testhilfe::tiffFarbe(a, x, y); }, 48, 70);
+        }
+    }
     // One-bit rows that end inside a byte.
     const TiffArt bw{"grau1", 1, 1, PHOTOMETRIC_MINISBLACK};
     ASSERT_TRUE(testhilfe::tiffVariante(dir.filePath("schmal.tif"), bw, 37, 5));
