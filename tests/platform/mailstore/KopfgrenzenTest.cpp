@@ -163,8 +163,10 @@ TEST(Kopfgrenzen, LangeKoepfeInLinearerZeit) {
             EXPECT_FALSE(m.Subject.isEmpty());
             return cpuSekunden() - t;
         };
+        // By turns, the least of five: a run the kernel charged with page
+        // reclaim on a loaded machine does not count.
         double tk = std::numeric_limits<double>::max(), tg = tk;
-        for (int lauf = 0; lauf < 3; ++lauf) {
+        for (int lauf = 0; lauf < 5; ++lauf) {
             tk = std::min(tk, dauer(k, rk));
             tg = std::min(tg, dauer(g, rg));
         }
