@@ -54,11 +54,9 @@ constexpr long kBreit = 255;
 constexpr const char* kVerbreitert[] = {"DBDatei", "Ablagelaufwerk"};
 
 // A plain SQLite file starts with this; a keyed one with its random salt.
-bool klartext(const QString& pfad) {
-    QFile f(pfad);
-    if (!f.open(QIODevice::ReadOnly)) return false;
-    return f.read(16) == QByteArray("SQLite format 3", 16);
-}
+// Read beside the engine's handles without closing one of its own on the
+// file (that would drop the locks of a connection open on it).
+bool klartext(const QString& pfad) { return platform::dao::dateianfang(pfad, 15) == QByteArray("SQLite format 3", 15); }
 
 // The file holds records' notes and index values: only its owner reads it,
 // whatever the folder's way.

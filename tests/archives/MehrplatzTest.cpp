@@ -130,6 +130,39 @@ TEST_F(Mehrplatz, AnderesProgrammMitOffenemArchivVerhindertDieArbeitAmGanzenArch
     EXPECT_EQ(vollstaendige().size(), 10);
 }
 
+// A save of large pages (the engine has written pages into the files and
+// holds their write locks) while the same program checks that the document
+// store is keyed (the viewer's read-ahead does so beside the capture form):
+// another program still sees the save's locks, so the desk that reads then
+// cannot roll the save back; the save commits and every record opens whole.
+TEST_F(Mehrplatz, KlartextpruefungNebenEinemSpeichernLaesstDessenSperrenStehen) {
+    Datensatz erster;
+    erster.werte = {QStringLiteral("vorher")};
+    const long vorher = Datensatz_speichern(ort_, kKennwort, erster, QList<QByteArray>{"Seite 1", "Seite 2"}, {});
+    const QString daten = datenDatZu(ort_.dbDatei);
+    QStringList gesehen;
+    Speicherzusatz z;
+    z.pruefpunkt = [&](int schritt) {
+        if (schritt != 2) return;
+        Dokumentspeicher_pruefen(ort_, kKennwort);
+        for (const QString& datei : {ort_.dbDatei, daten}) {
+            // The reader gives up at once behind the save, which stands still here.
+            Archivkind k({QStringLiteral("sperrprobe"), datei}, kKennwort,
+                         {QStringLiteral("ARCHIVKIND_WARTEN=100"), QStringLiteral("ARCHIVKIND_WARTESCHLANGE=100")});
+            k.ende();
+            gesehen << k.zeilen().value(0);
+        }
+    };
+    Datensatz d;
+    d.werte = {QStringLiteral("gross")};
+    Archivverbindung v;
+    const long id = Datensatz_speichern(v, ort_, kKennwort, d,
+                                        QList<QByteArray>{QByteArray(8 << 20, 'a'), QByteArray(8 << 20, 'b')}, z);
+    v.schliessen();
+    EXPECT_EQ(gesehen, (QStringList{QStringLiteral("gesperrt"), QStringLiteral("gesperrt")}));
+    EXPECT_EQ(vollstaendige(), (QList<long>{vorher, id}));
+}
+
 // A program that opens the archive while it is being compacted waits until
 // the compacted file is in place and files into that one.
 TEST_F(Mehrplatz, WerWaehrendDesKomprimierensOeffnetSpeichertInsKomprimierteArchiv) {

@@ -57,6 +57,10 @@
 //       "ok 0" or "fehler ...".
 //   archivkind schreibschutz DB
 //       "ja <Grund>" when this user cannot change the archive, else "nein".
+//   archivkind sperrprobe DATEI
+//       "gesperrt" or "frei": whether another program holds the engine's
+//       write lock on DATEI (any database file), then a desk that may write
+//       opens DATEI and reads its tables: "ok <n>" or "fehler ...".
 //   archivkind sterben DB PUNKT
 //       saves and dies (_exit 9) inside the commit: PUNKT "superjournal"
 //       right after the super-journal is written, "journal" after the first
@@ -72,6 +76,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <grp.h>
 #include <iostream>
 #include <sqlcipher/sqlite3.h>
@@ -432,6 +437,23 @@ int main(int argc, char** argv) {
             sage(archives::fSchreibgeschuetzt(ort.dbDatei)
                      ? QStringLiteral("ja ") + archives::Schreibschutz_grund(ort.dbDatei)
                      : QStringLiteral("nein"));
+            return 0;
+        }
+        if (modus == "sperrprobe") {
+            const int fd = ::open(argv[2], O_RDONLY | O_CLOEXEC);
+            struct flock fl {};
+            fl.l_type = F_WRLCK;
+            fl.l_whence = SEEK_SET;
+            fl.l_start = 0x40000001;  // the engine's reserved byte
+            fl.l_len = 1;
+            sage(fd >= 0 && ::fcntl(fd, F_GETLK, &fl) == 0 && fl.l_type != F_UNLCK ? QStringLiteral("gesperrt")
+                                                                                   : QStringLiteral("frei"));
+            // The look above ends with the process: no handle of it is closed
+            // beside the connection below.
+            platform::dao::Database db = platform::dao::openDatabase(ort.dbDatei, kennwort);
+            platform::dao::Recordset rs =
+                db.openRecordset(QStringLiteral("SELECT Count(*) FROM sqlite_schema"), platform::dao::dbOpenSnapshot);
+            sage(QStringLiteral("ok %1").arg(rs.value(0).toLongLong()));
             return 0;
         }
         if (modus == "sterben" && argc > 3) {

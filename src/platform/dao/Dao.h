@@ -373,6 +373,36 @@ void setWarteschlangenzeit(int milliseconds);
 // writers' queue see that it moves on. Cheap; called as the work moves.
 void speichernGehtVoran();
 
+// Files beside the engine's: closing any descriptor of a file drops every
+// lock this program's connections hold on it (another desk could then roll
+// a commit in the middle back). A look at the bytes of a database file (or
+// of anything in an archive's folder) goes through a Lesedatei: opened only
+// when it is a regular file, and closed only once no connection of this
+// program has the file open (until then it is kept for the next look).
+class Lesedatei {
+public:
+    explicit Lesedatei(const QString& pfad);  // a link is followed, as the engine's path is
+    ~Lesedatei();
+    Lesedatei(const Lesedatei&) = delete;
+    Lesedatei& operator=(const Lesedatei&) = delete;
+    bool offen() const { return fd_ >= 0; }
+    int fehler() const { return fehler_; }  // errno of the open
+    qint64 groesse() const;
+    // Up to `laenge` bytes from `ab` (fewer at the end); -1 on an error.
+    qint64 lesen(char* in, qint64 laenge, qint64 ab) const;
+
+private:
+    int fd_;
+    int fehler_;
+};
+// The first `laenge` bytes of a file read so; null when it cannot be read.
+QByteArray dateianfang(const QString& pfad, qint64 laenge);
+// Whether the file is a database without a key (a plain SQLite header).
+bool istKlartextdatenbank(const QString& pfad);
+// A copy of a file read so, into a new file (never through a link); false
+// when it could not be read or written whole (nothing is left then).
+bool dateiKopieren(const QString& von, const QString& nach);
+
 // Closes the recordsets, then the databases, that `owner` opened on the
 // calling thread.
 void closeAll(Owner owner);

@@ -75,14 +75,12 @@ void gewoehnlicheDateiPruefen(const QFileInfo& fi, const QString& path) {
 }
 
 // The file's first 16 bytes (the plain header or a keyed file's salt),
-// read through the hold's own handle where this process holds the file: a
-// handle of its own, closed again, would drop the engine's locks that other
-// connections of this process hold on it.
+// read through the hold's own handle where this process holds the file, else
+// through one kept beside the engine's (see Lesedatei).
 QByteArray dateikopf(const QString& canonical, const QString& path) {
     QByteArray kopf = kopfLesen(canonical, kSaltSize);
     if (!kopf.isNull()) return kopf;
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.read(kSaltSize) : QByteArray();
+    return dateianfang(path, kSaltSize);
 }
 
 bool hasPlainHeader(const QByteArray& kopf) { return kopf == QByteArray("SQLite format 3\0", 16); }
@@ -823,7 +821,7 @@ void superjournaleAufraeumen(DatabaseImpl& d) {
         const qint64 groesse = ::fstat(fd, &st) == 0 ? st.st_size : 0;
         // A super-journal names a few journals; anything larger is not one.
         const QByteArray inhalt = groesse <= 65536 ? lesenAb(fd, 0, groesse) : QByteArray();
-        ::close(fd);
+        griffSchliessen(fd);
         if (groesse > 65536) {
             einmalMelden(pfad, "(zu groß für ein Superjournal)");
             continue;
@@ -842,7 +840,7 @@ void superjournaleAufraeumen(DatabaseImpl& d) {
                 continue;
             }
             if (nenntSuperjournal(jfd, pfad)) gebraucht = true;
-            ::close(jfd);
+            griffSchliessen(jfd);
         }
         if (fremd)
             einmalMelden(pfad, "(nennt etwas außerhalb des Archivordners oder keine gewöhnliche Datei)");

@@ -236,7 +236,7 @@ int schreibrechtHolen(const QString& canonical, int busyMs, const std::function<
     // Draw a number and lock its place.
     const int e = sperreBis(fd, F_WRLCK, kNummer, jetzt + std::chrono::milliseconds(std::max(0, busyMs)));
     if (e != 0) {
-        ::close(fd);
+        griffSchliessen(fd);
         return belegt(e) ? -2 : -1;
     }
     // Numbers begin at 1: a place that reads 0 lost its number.
@@ -252,7 +252,7 @@ int schreibrechtHolen(const QString& canonical, int busyMs, const std::function<
                          zahlSchreiben(fd, kZaehler, nummer + 1);
     sperre(fd, F_UNLCK, kNummer);
     if (!gezogen) {  // a full disk: the engine's own wait alone
-        ::close(fd);
+        griffSchliessen(fd);
         return -1;
     }
     {
@@ -309,7 +309,7 @@ void schreibrechtAbgeben(int fd) {
             eigene.erase(it);
         }
     }
-    ::close(fd);
+    griffSchliessen(fd);
 }
 
 void warteschlangeAufgegeben(const QString& canonical, int grund, int busyMs) {

@@ -497,6 +497,10 @@ TEST_F(DaoSperren, JournaleDieKeineDateienSindHaltenNichtAuf) {
         {"Verknüpfung ins Leere",
          [&] { ASSERT_TRUE(QFile::link(draussen.filePath(QStringLiteral("nichts")), journal)); }},
         {"Verknüpfung auf eine Datei", [&] { ASSERT_TRUE(QFile::link(fremd, journal)); }},
+        // A second name of the database itself: played back or emptied as a
+        // journal, it would take the database with it.
+        {"zweiter Name der Datenbank",
+         [&] { ASSERT_EQ(::link(QFile::encodeName(datei_).constData(), QFile::encodeName(journal).constData()), 0); }},
     };
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.was);
@@ -691,9 +695,10 @@ TEST_F(DaoSperren, GeloeschteSperrdateiLaesstKeineArbeitNebenDemHalter) {
 }
 
 // Another connection of this program opening or attaching a file that a
-// write transaction holds leaves that transaction's engine locks in place
-// (a handle opened and closed on the file would drop them for the whole
-// process, and another program could write in the middle of it).
+// write transaction holds, or a look at the file's bytes (its header, a copy
+// of it), leaves that transaction's engine locks in place (a handle opened
+// and closed on the file would drop them for the whole process, and another
+// program could write in the middle of it or roll it back).
 TEST_F(DaoSperren, ZweiteVerbindungLaesstDieSperrenDerErstenStehen) {
     const QString daten = dir_.filePath(QStringLiteral("DATEN.DAT"));
     {
@@ -715,8 +720,33 @@ TEST_F(DaoSperren, ZweiteVerbindungLaesstDieSperrenDerErstenStehen) {
         });
         return k.naechste();
     };
-    for (const bool anhaengen : {false, true}) {
-        SCOPED_TRACE(anhaengen ? "angehängt" : "geöffnet");
+    const QString kopie = dir_.filePath(QStringLiteral("kopie"));
+    struct Fall {
+        const char* was;
+        std::function<void()> blick;
+    };
+    const std::vector<Fall> faelle = {
+        {"geöffnet", [&] { openDatabase(datei_, kKennwort).close(); }},
+        {"angehängt",
+         [&] {
+             Database b = openDatabase(dir_.filePath(QStringLiteral("ANDERE.mdb")), kKennwort);
+             b.attach(daten, QStringLiteral("daten"));
+         }},
+        {"Dateianfang",
+         [&] {
+             EXPECT_EQ(dateianfang(datei_, 16).size(), 16);
+             EXPECT_FALSE(istKlartextdatenbank(daten));
+         }},
+        {"Kopie",
+         [&] {
+             QFile::remove(kopie);
+             EXPECT_TRUE(dateiKopieren(daten, kopie));
+             Lesedatei l(datei_);
+             EXPECT_EQ(l.groesse(), QFileInfo(datei_).size());
+         }},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.was);
         Database a = openDatabase(datei_, kKennwort);
         a.attach(daten, QStringLiteral("daten"));
         a.beginTrans();
@@ -724,12 +754,18 @@ TEST_F(DaoSperren, ZweiteVerbindungLaesstDieSperrenDerErstenStehen) {
         a.execute(QStringLiteral("INSERT INTO daten.Dokumente (Name) VALUES ('a')"));
         ASSERT_EQ(gesperrt(datei_), "gesperrt");
         ASSERT_EQ(gesperrt(daten), "gesperrt");
-        Database b = openDatabase(anhaengen ? dir_.filePath(QStringLiteral("ANDERE.mdb")) : datei_, kKennwort);
-        if (anhaengen) b.attach(daten, QStringLiteral("daten"));
+        for (int i = 0; i < 3; ++i) f.blick();  // again: a handle kept from the first time
         EXPECT_EQ(gesperrt(datei_), "gesperrt");
         EXPECT_EQ(gesperrt(daten), "gesperrt");
         a.rollback();
     }
+    // Nothing of the looks stays open once the connections are gone.
+    const int griffe = eintraegeIn("/proc/self/fd");
+    {
+        Database a = openDatabase(datei_, kKennwort);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(dateianfang(datei_, 16).size(), 16);
+    }
+    EXPECT_EQ(eintraegeIn("/proc/self/fd"), griffe);
 }
 
 // A document store marked by a newer program is refused when it is attached,

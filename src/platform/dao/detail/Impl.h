@@ -172,6 +172,19 @@ bool nurLesbaresMedium(const QString& pfad);
 // already resolved, opened as the engine opens it). -1 otherwise.
 int gewoehnlichOeffnen(const QString& pfad, bool schreiben = false, bool verknuepfungFolgen = false);
 
+// --- descriptors beside the engine's (Griffe.cpp) ----------------------------
+// Counts the engine's own descriptors per file (once, before the first open).
+void griffeEinrichten();
+// Closes a descriptor of this layer, or keeps it (its own locks released)
+// while the engine has the file open: closing it would drop the engine's
+// locks of this process on the file.
+void griffSchliessen(int fd);
+// A descriptor for reading a regular file: one kept for it already, or a
+// new one; -1 (errno) otherwise. Given back with griffSchliessen.
+int lesegriff(const QString& pfad, bool verknuepfungFolgen);
+// Whether the engine of this process has the file open.
+bool vomMotorOffen(dev_t geraet, ino_t nummer);
+
 // --- the engine's file layer (Vfs.cpp) ----------------------------------------
 // The default one, refusing to open journals that are no regular files or
 // links, and databases that are no regular files.

@@ -137,7 +137,7 @@ Seitendatei seitendateiOeffnen(const QString& canonical, bool schreiben) {
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
+        griffSchliessen(fd);
         s.schreibbar = false;
         s.grund = Seitendatei::KeineDatei;
         return s;
@@ -170,9 +170,9 @@ void einmalMelden(const Seitendatei& s) {
 }
 
 // One per database file and process: the handle whose byte 0 is locked,
-// and the handle on the database file that holds its byte of the holds.
-// Both stay open while the entry lives: closing a handle on the database
-// file would drop the engine's own locks of this process on it.
+// and the handle on the database file that holds its byte of the holds
+// (given back through griffSchliessen: closed while the engine has the file
+// open, it would drop the engine's own locks of this process on it).
 struct Eintrag {
     int fd = -1;
     int datenbank = -1;
@@ -203,8 +203,7 @@ int datenbankOeffnen(const QString& canonical, bool schreiben) {
 }
 
 // The hold on the database file itself, taken on a handle of its own
-// while this process has no entry for it (so nothing of it has the file
-// open, and the handle may be closed again): shared (F_RDLCK) or alone; -1
+// while this process has no entry for it: shared (F_RDLCK) or alone; -1
 // when it is not to be had (no file yet, no right, a file system without
 // locks), -2 when another handle holds it.
 int datenbankHalten(const QString& canonical, short art) {
@@ -212,7 +211,7 @@ int datenbankHalten(const QString& canonical, short art) {
     if (fd < 0) return -1;
     const int e = sperre(fd, art, kDatenbankhalt);
     if (e == 0) return fd;
-    ::close(fd);
+    griffSchliessen(fd);
     return belegt(e) ? -2 : -1;
 }
 
@@ -226,7 +225,7 @@ bool datenbankGehalten(const QString& canonical) {
     fl.l_start = kDatenbankhalt;
     fl.l_len = 1;
     const bool gehalten = ::fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
-    ::close(fd);
+    griffSchliessen(fd);
     return gehalten;
 }
 
@@ -246,10 +245,10 @@ void auffrischen(const QString& canonical, Eintrag& e) {
     // Locked alone there: work on the whole file is starting, and is
     // refused at the hold on the database file; tried again next time.
     if (sperre(s.fd, F_RDLCK, kOffen) != 0) {
-        ::close(s.fd);
+        griffSchliessen(s.fd);
         return;
     }
-    if (e.fd >= 0) ::close(e.fd);
+    if (e.fd >= 0) griffSchliessen(e.fd);
     e.fd = s.fd;
 }
 
@@ -313,8 +312,8 @@ struct Halt {
         if (it == eintraege.end()) return;
         (allein ? it->allein : it->gemeinsam)--;
         if (it->allein == 0 && it->gemeinsam == 0) {
-            if (it->fd >= 0) ::close(it->fd);
-            if (it->datenbank >= 0) ::close(it->datenbank);
+            if (it->fd >= 0) griffSchliessen(it->fd);
+            if (it->datenbank >= 0) griffSchliessen(it->datenbank);
             eintraege.erase(it);
         }
         freigegeben.notify_all();
@@ -396,7 +395,7 @@ std::shared_ptr<Halt> gemeinsamHalten(const QString& canonical, int wartenMs) {
             h->datei = canonical;
             return h;
         }
-        ::close(s.fd);
+        griffSchliessen(s.fd);
         if (e != 0 && !belegt(e)) return leererHalt(canonical, e);  // a file system without locks
         // Another program works on the whole file.
         if (Uhr::now() >= bis) fehler(err::ExclusivelyOpen, canonical);
@@ -420,7 +419,7 @@ std::shared_ptr<Halt> alleinHalten(const QString& canonical) {
         if (s.fd < 0) sperrdateiFehler(s, canonical);
         const int e = sperre(s.fd, F_WRLCK, kOffen);
         if (e != 0) {
-            ::close(s.fd);
+            griffSchliessen(s.fd);
             if (belegt(e)) fehler(err::FileInUse, canonical);
             s.fd = -1;
             s.grund = Seitendatei::KeineSperren;
@@ -428,14 +427,14 @@ std::shared_ptr<Halt> alleinHalten(const QString& canonical) {
             sperrdateiFehler(s, canonical);
         }
         if (dieselbeDatei(s.fd, s.pfad)) break;
-        ::close(s.fd);
+        griffSchliessen(s.fd);
         if (versuch == 3) fehler(err::FileInUse, canonical);
     }
     // A desk that holds a side file that was deleted or replaced since it
     // took it, or that could not read it, still holds the database file.
     const int d = datenbankHalten(canonical, F_WRLCK);
     if (d == -2) {
-        ::close(s.fd);
+        griffSchliessen(s.fd);
         throw platform::Error(
             err::FileInUse,
             QStringLiteral("'%1' konnte nicht verwendet werden; Datei wird bereits verwendet. Sie ist an einem "
@@ -473,7 +472,7 @@ bool gehaltenVonAnderen(const QString& canonical) {
     fl.l_start = kOffen;
     fl.l_len = 1;
     const bool anderer = ::fcntl(s.fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
-    ::close(s.fd);
+    griffSchliessen(s.fd);
     return anderer || datenbankGehalten(canonical);
 }
 

@@ -36,8 +36,10 @@ bool journalAbweisen(const char* name) {
     const int fd = ::open(name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return errno == ELOOP;  // missing or not ours to read: the engine's own open decides
     struct stat st {};
-    const bool keineDatei = ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode);
-    ::close(fd);
+    // A second name of another file (the database itself, say) is no journal
+    // of it: the engine would play it back into the file, or empty it.
+    const bool keineDatei = ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1;
+    griffSchliessen(fd);
     return keineDatei;
 }
 
@@ -146,6 +148,7 @@ int xOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* 
 const char* pruefendesVfs() {
     static std::once_flag einmal;
     std::call_once(einmal, [] {
+        griffeEinrichten();
         unten = sqlite3_vfs_find(nullptr);
         pruefend = *unten;
         pruefend.zName = "belegarium";
