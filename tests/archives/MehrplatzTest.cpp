@@ -245,6 +245,37 @@ TEST_F(Mehrplatz, GeloeschteSperrdateienLassenKeinKomprimierenNebenDemSchreiber)
     EXPECT_EQ(vollstaendige(), gemeldet);
 }
 
+// Any member of the folder's group may also put a second name of a database
+// file under its side file's name (ln -f): the desk filing on its kept
+// connection writes nothing of its queue into the database (its key's salt
+// lies where the queue's counter would go), its saves are refused naming the
+// side file, and the archive still opens with its key, every save it was
+// told of there with its pages.
+TEST_F(Mehrplatz, SperrdateienAlsZweiteNamenDerDatenbankenZerstoerenNichts) {
+    Archivkind k(kind(QStringLiteral("speichern")) << QStringLiteral("50"), kKennwort);
+    ASSERT_FALSE(k.warteAuf(QStringLiteral("ok ")).isEmpty());
+    const QString ordner = QFileInfo(ort_.dbDatei).path();
+    QStringList sperren;
+    for (const QString& d : {ort_.dbDatei, datenDatZu(ort_.dbDatei)}) {
+        const QString sperre = ordner + QStringLiteral("/.") + QFileInfo(d).fileName() + QStringLiteral("-sperre");
+        // In one step, as the desk files on.
+        const QByteArray neu = QFile::encodeName(sperre + QStringLiteral(".neu"));
+        ASSERT_EQ(::link(QFile::encodeName(d).constData(), neu.constData()), 0);
+        ASSERT_EQ(::rename(neu.constData(), QFile::encodeName(sperre).constData()), 0);
+        sperren << sperre;
+    }
+    k.ende();
+    for (const QString& s : sperren) ASSERT_TRUE(QFile::remove(s));
+    EXPECT_EQ(vollstaendige(), k.ids());
+    const QStringList f = k.fehler();
+    ASSERT_FALSE(f.isEmpty()) << "nichts abgewiesen";
+    for (const QString& z : f) {
+        EXPECT_TRUE(z.startsWith(QLatin1String("fehler 3050 "))) << qPrintable(z);
+        EXPECT_TRUE(z.contains(sperren[0]) || z.contains(sperren[1])) << qPrintable(z);
+    }
+    EXPECT_EQ(k.ids().size() + f.size(), 50);
+}
+
 // A compaction killed at any point of its work (a desk switched off in the
 // middle): the next open puts the archive back, every record with its
 // pages, and no copy is left beside it.

@@ -230,7 +230,17 @@ void fortschrittMelden() {
 
 int schreibrechtHolen(const QString& canonical, int busyMs, const std::function<bool()>& abgebrochen) {
     const Seitendatei s = seitendateiOeffnen(canonical, true);
-    if (s.fd < 0) return -1;  // no queue: the engine's own wait alone
+    if (s.fd < 0) {
+        // One that lies there but cannot take this desk's place is named:
+        // beside others' saves this one would be refused anyway, and nothing
+        // is written into a second name of another file. Where this user may
+        // not write the database, or nothing lies there that is not to be
+        // made, or the file system has no locks, the engine's own wait alone
+        // (and its own refusal of a write).
+        if (s.vorhanden && s.grund != Seitendatei::Fehler && darfSchreiben(canonical))
+            sperrdateiFehler(s, canonical, true);
+        return -1;
+    }
     const int fd = s.fd;
     const auto jetzt = Uhr::now();
     // Draw a number and lock its place.

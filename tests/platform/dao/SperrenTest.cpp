@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "DaoFixture.h"
+#include "support/TestSupport.h"
 
 using namespace platform::dao;
 using daotest::fehlerNummer;
@@ -327,10 +328,12 @@ TEST_F(DaoSperren, WarteschlangeGibtNurBeiStillstandAuf) {
 }
 
 // A side file that another member of the folder's group replaced by
-// something else: work on the whole file is refused, naming the side file,
-// nothing is followed or created where a link points, and connections still
-// open and write without waiting on it.
-TEST_F(DaoSperren, UnbrauchbareSperrdateiVerhindertArbeitAmGanzenFile) {
+// something else (a folder, a FIFO, a link, a second name of the database or
+// of another file, a file of an owner outside the database's group): work on
+// the whole file and saves are refused, naming the side file, nothing is
+// written into it, followed or created where it points, and connections
+// still open and read.
+TEST_F(DaoSperren, UnbrauchbareSperrdateiVerhindertArbeitAmGanzenFileUndSpeichern) {
     QTemporaryDir draussen;
     const QString fremd = draussen.filePath(QStringLiteral("fremd.txt"));
     const QString fehlt = draussen.filePath(QStringLiteral("fehlt.txt"));
@@ -339,40 +342,68 @@ TEST_F(DaoSperren, UnbrauchbareSperrdateiVerhindertArbeitAmGanzenFile) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("unberührt");
     }
+    const auto verknuepfen = [](const QString& ziel, const QString& p) {
+        ASSERT_EQ(::link(QFile::encodeName(ziel).constData(), QFile::encodeName(p).constData()), 0);
+    };
     struct Fall {
         const char* was;
         std::function<void(const QString&)> legen;
+        bool nurAlsRoot = false;
     };
     const std::vector<Fall> faelle = {
         {"Ordner", [](const QString& p) { ASSERT_TRUE(QDir().mkdir(p)); }},
         {"FIFO", [](const QString& p) { ASSERT_EQ(::mkfifo(QFile::encodeName(p).constData(), 0666), 0); }},
         {"Verknüpfung auf eine Datei", [&](const QString& p) { ASSERT_TRUE(QFile::link(fremd, p)); }},
         {"Verknüpfung ins Leere", [&](const QString& p) { ASSERT_TRUE(QFile::link(fehlt, p)); }},
+        {"zweiter Name der Datenbank", [&](const QString& p) { verknuepfen(datei_, p); }},
+        {"zweiter Name einer anderen Datei", [&](const QString& p) { verknuepfen(fremd, p); }},
+        {"Datei eines Fremden",
+         [](const QString& p) {
+             QFile f(p);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             f.close();
+             ASSERT_EQ(::chown(QFile::encodeName(p).constData(), 61239, 61239), 0);
+             ASSERT_EQ(::chmod(QFile::encodeName(p).constData(), 0666), 0);
+         },
+         true},
     };
+    const QByteArray anfang = testhilfe::lies(datei_).left(4096);
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.was);
+        if (f.nurAlsRoot && ::geteuid() != 0) continue;
         QFile::remove(seitendatei());
         QDir(seitendatei()).removeRecursively();
         f.legen(seitendatei());
-        try {
-            compactInPlace(datei_, kKennwort);
-            ADD_FAILURE() << "nicht abgewiesen";
-        } catch (const platform::Error& e) {
-            EXPECT_EQ(e.number(), err::CannotLock);
-            EXPECT_TRUE(e.description().contains(seitendatei())) << qPrintable(e.description());
-        }
-        {
-            Database db = openDatabase(datei_, kKennwort);
-            db.beginTrans();
-            db.execute(QStringLiteral("INSERT INTO Archivdaten (Name) VALUES ('trotzdem')"));
-            db.commitTrans();
+        for (const bool ganz : {true, false}) {
+            try {
+                if (ganz) {
+                    compactInPlace(datei_, kKennwort);
+                } else {
+                    Database db = openDatabase(datei_, kKennwort);
+                    EXPECT_EQ(daotest::column(db.openRecordset(QStringLiteral("Archivdaten")), QStringLiteral("Name")),
+                              QStringList{QStringLiteral("erster")});
+                    db.beginTrans();
+                    db.execute(QStringLiteral("INSERT INTO Archivdaten (Name) VALUES ('trotzdem')"));
+                    db.commitTrans();
+                }
+                ADD_FAILURE() << (ganz ? "komprimiert" : "gespeichert");
+            } catch (const platform::Error& e) {
+                EXPECT_EQ(e.number(), err::CannotLock);
+                EXPECT_TRUE(e.description().contains(seitendatei())) << qPrintable(e.description());
+                EXPECT_TRUE(e.description().contains(ganz ? QStringLiteral("Komprimieren")
+                                                          : QStringLiteral("Speichern ist so nicht möglich")))
+                    << qPrintable(e.description());
+            }
         }
         EXPECT_EQ(daotest::hashOf(fremd), QCryptographicHash::hash("unberührt", QCryptographicHash::Sha256));
         EXPECT_FALSE(QFileInfo::exists(fehlt));
         EXPECT_EQ(QDir(draussen.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                   QStringList{QStringLiteral("fremd.txt")});
+        // Nothing of the queue in the database's first pages (its key's salt).
+        EXPECT_EQ(testhilfe::lies(datei_).left(4096), anfang);
     }
-    EXPECT_EQ(namen().count(QStringLiteral("trotzdem")), 4);
+    QFile::remove(seitendatei());
+    EXPECT_EQ(namen(), QStringList{QStringLiteral("erster")});
 }
 
 // Files made here take their folder's way: group-writable in a

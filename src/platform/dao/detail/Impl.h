@@ -83,10 +83,13 @@ struct DatabaseImpl;
 QString sperrdateiZu(const QString& canonical);
 // The side file as opened: a regular file only, never through a link.
 struct Seitendatei {
-    enum Grund { Offen, KeinRecht, KeineDatei, KeineSperren, Fehler };
+    // ZweiterName: a hard link (of the database or another file); Fremd: an
+    // owner outside those who may write the database.
+    enum Grund { Offen, KeinRecht, KeineDatei, KeineSperren, ZweiterName, Fremd, Fehler };
     QString pfad;
     int fd = -1;
     bool schreibbar = false;
+    bool vorhanden = false;  // something lies under its name (not opened: unusable)
     Grund grund = Fehler;
     int fehler = 0;  // errno
 };
@@ -98,8 +101,9 @@ Seitendatei seitendateiOeffnen(const QString& canonical, bool schreiben);
 // not waiting: 0 or the errno; belegt() tells one held by another handle.
 int sperre(int fd, short art, off_t start, off_t laenge = 1);
 bool belegt(int fehler);
-// 3050 naming the side file and why it cannot be used.
-[[noreturn]] void sperrdateiFehler(const Seitendatei& s, const QString& canonical);
+// 3050 naming the side file, why it cannot be used and what it keeps from
+// running (work on the whole file, or a save).
+[[noreturn]] void sperrdateiFehler(const Seitendatei& s, const QString& canonical, bool speichern = false);
 struct Halt;
 // Every connection's hold on a file it has open (main or attached); waits
 // up to `wartenMs` while work on the whole file holds it, then 3356. A file
