@@ -46,8 +46,16 @@ unsigned modusImOrdner(const QString& ordner) {
 }
 
 void ordnerFolgen(const QString& datei) {
-    const QByteArray n = QFile::encodeName(datei);
-    ::chmod(n.constData(), modusImOrdner(QFileInfo(datei).absolutePath()));
+    // Set on the file itself, never through its name: another member of the
+    // group may have put a link there meanwhile, and a mode set by name
+    // would follow it to a file of this user. Only this user's regular file
+    // with this one name takes it.
+    const int fd = ::open(QFile::encodeName(datei).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_uid == ::geteuid())
+        (void)::fchmod(fd, modusImOrdner(QFileInfo(datei).absolutePath()));
+    griffSchliessen(fd);
 }
 
 bool darfSchreiben(const QString& datei) {
