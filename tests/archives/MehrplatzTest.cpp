@@ -4,7 +4,9 @@
 // success is in the archive afterwards, and the archive always opens.
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QThread>
 #include <QTimer>
 
@@ -368,6 +370,90 @@ TEST_F(Mehrplatz, WartendesSpeichernZeigtDenDialogUndLaesstSichAbbrechen) {
     }
 }
 
+// A window that reads a record's pages while another desk's save holds the
+// document store (its large pages written into it already, which keeps
+// readers off) waits for that save behind the long-work dialog, once it has
+// waited a second; "Abbrechen" gives the read up, and without it the pages
+// come once the other desk is done.
+TEST_F(Mehrplatz, WartendesLesenZeigtDenDialogUndLaesstSichAbbrechen) {
+    Speicherwartedialog_einrichten();
+    dao::setBusyTimeout(300);
+    struct Ende {
+        ~Ende() {
+            dao::setWartebegleiter({});
+            dao::setBusyTimeout(3000);
+        }
+    } ende;
+    Datensatz erster;
+    erster.werte = {QStringLiteral("vorher")};
+    const long id = Datensatz_speichern(ort_, kKennwort, erster, QList<QByteArray>{"Seite 1", "Seite 2"}, {});
+    for (const bool abbrechen : {true, false}) {
+        SCOPED_TRACE(abbrechen ? "Abbrechen" : "Warten");
+        Archivkind k(kind(QStringLiteral("mitten")), kKennwort,
+                     {QStringLiteral("ARCHIVKIND_SEITE=%1").arg(4 << 20), QStringLiteral("ARCHIVKIND_SCHRITT=2")});
+        ASSERT_FALSE(k.warteAuf(QStringLiteral("mitten")).isEmpty());
+        QString text;
+        QTimer t;
+        QObject::connect(&t, &QTimer::timeout, [&] {
+            QWidget* d = platform::ui::langeArbeitDialog();
+            auto* knopf = d && d->isVisible() ? d->findChild<QPushButton*>(QStringLiteral("Abbrechen")) : nullptr;
+            if (!knopf || !text.isEmpty()) return;
+            text = d->windowTitle() + QLatin1Char('|') + d->findChild<QLabel*>(QStringLiteral("Text"))->text();
+            if (abbrechen)
+                knopf->click();
+            else
+                k.schreibe(QStringLiteral("weiter"));
+        });
+        t.start(20);
+        QList<Dokumentzeile> seiten;
+        const long nummer = fehlerVon([&] { seiten = Dokumente_lesen(ort_, kKennwort, id); });
+        t.stop();
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Archiv lesen|An einem anderen Arbeitsplatz"))) << qPrintable(text);
+        EXPECT_EQ(nummer, abbrechen ? dao::err::Cancelled : 0);
+        EXPECT_EQ(seiten.size(), abbrechen ? 0 : 2);
+        if (abbrechen) k.schreibe(QStringLiteral("weiter"));
+        EXPECT_EQ(k.ende(), 0);
+    }
+    EXPECT_EQ(vollstaendige().size(), 3);
+}
+
+// A save inside other long work (as the mail take-over files its mails)
+// that waits for another desk's turn: the work's own dialog says why it
+// stands, and its "Abbrechen" ends that wait too.
+TEST_F(Mehrplatz, WartenInLangerArbeitEndetMitDerenAbbrechen) {
+    Speicherwartedialog_einrichten();
+    struct Ende {
+        ~Ende() { dao::setWartebegleiter({}); }
+    } ende;
+    Archivkind k(kind(QStringLiteral("mitten")), kKennwort);
+    ASSERT_FALSE(k.warteAuf(QStringLiteral("mitten")).isEmpty());
+    QString hinweis;
+    QTimer t;
+    QObject::connect(&t, &QTimer::timeout, [&] {
+        QWidget* d = platform::ui::langeArbeitDialog();
+        auto* h = d ? d->findChild<QLabel*>(QStringLiteral("Hinweis")) : nullptr;
+        if (!h || !h->isVisible() || !hinweis.isEmpty()) return;
+        hinweis = h->text();
+        d->findChild<QPushButton*>(QStringLiteral("Abbrechen"))->click();
+    });
+    t.start(20);
+    const long nummer = fehlerVon([&] {
+        platform::ui::langeArbeit(
+            {nullptr, QStringLiteral("Mails archivieren"), QStringLiteral("Die Mails werden archiviert …")},
+            [&](platform::ui::Fortschritt&) {
+                Datensatz d;
+                d.werte = {QStringLiteral("in langer Arbeit")};
+                Datensatz_speichern(ort_, kKennwort, d, QList<QByteArray>{"Seite 1", "Seite 2"}, {});
+            });
+    });
+    t.stop();
+    EXPECT_TRUE(hinweis.startsWith(QStringLiteral("An anderen Arbeitsplätzen wird gerade"))) << qPrintable(hinweis);
+    EXPECT_EQ(nummer, dao::err::Cancelled);
+    k.schreibe(QStringLiteral("weiter"));
+    EXPECT_EQ(k.ende(), 0);
+    EXPECT_EQ(vollstaendige().size(), 1);
+}
+
 // On a file system whose locks fail nobody can tell whether another
 // program has the archive open: opening and compacting say so, not that the
 // archive is open elsewhere.
@@ -395,7 +481,8 @@ TEST_F(Mehrplatz, VolleFestplatteBeimKomprimierenLaesstDieDateien) {
     for (int i = 0; i < 6; ++i) {
         Datensatz d;
         d.werte = {QStringLiteral("Satz %1").arg(i)};
-        Datensatz_speichern(ort_, kKennwort, d, QList<QByteArray>{QByteArray(40000, 'x'), QByteArray(40000, 'y')}, {});
+        Datensatz_speichern(ort_, kKennwort, d, QList<QByteArray>{QByteArray(1 << 20, 'x'), QByteArray(1 << 20, 'y')},
+                            {});
     }
     const QString daten = datenDatZu(ort_.dbDatei);
     const QByteArray mdb = testhilfe::lies(ort_.dbDatei), dat = testhilfe::lies(daten);
@@ -407,8 +494,12 @@ TEST_F(Mehrplatz, VolleFestplatteBeimKomprimierenLaesstDieDateien) {
     const QStringList f = k.fehler();
     ASSERT_EQ(f.size(), 1) << qPrintable(k.zeilen().join(u'|'));
     EXPECT_TRUE(f[0].startsWith(QLatin1String("fehler 3026 "))) << qPrintable(f[0]);
-    // It says how much room it needs.
-    EXPECT_TRUE(f[0].contains(QLatin1String(" MB freier Speicherplatz"))) << qPrintable(f[0]);
+    // It says how much room the work needs: about twice its largest file,
+    // even where the smaller database file is the first to fail.
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("bis zu (\\d+) MB freier Speicherplatz")).match(f[0]);
+    ASSERT_TRUE(m.hasMatch()) << qPrintable(f[0]);
+    EXPECT_GE(m.captured(1).toLongLong() << 20, 2 * QFileInfo(daten).size()) << qPrintable(f[0]);
     EXPECT_EQ(testhilfe::lies(ort_.dbDatei), mdb);
     EXPECT_EQ(testhilfe::lies(daten), dat);
     EXPECT_EQ(QDir(QFileInfo(daten).path())

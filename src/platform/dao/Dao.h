@@ -329,6 +329,9 @@ struct Kopieroptionen {
     const Alleinzugriff* unter = nullptr;
     std::function<bool()> abgebrochen;                                   // asked while it copies: 3059
     std::function<void(qint64 geschrieben, qint64 gesamt)> fortschritt;  // bytes of the copy so far
+    // Work over several files one after the other: the size of the largest;
+    // a compaction that runs out of room names the room that one needs.
+    qint64 groessteDatei = 0;
 };
 // A compacted copy with the same key and format version, checked whole; the
 // source is only read, and a failure or a cancel leaves no destination
@@ -365,9 +368,12 @@ QString passwordFromConnect(const QString& connect);
 
 // How long an open or a write waits for another connection's lock.
 void setBusyTimeout(int milliseconds);
-// How long a write waits in the writers' queue for the one being served
-// (at least the busy timeout): as long as the queue moves, it waits on.
+// How long a write (or a read refused behind a save) waits in the writers'
+// queue for the one being served (at least the busy timeout) while it makes
+// no progress: as long as the queue moves, it waits on, up to the longest
+// wait (default five minutes), after which it is refused in any case.
 void setWarteschlangenzeit(int milliseconds);
+void setWartehoechstzeit(int milliseconds);
 // Work of a write that the engine does not see (files copied into an
 // external store inside the save's transaction): those waiting in the
 // writers' queue see that it moves on. Cheap; called as the work moves.
@@ -421,8 +427,9 @@ int formatVersion(Database& db);
 void setFormatVersion(Database& db, int version);
 
 namespace detail {
-// Tests: called by compactInPlace with the file held, after the copy is
-// made and checked (1) and after it took the file's place (2).
+// Tests: called by compactInPlace with the file held, after the engine
+// wrote the copy (0, also for compactDatabase), after the copy is checked
+// (1) and after it took the file's place (2).
 using Kompaktierpruefpunkt = std::function<void(int schritt)>;
 void setKompaktierpruefpunkt(Kompaktierpruefpunkt p);
 // Tests: called by a write transaction once it has its place in the

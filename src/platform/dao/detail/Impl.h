@@ -144,15 +144,29 @@ bool ohneSperre(const Halt& h);
 // The writers' queue of the file, served in the order of arrival: a handle
 // holding the turn; -1 when the file has no usable queue (nothing to wait
 // for), -2 when the one being served made no progress for the bound, -3
-// when `abgebrochen` said so, -4 when one of this process was served for
-// the busy timeout.
+// when `abgebrochen` said so, -4 when a turn of this very thread was served
+// for the busy timeout, -5 after the longest wait. 3050 for a side file that
+// lies there but cannot take this desk's place.
 int schreibrechtHolen(const QString& canonical, int busyMs, const std::function<bool()>& abgebrochen = {});
 void schreibrechtAbgeben(int fd);
 // 3260 (3059 for -3) saying why the wait ended.
 [[noreturn]] void warteschlangeAufgegeben(const QString& canonical, int grund, int busyMs);
-// The engine read or wrote for this process: the queues whose turn it holds
-// see progress (called by the file layer for every read and write).
-void fortschrittMelden();
+// A read the engine refused after its busy timeout (another desk's save
+// holds the files, its pages written into them already): waits, as a write
+// does, for the writers in the queues of `dateien` that came before it, then
+// true (to be tried again); false when none holds it up (the refusal
+// stands). Throws as warteschlangeAufgegeben when the wait ends otherwise.
+bool lesenAbwarten(QStringList dateien, int busyMs, const std::function<bool()>& abgebrochen = {});
+// How the file layer names a database file (its canonical path) to the queue.
+size_t dateikennung(const QString& canonical);
+// The engine read or wrote the file for the calling thread: the turns this
+// thread holds see progress when it is a file of theirs (called by the file
+// layer for every read and write; 0: a file of no database).
+void fortschrittMelden(size_t datei);
+// After a refusal `rc` by the engine's busy timeout on a connection that
+// holds no lock and no turn: waits as lesenAbwarten on its files (or
+// `dateien`), true when the statement is to be tried again.
+bool lesenWiederholen(DatabaseImpl& d, int rc, const QStringList& dateien = {});
 
 // A write outside a transaction takes its turn in the queues before the
 // statement's first step (nothing for statements that only read, or within
@@ -165,7 +179,8 @@ void einzelnAbtreten(DatabaseImpl& d);
 // The mode of a file made in `ordner`: 0644, group-writable where the folder
 // is, less the umask.
 unsigned modusImOrdner(const QString& ordner);
-// A database file this layer just made takes its folder's mode.
+// A database file this layer just made takes its folder's mode (on the file
+// opened without following a link, when it is this user's with one name).
 void ordnerFolgen(const QString& datei);
 // Whether this user may write the file (not whether anyone may).
 bool darfSchreiben(const QString& datei);
@@ -441,6 +456,10 @@ QByteArray fileUri(const QString& absPath, bool create, bool readOnly);
 int rawExec(sqlite3* db, const char* sql);
 // The file and its journal.
 void removeDatabaseFiles(const QString& path);
+
+// Once per connection, under a write lock on its main file: removes the
+// super-journals beside it that no journal names any more.
+void superjournaleAufraeumen(DatabaseImpl& d);
 
 // Tests: called at each step of a table rebuild, inside its transaction
 // (1 new table filled, 2 old one dropped, 3 renamed, 4 indexes and
