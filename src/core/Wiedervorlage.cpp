@@ -61,7 +61,7 @@ bool klartext(const QString& pfad) { return platform::dao::dateianfang(pfad, 15)
 // The file holds records' notes and index values: only its owner reads it,
 // whatever the folder's way.
 void nurFuerBesitzer(const QString& pfad) {
-    if (::chmod(QFile::encodeName(pfad).constData(), 0600) != 0)
+    if (!dao::dateimodusSetzen(pfad, 0600))
         qCWarning(belegariumLog) << "Wiedervorlage.mdb: Rechte nicht auf 0600 gesetzt:" << errno;
 }
 
