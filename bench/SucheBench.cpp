@@ -1,14 +1,20 @@
-// Searching an archive of 100,000 records: a word in the full text and a
-// field value, timed from the start of the search to the first shown page
-// of the floating hit list, beside the same query on a connection opened
+// Searching an archive of 100,000 records (BENCH_SAETZE=1000000 for a
+// million): a rare and a common word in the full text, field values and all
+// records, timed from the start of the search to the first shown page of the
+// floating hit list, beside the same condition on a connection opened
 // before (SQLCipher's own calls, same key and page size, every column of
-// every row read; the list should stay within 2 times of it) and run by the
-// sqlcipher shell (which pays opening and keying each time, all rows
-// written to /dev/null). The three run by turns, run by run. Prints the
-// medians, the median of the runs' ratios to the open connection and to the
-// shell with their ranges, and the process's resident memory after each
-// list: it must not grow with the number of hits.
-//   ./bench/bench_suche      (BENCH_LAEUFE=9, BENCH_SAETZE=1000000 for more)
+// every row read: for a full-text word the full-text index's condition, for
+// a field its LIKE; the list should stay within 1.5 times of it for the rare
+// word, within 2 for the others) and run by the sqlcipher shell (which pays
+// opening and keying each time, all rows written to /dev/null). The three
+// run by turns, run by run. Prints the medians, the median of the runs'
+// ratios to the open connection and to the shell with their ranges, and the
+// process's resident memory after each list: it must not grow with the
+// number of hits. Then the follow-up list's "Alles anzeigen" over 100,000
+// entries (BENCH_VORLAGEN) against its query on an open connection, and the
+// full-text index against a scan.
+//   taskset -c 2 ./bench/bench_suche      (BENCH_LAEUFE=9 for more runs,
+//   BENCH_NUR=Zahnarzt for the parts whose names hold that text)
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -31,17 +37,22 @@
 #include "core/Installation.h"
 #include "core/Programmordner.h"
 #include "core/Verwaltung.h"
+#include "core/Wiedervorlage.h"
 #include "mainwindow/frmMDI.h"
 #include "platform/dao/Dao.h"
 #include "platform/grid/DataGrid.h"
 #include "search/Suchabfrage.h"
 #include "search/Trefferliste.h"
+#include "search/frmWiedervorlage.h"
 
 namespace dao = platform::dao;
 
 namespace {
 
-constexpr int kRecords = 100000;
+// BENCH_NUR=Zahnarzt runs only the parts whose names hold that text.
+bool laufen(const char* was) {
+    return !qEnvironmentVariableIsSet("BENCH_NUR") || QByteArray(was).contains(qgetenv("BENCH_NUR"));
+}
 
 double jetzt() {
     using namespace std::chrono;
@@ -165,17 +176,87 @@ void millionen(const QString& ordner, const QString& kennwort, int laeufe) {
     std::printf("(the index should take under a tenth of the scan for a rare word)\n");
 }
 
-// The query on a keyed connection opened before, every column of every row read.
-double offen(sqlite3* db, const QString& sql) {
+// The query on a keyed connection opened before, every column of every row
+// read; `wert` bound to its one parameter where it has one.
+double offen(sqlite3* db, const QString& sql, const QByteArray& wert = {}) {
     const double t0 = jetzt();
     sqlite3_stmt* st = nullptr;
     const QByteArray q = sql.toUtf8();
     if (sqlite3_prepare_v2(db, q.constData(), -1, &st, nullptr) != SQLITE_OK) return -1;
+    if (sqlite3_bind_parameter_count(st) > 0)
+        sqlite3_bind_text(st, 1, wert.constData(), static_cast<int>(wert.size()), SQLITE_TRANSIENT);
     const int n = sqlite3_column_count(st);
     while (sqlite3_step(st) == SQLITE_ROW)
         for (int i = 0; i < n; ++i) sqlite3_column_text(st, i);
     sqlite3_finalize(st);
     return jetzt() - t0;
+}
+
+// The follow-up list over `eintraege` entries (due dates spread over forty
+// years): "Alles anzeigen", timed to its first page drawn, against its query
+// on a keyed connection opened before with every column of every row read,
+// by turns.
+void wiedervorlage(const QString& kennwort, int laeufe) {
+    const int eintraege = bench::zahl("BENCH_VORLAGEN", 100000);
+    core::Wiedervorlage_anlegen();
+    {
+        dao::Database db = core::Wiedervorlage_oeffnen();
+        std::mt19937 rng(7);
+        db.beginTrans();
+        for (int i = 0; i < eintraege; ++i) {
+            core::Wiedervorlageeintrag e;
+            e.vorlagedatum = QDate(2000, 1, 1).addDays(static_cast<int>(rng() % 14600));
+            e.stichwort = QStringLiteral("Rückfrage %1").arg(i);
+            e.dbDatei = QStringLiteral("/srv/archive/GROSS/GROSS.mdb");
+            e.dbName = QStringLiteral("GROSS");
+            e.docID = i + 1;
+            e.notizen = volltext(i);
+            e.blattzahl = 1;
+            e.erweiterung = QStringLiteral("TXT");
+            e.datenbanktyp = QStringLiteral("Normal");
+            e.ablagelaufwerk = QStringLiteral(" ");
+            core::Wiedervorlage_anhaengen(db, e);
+        }
+        db.commitTrans();
+    }
+    if (!search::frmWiedervorlage_zeigen() || !search::frmWiedervorlage_offen()) {
+        std::printf("no follow-up list\n");
+        std::exit(1);
+    }
+    search::frmWiedervorlage* w = search::frmWiedervorlage_offen();
+    QApplication::processEvents();
+    sqlite3* plain = nullptr;
+    sqlite3_open_v2(QFile::encodeName(core::wiedervorlageMdb()).constData(), &plain, SQLITE_OPEN_READONLY, nullptr);
+    const QByteArray k = kennwort.toUtf8();
+    sqlite3_key(plain, k.constData(), static_cast<int>(k.size()));
+    sqlite3_exec(plain, "PRAGMA cipher_page_size = 16384", nullptr, nullptr, nullptr);
+    sqlite3_exec(plain, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
+    const QString sql = QStringLiteral("SELECT * FROM Wiedervorlage ORDER BY Vorlagedatum");
+    bench::Vergleich v;
+    const auto alles = [&] {
+        const double t0 = jetzt();
+        w->xpButton4_Click();
+        QApplication::processEvents();
+        QApplication::processEvents();
+        return jetzt() - t0;
+    };
+    for (int lauf = 0; lauf <= laeufe; ++lauf) {
+        double liste = 0, o = 0;
+        if (lauf % 2 == 0) {
+            liste = alles();
+            o = offen(plain, sql);
+        } else {
+            o = offen(plain, sql);
+            liste = alles();
+        }
+        if (lauf > 0) v.lauf(liste, o);
+    }
+    sqlite3_close(plain);
+    std::printf("\nWiedervorlage \"Alles anzeigen\", %d Einträge\n", eintraege);
+    bench::kopf("Liste ms", "Boden ms");
+    v.zeile("  gegen die offene Verbindung", 1.5);
+    w->close();
+    QApplication::processEvents();
 }
 
 }  // namespace
@@ -193,6 +274,7 @@ int main(int argc, char** argv) {
     core::Verwaltung_erstellen(core::verwaltungMdb(), inst);
     const QString kennwort = core::archivkennwort();
 
+    const int saetze = bench::zahl("BENCH_SAETZE", 100000);
     archives::Archivanlage a;
     a.ort = ordner.path();
     a.name = QStringLiteral("Gross");
@@ -201,16 +283,29 @@ int main(int argc, char** argv) {
                 {QStringLiteral("Nummer"), QStringLiteral("Zahl"), 0}};
     archives::Archiv_anlegen(a, kennwort, core::verwaltungMdb());
     const QString datei = archives::archivDatei(archives::archivOrdner(a.ort, a.name), a.name);
+    dao::Database db = dao::openDatabase(datei, kennwort);
     {
+        // Written without the index's triggers, which the first open for
+        // work then makes from the records (quicker than row by row).
+        for (const char* t : {"TRIGGER Volltextindex_neu", "TRIGGER Volltextindex_weg",
+                              "TRIGGER Volltextindex_aenderung", "TABLE Volltextindex", "TABLE Notizindex"})
+            db.execute(QStringLiteral("DROP ") + QLatin1String(t));
         static const char* orte[] = {"Berlin", "Hamburg", "München", "Köln"};
-        dao::Database db = dao::openDatabase(datei, kennwort);
+        const double t0 = jetzt();
         db.beginTrans();
-        for (int i = 0; i < kRecords; ++i)
+        for (int i = 0; i < saetze; ++i) {
+            QString text = volltext(i);
+            // A rare word: ten records in 100,000.
+            if (i % 10000 == 4711) text += QStringLiteral(" Zahnarztpraxis");
             db.execute(QStringLiteral("INSERT INTO Archivdaten (Name, Ort, Nummer, Notizen, Blattzahl, DocTyp, "
                                       "Zeitstempel, Benutzer, Volltext) VALUES (?, ?, ?, '', 1, 'TXT', "
                                       "'01.01.2024 10:00:00', 'ADMIN', ?)"),
-                       {QStringLiteral("Kunde %1").arg(i), QString::fromUtf8(orte[i % 4]), i, volltext(i)});
+                       {QStringLiteral("Kunde %1").arg(i), QString::fromUtf8(orte[i % 4]), i, text});
+        }
         db.commitTrans();
+        archives::Archiv_aktualisieren(db);
+        std::printf("%d records with their full-text index written in %.1f s (%lld MB)\n", saetze, jetzt() - t0,
+                    QFileInfo(datei).size() / 1000000);
     }
     core::globDBDatei = datei;
     core::globDBName = a.name;
@@ -225,23 +320,49 @@ int main(int argc, char** argv) {
     struct Fall {
         const char* was;
         search::Abfrage abfrage;
-        QString shellSql;
+        QString sql;      // the floor's condition, on the open connection and in the shell
+        QByteArray wert;  // its parameter, where it has one
+        double grenze;
     };
+    // The full-text index's own condition for a word, as the list narrows by it.
+    const auto index = [&](const char* wort) {
+        const auto b = archives::Indexbedingung_fuer(db, QStringLiteral("Volltext"),
+                                                     QStringLiteral("*%1*").arg(QString::fromUtf8(wort)));
+        if (!b) {
+            std::printf("no full-text index for '%s'\n", wort);
+            std::exit(1);
+        }
+        return b->wert.toUtf8();
+    };
+    const QString indexSql = QStringLiteral(
+        "SELECT * FROM Archivdaten WHERE rowid IN (SELECT rowid FROM Volltextindex WHERE Volltextindex MATCH ?)");
     search::Sucheingabe ort;
     ort.zeilen = {{"Name", "Text", {}}, {"Ort", "Text", "Berlin"}, {"Nummer", "Long", {}}};
     search::Sucheingabe kunde = ort;
     kunde.zeilen[1].text.clear();
     kunde.zeilen[0].text = QStringLiteral("Kunde 4711");
     const std::vector<Fall> faelle{
-        {"Volltext 'Antwort' (2.000 Treffer)", search::Volltextabfrage(QStringLiteral("Antwort")),
-         "SELECT * FROM Archivdaten WHERE Volltext LIKE '%Antwort%'"},
-        {"Feld Name = 'Kunde 4711' (1 Treffer)", search::Feldabfrage(kunde),
-         "SELECT * FROM Archivdaten WHERE Name LIKE 'Kunde 4711' AND Notizen LIKE '%'"},
-        {"Feld Ort = 'Berlin' (25.000 Treffer)", search::Feldabfrage(ort),
-         "SELECT * FROM Archivdaten WHERE Name LIKE '%' AND Ort LIKE 'Berlin' AND Notizen LIKE '%'"},
-        {"Volltext '' (100.000 Treffer)", search::Volltextabfrage(QString()),
-         "SELECT * FROM Archivdaten WHERE Volltext LIKE '%'"},
+        {"Volltext 'Zahnarztpraxis' (selten)", search::Volltextabfrage(QStringLiteral("Zahnarztpraxis")), indexSql,
+         index("Zahnarztpraxis"), 1.5},
+        {"Volltext 'Antwort' (jeder 50.)", search::Volltextabfrage(QStringLiteral("Antwort")), indexSql,
+         index("Antwort"), 2.0},
+        {"Feld Name = 'Kunde 4711' (1 Treffer)",
+         search::Feldabfrage(kunde),
+         "SELECT * FROM Archivdaten WHERE Name LIKE 'Kunde 4711'",
+         {},
+         2.0},
+        {"Feld Ort = 'Berlin' (jeder 4.)",
+         search::Feldabfrage(ort),
+         "SELECT * FROM Archivdaten WHERE Ort LIKE 'Berlin'",
+         {},
+         2.0},
+        {"Volltext '' (alle)",
+         search::Volltextabfrage(QString()),
+         "SELECT * FROM Archivdaten WHERE Volltext LIKE '%'",
+         {},
+         2.0},
     };
+    db.close();
     sqlite3* plain = nullptr;
     sqlite3_open_v2(QFile::encodeName(datei).constData(), &plain, SQLITE_OPEN_READONLY, nullptr);
     const QByteArray k = kennwort.toUtf8();
@@ -254,32 +375,52 @@ int main(int argc, char** argv) {
     std::printf("%d Läufe, Liste, offene Verbindung und Shell abwechselnd\n", laeufe);
     bench::kopf("Liste ms", "Boden ms");
     for (const Fall& f : faelle) {
+        if (!laufen(f.was)) continue;
         bench::Vergleich offenV, shellV;
         long treffer = 0, rss = 0;
         // One run of each warms up first.
         for (int lauf = 0; lauf <= laeufe; ++lauf) {
-            const double t0 = jetzt();
-            search::Suchauftrag_setzen(f.abfrage);
-            search::Trefferliste* t = search::Trefferliste_laden();
-            search::Trefferliste_zeigen(*t);
-            QApplication::processEvents();
-            const double liste = jetzt() - t0;
-            treffer = t->grid()->Rows();
-            rss = std::max(rss, rssKb() - rss0);
-            search::Trefferliste_schliessen();
-            QApplication::processEvents();
-            const double o = offen(plain, f.shellSql);
-            const double sh = shell(datei, kennwort, f.shellSql);
+            const auto listeZeigen = [&] {
+                const double t0 = jetzt();
+                search::Suchauftrag_setzen(f.abfrage);
+                search::Trefferliste* t = search::Trefferliste_laden();
+                search::Trefferliste_zeigen(*t);
+                // Shown, its columns fitted and drawn.
+                QApplication::processEvents();
+                QApplication::processEvents();
+                const double zeit = jetzt() - t0;
+                treffer = t->grid()->Rows();
+                rss = std::max(rss, rssKb() - rss0);
+                search::Trefferliste_schliessen();
+                QApplication::processEvents();
+                return zeit;
+            };
+            // By turns, so that neither side always finds the other's pages cached.
+            double liste = 0, o = 0;
+            if (lauf % 2 == 0) {
+                liste = listeZeigen();
+                o = offen(plain, f.sql, f.wert);
+            } else {
+                o = offen(plain, f.sql, f.wert);
+                liste = listeZeigen();
+            }
+            QString mitWert = f.sql;
+            if (!f.wert.isEmpty())
+                mitWert.replace(
+                    QLatin1Char('?'),
+                    QLatin1Char('\'') + QString::fromUtf8(f.wert).replace(QLatin1Char('\''), "''") + QLatin1Char('\''));
+            const double sh = shell(datei, kennwort, mitWert);
             if (lauf == 0) continue;
             offenV.lauf(liste, o);
             shellV.lauf(liste, sh);
         }
         std::printf("%s (%ld Zeilen, RSS +%ld kB)\n", f.was, treffer, rss);
-        offenV.zeile("  gegen die offene Verbindung", 2.0);
+        offenV.zeile("  gegen die offene Verbindung", f.grenze);
         shellV.zeile("  gegen die sqlcipher-Shell (ohne Grenze)", 1e9);
     }
     sqlite3_close(plain);
-    millionen(ordner.path(), kennwort, laeufe);
+    if (laufen("Wiedervorlage")) wiedervorlage(kennwort, laeufe);
+    if (laufen("Index gegen Scan")) millionen(ordner.path(), kennwort, laeufe);
     core::globProgrammende.globUebergabeNr = 9;
     mainwindow::frmMDI_entladen();
     return 0;

@@ -45,6 +45,10 @@ bool programmdateienSchreiben(const QString& ordner) {
     QFile::setPermissions(handbuch, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     const QString symbol = ordner + QStringLiteral("/Postkorb.ico");
     if (!QFile::exists(symbol) && !mainwindow::Postkorbsymbol().save(symbol, "ICO")) return false;
+    // The pictures of the desktop's menu entries (scripts/menue), as the
+    // programs' windows show them.
+    for (const char* name : {"/Belegarium.png", "/Flinkor.png"})
+        if (!mainwindow::Programmsymbol(128).save(ordner + QLatin1String(name), "PNG")) return false;
     return true;
 }
 
@@ -67,7 +71,7 @@ int main(int argc, char** argv) {
     }
     if (e.ergebnis != core::Einrichtungsergebnis::Fehler && !programmdateienSchreiben(ordner)) {
         e.ergebnis = core::Einrichtungsergebnis::Fehler;
-        e.meldung = QStringLiteral("Das Handbuch und das Postkorb-Symbol konnten nicht angelegt werden.");
+        e.meldung = QStringLiteral("Das Handbuch und die Programmbilder konnten nicht angelegt werden.");
     }
     if (e.ergebnis == core::Einrichtungsergebnis::Eingerichtet) {
         // The inbox the first start sets: it must be there to be found.

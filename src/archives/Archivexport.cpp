@@ -28,6 +28,7 @@
 #include "platform/text/Datum.h"
 #include "platform/text/Error.h"
 #include "platform/ui/Ansiwarnung.h"
+#include "platform/ui/Fensterknoepfe.h"
 #include "platform/ui/LangeArbeit.h"
 #include "platform/ui/Standardknopf.h"
 #include "platform/ui/Ui.h"
@@ -173,6 +174,7 @@ frmExport::frmExport(QWidget* owner) : QDialog(owner) {
     setWindowTitle(QStringLiteral("Datenbank-Export"));
     // No close box: the window closes by "Abbruch".
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    platform::ui::ohneMinimierenMaximieren(*this, false);
 
     auto feld = [this](const char* name) {
         auto* t = new QLineEdit(this);

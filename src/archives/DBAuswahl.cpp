@@ -1,6 +1,7 @@
 #include "archives/DBAuswahl.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -13,15 +14,18 @@
 
 #include "archives/Archivformat.h"
 #include "archives/Registrierung.h"
+#include "core/Einstellungen.h"
 #include "core/Fensterplatz.h"
 #include "core/Globals.h"
 #include "core/Installation.h"
 #include "core/Programmordner.h"
 #include "core/Prozeduren.h"
+#include "core/Satzmeldung.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/shell/Shell.h"
 #include "platform/text/Error.h"
 #include "platform/text/Vb.h"
+#include "platform/ui/Fensterknoepfe.h"
 #include "platform/ui/Standardknopf.h"
 #include "platform/ui/Ui.h"
 
@@ -100,6 +104,7 @@ DBAuswahl::DBAuswahl(QWidget* hauptfenster, Zweck zweck)
     : QDialog(hauptfenster ? hauptfenster : core::fHauptfenster()) {
     setObjectName(QStringLiteral("DBAuswahl"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    platform::ui::ohneMinimierenMaximieren(*this, false);
     setWindowTitle(QStringLiteral("Registrierte Datenbank auswählen..."));
 
     Grid1 = new platform::grid::DataGrid(this);
@@ -158,6 +163,7 @@ DBAuswahl::DBAuswahl(QWidget* hauptfenster, Zweck zweck)
     Grid1->Refresh();
     ganzZeigen(2);
     ganzZeigen(3);
+    letzteWaehlen();
 
     connect(Grid1, &platform::grid::DataGrid::ColumnResized, this, [this] { layoutSpeichern(); });
     connect(Grid1, &platform::grid::DataGrid::ColumnMoved, this, [this] { layoutSpeichern(); });
@@ -181,6 +187,23 @@ DBAuswahl::DBAuswahl(QWidget* hauptfenster, Zweck zweck)
 }
 
 DBAuswahl::~DBAuswahl() { verwaltung_.close(); }
+
+void DBAuswahl::letzteWaehlen() {
+    // The archive worked in last, as the quick-archive tool preselects it.
+    const QString letzte = QDir::cleanPath(core::LetzteDB_lesen());
+    if (letzte.isEmpty() || letzte == QLatin1String(".")) return;
+    const QFileInfo gesucht(letzte);
+    for (long r = 1; r <= Grid1->Rows(); ++r) {
+        // The folder as registered, the file name in any letter case (as
+        // the choice finds it); nothing on the disk is asked.
+        const QString ordner = QDir::cleanPath(Grid1->text(r, 1));
+        if (ordner == gesucht.path() &&
+            gesucht.fileName().compare(Grid1->text(r, 2) + QStringLiteral(".mdb"), Qt::CaseInsensitive) == 0) {
+            Grid1->setRow(r);
+            return;
+        }
+    }
+}
 
 void DBAuswahl::layoutSpeichern() { Grid1->SaveLayout(kApp, kSection, kKey); }
 
@@ -246,6 +269,26 @@ void DBAuswahl::reject() {
     QDialog::reject();
 }
 
+namespace {
+
+// Whether a registry row names the archive file `datei`. A row whose file
+// is missing names another archive: a moved archive is registered anew from
+// its new folder.
+bool nenntDatei(const QString& suchpfad, const QString& name, const QString& datei) {
+    const QString vorhanden = imOrdner(suchpfad, name + QStringLiteral(".mdb"));
+    return QFileInfo(vorhanden).isFile() && core::dieselbeDatei(vorhanden, datei);
+}
+
+bool registriert(const dao::Database& verwaltung, const QString& datei) {
+    dao::Recordset rs = verwaltung.openRecordset(QStringLiteral("SELECT Suchpfad, Datenbankname FROM Datenbanken"),
+                                                 dao::dbOpenSnapshot);
+    for (; !rs.eof(); rs.moveNext())
+        if (nenntDatei(rs.value(0).toString(), rs.value(1).toString(), datei)) return true;
+    return false;
+}
+
+}  // namespace
+
 void DBAuswahl::registrieren() {
     DateiDialog d;
     d.art = DateiDialogArt::Oeffnen;
@@ -264,6 +307,23 @@ void DBAuswahl::registrieren() {
         }
         dao::Recordset rs = Grid1->Recordset();
         if (!rs.isOpen()) return;
+        // A second row of the same archive would only show it twice.
+        if (registriert(verwaltung_, datei)) {
+            MsgBox(QStringLiteral("Die Datenbank %1 ist bereits registriert.").arg(UCase(t.name)) + vbCrLf +
+                       QStringLiteral("Sie wird nicht noch einmal eingetragen."),
+                   vbInformation, QStringLiteral("Bereits registriert"));
+            // Its row becomes the chosen one.
+            Grid1->Refresh();
+            const int pfad = 1, name = 2;  // the registry's first fields
+            for (long r = 1; r <= Grid1->Rows(); ++r) {
+                const QList<QVariant> w = Grid1->rowValues(r);
+                if (nenntDatei(w.value(pfad - 1).toString(), w.value(name - 1).toString(), datei)) {
+                    Grid1->setRow(r);
+                    break;
+                }
+            }
+            return;
+        }
         rs.addNew();
         rs.setValue(QStringLiteral("Suchpfad"), t.ordner);
         rs.setValue(QStringLiteral("Datenbankname"), UCase(t.name));

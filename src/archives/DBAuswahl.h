@@ -69,6 +69,7 @@ private:
     void registrieren();
     void entfernen();
     void layoutSpeichern();
+    void letzteWaehlen();
     // Widens a column (1-based) to show its texts whole.
     void ganzZeigen(int spalte);
 

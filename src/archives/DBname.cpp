@@ -15,8 +15,10 @@
 #include "platform/text/Error.h"
 #include "platform/text/Texte.h"
 #include "platform/text/Vb.h"
+#include "platform/ui/Fensterknoepfe.h"
 #include "platform/ui/Standardknopf.h"
 #include "platform/ui/Ui.h"
+#include "platform/ui/Verwerfen.h"
 
 namespace archives {
 
@@ -27,6 +29,7 @@ using platform::text::vbCrLf;
 DBname::DBname(QWidget* hauptfenster) : QDialog(hauptfenster), hauptfenster_(hauptfenster) {
     setObjectName(QStringLiteral("DBname"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    platform::ui::ohneMinimierenMaximieren(*this, false);
     setFixedSize(twipsZuPixel(8640), twipsZuPixel(1890));
     if (hauptfenster) core::Form_zentrieren(*hauptfenster, *this);
     setWindowTitle(LoadResString(154));
@@ -69,6 +72,8 @@ DBname::DBname(QWidget* hauptfenster) : QDialog(hauptfenster), hauptfenster_(hau
     connect(xpButton1, &QPushButton::clicked, this, [this] { ok(); });
     connect(xpButton2, &QPushButton::clicked, this, &QDialog::reject);
     platform::ui::abbruchknopfAktivieren(*this, *xpButton2);
+    // A name typed and not yet taken on with "OK".
+    platform::ui::verwerfenFragen(*this, [this] { return !Text1->text().isEmpty(); });
     connect(xpButton3, &QPushButton::clicked, this, [this] { infoUmschalten(); });
 }
 

@@ -21,7 +21,6 @@
 #include <QSlider>
 #include <QStorageInfo>
 #include <QStyle>
-#include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -39,9 +38,11 @@
 #include "platform/text/Error.h"
 #include "platform/text/Texte.h"
 #include "platform/text/Vb.h"
+#include "platform/ui/Fensterknoepfe.h"
 #include "platform/ui/Ordnerbaum.h"
 #include "platform/ui/Standardknopf.h"
 #include "platform/ui/Ui.h"
+#include "platform/ui/Verwerfen.h"
 
 namespace archives {
 
@@ -217,11 +218,13 @@ ErstellenBasis::ErstellenBasis(QWidget* owner) : QDialog(owner) {
     connect(xpButton5, &QPushButton::clicked, this, [this] { editorOk(); });
     connect(typGruppe_, &QButtonGroup::idClicked, this, [this](int id) { typGewaehlt(id); });
     connect(Text4, &QLineEdit::textChanged, this, [this](const QString& t) { laengeGeaendert(t); });
+    connect(Text4, &QLineEdit::editingFinished, this, [this] { laengeAbschliessen(); });
     connect(Slider1, &QSlider::valueChanged, this, [this](int v) { Text4->setText(QString::number(v)); });
     connect(ListView1, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { eintragGewaehlt(item); });
     connect(Check1, &QCheckBox::toggled, Drive1, &QWidget::setVisible);
     connect(xpButton1, &QPushButton::clicked, this, &QDialog::reject);
     platform::ui::abbruchknopfAktivieren(*this, *xpButton1);
+    platform::ui::verwerfenFragen(*this, [this] { return eingaben_.geaendert(*this); });
     connect(xpButton2, &QPushButton::clicked, this, [this] { speichern(); });
     Text4->installEventFilter(this);
     Text5->installEventFilter(this);
@@ -239,10 +242,14 @@ void ErstellenBasis::laden() {
     platform::ui::Ordnerbaum_oeffnen(*Dir1, *dirModell_, core::programmordner());
     // Centred on the screen.
     if (const QScreen* s = screen()) move(s->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+    platform::ui::ohneMinimierenMaximieren(*this, true);
+    // What the window shows now is nobody's typing yet.
+    eingaben_.merken(*this);
 }
 
 void ErstellenBasis::setzeStandard(QPushButton* k) {
-    for (QPushButton* b : {xpButton1, xpButton2, xpButton3, xpButton5, xpButton6}) b->setDefault(b == k);
+    // One default in the window, the wizard's navigation included.
+    for (QPushButton* b : findChildren<QPushButton*>()) b->setDefault(b == k);
 }
 
 bool ErstellenBasis::eventFilter(QObject* obj, QEvent* ev) {
@@ -310,15 +317,10 @@ void ErstellenBasis::typGewaehlt(int typ) {
 
 void ErstellenBasis::laengeGeaendert(const QString& text) {
     const double v = Val(text);
-    // A box the user empties on the way (typing or pasting over the
-    // selection) is filled once the edit is done, not in between ("30" must
-    // not become "130").
-    if (text.isEmpty() && Text4->hasFocus()) {
-        QTimer::singleShot(0, this, [this] {
-            if (Text4->text().isEmpty()) Text4->setText(QStringLiteral("1"));
-        });
-        return;
-    }
+    // A box the user empties on the way (select all, Backspace, then the
+    // new digits) is left empty while he types: "1" put in between would
+    // turn "45" into "145". It is filled once the edit is done.
+    if (text.isEmpty() && Text4->hasFocus()) return;
     if (text.isEmpty() || v == 0) {
         Text4->setText(QStringLiteral("1"));
         return;
@@ -332,6 +334,10 @@ void ErstellenBasis::laengeGeaendert(const QString& text) {
         const QSignalBlocker sperre(Slider1);
         Slider1->setValue(wert);
     }
+}
+
+void ErstellenBasis::laengeAbschliessen() {
+    if (Text4->text().isEmpty() && Text4->isVisible()) Text4->setText(QStringLiteral("1"));
 }
 
 QString ErstellenBasis::typName() const {
@@ -359,6 +365,7 @@ void ErstellenBasis::eintragGewaehlt(QTreeWidgetItem* item) {
 }
 
 void ErstellenBasis::editorOk() {
+    laengeAbschliessen();
     const QString name = Text3->text();
     if (name.isEmpty()) {
         MsgBox(QStringLiteral("Es muss zwingend ein Feldname vergeben werden!"), vbInformation,

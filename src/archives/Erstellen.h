@@ -16,6 +16,7 @@
 #include <QString>
 
 #include "archives/Archivformat.h"
+#include "platform/ui/Verwerfen.h"
 
 class QButtonGroup;
 class QCheckBox;
@@ -50,6 +51,8 @@ protected:
     // Set up after the subclass has placed the controls (Load).
     void laden();
     bool eventFilter(QObject* obj, QEvent* ev) override;
+    // The button Enter presses.
+    void setzeStandard(QPushButton* knopf);
 
     // Texts that differ between the two windows.
     QString maximalFelderText_ = QStringLiteral("Es können maximal 50 Felder angelegt werden!");
@@ -92,18 +95,20 @@ private:
     void typGewaehlt(int typ);
     void zeigeLaenge(bool an);
     void laengeGeaendert(const QString& text);
+    // An emptied length box gets "1" when the user leaves it or confirms.
+    void laengeAbschliessen();
     void eintragGewaehlt(QTreeWidgetItem* item);
     void editorOk();
     void editorSchliessen();
     void allesNeu();
     void speichern();
-    void setzeStandard(QPushButton* knopf);
     QString typName() const;
     QString speicherwurzel() const;
 
     bool editModus_ = false;
     int editPos_ = 0;
     int gemerkteLaenge_ = 30;
+    platform::ui::Eingabestand eingaben_;
 };
 
 class Erstellen : public ErstellenBasis {

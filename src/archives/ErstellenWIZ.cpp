@@ -110,6 +110,16 @@ ErstellenWIZ::ErstellenWIZ(QWidget* owner) : ErstellenBasis(owner) {
     connect(xpButton7, &QPushButton::clicked, this, [this] { zurueck(); });
     laden();
     SSTab1->setCurrentIndex(0);
+    seitenStandard();
+}
+
+void ErstellenWIZ::seitenStandard() {
+    // Enter goes on to the next page; on the field page it serves the field
+    // editor, on the last one it saves.
+    if (seite() == 3)
+        setzeStandard(xpButton5->isHidden() ? xpButton3 : xpButton5);
+    else
+        setzeStandard(seite() == 6 ? xpButton2 : xpButton8);
 }
 
 int ErstellenWIZ::seite() const { return SSTab1->currentIndex() + 1; }
@@ -122,6 +132,7 @@ void ErstellenWIZ::weiter() {
         xpButton2->setEnabled(true);
     }
     xpButton2->setVisible(seite() == 6);
+    seitenStandard();
 }
 
 void ErstellenWIZ::zurueck() {
@@ -132,6 +143,7 @@ void ErstellenWIZ::zurueck() {
     }
     if (seite() == 1) xpButton7->setEnabled(false);
     xpButton2->setVisible(false);
+    seitenStandard();
 }
 
 }  // namespace archives

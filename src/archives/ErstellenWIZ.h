@@ -17,6 +17,7 @@ public:
 private:
     void weiter();
     void zurueck();
+    void seitenStandard();
 
     QTabWidget* SSTab1;
     QPushButton* xpButton7;

@@ -28,9 +28,10 @@ bool Statistik_oeffnen() {
         form->show();
         return true;
     }
-    // Fixed size, no minimise or maximise button.
-    QMdiSubWindow* sub = mdi->addSubWindow(
-        form, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    // Fixed size, no minimise or maximise button; the close box shows only
+    // with the system menu's hint in a subwindow's title bar.
+    QMdiSubWindow* sub = mdi->addSubWindow(form, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                                     Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowTitle(form->windowTitle());
     QObject::connect(form, &QObject::destroyed, sub, [sub] { sub->close(); });

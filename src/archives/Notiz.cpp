@@ -2,6 +2,7 @@
 
 #include "platform/dao/Dao.h"
 #include "platform/dao/Errors.h"
+#include "platform/log/Protokoll.h"
 
 namespace archives {
 
@@ -26,6 +27,24 @@ void Notiz_speichern(const Archivort& ort, const QString& kennwort, long docId, 
     db.execute(QStringLiteral("UPDATE Archivdaten SET Notizen = ? WHERE DocID = ?"),
                {text, static_cast<qlonglong>(docId)});
     if (db.recordsAffected() == 0) dao::fehler(dao::err::NoCurrent);
+}
+
+QString Satzname(const Archivort& ort, const QString& kennwort, long docId) {
+    QString wert;
+    try {
+        dao::OpenOptions o;
+        o.exclusive = ort.schreibgeschuetzt;
+        o.readOnly = ort.schreibgeschuetzt;
+        dao::Database db = dao::openDatabase(ort.dbDatei, kennwort, o);
+        dao::Recordset rs = db.openRecordset(QStringLiteral("SELECT * FROM Archivdaten WHERE DocID = ?"),
+                                             dao::dbOpenSnapshot, {static_cast<qlonglong>(docId)});
+        // The user fields stand first.
+        if (!rs.eof()) wert = rs.value(0).toString().simplified();
+    } catch (const std::exception&) {
+        platform::log::verschluckt("Ersten Wert des Datensatzes für eine Meldung lesen");
+    }
+    const QString nummer = QStringLiteral("des Datensatzes %1").arg(docId);
+    return wert.isEmpty() ? nummer : nummer + QStringLiteral(" (") + wert + QLatin1Char(')');
 }
 
 }  // namespace archives

@@ -15,4 +15,10 @@ QString Notiz_lesen(const Archivort& ort, const QString& kennwort, long docId);
 // written then).
 void Notiz_speichern(const Archivort& ort, const QString& kennwort, long docId, const QString& text);
 
+// How a window that shows a stored record names it in its messages, never
+// by a temporary copy's name: "des Datensatzes 12 (Muster GmbH)", its
+// number and the value of its first field; the number alone where that is
+// empty or cannot be read.
+QString Satzname(const Archivort& ort, const QString& kennwort, long docId);
+
 }  // namespace archives

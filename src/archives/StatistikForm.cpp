@@ -236,6 +236,8 @@ StatistikForm::StatistikForm(QWidget* parent) : QWidget(parent) {
     xpButton1->setDefault(true);
     xpButton1->setFixedWidth(twipsZuPixel(1500));
     platform::ui::standardknopfAktivieren(*this);
+    // Escape is its "OK": the window shows figures only, nothing to lose.
+    platform::ui::abbruchknopfAktivieren(*this, *xpButton1);
 
     // Top: the registry and where its files lie; bottom: the figures with
     // the chart, beside them the inbox and OK.

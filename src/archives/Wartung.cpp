@@ -32,6 +32,7 @@
 #include "platform/log/Protokoll.h"
 #include "platform/text/Error.h"
 #include "platform/text/Vb.h"
+#include "platform/ui/Fensterknoepfe.h"
 #include "platform/ui/LangeArbeit.h"
 #include "platform/ui/Ui.h"
 
@@ -226,6 +227,7 @@ Wartung::Wartung(QWidget* owner) : QDialog(owner) {
     setObjectName(QStringLiteral("Wartung"));
     setWindowTitle(QStringLiteral("Datenbank Wartungs-Assistent"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    platform::ui::ohneMinimierenMaximieren(*this, true);
 
     auto raster = [this](const char* name, const QString& titel) {
         auto* g = new platform::grid::DataGrid(this);

@@ -19,6 +19,7 @@
 #include "platform/log/Protokoll.h"
 #include "platform/shell/Shell.h"
 #include "platform/text/Error.h"
+#include "platform/ui/Fensterknoepfe.h"
 #include "platform/ui/Ui.h"
 
 namespace archives {
@@ -156,6 +157,7 @@ Zusatzmodule::Zusatzmodule(QWidget* parent, Menueaufbau aufbau)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint),
       aufbau_(std::move(aufbau)) {
     setObjectName(QStringLiteral("Zusatzmodule"));
+    platform::ui::ohneMinimierenMaximieren(*this, false);
     setWindowTitle(QStringLiteral("Zusatzprogramme einbinden"));
 
     auto* haupt = new QVBoxLayout(this);

@@ -28,7 +28,9 @@
 #include "core/Session.h"
 #include "platform/log/Protokoll.h"
 #include "platform/text/Vb.h"
+#include "platform/ui/Fensterknoepfe.h"
 #include "platform/ui/Ui.h"
+#include "platform/ui/Verwerfen.h"
 
 namespace archives {
 
@@ -159,6 +161,10 @@ frmDBChange::frmDBChange(QWidget* owner) : QDialog(owner) {
     connect(xpButton5, &QPushButton::clicked, this, [this] { ok(); });
     connect(xpButton2, &QPushButton::clicked, this, &QDialog::accept);
     Text4->installEventFilter(this);
+    // A field typed and not yet added (or a length not yet changed) is asked
+    // for before Escape closes the window.
+    platform::ui::verwerfenFragen(*this, [this] { return !xpButton5->isHidden() && eingabe_.geaendert(*this); });
+    platform::ui::ohneMinimierenMaximieren(*this, true);
 
     // Load: the registered archives, at most 100.
     eingabeZuruecksetzen();
@@ -278,6 +284,7 @@ void frmDBChange::eingabeOeffnen() {
     xpButton4->setDefault(false);
     xpButton5->setDefault(true);
     Text3->setFocus();
+    eingabe_.merken(*this);
 }
 
 void frmDBChange::feldGewaehlt(QTreeWidgetItem* item) {
@@ -294,6 +301,7 @@ void frmDBChange::feldGewaehlt(QTreeWidgetItem* item) {
     if (laenge > 0) HScroll1->setValue(static_cast<int>(std::clamp(laenge, 1.0, 254.0)));
     gewaehltesFeld_ = item->text(0);
     modus_ = Modus::Laenge;
+    eingabe_.merken(*this);
 }
 
 void frmDBChange::typGewaehlt(int typ) {

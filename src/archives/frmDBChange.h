@@ -9,6 +9,7 @@
 #include <QString>
 
 #include "archives/Struktur.h"
+#include "platform/ui/Verwerfen.h"
 
 class QComboBox;
 class QLabel;
@@ -65,6 +66,7 @@ private:
     QScrollBar* HScroll1;
     QPushButton* xpButton5;
     QPushButton* xpButton2;
+    platform::ui::Eingabestand eingabe_;
 };
 
 }  // namespace archives

@@ -23,7 +23,9 @@
 #include "core/Session.h"
 #include "platform/log/Protokoll.h"
 #include "platform/text/Vb.h"
+#include "platform/ui/Fensterknoepfe.h"
 #include "platform/ui/Ui.h"
+#include "platform/ui/Verwerfen.h"
 
 namespace archives {
 
@@ -132,6 +134,9 @@ frmDBChange2::frmDBChange2(QWidget* owner) : QDialog(owner) {
     connect(xpButton1, &QPushButton::clicked, this, [this] { loeschen(); });
     connect(xpButton2, &QPushButton::clicked, this, &QDialog::accept);
     Text4->installEventFilter(this);
+    // A new position typed and not yet applied.
+    platform::ui::verwerfenFragen(*this, [this] { return !Text4->text().isEmpty(); });
+    platform::ui::ohneMinimierenMaximieren(*this, true);
 
     try {
         archive_ = Registereintraege_lesen(core::verwaltungMdb(), core::archivkennwort());

@@ -13,8 +13,10 @@
 #include "archives/Formate.h"
 #include "platform/text/Error.h"
 #include "platform/text/Vb.h"
+#include "platform/ui/Fensterknoepfe.h"
 #include "platform/ui/Standardknopf.h"
 #include "platform/ui/Ui.h"
+#include "platform/ui/Verwerfen.h"
 
 namespace archives {
 namespace {
@@ -54,6 +56,7 @@ QPushButton* knopf(const QString& name, const QString& text, QWidget* parent) {
 frmFormVerw::frmFormVerw(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint) {
     setObjectName(QStringLiteral("frmFormVerw"));
+    platform::ui::ohneMinimierenMaximieren(*this, true);
     setWindowTitle(QStringLiteral("Formatverwaltung"));
     auto* haupt = new QHBoxLayout(this);
     haupt->setSizeConstraint(QLayout::SetFixedSize);
@@ -92,6 +95,8 @@ frmFormVerw::frmFormVerw(QWidget* parent)
     connect(speichernKnopf, &QPushButton::clicked, this, &frmFormVerw::speichern);
     connect(abbruch, &QPushButton::clicked, this, &QDialog::reject);
     platform::ui::abbruchknopfAktivieren(*this, *abbruch);
+    // Entries added or removed, or an extension typed, and not yet saved.
+    platform::ui::verwerfenFragen(*this, [this] { return stand_.geaendert(*this); });
 
     // The help panel lies over the window until "Ausblenden".
     hilfe_ = new QFrame(this);
@@ -135,6 +140,7 @@ frmFormVerw::frmFormVerw(QWidget* parent)
     hilfe_->hide();
 
     Form_Load();
+    stand_.merken(*this);
 }
 
 void frmFormVerw::Form_Load() {
@@ -188,6 +194,7 @@ void frmFormVerw::speichern() {
                QStringLiteral("Fehler"));
         return;
     }
+    stand_.merken(*this);
     MsgBox(QStringLiteral("Alle Dateien wurden ordnungsgemäß gespeichert."), vbInformation,
            QStringLiteral("Änderungen gespeichert"));
 }

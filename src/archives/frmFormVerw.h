@@ -4,6 +4,8 @@
 // start until the next start.
 #include <QDialog>
 
+#include "platform/ui/Verwerfen.h"
+
 class QFrame;
 class QLineEdit;
 class QListWidget;
@@ -29,6 +31,8 @@ private:
     QListWidget* liste_[3] = {};
     QLineEdit* eingabe_[3] = {};
     QFrame* hilfe_ = nullptr;
+    // The lists and boxes as last read or saved.
+    platform::ui::Eingabestand stand_;
 };
 
 }  // namespace archives

@@ -1,6 +1,7 @@
 // The capture form's archive list: another archive for the next record,
 // without leaving the form.
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -10,6 +11,7 @@
 #include "archives/DBAuswahl.h"
 #include "archives/Registrierung.h"
 #include "capture/Bildanzeige.h"
+#include "capture/BildanzeigeIntern.h"
 #include "capture/Erfassung.h"
 #include "core/Globals.h"
 #include "core/Installation.h"
@@ -27,8 +29,31 @@ using namespace platform::ui;
 void Bildanzeige::Combo1_Click() {
     const int k = combo1_->currentIndex();
     if (k < 0 || k >= DBNamen.size() || k >= DBPfade.size()) return;
-    const QString name = DBNamen[k];
-    const QString ordner = DBPfade[k];
+    Archiv_wechseln(DBNamen[k], DBPfade[k]);
+}
+
+void Bildanzeige::Datenbank_wechseln() {
+    // The chooser makes its row the current archive; the form takes it over
+    // only through the checks of its own list, so a refused or cancelled
+    // choice leaves the current archive as it was.
+    const archives::Archivwahl vorher{true,
+                                      core::globDatenbanktyp,
+                                      core::globDBDatei,
+                                      core::globSchreibgeschuetzt,
+                                      core::globDBName,
+                                      core::globTabelle,
+                                      core::globAblageLaufwerk};
+    archives::DBAuswahl dlg(intern::hauptfenster());
+    const bool gewaehlt = zeigeModal(dlg) == QDialog::Accepted && !core::globAuswahlAbgebrochen;
+    mauszeigerZuruecksetzen();
+    if (!gewaehlt) return;
+    const QString name = core::globDBName;
+    const QString ordner = QFileInfo(core::globDBDatei).absolutePath();
+    archives::Archivwahl_uebernehmen(vorher);
+    Archiv_wechseln(name, ordner);
+}
+
+void Bildanzeige::Archiv_wechseln(const QString& name, const QString& ordner) {
     // The list shows the archive the boxes are built for.
     auto zurueck = [this] { combo1_->setCurrentIndex(combo1_->findText(label4_->text())); };
 

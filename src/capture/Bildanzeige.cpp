@@ -152,6 +152,8 @@ void Bildanzeige::Form_Load() {
         core::globBlattzahl = 0;
         nSeite = 1;
         core::globSeite = 1;
+        dok_ = {};
+        dok_.seite = 1;
     });
     still([&] {
         kalender_->setSelectedDate(platform::text::heute());
@@ -231,7 +233,7 @@ void Bildanzeige::Form_Load() {
         lead1_->setFitMode(BildControl::FitBreite);
         if (globVorDerErstenSeite) globVorDerErstenSeite();
         Postkorbdatei_anzeigen();
-        if (core::globIstBild && lead1_->hatBitmap()) bildEinpassen();
+        if (dok_.istBild && lead1_->hatBitmap()) bildEinpassen();
         mauszeigerZuruecksetzen();
     } catch (...) {
         fehlerMelden(vbCritical);
@@ -239,6 +241,9 @@ void Bildanzeige::Form_Load() {
 }
 
 void Bildanzeige::Form_Activate() {
+    // What another window set for its record while this one was behind: the
+    // shown inbox document's values again.
+    if (!entladen_ && !laedt_) eigeneWerteSetzen();
     still([] {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w->objectName() == QLatin1String("frmVorschau")) w->close();
@@ -360,8 +365,8 @@ void Bildanzeige::closeEvent(QCloseEvent* e) {
 
 void Bildanzeige::Form_Unload(bool geschlossen) {
     entladen_ = true;
-    still([] {
-        if (core::globIstMultimedia) {
+    still([&] {
+        if (dok_.istMultimedia) {
             core::MMStop();
             core::MMClose();
         }
@@ -492,10 +497,33 @@ void Bildanzeige::Postkorbdatei_anzeigen() {
         uebergehen(name, true);
         ++globDokumentIndex;
         nSeite = 1;
-        core::globSeite = 1;
+        seiteSetzen(1);
         text4_->setText(QStringLiteral("1"));
         still([&] { dokumentFreigeben(); });
     }
+}
+
+void Bildanzeige::eigeneWerteMerken() {
+    dok_.docTyp = core::globDocTyp;
+    dok_.blattzahl = core::globBlattzahl;
+    dok_.seite = core::globSeite;
+    dok_.istBild = core::globIstBild;
+    dok_.istFremdformat = core::globIstFremdformat;
+    dok_.istMultimedia = core::globIstMultimedia;
+}
+
+void Bildanzeige::eigeneWerteSetzen() const {
+    core::globDocTyp = dok_.docTyp;
+    core::globBlattzahl = dok_.blattzahl;
+    core::globSeite = dok_.seite;
+    core::globIstBild = dok_.istBild;
+    core::globIstFremdformat = dok_.istFremdformat;
+    core::globIstMultimedia = dok_.istMultimedia;
+}
+
+void Bildanzeige::seiteSetzen(long n) {
+    dok_.seite = n;
+    core::globSeite = n;
 }
 
 QString Bildanzeige::Postkorbdatei_laden() {
@@ -503,6 +531,17 @@ QString Bildanzeige::Postkorbdatei_laden() {
     angezeigt_ = false;
     unlesbar_.clear();
     QString name;
+    // The step works on the shared values, as every caller expects them
+    // after it; the form keeps what it left, whichever way it ends.
+    struct Merken {
+        Bildanzeige* f;
+        explicit Merken(Bildanzeige* form) : f(form) { f->laedt_ = true; }
+        ~Merken() {
+            f->laedt_ = false;
+            f->eigeneWerteMerken();
+        }
+    } merken(this);
+    core::globSeite = dok_.seite;
     try {
         Archivierte_entfernen();
         sevCheck1_->setChecked(false);
@@ -546,7 +585,7 @@ QString Bildanzeige::Postkorbdatei_laden() {
             core::globBlattzahl = seiten.size();
             text5_->setText(QString::number(seiten.size()));
             const QString dummy = intake::Stapeldatei_Seite_ausgeben(pfad, 1);
-            lead1_->Load(dummy, 0, 0, 1);
+            stapelseiteLaden(*lead1_, dummy, name, 1);
             mainwindow::globDokumentGeladen = true;
             globPostkorbdatei = name;
         } else {
@@ -643,7 +682,12 @@ QString Bildanzeige::Postkorbdatei_laden() {
                     double x = tw(imgSplitter_->x());
                     SizeControls(x);
                     // The type the name or the content gave: the name may have none.
-                    b->Navigate(pfad, globDocTyp);
+                    const auto art = b->Navigate(pfad, globDocTyp);
+                    // A PDF counts its own pages.
+                    if (art == platform::documents::Dokumentansicht::Art::Pdf) {
+                        core::globBlattzahl = b->seitenzahl();
+                        text5_->setText(QString::number(core::globBlattzahl));
+                    }
                     mainwindow::globDokumentGeladen = true;
                     b->show();
                     b->raise();
@@ -752,7 +796,7 @@ void Bildanzeige::bildEinpassen() {
 
 void Bildanzeige::dokumentFreigeben() {
     browserEntladen();
-    if (core::globIstMultimedia) {
+    if (dok_.istMultimedia) {
         core::MMStop();
         core::MMClose();
     }
@@ -871,8 +915,14 @@ bool Bildanzeige_oeffnen() {
         form->Form_Load();
     }
     if (!Bildanzeige::instanz()) return false;
-    sub->showMaximized();
-    form->Form_Activate();
+    {
+        // The wait pointer stays until the page is on the screen: the first
+        // paint at the window's own size draws it there.
+        Sanduhr warten;
+        sub->showMaximized();
+        form->Form_Activate();
+        form->repaint();
+    }
     return true;
 }
 

@@ -151,6 +151,8 @@ public:
     bool Wiedervorlage_bereit();
     // The archive list (Archivwechsel.cpp).
     void Combo1_Click();
+    // F2: the archive chooser, its choice taken over as the list's would be.
+    void Datenbank_wechseln();
     // Completion only while the last key was no Backspace.
     bool zeichenOK = true;
 
@@ -201,6 +203,11 @@ private:
     void blaettern(platform::imaging::Seitenzug zug);
     void browserDrucken();
     void erfassungBeenden();
+    // The archive switch of the list and of F2.
+    void Archiv_wechseln(const QString& name, const QString& ordner);
+    // Before Escape ends the capture: true when no box holds input not yet
+    // filed, or when the user lets it go; "Nein" keeps the form as it is.
+    bool endeBestaetigt();
     void splitterMaus(QEvent* e);
     void splitterMalen();
     QString aktuelleDatei() const;
@@ -220,6 +227,27 @@ private:
     // After a file that could not be shown: says which, and offers to skip
     // it while other files wait; true when it is to be skipped.
     bool unlesbareDatei(const QString& name);
+
+    // The shown inbox document's kind, type, page count and page as the form
+    // read them. The shared current-record values with those names are the
+    // last window's: the hit list and the viewers set them for their records
+    // while the form is open, so everything here reads its own.
+    struct Dokumentwerte {
+        QString docTyp;
+        long blattzahl = 0;
+        long seite = 1;
+        bool istBild = true;
+        bool istFremdformat = false;
+        bool istMultimedia = false;
+    };
+    Dokumentwerte dok_;
+    // While the display step runs (a medium opening may run events): the
+    // shared values are being set for the form then.
+    bool laedt_ = false;
+    // The shared values as the display step left them, into dok_; and back.
+    void eigeneWerteMerken();
+    void eigeneWerteSetzen() const;
+    void seiteSetzen(long n);
 
     // Whether the current inbox file is on display; a file that could not be
     // read is never filed. unlesbar_ names the file that failed.

@@ -1,6 +1,7 @@
 #pragma once
 // What the capture form's sources share: the designed sizes in twips, how
 // its controls are made and how a command's failure is told.
+#include <QFileInfo>
 #include <QString>
 #include <QWidget>
 
@@ -8,6 +9,7 @@
 #include <exception>
 
 #include "mainwindow/frmMDI.h"
+#include "platform/imaging/BildControl.h"
 #include "platform/text/Error.h"
 #include "platform/ui/Ui.h"
 
@@ -29,6 +31,19 @@ T* neu(QWidget* eltern, const QString& name) {
 }
 
 inline mainwindow::frmMDI* hauptfenster() { return mainwindow::frmMDI_instanz(); }
+
+// A container's page shown from its copy in TEMP: a failure names the
+// container and the page, never the copy.
+inline void stapelseiteLaden(platform::imaging::BildControl& bild, const QString& kopie, const QString& stapel,
+                             int seite) {
+    try {
+        bild.Load(kopie, 0, 0, 1);
+    } catch (const platform::Error& e) {
+        throw platform::Error(e.number(), QString(e.description())
+                                              .replace(QFileInfo(kopie).fileName(),
+                                                       QStringLiteral("%1 (Seite %2)").arg(stapel).arg(seite)));
+    }
+}
 
 // The failure of a command in its box.
 inline void fehlerMelden(int icon) {

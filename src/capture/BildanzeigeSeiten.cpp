@@ -3,6 +3,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QSlider>
 
 #include <algorithm>
@@ -62,14 +63,14 @@ void Bildanzeige::Bild_blaettern(int seite) {
 
 void Bildanzeige::Stapelseite_zeigen(int n) {
     if (sevCheck1_->isChecked()) seitenbefehle().verschieben(false);
-    core::globSeite = n;
+    seiteSetzen(n);
     const QString pfad = stapelPfad();
     const QList<intake::StapelSeite> seiten = intake::Stapeldatei_Seiten(pfad);
     if (n < 1 || n > seiten.size())
         throw Error(platform::err::InvalidProcedureCall, QStringLiteral("Seite %1 gibt es nicht.").arg(n));
     globSeitenPosition = static_cast<int32_t>(seiten[n - 1].anfang + 1);
-    lead1_->Load(intake::Stapeldatei_Seite_ausgeben(pfad, n), 0, 0, 1);
-    text4_->setText(QString::number(core::globSeite));
+    stapelseiteLaden(*lead1_, intake::Stapeldatei_Seite_ausgeben(pfad, n), aktuelleDatei(), n);
+    text4_->setText(QString::number(dok_.seite));
     seitenbefehle().verschieben(sevCheck1_->isChecked());
 }
 
@@ -78,12 +79,22 @@ void Bildanzeige::blaettern(platform::imaging::Seitenzug zug) {
     try {
         Sanduhr sanduhr;
         if (globMehrseitig) {
-            const int ziel = platform::imaging::Zielseite(zug, nSeite, core::globBlattzahl);
+            const int ziel = platform::imaging::Zielseite(zug, nSeite, dok_.blattzahl);
             if (ziel != nSeite) Bild_blaettern(ziel);
             return;
         }
-        const int seite = int(core::globSeite);
-        const int ziel = platform::imaging::Zielseite(zug, seite, core::globBlattzahl);
+        if (dok_.docTyp == QLatin1String("PDF") && !dok_.istBild) {
+            // The view holds every page: it is scrolled there.
+            if (auto* b = browser()) {
+                const int seite = b->aktuelleSeite();
+                const int ziel = platform::imaging::Zielseite(zug, seite, dok_.blattzahl);
+                b->seiteZeigen(ziel);
+                text4_->setText(QString::number(ziel));
+            }
+            return;
+        }
+        const int seite = int(dok_.seite);
+        const int ziel = platform::imaging::Zielseite(zug, seite, dok_.blattzahl);
         if (ziel != seite) Stapelseite_zeigen(ziel);
         fokusErstesFeld();
     } catch (...) {
@@ -96,7 +107,7 @@ void Bildanzeige::xpButton4_Click() { blaettern(platform::imaging::Seitenzug::Vo
 void Bildanzeige::xpButton5_Click() { blaettern(platform::imaging::Seitenzug::Naechste); }
 
 void Bildanzeige::Text4_Click() {
-    if (text5_->text().toInt() > 1 || core::globDocTyp == QLatin1String("PDF")) {
+    if (text5_->text().toInt() > 1 || dok_.docTyp == QLatin1String("PDF")) {
         frame4_->move(frame3_->width(), px(kTB));
         frame4_->show();
         frame4_->raise();
@@ -109,10 +120,17 @@ void Bildanzeige::xpButton10_Click() {
     if (sevCheck1_->isChecked()) lead1_->ShowPanWindow(false);
     const int p = text7_->text().toInt();
     if (text7_->text().isEmpty() || p == 0) return;
-    if (p > core::globBlattzahl) return;
+    if (p > dok_.blattzahl) {
+        // Said, and the frame stays for another number.
+        platform::imaging::Seite_fehlt(p, int(dok_.blattzahl));
+        text7_->selectAll();
+        text7_->setFocus();
+        return;
+    }
     try {
-        if (core::globDocTyp == QLatin1String("PDF")) {
-            // A PDF has no pages here to jump to: the frame just closes.
+        if (dok_.docTyp == QLatin1String("PDF") && !dok_.istBild) {
+            if (auto* b = browser()) b->seiteZeigen(p);
+            text4_->setText(QString::number(p));
         } else if (globMehrseitig) {
             Sanduhr sanduhr;
             Bild_blaettern(p);
@@ -137,11 +155,26 @@ void Bildanzeige::xpButton12_Click() {
 
 // --- Keys -------------------------------------------------------------------
 
+bool Bildanzeige::endeBestaetigt() {
+    bool getippt = !text2_->toPlainText().isEmpty() || (!text3_->isHidden() && !text3_->toPlainText().isEmpty());
+    for (int i = 1; i < text1_.size() && !getippt; ++i) getippt = !text1_[i]->text().isEmpty();
+    if (!getippt) return true;
+    mauszeigerZuruecksetzen();
+    return MsgBox(QStringLiteral("Die Eingaben zu diesem Dokument sind noch nicht gespeichert.\r\n"
+                                 "Soll die Erfassung trotzdem beendet werden?"),
+                  vbYesNo | vbExclamation | vbDefaultButton2, QStringLiteral("Erfassung beenden?")) == vbYes;
+}
+
 bool Bildanzeige::Form_KeyDown(int taste) {
-    const bool bild = core::globIstBild && lead1_->hatBitmap();
+    const bool bild = dok_.istBild && lead1_->hatBitmap();
     switch (taste) {
-    case Qt::Key_Escape: xpButton7_Click(); return true;
+    // A key hit on the way: typed input is not dropped without a question.
+    case Qt::Key_Escape:
+        if (endeBestaetigt()) xpButton7_Click();
+        return true;
     case Qt::Key_F1: core::Fenster_oeffnen(QStringLiteral("Funktionstasten")); return true;
+    // As the function-key window and the manual say.
+    case Qt::Key_F2: Datenbank_wechseln(); return true;
     case Qt::Key_F3: xpButton3_Click(); return true;
     case Qt::Key_F4: xpButton8_Click(); return true;
     case Qt::Key_F5: xpButton5_Click(); return true;

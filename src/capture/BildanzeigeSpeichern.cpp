@@ -1,6 +1,8 @@
 // The capture form's way through the inbox: the shown document filed as a
 // record, skipped, the inbox read again, the capture ended.
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -19,6 +21,7 @@
 #include "capture/Erfassung.h"
 #include "capture/Externablage.h"
 #include "capture/Leistenbilder.h"
+#include "capture/Texterkennung.h"
 #include "core/Eingaberegeln.h"
 #include "core/Einstellungen.h"
 #include "core/Fenster.h"
@@ -49,6 +52,17 @@ using namespace platform::ui;
 using namespace intern;
 
 // --- Saving -----------------------------------------------------------------
+
+namespace {
+
+// The copies in TEMP of the document done with (a container's page, the
+// pages read for its full text): the document in the clear.
+void Tempkopien_entfernen() {
+    QFile::remove(QDir(core::tempOrdner()).filePath(QStringLiteral("dummy.pic")));
+    Erkennungsdateien_entfernen();
+}
+
+}  // namespace
 
 void Bildanzeige::xpButton2_Click() {
     try {
@@ -97,7 +111,7 @@ bool Bildanzeige::speichern() {
                QStringLiteral("Fehler"));
         return false;
     }
-    if (core::globBlattzahl <= 0) {
+    if (dok_.blattzahl <= 0) {
         mauszeigerZuruecksetzen();
         MsgBox(QStringLiteral("Es ist kein Dokument für die Archivierung vorhanden!"), vbExclamation,
                QStringLiteral("Fehler"));
@@ -144,10 +158,10 @@ bool Bildanzeige::speichern() {
         while (d.werte.size() <= pos) d.werte.append(QVariant());
         d.werte[pos] = u.wert;
     }
-    if (core::globDocTyp.isEmpty()) core::globDocTyp = QStringLiteral("STP");
+    // The form's own type and count: another window may have set the shared ones for its record.
+    d.docTyp = dok_.docTyp.isEmpty() ? QStringLiteral("STP") : dok_.docTyp;
     d.notizen = text2_->toPlainText();
-    d.blattzahl = core::globDocTyp == QLatin1String("PDF") ? 1 : text5_->text().toInt();
-    d.docTyp = core::globDocTyp;
+    d.blattzahl = dok_.blattzahl;
     d.zeitstempel = platform::text::datumZeitText(platform::text::jetzt());
     d.benutzer = core::globBenutzerID;
     if (core::globVolltexterkennung == 1) d.volltext = text3_->toPlainText();
@@ -164,7 +178,7 @@ bool Bildanzeige::speichern() {
     QList<QByteArray> seiten;
     if (stapel) {
         frame1_->move((width() - frame1_->width()) / 2, (height() - frame1_->height()) / 2);
-        progressBar1_->setMaximum(int(core::globBlattzahl));
+        progressBar1_->setMaximum(int(dok_.blattzahl));
         progressBar1_->setValue(0);
         frame1_->show();
         frame1_->raise();
@@ -173,7 +187,7 @@ bool Bildanzeige::speichern() {
         const QList<intake::StapelSeite> lage = intake::Stapeldatei_Seiten(pfad);
         if (!lage.isEmpty()) globSeitenPosition = static_cast<int32_t>(lage.last().anfang + 1);
     } else {
-        if (core::globIstMultimedia) {
+        if (dok_.istMultimedia) {
             core::MMStop();
             core::MMClose();
         }
@@ -183,6 +197,7 @@ bool Bildanzeige::speichern() {
 
     core::globNotizen = d.notizen;
     core::globStichwort = text8_->text();
+    core::globDocTyp = d.docTyp;
     core::globBlattzahl = d.blattzahl;
     std::optional<core::Wiedervorlageeintrag> wv;
     if (sevCheck5_->isChecked()) {
@@ -207,9 +222,10 @@ bool Bildanzeige::speichern() {
                                    stapel ? seiten : QList<QByteArray>{}, zusatz)
                 : archives::Datensatz_speichern(verbindung_, archiv_, core::archivkennwort(), d, seiten, zusatz);
     frame1_->hide();
+    Tempkopien_entfernen();
 
     // Committed: only now the inbox file goes.
-    if (!stapel && !core::globIstBild && !core::globIstFremdformat && !core::globIstMultimedia) browserEntladen();
+    if (!stapel && !dok_.istBild && !dok_.istFremdformat && !dok_.istMultimedia) browserEntladen();
     const core::Loeschergebnis loeschung =
         globPostkorbLoeschen ? globPostkorbLoeschen(pfad, kennung) : core::fDateiLoeschenWennGleich(pfad, kennung);
     const bool geloescht = loeschung != core::Loeschergebnis::Fehlgeschlagen;
@@ -221,9 +237,10 @@ bool Bildanzeige::speichern() {
     text2_->clear();
     text3_->clear();
     core::LetzteDB_speichern(archiv_.dbDatei);
+    dok_.blattzahl = 0;
     core::globBlattzahl = 0;
     globDokumentIndex = 0;
-    core::globSeite = 1;
+    seiteSetzen(1);
     File1_lesen();
     text4_->setText(QStringLiteral("1"));
     text5_->setText(QStringLiteral("1"));
@@ -280,7 +297,7 @@ void Bildanzeige::xpButton3_Click() {
             uebergehen(name, name == unlesbar_);
             ++globDokumentIndex;
         }
-        core::globSeite = 1;
+        seiteSetzen(1);
         text4_->setText(QStringLiteral("1"));
         core::MMStop();
         core::MMClose();
@@ -298,10 +315,11 @@ void Bildanzeige::xpButton3_Click() {
             return;
         }
         browserEntladen();
+        Tempkopien_entfernen();
         Postkorbdatei_anzeigen();
         double x = tw(imgSplitter_->x());
         SizeControls(x);
-        if (core::globIstBild && lead1_->hatBitmap()) bildEinpassen();
+        if (dok_.istBild && lead1_->hatBitmap()) bildEinpassen();
         mauszeigerZuruecksetzen();
         fokusErstesFeld();
         if (!mainwindow::globDokumentGeladen) erfassungBeendenFragen();
@@ -327,18 +345,19 @@ void Bildanzeige::xpButton8_Click() {
         nSeite = 1;
         text4_->setText(QStringLiteral("1"));
         dokumentFreigeben();
+        Tempkopien_entfernen();
         // From the first file again: what was passed over by choice comes
         // back, what could not be shown stays passed over.
         uebersprungen_.removeIf([](const auto& e) { return !e.value().unlesbar; });
         File1_lesen();
         globDokumentIndex = 0;
-        core::globSeite = 1;
+        seiteSetzen(1);
         text4_->setText(QStringLiteral("1"));
         lead1_->FreeBitmap();
         Postkorbdatei_anzeigen();
         double x = tw(imgSplitter_->x());
         SizeControls(x);
-        if (core::globIstBild && lead1_->hatBitmap()) {
+        if (dok_.istBild && lead1_->hatBitmap()) {
             bildEinpassen();
             fokusErstesFeld();
         }

@@ -159,7 +159,7 @@ void Bildanzeige::Bildleiste_verbinden() {
     connect(slider1_, &QSlider::sliderReleased, this, [this] { Slider1_Maus(false); });
     connect(slider1_, &QSlider::actionTriggered, this, [this](int aktion) {
         if (aktion == QAbstractSlider::SliderNoAction) return;
-        if (core::globIstMultimedia) {
+        if (dok_.istMultimedia) {
             if (aktion == QAbstractSlider::SliderMove) {
                 // The time of the thumb's place beside it.
                 const QString zeit = core::MMTimeText(slider1_->sliderPosition());
@@ -306,7 +306,7 @@ bool Bildanzeige::Leistenbefehl(int index) {
         break;
     case 14: BrowseForm_starten(); break;
     case 15: {
-        if (!core::globIstBild) return false;
+        if (!dok_.istBild) return false;
         if (lead1_->PasteFromClipboard(BildControl::PasteTest) == 0) {
             mauszeigerZuruecksetzen();
             MsgBox(QStringLiteral("Datenimport aus Zwischenablage ist nicht möglich!\r\n"
@@ -327,7 +327,7 @@ bool Bildanzeige::Leistenbefehl(int index) {
         break;
     }
     case 16: {
-        if (!mainwindow::globDokumentGeladen || !core::globIstBild) return false;
+        if (!mainwindow::globDokumentGeladen || !dok_.istBild) return false;
         // Each step goes on past a failure of its own.
         DateiDialog d;
         d.art = DateiDialogArt::Speichern;
@@ -389,7 +389,7 @@ bool Bildanzeige::Leistenbefehl(int index) {
 // --- Sliders ----------------------------------------------------------------
 
 void Bildanzeige::Slider1_Click() {
-    if (!mainwindow::globDokumentGeladen || !core::globIstBild || !lead1_->hatBitmap()) return;
+    if (!mainwindow::globDokumentGeladen || !dok_.istBild || !lead1_->hatBitmap()) return;
     lead1_->setAutoRepaint(true);
     lead1_->setFitMode(BildControl::FitZoom);
     lead1_->setZoomFactor(std::max(1, slider1_->sliderPosition()));
@@ -397,7 +397,7 @@ void Bildanzeige::Slider1_Click() {
 }
 
 void Bildanzeige::Slider1_Maus(bool gedrueckt) {
-    if (core::globIstMultimedia) {
+    if (dok_.istMultimedia) {
         if (gedrueckt) {
             timer1_->stop();
             core::MMPause();
@@ -409,7 +409,7 @@ void Bildanzeige::Slider1_Maus(bool gedrueckt) {
             mmBox_->setFocus();
         }
     }
-    if (!gedrueckt && mainwindow::globDokumentGeladen && core::globIstBild) lead1_->setFocus();
+    if (!gedrueckt && mainwindow::globDokumentGeladen && dok_.istBild) lead1_->setFocus();
 }
 
 void Bildanzeige::Slider2_Click() {

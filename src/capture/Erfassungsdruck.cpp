@@ -51,21 +51,21 @@ void Bildanzeige::Drucken() {
             return;
         }
         if (!mainwindow::globDokumentGeladen) return;
-        if (!core::globIstBild) {
+        if (!dok_.istBild) {
             browserDrucken();
             return;
         }
         ui::Druckerwahl dlg;
-        if (!platform::documents::Seitendruck_waehlen(dlg, int(core::globBlattzahl))) return;
+        if (!platform::documents::Seitendruck_waehlen(dlg, int(dok_.blattzahl))) return;
         pr::Drucker& drucker = pr::aktuellerDrucker();
         // Copies are made here, one document each.
         const int kopien = std::max(1, dlg.Copies);
         drucker.Copies = 1;
 
         // Several pages: the chosen range, cut back to the document.
-        const bool seitenweise = core::globBlattzahl > 1;
+        const bool seitenweise = dok_.blattzahl > 1;
         const int von = seitenweise ? std::max(1, dlg.FromPage) : 1;
-        const int bis = seitenweise ? std::min(dlg.ToPage, int(core::globBlattzahl)) : 1;
+        const int bis = seitenweise ? std::min(dlg.ToPage, int(dok_.blattzahl)) : 1;
         if (von > bis) return;
 
         repaint();
@@ -98,7 +98,7 @@ void Bildanzeige::Drucken() {
                 seiteDrucken();
             }
             // The last printed page stays shown.
-            core::globSeite = bis;
+            seiteSetzen(bis);
             text4_->setText(QString::number(bis));
         } else {
             seiteDrucken();

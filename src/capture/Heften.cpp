@@ -88,12 +88,16 @@ void Bildanzeige::Postkorb_neu_lesen(const QString& zeigen) {
         zeigen.isEmpty() ? QList<QListWidgetItem*>{} : file1_->findItems(zeigen, Qt::MatchExactly);
     globDokumentIndex = treffer.isEmpty() ? 0 : file1_->row(treffer.first());
     nSeite = 1;
-    core::globSeite = 1;
+    seiteSetzen(1);
     text4_->setText(QStringLiteral("1"));
     Postkorbdatei_anzeigen();
-    if (core::globIstBild && lead1_->hatBitmap()) bildEinpassen();
-    // Painted now, not only once the window in front lets go.
-    repaint();
+    if (dok_.istBild && lead1_->hatBitmap()) bildEinpassen();
+    // The page painted now, not only once the window in front lets go; the
+    // rest of the form follows with the next paint.
+    if (dok_.istBild && !lead1_->isHidden())
+        lead1_->repaint();
+    else
+        repaint();
 }
 
 // Owned by the main window, as a modeless dialog is: it stays in front of

@@ -8,12 +8,15 @@
 #include <QPlainTextEdit>
 #include <QTextCursor>
 
+#include <cmath>
+
 #include "capture/Bildanzeige.h"
 #include "capture/Erfassung.h"
 #include "core/Globals.h"
 #include "core/Programmordner.h"
 #include "intake/Stapeldatei.h"
 #include "platform/documents/Dokumentansicht.h"
+#include "platform/documents/Pdf.h"
 #include "platform/imaging/BildControl.h"
 #include "platform/imaging/Bilddatei.h"
 #include "platform/log/Protokoll.h"
@@ -26,6 +29,20 @@ namespace capture {
 
 using namespace platform::ui;
 
+namespace {
+
+// A PDF page drawn for reading: at `dpi`, a large page at less, so that it
+// stays within some 40 million pixels.
+QImage seiteZumLesen(const QString& pdf, int seite, double dpi) {
+    const QSizeF punkte = platform::documents::pdfSeitengroesse(pdf, seite);
+    const double pixel = punkte.width() * punkte.height() * (dpi / 72) * (dpi / 72);
+    constexpr double kHoechstens = 40e6;
+    if (pixel > kHoechstens) dpi *= std::sqrt(kHoechstens / pixel);
+    return platform::documents::pdfSeite(pdf, seite, dpi);
+}
+
+}  // namespace
+
 QString ohneZeilenende(QString text) {
     if (text.endsWith(QLatin1Char('\n'))) text.chop(1);
     if (text.endsWith(QLatin1Char('\r'))) text.chop(1);
@@ -34,6 +51,40 @@ QString ohneZeilenende(QString text) {
 
 std::optional<QString> Seiten_erkennen(QWidget* eltern, const QList<Erkennungsseite>& seiten,
                                        const QString& arbeitsdatei) {
+    const std::optional<QStringList> texte = Seitentexte_erkennen(eltern, seiten, arbeitsdatei);
+    if (!texte) return std::nullopt;
+    // Each page's text on lines of its own.
+    QString alles;
+    for (const QString& t : *texte) {
+        if (!alles.isEmpty() && !alles.endsWith(QLatin1Char('\n'))) alles += QLatin1Char('\n');
+        alles += t;
+    }
+    return alles;
+}
+
+std::optional<QString> Pdf_erkennen(QWidget* eltern, const QString& pdf, QStringList texte,
+                                    const QString& arbeitsdatei) {
+    QList<Erkennungsseite> gescannt;
+    QList<int> stellen;
+    for (int n = 1; n <= texte.size(); ++n) {
+        if (!texte[n - 1].trimmed().isEmpty()) continue;
+        Erkennungsseite s;
+        s.datei = pdf;
+        s.seite = n;
+        s.pdfDpi = kErkennungDpi;
+        gescannt << s;
+        stellen << n - 1;
+    }
+    if (!gescannt.isEmpty()) {
+        const std::optional<QStringList> gelesen = Seitentexte_erkennen(eltern, gescannt, arbeitsdatei);
+        if (!gelesen) return std::nullopt;
+        for (qsizetype i = 0; i < stellen.size() && i < gelesen->size(); ++i) texte[stellen[i]] = gelesen->at(i);
+    }
+    return texte.join(QStringLiteral("\r\n"));
+}
+
+std::optional<QStringList> Seitentexte_erkennen(QWidget* eltern, const QList<Erkennungsseite>& seiten,
+                                                const QString& arbeitsdatei) {
     LangeArbeitOptionen o;
     o.eltern = eltern;
     o.titel = QStringLiteral("Texterkennung");
@@ -41,7 +92,7 @@ std::optional<QString> Seiten_erkennen(QWidget* eltern, const QList<Erkennungsse
     const QString sprache = globOcrSprache;
     const int anzahl = int(seiten.size());
     try {
-        return langeArbeit(o, [&, seiten](Fortschritt& f) -> std::optional<QString> {
+        return langeArbeit(o, [&, seiten](Fortschritt& f) -> std::optional<QStringList> {
             // Loading the language data is the slow part: a stop meanwhile
             // is taken before a page is read.
             platform::ocr::Engine engine(sprache);
@@ -56,20 +107,16 @@ std::optional<QString> Seiten_erkennen(QWidget* eltern, const QList<Erkennungsse
                 lauf.gestoppt = [&f] { return f.abgebrochen(); };
                 lauf.melden = [&f, i, anzahl](int prozent) { f.melde(i * 100LL + prozent, anzahl * 100LL); };
                 const Erkennungsseite& s = seiten[i];
-                const QImage bild = s.bild.isNull() ? platform::imaging::ladeSeite(s.datei, s.seite) : s.bild;
+                const QImage bild = !s.bild.isNull() ? s.bild
+                                    : s.pdfDpi > 0   ? seiteZumLesen(s.datei, s.seite, s.pdfDpi)
+                                                     : platform::imaging::ladeSeite(s.datei, s.seite);
                 platform::imaging::speichern(bild, arbeitsdatei, platform::imaging::code::TiffPackBits, 1, 254, 0);
                 QFile::setPermissions(arbeitsdatei, QFile::ReadOwner | QFile::WriteOwner);
                 const std::optional<QString> text = engine.erkennen(arbeitsdatei, &lauf);
                 if (!text) return std::nullopt;
                 texte << *text;
             }
-            // Each page's text on lines of its own.
-            QString alles;
-            for (const QString& t : texte) {
-                if (!alles.isEmpty() && !alles.endsWith(QLatin1Char('\n'))) alles += QLatin1Char('\n');
-                alles += t;
-            }
-            return alles;
+            return texte;
         });
     } catch (const platform::Error&) {
         throw;
@@ -88,7 +135,20 @@ namespace {
 
 QString arbeitsdatei() { return QDir(core::tempOrdner()).filePath(QStringLiteral("konvert.tif")); }
 
+// The page as the engine read it and the sheets written for it hold the
+// document in the clear: they go once it is read.
+struct Arbeitsdateien {
+    ~Arbeitsdateien() { Erkennungsdateien_entfernen(); }
+};
+
 }  // namespace
+
+void Erkennungsdateien_entfernen() {
+    QDir temp(core::tempOrdner());
+    QFile::remove(temp.filePath(QStringLiteral("konvert.tif")));
+    for (const QString& n : temp.entryList({QStringLiteral("volltext*.pic")}, QDir::Files))
+        QFile::remove(temp.filePath(n));
+}
 
 QList<Erkennungsseite> Bildanzeige::Erkennungsseiten() {
     // The page shown as it is shown: at the file page's full size with the edits made.
@@ -98,7 +158,7 @@ QList<Erkennungsseite> Bildanzeige::Erkennungsseiten() {
     if (globMehrseitig) {
         // The page box, not nSeite: the save has set that back to 1 already.
         const int gezeigteSeite = text4_->text().toInt();
-        for (int n = 1; n <= core::globBlattzahl; ++n) {
+        for (int n = 1; n <= dok_.blattzahl; ++n) {
             if (n == gezeigteSeite) {
                 seiten << gezeigt;
                 continue;
@@ -119,7 +179,7 @@ QList<Erkennungsseite> Bildanzeige::Erkennungsseiten() {
             intake::Stapeldatei_Seite_ausgeben(pfad, n, blatt);
             const int teile = std::max(1, platform::imaging::seitenzahl(blatt));
             for (int t = 1; t <= teile; ++t) {
-                if (n == core::globSeite && t == 1) {
+                if (n == dok_.seite && t == 1) {
                     seiten << gezeigt;
                     continue;
                 }
@@ -139,6 +199,7 @@ void Bildanzeige::Volltext_erkennen() {
     if (ocrLaeuft_) return;
     ocrLaeuft_ = true;
     const QString vorher = text3_->toPlainText();
+    const Arbeitsdateien weg;
     sanduhr(true);
     // The progress dialog is the one display of the reading; the wait frame
     // beside it stays hidden (it looked like a second, empty bar).
@@ -149,8 +210,12 @@ void Bildanzeige::Volltext_erkennen() {
             if (text) text3_->setPlainText(*text);
         }
         if (auto* b = browser()) {
+            QString text = b->text();
+            // A scanned PDF has pictures where a text layer would be: its pages are read.
+            if (b->art() == platform::documents::Dokumentansicht::Art::Pdf)
+                text = Pdf_erkennen(this, b->datei(), b->seitentexte(), arbeitsdatei()).value_or(QString());
             text3_->moveCursor(QTextCursor::End);
-            text3_->insertPlainText(b->text());
+            text3_->insertPlainText(text);
         }
     } catch (const platform::Error& e) {
         // Without an engine the box keeps what it held.
@@ -169,6 +234,7 @@ void Bildanzeige::Zonentext_erkennen() {
     if (ocrLaeuft_) return;
     ocrLaeuft_ = true;
     Sanduhr sanduhr;
+    const Arbeitsdateien weg;
     text3_->clear();
     // The box focused when the zone was marked: focus moving while the
     // recognition waits does not redirect its text.

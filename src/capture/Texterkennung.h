@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -30,18 +31,33 @@ std::optional<QString> Bild_erkennen(QWidget* eltern, const QImage& bild, const 
 
 // One page of a document to read: `bild` when it is given (the page shown,
 // with the edits made), else page `seite` (1-based) of the file `datei`,
-// decoded by the work.
+// decoded by the work (a PDF page drawn at `pdfDpi` when that is given).
 struct Erkennungsseite {
     QImage bild;
     QString datei;
     int seite = 1;
+    double pdfDpi = 0;
 };
+
+// The resolution a PDF page without text is drawn at to be read.
+constexpr double kErkennungDpi = 300;
 
 // The pages read one after another by one engine, their texts joined in
 // page order; the progress dialog names the page it reads. nullopt when
 // stopped with "Abbrechen"; throws platform::Error.
 std::optional<QString> Seiten_erkennen(QWidget* eltern, const QList<Erkennungsseite>& seiten,
                                        const QString& arbeitsdatei);
+// The same, each page's text on its own.
+std::optional<QStringList> Seitentexte_erkennen(QWidget* eltern, const QList<Erkennungsseite>& seiten,
+                                                const QString& arbeitsdatei);
+// The full text of the PDF `pdf` whose pages' text layers are `seitentexte`:
+// those, and a page without one (a scanned page) read as a picture.
+// nullopt when stopped; throws platform::Error.
+std::optional<QString> Pdf_erkennen(QWidget* eltern, const QString& pdf, QStringList seitentexte,
+                                    const QString& arbeitsdatei);
+
+// Removes the work files of the recognition from TEMP.
+void Erkennungsdateien_entfernen();
 
 // A zone's text for a single-line entry box: one trailing LF, then one
 // trailing CR removed.

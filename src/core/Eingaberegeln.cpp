@@ -60,16 +60,7 @@ std::optional<text::Currency> Betrag_lesen(const QString& eingabe, bool* zuGross
     return text::Currency{m.captured(1).isEmpty() ? v : -v};
 }
 
-QString Betragstext(text::Currency betrag) {
-    if (betrag.zehntausendstel % 100 == 0) return text::waehrungText(betrag);
-    const bool negativ = betrag.zehntausendstel < 0;
-    const quint64 a = negativ ? quint64(0) - quint64(betrag.zehntausendstel) : quint64(betrag.zehntausendstel);
-    QString ganz = QString::number(a / 10000);
-    for (int i = static_cast<int>(ganz.size()) - 3; i > 0; i -= 3) ganz.insert(i, QLatin1Char('.'));
-    QString rest = QStringLiteral("%1").arg(a % 10000, 4, 10, QLatin1Char('0'));
-    if (rest.endsWith(QLatin1Char('0'))) rest.chop(1);
-    return (negativ ? QStringLiteral("-") : QString()) + ganz + QLatin1Char(',') + rest;
-}
+QString Betragstext(text::Currency betrag) { return text::waehrungText(betrag); }
 
 QString Betrag_beim_Verlassen(const QString& text) {
     if (text.isEmpty()) return text;

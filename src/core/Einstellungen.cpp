@@ -383,6 +383,15 @@ bool LetzteDB_speichern(const QString& pfad) {
     return false;
 }
 
+QString LetzteDB_lesen() {
+    try {
+        return lesen(QStringLiteral("Datenbank"), QStringLiteral("LastDB")).value_or(QString());
+    } catch (...) {
+        platform::log::verschluckt("Letzte Datenbank aus Archiv.ini lesen");
+    }
+    return {};
+}
+
 void Maileinstellungen_speichern(const QDate& maildatum, bool beachten) {
     schreiben(QStringLiteral("StartBrevio"), QStringLiteral("Maildatum"), platform::text::datumText(maildatum));
     schreiben(QStringLiteral("StartBrevio"), QStringLiteral("Beachten"), Str(beachten ? 1LL : 0LL));

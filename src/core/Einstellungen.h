@@ -78,6 +78,8 @@ void Proxyeinstellungen_laden(QString& proxyname, QString& port);
 // [Datenbank] LastDB, the archive the quick-archive tool preselects; an
 // empty path removes the key.
 bool LetzteDB_speichern(const QString& pfad);
+// The path [Datenbank] LastDB holds; empty when missing or unreadable.
+QString LetzteDB_lesen();
 
 // [StartBrevio]: from which date mails are taken, and whether that date counts.
 // Reading throws platform::Error 13 for a Maildatum that is no date and 6 for

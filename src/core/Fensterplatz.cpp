@@ -9,6 +9,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTableView>
 #include <QWidget>
@@ -39,7 +40,8 @@ bool istViewer(const QMdiSubWindow& s) {
 
 // What a user reads and clicks in the floating hit list, in the work area's
 // coordinates: its column headers with the rows it shows as far as they
-// reach, and each of its buttons. Empty without such a list.
+// reach, its scroll bar, each of its buttons, and its frame (the title bar
+// with its buttons, the edges a user drags). Empty without such a list.
 QList<QRect> Trefferliste_belegt(QMdiArea& flaeche) {
     for (QMdiSubWindow* s : flaeche.subWindowList()) {
         QWidget* liste = s->widget();
@@ -60,8 +62,18 @@ QList<QRect> Trefferliste_belegt(QMdiArea& flaeche) {
         r &= tabelle->rect();
         if (!zellen.isEmpty()) r |= QRect(tabelle->viewport()->mapTo(tabelle, zellen.topLeft()), zellen.size());
         QList<QRect> belegt{QRect(tabelle->mapTo(flaeche.viewport(), r.topLeft()), r.size())};
+        if (const QScrollBar* leiste = tabelle->verticalScrollBar(); leiste && leiste->isVisibleTo(tabelle))
+            belegt << QRect(leiste->mapTo(flaeche.viewport(), QPoint(0, 0)), leiste->size());
         for (const QPushButton* k : liste->findChildren<QPushButton*>())
             if (k->isVisibleTo(liste)) belegt << QRect(k->mapTo(flaeche.viewport(), QPoint(0, 0)), k->size());
+        // The frame around the list's inside: title bar, sides and foot.
+        const QRect aussen = s->geometry();
+        const QRect innen(liste->mapTo(flaeche.viewport(), QPoint(0, 0)), liste->size());
+        belegt << QRect(aussen.topLeft(), QPoint(aussen.right(), innen.top() - 1))
+               << QRect(QPoint(aussen.left(), innen.top()), QPoint(innen.left() - 1, aussen.bottom()))
+               << QRect(QPoint(innen.right() + 1, innen.top()), aussen.bottomRight())
+               << QRect(QPoint(innen.left(), innen.bottom() + 1), QPoint(innen.right(), aussen.bottom()));
+        belegt.removeIf([](const QRect& q) { return q.isEmpty(); });
         return belegt;
     }
     return {};
@@ -88,10 +100,14 @@ void Viewer_platzieren(QMdiArea& flaeche, QMdiSubWindow& sub, bool gespeichert) 
         return false;
     };
 
-    QList<QRect> frei = gespeichert ? QList<QRect>() : Trefferliste_belegt(flaeche);
+    QList<QRect> frei = Trefferliste_belegt(flaeche);
+    // A stored place that leaves the list free is taken as it is; one over
+    // the list gives way to the place a first viewer gets.
+    const auto ueberDerListe = [&](const QRect& r) {
+        return std::any_of(frei.cbegin(), frei.cend(), [&](const QRect& f) { return r.intersects(f); });
+    };
+    if (gespeichert && andere.isEmpty() && !ueberDerListe(sub.geometry())) return;
     if (frei.isEmpty()) {
-        // A stored place alone is taken as it is.
-        if (gespeichert && andere.isEmpty()) return;
         // No list to keep free: the window keeps its size, inside the work area.
         const QPoint anfang = eingepasst(sub.pos(), soll);
         QPoint ecke = anfang;

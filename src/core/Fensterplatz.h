@@ -31,9 +31,11 @@ void Fenster_platzieren(QWidget& fenster, const QWidget* besitzer, std::optional
 QSize Rahmen_schaetzen(const QRect& rahmen, const QRect& innen, const QRect& frei);
 
 // Where a window that shows a record (the document viewer, the mail viewer)
-// opens in the work area. Without a stored place, while the floating hit
-// list is open, it opens where it covers nothing a user reads or clicks
-// there (the captions with the rows shown, and every button of the list):
+// opens in the work area. A stored place (`gespeichert`) is kept while it
+// covers nothing of the floating hit list that a user reads or clicks: the
+// captions with the rows shown, the scroll bar, every button of the list and
+// its frame with the title bar. Without a stored place, or over that, while
+// the list is open, the window opens where it covers none of it:
 // right of or below them, at the largest place that keeps at least half its
 // size (else the largest it fits into at all), narrower or lower than
 // designed where it has to. One opened while other such windows are open

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 
+#include "platform/ui/Fensterknoepfe.h"
 #include "platform/ui/Ui.h"
 
 namespace core {
@@ -60,6 +61,7 @@ QLabel* Info::label(const char* name, const QString& text, QWidget* parent) {
 Info::Info(QWidget* owner, int haupt, int neben, int revision) : QDialog(owner) {
     setObjectName(QStringLiteral("Info"));
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    platform::ui::ohneMinimierenMaximieren(*this, true);
     setFixedSize(twipsZuPixel(kBreiteTwips), twipsZuPixel(kHoeheTwips));
     weiss(this);
 

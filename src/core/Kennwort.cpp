@@ -6,8 +6,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "platform/ui/Fensterknoepfe.h"
 #include "platform/ui/Standardknopf.h"
 #include "platform/ui/Ui.h"
+#include "platform/ui/Verwerfen.h"
 
 namespace core {
 
@@ -16,6 +18,7 @@ using namespace platform::ui;
 Kennwort::Kennwort(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
     setObjectName(QStringLiteral("Kennwort"));
+    platform::ui::ohneMinimierenMaximieren(*this, true);
     setWindowTitle(QStringLiteral("Kennwort ändern"));
 
     auto neuesEingabefeld = [this](const char* name) {
@@ -50,6 +53,8 @@ Kennwort::Kennwort(QWidget* parent)
     connect(ok, &QPushButton::clicked, this, &Kennwort::ok);
     connect(abbruch, &QPushButton::clicked, this, &QDialog::reject);
     platform::ui::abbruchknopfAktivieren(*this, *abbruch);
+    // A new password typed and not yet confirmed.
+    platform::ui::verwerfenFragen(*this, [this] { return !text1_->text().isEmpty() || !text2_->text().isEmpty(); });
 
     // Form_Load: the login left the hourglass on.
     mauszeigerZuruecksetzen();

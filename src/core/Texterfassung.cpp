@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTabBar>
 #include <QTableView>
@@ -21,8 +22,10 @@
 #include "platform/log/Protokoll.h"
 #include "platform/text/Ansi.h"
 #include "platform/text/Error.h"
+#include "platform/ui/Fensterknoepfe.h"
 #include "platform/ui/Standardknopf.h"
 #include "platform/ui/Ui.h"
+#include "platform/ui/Verwerfen.h"
 
 namespace core {
 
@@ -42,6 +45,15 @@ constexpr long kDateizugriff = 75;
 bool zeilenende(QChar c) { return c == QLatin1Char('\r') || c == QLatin1Char('\n'); }
 
 }  // namespace
+
+QByteArray Schnelltext_feld(const QString& wert) {
+    // What the reader would change: a comma or line end would end the item,
+    // a leading quote open a quoted one, blanks around it would go.
+    static const QRegularExpression quoten(QStringLiteral("[,\"\r\n]|^[ \t]|[ \t]$"));
+    if (!quoten.match(wert).hasMatch()) return platform::text::toAnsi(wert);
+    return platform::text::toAnsi(QLatin1Char('"') + QString(wert).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
+                                  QLatin1Char('"'));
+}
 
 QStringList Schnelltexte_lesen(const QByteArray& inhalt) {
     const QString s = platform::text::fromAnsi(inhalt);
@@ -66,10 +78,25 @@ QStringList Schnelltexte_lesen(const QByteArray& inhalt) {
         if (i >= n) break;
         QString item;
         if (s[i] == QLatin1Char('"')) {
-            const int ende = static_cast<int>(s.indexOf(QLatin1Char('"'), i + 1));
-            const int bis = ende < 0 ? n : ende;
-            item = s.mid(i + 1, bis - i - 1);
-            i = ende < 0 ? n : ende + 1;
+            // To the closing quote; a doubled quote inside is one quote
+            // (the export writes a text's quotes so).
+            ++i;
+            for (;;) {
+                const int ende = static_cast<int>(s.indexOf(QLatin1Char('"'), i));
+                if (ende < 0) {
+                    item += s.mid(i);
+                    i = n;
+                    break;
+                }
+                item += s.mid(i, ende - i);
+                i = ende + 1;
+                if (i < n && s[i] == QLatin1Char('"')) {
+                    item += QLatin1Char('"');
+                    ++i;
+                    continue;
+                }
+                break;
+            }
             while (i < n && s[i] != QLatin1Char(',') && !zeilenende(s[i])) ++i;
         } else {
             const int start = i;
@@ -88,6 +115,7 @@ Texterfassung::Texterfassung(const QString& vorgabe, QWidget* parent) : QDialog(
     setObjectName(QStringLiteral("Texterfassung"));
     setWindowTitle(QStringLiteral("Text-Schnellerfassung"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint);
+    platform::ui::ohneMinimierenMaximieren(*this, false);
     setModal(true);
 
     auto* lay = new QGridLayout(this);
@@ -103,6 +131,8 @@ Texterfassung::Texterfassung(const QString& vorgabe, QWidget* parent) : QDialog(
     grid_ = new platform::grid::DataGrid(this);
     grid_->setObjectName(QStringLiteral("Grid1"));
     grid_->setMinimumSize(420, 220);
+    // The one shown column, Texteintrag, as wide as the list.
+    grid_->setAutoWidth(true);
     lay->addWidget(grid_, 1, 0, 1, 3);
 
     auto* rahmen = new QGroupBox(QStringLiteral(" Favorit "), this);
@@ -154,6 +184,10 @@ Texterfassung::Texterfassung(const QString& vorgabe, QWidget* parent) : QDialog(
     connect(b2, &QPushButton::clicked, this, &Texterfassung::uebernehmen);
     connect(b3, &QPushButton::clicked, this, &Texterfassung::abbrechen);
     platform::ui::abbruchknopfAktivieren(*this, *b3);
+    // A new text typed and not yet saved as an entry; the pre-fill is the
+    // caller's and stays in its box.
+    platform::ui::verwerfenFragen(*this,
+                                  [this] { return !text1_->text().isEmpty() && text1_->text() != ungespeichertAb_; });
     connect(b4, &QPushButton::clicked, this, &Texterfassung::loeschen);
     connect(b7, &QPushButton::clicked, this, &Texterfassung::allesLoeschen);
     connect(b5, &QPushButton::clicked, this, [this] { importieren(false); });
@@ -169,6 +203,7 @@ Texterfassung::Texterfassung(const QString& vorgabe, QWidget* parent) : QDialog(
     tabWaehlen(TabFavoriten);
     if (listeLeer()) tabWaehlen(TabAlles);
     if (!vorgabe.isEmpty()) text1_->setText(vorgabe);
+    ungespeichertAb_ = text1_->text();
 
     adjustSize();
     setFixedSize(sizeHint());
@@ -217,7 +252,6 @@ void Texterfassung::listeLaden() {
         grid_->setRecordset(rs_);
         grid_->setColumnVisible(1, false);
         grid_->setColumnVisible(kSpalteFavorit, false);
-        grid_->setColumnWidth(kSpalteText, grid_->width() * 15);
         grid_->setRow(0);
     } catch (const platform::Error& e) {
         Fehlermeldung(e.number(), platform::fehlerText(e), vbExclamation);
@@ -269,6 +303,7 @@ void Texterfassung::speichern() {
     // Reading the list again puts the new row in its place by text.
     grid_->Refresh();
     text1_->clear();
+    ungespeichertAb_.clear();
     grid_->setRow(0);
     zeileGewechselt();
 }
@@ -323,8 +358,8 @@ void Texterfassung::exportieren() {
     try {
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw platform::Error(kDateizugriff, f.errorString());
         for (long r = 1; r <= grid_->Rows(); ++r) {
-            const QByteArray zeilen = platform::text::toAnsi(grid_->text(r, kSpalteText) + QStringLiteral("\r\n") +
-                                                             grid_->text(r, kSpalteFavorit) + QStringLiteral("\r\n"));
+            const QByteArray zeilen = Schnelltext_feld(grid_->text(r, kSpalteText)) + "\r\n" +
+                                      Schnelltext_feld(grid_->text(r, kSpalteFavorit)) + "\r\n";
             if (f.write(zeilen) != zeilen.size()) throw platform::Error(kDateizugriff, f.errorString());
         }
         f.close();

@@ -20,10 +20,13 @@ class DataGrid;
 namespace core {
 
 // Items of the exchange file read with list-input rules: comma or line end
-// ends an item, a quoted item runs to the next quote, leading blanks are
-// skipped, trailing blanks of unquoted items dropped, a blank line is an
-// empty item.
+// ends an item, a quoted item runs to its closing quote (a doubled quote in
+// it is one quote), leading blanks are skipped, trailing blanks of unquoted
+// items dropped, a blank line is an empty item.
 QStringList Schnelltexte_lesen(const QByteArray& inhalt);
+// One item as the export writes it (Windows-1252): as it stands, or quoted
+// with its quotes doubled where the reader would not give it back whole.
+QByteArray Schnelltext_feld(const QString& wert);
 
 class Texterfassung : public QDialog {
     Q_OBJECT
@@ -64,6 +67,8 @@ private:
     platform::dao::Database db_;
     platform::dao::Recordset rs_;
     bool laedt_ = false;
+    // What the entry box held when it was last nobody's typing.
+    QString ungespeichertAb_;
 };
 
 // Shows the dialog modally with the pre-fill text; returns globSchnelltext.

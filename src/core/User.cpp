@@ -24,7 +24,9 @@
 #include "platform/log/Protokoll.h"
 #include "platform/text/Error.h"
 #include "platform/text/Vb.h"
+#include "platform/ui/Fensterknoepfe.h"
 #include "platform/ui/Ui.h"
+#include "platform/ui/Verwerfen.h"
 
 namespace core {
 
@@ -243,6 +245,8 @@ User::User(QWidget* parent)
         Grid1->setColumnWidth(4, 3300);
         Grid1->LoadLayout(kApp, kSection, kKey);
         for (int spalte : {1, 3, 5, 6, 7, 8, 9, 10, 11}) Grid1->setColumnVisible(spalte, false);
+        // The user ID under its German name, as the box labels it.
+        Grid1->setColumnCaption(2, QStringLiteral("Benutzername"));
         Grid1->setColumnCaption(4, QStringLiteral("Name"));
         Grid1->SetRedraw(false);
         Grid1->setRow(0);
@@ -269,6 +273,9 @@ User::User(QWidget* parent)
     connect(xpButton3, &QPushButton::clicked, this, [this] { benutzerSpeichern(); });
     connect(xpButton1, &QPushButton::clicked, this, [this] { benutzerLoeschen(); });
     connect(xpButton2, &QPushButton::clicked, this, [this] { ok(); });
+    // An account typed or changed and not yet saved.
+    platform::ui::verwerfenFragen(*this, [this] { return !xpButton3->isHidden() && stand_.geaendert(*this); });
+    platform::ui::ohneMinimierenMaximieren(*this, true);
 }
 
 User::~User() { db_.close(); }
@@ -306,6 +313,7 @@ void User::zeileGewaehlt() {
         // A row that cannot be read fills what it can.
         platform::log::verschluckt("Benutzerzeile in die Felder lesen");
     }
+    stand_.merken(*this);
 }
 
 void User::administratorGeklickt() {
@@ -334,6 +342,7 @@ void User::benutzerHinzufuegen() {
     xpButton3->show();
     Text1->setFocus();
     hinzufuegen_ = true;
+    stand_.merken(*this);
 }
 
 void User::felderLeeren() {

@@ -8,6 +8,7 @@
 
 #include "core/Md5.h"
 #include "platform/dao/Dao.h"
+#include "platform/ui/Verwerfen.h"
 
 class QCheckBox;
 class QComboBox;
@@ -84,6 +85,8 @@ private:
     QPushButton* xpButton3;
     QPushButton* xpButton4;
     QPushButton* xpButton5;
+    // The boxes as the last row choice or "Benutzer hinzufügen " filled them.
+    platform::ui::Eingabestand stand_;
 };
 
 // Shows the user administration modally.

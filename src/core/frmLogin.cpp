@@ -23,6 +23,7 @@
 #include "platform/text/Error.h"
 #include "platform/text/Texte.h"
 #include "platform/text/Vb.h"
+#include "platform/ui/Fensterknoepfe.h"
 #include "platform/ui/Ui.h"
 
 namespace core {
@@ -47,6 +48,7 @@ void fehlerMelden(long nummer, const QString& beschreibung) {
 
 frmLogin::frmLogin(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
     setObjectName(QStringLiteral("frmLogin"));
+    platform::ui::ohneMinimierenMaximieren(*this, false);
 
     auto* bild = new QLabel(this);
     bild->setObjectName(QStringLiteral("Picture1"));

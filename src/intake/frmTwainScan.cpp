@@ -13,6 +13,8 @@
 #include <QRadioButton>
 #include <QScrollBar>
 
+#include <algorithm>
+
 #include "core/Eingaberegeln.h"
 #include "core/Einstellungen.h"
 #include "core/Session.h"
@@ -23,6 +25,7 @@
 #include "platform/scan/RasterTwain.h"
 #include "platform/text/Error.h"
 #include "platform/text/Vb.h"
+#include "platform/ui/Fensterknoepfe.h"
 #include "platform/ui/LangeArbeit.h"
 #include "platform/ui/Standardknopf.h"
 #include "platform/ui/Ui.h"
@@ -86,6 +89,7 @@ frmTwainScan::frmTwainScan(QWidget* eltern) : QDialog(eltern) {
     setObjectName(QStringLiteral("frmTwainScan"));
     setWindowTitle(QStringLiteral("Twain-Scannen"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    platform::ui::ohneMinimierenMaximieren(*this, true);
     setFixedSize(twipsZuPixel(10770), twipsZuPixel(6915));
     faerben(this, kFormfarbe);
 
@@ -149,10 +153,10 @@ frmTwainScan::frmTwainScan(QWidget* eltern) : QDialog(eltern) {
     xpButton4->hide();
     xpButton5->hide();
 
-    // Settings panel over the right half.
+    // Settings panel over the right half, and as far left as its right
+    // column needs for its texts whole (placed below, once measured).
     Picture3 = new QFrame(this);
     Picture3->setObjectName(QStringLiteral("Picture3"));
-    Picture3->setGeometry(width() / 2, 0, width() - width() / 2, height());
     Picture3->setFrameShape(QFrame::Box);
     faerben(Picture3, kFormfarbe);
     Picture3->hide();
@@ -170,34 +174,46 @@ frmTwainScan::frmTwainScan(QWidget* eltern) : QDialog(eltern) {
         connect(o, &QRadioButton::clicked, this, [this, nr] { Option_Click(nr); });
         Optionen << o;
     }
-    sevFrame5 = rahmen(Picture3, "sevFrame5", QStringLiteral("Farbtiefe"), {220, 30, 130, 60});
+    // The right column: as wide as the compression frame's title needs.
+    sevFrame6 = rahmen(Picture3, "sevFrame6", QStringLiteral("JPEG Kompressionsstufe"), {});
+    const int spalte = std::max(130, sevFrame6->fontMetrics().horizontalAdvance(sevFrame6->title()) + 24);
+    sevFrame5 = rahmen(Picture3, "sevFrame5", QStringLiteral("Farbtiefe"), {220, 30, spalte, 60});
     beschriftung(sevFrame5, QStringLiteral("Bits/Pixel"), {8, 26, 60, 20});
     xpCombo1 = new QComboBox(sevFrame5);
     xpCombo1->setObjectName(QStringLiteral("xpCombo1"));
     xpCombo1->setGeometry(68, 24, 54, 24);
-    sevFrame6 = rahmen(Picture3, "sevFrame6", QStringLiteral("JPEG Kompressionsstufe"), {220, 96, 130, 214});
     FlatScrollBar1 = new QScrollBar(Qt::Vertical, sevFrame6);
     FlatScrollBar1->setObjectName(QStringLiteral("FlatScrollBar1"));
     FlatScrollBar1->setRange(2, 255);
-    FlatScrollBar1->setGeometry(8, 22, 18, 184);
-    beschriftung(sevFrame6, QStringLiteral("Höchste Qualität niedrigste Kompression"), {32, 20, 94, 48});
-    beschriftung(sevFrame6, QStringLiteral("Aktuell"), {32, 76, 60, 18});
-    QLabel* bereich = beschriftung(sevFrame6, QStringLiteral("2 - 255"), {32, 94, 60, 18});
+    // The labels beside the scroll bar as high as their wrapped lines.
+    const int textbreite = spalte - 40;
+    QLabel* oben = beschriftung(sevFrame6, QStringLiteral("Höchste Qualität niedrigste Kompression"), {});
+    oben->setGeometry(32, 20, textbreite, oben->heightForWidth(textbreite));
+    int y = oben->geometry().bottom() + 8;
+    beschriftung(sevFrame6, QStringLiteral("Aktuell"), {32, y, textbreite, 18});
+    QLabel* bereich = beschriftung(sevFrame6, QStringLiteral("2 - 255"), {32, y + 18, textbreite, 18});
     QPalette blau = bereich->palette();
     blau.setColor(QPalette::WindowText, Qt::blue);
     bereich->setPalette(blau);
     Text1 = new QLineEdit(sevFrame6);
     Text1->setObjectName(QStringLiteral("Text1"));
     Text1->setMaxLength(3);
-    Text1->setGeometry(32, 114, 50, 22);
+    Text1->setGeometry(32, y + 38, 50, 22);
     Text1->installEventFilter(this);
-    beschriftung(sevFrame6, QStringLiteral("Niedrichste Qualität höchste Kompression"), {32, 158, 94, 48});
-    sevFrame7 = rahmen(Picture3, "sevFrame7", QStringLiteral("Ausgabe alsSonderformat"), {10, 340, 200, 56});
+    QLabel* unten = beschriftung(sevFrame6, QStringLiteral("Niedrichste Qualität höchste Kompression"), {});
+    unten->setGeometry(32, y + 68, textbreite, unten->heightForWidth(textbreite));
+    const int hoehe = std::max(214, unten->geometry().bottom() + 8);
+    sevFrame6->setGeometry(220, 96, spalte, hoehe);
+    FlatScrollBar1->setGeometry(8, 22, 18, hoehe - 30);
+    const int breite = std::max(width() - width() / 2, 220 + spalte + 9);
+    Picture3->setGeometry(width() - breite, 0, breite, height());
+    const int unterste = std::max(340, sevFrame6->geometry().bottom() + 10);
+    sevFrame7 = rahmen(Picture3, "sevFrame7", QStringLiteral("Ausgabe alsSonderformat"), {10, unterste, 200, 56});
     Check1 = new QCheckBox(QStringLiteral("PDF-Datei"), sevFrame7);
     Check1->setObjectName(QStringLiteral("Check1"));
     Check1->move(10, 24);
     Check1->resize(Check1->sizeHint());
-    xpButton6 = knopf(Picture3, "xpButton6", QStringLiteral("OK"), {220, 360, 130, 30});
+    xpButton6 = knopf(Picture3, "xpButton6", QStringLiteral("OK"), {220, unterste + 20, spalte, 30});
 
     connect(xpButton1, &QPushButton::clicked, this, &frmTwainScan::Quelle_waehlen);
     connect(xpButton18, &QPushButton::clicked, this, &frmTwainScan::Scannen);
@@ -350,7 +366,9 @@ void frmTwainScan::Seite_empfangen(const QImage& pBitmap) {
     if (LEAD1->BitmapListCount() > 0) {
         Ansicht_freigeben(true);
         Text2->setText(QString::number(Bildanzahl));
-        Vor();
+        // The view follows the newest page, also after paging back: one
+        // "Vor" from page 3 of 5 would leave it on page 4.
+        still([&] { LEAD1->setBitmapListIndex(LEAD1->BitmapListCount() - 1); });
     }
 }
 

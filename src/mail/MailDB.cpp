@@ -30,6 +30,7 @@
 #include "platform/log/Protokoll.h"
 #include "platform/text/Error.h"
 #include "platform/text/Vb.h"
+#include "platform/ui/Fensterknoepfe.h"
 #include "platform/ui/Ordnerbaum.h"
 #include "platform/ui/Standardknopf.h"
 #include "platform/ui/Ui.h"
@@ -167,11 +168,16 @@ MailDB::MailDB(QWidget* owner) : QDialog(owner) {
     connect(Check1, &QCheckBox::toggled, Drive1, &QWidget::setVisible);
     connect(xpButton3, &QPushButton::clicked, this, &QDialog::reject);
     platform::ui::abbruchknopfAktivieren(*this, *xpButton3);
+    platform::ui::verwerfenFragen(*this, [this] { return eingaben_.geaendert(*this); });
     connect(xpButton1, &QPushButton::clicked, this, [this] { anlegen(); });
+    // Enter creates the archive, its one action.
+    xpButton1->setDefault(true);
 
     // Load: centred over the main window, the program folder selected.
     if (QWidget* h = core::fHauptfenster()) core::Form_zentrieren(*h, *this);
     setSelectedPath(core::programmordner());
+    platform::ui::ohneMinimierenMaximieren(*this, true);
+    eingaben_.merken(*this);
 }
 
 void MailDB::setSelectedPath(const QString& pfad) {

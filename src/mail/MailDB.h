@@ -3,6 +3,8 @@
 // store root for the attachments; creates and registers a mail archive.
 #include <QDialog>
 
+#include "platform/ui/Verwerfen.h"
+
 class QCheckBox;
 class QComboBox;
 class QFileSystemModel;
@@ -53,6 +55,7 @@ private:
     static QString standardwurzel();
 
     QFileSystemModel* modell_;
+    platform::ui::Eingabestand eingaben_;
 };
 
 }  // namespace mail

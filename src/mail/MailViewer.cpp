@@ -3,6 +3,7 @@
 #include <QCalendarWidget>
 #include <QCloseEvent>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -21,9 +22,12 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTableView>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 #include "archives/Archivformat.h"
@@ -38,20 +42,17 @@
 #include "core/Tempdatei.h"
 #include "core/Texterfassung.h"
 #include "core/Wiedervorlage.h"
-#include "core/clsFileOperations.h"
 #include "mail/Mailarchiv.h"
 #include "mainwindow/frmMDI.h"
 #include "platform/documents/HtmlAnsicht.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/log/Protokoll.h"
 #include "platform/profile/Profile.h"
-#include "platform/shell/Shell.h"
 #include "platform/text/Ansi.h"
 #include "platform/text/Datum.h"
 #include "platform/text/Error.h"
 #include "platform/text/Vb.h"
 #include "platform/ui/Ui.h"
-#include "platform/zip/Zip.h"
 
 namespace mail {
 
@@ -72,12 +73,6 @@ using platform::log::still;
 QString text(const QVariantMap& z, const QString& feld) {
     const QVariant v = z.value(feld);
     return v.isValid() && !v.isNull() ? v.toString() : QString();
-}
-
-QByteArray alsBytes(const QVariant& v) {
-    if (!v.isValid() || v.isNull()) return {};
-    if (v.metaType() == QMetaType::fromType<QByteArray>()) return v.toByteArray();
-    return platform::text::toAnsi(v.toString());
 }
 
 QPlainTextEdit* kopffeld(QWidget* eltern, const char* name, int links, int oben, int breite, int hoehe) {
@@ -267,6 +262,8 @@ MailViewer::MailViewer(QWidget* parent) : QWidget(parent) {
     Text5 = new QPlainTextEdit(this);
     Text5->setObjectName(QStringLiteral("Text5"));
     Text5->setReadOnly(true);
+    // Filled piece by piece: no undo steps kept of it.
+    Text5->setUndoRedoEnabled(false);
 
     Picture3 = new QFrame(this);
     Picture3->setObjectName(QStringLiteral("Picture3"));
@@ -397,6 +394,8 @@ void MailViewer::Wiedervorlagepanel_aufbauen() {
     Picture5->installEventFilter(this);
     Picture4->resize(std::max(Picture4->width(), Kalender->geometry().right() + px(150)),
                      std::max(Picture4->height(), Kalender->geometry().bottom() + px(150)));
+    wiedervorlageOrt_ = Picture4->pos();
+    kalenderHoehe_ = Kalender->height();
 }
 
 void MailViewer::Statusleiste_aufbauen() {
@@ -553,7 +552,7 @@ void MailViewer::fuellen(const QVariantMap& z) {
             // No base: relative references of the mail lead nowhere.
             WebBrowser1->zeigeHtml(inhalt);
         } else {
-            Text5->setPlainText(inhalt);
+            textZeigen(inhalt);
         }
     });
     still([&] {
@@ -572,10 +571,10 @@ void MailViewer::Form_Resize() {
     const int HP = px(kHeaderTwips);
     StatusBar1->setGeometry(0, height() - SB, width(), SB);
     Picture2->resize(std::max(1, W - px(70)), Picture2->height());
-    if (Picture3->isVisible())
+    if (!Picture3->isHidden())
         Picture3->setGeometry(Picture3->x(), HP, Picture3->width(), std::max(1, StatusBar1->y() - HP));
     Picture1->move(Picture3->x() + Picture3->width(), HP);
-    if (Picture1->isVisible()) {
+    if (!Picture1->isHidden()) {
         Picture1->resize(std::max(1, W - Picture1->x()), std::max(1, H - (SB + HP + px(560))));
         Grid1->resize(std::max(1, Picture1->width() - px(550)), Grid1->height());
         still([&] {
@@ -586,7 +585,7 @@ void MailViewer::Form_Resize() {
     QWidget* anderer = HTMLModus ? static_cast<QWidget*>(Text5) : static_cast<QWidget*>(WebBrowser1);
     anderer->setVisible(false);
     body->setVisible(true);
-    body->setGeometry(0, HP, std::max(1, Picture1->isVisible() ? Picture3->x() : W - px(90)),
+    body->setGeometry(0, HP, std::max(1, !Picture1->isHidden() ? Picture3->x() : W - px(90)),
                       std::max(1, H - (SB + HP + px(550))));
     for (QPlainTextEdit* t : {Text2, Text3, Text4, Text7}) t->resize(std::max(1, W - t->x() - px(350)), t->height());
     Label9->move(W - (Label9->width() + px(380)), Label9->y());
@@ -595,8 +594,94 @@ void MailViewer::Form_Resize() {
         xpButton5->move(xpButton5->x(), std::max(0, H - px(4500)));
         WebBrowser2->setGeometry(WebBrowser2->x(), WebBrowser2->y(), std::max(1, Picture1->width() - px(200)),
                                  std::max(1, xpButton5->y() - WebBrowser2->y() - px(60)));
+    } else if (!Picture1->isHidden()) {
+        anlagenpanelEinpassen();
     }
+    wiedervorlageEinpassen();
     Picture4->raise();
+}
+
+// The buttons keep their place above the panel's lower edge, at any height
+// of the window: "Ausblenden" at the bottom, the frame of the three
+// commands above it; the list takes what is left. A panel lower than
+// designed draws the commands closer together and puts "Ausblenden" beside
+// its title, so that the list still shows rows.
+void MailViewer::anlagenpanelEinpassen() {
+    const int PH = Picture1->height();
+    const int abstand = px(60);
+    const bool kompakt = PH < px(5910);
+    const QList<QPushButton*> befehle = {xpButton3, xpButton4, xpButton6};
+    const int hb = xpButton3->height();
+    const int rahmen = kompakt ? 3 * hb + 4 * abstand : px(1845);
+    sevFrame1->resize(sevFrame1->width(), rahmen);
+    const int designOben[] = {px(225), px(750), px(1290)};
+    for (int i = 0; i < 3; ++i)
+        befehle[i]->move(befehle[i]->x(), kompakt ? abstand + i * (hb + abstand) : designOben[i]);
+    const QLabel* titel = Picture1->findChild<QLabel*>(QStringLiteral("Label7"));
+    const int neben = titel ? titel->geometry().right() + px(150) : 0;
+    // The panel may reach past the window's inside (its width is taken from the outer one).
+    const int breite = std::min(Picture1->width(), width() - Picture1->x());
+    const bool obenRechts = kompakt && neben + xpButton5->width() + px(90) <= breite;
+    int unten = PH;  // what the frame stands on
+    if (obenRechts) {
+        xpButton5->move(breite - xpButton5->width() - px(90), px(15));
+        Grid1->move(Grid1->x(), std::max(px(405), xpButton5->geometry().bottom() + abstand));
+        unten = PH - std::min(px(360), std::max(abstand, PH / 20));
+    } else {
+        xpButton5->move(px(210), std::max(0, PH - std::min(px(360), std::max(abstand, PH / 20)) - xpButton5->height()));
+        Grid1->move(Grid1->x(), px(405));
+        unten = xpButton5->y() - abstand;
+    }
+    sevFrame1->move(sevFrame1->x(), std::max(0, unten - sevFrame1->height()));
+    Grid1->resize(Grid1->width(), std::max(1, sevFrame1->y() - abstand - Grid1->y()));
+}
+
+// The follow-up panel stays inside the window above the status line: at
+// the place it is wanted where that fits, moved up and in where not, and
+// its calendar no taller than the room there is (its full height again
+// once the window has grown).
+void MailViewer::wiedervorlageEinpassen() {
+    const int unten = StatusBar1->y();
+    const int ueber = Picture4->height() - Kalender->height();  // above and below the calendar
+    const int kalender =
+        std::clamp(unten - ueber, std::min(kalenderHoehe_, Kalender->minimumSizeHint().height()), kalenderHoehe_);
+    Kalender->resize(Kalender->width(), kalender);
+    Picture4->resize(Picture4->width(), ueber + kalender);
+    const int x = std::clamp(wiedervorlageOrt_.x(), 0, std::max(0, width() - Picture4->width()));
+    const int y = std::clamp(wiedervorlageOrt_.y(), 0, std::max(0, unten - Picture4->height()));
+    Picture4->move(x, y);
+}
+
+void MailViewer::textZeigen(const QString& text) {
+    textinhalt_ = text;
+    textPos_ = 0;
+    Text5->clear();
+    textWeiter();
+}
+
+void MailViewer::textWeiter() {
+    // Pieces of some thousand characters, cut after a line end where one
+    // is near, for at most about 20 ms before the window's next events.
+    constexpr qsizetype kStueck = 16384;
+    QElapsedTimer uhr;
+    uhr.start();
+    QTextCursor c(Text5->document());
+    c.movePosition(QTextCursor::End);
+    const qsizetype n = textinhalt_.size();
+    while (textPos_ < n) {
+        qsizetype bis = std::min(n, textPos_ + kStueck);
+        if (bis < n) {
+            const qsizetype lf = textinhalt_.indexOf(QLatin1Char('\n'), bis);
+            if (lf >= 0 && lf < bis + kStueck)
+                bis = lf + 1;
+            else if (textinhalt_.at(bis - 1).isHighSurrogate())
+                --bis;
+        }
+        c.insertText(QStringView(textinhalt_).sliced(textPos_, bis - textPos_).toString());
+        textPos_ = bis;
+        if (uhr.elapsed() >= 20) break;
+    }
+    if (textPos_ < n) QTimer::singleShot(0, this, [this] { textWeiter(); });
 }
 
 void MailViewer::resizeEvent(QResizeEvent* e) {
@@ -639,6 +724,7 @@ bool MailViewer::eventFilter(QObject* obj, QEvent* ev) {
         auto* m = static_cast<QMouseEvent*>(ev);
         core::Objekt_verschieben(*Picture4, (m->buttons() & Qt::LeftButton) ? 1 : 0, 0, m->position().x(),
                                  m->position().y());
+        if (m->buttons() & Qt::LeftButton) wiedervorlageOrt_ = Picture4->pos();
     } else if (obj == Text8 && ev->type() == QEvent::MouseButtonDblClick) {
         Text8_DblClick();
         return true;
@@ -680,191 +766,6 @@ void MailViewer::xpButton9_Click() {
                          QStringLiteral("WG: ") + Text4->toPlainText(),
                          {dbDatei_, dbName_, datenbanktyp_, ablageLaufwerk_, schreibgeschuetzt_}};
     core::Fenster_oeffnen(QStringLiteral("Mailversand2"));
-}
-
-// --- attachments ----------------------------------------------------------
-
-void MailViewer::panelZeigen(bool an) {
-    Picture1->setVisible(an);
-    Picture3->setVisible(an);
-    Form_Resize();
-}
-
-void MailViewer::xpButton2_Click() {
-    try {
-        if (datenbanktyp_ == QLatin1String("MailExtern")) {
-            Grid1->setVisible(false);
-            sevFrame1->setVisible(false);
-            panelZeigen(true);
-            int vorhanden = 0;
-            core::Datei_vorhanden(zipDatei(), vorhanden);
-            if (vorhanden != 1) {
-                MsgBox(QStringLiteral("Die extern gespeicherten Anlagen wurden nicht gefunden!") + vbCrLf +
-                           QStringLiteral("Bitte legen Sie den richtigen Datenträger ein."),
-                       vbExclamation, QStringLiteral("Anlagen nicht gefunden"));
-                xpButton5_Click();
-                return;
-            }
-            lstZip->clear();
-            lstZip->addItems(platform::zip::zipEintraege(zipDatei()));
-            if (lstZip->count() > 0) lstZip->setCurrentRow(0);
-            WebBrowser2->setVisible(true);
-            Form_Resize();
-            return;
-        }
-        Grid1->setRecordset(dao::Recordset());
-        // Opened on the first look at the attachments, kept while the window lives.
-        if (!anhangDb_.isOpen()) {
-            dao::OpenOptions o;
-            o.exclusive = schreibgeschuetzt_;
-            o.readOnly = schreibgeschuetzt_;
-            anhangDb_ = dao::openDatabase(anhangdatei(dbDatei_), core::archivkennwort(), o);
-        }
-        dao::Recordset rs = anhangDb_.openRecordset(QStringLiteral("SELECT * FROM Anhang WHERE AID = ?"),
-                                                    dao::dbOpenSnapshot, {static_cast<qlonglong>(MailID)});
-        if (rs.eof()) {
-            MsgBox(QStringLiteral("Zu dieser Mail sind keine Anlagen vorhanden.  "), vbInformation,
-                   QStringLiteral("Information"));
-            return;
-        }
-        Grid1->setRecordset(rs);
-        Grid1->setColumnVisible(1, false);
-        Grid1->setColumnVisible(3, false);
-        panelZeigen(true);
-        Grid1->setRow(1);
-    } catch (const Error& e) {
-        mauszeigerZuruecksetzen();
-        Fehlermeldung(e.number(),
-                      QStringLiteral(" Es ist ein Fehler aufgetreten:") + vbCrLf + QString::number(e.number()) +
-                          QLatin1Char(' ') + e.description(),
-                      vbOKOnly);
-    }
-}
-
-void MailViewer::xpButton5_Click() { panelZeigen(false); }
-
-void MailViewer::anzeigen(const QString& name, const QByteArray& inhalt) {
-    try {
-        // The copies of this window lie in a folder of its own, under the
-        // attachment's safe name, so the application sees the right type.
-        const QString ordner = anlagenOrdner();
-        if (!core::Tempordner_sichern(ordner)) throw Error(76, QStringLiteral("Pfad nicht gefunden"));
-        const QString kopie = ordner + QLatin1Char('/') + Anlagenname(name);
-        core::Tempdatei_anlegen(kopie, inhalt);
-        Anlagenkopie = kopie;
-        if (platform::shell::istAusfuehrbar(kopie)) {
-            QFile::remove(kopie);
-            MsgBox(QStringLiteral("Die Anlage ") + Anlagenname(name) +
-                       QStringLiteral(" ist ein Programm oder Skript und wird nicht geöffnet.") + vbCrLf +
-                       QStringLiteral("Sie können sie speichern und prüfen."),
-                   vbExclamation, QStringLiteral("Hinweis"));
-            return;
-        }
-        platform::shell::oeffnen(kopie);
-    } catch (const Error& e) {
-        mauszeigerZuruecksetzen();
-        Fehlermeldung(e.number(),
-                      QStringLiteral("Es ist folgender Fehler aufgetreten: ") + QString::number(e.number()) +
-                          QStringLiteral(" - ") + e.description(),
-                      vbExclamation, QStringLiteral("Fehler"));
-    }
-}
-
-bool MailViewer::speichernUnter(const QString& name, const QByteArray& inhalt) {
-    const QString pfad = core::clsFileOperations().ShowSave(this, Anlagenname(name), QString(), QString(), false, true);
-    if (pfad.isEmpty()) return false;
-    QString geschrieben;
-    try {
-        // A file of that name stays: the attachment gets a counter.
-        geschrieben = core::fDateiNeuSchreiben(pfad, inhalt);
-    } catch (const Error& e) {
-        Fehlermeldung(e.number(),
-                      QStringLiteral("Es ist folgender Fehler aufgetreten: ") + QString::number(e.number()) +
-                          QStringLiteral(" - ") + e.description(),
-                      vbExclamation, QStringLiteral("Fehler"));
-        return false;
-    }
-    MsgBox(QStringLiteral("Die Anlage wurde unter ") + geschrieben + QStringLiteral(" gespeichert.  "), vbInformation,
-           QStringLiteral("Hinweis"));
-    return true;
-}
-
-// The chosen attachment row's name and bytes; false when there is none.
-bool MailViewer::anlageLesen(QString& name, QByteArray& inhalt) {
-    dao::Recordset rs = Grid1->Recordset();
-    if (!rs.isOpen() || Grid1->Row() < 1) return false;
-    still([&] {
-        name = rs.value(QStringLiteral("AName")).toString();
-        inhalt = alsBytes(rs.value(QStringLiteral("AInhalt")));
-    });
-    return true;
-}
-
-void MailViewer::xpButton3_Click() {
-    QString name;
-    QByteArray inhalt;
-    if (anlageLesen(name, inhalt)) anzeigen(name, inhalt);
-}
-
-void MailViewer::xpButton4_Click() {
-    QString name;
-    QByteArray inhalt;
-    if (anlageLesen(name, inhalt)) speichernUnter(name, inhalt);
-}
-
-void MailViewer::xpButton6_Click() {
-    dao::Recordset rs = Grid1->Recordset();
-    if (!rs.isOpen()) return;
-    const QString ordner = core::clsFileOperations().SelectFolder(
-        this, core::programmordner(), QStringLiteral("Verzeichnis zur Speicherung auswählen"));
-    if (ordner.isEmpty()) return;
-    try {
-        for (long r = 1; r <= Grid1->Rows(); ++r) {
-            Grid1->setRow(r);
-            // Neither a file in the folder nor an earlier attachment of the same name is replaced.
-            core::fDateiNeuSchreiben(
-                ordner + QLatin1Char('/') + Anlagenname(rs.value(QStringLiteral("AName")).toString()),
-                alsBytes(rs.value(QStringLiteral("AInhalt"))));
-        }
-    } catch (const Error& e) {
-        Fehlermeldung(e.number(),
-                      QStringLiteral("Es ist folgender Fehler aufgetreten: ") + QString::number(e.number()) +
-                          QStringLiteral(" - ") + e.description(),
-                      vbExclamation, QStringLiteral("Fehler"));
-        return;
-    }
-    MsgBox(QStringLiteral("Alle Anlagen wurden im Verzeichnis ") + ordner + QStringLiteral(" gespeichert.  "),
-           vbInformation, QStringLiteral("Hinweis"));
-}
-
-// The bytes of the chosen zip entry; false (after its message) when none
-// is chosen or it cannot be read.
-bool MailViewer::zipEintragLesen(QString& name, QByteArray& inhalt) {
-    const QListWidgetItem* i = lstZip->currentItem();
-    if (!i) return false;
-    try {
-        inhalt = platform::zip::zipLesen(zipDatei(), i->text());
-    } catch (const Error& e) {
-        Fehlermeldung(e.number(),
-                      QStringLiteral("Es ist folgender Fehler aufgetreten: ") + QString::number(e.number()) +
-                          QStringLiteral(" - ") + e.description(),
-                      vbExclamation, QStringLiteral("Fehler"));
-        return false;
-    }
-    name = i->text();
-    return true;
-}
-
-void MailViewer::zipOeffnen() {
-    QString name;
-    QByteArray inhalt;
-    if (zipEintragLesen(name, inhalt)) anzeigen(name, inhalt);
-}
-
-void MailViewer::zipSpeichern() {
-    QString name;
-    QByteArray inhalt;
-    if (zipEintragLesen(name, inhalt)) speichernUnter(name, inhalt);
 }
 
 // --- follow-up ------------------------------------------------------------

@@ -83,6 +83,10 @@ public:
 
     bool HTMLModus = false;
     long MailID = 0;
+    // The text of a text mail whole, also while Text5 still fills.
+    const QString& Textinhalt() const { return textinhalt_; }
+    // Whether Text5 holds all of it yet.
+    bool textGefuellt() const { return textPos_ >= textinhalt_.size(); }
     QString Anlagenkopie;
     long nummer() const { return nummer_; }
     // The body file of an HTML mail: TEMP/Mail<n>.HTML.
@@ -129,6 +133,14 @@ private:
     void anzeigen(const QString& name, const QByteArray& inhalt);
     bool speichernUnter(const QString& name, const QByteArray& inhalt);
     QString zipDatei() const;
+    // A long text goes into Text5 piece by piece, a few milliseconds a time,
+    // so that the window answers while it fills.
+    void textZeigen(const QString& text);
+    void textWeiter();
+    // The attachment panel's list and buttons within its height; the
+    // follow-up panel within the window, its calendar as tall as fits.
+    void anlagenpanelEinpassen();
+    void wiedervorlageEinpassen();
     // TEMP/Mail<n>-Anlagen: this window's display copies.
     QString anlagenOrdner() const;
 
@@ -138,6 +150,12 @@ private:
     QString dbDatei_, dbName_, datenbanktyp_, ablageLaufwerk_;
     bool schreibgeschuetzt_ = false;
     platform::dao::Database anhangDb_;
+    QString textinhalt_;
+    qsizetype textPos_ = 0;
+    // Where the follow-up panel is wanted (its design place, or where it
+    // was dragged), and its calendar's full height.
+    QPoint wiedervorlageOrt_;
+    int kalenderHoehe_ = 0;
 };
 
 // Creates a viewer in the main window's MDI area, loads and shows it.

@@ -182,8 +182,8 @@ void MailViewer::xpButton1_Click() {
         };
         for (const Posten& p : posten) PrintMultilineText(d, p.text, p.x, p.y, -20, 0, false, 0);
         d.setSchrift(QStringLiteral("Arial"), 10);
-        // The text box holds the body with plain line feeds.
-        QString body = Text5->toPlainText();
+        // The whole text, also while the box still fills.
+        QString body = Textinhalt();
         body.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
         PrintMultilineText(d, body, 20, 55, -20, 0, false, 0);
         ausgabe.dokumentEnde();

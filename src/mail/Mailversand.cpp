@@ -188,11 +188,11 @@ void Mailversandbasis::xpButton1_Click() {
         kontakte_->setRow(1);
         sanduhr(true);
         const platform::mailstore::MailStore store(core::Mailspeicher_laden());
-        for (const platform::mailstore::ContactItem& k : store.Kontakte()) {
-            QString zeile = k.LastName + QStringLiteral(", ") + k.FirstName + QLatin1Char(';') + k.Email1Address;
-            zeile.replace(QLatin1Char(';'), QLatin1Char('\t'));
-            kontakte_->AddRow(zeile);
-        }
+        // Name and address each in its cell, whatever they hold: a ";" in a
+        // name (vCard "N:Semi\;kolon;Carl") is part of the name, and the
+        // second cell is always the address a double click takes.
+        for (const platform::mailstore::ContactItem& k : store.Kontakte())
+            kontakte_->AddRow(QStringList{k.LastName + QStringLiteral(", ") + k.FirstName, k.Email1Address});
         mauszeigerZuruecksetzen();
     } catch (const Error& e) {
         mauszeigerZuruecksetzen();

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
@@ -329,10 +330,13 @@ void StartBrevio::lauf(bool nurUngelesen) {
         o.fensterBedienbar = true;
         qint64 fertig = 0;  // the worker's until it is joined
         e = platform::ui::langeArbeit(o, [&](platform::ui::Fortschritt& f) {
-            // Before each mail the window's thread shows the progress and so
-            // has handled what came before (a click on "Vorgang abbrechen"):
-            // a cancel ends the run after the mail it was given in.
+            // The window's progress bar is set in batches, a tenth of a
+            // second apart: a hand-over to the window's thread per mail costs
+            // more than a known mail. A cancel is read after every mail.
+            QElapsedTimer seit;
             const auto stand = [&](qint64 n) {
+                if (seit.isValid() && seit.elapsed() < 100) return;
+                seit.start();
                 f.imUiFaden([this, n] { ProgressBar1->setValue(static_cast<int>(std::min<qint64>(n, INT_MAX))); });
             };
             Uebernahmeschritte s;
@@ -361,21 +365,32 @@ void StartBrevio::lauf(bool nurUngelesen) {
         protokoll += QString::number(e.ungelesen) + QStringLiteral(" Ungelesene Mails im Postkorb gefunden.") + vbCrLf;
     protokoll += QString::number(e.archiviert) + QStringLiteral(" Mails erfolgreich archiviert.");
     // Mails that failed are not reported as archived: the user must not
-    // take the run for complete and delete them in the mail program.
+    // take the run for complete and delete them in the mail program. Each
+    // is named with its error.
     const QString fehlzeile =
         QString::number(e.fehlgeschlagen) + QStringLiteral(" Mails konnten nicht archiviert werden.");
-    if (e.fehlgeschlagen > 0) protokoll += vbCrLf + fehlzeile;
-    // Files that hold no readable mail are named, once; later runs pass
-    // them over while they stay as they are.
+    const auto mitGrund = [](const QList<Nichtarchiviert>& liste, const QString& form) {
+        QStringList z;
+        for (const Nichtarchiviert& n : liste) z << (n.datei.isEmpty() ? n.grund : form.arg(n.datei, n.grund));
+        return z;
+    };
+    if (e.fehlgeschlagen > 0) {
+        protokoll += vbCrLf + fehlzeile;
+        for (const QString& z : mitGrund(e.fehler, QStringLiteral("%1: %2"))) protokoll += vbCrLf + z;
+    }
+    // Files that hold no readable mail are named, once, with the reason;
+    // later runs pass them over while they stay as they are.
     const QString unlesbar = QStringLiteral(
         "Diese Dateien des Mailspeichers enthalten keine lesbare Mail und wurden "
         "nicht archiviert:");
-    if (!e.unlesbar.isEmpty()) protokoll += vbCrLf + unlesbar + vbCrLf + e.unlesbar.join(vbCrLf);
-    // A mail whose attachments could not all be read whole is named with
-    // them: it is not archived, so that its original is kept.
+    const QStringList unlesbarZeilen = mitGrund(e.unlesbar, QStringLiteral("%1 (%2)"));
+    if (!unlesbarZeilen.isEmpty()) protokoll += vbCrLf + unlesbar + vbCrLf + unlesbarZeilen.join(vbCrLf);
+    // A mail that broke off inside an attachment is archived with what is
+    // whole, and named with the attachments it cut off: its original holds
+    // no more of them either.
     const QString unvollstaendig = QStringLiteral(
-        "Diese Mails haben Anlagen, die nicht vollständig gelesen werden "
-        "konnten, und wurden nicht archiviert:");
+        "Diese Mails wurden ohne Anlagen archiviert, die in der Mail nicht vollständig "
+        "enthalten sind:");
     QStringList unvollstaendigZeilen;
     for (const Unvollstaendig& u : std::as_const(e.unvollstaendig)) {
         QStringList namen;
@@ -397,11 +412,11 @@ void StartBrevio::lauf(bool nurUngelesen) {
             protokoll += vbCrLf + QStringLiteral("Mail „%1“: „%2“ als „%3“").arg(k.betreff, k.name, k.gespeichert);
     }
     Text1->setPlainText(protokoll);
-    if (!e.unlesbar.isEmpty()) {
+    if (!unlesbarZeilen.isEmpty()) {
         constexpr qsizetype kZeilen = 10;
-        QString liste = e.unlesbar.mid(0, kZeilen).join(vbCrLf);
-        if (e.unlesbar.size() > kZeilen)
-            liste += vbCrLf + QStringLiteral("und %1 weitere (siehe Protokoll)").arg(e.unlesbar.size() - kZeilen);
+        QString liste = unlesbarZeilen.mid(0, kZeilen).join(vbCrLf);
+        if (unlesbarZeilen.size() > kZeilen)
+            liste += vbCrLf + QStringLiteral("und %1 weitere (siehe Protokoll)").arg(unlesbarZeilen.size() - kZeilen);
         MsgBox(unlesbar + vbCrLf + liste, vbExclamation, QStringLiteral("Mails nicht lesbar"));
     }
     if (!unvollstaendigZeilen.isEmpty()) {

@@ -135,30 +135,60 @@ QString mailinhalt(const ms::MailItem& m) {
     return t.isNull() ? QStringLiteral("") : t;
 }
 
-qint64 anlagenbytes(const ms::MailItem& m) {
-    qint64 n = 0;
-    for (const ms::Attachment& a : m.Attachments) n += a.Size();
-    return n;
+// The names the attachments get in the archive, in the order they are
+// written (the last attachment first): as the mail names them, cut where
+// too long for AName ("Mail"), or as zip entries ("MailExtern").
+QStringList anlagennamen(const ms::MailItem& m, bool extern_) {
+    QStringList namen;
+    for (qsizetype k = m.Attachments.size() - 1; k >= 0; --k) {
+        const QString& n = m.Attachments[k].FileName;
+        if (extern_) {
+            // As the zip store names its entries: safe, apart without regard to case.
+            const QString sicher = platform::text::sichererDateiname(gekuerzt(platform::text::sichererDateiname(n)));
+            namen << platform::text::eindeutigerDateiname(
+                sicher, [&](const QString& k) { return namen.contains(k, Qt::CaseInsensitive); });
+        } else {
+            namen << anhangname(platform::mailsend::kopfwert(n), namen);
+        }
+    }
+    return namen;
 }
 
-const QString kAnlagenSql = QStringLiteral("SELECT AInhalt FROM anhang.Anhang WHERE AID = ?");
+// The attachments of a mail as the archive holds them: name and bytes,
+// sorted, so that two lists compare whatever order their rows have.
+using Anlagenliste = QList<QPair<QString, QByteArray>>;
 
-// Bytes of the attachments stored for the row `id`; -1 when they cannot be read.
-qint64 gespeicherteAnlagenbytes(dao::Database& db, const Uebernahmeziel& ziel, long id) {
-    if (ziel.datenbanktyp == QLatin1String("MailExtern")) {
-        const QString zip = zipPfad(ziel.ablageLaufwerk, ziel.dbName, id);
-        if (!QFileInfo(zip).isFile()) return 0;
-        return platform::zip::zipGroesse(zip);
+Anlagenliste sortiert(Anlagenliste l) {
+    std::sort(l.begin(), l.end());
+    return l;
+}
+
+const QString kAnlagenSql = QStringLiteral("SELECT AName, AInhalt FROM anhang.Anhang WHERE AID = ?");
+
+// What the archive holds of the row `id`'s attachments; nullopt when they
+// cannot be read.
+std::optional<Anlagenliste> gespeicherteAnlagen(dao::Database& db, const Uebernahmeziel& ziel, long id) {
+    const bool extern_ = ziel.datenbanktyp == QLatin1String("MailExtern");
+    const QString zip = extern_ ? zipPfad(ziel.ablageLaufwerk, ziel.dbName, id) : QString();
+    Anlagenliste l;
+    try {
+        dao::Recordset rs = db.openRecordset(kAnlagenSql, dao::dbOpenSnapshot, {static_cast<qlonglong>(id)});
+        for (; !rs.eof(); rs.moveNext()) {
+            const QString name = rs.value(0).toString();
+            if (extern_) {
+                l.append({name, platform::zip::zipLesen(zip, name)});
+                continue;
+            }
+            const QVariant v = rs.value(1);
+            l.append({name, v.isNull() ? QByteArray()
+                            : v.metaType() == QMetaType::fromType<QByteArray>()
+                                ? v.toByteArray()
+                                : platform::text::toAnsi(v.toString())});
+        }
+    } catch (const Error&) {
+        return std::nullopt;
     }
-    dao::Recordset rs = db.openRecordset(kAnlagenSql, dao::dbOpenSnapshot, {static_cast<qlonglong>(id)});
-    qint64 n = 0;
-    for (; !rs.eof(); rs.moveNext()) {
-        const QVariant v = rs.value(0);
-        if (v.isNull()) continue;
-        n += v.metaType() == QMetaType::fromType<QByteArray>() ? v.toByteArray().size()
-                                                               : platform::text::toAnsi(v.toString()).size();
-    }
-    return n;
+    return sortiert(std::move(l));
 }
 
 // The keys of the duplicate test, each served by an index of the archive
@@ -174,18 +204,27 @@ QString duplikatSql(const QString& bedingung) {
 
 // The duplicate test: the rows that match `bedingung` (the run's own key)
 // and also the mail's cut subject, its body, its number of attachments and
-// their size. So two mails of one sender in one second, or two undated
-// ones, are both kept, and a re-run finds every mail it stored. The ID of
-// the row found, else none.
+// each attachment's name and bytes. So two mails of one sender in one
+// second, or two undated ones, or two that differ in one attachment, are
+// all kept, and a re-run finds every mail it stored. The ID of the row
+// found, else none.
 std::optional<long> gleicheMailDa(dao::Database& db, const Uebernahmeziel& ziel, const Feldlaengen& l,
                                   const ms::MailItem& m, const QString& bedingung, QVariantList werte) {
     werte << aufLaenge(m.Subject.isNull() ? QStringLiteral("") : m.Subject, l.betreff)
           << static_cast<qlonglong>(m.Attachments.size()) << mailinhalt(m);
     dao::Recordset rs = db.openRecordset(duplikatSql(bedingung), dao::dbOpenSnapshot, werte);
-    const qint64 bytes = anlagenbytes(m);
+    std::optional<Anlagenliste> anlagen;  // of the mail, made at the first row that needs them
     for (; !rs.eof(); rs.moveNext()) {
         const long id = static_cast<long>(rs.value(0).toLongLong());
-        if (m.Attachments.isEmpty() || gespeicherteAnlagenbytes(db, ziel, id) == bytes) return id;
+        if (m.Attachments.isEmpty()) return id;
+        if (!anlagen) {
+            const QStringList namen = anlagennamen(m, ziel.datenbanktyp == QLatin1String("MailExtern"));
+            Anlagenliste l;
+            for (qsizetype k = 0; k < namen.size(); ++k)
+                l.append({namen[k], m.Attachments[m.Attachments.size() - 1 - k].Inhalt});
+            anlagen = sortiert(std::move(l));
+        }
+        if (gespeicherteAnlagen(db, ziel, id) == anlagen) return id;
     }
     return std::nullopt;
 }
@@ -225,20 +264,25 @@ QString pruefsumme(const QByteArray& b) {
 // stored (as text: no time zone is asked, which costs a file check per
 // date). Read from the mail database alone: a mail not known reads nothing
 // of the attachment database.
-const QString kZeilenfelder = QStringLiteral(
-    "a.Absender, a.Gesendet, a.Datum & '' AS Datumtext, a.Uhrzeit, a.Betreff, a.Anlagen, a.Mailinhalt");
-const QString kKennungSql = QStringLiteral("SELECT k.ID, k.Zeilenwert, ") + kZeilenfelder +
+const QString kZeilenfelder =
+    QStringLiteral("a.Absender, a.Gesendet, a.Datum & '' AS Datumtext, a.Uhrzeit, a.Betreff, a.Anlagen, a.Mailinhalt");
+// The number and length of the attachments stored for the row, in the
+// same query: no second recordset per mail.
+const QString kAnlagenmass =
+    QStringLiteral("(SELECT COUNT(*) & ' ' & SUM(LENGTH(AInhalt)) FROM anhang.Anhang WHERE AID = a.ID) AS Anlagenmass");
+const QString kKennungSql = QStringLiteral("SELECT k.ID, k.Zeilenwert, ") + kZeilenfelder + QStringLiteral(", ") +
+                            kAnlagenmass +
                             QStringLiteral(
                                 " FROM Mailkennung AS k INNER JOIN Archivdaten AS a ON a.ID = k.ID "
                                 "WHERE k.Pruefsumme = ?");
-// The number and length of the attachments stored for a row.
-const QString kAnlagenmassSql =
-    QStringLiteral("SELECT COUNT(*) & ' ' & SUM(LENGTH(AInhalt)) FROM anhang.Anhang WHERE AID = ?");
+const QString kZeilenSql = QStringLiteral("SELECT ") + kZeilenfelder + QStringLiteral(", ") + kAnlagenmass +
+                           QStringLiteral(" FROM Archivdaten AS a WHERE a.ID = ?");
 
 // What the duplicate test compares of the row `id` and of its attachments
 // (their number and length, or the zip's size), as one checksum.
-// `ab`: the column of kZeilenfelder's first field in `rs`.
-QString zeilenwert(dao::Database& db, const Uebernahmeziel& ziel, const dao::Recordset& rs, int ab, long id) {
+// `ab`: the column of kZeilenfelder's first field in `rs`, Anlagenmass
+// after them.
+QString zeilenwert(const Uebernahmeziel& ziel, const dao::Recordset& rs, int ab, long id) {
     QByteArray w;
     const auto teil = [&](const QByteArray& b) {
         w += QByteArray::number(b.size());
@@ -257,10 +301,10 @@ QString zeilenwert(dao::Database& db, const Uebernahmeziel& ziel, const dao::Rec
     }
     teil(QByteArray::number(id));
     if (ziel.datenbanktyp == QLatin1String("MailExtern")) {
-        teil(QByteArray::number(gespeicherteAnlagenbytes(db, ziel, id)));
+        const QString zip = zipPfad(ziel.ablageLaufwerk, ziel.dbName, id);
+        teil(QByteArray::number(QFileInfo(zip).isFile() ? platform::zip::zipGroesse(zip) : 0));
     } else {
-        dao::Recordset mass = db.openRecordset(kAnlagenmassSql, dao::dbOpenSnapshot, {static_cast<qlonglong>(id)});
-        teil(mass.eof() ? QByteArray() : mass.value(0).toByteArray());
+        teil(rs.value(ab + 7).toByteArray());
     }
     return pruefsumme(w);
 }
@@ -269,17 +313,15 @@ bool bekannteMail(dao::Database& db, const Uebernahmeziel& ziel, const QString& 
     dao::Recordset rs = db.openRecordset(kKennungSql, dao::dbOpenSnapshot, {summe});
     for (; !rs.eof(); rs.moveNext()) {
         const long id = static_cast<long>(rs.value(0).toLongLong());
-        if (zeilenwert(db, ziel, rs, 2, id) == rs.value(1).toString()) return true;
+        if (zeilenwert(ziel, rs, 2, id) == rs.value(1).toString()) return true;
     }
     return false;
 }
 
 void kennungSchreiben(dao::Database& db, const Uebernahmeziel& ziel, const QString& summe, long id) {
-    dao::Recordset rs = db.openRecordset(
-        QStringLiteral("SELECT ") + kZeilenfelder + QStringLiteral(" FROM Archivdaten AS a WHERE a.ID = ?"),
-        dao::dbOpenSnapshot, {static_cast<qlonglong>(id)});
+    dao::Recordset rs = db.openRecordset(kZeilenSql, dao::dbOpenSnapshot, {static_cast<qlonglong>(id)});
     if (rs.eof()) return;
-    const QString wert = zeilenwert(db, ziel, rs, 0, id);
+    const QString wert = zeilenwert(ziel, rs, 0, id);
     rs.close();
     db.execute(QStringLiteral("INSERT INTO Mailkennung (Pruefsumme, ID, Zeilenwert) VALUES (?, ?, ?)"),
                {summe, static_cast<qlonglong>(id), wert});
@@ -365,7 +407,7 @@ bool mailSchreiben(dao::Database& db, const ms::MailItem& m, const QString& summ
                 if (!core::Tempordner_sichern(a.tempOrdner)) throw Error(76, QStringLiteral("Pfad nicht gefunden"));
             }
         }
-        QStringList namen;  // AName of the rows written so far
+        const QStringList namen = extern_ ? QStringList() : anlagennamen(m, false);
         QList<Namenskuerzung> kuerzungen;
         // The last attachment first.
         for (qsizetype k = m.Attachments.size() - 1; k >= 0; --k) {
@@ -392,8 +434,7 @@ bool mailSchreiben(dao::Database& db, const ms::MailItem& m, const QString& summ
                 if (name != sicher) kuerzungen.append({m.Subject, platform::mailsend::kopfwert(an.FileName), eintrag});
             } else {
                 const QString voll = platform::mailsend::kopfwert(an.FileName);
-                const QString aname = anhangname(voll, namen);
-                namen << aname;
+                const QString& aname = namen[m.Attachments.size() - 1 - k];
                 db.execute(QStringLiteral("INSERT INTO anhang.Anhang (AID, AName, AInhalt) VALUES (?, ?, ?)"),
                            {static_cast<qlonglong>(id), aname, an.Inhalt});
                 if (aname != voll) kuerzungen.append({m.Subject, voll, aname});
@@ -446,8 +487,12 @@ void gemeldeteAnfuegen(const QString& datei, const QStringList& neu) {
 void detail::setLesepruefpunkt(std::function<void()> p) { lesepruefpunkt = std::move(p); }
 
 QStringList detail::duplikatabfragen() {
-    return {duplikatSql(kNachGesendet), duplikatSql(kNachDatum), duplikatSql(kOhneDatum), kAnlagenSql, kKennungSql,
-            kAnlagenmassSql};
+    return {duplikatSql(kNachGesendet),
+            duplikatSql(kNachDatum),
+            duplikatSql(kOhneDatum),
+            kAnlagenSql,
+            kKennungSql,
+            kZeilenSql};
 }
 
 Uebernahmeergebnis Mails_uebernehmen(const ms::MailFolder& ordner, const Uebernahmeziel& ziel,
@@ -527,19 +572,13 @@ Uebernahmeergebnis Mails_uebernehmen(const ms::MailFolder& ordner, const Ueberna
                         imLeser([&] { gelesen = ordner.Item(i, *roh); });
                     }
                 } catch (const Error& f) {
-                    // No mail in it (empty, damaged) or not to be read: named once, then passed over.
+                    // No mail in it (empty, damaged, too large) or not to be
+                    // read: named with the reason once, then passed over
+                    // while it stays as it is.
                     if (f.number() != 75 || datei().isEmpty()) throw;
-                    e.unlesbar << QDir::toNativeSeparators(datei());
+                    e.unlesbar.append({QDir::toNativeSeparators(datei()), ms::lesegrund(f)});
                     neuGemeldet << kennung();
                 }
-            }
-            // A mail some of whose attachments are not all there is not
-            // taken for archived: named with them, then passed over as above.
-            if (gelesen && !gelesen->UnvollstaendigeAnlagen.isEmpty()) {
-                e.unvollstaendig.append(
-                    {QDir::toNativeSeparators(datei()), gelesen->Subject, gelesen->UnvollstaendigeAnlagen});
-                if (!datei().isEmpty()) neuGemeldet << kennung();
-                gelesen.reset();
             }
             if (gelesen) {
                 const ms::MailItem& m = *gelesen;
@@ -558,12 +597,19 @@ Uebernahmeergebnis Mails_uebernehmen(const ms::MailFolder& ordner, const Ueberna
                     if (a.abDatum && m.SentOn.isValid() && a.datum > m.SentOn.toLocalTime().date()) nehmen = false;
                     schonDa = [&] { return schonArchiviert(db, ziel, laengen, m); };
                 }
-                if (nehmen && mailSchreiben(db, m, summe, ziel, a, e.gekuerzt, schonDa)) ++e.archiviert;
+                if (nehmen && mailSchreiben(db, m, summe, ziel, a, e.gekuerzt, schonDa)) {
+                    ++e.archiviert;
+                    // Archived with what is whole; the cut attachments are named.
+                    if (!m.UnvollstaendigeAnlagen.isEmpty())
+                        e.unvollstaendig.append(
+                            {QDir::toNativeSeparators(datei()), m.Subject, m.UnvollstaendigeAnlagen});
+                }
             }
-        } catch (const Error&) {
+        } catch (const Error& f) {
             // This item is passed over; the run goes on with the next and
-            // reports at its end how many were not archived.
+            // reports at its end which were not archived, and why.
             ++e.fehlgeschlagen;
+            e.fehler.append({QDir::toNativeSeparators(datei()), f.description()});
         }
         if (schritte.nachMail) schritte.nachMail();
         if (schritte.abbrechen && schritte.abbrechen()) break;

@@ -46,11 +46,18 @@ struct Namenskuerzung {
     QString gespeichert;  // as it is stored
 };
 
-// A mail not archived because attachments of it could not be read whole.
+// A mail archived without attachments that it holds only in part (it
+// broke off inside them).
 struct Unvollstaendig {
     QString datei;        // the mail's file
     QString betreff;      // its subject
     QStringList anlagen;  // the names of those attachments
+};
+
+// A file of the store not archived, and why.
+struct Nichtarchiviert {
+    QString datei;  // the mail's file (empty when it is gone)
+    QString grund;  // "größer als 256 MB", "leere Datei", an error's description …
 };
 
 struct Uebernahmeergebnis {
@@ -58,17 +65,17 @@ struct Uebernahmeergebnis {
     qint64 archiviert = 0;
     qint64 ungelesen = 0;
     qint64 fehlgeschlagen = 0;             // items that could not be written (not archived; a new run tries again)
-    QStringList unlesbar;                  // files of this run that are no readable mail (empty, damaged, unreadable)
-    QList<Unvollstaendig> unvollstaendig;  // of this run; remembered and passed over as the files above
-    qint64 gemeldet = 0;                   // such files of earlier runs, passed over
+    QList<Nichtarchiviert> fehler;         // those items, with the error of each
+    QList<Nichtarchiviert> unlesbar;       // files of this run that are no readable mail (too large, damaged …)
+    QList<Unvollstaendig> unvollstaendig;  // mails of this run archived without the attachments they cut off
+    qint64 gemeldet = 0;                   // files found to be no mail in earlier runs, unchanged since: passed over
     QList<Namenskuerzung> gekuerzt;        // of the mails archived in this run
     long groessensumme = 0;                // kB of both files after the latest item (0 while not measured)
     bool grenzeErreicht = false;
 };
 
 struct Uebernahmeschritte {
-    // Once per item before it is taken (the dialog waits there until its window
-    // has handled a cancel given meanwhile).
+    // Once per item before it is taken.
     std::function<void()> vorMail;
     // After each item, archived or skipped.
     std::function<void()> nachMail;

@@ -18,8 +18,10 @@
 #include "core/Prozeduren.h"
 #include "platform/log/Protokoll.h"
 #include "platform/text/Vb.h"
+#include "platform/ui/Fensterknoepfe.h"
 #include "platform/ui/Standardknopf.h"
 #include "platform/ui/Ui.h"
+#include "platform/ui/Verwerfen.h"
 
 namespace mainwindow {
 
@@ -183,17 +185,23 @@ Einstellungen::Einstellungen(QWidget* hauptfenster) : QDialog(hauptfenster), hau
     auto* ok = new QPushButton(QStringLiteral("Einstellungen übernehmen  "), this);
     ok->setObjectName(QStringLiteral("xpButton1"));
     ok->setAutoDefault(false);
+    // Enter takes the settings over.
+    ok->setDefault(true);
     knoepfe->addWidget(abbruch);
     knoepfe->addStretch(1);
     knoepfe->addWidget(ok);
     haupt->addLayout(knoepfe);
     connect(abbruch, &QPushButton::clicked, this, &QDialog::reject);
     platform::ui::abbruchknopfAktivieren(*this, *abbruch);
+    platform::ui::verwerfenFragen(*this, [this] { return eingaben_.geaendert(*this) || farbe_ != geladeneFarbe_; });
     connect(ok, &QPushButton::clicked, this, &Einstellungen::xpButton1_Click);
 
     adjustSize();
     setFixedSize(sizeHint());
+    platform::ui::ohneMinimierenMaximieren(*this, true);
     Form_Load();
+    eingaben_.merken(*this);
+    geladeneFarbe_ = farbe_;
 }
 
 void Einstellungen::Form_Load() {

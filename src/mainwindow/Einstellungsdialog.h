@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "platform/ui/Verwerfen.h"
+
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -44,6 +46,9 @@ private:
     QComboBox* Combo1_;
     QCheckBox* Check3_;
     uint32_t farbe_ = 0;
+    // What the dialog showed when it opened, for Escape's question.
+    platform::ui::Eingabestand eingaben_;
+    uint32_t geladeneFarbe_ = 0;
 };
 
 // Opens the dialog modally over the main window.

@@ -14,6 +14,7 @@
 #include "mainwindow/Brennen.h"
 #include "mainwindow/Handbuch.h"
 #include "platform/shell/Shell.h"
+#include "platform/ui/Fensterknoepfe.h"
 #include "platform/ui/Ui.h"
 
 namespace mainwindow {
@@ -77,6 +78,7 @@ Funktionstasten::Funktionstasten(bool viewer, QWidget* besitzer)
     : QDialog(besitzer, Qt::Tool | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
     setObjectName(viewer ? QStringLiteral("Funktionstasten2") : QStringLiteral("Funktionstasten"));
     setWindowTitle(QStringLiteral(" Funktionstasten"));
+    platform::ui::ohneMinimierenMaximieren(*this, true);
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(0xE0, 0xE0, 0xE0));

@@ -16,6 +16,7 @@
 #include "core/Prozeduren.h"
 #include "core/clsFileOperations.h"
 #include "platform/log/Protokoll.h"
+#include "platform/ui/Fensterknoepfe.h"
 #include "platform/ui/Ordnerbaum.h"
 #include "platform/ui/Standardknopf.h"
 #include "platform/ui/Ui.h"
@@ -37,6 +38,7 @@ Postkorb::Postkorb(QWidget* owner, QLabel* panel2) : QDialog(owner), panel2_(pan
     setWindowTitle(QStringLiteral("Postkorb auswählen"));
     // A fixed size, as the other choosers have.
     setWindowFlags((windowFlags() & ~Qt::WindowContextHelpButtonHint) | Qt::MSWindowsFixedSizeDialogHint);
+    platform::ui::ohneMinimierenMaximieren(*this, true);
     setFixedSize(twipsZuPixel(7620), twipsZuPixel(6600));
     core::Fenster_platzieren(*this, owner);
 

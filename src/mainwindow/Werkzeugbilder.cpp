@@ -231,6 +231,8 @@ QIcon Werkzeugbild(const QString& knopf) {
 
 QIcon Programmbild() { return Werkzeugbild(QStringLiteral("xpButton2")); }
 
+QImage Programmsymbol(int groesse) { return malen(zeichnung(QStringLiteral("xpButton2")), groesse).toImage(); }
+
 QImage Postkorbsymbol(int groesse) { return malen(zeichnung(QStringLiteral("xpButton4")), groesse).toImage(); }
 
 }  // namespace mainwindow

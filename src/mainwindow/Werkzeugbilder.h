@@ -16,6 +16,10 @@ QIcon Werkzeugbild(const QString& knopf);
 // both programs' windows instead of the toolkit's.
 QIcon Programmbild();
 
+// The program's picture drawn at a size of its own (the desktop menu's
+// 128 pixels, which the icon above does not hold).
+QImage Programmsymbol(int groesse);
+
 // The inbox's picture (that of "Postkorb") as the desktop link shows it.
 QImage Postkorbsymbol(int groesse = 48);
 

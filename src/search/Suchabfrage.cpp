@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QRegularExpression>
 
+#include <optional>
+
 #include "archives/Volltextindex.h"
 #include "core/Eingaberegeln.h"
 #include "core/Prozeduren.h"
@@ -23,9 +25,10 @@ QString grenze(int maxTreffer) {
     return maxTreffer >= 1 ? QStringLiteral("TOP  %1").arg(maxTreffer) : QString();
 }
 
-QDate datumVon(const QString& text, const char* ersatz) {
-    const QString t = text.isEmpty() ? QString::fromLatin1(ersatz) : text;
-    const auto d = platform::text::datumAusText(t);
+// An empty bound is open (nullopt).
+std::optional<QDate> datumVon(const QString& text) {
+    if (text.isEmpty()) return std::nullopt;
+    const auto d = platform::text::datumAusText(text);
     if (!d) throw platform::Error(13, QStringLiteral("Typen unverträglich"));
     return *d;
 }
@@ -61,9 +64,13 @@ struct Bau {
     bool vorschau = false;
     QString jet, gebunden;
     QVariantList werte;
+    int bedingungen = 0;
 
     QString name(const QString& f) const { return vorschau ? f : QLatin1Char('[') + f + QLatin1Char(']'); }
+    // Conditions are joined by "and"; the first one follows "where".
+    void und() { text(bedingungen++ == 0 ? QStringLiteral(" where ") : QStringLiteral(" and ")); }
     void like(const QString& f, const QString& wert) {
+        und();
         jet += name(f) + QStringLiteral(" like '") + core::fApostrophVerdoppeln(wert) + QLatin1Char('\'');
         gebunden += QLatin1Char('[') + f + QStringLiteral("] like ?");
         werte << wert;
@@ -71,15 +78,27 @@ struct Bau {
     // An amount is compared as a number: the field holds 12,50 whether
     // 12,5 or 12,50 was typed.
     void gleich(const QString& f, platform::text::Currency betrag) {
+        und();
         jet += name(f) + QStringLiteral(" = ") + jetZahl(betrag);
         gebunden += QLatin1Char('[') + f + QStringLiteral("] = ?");
         werte << QVariant::fromValue(betrag);
     }
-    void bereich(const QString& f, const QDate& von, const QDate& bis) {
-        jet += name(f) + QStringLiteral(" between #") + jetDatum(von) + QStringLiteral("# AND #") + jetDatum(bis) +
-               QLatin1Char('#');
-        gebunden += QLatin1Char('[') + f + QStringLiteral("] between ? AND ?");
-        werte << von << bis;
+    // A bound left open sets no condition of its own: "between" with a
+    // made-up far date would exclude every record without a date.
+    void bereich(const QString& f, const std::optional<QDate>& von, const std::optional<QDate>& bis) {
+        if (!von && !bis) return;
+        und();
+        if (von && bis) {
+            jet += name(f) + QStringLiteral(" between #") + jetDatum(*von) + QStringLiteral("# AND #") +
+                   jetDatum(*bis) + QLatin1Char('#');
+            gebunden += QLatin1Char('[') + f + QStringLiteral("] between ? AND ?");
+            werte << *von << *bis;
+        } else {
+            const QString op = von ? QStringLiteral(" >= ") : QStringLiteral(" <= ");
+            jet += name(f) + op + QLatin1Char('#') + jetDatum(von ? *von : *bis) + QLatin1Char('#');
+            gebunden += QLatin1Char('[') + f + QStringLiteral("]") + op + QLatin1Char('?');
+            werte << (von ? *von : *bis);
+        }
     }
     void text(const QString& t) {
         jet += t;
@@ -87,42 +106,42 @@ struct Bau {
     }
 };
 
+// Only what the user filled in becomes a condition: a condition on an empty
+// box ("like '*'", a range over all dates) excludes every record whose
+// field is Null, and an archive whose fields were added or moved later
+// holds such records.
 Bau bauen(const Sucheingabe& e, bool vorschau) {
     Bau b;
     b.vorschau = vorschau;
     const QString limit = grenze(e.maxTreffer);
-    const QDate von = datumVon(e.von, "01.10.1001");
-    const QDate bis = datumVon(e.bis, "31.12.2220");
+    const std::optional<QDate> von = datumVon(e.von);
+    const std::optional<QDate> bis = datumVon(e.bis);
     auto wert = [&](int i, const Suchzeile& z) {
-        if (z.text.isEmpty()) return QStringLiteral("*");
         if (e.wildcards && (vorschau || i == 0 || z.typ == QLatin1String("Text")))
             return QLatin1Char('*') + z.text + QLatin1Char('*');
         return z.text;
     };
-    b.text(QStringLiteral("Select ") + limit + QStringLiteral(" * from Archivdaten where "));
+    b.text(QStringLiteral("Select ") + limit + QStringLiteral(" * from Archivdaten"));
     for (int i = 0; i < e.zeilen.size(); ++i) {
         const Suchzeile& z = e.zeilen[i];
-        const bool datum = z.typ == QLatin1String("Datum");
-        if (i > 0) {
-            if (!datum && z.text.isEmpty()) continue;
-            b.text(QStringLiteral(" and "));
-        }
-        if (datum)
+        if (z.typ == QLatin1String("Datum"))
             b.bereich(z.feld, von, bis);
-        else if (z.typ == QLatin1String("Currency") && !z.text.isEmpty())
+        else if (z.text.isEmpty())
+            continue;
+        else if (z.typ == QLatin1String("Currency"))
             b.gleich(z.feld, betragVon(z.feld, z.text));
         else
             b.like(z.feld, wert(i, z));
     }
-    QString memo = e.memo.isEmpty() ? QStringLiteral("*")
-                   : e.wildcards    ? QLatin1Char('*') + e.memo + QLatin1Char('*')
-                                    : e.memo;
-    b.text(QStringLiteral(" and "));
-    const QString memofeld = e.mail ? QStringLiteral("Mailinhalt") : QStringLiteral("Notizen");
-    // The memo column stands without brackets in both texts.
-    b.jet += memofeld + QStringLiteral(" like '") + core::fApostrophVerdoppeln(memo) + QLatin1Char('\'');
-    b.gebunden += memofeld + QStringLiteral(" like ?");
-    b.werte << memo;
+    if (!e.memo.isEmpty()) {
+        const QString memo = e.wildcards ? QLatin1Char('*') + e.memo + QLatin1Char('*') : e.memo;
+        const QString memofeld = e.mail ? QStringLiteral("Mailinhalt") : QStringLiteral("Notizen");
+        b.und();
+        // The memo column stands without brackets in both texts.
+        b.jet += memofeld + QStringLiteral(" like '") + core::fApostrophVerdoppeln(memo) + QLatin1Char('\'');
+        b.gebunden += memofeld + QStringLiteral(" like ?");
+        b.werte << memo;
+    }
     return b;
 }
 
@@ -138,7 +157,7 @@ Abfrage Feldabfrage(const Sucheingabe& e) {
     a.jet = b.jet;
     a.gebunden = b.gebunden;
     a.werte = b.werte;
-    if (!e.mail) a.eingrenzbar = {{QStringLiteral("Notizen"), b.werte.last().toString()}};
+    if (!e.mail && !e.memo.isEmpty()) a.eingrenzbar = {{QStringLiteral("Notizen"), b.werte.last().toString()}};
     return a;
 }
 

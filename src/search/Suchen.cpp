@@ -18,6 +18,8 @@
 #include <QTextCursor>
 #include <QTimer>
 
+#include <algorithm>
+
 #include "core/Eingaberegeln.h"
 #include "core/Einstellungen.h"
 #include "core/Globals.h"
@@ -162,9 +164,24 @@ Suchen::Suchen(QWidget* parent) : QWidget(parent) {
     picture2_->setObjectName(QStringLiteral("Picture2"));
     picture2_->setCursor(Qt::SizeAllCursor);
     platz(picture2_, 3200, 2040, 480, 480);
+    {
+        // The panel's large font: each caption with the button's own margins,
+        // "Suche starten..." at the panel's right edge, the panel as high as
+        // its buttons need.
+        const int hoehe = std::max({aus->height(), aus->sizeHint().height(), start->sizeHint().height()});
+        aus->resize(std::max(aus->width(), aus->sizeHint().width()), hoehe);
+        start->resize(std::max(start->width(), start->sizeHint().width()), hoehe);
+        start->move(text5_->geometry().right() + 1 - start->width(), start->y());
+        frame1_->resize(frame1_->width(), std::max(frame1_->height(), start->geometry().bottom() + twipsZuPixel(150)));
+    }
     picture2_->installEventFilter(this);
     frame1_->hide();
-    connect(aus, &QPushButton::clicked, frame1_, &QWidget::hide);
+    connect(aus, &QPushButton::clicked, this, [this] {
+        frame1_->hide();
+        // The room made for the panel goes with it.
+        if (feldhoehe_ > 0) feld_->resize(feld_->width(), feldhoehe_);
+        feldhoehe_ = 0;
+    });
     // Escape in the panel hides the panel, not the mask.
     platform::ui::abbruchknopfAktivieren(*frame1_, *aus);
     connect(start, &QPushButton::clicked, this, [this] { Suchen_Click(*this, true); });
@@ -186,6 +203,8 @@ Suchen::Suchen(QWidget* parent) : QWidget(parent) {
     xpButton4_ = knopf(this, "xpButton4", QStringLiteral("Suchen..."));
     platz(xpButton3_, 240, 7235, 1815, 600);
     platz(xpButton4_, 6500, 7235, 1815, 600);
+    // Enter goes on to the next box; the search is Ctrl+Enter from anywhere.
+    xpButton4_->setToolTip(QStringLiteral("Suche starten (Strg+Enter)"));
 
     connect(check1_, &QCheckBox::clicked, this, [this] {
         core::globSQLWildcards = check1_->isChecked() ? 1 : 0;
@@ -202,6 +221,8 @@ Suchen::Suchen(QWidget* parent) : QWidget(parent) {
     kalender_->installEventFilter(this);
     for (QWidget* w : kalender_->findChildren<QWidget*>()) w->installEventFilter(this);
     platform::ui::abbruchknopfAktivieren(*this, *xpButton3_);
+    // Enter on a button reached by Tab clicks it.
+    platform::ui::standardknopfAktivieren(*this);
     // Seen before the cancel button's Escape: an open calendar goes first.
     installEventFilter(this);
 }
@@ -237,6 +258,16 @@ void Suchen::laden() {
     }
     anordnen();
     ui::mauszeigerZuruecksetzen();
+}
+
+void Suchen::hoeheEinpassen() {
+    auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
+    if (!sub || !sub->mdiArea()) return;
+    const bool mail = istMailarchiv(core::globDatenbanktyp);
+    const int rand = 2 * scroller1_->frameWidth();
+    const int innen = feld_->height() + rand + twipsZuPixel(mail ? 1950 : 3100);
+    const int mehr = std::min(innen - height(), sub->mdiArea()->viewport()->height() - sub->y() - sub->height());
+    if (mehr > 0) sub->resize(sub->width(), sub->height() + mehr);
 }
 
 void Suchen::entladen() {
@@ -306,8 +337,19 @@ QString Suchen::volltextbegriff() const { return picture1_->isHidden() ? QString
 QString Suchen::getippteAbfrage() const { return text5_->toPlainText(); }
 void Suchen::setzeGetippteAbfrage(const QString& text) { text5_->setPlainText(text); }
 void Suchen::zeigeSqlPanel() {
+    // Below the rows and the notes, never over their labels: the field area
+    // grows by the panel and scrolls to it.
+    if (frame1_->isHidden()) {
+        int unten = 0;
+        for (QWidget* w : feld_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (w != frame1_ && w != kalender_ && !w->isHidden()) unten = std::max(unten, w->geometry().bottom());
+        frame1_->move(twipsZuPixel(90), unten + twipsZuPixel(150));
+        feldhoehe_ = feld_->height();
+        feld_->resize(feld_->width(), std::max(feld_->height(), frame1_->geometry().bottom() + 1 + twipsZuPixel(150)));
+    }
     frame1_->show();
     frame1_->raise();
+    scroller1_->ensureWidgetVisible(frame1_, 0, twipsZuPixel(75));
     text5_->setFocus();
 }
 
@@ -364,9 +406,8 @@ void Suchen::keyPressEvent(QKeyEvent* k) {
 void Suchen::aktivieren() {
     // A mask closed meanwhile (a search started at once) takes no focus.
     if (zeilenzahl() < 1 || !isVisible()) return;
-    // The SQL panel covers the first rows: what is typed goes into its box,
-    // not into a row the user cannot see (also after a typed search's wait
-    // window or message).
+    // While the SQL panel is shown, what is typed goes into its box (also
+    // after a typed search's wait window or message).
     if (frame1_->isVisible()) {
         text5_->setFocus();
         return;
@@ -407,6 +448,11 @@ bool Suchen::eventFilter(QObject* o, QEvent* e) {
         const int i = zeile ? int(text1_.indexOf(zeile)) : -1;
         if (i > 0) return zeilentaste(i, k);
         if (o == text3_ || o == text4_) return datumstaste(zeile, k);
+        // The full-text term is complete with Enter: it is searched for.
+        if (o == text6_ && enter && (k->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            Suchen_Click(*this, false);
+            return true;
+        }
         return false;
     }
     if (e->type() == QEvent::FocusOut) {
@@ -601,9 +647,11 @@ bool Suchen_oeffnen() {
     sub->setWindowFlags(sub->windowFlags() & ~Qt::WindowMaximizeButtonHint);
     sub->resize(twipsZuPixel(9360), twipsZuPixel(8385));
     g_offen = s;
+    const bool gespeichert = core::Fensterposition_gespeichert(*s);
     s->laden();
     sub->showNormal();
     s->show();
+    if (!gespeichert) s->hoeheEinpassen();
     // Every activation starts in the first row, not where the focus was left.
     QObject::connect(mdi->mdiArea(), &QMdiArea::subWindowActivated, s, [s, sub](QMdiSubWindow* aktiv) {
         if (aktiv == sub) s->aktivieren();

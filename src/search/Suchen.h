@@ -51,6 +51,10 @@ public:
     void zeigeSqlPanel();
     // The focus to the first row's box (the "von" box for a date row).
     void aktivieren();
+    // Without a size of the user's: as high as the rows and the notes box
+    // need, as far as the work area allows, so that nothing is cut at the
+    // field area's foot.
+    void hoeheEinpassen();
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override;
@@ -91,6 +95,7 @@ private:
     QPushButton* xpButton3_;
     QPushButton* xpButton4_;
     int datumszeile_ = 0;
+    int feldhoehe_ = 0;  // the field area's height before the SQL panel was shown
     bool kalenderGezogen_ = false;
 };
 

@@ -358,7 +358,7 @@ void Trefferexport::ASCII_Export() {
         ordnerMerken(ziel);
         ui::MsgBox(QStringLiteral("Der Export wurden in die Datei ") + QDir::toNativeSeparators(ziel) +
                        QStringLiteral(" geschrieben."),
-                   ui::vbInformation);
+                   ui::vbInformation, QStringLiteral("Export"));
     }
 }
 

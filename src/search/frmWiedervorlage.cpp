@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -256,6 +257,15 @@ frmWiedervorlage::frmWiedervorlage(QWidget* parent) : QWidget(parent) {
     xpButton8->setGeometry(px(7575), px(510), px(1005), px(375));
     Picture1->hide();
 
+    // Over the empty list: that nothing is due, and when the next entry is.
+    Hinweis = new QLabel(Grid1->view()->viewport());
+    Hinweis->setObjectName(QStringLiteral("Hinweis"));
+    Grid1->view()->viewport()->installEventFilter(this);
+    Hinweis->setAlignment(Qt::AlignCenter);
+    Hinweis->setWordWrap(true);
+    Hinweis->setAttribute(Qt::WA_TransparentForMouseEvents);
+    Hinweis->hide();
+
     // The context menu of the list.
     menupopup1 = new QMenu(this);
     menupopup1->setObjectName(QStringLiteral("menupopup1"));
@@ -282,8 +292,11 @@ frmWiedervorlage::frmWiedervorlage(QWidget* parent) : QWidget(parent) {
     connect(xpButton6, &QPushButton::clicked, this, &frmWiedervorlage::xpButton6_Click);
     connect(xpButton7, &QPushButton::clicked, this, &frmWiedervorlage::xpButton7_Click);
     connect(xpButton8, &QPushButton::clicked, this, &frmWiedervorlage::xpButton8_Click);
-    // Escape in the keyword panel is its "Abbruch".
+    // Escape in the keyword panel is its "Abbruch"; in the window "Fertig",
+    // after an open calendar has gone first.
     ui::abbruchknopfAktivieren(*Picture1, *xpButton8);
+    ui::abbruchknopfAktivieren(*this, *xpButton1);
+    installEventFilter(this);
     connect(xpButton10, &QPushButton::clicked, this, &frmWiedervorlage::xpButton10_Click);
     connect(xpButton1, &QPushButton::clicked, this, [this] {
         if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
@@ -326,6 +339,8 @@ void frmWiedervorlage::Form_Load() {
 
 // Binds a new recordset; the list shown before stays when this fails.
 void frmWiedervorlage::binden(dao::Database& db, const QString& sql, const QVariantList& werte, int versteckteBis) {
+    // The keys of the entries only; an entry is read when it is drawn.
+    dao::NurSchluessel nurSchluessel;
     dao::Recordset rs = db.openRecordset(sql, dao::dbOpenDefault, werte);
     Grid1->setRecordset(rs);
     if (rs_.isOpen()) rs_.close();
@@ -341,12 +356,51 @@ void frmWiedervorlage::binden(dao::Database& db, const QString& sql, const QVari
     Grid1->setRow(0);
 }
 
+void frmWiedervorlage::hinweisSetzen(const QDate& ab, bool faellig) {
+    Hinweis->hide();
+    if (Grid1->Rows() > 0) return;
+    long spaeter = 0;
+    QDate naechster;
+    try {
+        dao::Recordset rs = db_.openRecordset(
+            QStringLiteral("SELECT Vorlagedatum from Wiedervorlage where Vorlagedatum >= ? Order by Vorlagedatum"),
+            dao::dbOpenSnapshot, {ab});
+        for (; !rs.eof(); rs.moveNext()) {
+            if (!naechster.isValid()) naechster = rs.value(0).toDateTime().date();
+            ++spaeter;
+        }
+        rs.close();
+    } catch (const Error&) {
+        platform::log::verschluckt("Spätere Einträge der Wiedervorlage zählen");
+        return;
+    }
+    if (spaeter == 0) return;
+    const QString tag = platform::text::datumText(naechster);
+    QString text = faellig ? QStringLiteral("Heute ist nichts fällig.") : QStringLiteral("Nichts ist überfällig.");
+    text += QLatin1Char('\n');
+    if (faellig)
+        text += spaeter == 1
+                    ? QStringLiteral("Ein Eintrag ist später fällig, am %1.").arg(tag)
+                    : QStringLiteral("%1 Einträge sind später fällig, der nächste am %2.").arg(spaeter).arg(tag);
+    else
+        text +=
+            spaeter == 1
+                ? QStringLiteral("Ein Eintrag ist heute oder später fällig, am %1.").arg(tag)
+                : QStringLiteral("%1 Einträge sind heute oder später fällig, der nächste am %2.").arg(spaeter).arg(tag);
+    text += QStringLiteral("\n„Alles anzeigen“ zeigt %1.")
+                .arg(spaeter == 1 ? QStringLiteral("ihn") : QStringLiteral("sie"));
+    Hinweis->setText(text);
+    Hinweis->setGeometry(Grid1->view()->viewport()->rect().adjusted(12, 12, -12, -12));
+    Hinweis->show();
+}
+
 void frmWiedervorlage::listeLaden(Liste liste) {
     const QDate heute = Wiedervorlage_heute();
     // Whole dates as parameters: a two-digit year would turn 2030 into 1930.
     const QString faellig = QStringLiteral("SELECT * from Wiedervorlage where Vorlagedatum < ? Order by Vorlagedatum");
     if (liste == Liste::Alle) {
         setWindowTitle(QStringLiteral("Wiedervorlage - Alle Einträge"));
+        Hinweis->hide();
         try {
             if (!db_.isOpen()) return;
             binden(db_, QStringLiteral("SELECT * from Wiedervorlage Order by Vorlagedatum"), {}, 8);
@@ -375,6 +429,7 @@ void frmWiedervorlage::listeLaden(Liste liste) {
         }
         if (db_.isOpen()) db_.close();
         db_ = db;
+        hinweisSetzen(liste == Liste::Faellig ? heute.addDays(1) : heute, liste == Liste::Faellig);
     } catch (const Error& e) {
         ui::mauszeigerZuruecksetzen();
         if (e.number() == dao::err::FileNotFound) {
@@ -390,9 +445,17 @@ void frmWiedervorlage::listeLaden(Liste liste) {
     }
 }
 
-void frmWiedervorlage::xpButton4_Click() { listeLaden(Liste::Alle); }
+// The keyboard on the rows after a list is loaded: the arrow keys choose
+// an entry, Enter opens it.
+void frmWiedervorlage::xpButton4_Click() {
+    listeLaden(Liste::Alle);
+    Grid1->view()->setFocus(Qt::OtherFocusReason);
+}
 
-void frmWiedervorlage::xpButton9_Click() { listeLaden(Liste::Ueberfaellig); }
+void frmWiedervorlage::xpButton9_Click() {
+    listeLaden(Liste::Ueberfaellig);
+    Grid1->view()->setFocus(Qt::OtherFocusReason);
+}
 
 bool frmWiedervorlage::aufAktuelleZeile() {
     const long r = Grid1->Row();
@@ -578,6 +641,17 @@ void frmWiedervorlage::Text1_DblClick() {
 }
 
 bool frmWiedervorlage::eventFilter(QObject* o, QEvent* e) {
+    if (o == this) {
+        if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape &&
+            Kalender->isVisible()) {
+            xpButton5_Click();
+            return true;
+        }
+        return QWidget::eventFilter(o, e);
+    }
+    // The note over the empty rows fills them.
+    if (o == Grid1->view()->viewport() && e->type() == QEvent::Resize)
+        Hinweis->setGeometry(Grid1->view()->viewport()->rect().adjusted(12, 12, -12, -12));
     if (o == Picture2 && e->type() == QEvent::MouseMove) {
         auto* m = static_cast<QMouseEvent*>(e);
         core::Objekt_verschieben(*Picture1, (m->buttons() & Qt::LeftButton) ? 1 : 0, 0, m->position().x(),
@@ -617,6 +691,7 @@ bool frmWiedervorlage_zeigen() {
     f->Form_Load();
     sub->show();
     mdi->mdiArea()->setActiveSubWindow(sub);
+    f->grid()->view()->setFocus(Qt::OtherFocusReason);
     return true;
 }
 

@@ -67,6 +67,8 @@ protected:
 private:
     enum class Liste { Faellig, Ueberfaellig, Alle };
     void listeLaden(Liste liste);
+    // Over an empty due or overdue list: the entries due from `ab` on.
+    void hinweisSetzen(const QDate& ab, bool faellig);
     void binden(platform::dao::Database& db, const QString& sql, const QVariantList& werte, int versteckteBis);
     void sperren(bool gesperrt, bool datumKnopfAuch);
     bool aufAktuelleZeile();
@@ -88,6 +90,7 @@ private:
     QPushButton* xpButton7;
     QPushButton* xpButton8;
     QPushButton* xpButton10;
+    QLabel* Hinweis;
     QMenu* menupopup1;
 
     platform::dao::Database db_;

@@ -6,9 +6,11 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QSaveFile>
 #include <QScreen>
+#include <QTextCursor>
 
 #include <sys/stat.h>
 
@@ -214,6 +216,11 @@ void Annotation::lwa_FadeIn(int) { setWindowOpacity(120.0 / 255.0); }
 
 bool Annotation::eventFilter(QObject* o, QEvent* e) {
     if (o == Text1_) {
+        // Escape closes the window; a new annotation is offered for saving first.
+        if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape) {
+            close();
+            return true;
+        }
         if (e->type() == QEvent::FocusIn)
             lwa_FadeIn2(1);
         else if (e->type() == QEvent::FocusOut)
@@ -375,6 +382,8 @@ void Neue_Annotation_erstellen(const Annotationsziel& ziel) {
     a->setZiel(ziel);
     zeigen(a);
     a->text()->setReadOnly(false);
+    // Typing goes on after a text already written there.
+    a->text()->moveCursor(QTextCursor::End);
     globNeueAnnotation = true;
     a->activateWindow();
     a->text()->setFocus();

@@ -87,7 +87,7 @@ struct Knopfdaten {
     const char* glyphe;
 };
 
-// Tooltips in bar order; the glyph stands in for the picture of the image list.
+// Tooltips by button number; the glyph stands in for the picture of the image list.
 const Knopfdaten kKnoepfe[33] = {
     {"Bild vergrößern", "+"},
     {"Bild verkleinern", "−"},
@@ -124,24 +124,35 @@ const Knopfdaten kKnoepfe[33] = {
     {"Dokument auf Wiedervorlage legen", "☑"},
 };
 
+// The bar's order by button number: what a user reaches for most comes
+// first (view, the media player, print and mail, note, annotation, follow-up,
+// the inbox copy), so that a narrow window hides only the rarer image tools
+// behind its extension button. The numbers keep their commands.
+const int kLeistenfolge[33] = {1,  2,  8,  9, 4, 5, 20, 21, 22, 23, 24, 25, 26, 12, 17, 19, 15,
+                               16, 33, 32, 3, 6, 7, 10, 11, 13, 14, 31, 18, 27, 28, 29, 30};
+
+// The bar's pictures: small enough that image mode's 19 buttons fit a
+// viewer of 564 px beside a hit list.
+constexpr int kBildgroesse = 18;
+
 QIcon glyphenbild(const QString& g, const QColor& farbe = Qt::black, bool gestrichen = false) {
     // Drawn once a run: every viewer window shows the same ones. Kept to
     // the end, never destroyed after the application's pixmaps are gone.
     static auto* gemalt = new QHash<QString, QIcon>;
     const QString schluessel = g + QLatin1Char('|') + farbe.name() + (gestrichen ? QStringLiteral("|/") : QString());
     if (const auto da = gemalt->constFind(schluessel); da != gemalt->constEnd()) return *da;
-    QPixmap p(20, 20);
+    QPixmap p(kBildgroesse, kBildgroesse);
     p.fill(Qt::transparent);
     QPainter m(&p);
     QFont f = m.font();
-    f.setPixelSize(g.size() > 1 ? 10 : 15);
+    f.setPixelSize(g.size() > 1 ? 9 : 14);
     m.setFont(f);
     m.setPen(farbe);
     m.drawText(p.rect(), Qt::AlignCenter, g);
     if (gestrichen) {
         m.setRenderHint(QPainter::Antialiasing);
         m.setPen(QPen(QColor(200, 0, 0), 2));
-        m.drawLine(4, 16, 16, 4);
+        m.drawLine(4, kBildgroesse - 4, kBildgroesse - 4, 4);
     }
     m.end();
     return *gemalt->insert(schluessel, QIcon(p));
@@ -295,23 +306,25 @@ void BildViewer::aufbauen() {
     resize(760, 560);
     Toolbar1_ = new QToolBar(this);
     Toolbar1_->setObjectName(QStringLiteral("Toolbar1"));
-    Toolbar1_->setIconSize(QSize(20, 20));
+    Toolbar1_->setIconSize(QSize(kBildgroesse, kBildgroesse));
+    // Not in a main window's dock: a handle would only take a button's room.
+    Toolbar1_->setMovable(false);
     for (int i = 1; i <= 33; ++i) {
         const Knopfdaten& k = kKnoepfe[i - 1];
-        QAction* a = nullptr;
+        auto* a = new QAction(Toolbar1_);
         if (i == 20 || i == 26) {
-            a = Toolbar1_->addSeparator();
+            a->setSeparator(true);
         } else {
-            a = new QAction(glyphenbild(QString::fromUtf8(k.glyphe)), QString::fromUtf8(k.tip), Toolbar1_);
+            a->setIcon(glyphenbild(QString::fromUtf8(k.glyphe)));
+            a->setText(QString::fromUtf8(k.tip));
             a->setToolTip(QString::fromUtf8(k.tip));
-            Toolbar1_->addAction(a);
             connect(a, &QAction::triggered, this, [this, i] { Toolbar1_ButtonClick(i); });
         }
-        a->setParent(Toolbar1_);
         a->setObjectName(QStringLiteral("Toolbar1(%1)").arg(i));
         a->setVisible(!(i >= 20 && i <= 31));
         knoepfe_.append(a);
     }
+    for (int nr : kLeistenfolge) Toolbar1_->addAction(knoepfe_[nr - 1]);
     // The media buttons' pictures change with the playback state.
     for (const auto& [knopf, bild] : {std::pair{21, 19}, {22, 21}, {23, 22}, {24, 24}, {25, 26}})
         knopfbildSetzen(knopf, bild);
@@ -495,22 +508,39 @@ int BildViewer::knopfbild(int index) const {
     return a ? a->property("Bild").toInt() : 0;
 }
 
-QString Schadenshinweis(const QString& datei) {
-    return QStringLiteral("Das Bild %1 ist beschädigt: es wird gezeigt, so weit es gelesen werden kann.")
-        .arg(QFileInfo(datei).fileName());
+QString Schadenshinweis(const QString& name) {
+    return QStringLiteral("Das Bild %1 ist beschädigt: es wird gezeigt, so weit es gelesen werden kann.").arg(name);
+}
+
+QString mitSatzname(QString text, const QStringList& dateien, const QString& satz) {
+    for (const QString& d : dateien)
+        if (!d.isEmpty()) text.replace(d, satz);
+    for (const QString& d : dateien) {
+        const QString name = QFileInfo(d).fileName();
+        if (!name.isEmpty()) text.replace(name, satz);
+    }
+    return text;
+}
+
+QString BildViewer::satzname() {
+    if (satzname_.isEmpty()) satzname_ = archives::Satzname(ort_, kennwort_, DokID);
+    return satzname_;
 }
 
 void BildViewer::schadenMelden() {
     if (!LEAD1_->beschaedigt()) return;
     ui::mauszeigerZuruecksetzen();
-    ui::MsgBox(Schadenshinweis(LEAD1_->quelldatei()), ui::vbOKOnly | ui::vbExclamation, QStringLiteral("Hinweis"));
+    ui::MsgBox(Schadenshinweis(satzname()), ui::vbOKOnly | ui::vbExclamation, QStringLiteral("Hinweis"));
 }
 
 void BildViewer::fehlerMelden(long nummer, const QString& text) {
     ui::mauszeigerZuruecksetzen();
+    // The window's copies of the record mean nothing to the user.
+    const QString gesagt = mitSatzname(
+        text, eigeneDateien_ + QStringList{DokDatei, DokPfad, mediendatei_, fremdDatei_, kopie_}, satzname());
     ui::Fehlermeldung(nummer,
                       QStringLiteral("Es ist der Fehler Nr. ") + QString::number(nummer) + QStringLiteral(" - ") +
-                          text + QStringLiteral(" aufgetreten."),
+                          gesagt + QStringLiteral(" aufgetreten."),
                       ui::vbCritical, QStringLiteral("Fehler"));
 }
 

@@ -45,8 +45,12 @@ class Vorablesung;
 class Vorabstart;
 
 // What a window that shows a stored page says of one that is damaged (a
-// JPEG cut short or with corrupt data), shown as far as it reads.
-QString Schadenshinweis(const QString& datei);
+// JPEG cut short or with corrupt data), shown as far as it reads; `name`
+// names the record (archives::Satzname).
+QString Schadenshinweis(const QString& name);
+// A message about a stored document with the window's own temporary copies
+// (`dateien`, by full path or by name) named as the record `satz`.
+QString mitSatzname(QString text, const QStringList& dateien, const QString& satz);
 
 // Magnifier mode and pointer state, one for every image window (the capture
 // form's too).
@@ -259,6 +263,9 @@ private:
     QString fremdDatei_;
     QString uebergabeDatei_;
     QString mediendatei_;
+    // The record as messages name it, read when one needs it.
+    QString satzname();
+    QString satzname_;
     bool entladen_ = false;
     bool erstesLaden_ = false;  // the load writes the first page's file; its image mode shows it
 

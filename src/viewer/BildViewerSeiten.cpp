@@ -11,6 +11,7 @@
 #include "core/MMedia.h"
 #include "platform/dao/Errors.h"
 #include "platform/imaging/BildControl.h"
+#include "platform/imaging/Seitenbefehle.h"
 #include "platform/log/Protokoll.h"
 #include "platform/text/Error.h"
 #include "platform/ui/Ui.h"
@@ -166,8 +167,14 @@ void BildViewer::xpButton9_Click() {
     if (wert < 1) return;
     if (sevCheck1_->isChecked()) LEAD1_->ShowPanWindow(false);
     try {
+        // Past the last page: said, and the frame stays for another number.
+        if (wert > DokBlattzahl) {
+            platform::imaging::Seite_fehlt(wert, DokBlattzahl);
+            Text7_->selectAll();
+            Text7_->setFocus();
+            return;
+        }
         if (DateiMehrseitig) {
-            if (wert > DokBlattzahl) return;
             ui::sanduhr(true);
             DateiSeite = wert;
             ladeDateiseite();
@@ -175,7 +182,6 @@ void BildViewer::xpButton9_Click() {
             Frame4_->hide();
             return;
         }
-        if (wert > DokBlattzahl) return;
         ui::sanduhr(true);
         SprungAktiv = true;
         Data2_bewegen(MoveFirst);

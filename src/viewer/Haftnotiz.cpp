@@ -2,8 +2,10 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QTextCursor>
 
 #include "archives/Notiz.h"
 #include "core/Einstellungen.h"
@@ -62,6 +64,8 @@ void Haftnotiz::setzen(const QString& text, const std::optional<Notizziel>& ziel
     Text1_->setReadOnly(!ziel_ || ziel_->ort.schreibgeschuetzt);
     Text1_->setPlainText(text);
     Text1_->document()->setModified(false);
+    // What the user types goes after the note, not before it.
+    Text1_->moveCursor(QTextCursor::End);
 }
 
 void Haftnotiz::aktivieren() {
@@ -112,6 +116,11 @@ void Haftnotiz::resizeEvent(QResizeEvent* e) {
 
 bool Haftnotiz::eventFilter(QObject* o, QEvent* e) {
     if (o == Text1_) {
+        // Escape closes the note; closing writes what was typed.
+        if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape) {
+            close();
+            return true;
+        }
         if (e->type() == QEvent::FocusIn)
             lwa_FadeIn2(1);
         else if (e->type() == QEvent::FocusOut)

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "archives/Archivformat.h"
+#include "archives/Notiz.h"
 #include "core/Einstellungen.h"
 #include "core/Globals.h"
 #include "core/Installation.h"
@@ -122,13 +123,18 @@ void frmVorschau::hinweisen(const QString& text) {
     Hinweis_->raise();
 }
 
+QString frmVorschau::gesagt(const QString& text) {
+    if (satzname_.isEmpty()) satzname_ = archives::Satzname(ort_, core::archivkennwort(), docId_);
+    return mitSatzname(text, {datei_, eigeneDatei_}, satzname_);
+}
+
 void frmVorschau::bildLaden(const QString& datei) {
     try {
         LEAD1_->Load(datei, 0, 0, 1);
-        hinweisen(LEAD1_->beschaedigt() ? Schadenshinweis(datei) : QString());
+        hinweisen(LEAD1_->beschaedigt() ? gesagt(Schadenshinweis(datei)) : QString());
     } catch (const platform::Error& e) {
         LEAD1_->FreeBitmap();
-        hinweisen(e.description());
+        hinweisen(gesagt(e.description()));
     } catch (const std::exception&) {
         LEAD1_->FreeBitmap();
         hinweisen(QString());
@@ -226,7 +232,7 @@ bool frmVorschau::vorabZeigen(long docId) {
     // Read once the page is on the screen (see the viewer).
     try {
         LEAD1_->LoadVorab(vorab->quelle(), pfad, satzleser_->bereit(), satzleserStarten(satzleser_));
-        hinweisen(LEAD1_->beschaedigt() ? Schadenshinweis(pfad) : QString());
+        hinweisen(LEAD1_->beschaedigt() ? gesagt(Schadenshinweis(pfad)) : QString());
     } catch (const std::exception&) {
         // Read whole, as any other page: its failure is told from there.
         satzleser_.reset();
@@ -247,7 +253,7 @@ void frmVorschau::satzAbwarten() {
         if (leser->abholen().geaendert) bildLaden(datei_);
     } catch (const platform::Error& e) {
         LEAD1_->FreeBitmap();
-        hinweisen(e.description());
+        hinweisen(gesagt(e.description()));
     } catch (const std::exception&) {
         LEAD1_->FreeBitmap();
     }
@@ -300,6 +306,9 @@ void frmVorschau::anzeigen() {
     // The one before is written whole before its file is replaced.
     satzleser_.reset();
     const long docId = static_cast<long>(std::llround(core::globDocID));
+    ort_ = aktuellesArchiv();
+    docId_ = docId;
+    satzname_.clear();
     if (modus == Anzeigemodus::Bild) {
         WebBrowser1_->Unload();
         WebBrowser1_->hide();
@@ -346,6 +355,10 @@ void frmVorschau::anzeigen() {
         WebBrowser1_->show();
         try {
             WebBrowser1_->Navigate(datei);
+        } catch (const platform::Error& e) {
+            // Said over the empty view, as a page that cannot be read is.
+            WebBrowser1_->Unload();
+            hinweisen(gesagt(e.description()));
         } catch (const std::exception&) {
             WebBrowser1_->Unload();
         }

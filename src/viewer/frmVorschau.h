@@ -80,6 +80,12 @@ private:
     QString eigeneDatei_;                         // a TEMP file written for the preview
     std::shared_ptr<class Satzleser> satzleser_;  // while the record is read whole
     bool medium_ = false;
+    // The record shown, and how messages name it (read when one needs it):
+    // its messages never name the preview's copies.
+    QString gesagt(const QString& text);
+    archives::Archivort ort_;
+    long docId_ = 0;
+    QString satzname_;
 };
 
 // "Vorschau_anzeigen": with the preview option on, shows the window (loaded

@@ -9,7 +9,9 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QPushButton>
 #include <QSignalSpy>
+#include <QStyleOptionTitleBar>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest/QTest>
@@ -22,10 +24,13 @@
 #include "archives/DBAuswahl.h"
 #include "archives/DBname.h"
 #include "archives/Erstellen.h"
+#include "archives/Fensteranmeldung.h"
 #include "archives/frmFormVerw.h"
 #include "capture/Heften.h"
+#include "core/Fenster.h"
 #include "core/Kennwort.h"
 #include "core/Texterfassung.h"
+#include "core/User.h"
 #include "core/frmLogin.h"
 #include "intake/BrowsePostkorb.h"
 #include "intake/Fensteranmeldung.h"
@@ -35,6 +40,7 @@
 #include "mainwindow/Postkorb.h"
 #include "mainwindow/Werkzeugbilder.h"
 #include "mainwindow/frmMDI.h"
+#include "platform/ui/Verwerfen.h"
 #include "quickarchive/Flinkor.h"
 #include "search/Fensteranmeldung.h"
 #include "search/Suchen.h"
@@ -269,6 +275,94 @@ TEST_F(Escape, SchliesstWieDerAbbruchknopf) {
             w != capture::BrowseForm::instanz())
             delete w;
     }
+}
+
+// Escape in a window with typed input nobody saved asks first: "Nein"
+// keeps the window with what was typed, "Ja" closes it as before. Enter
+// does the window's one action.
+TEST_F(Escape, FragtVorDemVerwerfenGetippterEingaben) {
+    struct Fall {
+        const char* fenster;
+        std::function<QWidget*()> oeffnen;
+        std::function<void(QWidget*)> tippen;
+        const char* box;  // what must survive "Nein"
+    };
+    const auto neu = [](auto* w) -> QWidget* {
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        w->show();
+        return w;
+    };
+    const Fall faelle[] = {
+        {"Einstellungen", [&] { return neu(new mainwindow::Einstellungen(mdi)); },
+         [](QWidget* w) { klicke(w, QStringLiteral("Check2")); }, "Check2"},
+        {"MailDB", [&] { return neu(new mail::MailDB(mdi)); },
+         [](QWidget* w) { testhilfe::tippe(w, QStringLiteral("Text1"), QStringLiteral("Mails-2026")); }, "Text1"},
+        {"DBname", [&] { return neu(new archives::DBname(mdi)); },
+         [](QWidget* w) { testhilfe::tippe(w, QStringLiteral("Text1"), QStringLiteral("Ablage-2026")); }, "Text1"},
+        {"Kennwort", [&] { return neu(new core::Kennwort(mdi)); },
+         [](QWidget* w) { testhilfe::tippe(w, QStringLiteral("Text1"), QStringLiteral("geheim")); }, "Text1"},
+        {"User", [&] { return neu(new core::User); },
+         [](QWidget* w) {
+             klicke(w, QStringLiteral("xpButton4"));
+             testhilfe::tippe(w, QStringLiteral("Text1"), QStringLiteral("Erika Mustermann"));
+         },
+         "Text1"},
+    };
+    for (const Fall& fall : faelle) {
+        SCOPED_TRACE(fall.fenster);
+        QPointer<QWidget> w = fall.oeffnen();
+        ASSERT_FALSE(w.isNull());
+        fall.tippen(w);
+        const QStringList stand = platform::ui::Eingabestand::lesen(*w);
+        testhilfe::UiScript ui;
+        ui.meldung(QStringLiteral("Wollen Sie die Eingaben verwerfen?"), platform::ui::vbNo,
+                   QStringLiteral("Wichtige Frage"));
+        QTest::keyClick(w->focusWidget() ? w->focusWidget() : w.data(), Qt::Key_Escape);
+        EXPECT_FALSE(ui.offen());
+        ASSERT_FALSE(w.isNull());
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_EQ(platform::ui::Eingabestand::lesen(*w), stand);
+        EXPECT_NE(stand.filter(QString::fromLatin1(fall.box) + QLatin1Char('=')), QStringList());
+        ui.meldung(QStringLiteral("Wollen Sie die Eingaben verwerfen?"), platform::ui::vbYes);
+        QTest::keyClick(w->focusWidget() ? w->focusWidget() : w.data(), Qt::Key_Escape);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(ui.offen());
+        EXPECT_TRUE(w.isNull() || !w->isVisible());
+    }
+    // The one action is the default button.
+    mainwindow::Einstellungen e(mdi);
+    e.show();
+    QTest::keyClick(&e, Qt::Key_Return);
+    EXPECT_EQ(e.result(), QDialog::Accepted);
+    mail::MailDB m(mdi);
+    EXPECT_TRUE(finde<QPushButton>(&m, QStringLiteral("xpButton1"))->isDefault());
+}
+
+// "Statistik" closes on Escape, and its title bar shows the close box.
+TEST_F(Escape, StatistikSchliesstUndHatIhrX) {
+    archives::Fenster_anmelden();
+    ASSERT_TRUE(core::Fenster_oeffnen(QStringLiteral("StatistikForm")));
+    QMdiSubWindow* statistik = nullptr;
+    for (QMdiSubWindow* s : mdi->findChildren<QMdiSubWindow*>())
+        if (s->widget() && s->widget()->objectName() == QLatin1String("StatistikForm")) statistik = s;
+    ASSERT_NE(statistik, nullptr);
+    QStyleOptionTitleBar opt;
+    opt.initFrom(statistik);
+    opt.titleBarFlags = statistik->windowFlags();
+    opt.subControls = QStyle::SC_All;
+    opt.titleBarState = Qt::WindowActive;
+    opt.rect =
+        QRect(0, 0, statistik->width(), statistik->style()->pixelMetric(QStyle::PM_TitleBarHeight, &opt, statistik));
+    const QRect x =
+        statistik->style()->subControlRect(QStyle::CC_TitleBar, &opt, QStyle::SC_TitleBarCloseButton, statistik);
+    EXPECT_FALSE(x.isEmpty());
+    EXPECT_FALSE(statistik->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+    QPointer<QMdiSubWindow> zu(statistik);
+    testhilfe::UiScript ui;  // nothing asked
+    QWidget* form = statistik->widget();
+    QTest::keyClick(form->focusWidget() ? form->focusWidget() : form, Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(zu.isNull() || !zu->isVisible());
 }
 
 }  // namespace

@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <functional>
 #include <openssl/evp.h>
 #include <sys/stat.h>
@@ -270,7 +272,8 @@ TEST_F(Programm, FenstermodulLaedtHinterDerAnmeldung) {
                                    ohneModul.filePath(QStringLiteral("belegarium_fenster.so")) +
                                    QStringLiteral(" kann nicht geladen werden:\\r\\n")))
         << meldung.toStdString();
-    EXPECT_TRUE(meldung.contains(QStringLiteral("No such file or directory"))) << meldung.toStdString();
+    // The loader's own reason follows, in the desktop's language.
+    EXPECT_TRUE(meldung.contains(QString::fromLocal8Bit(std::strerror(ENOENT)))) << meldung.toStdString();
     EXPECT_FALSE(QFileInfo::exists(laufzeit.filePath(QStringLiteral("Belegarium.lock"))));
 }
 

@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTableView>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include "archives/Archivformat.h"
 #include "archives/DBAuswahl.h"
 #include "archives/Registrierung.h"
+#include "core/Einstellungen.h"
 #include "core/Globals.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/text/Error.h"
@@ -212,7 +214,7 @@ TEST_F(DBAuswahlTest, RegistriertArchiveMitIhrerArtUndLehntFremdeDateienAb) {
         [&](QDialog& d, DataGrid& g) {
             EXPECT_FALSE(testhilfe::finde<QPushButton>(&d, QStringLiteral("xpButton2"))->isVisibleTo(&d));
             for (int i = 0; i < 4; ++i) testhilfe::klicke(&d, QStringLiteral("xpButton3"));
-            EXPECT_EQ(g.Rows(), 3);
+            EXPECT_EQ(g.Rows(), 2);
             // In this mode a double click chooses nothing.
             QTest::mouseDClick(g.view()->viewport(), Qt::LeftButton, {},
                                g.view()->visualRect(g.view()->model()->index(0, 1)).center());
@@ -227,14 +229,58 @@ TEST_F(DBAuswahlTest, RegistriertArchiveMitIhrerArtUndLehntFremdeDateienAb) {
                     0, QStringLiteral("Falsches Datenformat"), vbExclamation)
                 .datei({mailOrdner + QStringLiteral("/POST.mdb")})
                 .datei({normal + QStringLiteral("/ZWEIMAL.mdb")})
+                .meldung(QStringLiteral("Die Datenbank ZWEIMAL ist bereits registriert."), 0,
+                         QStringLiteral("Bereits registriert"), vbInformation)
                 .dateiAbbrechen();
         });
-    EXPECT_EQ(testarchiv::registry(),
-              QStringList({normal + QStringLiteral("|ZWEIMAL|Normal"), mailOrdner + QStringLiteral("|POST|MailExtern"),
-                           normal + QStringLiteral("|ZWEIMAL|Normal")}));
+    EXPECT_EQ(testarchiv::registry(), QStringList({normal + QStringLiteral("|ZWEIMAL|Normal"),
+                                                   mailOrdner + QStringLiteral("|POST|MailExtern")}));
     ASSERT_FALSE(ui.dateiDialoge().empty());
     // Not the program folder with its own files: the user's documents.
     EXPECT_EQ(ui.dateiDialoge().front().verzeichnis, testhilfe::dokumentordner());
+}
+
+// An archive registered already, also reached through a link to its folder,
+// is named and not added again; its row becomes the chosen one. A row whose
+// file has gone (the archive moved) does not stop the archive's new place.
+TEST_F(DBAuswahlTest, ZweimalRegistrierenSagtEsUndFuegtNichtsHinzu) {
+    const QString erstes = archiv(QStringLiteral("Erstes"));
+    const QString zweites = archiv(QStringLiteral("Zweites"));
+    const QString verweis = inst_.datei(QStringLiteral("Verweis"));
+    ASSERT_TRUE(QFile::link(zweites, verweis));
+    // "Erstes" moves: its registered folder is gone.
+    const QString neu = inst_.datei(QStringLiteral("Neu/Erstes"));
+    ASSERT_TRUE(QDir().mkpath(inst_.datei(QStringLiteral("Neu"))));
+    ASSERT_TRUE(QDir().rename(erstes, neu));
+    const QString schon = QStringLiteral(
+        "Die Datenbank ZWEITES ist bereits registriert.\r\n"
+        "Sie wird nicht noch einmal eingetragen.");
+    testhilfe::UiScript ui;
+    zeige(
+        ui,
+        [&](QDialog& d, DataGrid& g) {
+            g.setRow(1);
+            testhilfe::klicke(&d, QStringLiteral("xpButton3"));
+            EXPECT_EQ(g.Rows(), 2);
+            EXPECT_EQ(g.Row(), 2);
+            g.setRow(1);
+            testhilfe::klicke(&d, QStringLiteral("xpButton3"));
+            EXPECT_EQ(g.Row(), 2);
+            testhilfe::klicke(&d, QStringLiteral("xpButton3"));
+            EXPECT_EQ(g.Rows(), 3);
+        },
+        DBAuswahl::Zweck::Registrieren,
+        [&](testhilfe::UiScript& u) {
+            u.datei({zweites + QStringLiteral("/ZWEITES.mdb")})
+                .meldung(schon, 0, QStringLiteral("Bereits registriert"), vbInformation)
+                .datei({verweis + QStringLiteral("/ZWEITES.mdb")})
+                .meldung(schon, 0, QStringLiteral("Bereits registriert"), vbInformation)
+                .datei({neu + QStringLiteral("/ERSTES.mdb")});
+        });
+    EXPECT_FALSE(ui.offen());
+    EXPECT_EQ(testarchiv::registry(),
+              QStringList({erstes + QStringLiteral("|ERSTES|Normal"), zweites + QStringLiteral("|ZWEITES|Normal"),
+                           neu + QStringLiteral("|ERSTES|Normal")}));
 }
 
 TEST_F(DBAuswahlTest, EntfernenFragtUndLoeschtNurDieRegistrierung) {
@@ -336,6 +382,49 @@ TEST_F(DBAuswahlTest, LangeNamenUndPfadeStehenGanz) {
         testhilfe::klicke(&d, QStringLiteral("Check1"));
         EXPECT_GE(g.view()->horizontalHeader()->sectionSize(0), std::min(fm.horizontalAdvance(ordner), d.width() - 60));
     });
+}
+
+}  // namespace
+
+namespace {
+
+// The chooser stands on the archive worked in last ([Datenbank] LastDB, as
+// the capture form writes it and Flinkor reads it), also when the file name
+// there has another letter case; Enter takes it. Without LastDB, or with
+// one that names no registered archive, it stands on the first row.
+TEST_F(DBAuswahlTest, StehtAufDemZuletztBenutztenArchiv) {
+    archiv(QStringLiteral("Erstes"));
+    const QString zweites = archiv(QStringLiteral("Zweites"));
+    archiv(QStringLiteral("Drittes"));
+    const struct {
+        const char* fall;
+        QString lastDB;
+        long zeile;
+    } faelle[] = {
+        {"ohne", QString(), 1},
+        {"zweites", zweites + QStringLiteral("/ZWEITES.mdb"), 2},
+        {"andere Schreibung", zweites + QStringLiteral("/Zweites.MDB"), 2},
+        {"unbekannt", inst_.datei(QStringLiteral("Anderswo/ZWEITES.mdb")), 1},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.fall);
+        const bool gespeichert = core::LetzteDB_speichern(f.lastDB);
+        if (!f.lastDB.isEmpty()) {
+            ASSERT_TRUE(gespeichert);
+        }
+        testhilfe::UiScript ui;
+        long zeile = -1;
+        zeige(ui, [&](QDialog& d, DataGrid& g) {
+            ASSERT_EQ(g.Rows(), 3);
+            zeile = g.Row();
+            auto* view = g.view();
+            EXPECT_EQ(view->currentIndex().row() + 1, zeile);
+            QTest::keyClick(&d, Qt::Key_Return);
+        });
+        EXPECT_EQ(zeile, f.zeile);
+        EXPECT_FALSE(core::globAuswahlAbgebrochen);
+        EXPECT_EQ(core::globDBName, f.zeile == 2 ? QStringLiteral("ZWEITES") : QStringLiteral("ERSTES"));
+    }
 }
 
 }  // namespace

@@ -409,11 +409,13 @@ TEST_F(ErstellenTest, ZahlenfelderLassenBearbeitungstastenDurch) {
         QTest::keyClick(box, Qt::Key_Backtab);
         EXPECT_FALSE(box->hasFocus());
     }
-    // Esc leaves the box too: it closes the window as "Abbruch" does.
+    // Esc leaves the box too: after the question for what was typed, it
+    // closes the window as "Abbruch" does.
+    ui.meldung(QStringLiteral("Wollen Sie die Eingaben verwerfen?"), vbYes);
     t5->setFocus();
     QTest::keyClick(t5, Qt::Key_Escape);
     EXPECT_FALSE(dlg.isVisible());
-    EXPECT_TRUE(ui.meldungen().empty());
+    EXPECT_EQ(ui.meldungen().size(), 1u);
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "archives/frmFormVerw.h"
 #include "support/TestSupport.h"
 
@@ -120,6 +122,69 @@ TEST_F(FormVerwTest, AbbruchSpeichertNichts) {
     EXPECT_EQ(lies(ordner.datei("Formate.txt")), formate);
     EXPECT_EQ(lies(ordner.datei("MMFormate.txt")), "avi\r\n");
     EXPECT_FALSE(QFileInfo::exists(ordner.datei("FremdFormate.txt")));
+}
+
+// Escape asks while entries added or removed, or an extension typed, are
+// not saved; "Nein" keeps the window with its lists, "Ja" closes it and
+// writes nothing. As opened, or right after "Alles speichern", it closes
+// without a question.
+TEST_F(FormVerwTest, EscapeFragtVorUngespeichertenAenderungen) {
+    const QString frage = QStringLiteral("Wollen Sie die Eingaben verwerfen?");
+    const struct {
+        const char* fall;
+        std::function<void(QWidget&)> aendern;
+        bool fragt;
+    } faelle[] = {
+        {"geöffnet", [](QWidget&) {}, false},
+        {"hinzugefügt",
+         [](QWidget& f) {
+             tippe(&f, "Text3", "cdr");
+             klicke(&f, "cmdHinzufuegen3");
+         },
+         true},
+        {"gelöscht",
+         [](QWidget& f) {
+             finde<QListWidget>(&f, "List2")->setCurrentRow(0);
+             klicke(&f, "cmdLoeschen2");
+         },
+         true},
+        {"nur getippt", [](QWidget& f) { tippe(&f, "Text1", "odt"); }, true},
+        {"gespeichert",
+         [this](QWidget& f) {
+             UiScript s;
+             s.meldung(gespeichert, 0, "Änderungen gespeichert", vbInformation);
+             tippe(&f, "Text2", "mkv");
+             klicke(&f, "cmdHinzufuegen2");
+             klicke(&f, "cmdSpeichern");
+         },
+         false},
+    };
+    for (const auto& fall : faelle) {
+        SCOPED_TRACE(fall.fall);
+        frmFormVerw f;
+        f.show();
+        fall.aendern(f);
+        const QStringList vorher[] = {eintraege(f, "List1"), eintraege(f, "List2"), eintraege(f, "List3")};
+        UiScript script;
+        if (fall.fragt) {
+            script.meldung(frage, vbNo, "Wichtige Frage", vbQuestion);
+            QTest::keyClick(f.focusWidget() ? f.focusWidget() : &f, Qt::Key_Escape);
+            EXPECT_FALSE(script.offen());
+            ASSERT_TRUE(f.isVisible());
+            EXPECT_EQ(eintraege(f, "List1"), vorher[0]);
+            EXPECT_EQ(eintraege(f, "List2"), vorher[1]);
+            EXPECT_EQ(eintraege(f, "List3"), vorher[2]);
+            script.meldung(frage, vbYes);
+        }
+        QTest::keyClick(f.focusWidget() ? f.focusWidget() : &f, Qt::Key_Escape);
+        EXPECT_FALSE(script.offen());
+        EXPECT_FALSE(f.isVisible());
+        if (fall.fragt) {
+            EXPECT_EQ(lies(ordner.datei("Formate.txt")), formate);
+            EXPECT_EQ(lies(ordner.datei("MMFormate.txt")), "avi\r\n");
+            EXPECT_FALSE(QFileInfo::exists(ordner.datei("FremdFormate.txt")));
+        }
+    }
 }
 
 TEST_F(FormVerwTest, FehlerBeimSpeichernHaeltAn) {

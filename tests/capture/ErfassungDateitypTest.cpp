@@ -5,10 +5,12 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include "Erfassungsumgebung.h"
 #include "platform/documents/Dokumentansicht.h"
 #include "platform/imaging/BildControl.h"
+#include "support/JpegVarianten.h"
 
 using namespace erfassungstest;
 using platform::documents::Dokumentansicht;
@@ -149,6 +151,117 @@ TEST_F(ErfassungDateityp, JedeDateiMitIhremTypOderIhrGrund) {
             EXPECT_EQ(testhilfe::lies(imPostkorb(f.datei)), f.inhalt) << f.datei.toStdString();
         }
     }
+}
+
+// Inbox files that show nothing are refused with the message of a file
+// that cannot be read and stay as they are: a web page named PDF, a PDF
+// with a broken header, a picture named PDF. Sound JPEGs with bytes beside
+// the picture are shown and filed unchanged; a PDF is filed with its own
+// page count.
+TEST_F(ErfassungDateityp, WasNichtsZeigtWirdAbgelehnt) {
+    QByteArray pdf;
+    {
+        const QString p = inst.pfad() + "/zwei.pdf";
+        QPdfWriter w(p);
+        QPainter maler(&w);
+        maler.drawText(100, 100, "Seite eins");
+        w.newPage();
+        maler.drawText(100, 100, "Seite zwei");
+        maler.end();
+        pdf = testhilfe::lies(p);
+    }
+    QByteArray kopf = pdf;
+    kopf.replace(0, 5, "%PFD-");
+    const QByteArray heil = testhilfe::jpegVariante({"farbe"}, 64, 48);
+    const auto beiwerk = testhilfe::heileJpegsMitBeiwerk(heil);
+    ASSERT_EQ(beiwerk.size(), 3u);
+    struct Fall {
+        QString datei;
+        QByteArray inhalt;
+        QString docTyp;  // empty: refused
+        int blattzahl = 1;
+    };
+    const QList<Fall> faelle = {
+        {"a_rechnung.pdf", "<html><body><p>Ihre Rechnung</p></body></html>", ""},
+        {"b_kopf.pdf", kopf, ""},
+        {"c_foto.pdf", jpegBytes(), ""},
+        {"d_beiwerk.jpg", beiwerk[0].second, "JPG"},
+        {"e_adobe.jpg", beiwerk[1].second, "JPG"},
+        {"f_zwei.pdf", pdf, "PDF", 2},
+    };
+    for (const Fall& f : faelle) testhilfe::schreibe(imPostkorb(f.datei), f.inhalt);
+    testhilfe::UiScript ui;
+    for (const Fall& f : faelle) {
+        if (!f.docTyp.isEmpty()) continue;
+        ui.meldung("Es ist folgender Fehler aufgetreten: 20009 - Die PDF-Datei " + f.datei +
+                       " ist beschädigt und kann nicht gelesen werden.",
+                   0, QString("Fehler"), vbCritical)
+            .meldung("Die Datei \"" + f.datei + "\" kann nicht angezeigt werden", vbYes, QString("Datei nicht lesbar"),
+                     vbQuestion);
+    }
+    auto* form = oeffnen();
+    ASSERT_NE(form, nullptr);
+    EXPECT_FALSE(ui.offen());
+    for (const Fall& f : faelle) {
+        if (f.docTyp.isEmpty()) continue;
+        SCOPED_TRACE(f.datei.toStdString());
+        ASSERT_EQ(capture::globPostkorbdatei, imPostkorb(f.datei));
+        EXPECT_EQ(finde<QLineEdit>(form, "Text5")->text(), QString::number(f.blattzahl));
+        if (f.docTyp == "JPG") {
+            EXPECT_TRUE(finde<BildControl>(form, "LEAD1")->hatBitmap());
+        } else {
+            // F5 and F6 page through its own pages, and no further.
+            auto* view = form->findChild<platform::documents::Dokumentansicht*>("WebBrowser1(1)");
+            ASSERT_NE(view, nullptr);
+            auto* box = finde<QLineEdit>(form, "Text1(1)");
+            for (const auto& [taste, seite] :
+                 {std::pair{Qt::Key_F5, 2}, {Qt::Key_F5, 2}, {Qt::Key_F6, 1}, {Qt::Key_F6, 1}}) {
+                QTest::keyClick(box, taste);
+                EXPECT_EQ(view->aktuelleSeite(), seite);
+            }
+        }
+        tippe(form, "Text1(1)", f.datei);
+        if (f.datei == faelle.last().datei) ui.meldung(kEnde, vbNo);
+        klicke(form, "xpButton2");
+        EXPECT_FALSE(ui.offen());
+        dao::Database db = dao::openDatabase(core::globDBDatei, kKennwort);
+        dao::Recordset rs = db.openRecordset("SELECT Name, DocTyp, Blattzahl FROM Archivdaten WHERE DocID = ?",
+                                             dao::dbOpenSnapshot, {static_cast<qlonglong>(core::globDocID)});
+        ASSERT_FALSE(rs.eof());
+        EXPECT_EQ(rs.value(0).toString(), f.datei);
+        EXPECT_EQ(rs.value(1).toString(), f.docTyp);
+        EXPECT_EQ(rs.value(2).toInt(), f.blattzahl);
+        archives::Archivort ort;
+        ort.dbDatei = core::globDBDatei;
+        ort.dbName = core::globDBName;
+        ort.datenbanktyp = "Normal";
+        const auto seiten = archives::Dokumente_lesen(ort, kKennwort, long(core::globDocID));
+        ASSERT_EQ(seiten.size(), 1);
+        EXPECT_EQ(seiten[0].bilder, f.inhalt);
+    }
+    EXPECT_EQ(datensaetze(), 3);
+    for (const Fall& f : faelle)
+        if (f.docTyp.isEmpty()) {
+            EXPECT_EQ(testhilfe::lies(imPostkorb(f.datei)), f.inhalt) << f.datei.toStdString();
+        }
+}
+
+// A container page that cannot be shown is named by the container and the
+// page in the message, not by the copy in TEMP it is read from.
+TEST_F(ErfassungDateityp, StapelseiteMitNamenUndSeite) {
+    const QString stapel = "@01012026101010.STP";
+    testhilfe::schreibe(imPostkorb(stapel), container({pngBytes(10, 8), QByteArray("kein Bild")}));
+    testhilfe::UiScript ui;
+    auto* form = oeffnen();
+    ASSERT_NE(form, nullptr);
+    ASSERT_EQ(capture::globPostkorbdatei, stapel);
+    ui.meldung("Es ist folgender Fehler aufgetreten: 20009 - Die Datei " + stapel +
+                   " (Seite 2) hat einen unbekannten Dateityp",
+               0, QString("Fehler"), platform::ui::vbExclamation);
+    QTest::keyClick(finde<QLineEdit>(form, "Text1(1)"), Qt::Key_F5);
+    EXPECT_FALSE(ui.offen());
+    ASSERT_EQ(ui.meldungen().size(), 1u);
+    EXPECT_FALSE(ui.meldungen()[0].text.contains("dummy.pic")) << ui.meldungen()[0].text.toStdString();
 }
 
 // A pasted picture saved into the inbox under the name the dialog proposes

@@ -96,8 +96,8 @@ TEST_F(ErfassungHauptfenster, ErfassenOeffnetDieFormUndSpeichert) {
 }
 
 // After OK in the chooser the screen shows the main window where the
-// chooser stood, and the wait pointer, before the first page is read (a
-// large scan takes a moment).
+// chooser stood, and the wait pointer, from before the first page is read
+// (a large scan takes a moment) until it is painted in the form.
 TEST_F(ErfassungHauptfenster, SanduhrUndKeinAuswahldialogBevorDieErsteSeiteGelesenWird) {
     jpegSchreiben(imPostkorb("a_bild.jpg"), 64, 48);
     auto* hf = mainwindow::frmMDI_instanz();
@@ -118,6 +118,24 @@ TEST_F(ErfassungHauptfenster, SanduhrUndKeinAuswahldialogBevorDieErsteSeiteGeles
         zeiger = QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : Qt::ArrowCursor;
         gemaltBeimLesen = gemaltNachAuswahl;
     };
+    // The pointer when the page is first painted in the shown form.
+    std::optional<Qt::CursorShape> zeigerBeimMalen;
+    struct Seitenmaler : QObject {
+        std::function<void(QObject*)> gemalt;
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (e->type() == QEvent::Paint) gemalt(o);
+            return QObject::eventFilter(o, e);
+        }
+    } seitenmaler;
+    seitenmaler.gemalt = [&](QObject* o) {
+        auto* form = capture::Bildanzeige::instanz();
+        auto* w = qobject_cast<QWidget*>(o);
+        const bool seite =
+            o->objectName() == QLatin1String("LEAD1") || (o->parent() && o->parent()->objectName() == "LEAD1");
+        if (zeigerBeimMalen || !form || !w || !seite || !form->isAncestorOf(w) || !form->isVisible()) return;
+        zeigerBeimMalen = QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : Qt::ArrowCursor;
+    };
+    qApp->installEventFilter(&seitenmaler);
     testhilfe::UiScript ui;
     ui.dialog("DBAuswahl", [&](QDialog& d) {
         finde<platform::grid::DataGrid>(&d, "Grid1")->setRow(1);
@@ -128,8 +146,13 @@ TEST_F(ErfassungHauptfenster, SanduhrUndKeinAuswahldialogBevorDieErsteSeiteGeles
         EXPECT_FALSE(d.isVisible());
     });
     QTest::mouseClick(erfassen(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    qApp->removeEventFilter(&seitenmaler);
     capture::globVorDerErstenSeite = {};
     hf->removeEventFilter(&maler);
+    // Until the page is on the screen.
+    ASSERT_TRUE(zeigerBeimMalen.has_value());
+    EXPECT_EQ(*zeigerBeimMalen, Qt::WaitCursor);
     EXPECT_FALSE(ui.offen());
     ASSERT_TRUE(auswahlZu);
     ASSERT_TRUE(zeiger.has_value());

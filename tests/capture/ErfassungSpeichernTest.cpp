@@ -672,7 +672,10 @@ TEST_F(ErfassungSpeichern, FunktionstastenSteuernDieForm) {
     EXPECT_EQ(core::globSeite, 2);
     QTest::keyClick(box, Qt::Key_F6);
     EXPECT_EQ(core::globSeite, 1);
+    // F2 opens the archive chooser; cancelled, it changes nothing.
+    ui.dialog("DBAuswahl", [](QDialog& d) { klicke(&d, "xpButton1"); });
     QTest::keyClick(box, Qt::Key_F2);
+    EXPECT_FALSE(ui.offen());
     EXPECT_EQ(text4->text(), "1");
     EXPECT_EQ(lead1->BitmapWidth(), 10);
 
@@ -800,7 +803,10 @@ TEST_F(ErfassungSpeichern, ContainerseitenUndSprungrahmen) {
     auto* text7 = finde<QLineEdit>(form, "Text7");
     QTest::keyClicks(text7, "a:9x");
     EXPECT_EQ(text7->text(), "9");
-    klicke(form, "xpButton10");  // beyond the count: stays open
+    // Beyond the count: said, and the frame stays open.
+    ui.meldung("Eine Seite 9 gibt es nicht: das Dokument hat 3 Seiten.", 0, QString("Springe zu Seite"), vbExclamation);
+    klicke(form, "xpButton10");
+    EXPECT_FALSE(ui.offen());
     EXPECT_FALSE(frame4->isHidden());
     text7->clear();
     klicke(form, "xpButton10");  // empty: stays open
@@ -963,7 +969,7 @@ TEST_F(ErfassungSpeichern, BildtastenNurBeiEinemBild) {
     const QImage bild = lead1->bild().copy();
     const double zoom = lead1->ZoomFactor();
     const auto modus = lead1->FitMode();
-    for (const Qt::Key taste : {Qt::Key_F7, Qt::Key_F8, Qt::Key_F9, Qt::Key_F11, Qt::Key_F12, Qt::Key_F2}) {
+    for (const Qt::Key taste : {Qt::Key_F7, Qt::Key_F8, Qt::Key_F9, Qt::Key_F11, Qt::Key_F12}) {
         SCOPED_TRACE(taste);
         QTest::keyClick(box, taste);
         EXPECT_EQ(lead1->bild(), bild);

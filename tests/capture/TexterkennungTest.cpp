@@ -7,6 +7,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -21,6 +22,7 @@
 #include "capture/Heften.h"
 #include "capture/Texterkennung.h"
 #include "core/Programmordner.h"
+#include "platform/documents/Pdf.h"
 #include "platform/imaging/BildControl.h"
 #include "platform/ocr/Texterkennung.h"
 #include "platform/ui/LangeArbeit.h"
@@ -139,8 +141,11 @@ TEST_F(Texterkennung, SeiteWirdBeimSpeichernVolltextUndGefunden) {
     EXPECT_EQ(gefunden(QStringLiteral("Büromöbel")), QStringList{"Hausrat"});
     EXPECT_EQ(gefunden(QStringLiteral("Größe der Schränke")), QStringList{"Hausrat"});
     EXPECT_TRUE(QApplication::clipboard()->text().isEmpty());
-    // The work file is the page as one bit, readable by the owner only.
-    const QString arbeit = QDir(core::tempOrdner()).filePath("konvert.tif");
+    // The work file, the page in the clear, is gone once it is read; it is
+    // the page as one bit, readable by the owner only.
+    EXPECT_FALSE(QFile::exists(QDir(core::tempOrdner()).filePath("konvert.tif")));
+    const QString arbeit = QDir(inst.pfad()).filePath("arbeit.tif");
+    ASSERT_TRUE(capture::Bild_erkennen(nullptr, seite(), arbeit).has_value());
     EXPECT_EQ(platform::imaging::bitsProPixel(platform::imaging::ladeSeite(arbeit)), 1);
     EXPECT_EQ(QFile::permissions(arbeit) & (QFile::ReadGroup | QFile::ReadOther), 0);
 }
@@ -211,6 +216,43 @@ TEST_F(Texterkennung, JedeSeiteKommtInDenVolltext) {
         }
     }
     EXPECT_FALSE(ui.offen());
+}
+
+// A PDF as scanners and copiers write it, pictures without a text layer:
+// each page is read as a picture and its words go into the full text, in
+// page order, beside the text of a page that has a text layer.
+TEST_F(Texterkennung, GescanntePdfSeitenWerdenGelesen) {
+    QFile::remove(imPostkorb("brief.tif"));
+    const QStringList woerter = {"Tannenzapfen", "Wiesenblume", "Sonnenuhr"};
+    {
+        QPdfWriter w(imPostkorb("scan.pdf"));
+        w.setResolution(300);
+        QPainter p(&w);
+        for (int i = 0; i < 3; ++i) {
+            if (i > 0) w.newPage();
+            p.drawImage(QPoint(0, 0), seiteMitWort(i + 1, woerter[i]));
+        }
+        // A typed line on the last page: its text layer is taken as it is.
+        p.setFont(QFont(QStringLiteral("DejaVu Sans"), 14));
+        p.drawText(QPoint(100, 600), QStringLiteral("Eingangsstempel"));
+    }
+    ASSERT_TRUE(platform::documents::pdfText(imPostkorb("scan.pdf"), 1).trimmed().isEmpty());
+    testhilfe::UiScript ui;
+    auto* form = oeffnen();
+    ASSERT_NE(form, nullptr);
+    tippe(form, "Text1(1)", "Gescannt");
+    ui.meldung(kEndeFrage, platform::ui::vbNo);
+    klicke(form, "xpButton2");
+    EXPECT_FALSE(ui.offen());
+    const QString text = volltext(static_cast<long>(core::globDocID)).toString();
+    int vorher = -1;
+    for (const QString& wort : woerter.mid(0, 2)) {
+        const int stelle = text.indexOf(wort);
+        EXPECT_GT(stelle, vorher) << wort.toStdString() << "\n" << text.toStdString();
+        vorher = stelle;
+    }
+    EXPECT_TRUE(text.contains("Eingangsstempel")) << text.toStdString();
+    EXPECT_EQ(gefunden("Wiesenblume"), QStringList{"Gescannt"});
 }
 
 // Failures are reported and never stop the save; without an engine the box

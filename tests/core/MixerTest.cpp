@@ -150,6 +150,10 @@ protected:
     }
     QByteArray pactl(const QStringList& argumente) {
         QProcess p;
+        // Its answers are read by their English words.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+        p.setProcessEnvironment(env);
         p.start(QStringLiteral("pactl"), argumente);
         p.waitForFinished(5000);
         return p.readAllStandardOutput();

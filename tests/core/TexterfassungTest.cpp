@@ -36,6 +36,8 @@ TEST(SchnelltexteLesen, ListInputRules) {
         {"a,\r\n", {"a", ""}},
         {"ende  \r\n", {"ende"}},
         {"\xC4pfel\r\n", {QStringLiteral("Äpfel")}},
+        {"\"er sagte \"\"ja\"\", dann\"\r\n\"\"\"\"\r\n", {"er sagte \"ja\", dann", "\""}},
+        {"\"zwei\r\nZeilen\"\r\n", {"zwei\r\nZeilen"}},
     };
     for (const auto& f : faelle) EXPECT_EQ(core::Schnelltexte_lesen(QByteArray(f.inhalt)), f.items) << f.inhalt;
 }
@@ -98,6 +100,21 @@ TEST_F(Schnelltext, EmptyTableOpensOnAllWithPrefillAndOkGivesNothing) {
     });
     EXPECT_EQ(core::Texterfassung_zeigen(QStringLiteral("Vorgabe")), QString());
     EXPECT_FALSE(ui.offen());
+}
+
+// The list shows its one column, Texteintrag, over the whole width: a
+// text of 100 characters is not cut beside free room.
+TEST_F(Schnelltext, TexteintragSoBreitWieDieListe) {
+    eintrag(QString(100, QLatin1Char('W')), "0");
+    core::Texterfassung d({});
+    d.show();
+    QCoreApplication::processEvents();
+    auto* v = finde<DataGrid>(&d, "Grid1")->view();
+    QList<int> gezeigt;
+    for (int c = 0; c < v->model()->columnCount(); ++c)
+        if (!v->isColumnHidden(c)) gezeigt << c;
+    ASSERT_EQ(gezeigt.size(), 1);
+    EXPECT_EQ(v->columnWidth(gezeigt[0]), v->viewport()->width());
 }
 
 TEST_F(Schnelltext, FavouritesFirstLettersFilterAndChoice) {
@@ -220,6 +237,46 @@ TEST_F(Schnelltext, ExportWritesPairsAndBothImportsReadThem) {
     EXPECT_FALSE(ui.offen());
 }
 
+// What the export writes, "Import Vellura" reads back as it was: texts with
+// commas (one sorting first), quotes, blanks around them and an empty text,
+// each with its flag.
+TEST_F(Schnelltext, ExportUndPaarimportGebenDieTabelleZurueck) {
+    const QList<QPair<QString, QString>> eintraege{
+        {"Aa, bb", "1"},
+        {"Rot, gelb", "0"},
+        {"Er sagte \"Hallo\"", "1"},
+        {"\"Zitat\", sagt er", "0"},
+        {"", "0"},
+        {" vorn und hinten ", "1"},
+        {"Apfel", "1"},
+        {"Grüße", "0"},
+    };
+    for (const auto& [text, favorit] : eintraege) eintrag(text, favorit);
+    const QStringList vorher = tabelle();
+    const QString datei = ordner.datei("SchnellTexte.txt");
+    UiScript ui;
+    core::Texterfassung d({});
+    d.show();
+    ui.datei({datei});
+    klicke(&d, "xpButton6");
+    const QByteArray roh = lies(datei);
+    // Only what the reader would change is quoted; plain texts stay as they were written before.
+    for (const char* zeilen :
+         {"\r\n\"Aa, bb\"\r\n1\r\n", "\r\n\"\"\"Zitat\"\", sagt er\"\r\n0\r\n", "\r\n\" vorn und hinten \"\r\n1\r\n",
+          "\r\nApfel\r\n1\r\n", "\r\n\"Er sagte \"\"Hallo\"\"\"\r\n1\r\n"})
+        EXPECT_TRUE(roh.contains(zeilen)) << zeilen;
+    EXPECT_TRUE(roh.startsWith("\r\n0\r\n")) << "der leere Text zuerst";
+    EXPECT_TRUE(
+        roh.contains("\r\nGr\xFC\xDF"
+                     "e\r\n0\r\n"));
+    db.execute(QStringLiteral("DELETE FROM Texterfassung"));
+    ui.datei({datei});
+    klicke(&d, "xpButton8");
+    EXPECT_FALSE(ui.offen());
+    EXPECT_TRUE(ui.meldungen().empty());
+    EXPECT_EQ(tabelle(), vorher);
+}
+
 TEST_F(Schnelltext, ExportOfEmptyListDoesNothing) {
     eintrag("Birne", "0");
     UiScript ui;  // no file dialog expected
@@ -314,6 +371,48 @@ TEST_F(Schnelltext, AlteSchnelltexttabelleWirdErweitert) {
     EXPECT_EQ(fs[QStringLiteral("Favorit")].size(), 255);
     eintrag("", "verschoben");
     EXPECT_EQ(tabelle(), QStringList({"=verschoben", "Apfel=1"}));
+}
+
+// Escape asks only for a new text typed and not saved as an entry: the
+// caller's pre-fill untouched, or a text just saved, closes at once. "Nein"
+// keeps the dialog with the typed text.
+TEST_F(Schnelltext, EscapeFragtNurNachUngespeichertemText) {
+    const QString frage = QStringLiteral("Wollen Sie die Eingaben verwerfen?");
+    const struct {
+        const char* fall;
+        const char* vorgabe;
+        const char* tippen;  // nullptr: nothing typed
+        bool speichern;
+        bool fragt;
+    } faelle[] = {
+        {"Vorgabe unberührt", "Miete", nullptr, false, false},
+        {"nichts getippt", "", nullptr, false, false},
+        {"neuer Text", "", "Mietvertrag", false, true},
+        {"Vorgabe geändert", "Miete", "Mietvertrag", false, true},
+        {"gespeichert", "", "Mietvertrag", true, false},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.fall);
+        core::Texterfassung d(QString::fromUtf8(f.vorgabe));
+        d.show();
+        auto* text1 = finde<QLineEdit>(&d, "Text1");
+        if (f.tippen) tippe(&d, "Text1", f.tippen);
+        if (f.speichern) klicke(&d, "xpButton1");
+        UiScript ui;
+        if (f.fragt) {
+            ui.meldung(frage, ui::vbNo, QStringLiteral("Wichtige Frage"), ui::vbQuestion);
+            QTest::keyClick(text1, Qt::Key_Escape);
+            EXPECT_FALSE(ui.offen());
+            ASSERT_TRUE(d.isVisible());
+            EXPECT_EQ(text1->text(), QString::fromUtf8(f.tippen));
+            ui.meldung(frage, ui::vbYes);
+        }
+        QTest::keyClick(text1, Qt::Key_Escape);
+        EXPECT_FALSE(ui.offen());
+        EXPECT_FALSE(d.isVisible());
+        EXPECT_EQ(d.result(), QDialog::Rejected);
+        EXPECT_EQ(core::globSchnelltext, QString());
+    }
 }
 
 }  // namespace

@@ -143,6 +143,9 @@ TEST_F(Benutzerverwaltung, NeuerBenutzerMitZweiRechtenUndEinemArchiv) {
     for (int c = 1; c <= grid()->Cols(); ++c)
         if (grid()->columnVisible(c)) gezeigt << c;
     EXPECT_EQ(gezeigt, QList<int>({2, 4}));
+    // Under German headings, not the table's field names.
+    EXPECT_EQ(grid()->columnCaption(2), QStringLiteral("Benutzername"));
+    EXPECT_EQ(grid()->columnCaption(4), QStringLiteral("Name"));
 
     klicke(&w, QStringLiteral("xpButton4"));
     EXPECT_TRUE(w.hinzufuegemodus());

@@ -9,6 +9,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QStyleOptionGroupBox>
 
 #include <tiffio.h>
 
@@ -35,7 +36,7 @@ namespace ui = platform::ui;
 
 namespace {
 
-const QString kEinzug = QStringLiteral("Automatic Document Feeder");
+const QString kEinzug = QStringLiteral("Automatischer Einzug");
 const QString kGespeichert = QStringLiteral("Die gescannten Bilder wurden im aktuellen Postkorb gespeichert. ");
 const QString kAlsDokument =
     QStringLiteral("Die gescannten Bilder wurden als Dokument im aktuellen Postkorb gespeichert. ");
@@ -63,7 +64,7 @@ std::function<void(QDialog&)> optionen(int seiten) {
             ASSERT_TRUE(c);
             c->setCurrentIndex(c->findText(text));
         };
-        waehle("cboModus", QStringLiteral("Gray"));
+        waehle("cboModus", QStringLiteral("Graustufen"));
         waehle("cboAufloesung", QStringLiteral("50"));
         waehle("cboQuelle", kEinzug);
         finde<QSpinBox>(&d, "txtSeiten")->setValue(seiten);
@@ -208,6 +209,41 @@ TEST_F(ScannenFormate, ElevenOptionsSetCodeExtensionDepthsAndButtons) {
         }
     }
     EXPECT_EQ(core::globBildformat, 0) << "only OK stores the option";
+}
+
+// The settings panel over the form shows its captions whole: the frame
+// "JPEG Kompressionsstufe" and the two labels beside the scroll bar, at the
+// form's fixed size and in the fonts they are drawn in.
+TEST_F(ScannenEinstellungen, PanelZeigtSeineTexteGanz) {
+    frmTwainScan d;
+    d.show();
+    klicke(&d, "xpButton8");
+    klicke(&d, "Option5");  // JPEG: the compression frame shows
+    ASSERT_TRUE(sichtbar(finde(&d, "sevFrame6")));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(testhilfe::abgeschnitteneTexte(&d).join(QLatin1Char('\n')).toStdString(), "");
+    // Frame titles are no part of that measure.
+    for (auto* rahmen : finde(&d, "Picture3")->findChildren<QGroupBox*>()) {
+        if (!rahmen->isVisible()) continue;
+        const QStyleOptionGroupBox opt = [&] {
+            QStyleOptionGroupBox o;
+            o.initFrom(rahmen);
+            o.text = rahmen->title();
+            o.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
+            return o;
+        }();
+        const QRect titel =
+            rahmen->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, rahmen);
+        EXPECT_GE(titel.width(), rahmen->fontMetrics().horizontalAdvance(rahmen->title()))
+            << rahmen->title().toStdString();
+        EXPECT_LE(titel.right(), rahmen->rect().right()) << rahmen->title().toStdString();
+    }
+    // It still covers the scan and save buttons.
+    auto* panel = finde(&d, "Picture3");
+    for (const char* knopf : {"xpButton18", "xpButton25", "xpButton8", "xpButton2"}) {
+        QWidget* k = finde(&d, knopf);
+        EXPECT_TRUE(panel->geometry().contains(QRect(k->mapTo(&d, QPoint()), k->size()))) << knopf;
+    }
 }
 
 TEST_F(ScannenEinstellungen, QualityBoxClampsAndRefusesOtherKeys) {
@@ -547,6 +583,11 @@ TEST_F(ScannenFormular, ScanAgainContinueAndTheViewButtons) {
     EXPECT_EQ(lead->BitmapListCount(), 3);
     EXPECT_EQ(text2->text(), "3");
 
+    // Paged back to the first page, then continued: the view stands on the
+    // newest page, whatever page it stood on before.
+    klicke(&d, "xpButton19");
+    klicke(&d, "xpButton19");
+    ASSERT_EQ(lead->BitmapListIndex(), 0);
     scanne(skript, d, 2, "xpButton21");
     EXPECT_EQ(text2->text(), "5");
     EXPECT_EQ(lead->BitmapListCount(), 5);

@@ -16,6 +16,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimeZone>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -328,16 +329,17 @@ TEST_P(MailViewerAnlagenTest, AnzeigenUndSpeichern) {
         klicke(v, QStringLiteral("xpButton3"));
         EXPECT_EQ(u.geoeffnet.size(), 2);
 
-        // A file of the user's under the chosen name stays; the attachment gets a counter.
+        // A file the user chose in the save dialog, which asked before it is
+        // replaced, is replaced: the attachment goes under exactly that name.
         const QString eine = ziel + QStringLiteral("/eine.bin");
         testhilfe::schreibe(eine, "meins");
         v->Grid1->setRow(zeileMit(v->Grid1, QStringLiteral("daten.bin")));
         ui.datei({eine});
-        ui.meldung(QStringLiteral("Die Anlage wurde unter ") + ziel + QStringLiteral("/eine-1.bin gespeichert.  "), 0,
+        ui.meldung(QStringLiteral("Die Anlage wurde unter ") + ziel + QStringLiteral("/eine.bin gespeichert.  "), 0,
                    QStringLiteral("Hinweis"), vbInformation);
         klicke(v, QStringLiteral("xpButton4"));
-        EXPECT_EQ(lies(eine), QByteArray("meins"));
-        EXPECT_EQ(lies(ziel + QStringLiteral("/eine-1.bin")), alleBytes());
+        EXPECT_EQ(lies(eine), alleBytes());
+        EXPECT_FALSE(QFileInfo::exists(ziel + QStringLiteral("/eine-1.bin")));
         EXPECT_EQ(ui.dateiDialoge().back().dateiname, QStringLiteral("daten.bin"));
 
         const QString alle = ziel + QStringLiteral("/alle");
@@ -370,10 +372,12 @@ TEST_P(MailViewerAnlagenTest, AnzeigenUndSpeichern) {
         ASSERT_EQ(u.geoeffnet.size(), 1);
         EXPECT_EQ(lies(u.geoeffnet[0]), alleBytes());
         const QString eine = ziel + QStringLiteral("/aus-zip.bin");
+        testhilfe::schreibe(eine, "meins");
         ui.datei({eine});
         ui.meldung(QStringLiteral("Die Anlage wurde unter ") + eine + QStringLiteral(" gespeichert.  "));
         klicke(v, QStringLiteral("cmdZipSpeichern"));
         EXPECT_EQ(lies(eine), alleBytes());
+        EXPECT_FALSE(QFileInfo::exists(ziel + QStringLiteral("/aus-zip-1.bin")));
         v->lstZip->setCurrentRow(3);
         const QString zweite = ziel + QStringLiteral("/zweite.pdf");
         ui.datei({zweite});
@@ -399,7 +403,7 @@ TEST_P(MailViewerAnlagenTest, AnzeigenUndSpeichern) {
     EXPECT_FALSE(QFileInfo::exists(kopie));
     // Every display copy of the window goes with it, not only the last one.
     EXPECT_FALSE(QFileInfo::exists(QFileInfo(kopie).path()));
-    EXPECT_EQ(lies(ziel + (extern_ ? QStringLiteral("/aus-zip.bin") : QStringLiteral("/eine-1.bin"))), alleBytes());
+    EXPECT_EQ(lies(ziel + (extern_ ? QStringLiteral("/aus-zip.bin") : QStringLiteral("/eine.bin"))), alleBytes());
 }
 
 INSTANTIATE_TEST_SUITE_P(MailArten, MailViewerAnlagenTest, ::testing::Values(false, true));
@@ -717,4 +721,127 @@ TEST(FenstermanagerMailPlatz, ViewerNebenDenTrefferzeilenUndKnoepfen) {
     EXPECT_GE(v->width(), v->minimumSizeHint().width() / 2);
     mdi->grab().save(QStringLiteral("/tmp/platz_mailviewer.png"));
     search::Trefferliste_schliessen();
+}
+
+// A text mail of a million lines: the window answers while its text fills
+// (a timer of the window's thread ticks and finds the text not yet all
+// there), the text is whole at the end, and Escape closes the window in
+// the middle of it.
+TEST(MailViewerTest, LangerTextFuelltBeiAntwortendemFenster) {
+    Viewerumgebung u(false);
+    QString text;
+    text.reserve(14 * 1000000);
+    for (int i = 0; i < 1000000; ++i) text += QStringLiteral("Zeile %1\n").arg(i);
+    QVariantMap z = u.zeile(QStringLiteral("Rechnung für März"));
+    z[QStringLiteral("Mailinhalt")] = text;
+    z[QStringLiteral("MailTyp")] = QStringLiteral("TEXT");
+
+    QPointer<mail::MailViewer> v;
+    int waehrendDesFuellens = 0;
+    QTimer uhr;
+    QObject::connect(&uhr, &QTimer::timeout, [&] {
+        if (v && !v->textGefuellt()) ++waehrendDesFuellens;
+    });
+    uhr.start(0);
+    v = u.oeffnen(QStringLiteral("MDI"), z);
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->Textinhalt(), text);
+    // As long as the machine takes; the test's own time-out ends a hang.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return v->textGefuellt(); }, 600000));
+    EXPECT_GT(waehrendDesFuellens, 0);
+    EXPECT_EQ(v->Text5->blockCount(), 1000001);
+    EXPECT_EQ(v->Text5->toPlainText(), text);
+    v->parentWidget()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    v = u.oeffnen(QStringLiteral("MDI"), z);
+    ASSERT_TRUE(v);
+    QPointer<QMdiSubWindow> sub = rahmenVon(v);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return waehrendDesFuellens > 1; }, 600000));
+    ASSERT_FALSE(v->textGefuellt());
+    v->Text5->setFocus();
+    QTest::keyClick(v->Text5, Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(sub);
+    EXPECT_FALSE(v);
+    // What was still to fill goes with the window.
+    QCoreApplication::processEvents();
+}
+
+// At the viewer's given size of 1082 x 420 and maximised, the attachment
+// panel's commands and the follow-up panel with its whole calendar lie
+// inside the window above its status line; the calendar is as tall as
+// designed again once there is room.
+TEST(MailViewerTest, PanelsPassenInDasFenster) {
+    Viewerumgebung u(false);
+    mail::MailViewer* v = u.oeffnen(QStringLiteral("MDI"), u.zeile(QStringLiteral("Unterlagen")));
+    ASSERT_NE(v, nullptr);
+    QMdiSubWindow* sub = rahmenVon(v);
+    const int voll = v->Kalender->height();
+    const auto innen = [&](QWidget* w) {
+        const QRect r(w->mapTo(v, QPoint(0, 0)), w->size());
+        EXPECT_TRUE(w->isVisible()) << qPrintable(w->objectName());
+        EXPECT_GE(r.top(), 0) << qPrintable(w->objectName());
+        EXPECT_GE(r.left(), 0) << qPrintable(w->objectName());
+        EXPECT_LE(r.right(), v->width() - 1) << qPrintable(w->objectName());
+        EXPECT_LE(r.bottom(), v->StatusBar1->y() - 1) << qPrintable(w->objectName()) << " " << r.bottom();
+    };
+    for (const bool gross : {false, true}) {
+        SCOPED_TRACE(gross ? "maximiert" : "1082 x 420");
+        if (gross) {
+            mainwindow::frmMDI_instanz()->resize(1600, 1000);
+            sub->showMaximized();
+        } else {
+            sub->resize(1082, 420);
+        }
+        QCoreApplication::processEvents();
+        // Opened at the small size, the panel stays open while the window is maximised.
+        if (!gross) klicke(v, QStringLiteral("xpButton2"));
+        ASSERT_TRUE(v->Picture1->isVisible());
+        // The body gives way to it.
+        const QWidget* body = v->HTMLModus ? static_cast<QWidget*>(v->WebBrowser1) : v->Text5;
+        EXPECT_LE(body->geometry().right(), v->Picture3->x());
+        for (QWidget* w :
+             {static_cast<QWidget*>(v->Grid1), static_cast<QWidget*>(v->xpButton3), static_cast<QWidget*>(v->xpButton4),
+              static_cast<QWidget*>(v->xpButton6), static_cast<QWidget*>(v->xpButton5)})
+            innen(w);
+        // The list shows at least a row.
+        EXPECT_GE(v->Grid1->height(), v->Grid1->view()->verticalHeader()->defaultSectionSize());
+        klicke(v, QStringLiteral("xpButton10"));
+        innen(v->Picture4);
+        EXPECT_LE(v->Kalender->geometry().bottom(), v->Picture4->height() - 1);
+        if (gross) {
+            EXPECT_EQ(v->Kalender->height(), voll);
+        }
+        // Its last row of days takes a click.
+        const QPoint letzte = v->Kalender->mapTo(v, QPoint(v->Kalender->width() / 2, v->Kalender->height() - 4));
+        EXPECT_EQ(v->childAt(letzte) ? v->childAt(letzte)->window() : nullptr, v->window());
+        EXPECT_TRUE(v->Kalender->isAncestorOf(v->childAt(letzte)));
+        klicke(v, QStringLiteral("xpButton10"));
+    }
+}
+
+// An attachment of a type no program of the desktop opens: the viewer says
+// so and offers to save it; saved, it is written as stored.
+TEST(MailViewerTest, AnlageOhneProgrammWirdZumSpeichernAngeboten) {
+    Viewerumgebung u(false);
+    platform::shell::setzeOeffner([](const QUrl&) { return false; });
+    mail::MailViewer* v = u.oeffnen(QStringLiteral("MDI"), u.zeile(QStringLiteral("Unterlagen")));
+    ASSERT_NE(v, nullptr);
+    klicke(v, QStringLiteral("xpButton2"));
+    v->Grid1->setRow(zeileMit(v->Grid1, QStringLiteral("daten.bin")));
+    const QString ziel = u.datei(QStringLiteral("daten.bin"));
+    testhilfe::UiScript ui;
+    ui.meldung(QStringLiteral("Es ist kein Programm eingerichtet, das die Anlage daten.bin öffnen kann.\r\n"
+                              "Wollen Sie die Anlage speichern?"),
+               vbYes, QStringLiteral("Hinweis"), vbExclamation);
+    ui.datei({ziel});
+    ui.meldung(QStringLiteral("Die Anlage wurde unter ") + ziel + QStringLiteral(" gespeichert.  "));
+    klicke(v, QStringLiteral("xpButton3"));
+    EXPECT_FALSE(ui.offen());
+    EXPECT_EQ(lies(ziel), alleBytes());
+    // Declined, nothing more is asked.
+    ui.meldung(QStringLiteral("Es ist kein Programm eingerichtet"), vbNo);
+    klicke(v, QStringLiteral("xpButton3"));
+    EXPECT_FALSE(ui.offen());
 }

@@ -401,11 +401,15 @@ TEST_F(MailversandBild, KontakteNachNachnamenUndAdresseUebernehmen) {
     EXPECT_TRUE(g->isVisible());
     EXPECT_EQ(g->columnCaption(1), QStringLiteral("Name"));
     EXPECT_EQ(g->columnCaption(2), QStringLiteral("eMail Adresse"));
-    // A ";" in a name also breaks the cell, as the row text is split there.
-    EXPECT_EQ(spalte(g, 1), (QStringList{"Ärger, Ute", "becker, Tom", "Mei", "Ohne, Mail", "Zimmermann, Eva"}));
-    EXPECT_EQ(spalte(g, 2), (QStringList{"ute@example.org", "tom@example.org", "er, Hans", "", "eva@example.org"}));
+    // A ";" in a name is part of the name: the address keeps its cell.
+    EXPECT_EQ(spalte(g, 1),
+              (QStringList{"Ärger, Ute", "becker, Tom", "Mei;er, Hans", "Ohne, Mail", "Zimmermann, Eva"}));
+    EXPECT_EQ(spalte(g, 2),
+              (QStringList{"ute@example.org", "tom@example.org", "hans@example.org", "", "eva@example.org"}));
     doppelklick(g, 2);
     EXPECT_EQ(m->Text2->text(), QStringLiteral("tom@example.org"));
+    doppelklick(g, 3);
+    EXPECT_EQ(m->Text2->text(), QStringLiteral("hans@example.org"));
     doppelklick(g, 4);
     EXPECT_EQ(m->Text2->text(), QString());
 
@@ -585,13 +589,21 @@ TEST(MailversandWeiterleitung, PruefmeldungAbbrechenUndNeuOeffnen) {
         klicke(v, QStringLiteral("xpButton9"));
     }
     EXPECT_FALSE(u.server.warten(1, 300));
+    vcard(u.datei(QStringLiteral("Kontakte")), QStringLiteral("k.vcf"),
+          "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Semi\\;kolon;Carl\r\nEMAIL:carl@example.org\r\nEND:VCARD\r\n"
+          "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Weber;Ida\r\nEMAIL:ida@example.org\r\nEND:VCARD\r\n");
     u.weiterleiten(v, QStringLiteral("a@example.org"), [](mail::Mailversand2& m) {
         EXPECT_FALSE(m.Angemeldet);
         EXPECT_EQ(m.Text2->text(), QString());
-        // The contacts picker of the forward: Grid2, hidden again by "<<".
+        // The contacts picker of the forward: Grid2, hidden again by "<<". A
+        // ";" in a name stays in the name; a double click takes the address.
         klicke(&m, QStringLiteral("xpButton1"));
         EXPECT_EQ(m.width(), twipsZuPixel(14415));
         EXPECT_TRUE(m.Grid2->isVisible());
+        EXPECT_EQ(spalte(m.Grid2, 1), (QStringList{"Semi;kolon, Carl", "Weber, Ida"}));
+        EXPECT_EQ(spalte(m.Grid2, 2), (QStringList{"carl@example.org", "ida@example.org"}));
+        doppelklick(m.Grid2, 1);
+        EXPECT_EQ(m.Text2->text(), QStringLiteral("carl@example.org"));
         klicke(&m, QStringLiteral("xpButton2"));
         EXPECT_FALSE(m.Grid2->isVisible());
         EXPECT_EQ(m.width(), twipsZuPixel(8895));

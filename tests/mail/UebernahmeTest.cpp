@@ -18,7 +18,7 @@
 #include <functional>
 #include <mutex>
 
-#include "Mailtesthilfe.h"
+#include "Uebernahmehilfe.h"
 #include "core/Programmordner.h"
 #include "mail/StartBrevio.h"
 #include "mail/Uebernahme.h"
@@ -33,54 +33,9 @@ using namespace platform::ui;
 using testhilfe::alleBytes;
 using testhilfe::finde;
 using testhilfe::klicke;
+using namespace uebernahmetest;
 
 namespace {
-
-QString ortszeit(int j, int m, int t, int h, int mi, int s) {
-    return platform::text::datumZeitText(QDateTime(QDate(j, m, t), QTime(h, mi, s), QTimeZone::utc()).toLocalTime());
-}
-
-QString protokoll(int gesamt, int archiviert, const QString& ordner = QStringLiteral("Posteingang")) {
-    return QString::number(gesamt) + QStringLiteral(" Mails insgesamt im Ordner ") + ordner + QStringLiteral(".\n") +
-           QString::number(archiviert) + QStringLiteral(" Mails erfolgreich archiviert.");
-}
-
-QString protokollUngelesen(int gesamt, int ungelesen, int archiviert) {
-    return QString::number(gesamt) + QStringLiteral(" Mails insgesamt im Ordner Posteingang.\n") +
-           QString::number(ungelesen) + QStringLiteral(" Ungelesene Mails im Postkorb gefunden.\n") +
-           QString::number(archiviert) + QStringLiteral(" Mails erfolgreich archiviert.");
-}
-
-// The box keeps its lines, not their CR LF.
-QString text1(mail::StartBrevio& d) {
-    return finde<QPlainTextEdit>(&d, QStringLiteral("Text1"))->toPlainText().replace(QLatin1Char('\r'), QString());
-}
-
-QStringList anhaenge(long id) {
-    dao::Database db = dao::openDatabase(mail::anhangdatei(core::globDBDatei), testarchiv::kKennwort);
-    dao::Recordset rs = db.openRecordset(QStringLiteral("SELECT * FROM Anhang WHERE AID = ?"), dao::dbOpenSnapshot,
-                                         {static_cast<qlonglong>(id)});
-    QStringList r;
-    while (!rs.eof()) {
-        r << rs.value(QStringLiteral("AName")).toString();
-        rs.moveNext();
-    }
-    return r;
-}
-
-const QString kFertig = QStringLiteral("Die Mails wurden erfolgreich archiviert.");
-// A run that archived nothing says so.
-const QString kNichtsNeues = QStringLiteral("Es wurden keine neuen Mails archiviert.");
-
-// Runs "Alle Mails" on a fresh dialog; the closing message is expected.
-QString alleMails(const QString& meldung = kFertig) {
-    testhilfe::UiScript ui;
-    ui.meldung(meldung, 0, QStringLiteral("Fertig"), vbInformation);
-    mail::StartBrevio d;
-    d.show();
-    klicke(&d, QStringLiteral("xpButton2"));
-    return text1(d);
-}
 
 // Holds the take-over's first mail read until the window's thread calls
 // `freigeben` (or 60 s, a bound far above a tick's wait: reached only when
@@ -238,18 +193,6 @@ TEST_P(MailUebernahmeTest, AlleMailsZweimal) {
         EXPECT_FALSE(QFileInfo::exists(u.datei(QStringLiteral("a.dll"))));
     }
     EXPECT_EQ(mailtest::bestand(u.wurzel), u.vorher);
-}
-
-// The stored attachments of a mail, name and bytes, from the archive or
-// its zip store.
-QList<QPair<QString, QByteArray>> gespeicherteAnlagen(const QVariantMap& mail, bool extern_) {
-    const long id = static_cast<long>(mail.value(QStringLiteral("ID")).toLongLong());
-    QList<QPair<QString, QByteArray>> r;
-    for (const mail::Anlage& a : mail::Anlagen_lesen(core::globDBDatei, testarchiv::kKennwort, id, false))
-        r.append({a.name, extern_ ? platform::zip::zipLesen(
-                                        mail::zipPfad(core::globAblageLaufwerk, core::globDBName, id), a.name)
-                                  : a.inhalt});
-    return r;
 }
 
 // The mail shapes that lost text or values, or were taken for one another:
@@ -569,70 +512,6 @@ TEST(MailUebernahmeTest2, DatumswahlBleibtGespeichert) {
     EXPECT_TRUE(finde<QWidget>(&d, QStringLiteral("Text2"))->isVisible());
 }
 
-// A value longer than its field is cut to it, the rest of the mail is kept;
-// a file that is no mail is passed over, named and not counted.
-TEST(MailUebernahmeTest2, ZuLangeWerteUndKaputteDateien) {
-    mailtest::Umgebung u;
-    u.archiv(false);
-    const QString sent = u.wurzel + QStringLiteral("/.Sent/cur/");
-    testhilfe::schreibe(sent + QStringLiteral("1107269200.M6P1.fixture:2,S"),
-                        "From: Ich <ich@example.org>\r\nTo: a@example.org\r\nSubject: " + QByteArray(300, 'x') +
-                            "\r\nDate: Tue, 01 Feb 2005 15:00:00 +0000\r\n\r\nLang.\r\n");
-    testhilfe::schreibe(sent + QStringLiteral("1107269300.M7P1.fixture:2,S"), QByteArray());
-    const platform::mailstore::MailStore store(u.wurzel);
-    mail::Uebernahmeauftrag a;
-    a.ordner = platform::mailstore::olFolderSentMail;
-    a.tempOrdner = core::tempOrdner();
-    int nach = 0;
-    mail::Uebernahmeschritte s;
-    s.nachMail = [&] { ++nach; };
-    const mail::Uebernahmeergebnis e =
-        mail::Mails_uebernehmen(store.GetDefaultFolder(platform::mailstore::olFolderSentMail),
-                                {core::globDBDatei, core::globDBName, core::globDatenbanktyp, core::globAblageLaufwerk},
-                                a, testarchiv::kKennwort, s);
-    EXPECT_EQ(e.gesamt, 3);
-    EXPECT_EQ(e.archiviert, 2);
-    EXPECT_EQ(e.fehlgeschlagen, 0);
-    EXPECT_EQ(e.unlesbar, QStringList{sent + QStringLiteral("1107269300.M7P1.fixture:2,S")});
-    EXPECT_EQ(nach, 3);
-    const QList<QVariantMap> rows = u.mails();
-    ASSERT_EQ(rows.size(), 2);
-    EXPECT_EQ(rows[0].value(QStringLiteral("Betreff")).toString(), QString(255, QLatin1Char('x')));
-    EXPECT_EQ(rows[0].value(QStringLiteral("Absender")).toString(), QStringLiteral("Ich"));
-    EXPECT_EQ(rows[0].value(QStringLiteral("Mailinhalt")).toString().trimmed(), QStringLiteral("Lang."));
-    EXPECT_EQ(rows[1].value(QStringLiteral("Betreff")).toString(), QStringLiteral("Antwort"));
-}
-
-// A mail whose attachments cannot be stored leaves neither its row nor its
-// attachment rows, and is not counted; the run goes on.
-TEST(MailUebernahmeTest2, FehlgeschlageneMailHinterlaesstNichts) {
-    mailtest::Umgebung u;
-    u.archiv(true);
-    // Where the second mail's zip file would go, a folder is in the way.
-    ASSERT_TRUE(QDir().mkpath(u.datei(QStringLiteral("Ablage/POST/1/2.zip"))));
-    {
-        // Not reported as a success: the protocol and the closing message name it.
-        testhilfe::UiScript ui;
-        ui.meldung(QStringLiteral("1 Mails konnten nicht archiviert werden.\r\nEin neuer Lauf versucht sie noch "
-                                  "einmal."),
-                   0, QStringLiteral("Fertig"), vbExclamation);
-        mail::StartBrevio d;
-        d.show();
-        klicke(&d, QStringLiteral("xpButton2"));
-        EXPECT_FALSE(ui.offen());
-        EXPECT_EQ(text1(d), protokoll(4, 3) + QStringLiteral("\n1 Mails konnten nicht archiviert werden."));
-    }
-    QStringList betreffe;
-    for (const QVariantMap& m : u.mails())
-        betreffe << m.value(QStringLiteral("ID")).toString() + QLatin1Char(' ') +
-                        m.value(QStringLiteral("Betreff")).toString();
-    EXPECT_EQ(betreffe, (QStringList{QStringLiteral("1 Ohne Datum"), QStringLiteral("2 Grüße zum Prüfbericht"),
-                                     QStringLiteral("3 Rechnung für März")}));
-    dao::Database db = dao::openDatabase(mail::anhangdatei(core::globDBDatei), testarchiv::kKennwort);
-    EXPECT_TRUE(db.openRecordset(QStringLiteral("SELECT * FROM Anhang"), dao::dbOpenSnapshot).eof());
-    EXPECT_TRUE(QFileInfo(u.datei(QStringLiteral("Ablage/POST/1/2.zip"))).isDir());
-}
-
 TEST(MailUebernahmeTest2, LadefehlerBeiFehlendemArchiv) {
     mailtest::Umgebung u;
     u.waehlen(false);
@@ -659,31 +538,6 @@ TEST(MailUebernahmeTest2, OhneSpeicherwurzelEinFehler) {
     EXPECT_TRUE(u.mails().isEmpty());
     EXPECT_FALSE(QFileInfo::exists(u.datei(QStringLiteral("Ablage"))));
     EXPECT_TRUE(finde<QPushButton>(&d, QStringLiteral("xpButton2"))->isEnabled());
-}
-
-// The duplicate test looks at the whole archive: a mail archived from the
-// inbox is not taken again from the sent folder.
-TEST(MailUebernahmeTest2, DuplikatAusDemAnderenOrdner) {
-    mailtest::Umgebung u;
-    u.archiv(false);
-    ASSERT_TRUE(QFile::copy(u.wurzel + QStringLiteral("/.Sent/cur/1107269110.M5P1.fixture:2,S"),
-                            u.wurzel + QStringLiteral("/cur/1107269111.M8P1.fixture:2,S")));
-    const platform::mailstore::MailStore store(u.wurzel);
-    const mail::Uebernahmeziel ziel{core::globDBDatei, core::globDBName, core::globDatenbanktyp, {}};
-    mail::Uebernahmeauftrag a;
-    a.tempOrdner = core::tempOrdner();
-    struct Lauf {
-        int ordner, gesamt, archiviert;
-    };
-    const Lauf laeufe[] = {{platform::mailstore::olFolderInbox, 5, 5}, {platform::mailstore::olFolderSentMail, 1, 0}};
-    for (const Lauf& l : laeufe) {
-        a.ordner = l.ordner;
-        const mail::Uebernahmeergebnis e =
-            mail::Mails_uebernehmen(store.GetDefaultFolder(l.ordner), ziel, a, testarchiv::kKennwort);
-        EXPECT_EQ(e.gesamt, l.gesamt) << l.ordner;
-        EXPECT_EQ(e.archiviert, l.archiviert) << l.ordner;
-    }
-    EXPECT_EQ(u.mails().size(), 5);
 }
 
 // An empty folder: nothing is read, the protocol says 0 and 0, the run ends
@@ -772,36 +626,6 @@ TEST(MailUebernahmeTest2, LadefehlerDerAnhangdateiUndDerEinstellungen) {
     }
 }
 
-// A file of the store that holds no readable mail (empty, or nothing a mail
-// parser takes) is named in the message and the protocol once; later runs
-// pass it over while it stays as it is, and take it when it has become a mail.
-TEST(MailUebernahmeTest2, UnlesbareDateiWirdEinmalGenannt) {
-    mailtest::Umgebung u;
-    u.archiv(false);
-    const QString leer = u.wurzel + QStringLiteral("/cur/1107269400.M8P1.fixture:2,S");
-    testhilfe::schreibe(leer, QByteArray());
-    const auto lauf = [&](const QString& meldung) {
-        testhilfe::UiScript ui;
-        if (!meldung.isEmpty()) ui.meldung(meldung, 0, QStringLiteral("Mails nicht lesbar"), vbExclamation);
-        ui.meldung(QString(), 0, QStringLiteral("Fertig"));
-        mail::StartBrevio d;
-        d.show();
-        klicke(&d, QStringLiteral("xpButton2"));
-        EXPECT_FALSE(ui.offen());
-        return text1(d);
-    };
-    const QString kopf = QStringLiteral(
-        "Diese Dateien des Mailspeichers enthalten keine lesbare Mail und wurden nicht "
-        "archiviert:");
-    EXPECT_EQ(lauf(kopf + QStringLiteral("\r\n") + leer),
-              protokoll(5, 4) + QLatin1Char('\n') + kopf + QLatin1Char('\n') + leer);
-    EXPECT_EQ(lauf(QString()),
-              protokoll(5, 0) + QStringLiteral("\n1 schon gemeldete Dateien ohne lesbare Mail wurden übergangen."));
-    testhilfe::schreibe(leer, "From: spaet@example.org\r\nSubject: Nachgereicht\r\n\r\nText\r\n");
-    EXPECT_EQ(lauf(QString()), protokoll(5, 1));
-    EXPECT_FALSE(u.mailMitBetreff(QStringLiteral("Nachgereicht")).isEmpty());
-}
-
 // More mails than a 16-bit count holds are taken over, to the first.
 TEST(MailUebernahmeTest2, OrdnerUeber32767Mails) {
     mailtest::Umgebung u;
@@ -824,43 +648,6 @@ TEST(MailUebernahmeTest2, OrdnerUeber32767Mails) {
     // Four mails of the store beside them, one of them without a date (taken whatever the from-date).
     EXPECT_EQ(text1(d), protokoll(32768 + 1 + 4, 2));
     EXPECT_FALSE(u.mailMitBetreff(QStringLiteral("Erste")).isEmpty());
-}
-
-// A mail that ends inside an attachment is not counted as archived: the
-// protocol and a message name the mail and the attachment, the mail stays
-// out of the archive, and later runs pass over it while it is unchanged.
-TEST(MailUebernahmeTest2, UnvollstaendigeAnlageWirdGenannt) {
-    mailtest::Umgebung u;
-    u.archiv(false);
-    const QString datei = u.wurzel + QStringLiteral("/cur/1107269400.M8P1.fixture:2,S");
-    testhilfe::schreibe(
-        datei,
-        "From: a@example.org\r\nDate: Wed, 15 Nov 2023 08:00:00 +0000\r\nSubject: Abgebrochen\r\n"
-        "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n"
-        "Content-Type: text/plain\r\n\r\nText\r\n--b\r\nContent-Type: application/pdf\r\n"
-        "Content-Disposition: attachment; filename=Rechnung.pdf\r\nContent-Transfer-Encoding: base64\r\n"
-        "\r\nJVBERi0xLjQKJVBERi0xLjQK\r\nJVBE");
-    const QString kopf = QStringLiteral(
-        "Diese Mails haben Anlagen, die nicht vollständig gelesen werden konnten, und "
-        "wurden nicht archiviert:");
-    const QString zeile =
-        QStringLiteral("Mail „Abgebrochen“ (%1): Anlage „Rechnung.pdf“").arg(QDir::toNativeSeparators(datei));
-    const auto lauf = [&](bool meldung) {
-        testhilfe::UiScript ui;
-        if (meldung)
-            ui.meldung(kopf + QStringLiteral("\r\n") + zeile, 0, QStringLiteral("Anlagen unvollständig"),
-                       vbExclamation);
-        ui.meldung(QString(), 0, QStringLiteral("Fertig"));
-        mail::StartBrevio d;
-        d.show();
-        klicke(&d, QStringLiteral("xpButton2"));
-        EXPECT_FALSE(ui.offen());
-        return text1(d);
-    };
-    EXPECT_EQ(lauf(true), protokoll(5, 4) + QLatin1Char('\n') + kopf + QLatin1Char('\n') + zeile);
-    EXPECT_TRUE(u.mailMitBetreff(QStringLiteral("Abgebrochen")).isEmpty());
-    EXPECT_EQ(lauf(false),
-              protokoll(5, 0) + QStringLiteral("\n1 schon gemeldete Dateien ohne lesbare Mail wurden übergangen."));
 }
 
 // While a mail is read the window answers: a timer of the window's thread
@@ -925,114 +712,6 @@ TEST(MailUebernahmeTest2, VorgangAbbrechenBleibtNebenDemWartedialogBedienbar) {
     EXPECT_TRUE(halt.warFreigegeben());
     EXPECT_EQ(text1(d), protokoll(4, 1));
     EXPECT_EQ(u.mails().size(), 1);
-}
-
-// The duplicate test finds a mail and its attachments through indexes, not
-// by reading every row: in a new archive, and in one made before the
-// indexes, which gets them at the take-over's open. The format version
-// stays, so older programs open the files as before.
-TEST(MailUebernahmeTest2, DuplikatpruefungUeberIndizes) {
-    for (const bool alt : {false, true}) {
-        SCOPED_TRACE(alt ? "Archiv ohne Indizes" : "neues Archiv");
-        mailtest::Umgebung u;
-        u.archiv(false);
-        const auto plaene = [&] {
-            dao::Database db = dao::openDatabase(core::globDBDatei, testarchiv::kKennwort);
-            db.attach(mail::anhangdatei(core::globDBDatei), QStringLiteral("anhang"));
-            QStringList r;
-            for (const QString& sql : mail::detail::duplikatabfragen()) {
-                dao::Recordset rs = db.openRecordset(QStringLiteral("EXPLAIN QUERY PLAN ") + sql, dao::dbOpenSnapshot,
-                                                     QVariantList(sql.count(QLatin1Char('?'))));
-                QStringList plan;
-                for (; !rs.eof(); rs.moveNext()) plan << rs.value(QStringLiteral("detail")).toString();
-                r << plan.join(QStringLiteral("; "));
-            }
-            return r;
-        };
-        if (alt) {
-            for (const auto& [datei, index] : {std::pair{core::globDBDatei, "Archivdaten#AbsenderGesendet"},
-                                               std::pair{core::globDBDatei, "Archivdaten#AbsenderDatum"},
-                                               std::pair{core::globDBDatei, "Mailkennung#Pruefsumme"},
-                                               std::pair{mail::anhangdatei(core::globDBDatei), "Anhang#AID"}}) {
-                dao::Database db = dao::openDatabase(datei, testarchiv::kKennwort);
-                db.execute(QStringLiteral("DROP INDEX [%1]").arg(QLatin1String(index)));
-            }
-            for (const QString& p : plaene()) EXPECT_TRUE(p.contains(QStringLiteral("SCAN"))) << p.toStdString();
-        }
-        u.posteingangUebernehmen();
-        for (const QString& p : plaene()) {
-            EXPECT_TRUE(p.contains(QStringLiteral("USING INDEX"))) << p.toStdString();
-            EXPECT_FALSE(p.contains(QStringLiteral("SCAN"))) << p.toStdString();
-        }
-        for (const QString& datei : {core::globDBDatei, mail::anhangdatei(core::globDBDatei)}) {
-            dao::Database db = dao::openDatabase(datei, testarchiv::kKennwort);
-            EXPECT_EQ(dao::formatVersion(db), 1);
-        }
-    }
-}
-
-// A re-run knows a mail again by the checksum of its file only while the row
-// made of it is as it was written; a row changed, gone or without its
-// attachments is taken for missing, as the full test takes it. An archive
-// made before the checksums gets them on its next run.
-TEST(MailUebernahmeTest2, BekannteMailsNurMitUnveraenderterZeile) {
-    struct Fall {
-        const char* name;
-        const char* sql;  // {id}: a mail with attachments; {db}: which file
-        bool anhangdatei;
-        int danach;                  // rows after the re-run
-        const char* zone = nullptr;  // the re-run's time zone
-    };
-    const Fall faelle[] = {
-        {"unverändert", nullptr, false, 4},
-        {"Betreff geändert", "UPDATE Archivdaten SET Betreff = 'anders' WHERE ID = {id}", false, 5},
-        {"Inhalt geändert", "UPDATE Archivdaten SET Mailinhalt = 'anders' WHERE ID = {id}", false, 5},
-        {"Zeile gelöscht", "DELETE FROM Archivdaten WHERE ID = {id}", false, 4},
-        {"Anlage gelöscht", "DELETE FROM Anhang WHERE AID = {id}", true, 5},
-        {"Archiv ohne Prüfsummen", "DROP TABLE Mailkennung", false, 4},
-        // The sent times the full test looks up by are local ones: in
-        // another zone none would match, and every dated mail came twice.
-        {"andere Zeitzone", nullptr, false, 4, "Asia/Tokyo"},
-    };
-    for (const bool extern_ : {false, true}) {
-        for (const Fall& f : faelle) {
-            if (extern_ && f.anhangdatei) continue;  // their bytes are in the zip
-            SCOPED_TRACE(std::string(f.name) + (extern_ ? " (extern)" : ""));
-            mailtest::Umgebung u;
-            u.archiv(extern_);
-            u.posteingangUebernehmen();
-            ASSERT_EQ(u.mails().size(), 4);
-            const auto kennungen = [&] {
-                dao::Database db = dao::openDatabase(core::globDBDatei, testarchiv::kKennwort);
-                return db.tableDefs()[QStringLiteral("Mailkennung")].recordCount();
-            };
-            EXPECT_EQ(kennungen(), 4);
-            qlonglong id = 0;
-            for (const QVariantMap& m : u.mails())
-                if (m.value(QStringLiteral("Anlagen")).toLongLong() > 0)
-                    id = m.value(QStringLiteral("ID")).toLongLong();
-            ASSERT_GT(id, 0);
-            if (f.sql) {
-                dao::Database db = dao::openDatabase(
-                    f.anhangdatei ? mail::anhangdatei(core::globDBDatei) : core::globDBDatei, testarchiv::kKennwort);
-                db.execute(QString::fromUtf8(f.sql).replace(QStringLiteral("{id}"), QString::number(id)));
-            }
-            // tzset: the C library reads the zone again only when told.
-            const QByteArray zone = qgetenv("TZ");
-            const auto zoneSetzen = [](const QByteArray& z) {
-                z.isNull() ? qunsetenv("TZ") : qputenv("TZ", z);
-                tzset();
-            };
-            if (f.zone) zoneSetzen(f.zone);
-            u.posteingangUebernehmen();
-            if (f.zone) zoneSetzen(zone);
-            EXPECT_EQ(u.mails().size(), f.danach);
-            // Every mail kept is known by its checksum now; a third run adds nothing.
-            EXPECT_GE(kennungen(), 4);
-            u.posteingangUebernehmen();
-            EXPECT_EQ(u.mails().size(), f.danach);
-        }
-    }
 }
 
 namespace {

@@ -27,47 +27,36 @@ Sucheingabe maske(QList<QString> texte, bool wildcards = false, int max = 0, QSt
     return e;
 }
 
-const QString kBereich = QStringLiteral("[Belegdatum] between #10-1-1001# AND #12-31-2220#");
-
+// Only filled boxes give conditions: an empty one would exclude every record
+// whose field is Null.
 TEST(SucheAbfrage, FeldsucheUndVorschauTexte) {
     struct Fall {
         const char* was;
         Sucheingabe e;
         QString feld, vorschau;
     };
+    const QString kopf = QStringLiteral("Select  * from Archivdaten where ");
     const std::vector<Fall> faelle{
         {"leere Maske mit Grenze", maske({}, false, 25), "SELECT TOP  25 * from Archivdaten",
-         "Select TOP  25 * from Archivdaten where Name like '*' and Belegdatum between #10-1-1001# AND #12-31-2220# "
-         "and Notizen like '*'"},
-        {"leere Maske ohne Grenze", maske({}), "SELECT  * from Archivdaten",
-         "Select  * from Archivdaten where Name like '*' and Belegdatum between #10-1-1001# AND #12-31-2220# and "
-         "Notizen like '*'"},
-        {"Text in Zeile 1 mit Wildcards", maske({"Mai"}, true),
-         "Select  * from Archivdaten where [Name] like '*Mai*' and " + kBereich + " and Notizen like '*'",
-         "Select  * from Archivdaten where Name like '*Mai*' and Belegdatum between #10-1-1001# AND #12-31-2220# and "
-         "Notizen like '*'"},
+         "Select TOP  25 * from Archivdaten"},
+        {"leere Maske ohne Grenze", maske({}), "SELECT  * from Archivdaten", "Select  * from Archivdaten"},
+        {"Text in Zeile 1 mit Wildcards", maske({"Mai"}, true), kopf + "[Name] like '*Mai*'",
+         kopf + "Name like '*Mai*'"},
         {"Zahl in Zeile 4 nie umhüllt, in der Vorschau doch", maske({"", "", "", "42"}, true),
-         "Select  * from Archivdaten where [Name] like '*' and " + kBereich +
-             " and [Nummer] like '42' and Notizen like '*'",
-         "Select  * from Archivdaten where Name like '*' and Belegdatum between #10-1-1001# AND #12-31-2220# and "
-         "Nummer "
-         "like '*42*' and Notizen like '*'"},
-        {"Apostroph verdoppelt, ohne Wildcards", maske({"O'Brien"}),
-         "Select  * from Archivdaten where [Name] like 'O''Brien' and " + kBereich + " and Notizen like '*'",
-         "Select  * from Archivdaten where Name like 'O''Brien' and Belegdatum between #10-1-1001# AND #12-31-2220# "
-         "and "
-         "Notizen like '*'"},
+         kopf + "[Nummer] like '42'", kopf + "Nummer like '*42*'"},
+        {"Apostroph verdoppelt, ohne Wildcards", maske({"O'Brien"}), kopf + "[Name] like 'O''Brien'",
+         kopf + "Name like 'O''Brien'"},
         {"Bereich und Notiz", maske({}, true, 0, "Mahnung", "01.01.2020", "31.12.2020"),
-         "Select  * from Archivdaten where [Name] like '*' and [Belegdatum] between #1-1-2020# AND #12-31-2020# and "
-         "Notizen like '*Mahnung*'",
-         "Select  * from Archivdaten where Name like '*' and Belegdatum between #1-1-2020# AND #12-31-2020# and "
-         "Notizen "
-         "like '*Mahnung*'"},
-        {"Betrag in Zeile 2 mit Wildcards: als Zahl", maske({"", "1.234,50"}, true),
-         "Select  * from Archivdaten where [Name] like '*' and [Betrag] = 1234.5 and " + kBereich +
-             " and Notizen like '*'",
-         "Select  * from Archivdaten where Name like '*' and Betrag = 1234.5 and Belegdatum between #10-1-1001# AND "
-         "#12-31-2220# and Notizen like '*'"},
+         kopf + "[Belegdatum] between #1-1-2020# AND #12-31-2020# and Notizen like '*Mahnung*'",
+         kopf + "Belegdatum between #1-1-2020# AND #12-31-2020# and Notizen like '*Mahnung*'"},
+        {"nur von: nach oben offen", maske({}, false, 0, {}, "02.03.2020"), kopf + "[Belegdatum] >= #3-2-2020#",
+         kopf + "Belegdatum >= #3-2-2020#"},
+        {"nur bis: nach unten offen", maske({"Maier"}, false, 0, {}, {}, "31.12.2020"),
+         kopf + "[Name] like 'Maier' and [Belegdatum] <= #12-31-2020#",
+         kopf + "Name like 'Maier' and Belegdatum <= #12-31-2020#"},
+        {"Betrag in Zeile 2 mit Wildcards: als Zahl", maske({"", "1.234,50"}, true), kopf + "[Betrag] = 1234.5",
+         kopf + "Betrag = 1234.5"},
+        {"Betrag mit vier Stellen", maske({"", "1,2346"}), kopf + "[Betrag] = 1.2346", kopf + "Betrag = 1.2346"},
     };
     for (const Fall& f : faelle) {
         EXPECT_EQ(search::Feldabfrage(f.e).jet, f.feld) << f.was;
@@ -83,20 +72,28 @@ TEST(SucheAbfrage, DatumszeileZuerstUndMailarchiv) {
     e.mail = true;
     EXPECT_EQ(search::Feldabfrage(e).jet,
               "Select  * from Archivdaten where [Datum] between #1-1-2020# AND #12-31-2020# and [Betreff] like "
-              "'Rechnung' and Mailinhalt like '*'");
+              "'Rechnung'");
+    e.memo = "Termin";
+    EXPECT_EQ(search::Feldabfrage(e).jet,
+              "Select  * from Archivdaten where [Datum] between #1-1-2020# AND #12-31-2020# and [Betreff] like "
+              "'Rechnung' and Mailinhalt like 'Termin'");
 }
 
 TEST(SucheAbfrage, GebundeneFormTraegtDieWerte) {
-    const auto a = search::Feldabfrage(maske({"O'Brien", "", "", "42"}, false, 0, {}, "02.03.2020"));
+    const auto a = search::Feldabfrage(maske({"O'Brien", "", "", "42"}, false, 0, "Mai", "02.03.2020"));
     EXPECT_EQ(a.gebunden,
-              "Select  * from Archivdaten where [Name] like ? and [Belegdatum] between ? AND ? and "
-              "[Nummer] like ? and Notizen like ?");
-    ASSERT_EQ(a.werte.size(), 5);
+              "Select  * from Archivdaten where [Name] like ? and [Belegdatum] >= ? and [Nummer] like ? and "
+              "Notizen like ?");
+    ASSERT_EQ(a.werte.size(), 4);
     EXPECT_EQ(a.werte[0].toString(), "O'Brien");
     EXPECT_EQ(a.werte[1].toDate(), QDate(2020, 3, 2));
-    EXPECT_EQ(a.werte[2].toDate(), QDate(2220, 12, 31));
-    EXPECT_EQ(a.werte[4].toString(), "*");
+    EXPECT_EQ(a.werte[2].toString(), "42");
+    EXPECT_EQ(a.werte[3].toString(), "Mai");
     EXPECT_FALSE(a.gebunden.contains("O'"));
+    // The note's pattern is the one the full-text index may narrow; an empty
+    // note box gives it nothing to narrow.
+    EXPECT_EQ(a.eingrenzbar, (QList<QPair<QString, QString>>{{"Notizen", "Mai"}}));
+    EXPECT_TRUE(search::Feldabfrage(maske({"O'Brien"})).eingrenzbar.isEmpty());
 }
 
 TEST(SucheAbfrage, VolltextUndFalscheGrenze) {

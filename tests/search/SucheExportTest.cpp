@@ -3,9 +3,11 @@
 #include <QCheckBox>
 #include <QJsonArray>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QTableView>
 #include <QTimer>
 
 #include "Suchfixture.h"
@@ -92,7 +94,8 @@ TEST_F(SucheExport, TextexportHaengtTxtNurAnWoEsFehltUndMeldetDieDatei) {
         ui.datei({f.gewaehlt});
         if (f.vorhanden)
             ui.meldung(f.geschrieben + " ist bereits vorhanden", ui::vbYes, QStringLiteral("Datei vorhanden"));
-        ui.meldung("Der Export wurden in die Datei " + f.geschrieben + " geschrieben.", 0, ui::kStandardTitel,
+        // Titled as the two other exports say theirs.
+        ui.meldung("Der Export wurden in die Datei " + f.geschrieben + " geschrieben.", 0, QStringLiteral("Export"),
                    ui::vbInformation);
         klicke(search::Trefferliste_offen(), "xpButton12");
         EXPECT_FALSE(ui.offen());
@@ -392,6 +395,86 @@ TEST_F(SucheExport, EinstellungenAnIhremPlatzUndVerschiebbar) {
         EXPECT_EQ(panel->pos(), start + QPoint(10, 5));
         klicke(panel, angedockt ? "xpButton12" : "xpButton10");
         EXPECT_TRUE(panel->isHidden());
+        search::Trefferliste_schliessen();
+    }
+}
+
+// Amounts with three or four decimals are shown as stored in the list, its
+// exports and the cell editor; what is shown, typed into the search mask,
+// finds its record.
+TEST_F(SucheExport, BetraegeMitIhrenStellenUndWiedergefunden) {
+    struct Fall {
+        qint64 zehntausendstel;
+        QString gezeigt;
+        QStringList gefunden;  // by that amount, in the archive's order
+    };
+    const std::vector<Fall> faelle{
+        {12346, "1,2346", {"Stellen 1"}}, {50, "0,005", {"Stellen 2"}}, {125000, "12,50", {"Maier", "Stellen 3"}}};
+    {
+        dao::Database db = dao::openDatabase(belegDatei, core::archivkennwort());
+        for (size_t i = 0; i < faelle.size(); ++i)
+            db.execute("INSERT INTO Archivdaten (Name, Betrag, Notizen, Blattzahl, DocTyp) VALUES (?, ?, '', 1, 'TXT')",
+                       {QStringLiteral("Stellen %1").arg(i + 1), dao::currencyValue(faelle[i].zehntausendstel)});
+    }
+    QList<QStringList> texte(static_cast<int>(faelle.size()));
+    platform::grid::DataGrid* g = liste(false, "Stellen");
+    ASSERT_NE(g, nullptr);
+    ASSERT_EQ(g->Rows(), 3);
+    const int betrag = search::Spalte(*g, "Betrag");
+    for (long r = 1; r <= 3; ++r) texte[r - 1] << g->text(r, betrag);
+    {
+        testhilfe::UiScript ui;
+        ui.datei({ausgabe("betraege")});
+        ui.meldung("Der Export wurden in die Datei ");
+        klicke(search::Trefferliste_offen(), "xpButton12");
+        EXPECT_FALSE(ui.offen());
+        const QJsonArray z = testhilfe::liesExport("text", ausgabe("betraege.txt"))["zeilen"].toArray();
+        ASSERT_EQ(z.size(), 4);
+        for (int r = 1; r <= 3; ++r) texte[r - 1] << z[r][1].toString();
+    }
+    {
+        testhilfe::UiScript ui;
+        ui.datei({daten()});
+        ui.meldung("Die Tabelle wurde in die Datei ");
+        klicke(search::Trefferliste_offen(), "xpButton8");
+        EXPECT_FALSE(ui.offen());
+        const QJsonArray z = testhilfe::liesExport("tabelle", daten())["zeilen"].toArray();
+        ASSERT_EQ(z.size(), 4);
+        for (int r = 1; r <= 3; ++r) {
+            EXPECT_DOUBLE_EQ(z[r][1][0].toDouble(), faelle[r - 1].zehntausendstel / 10000.0);
+            // Two decimals at least, the third and fourth where the amount has them.
+            EXPECT_EQ(z[r][1][1].toString(), "#,##0.00##");
+        }
+    }
+    search::Trefferliste_schliessen();
+    // The cell editor of the change mode starts from the same text.
+    archives::globAenderungsmodus = true;
+    mdi->show();
+    g = liste(false, "Stellen");
+    ASSERT_NE(g, nullptr);
+    QApplication::processEvents();
+    for (long r = 1; r <= 3; ++r) {
+        QTableView* view = g->view();
+        const QModelIndex i = view->model()->index(static_cast<int>(r) - 1, betrag - 1);
+        view->setCurrentIndex(i);
+        view->edit(i);
+        QLineEdit* editor = nullptr;
+        for (auto* e : view->viewport()->findChildren<QLineEdit*>())
+            if (e->isVisible()) editor = e;
+        ASSERT_NE(editor, nullptr);
+        texte[r - 1] << editor->text();
+        QTest::keyClick(editor, Qt::Key_Escape);
+    }
+    search::Trefferliste_schliessen();
+    archives::globAenderungsmodus = false;
+    for (size_t i = 0; i < faelle.size(); ++i) {
+        const Fall& f = faelle[i];
+        EXPECT_EQ(texte[static_cast<int>(i)], QStringList(3, f.gezeigt)) << "Liste, Textdatei, Zelleditor";
+        ASSERT_TRUE(core::Fenster_oeffnen("Suchen"));
+        QTest::keyClicks(search::Suchen_offen()->Text1(2), f.gezeigt);
+        klicke(search::Suchen_offen(), "xpButton4");
+        ASSERT_NE(search::Trefferliste_offen(), nullptr);
+        EXPECT_EQ(spalte(*search::Trefferliste_offen()->grid(), "Name"), f.gefunden) << f.gezeigt.toStdString();
         search::Trefferliste_schliessen();
     }
 }

@@ -312,9 +312,9 @@ TEST_F(SucheMaske, FokusBeiJederAktivierungInDerErstenZeile) {
     andere->close();
 }
 
-// While the SQL panel is shown it covers the first rows: the focus is in its
-// box when it opens and at each activation (a typed search's wait window or
-// message closing), so nothing is typed into a row out of sight.
+// While the SQL panel is shown the focus is in its box when it opens and at
+// each activation (a typed search's wait window or message closing), so
+// nothing is typed into a row scrolled out of sight.
 TEST_F(SucheMaske, FokusImSqlFeldSolangeDasPanelOffenIst) {
     mdi->show();
     QApplication::setActiveWindow(mdi);
@@ -389,9 +389,7 @@ TEST_F(SucheMaske, SqlZeigtDieVorschau) {
     QTest::keyClicks(s->Text1(4), "42");
     testhilfe::klicke(s, "xpButton5");
     EXPECT_FALSE(finde<QWidget>(s, "Frame1")->isHidden());
-    EXPECT_EQ(finde<QPlainTextEdit>(s, "Text5")->toPlainText(),
-              "Select  * from Archivdaten where Name like '*' and Belegdatum between #10-1-1001# AND #12-31-2220# and "
-              "Nummer like '42' and Notizen like '*'");
+    EXPECT_EQ(finde<QPlainTextEdit>(s, "Text5")->toPlainText(), "Select  * from Archivdaten where Nummer like '42'");
     // Typed and started: the hits of the typed text.
     finde<QPlainTextEdit>(s, "Text5")->setPlainText("SELECT * FROM Archivdaten WHERE Nummer < 10");
     testhilfe::klicke(s, "xpButton2");

@@ -30,7 +30,6 @@ namespace {
 using testhilfe::finde;
 using testhilfe::klicke;
 
-const QString kAlleDaten = QStringLiteral("[Belegdatum] between #10-1-1001# AND #12-31-2220#");
 const QStringList kBelegSpalten{"Name", "Betrag", "Belegdatum", "Nummer"};
 
 class SuchePruefung : public Archivtest {
@@ -65,36 +64,9 @@ TEST_F(SuchePruefung, MaskeneingabeGibtTextUndTreffer) {
     };
     const QString kopf = QStringLiteral("Select  * from Archivdaten where ");
     const std::vector<Fall> faelle{
-        {"Text in Zeile 1",
-         {"mai"},
-         {},
-         {},
-         {},
-         {},
-         true,
-         0,
-         kopf + "[Name] like '*mai*' and " + kAlleDaten + " and Notizen like '*'",
-         {"Maier", "Mai-Schulz"}},
-        {"Zahl in Zeile 4 genau",
-         {"", "", "", "42"},
-         {},
-         {},
-         {},
-         {},
-         true,
-         0,
-         kopf + "[Name] like '*' and " + kAlleDaten + " and [Nummer] like '42' and Notizen like '*'",
-         {"Maier"}},
-        {"Betrag in Zeile 2, als Zahl",
-         {"", "12,50"},
-         {},
-         {},
-         {},
-         {},
-         false,
-         0,
-         kopf + "[Name] like '*' and [Betrag] = 12.5 and " + kAlleDaten + " and Notizen like '*'",
-         {"Maier"}},
+        {"Text in Zeile 1", {"mai"}, {}, {}, {}, {}, true, 0, kopf + "[Name] like '*mai*'", {"Maier", "Mai-Schulz"}},
+        {"Zahl in Zeile 4 genau", {"", "", "", "42"}, {}, {}, {}, {}, true, 0, kopf + "[Nummer] like '42'", {"Maier"}},
+        {"Betrag in Zeile 2, als Zahl", {"", "12,50"}, {}, {}, {}, {}, false, 0, kopf + "[Betrag] = 12.5", {"Maier"}},
         {"Datumsbereich",
          {},
          {},
@@ -103,38 +75,11 @@ TEST_F(SuchePruefung, MaskeneingabeGibtTextUndTreffer) {
          {},
          false,
          0,
-         kopf + "[Name] like '*' and [Belegdatum] between #1-1-2020# AND #12-31-2020# and Notizen like '*'",
+         kopf + "[Belegdatum] between #1-1-2020# AND #12-31-2020#",
          {"Maier", "Mai-Schulz"}},
-        {"nur die Untergrenze",
-         {},
-         {},
-         "1.1.21",
-         {},
-         {},
-         false,
-         0,
-         kopf + "[Name] like '*' and [Belegdatum] between #1-1-2021# AND #12-31-2220# and Notizen like '*'",
-         {"O'Brien"}},
-        {"Notiz",
-         {},
-         "mahnung",
-         {},
-         {},
-         {},
-         true,
-         0,
-         kopf + "[Name] like '*' and " + kAlleDaten + " and Notizen like '*mahnung*'",
-         {"Mai-Schulz", "Ämter"}},
-        {"Apostroph",
-         {"O'Brien"},
-         {},
-         {},
-         {},
-         {},
-         false,
-         0,
-         kopf + "[Name] like 'O''Brien' and " + kAlleDaten + " and Notizen like '*'",
-         {"O'Brien"}},
+        {"nur die Untergrenze", {}, {}, "1.1.21", {}, {}, false, 0, kopf + "[Belegdatum] >= #1-1-2021#", {"O'Brien"}},
+        {"Notiz", {}, "mahnung", {}, {}, {}, true, 0, kopf + "Notizen like '*mahnung*'", {"Mai-Schulz", "Ämter"}},
+        {"Apostroph", {"O'Brien"}, {}, {}, {}, {}, false, 0, kopf + "[Name] like 'O''Brien'", {"O'Brien"}},
         {"leere Maske mit Grenze",
          {},
          {},
@@ -244,8 +189,7 @@ TEST_F(SuchePruefung, MailmaskeSuchtImInhaltUndOrdnetEinmal) {
     finde<QPlainTextEdit>(s, "Text2")->setPlainText("an");
     klicke(s, "xpButton4");
     EXPECT_EQ(search::globSuchSQL,
-              "Select  * from Archivdaten where [Absender] like '*' and [Datum] between #10-1-1001# AND #12-31-2220# "
-              "and Mailinhalt like '*an*' Order by Datum DESC, Uhrzeit DESC");
+              "Select  * from Archivdaten where Mailinhalt like '*an*' Order by Datum DESC, Uhrzeit DESC");
     ASSERT_NE(search::Trefferliste_offen(), nullptr);
     EXPECT_EQ(spalte(*search::Trefferliste_offen()->grid(), "Betreff"), (QStringList{"Angebot", "Rechnung"}));
 }
@@ -569,8 +513,7 @@ TEST_F(SuchePruefung, DatumAlsErstesFeld) {
     QTest::keyClicks(von, "01.01.2020");
     QTest::keyClicks(finde<QLineEdit>(s, "Text4"), "31.12.2020");
     klicke(s, "xpButton4");
-    EXPECT_EQ(search::globSuchSQL,
-              "Select  * from Archivdaten where [Termin] between #1-1-2020# AND #12-31-2020# and Notizen like '*'");
+    EXPECT_EQ(search::globSuchSQL, "Select  * from Archivdaten where [Termin] between #1-1-2020# AND #12-31-2020#");
     ASSERT_NE(search::Trefferliste_offen(), nullptr);
     EXPECT_EQ(search::Trefferliste_offen()->grid()->Rows(), 0);
 }

@@ -56,8 +56,11 @@ TEST_F(SucheTreffer, FeldsucheFindetDieErwartetenSaetze) {
         {"Zahl in Zeile 4 exakt", maske({"", "", "", "42"}, true), {"Maier"}},
         {"Datumsbereich", maske({}, false, {}, "01.01.2020", "31.12.2020"), {"Maier", "Mai-Schulz"}},
         {"Notiz enthält Mahnung", maske({}, true, "mahnung"), {"Mai-Schulz", "Ämter"}},
-        // Any input brings the date range in: a record without a date is not found.
-        {"Eingabe schließt Sätze ohne Datum aus", maske({"*"}, false), {"Maier", "O'Brien", "Mai-Schulz", "Ämter"}},
+        // A record without a date or an amount is found by a box it matches.
+        {"Eingabe schließt Sätze ohne Datum nicht aus",
+         maske({"*"}, false),
+         {"Maier", "O'Brien", "Mai-Schulz", "Huber", "Ämter"}},
+        {"Zahl findet auch den Satz ohne Datum", maske({"", "", "", "420"}, false), {"Huber"}},
         {"Platzhalter des Benutzers bleiben Muster", maske({"M?i*"}, false), {"Maier", "Mai-Schulz"}},
     };
     for (const Fall& f : faelle) EXPECT_EQ(namen(search::Feldabfrage(f.e)), f.treffer) << f.was;

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 
 #include "Suchfixture.h"
@@ -444,6 +445,95 @@ TEST_F(SucheTrefferliste, SpaltenZeigenIhreTexteGanz) {
     EXPECT_EQ(t->grid()->view()->horizontalHeader()->sectionSize(0), gesetzt);
 }
 
+// Every list at the size its window gives it: no header and no drawn cell is
+// cut; columns that need more than the list's width scroll sideways. The
+// mail list shows thirteen columns, the change mode the notes, the docked
+// panel is narrow.
+TEST_F(SucheTrefferliste, JedeListeZeigtKopfUndZellenGanz) {
+    {
+        dao::Database db = dao::openDatabase(belegDatei, core::archivkennwort());
+        db.execute("UPDATE Archivdaten SET Notizen = ? WHERE DocID = 1",
+                   {QStringLiteral("Rechnung Mai, bitte bis zum Ende des Monats überweisen; die Lieferung kam "
+                                   "vollständig, der Rabatt ist schon abgezogen")});
+        db.execute("UPDATE Archivdaten SET Name = ? WHERE DocID = 2",
+                   {QStringLiteral("Stadtwerke Musterstadt Abrechnung")});
+    }
+    mdi->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(mdi));
+    struct Fall {
+        const char* was;
+        bool mail, aenderung, angedockt;
+        int spalten;  // shown
+    };
+    // Each of them needs more than its window's width.
+    const Fall faelle[] = {
+        {"Mailliste", true, false, false, 13},
+        {"Änderungsmodus", false, true, false, 5},
+        {"angedockt", false, false, true, 4},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.was);
+        if (f.mail)
+            postWaehlen();
+        else
+            belegeWaehlen();
+        archives::globAenderungsmodus = f.aenderung;
+        mainwindow::globTrefferAngedockt = f.angedockt;
+        suchen();
+        platform::grid::DataGrid* g =
+            f.angedockt ? panel()->grid()
+                        : (search::Trefferliste_offen() ? search::Trefferliste_offen()->grid() : nullptr);
+        ASSERT_NE(g, nullptr);
+        QApplication::processEvents();
+        QApplication::processEvents();
+        QTableView* v = g->view();
+        QHeaderView* kopf = v->horizontalHeader();
+        int summe = 0, gezeigt = 0;
+        for (int c = 0; c < kopf->count(); ++c) {
+            if (kopf->isSectionHidden(c)) continue;
+            ++gezeigt;
+            SCOPED_TRACE(g->columnCaption(c + 1).toStdString());
+            summe += kopf->sectionSize(c);
+            EXPECT_GE(kopf->sectionSize(c), kopf->sectionSizeHint(c));
+            for (int r = 0; r < g->Rows(); ++r) {
+                const QModelIndex i = v->model()->index(r, c);
+                EXPECT_GE(v->columnWidth(c), v->sizeHintForIndex(i).width() + (v->showGrid() ? 1 : 0))
+                    << i.data().toString().toStdString();
+            }
+        }
+        EXPECT_EQ(gezeigt, f.spalten);
+        EXPECT_GT(summe, v->viewport()->width());
+        // What does not fit is reached by the horizontal scroll bar.
+        EXPECT_EQ(v->horizontalScrollBar()->maximum() > 0, summe > v->viewport()->width());
+        EXPECT_EQ(v->horizontalScrollBar()->isVisible(), summe > v->viewport()->width());
+        search::Trefferliste_schliessen();
+        panel()->Ausblenden();
+    }
+}
+
+// A cell changed in the change mode gets the room its new text needs.
+TEST_F(SucheTrefferliste, GeaenderteZelleBekommtIhrenPlatz) {
+    mdi->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(mdi));
+    archives::globAenderungsmodus = true;
+    suchen("Maier");
+    search::Trefferliste* t = search::Trefferliste_offen();
+    ASSERT_NE(t, nullptr);
+    platform::grid::DataGrid* g = t->grid();
+    QApplication::processEvents();
+    const QString lang = QStringLiteral(
+        "Rechnung Mai, bitte bis zum Ende des Monats zahlen, Rabatt ist abgezogen; die Lieferung kam vollstaendig an, "
+        "danke");
+    zelleAendern(*g, 1, "Notizen", lang);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    QTableView* v = g->view();
+    const int c = search::Spalte(*g, "Notizen") - 1;
+    ASSERT_EQ(v->model()->index(0, c).data().toString(), lang);
+    EXPECT_GE(v->columnWidth(c), v->sizeHintForIndex(v->model()->index(0, c)).width() + (v->showGrid() ? 1 : 0));
+    testhilfe::klicke(t, "xpButton15");
+}
+
 // "Anzeigen" of both hosts, with openers that record what they saw.
 TEST_F(SucheTrefferliste, AnzeigenFuelltDenAktuellenSatz) {
     struct Gesehen {
@@ -627,14 +717,21 @@ TEST_F(SucheTrefferliste, LangeListeLiestNurWasSieZeigt) {
                 {QStringLiteral("Serie %1").arg(i), i, QDate(2022, 1, 1), QString(200, QLatin1Char('x'))});
         db.commitTrans();
     }
+    mdi->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(mdi));
     suchen("Serie");
     search::Trefferliste* t = search::Trefferliste_offen();
     ASSERT_NE(t, nullptr);
-    t->show();
+    QApplication::processEvents();
     QApplication::processEvents();
     platform::grid::DataGrid* g = t->grid();
     EXPECT_EQ(g->Rows(), 20000);
-    EXPECT_LE(g->cachedRows(), 1024);
+    // Shown, its columns fitted to what is drawn: only the drawn rows were
+    // read from the archive (the view's own measure took a thousand).
+    QTableView* v = g->view();
+    const int gezeigt = v->rowAt(v->viewport()->height() - 1) + 1;
+    EXPECT_GT(gezeigt, 10);
+    EXPECT_LE(g->cachedRows(), gezeigt + 2);
     g->setRow(19000);
     EXPECT_EQ(search::Aktuelle_zeile(*g).value("Name").toString(), "Serie 18999");
     EXPECT_EQ(g->text(20000, 1), "Serie 19999");

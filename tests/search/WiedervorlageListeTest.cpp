@@ -5,6 +5,7 @@
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -456,26 +457,121 @@ TEST_F(WiedervorlageListe, EnterOeffnetUndSpeichert) {
     EXPECT_FALSE(ui.offen());
 }
 
-// A click on "Alles anzeigen" leaves the keyboard on the list: Enter opens
-// the chosen entry instead of listing all again.
+// The keyboard is on the rows when the window opens and after "Alles
+// anzeigen" or "Überfällige anzeigen", clicked with the mouse or pressed
+// with the space bar after Tab: the arrow keys choose an entry and Enter
+// opens the chosen one, instead of listing all again.
 TEST_F(WiedervorlageListe, EnterNachAllesAnzeigenOeffnetDenEintrag) {
-    beleg(-1, "eins", 1);
-    beleg(5, "zwei", 2);
+    beleg(-2, "eins", 1);
+    beleg(-1, "zwei", 2);
+    beleg(5, "drei", 3);
     search::frmWiedervorlage* f = oeffnen();
     ASSERT_NE(f, nullptr);
     f->window()->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(f->window()));
     QTableView* liste = grid(f)->view();
-    liste->setFocus();
-    klicke(f, "xpButton4");
-    waehle(f, "zwei");
     EXPECT_TRUE(finde<QPushButton>(f, "xpButton2")->isDefault());
-    QWidget* fokus = QApplication::focusWidget();
-    ASSERT_NE(fokus, nullptr);
-    EXPECT_EQ(fokus, liste) << fokus->objectName().toStdString();
-    QTest::keyClick(fokus, Qt::Key_Return);
-    ASSERT_EQ(geoeffnet.size(), 1u);
-    EXPECT_EQ(geoeffnet[0].docID, 2);
+    struct Fall {
+        const char* knopf;  // pressed first; nullptr: as opened
+        bool maus;          // with the mouse, else Tab and the space bar
+        int runter;         // presses of the down key
+        double docID;       // opened by Enter
+    } faelle[] = {
+        {nullptr, true, 1, 1}, {"xpButton4", true, 3, 3}, {"xpButton9", false, 2, 2}, {"xpButton4", false, 1, 1}};
+    for (const Fall& fall : faelle) {
+        SCOPED_TRACE(fall.knopf ? fall.knopf : "geöffnet");
+        geoeffnet.clear();
+        if (fall.knopf) {
+            auto* knopf = finde<QPushButton>(f, QString::fromLatin1(fall.knopf));
+            if (fall.maus) {
+                QTest::mouseClick(knopf, Qt::LeftButton);
+            } else {
+                knopf->setFocus(Qt::TabFocusReason);
+                QTest::keyClick(knopf, Qt::Key_Space);
+            }
+        }
+        QWidget* fokus = QApplication::focusWidget();
+        ASSERT_NE(fokus, nullptr);
+        EXPECT_EQ(fokus, liste) << fokus->objectName().toStdString();
+        EXPECT_EQ(grid(f)->Row(), 0);
+        for (int i = 1; i <= fall.runter; ++i) {
+            QTest::keyClick(fokus, Qt::Key_Down);
+            EXPECT_EQ(grid(f)->Row(), i);
+        }
+        QTest::keyClick(fokus, Qt::Key_Return);
+        ASSERT_EQ(geoeffnet.size(), 1u);
+        EXPECT_EQ(geoeffnet[0].docID, fall.docID);
+        f->window()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(f->window()));
+    }
+}
+
+// Escape closes the list; an open calendar of "Vorlagedatum ändern" goes
+// first, and leaves the list usable.
+TEST_F(WiedervorlageListe, EscapeSchliesstDieListe) {
+    beleg(-1, "eins", 1);
+    testhilfe::UiScript ui;
+    search::frmWiedervorlage* f = oeffnen();
+    ASSERT_NE(f, nullptr);
+    waehle(f, "eins");
+    klicke(f, "xpButton5");
+    auto* kalender = finde<QCalendarWidget>(f, "Kalender");
+    ASSERT_TRUE(kalender->isVisible());
+    QTest::keyClick(kalender->findChild<QTableView*>(), Qt::Key_Escape);
+    EXPECT_FALSE(kalender->isVisible());
+    EXPECT_TRUE(grid(f)->isEnabled());
+    ASSERT_EQ(search::frmWiedervorlage_offen(), f);
+    QTest::keyClick(grid(f)->view(), Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(search::frmWiedervorlage_offen(), nullptr);
+    EXPECT_EQ(tabelle(), (QList<QPair<QString, QString>>{{"eins", "01.01.2030"}}));
+    EXPECT_FALSE(ui.offen());
+}
+
+// Nothing due today but entries later: the empty list says so, and when the
+// next one is; "Alles anzeigen" shows them. Without later entries, and over
+// a list with rows, nothing is said.
+TEST_F(WiedervorlageListe, LeereListeSagtWannDieNaechsteFaelligIst) {
+    struct Fall {
+        QList<int> tage;  // due in so many days
+        const char* knopf;
+        QString hinweis;  // empty: none shown
+    } faelle[] = {
+        {{21, 28},
+         nullptr,
+         "Heute ist nichts fällig.\n2 Einträge sind später fällig, der nächste am 23.01.2030.\n"
+         "„Alles anzeigen“ zeigt sie."},
+        {{21, 28}, "xpButton4", ""},
+        {{0, 7},
+         "xpButton9",
+         "Nichts ist überfällig.\n2 Einträge sind heute oder später fällig, der nächste am 02.01.2030.\n"
+         "„Alles anzeigen“ zeigt sie."},
+        {{1},
+         nullptr,
+         "Heute ist nichts fällig.\nEin Eintrag ist später fällig, am 03.01.2030.\n„Alles anzeigen“ zeigt ihn."},
+        {{0, 5}, nullptr, ""},
+        {{}, nullptr, ""},
+    };
+    for (const Fall& fall : faelle) {
+        SCOPED_TRACE(fall.hinweis.toStdString());
+        QFile::remove(core::wiedervorlageMdb());
+        core::Wiedervorlage_anlegen();
+        for (int t : fall.tage) beleg(t, QStringLiteral("in %1").arg(t));
+        testhilfe::UiScript ui;
+        search::frmWiedervorlage* f = oeffnen();
+        ASSERT_NE(f, nullptr);
+        if (fall.knopf) klicke(f, QString::fromLatin1(fall.knopf));
+        auto* hinweis = finde<QLabel>(f, "Hinweis");
+        EXPECT_EQ(hinweis->isVisible(), !fall.hinweis.isEmpty());
+        if (!fall.hinweis.isEmpty()) {
+            EXPECT_EQ(hinweis->text(), fall.hinweis);
+            EXPECT_EQ(grid(f)->Rows(), 0);
+            EXPECT_EQ(testhilfe::abgeschnitteneTexte(hinweis->parentWidget()), QStringList());
+        }
+        klicke(f, "xpButton1");
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(ui.offen());
+    }
 }
 
 // "Anzeigen" given again while the entry's viewer opens (the input waits in

@@ -106,22 +106,36 @@ inline QByteArray pngChunk(const char* typ, const QByteArray& daten) {
 }  // namespace intern
 
 // A PNG of w x h black pixels of that colour type and depth, its rows
-// compressed as they are made: never a row in memory, whatever its width.
-inline bool pngGestreamt(const QString& pfad, uint32_t w, uint32_t h, int farbtyp, int tiefe) {
+// compressed as they are made: never a row in memory, whatever its width;
+// `zeilensprung`: interlaced, its seven passes one after another.
+inline bool pngGestreamt(const QString& pfad, uint32_t w, uint32_t h, int farbtyp, int tiefe,
+                         bool zeilensprung = false) {
     QFile f(pfad);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
     const int kanaele = farbtyp == 2 ? 3 : farbtyp == 6 ? 4 : farbtyp == 4 ? 2 : 1;
-    const quint64 zeile = (quint64(w) * quint64(kanaele) * quint64(tiefe) + 7) / 8 + 1;
+    const auto zeile = [&](quint64 breite) { return (breite * quint64(kanaele) * quint64(tiefe) + 7) / 8 + 1; };
+    quint64 rest = zeile(w) * h;
+    if (zeilensprung) {
+        // Adam7: start and step across and down of each pass; an empty pass has no rows.
+        const int x0[7] = {0, 4, 0, 2, 0, 1, 0}, dx[7] = {8, 8, 4, 4, 2, 2, 1};
+        const int y0[7] = {0, 0, 4, 0, 2, 0, 1}, dy[7] = {8, 8, 8, 4, 4, 2, 2};
+        rest = 0;
+        for (int p = 0; p < 7; ++p) {
+            const quint64 spalten = w > uint32_t(x0[p]) ? (w - x0[p] + dx[p] - 1) / dx[p] : 0;
+            const quint64 zeilen = h > uint32_t(y0[p]) ? (h - y0[p] + dy[p] - 1) / dy[p] : 0;
+            if (spalten > 0) rest += zeilen * zeile(spalten);
+        }
+    }
     QByteArray ihdr(13, '\0');
     qToBigEndian(w, ihdr.data());
     qToBigEndian(h, ihdr.data() + 4);
     ihdr[8] = char(tiefe);
     ihdr[9] = char(farbtyp);
+    ihdr[12] = char(zeilensprung ? 1 : 0);
     f.write(QByteArray("\x89PNG\r\n\x1A\n", 8) + intern::pngChunk("IHDR", ihdr));
     z_stream z{};
     if (deflateInit(&z, 9) != Z_OK) return false;
     std::vector<Bytef> nullen(1 << 20, 0), aus(1 << 20);
-    quint64 rest = zeile * h;
     bool gut = true;
     for (int fluss = Z_NO_FLUSH; gut && fluss != Z_FINISH;) {
         const quint64 n = std::min<quint64>(rest, nullen.size());
@@ -141,6 +155,93 @@ inline bool pngGestreamt(const QString& pfad, uint32_t w, uint32_t h, int farbty
     deflateEnd(&z);
     f.write(intern::pngChunk("IEND", {}));
     return gut && f.flush();
+}
+
+// A GIF of w x h black pixels (two colours), `zeilensprung` interlaced, its
+// LZW codes written as they are made.
+inline bool gifGestreamt(const QString& pfad, uint16_t w, uint16_t h, bool zeilensprung) {
+    QFile f(pfad);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+    const auto le = [](uint16_t v) { return QByteArray(1, char(v & 0xFF)) + QByteArray(1, char(v >> 8)); };
+    f.write(QByteArray("GIF89a") + le(w) + le(h) + QByteArray("\x80\x00\x00\x00\x00\x00\xFF\xFF\xFF", 9));
+    f.write(QByteArray(1, ',') + le(0) + le(0) + le(w) + le(h) + QByteArray(1, char(zeilensprung ? 0x40 : 0)) +
+            QByteArray(1, char(2)));
+    // Codes packed from the lowest bit, in blocks of 255 bytes.
+    QByteArray block;
+    uint32_t bits = 0;
+    int anzahl = 0;
+    const auto ausgeben = [&](int code, int breite) {
+        bits |= uint32_t(code) << anzahl;
+        anzahl += breite;
+        while (anzahl >= 8) {
+            block.append(char(bits & 0xFF));
+            bits >>= 8;
+            anzahl -= 8;
+            if (block.size() == 255) {
+                f.write(QByteArray(1, char(255)) + block);
+                block.clear();
+            }
+        }
+    };
+    constexpr int kLoeschen = 4, kEnde = 5;
+    std::vector<int> nachNull(4096, -1);  // the code of (code, pixel 0), as every pixel is 0
+    int naechster = 6, breite = 3;
+    ausgeben(kLoeschen, breite);
+    int praefix = 0;
+    for (quint64 i = 1; i < quint64(w) * h; ++i) {
+        if (nachNull[size_t(praefix)] >= 0) {
+            praefix = nachNull[size_t(praefix)];
+            continue;
+        }
+        ausgeben(praefix, breite);
+        if (naechster < 4096) {
+            if (naechster == (1 << breite)) ++breite;
+            nachNull[size_t(praefix)] = naechster++;
+        } else {
+            ausgeben(kLoeschen, breite);
+            std::fill(nachNull.begin(), nachNull.end(), -1);
+            naechster = 6;
+            breite = 3;
+        }
+        praefix = 0;
+    }
+    ausgeben(praefix, breite);
+    ausgeben(kLoeschen, breite);
+    ausgeben(kEnde, 3);
+    if (anzahl > 0) ausgeben(0, 8 - anzahl);
+    if (!block.isEmpty()) f.write(QByteArray(1, char(block.size())) + block);
+    f.write(QByteArray("\x00\x3B", 2));
+    return f.flush();
+}
+
+// A fax-coded (CCITT G4) TIFF page of w x h that claims `proben` samples a
+// pixel, with neither RowsPerStrip nor StripByteCounts: a few hundred bytes.
+inline QByteArray tiffFaxMitProben(uint16_t w, uint16_t h, uint16_t proben) {
+    QByteArray t("II*\x00\x08\x00\x00\x00", 8);
+    const auto u16 = [&](uint16_t v) { t.append(char(v & 0xFF)).append(char(v >> 8)); };
+    const auto u32 = [&](uint32_t v) { u16(uint16_t(v & 0xFFFF)), u16(uint16_t(v >> 16)); };
+    const struct {
+        uint16_t tag, typ;
+        uint32_t wert;
+    } eintraege[] = {{256, 3, w},     {257, 3, h}, {258, 3, 1}, {259, 3, 4}, {262, 3, 0}, {273, 4, 8 + 2 + 7 * 12 + 4},
+                     {277, 3, proben}};
+    u16(7);
+    for (const auto& e : eintraege) {
+        u16(e.tag);
+        u16(e.typ);
+        u32(1);
+        if (e.typ == 3) {
+            u16(uint16_t(e.wert));
+            u16(0);
+        } else {
+            u32(e.wert);
+        }
+    }
+    u32(0);
+    // White rows in G4: a vertical mode code (1) a row, then the end mark.
+    t.append(QByteArray(64, char(0xFF)));
+    t.append(QByteArray("\x00\x10\x01", 3));
+    return t;
 }
 
 namespace intern {

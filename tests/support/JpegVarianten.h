@@ -128,4 +128,28 @@ inline std::vector<std::pair<const char*, QByteArray>> beschaedigteJpegs(const Q
             {"Marke im Scan", marke}};
 }
 
+// A sound JPEG with bytes beside the picture that libjpeg warns of but that
+// leave it whole, as files from scanners and editors have them: five stray
+// bytes before a marker, an Adobe (APP14) and a Photoshop (APP13) segment
+// whose length ends before their content does. Name and bytes; each decodes
+// as the original.
+inline std::vector<std::pair<const char*, QByteArray>> heileJpegsMitBeiwerk(const QByteArray& j) {
+    const qsizetype dqt = j.indexOf("\xFF\xDB");
+    if (dqt < 0) return {};
+    const auto davor = [&](const QByteArray& einschub) { return j.left(dqt) + einschub + j.mid(dqt); };
+    const QByteArray adobe = QByteArray(
+                                 "\xFF\xEE\x00\x07"
+                                 "Adobe",
+                                 9) +
+                             QByteArray("\x00\x64\x00\x00\x00\x00\x01", 7);
+    const QByteArray photoshop = QByteArray(
+                                     "\xFF\xED\x00\x10"
+                                     "Photoshop 3.0\0",
+                                     18) +
+                                 QByteArray("8BIM\x04\x04\x00\x00\x00\x00\x00\x07", 14);
+    return {{"fünf Bytes zwischen Marken", davor(QByteArray("\x01\x02\x03\x04\x05", 5))},
+            {"gekürzte APP14", davor(adobe)},
+            {"kaputte Photoshop-Daten", davor(photoshop)}};
+}
+
 }  // namespace testhilfe

@@ -6,9 +6,19 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstdio>
+
 #include "platform/ui/Ui.h"
 
 int main(int argc, char** argv) {
+    // The suite runs in the locale the environment names (German, as the
+    // users'); one that is not installed would pass off the C locale for it.
+    if (!std::setlocale(LC_ALL, "")) {
+        std::fprintf(stderr, "The locale of the environment (LC_ALL=%s, LANG=%s) is not installed.\n",
+                     qgetenv("LC_ALL").constData(), qgetenv("LANG").constData());
+        return 1;
+    }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND")) qputenv("QT_MEDIA_BACKEND", "gstreamer");
     // A private runtime folder keeps Qt quiet and tests apart.

@@ -25,7 +25,10 @@
 #include <QToolButton>
 #include <QtMath>
 
+#include <algorithm>
+#include <limits>
 #include <sys/stat.h>
+#include <time.h>
 
 #include "platform/text/Error.h"
 
@@ -248,6 +251,22 @@ QJsonObject liesExport(const QString& art, const QString& datei, const QString& 
 QByteArray lies(const QString& pfad) {
     QFile f(pfad);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+qint64 fadenCpuNs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+qint64 kuerzesteCpuZeit(int laeufe, const std::function<void()>& f) {
+    qint64 beste = std::numeric_limits<qint64>::max();
+    for (int i = 0; i < laeufe; ++i) {
+        const qint64 vorher = fadenCpuNs();
+        f();
+        beste = std::min(beste, fadenCpuNs() - vorher);
+    }
+    return beste;
 }
 
 long spitzenspeicherKb() {

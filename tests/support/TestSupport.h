@@ -140,6 +140,11 @@ QByteArray lies(const QString& pfad);
 void schreibe(const QString& pfad, const QByteArray& inhalt);
 // The process's peak resident memory so far (VmHWM), in kB.
 long spitzenspeicherKb();
+// The CPU time the calling thread has used so far, in nanoseconds: unlike the
+// wall clock, others' load on the machine hardly changes it.
+qint64 fadenCpuNs();
+// The least CPU time of `laeufe` runs of f on this thread, in nanoseconds.
+qint64 kuerzesteCpuZeit(int laeufe, const std::function<void()>& f);
 // The permission bits of a file or folder (0755 ...), -1 when missing.
 int modus(const QString& pfad);
 

@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include "mainwindow/frmMDI.h"
 #include "platform/grid/DataGrid.h"
 #include "search/Trefferliste.h"
@@ -36,8 +39,9 @@ inline void arbeitsflaecheBereiten(mainwindow::frmMDI* mdi) {
 inline QList<QRect> gelesenAufDerListe(search::Trefferliste* t, QWidget* flaeche) {
     QTableView* v = t->grid()->view();
     QList<QRect> r;
-    r << QRect(v->horizontalHeader()->mapTo(flaeche, QPoint(0, 0)),
-               QSize(v->horizontalHeader()->length(), v->horizontalHeader()->height()));
+    // The captions in view: columns wider than the list scroll under it.
+    const QHeaderView* kopf = v->horizontalHeader();
+    r << QRect(kopf->mapTo(flaeche, QPoint(0, 0)), QSize(std::min(kopf->length(), kopf->width()), kopf->height()));
     const QAbstractItemModel* m = v->model();
     for (int z = 0; z < m->rowCount(); ++z)
         for (int c = 0; c < m->columnCount(); ++c) {
@@ -54,6 +58,31 @@ inline QList<QRect> knoepfeDerListe(search::Trefferliste* t, QWidget* flaeche) {
     for (const QPushButton* k : t->findChildren<QPushButton*>())
         if (k->isVisibleTo(t)) r << QRect(k->mapTo(flaeche, QPoint(0, 0)), k->size());
     return r;
+}
+
+// The list window's frame in `flaeche`'s coordinates, each side by itself:
+// the title bar with its buttons, the left, the right and the bottom edge.
+inline QList<QRect> rahmenDerListe(search::Trefferliste* t, QWidget* flaeche) {
+    QWidget* fenster = t->parentWidget();
+    const QRect aussen(fenster->mapTo(flaeche, QPoint(0, 0)), fenster->size());
+    const QRect innen(t->mapTo(flaeche, QPoint(0, 0)), t->size());
+    return {QRect(aussen.topLeft(), QPoint(aussen.right(), innen.top() - 1)),
+            QRect(QPoint(aussen.left(), innen.top()), QPoint(innen.left() - 1, aussen.bottom())),
+            QRect(QPoint(innen.right() + 1, innen.top()), aussen.bottomRight()),
+            QRect(QPoint(innen.left(), innen.bottom() + 1), QPoint(innen.right(), aussen.bottom()))};
+}
+
+// Where `r` covers one of `frei`, as text for a failure; empty when nowhere.
+inline std::string ueberdeckt(const QRect& r, const QList<QRect>& frei) {
+    std::string s;
+    for (const QRect& f : frei)
+        if (r.intersects(f) && !f.isEmpty())
+            s += " [" + std::to_string(f.x()) + "," + std::to_string(f.y()) + " " + std::to_string(f.width()) + "x" +
+                 std::to_string(f.height()) + "]";
+    if (!s.empty())
+        s = "Fenster " + std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+            std::to_string(r.height()) + " über" + s;
+    return s;
 }
 
 }  // namespace testhilfe

@@ -472,9 +472,56 @@ TEST_F(FenstermanagerAnnotation, NeueNimmtDieTastatur) {
     ASSERT_EQ(QApplication::focusWidget(), text1(a));
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Bitte zurueckrufen"));
     EXPECT_EQ(text1(a)->toPlainText(), QStringLiteral("Bitte zurueckrufen"));
+    // Escape closes it, as a user closes it: after the question.
     ui.meldung(QStringLiteral("Wollen Sie die neue Annotation speichern?"), ui::vbYes);
-    a->close();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(viewer::geteilteAnnotation(), nullptr);
+    EXPECT_FALSE(ui.offen());
     EXPECT_EQ(gespeichert(id), QStringList{QStringLiteral("Bitte zurueckrufen")});
+    schliessen(v);
+}
+
+// Escape closes every annotation window; only a new text is asked about,
+// and "Nein" stores nothing.
+TEST_F(Annotationen, EscapeSchliesstUndFragtNurNachNeuemText) {
+    const long id = dreiseitig();
+    einfuegen(id, {QStringLiteral("erste"), QStringLiteral("zweite")});
+    testhilfe::UiScript ui;
+    BildViewer* v = oeffnen(id, 3, QStringLiteral("STP"));
+    ASSERT_NE(v, nullptr);
+    struct Fall {
+        const char* befehl;
+        const char* getippt;
+        std::optional<int> antwort;  // the question's answer; none: no question
+        QStringList danach;
+    };
+    const Fall faelle[] = {
+        {"Neue Annotation erstellen", "verworfen", ui::vbNo, {"erste", "zweite"}},
+        {"Neue Annotation erstellen", "behalten", ui::vbYes, {"erste", "zweite", "behalten"}},
+        {"Letzte Annotation anzeigen", "", std::nullopt, {"erste", "zweite", "behalten"}},
+        {"Alle Annotationen anzeigen", "", std::nullopt, {"erste", "zweite", "behalten"}},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(std::string(f.befehl) + " " + f.getippt);
+        // The button itself shows the latest one; the others are in its menu.
+        if (QLatin1String(f.befehl) == QLatin1String("Letzte Annotation anzeigen"))
+            v->knopf(16)->trigger();
+        else
+            menue(v, QString::fromUtf8(f.befehl));
+        const QList<Annotation*> offen = fenster();
+        ASSERT_FALSE(offen.isEmpty());
+        if (*f.getippt) QTest::keyClicks(text1(offen.last()), QString::fromUtf8(f.getippt));
+        if (f.antwort)
+            ui.meldung(QStringLiteral("Wollen Sie die neue Annotation speichern?"), *f.antwort,
+                       QStringLiteral("Annotation speichern"), ui::vbQuestion);
+        for (Annotation* a : offen) QTest::keyClick(text1(a), Qt::Key_Escape);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(fenster().isEmpty());
+        EXPECT_FALSE(ui.offen());
+        EXPECT_EQ(gespeichert(id), f.danach);
+    }
+    EXPECT_FALSE(viewer::globNeueAnnotation);
     schliessen(v);
 }
 

@@ -123,10 +123,14 @@ TEST_F(FenstermanagerNotiz, F3DannTippenFuelltDieNotiz) {
     ASSERT_TRUE(QTest::qWaitFor([n] { return QGuiApplication::focusWindow() == n->windowHandle(); }));
     ASSERT_NE(QApplication::focusWidget(), nullptr);
     EXPECT_EQ(QApplication::focusWidget(), text1(n)) << QApplication::focusWidget()->objectName().toStdString();
+    // Typing goes after the note, and Escape closes it with the text written.
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(" getippt"));
-    EXPECT_TRUE(text1(n)->toPlainText().contains(QStringLiteral("getippt"))) << text1(n)->toPlainText().toStdString();
-    n->close();
-    EXPECT_TRUE(gespeichert(id).toString().contains(QStringLiteral("getippt")));
+    EXPECT_EQ(text1(n)->toPlainText(), QStringLiteral("Alt getippt"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_EQ(viewer::Haftnotiz_offen(), nullptr);
+    EXPECT_FALSE(core::globNotizOffen);
+    EXPECT_EQ(gespeichert(id).toString(), QStringLiteral("Alt getippt"));
+    EXPECT_TRUE(ui.meldungen().empty());
     schliessen(v);
 }
 

@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTableView>
 #include <QTest>
@@ -15,6 +16,7 @@
 #include "ViewerFixture.h"
 #include "archives/DBAuswahl.h"
 #include "core/Einstellungen.h"
+#include "core/Programmordner.h"
 #include "platform/grid/DataGrid.h"
 #include "search/Fensteranmeldung.h"
 #include "search/Suchabfrage.h"
@@ -77,6 +79,9 @@ protected:
     QList<QRect> knoepfe(search::Trefferliste* t) const {
         return testhilfe::knoepfeDerListe(t, mdi->mdiArea()->viewport());
     }
+    QList<QRect> listenrahmen(search::Trefferliste* t) const {
+        return testhilfe::rahmenDerListe(t, mdi->mdiArea()->viewport());
+    }
     mainwindow::frmMDI* mdi = nullptr;
 };
 
@@ -106,7 +111,8 @@ TEST_F(FenstermanagerPlatz, ViewerNebenDenTrefferzeilenUndWeitereVersetzt) {
         << "Zeilen " << zeilen.x() << "," << zeilen.y() << " " << zeilen.width() << "x" << zeilen.height()
         << ", Viewer " << rahmen[0].x() << "," << rahmen[0].y();
     EXPECT_GE(rahmen[0].width(), 760 / 2);
-    // Nor over the list's buttons ("Anzeigen" among them).
+    // Nor over the list's buttons ("Anzeigen" among them), nor over its
+    // frame: its title bar with the close button, its edges.
     const QList<QRect> tasten = knoepfe(t);
     ASSERT_GE(tasten.size(), 3);
     for (const QRect& v : rahmen)
@@ -114,6 +120,7 @@ TEST_F(FenstermanagerPlatz, ViewerNebenDenTrefferzeilenUndWeitereVersetzt) {
             EXPECT_FALSE(v.intersects(k))
                 << "Knopf " << k.x() << "," << k.y() << " " << k.width() << "x" << k.height() << ", Viewer " << v.x()
                 << "," << v.y() << " " << v.width() << "x" << v.height();
+    for (const QRect& v : rahmen) EXPECT_EQ(testhilfe::ueberdeckt(v, listenrahmen(t)), "");
     for (int i = 1; i < rahmen.size(); ++i) {
         const QPoint versatz = rahmen[i].topLeft() - rahmen[i - 1].topLeft();
         EXPECT_GT(versatz.x(), 0);
@@ -137,6 +144,60 @@ TEST_F(FenstermanagerPlatz, ViewerNebenDenTrefferzeilenUndWeitereVersetzt) {
     EXPECT_EQ(wieder[0], rahmen.last());
     EXPECT_GT(wieder[1].x(), wieder[0].x());
     EXPECT_GT(wieder[1].y(), wieder[0].y());
+}
+
+// A viewer's place stored over a list of 20 rows (the last viewer was
+// moved there) is not taken while such a list is open: the viewer opens
+// beside the list as a first one would, clear of its rows, scroll bar,
+// buttons and frame. A stored place clear of the list stays as it was.
+TEST_F(FenstermanagerPlatz, GespeicherterPlatzUeberDerListeWeichtIhr) {
+    for (int i = 0; i < 20; ++i) speichern(QStringLiteral("PNG"), {pngBytes(musterbild(30 + i, 20))}, 1);
+    testhilfe::UiScript ui;
+    search::Trefferliste* t = liste();
+    ASSERT_EQ(t->grid()->Rows(), 20);
+    // As the user left it: narrower, with room beside it.
+    t->parentWidget()->setGeometry(0, 0, 620, 640);
+    QCoreApplication::processEvents();
+    QWidget* flaeche = mdi->mdiArea()->viewport();
+    QList<QRect> frei = testhilfe::gelesenAufDerListe(t, flaeche);
+    ASSERT_GT(gelesen(t).bottom(), 400) << "Zeilen bis unten";
+    frei << knoepfe(t) << listenrahmen(t);
+    if (t->grid()->view()->verticalScrollBar()->isVisible())
+        frei << QRect(t->grid()->view()->verticalScrollBar()->mapTo(flaeche, QPoint(0, 0)),
+                      t->grid()->view()->verticalScrollBar()->size());
+
+    struct Fall {
+        const char* ini;  // the stored place, twips
+        bool bleibt;      // taken as stored
+    } faelle[] = {
+        // Over rows 3 to 20 and the row numbers, as the user met it.
+        {"[BildViewer]\r\nWS= 0\r\nLeft= 0\r\nTop= 5970\r\nWidth= 11400\r\nHeight= 8400\r\n", false},
+        // Over the list's right edge and its title bar's close button only.
+        {"[BildViewer]\r\nWS= 0\r\nLeft= 9000\r\nTop= 0\r\nWidth= 8460\r\nHeight= 6000\r\n", false},
+        // Clear of the list.
+        {"[BildViewer]\r\nWS= 0\r\nLeft= 9600\r\nTop= 600\r\nWidth= 7500\r\nHeight= 6000\r\n", true},
+    };
+    int nr = 0;
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.ini);
+        testhilfe::schreibe(core::archivIni(), f.ini);
+        t->grid()->setRow(5);
+        testhilfe::klicke(t, QStringLiteral("xpButton2"));
+        QCoreApplication::processEvents();
+        const QRect r = viewerRahmen();
+        ASSERT_FALSE(r.isEmpty());
+        EXPECT_TRUE(flaeche->rect().contains(r));
+        EXPECT_EQ(testhilfe::ueberdeckt(r, frei), "");
+        if (f.bleibt) {
+            // Where it was stored, give or take the frame's margins.
+            EXPECT_LE((r.topLeft() - QPoint(640, 40)).manhattanLength(), 16) << r.x() << "," << r.y();
+        }
+        EXPECT_GE(r.width(), 760 / 2);
+        mdi->grab().save(QStringLiteral("/tmp/platz_gespeichert_%1.png").arg(++nr));
+        for (QMdiSubWindow* s : mdi->mdiArea()->subWindowList(QMdiArea::CreationOrder))
+            if (qobject_cast<BildViewer*>(s->widget())) s->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 // The annotation window opens beside the sticky note, not over it.

@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QLabel>
+#include <QPainter>
+#include <QPdfWriter>
 
 #include <gtest/gtest.h>
 
@@ -198,14 +200,15 @@ TEST_F(ViewerVorab, BeschaedigteDateiWieDieDateiSelbst) {
         // What the file itself gets, under the viewer's name for it.
         const QString probe = inst.datei(QStringLiteral("Bild%1.%2").arg(mainwindow::globViewerNummer + 1).arg(f.typ));
         testhilfe::schreibe(probe, f.bytes);
+        // Named as the record, never as the window's copy of it.
+        const QString satz = QStringLiteral("des Datensatzes %1 (Muster GmbH)").arg(id);
         QString erwartet, beschreibung;
         QImage seite;
         try {
             seite = platform::imaging::ladeSeite(probe);
         } catch (const platform::Error& e) {
-            erwartet =
-                QStringLiteral("Es ist der Fehler Nr. %1 - %2 aufgetreten.").arg(e.number()).arg(e.description());
-            beschreibung = e.description();
+            beschreibung = QString(e.description()).replace(QFileInfo(probe).fileName(), satz);
+            erwartet = QStringLiteral("Es ist der Fehler Nr. %1 - %2 aufgetreten.").arg(e.number()).arg(beschreibung);
         }
         ASSERT_EQ(erwartet.isEmpty(), f.lesbar);
         testhilfe::UiScript ui;
@@ -230,10 +233,9 @@ TEST_F(ViewerVorab, BeschaedigteDateiWieDieDateiSelbst) {
             EXPECT_TRUE(gleich(p->LEAD1()->bild(), seite));
         } else {
             // Why, in the words the capture form uses for such a file
-            // (named as the preview names its copy).
+            // (named as the record).
             EXPECT_TRUE(p->Hinweis()->isVisible());
-            EXPECT_EQ(p->Hinweis()->text(),
-                      QString(beschreibung).replace(QFileInfo(probe).fileName(), QFileInfo(p->datei()).fileName()));
+            EXPECT_EQ(p->Hinweis()->text(), beschreibung);
         }
         schliessen(v);
     }
@@ -271,9 +273,9 @@ TEST_F(ViewerVorab, BeschaedigtesJpegGezeigtUndGenannt) {
         SCOPED_TRACE(f.name);
         const bool tiff = f.typ == QLatin1String("TIF");
         const long id = speichern(f.typ, {f.bytes}, 1);
-        const QString name = QStringLiteral("Bild%1.%2").arg(mainwindow::globViewerNummer + 1).arg(f.typ);
-        // The capture form's words for the file, or the damaged page's, under
-        // the name each window gives its copy.
+        const QString name = QStringLiteral("des Datensatzes %1 (Muster GmbH)").arg(id);
+        // The capture form's words for the file, or the damaged page's,
+        // naming the record, never a window's copy of it.
         const auto hinweis = [&](const QString& datei) {
             return tiff ? QString(tiffText).replace(QStringLiteral("streifen.tif"), datei)
                         : QStringLiteral("Das Bild %1 ist beschädigt: es wird gezeigt, so weit es gelesen werden kann.")
@@ -298,7 +300,7 @@ TEST_F(ViewerVorab, BeschaedigtesJpegGezeigtUndGenannt) {
         p->satzAbwarten();
         EXPECT_EQ(p->LEAD1()->hatBitmap(), !tiff);
         EXPECT_TRUE(p->Hinweis()->isVisible());
-        EXPECT_EQ(p->Hinweis()->text(), hinweis(QFileInfo(p->datei()).fileName()));
+        EXPECT_EQ(p->Hinweis()->text(), hinweis(name));
         schliessen(v);
     }
     // A sound page after a damaged one: nothing over it.
@@ -308,6 +310,39 @@ TEST_F(ViewerVorab, BeschaedigtesJpegGezeigtUndGenannt) {
     p->satzAbwarten();
     EXPECT_TRUE(p->LEAD1()->hatBitmap());
     EXPECT_FALSE(p->Hinweis()->isVisible());
+}
+
+// A stored PDF that shows nothing (a web page stored as PDF, a PDF cut
+// short) says so in the viewer and over the preview, naming the record.
+TEST_F(ViewerVorab, PdfOhneInhaltGenannt) {
+    QByteArray pdf;
+    {
+        const QString p = inst.datei(QStringLiteral("echt.pdf"));
+        QPdfWriter w(p);
+        QPainter maler(&w);
+        maler.drawText(100, 100, QStringLiteral("Rechnung"));
+        maler.end();
+        pdf = testhilfe::lies(p);
+    }
+    for (const QByteArray& bytes : {QByteArray("<html><body>Ihre Rechnung</body></html>"), pdf.left(60)}) {
+        SCOPED_TRACE(bytes.left(10).toStdString());
+        const long id = speichern(QStringLiteral("PDF"), {bytes}, 1);
+        const QString grund = QStringLiteral(
+                                  "Die PDF-Datei des Datensatzes %1 (Muster GmbH) ist beschädigt und kann "
+                                  "nicht gelesen werden.")
+                                  .arg(id);
+        testhilfe::UiScript ui;
+        ui.meldung(QStringLiteral("Es ist der Fehler Nr. 20009 - %1 aufgetreten.").arg(grund), 0,
+                   QStringLiteral("Fehler"), platform::ui::vbCritical);
+        BildViewer* v = oeffnen(id, 1, QStringLiteral("PDF"));
+        ASSERT_NE(v, nullptr);
+        EXPECT_FALSE(ui.offen());
+        viewer::frmVorschau* p = vorschau(id, QStringLiteral("PDF"));
+        ASSERT_NE(p, nullptr);
+        EXPECT_TRUE(p->Hinweis()->isVisible());
+        EXPECT_EQ(p->Hinweis()->text(), grund);
+        schliessen(v);
+    }
 }
 
 // Another program (a real child process) stores the record anew: before

@@ -6,8 +6,11 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QSlider>
 #include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
 
 #include "core/Einstellungen.h"
 #include "platform/dao/Dao.h"
@@ -54,6 +57,55 @@ QList<QByteArray> seiten3() {
 QColor farbe(const QImage& b, int x, int y) { return b.pixelColor(x, y); }
 
 }  // namespace
+
+// At the width a viewer gets beside a hit list (564 px with its frame) the
+// bar shows every button of image mode, and nothing behind its extension
+// button "»"; narrower still, what goes there first are the rare image tools,
+// never the follow-up, inbox copy, note, annotations, mail or print.
+TEST_F(ViewerWerkzeugleiste, SchmalesFensterZeigtDieHaeufigenKnoepfe) {
+    testhilfe::UiScript ui;
+    const long id = speichern(QStringLiteral("PNG"), {pngBytes(musterbild(3, 2))}, 1, QStringLiteral("Rückruf"));
+    BildViewer* v = oeffnen(id, 1, QStringLiteral("PNG"), QStringLiteral("Rückruf"));
+    ASSERT_NE(v, nullptr);
+    auto* sub = qobject_cast<QMdiSubWindow*>(v->parentWidget());
+    auto* leiste = testhilfe::finde<QToolBar>(v, QStringLiteral("Toolbar1"));
+    const QList<int> bildmodus{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 32, 33};
+    ASSERT_EQ(knoepfe(v), bildmodus);
+    // Shown on the bar itself, whole, not in the extension's menu.
+    const auto aufDerLeiste = [&](int nr) {
+        QWidget* b = leiste->widgetForAction(v->knopf(nr));
+        return b && b->isVisible() && leiste->rect().contains(b->geometry());
+    };
+    const auto erweiterung = [&] {
+        auto* e = leiste->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
+        return e && e->isVisible();
+    };
+    const QList<int> haeufig{1, 2, 8, 9, 4, 5, 12, 17, 15, 16, 33, 32};
+    for (const int breite : {564, 420}) {
+        SCOPED_TRACE(breite);
+        sub->resize(breite, sub->height());
+        QCoreApplication::processEvents();
+        QStringList versteckt;
+        for (int nr : bildmodus)
+            if (!aufDerLeiste(nr)) versteckt << QString::number(nr);
+        sub->grab().save(QStringLiteral("/tmp/viewer_leiste_%1.png").arg(breite));
+        if (breite == 564) {
+            EXPECT_TRUE(versteckt.isEmpty()) << versteckt.join(' ').toStdString();
+            EXPECT_FALSE(erweiterung());
+        } else {
+            EXPECT_TRUE(erweiterung());
+        }
+        for (int nr : haeufig) EXPECT_TRUE(aufDerLeiste(nr)) << v->knopf(nr)->toolTip().toStdString();
+    }
+    // The most used come first, in this order.
+    int links = -1;
+    for (int nr : haeufig) {
+        const int x = leiste->widgetForAction(v->knopf(nr))->x();
+        EXPECT_GT(x, links) << nr;
+        links = x;
+    }
+    schliessen(v);
+}
 
 TEST_F(ViewerWerkzeugleiste, DrehenSpiegelnUndInvertierenPixelGenau) {
     testhilfe::UiScript ui;
@@ -265,7 +317,12 @@ TEST_F(ViewerWerkzeugleiste, SprungrahmenUndSeitenAusEinerMehrseitigenDatei) {
                                     {QStringLiteral("x"), true, 1, 4},
                                     {QStringLiteral("3"), false, 3, 6}};
     for (const Sprung& s : spruenge) {
+        // Past the last page it says so, and the frame stays for another number.
+        if (s.eingabe == QLatin1String("4"))
+            ui.meldung(QStringLiteral("Eine Seite 4 gibt es nicht: das Dokument hat 3 Seiten."), 0,
+                       QStringLiteral("Springe zu Seite"), platform::ui::vbExclamation);
         springe(v, s.eingabe);
+        EXPECT_FALSE(ui.offen()) << s.eingabe.toStdString();
         EXPECT_EQ(rahmen->isVisible(), s.offen) << s.eingabe.toStdString();
         EXPECT_EQ(v->DateiSeite, s.seite) << s.eingabe.toStdString();
         EXPECT_EQ(lead(v)->bild().width(), s.breite) << s.eingabe.toStdString();
@@ -315,7 +372,10 @@ TEST_F(ViewerWerkzeugleiste, SprungAufGespeicherteSeiten) {
     ASSERT_NE(v, nullptr);
     auto* rahmen = testhilfe::finde<QWidget>(v, QStringLiteral("Frame4"));
     statusKlick(v);
+    ui.meldung(QStringLiteral("Eine Seite 4 gibt es nicht: das Dokument hat 3 Seiten."), 0,
+               QStringLiteral("Springe zu Seite"), platform::ui::vbExclamation);
     springe(v, QStringLiteral("4"));
+    EXPECT_FALSE(ui.offen());
     EXPECT_TRUE(rahmen->isVisible());
     springe(v, QStringLiteral("2"));
     EXPECT_FALSE(rahmen->isVisible());

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QPainter>
 #include <QPdfDocument>
+#include <QPdfPageNavigator>
 #include <QPdfView>
 #include <QPrinter>
 #include <QStringDecoder>
@@ -46,7 +47,7 @@ Dokumentansicht::Dokumentansicht(QWidget* parent) : QStackedWidget(parent) {
 
 Dokumentansicht::~Dokumentansicht() = default;
 
-Dokumentansicht::Art Dokumentansicht::Navigate(const QString& pfad, const QString& dokumenttyp) {
+Dokumentansicht::Art Dokumentansicht::Navigate(const QString& pfad, const QString& dokumenttyp, const QString& name) {
     Unload();
     QFile f(pfad);
     if (!QFileInfo(pfad).isFile()) throw Error(err::FileNotFound, QStringLiteral("Datei nicht gefunden: %1").arg(pfad));
@@ -54,10 +55,23 @@ Dokumentansicht::Art Dokumentansicht::Navigate(const QString& pfad, const QStrin
         throw Error(err::PermissionDenied, QStringLiteral("Datei kann nicht gelesen werden: %1").arg(pfad));
     const QByteArray anfang = f.peek(1024);
     const QString typ = dokumenttyp.isEmpty() ? QFileInfo(pfad).suffix().toUpper() : dokumenttyp.toUpper();
-    if (anfang.contains("%PDF-")) {
+    const QString genannt = name.isEmpty() ? QFileInfo(pfad).fileName() : name;
+    const bool pdfInhalt = anfang.contains("%PDF-");
+    // A PDF by its name that is none (a web page or a picture so named, a
+    // broken header) would show an empty area: it is refused as damaged.
+    if (!pdfInhalt && typ == QLatin1String("PDF"))
+        throw Error(20009, pdfLadefehler(QPdfDocument::Error::InvalidFileFormat, genannt));
+    if (pdfInhalt) {
         f.close();
         const QPdfDocument::Error fehler = pdf_->load(pfad);
-        if (fehler != QPdfDocument::Error::None) throw Error(20009, pdfLadefehler(fehler, QFileInfo(pfad).fileName()));
+        if (fehler != QPdfDocument::Error::None) {
+            pdf_->close();
+            throw Error(20009, pdfLadefehler(fehler, genannt));
+        }
+        if (pdf_->pageCount() < 1) {
+            pdf_->close();
+            throw Error(20009, pdfLadefehler(QPdfDocument::Error::InvalidFileFormat, genannt));
+        }
         art_ = Art::Pdf;
         setCurrentWidget(pdfView_);
     } else if (typ == QLatin1String("HTM") || typ == QLatin1String("HTML")) {
@@ -93,6 +107,15 @@ int Dokumentansicht::seitenzahl() const {
     }
 }
 
+void Dokumentansicht::seiteZeigen(int seite) {
+    if (art_ != Art::Pdf || seite < 1 || seite > pdf_->pageCount()) return;
+    pdfView_->pageNavigator()->jump(seite - 1, QPointF(), pdfView_->pageNavigator()->currentZoom());
+}
+
+int Dokumentansicht::aktuelleSeite() const {
+    return art_ == Art::Pdf ? pdfView_->pageNavigator()->currentPage() + 1 : 1;
+}
+
 void Dokumentansicht::drucken(QPrinter* drucker, int von, int bis) const {
     if (art_ != Art::Pdf) {
         if (art_ != Art::Keine) html_->drucken(drucker);
@@ -116,13 +139,16 @@ void Dokumentansicht::drucken(QPrinter* drucker, int von, int bis) const {
     maler.end();
 }
 
+QStringList Dokumentansicht::seitentexte() const {
+    QStringList teile;
+    if (art_ == Art::Pdf)
+        for (int i = 0; i < pdf_->pageCount(); ++i) teile << pdf_->getAllText(i).text();
+    return teile;
+}
+
 QString Dokumentansicht::text() const {
     switch (art_) {
-    case Art::Pdf: {
-        QStringList teile;
-        for (int i = 0; i < pdf_->pageCount(); ++i) teile << pdf_->getAllText(i).text();
-        return teile.join(QStringLiteral("\r\n"));
-    }
+    case Art::Pdf: return seitentexte().join(QStringLiteral("\r\n"));
     case Art::Keine: return {};
     default: return html_->toPlainText();
     }

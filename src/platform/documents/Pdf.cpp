@@ -46,6 +46,12 @@ int pdfSeitenzahl(const QString& pfad) {
     return g.doc.pageCount();
 }
 
+QSizeF pdfSeitengroesse(const QString& pfad, int seite) {
+    Geladen g(pfad);
+    seitePruefen(g.doc, seite);
+    return g.doc.pagePointSize(seite - 1);
+}
+
 QImage pdfSeite(const QString& pfad, int seite, double dpi) {
     Geladen g(pfad);
     seitePruefen(g.doc, seite);

@@ -3,12 +3,15 @@
 // files made from page pictures through QPdfWriter. Failures throw
 // platform::Error (53 missing file, 75 path/file access, 20009 bad format).
 #include <QImage>
+#include <QSizeF>
 #include <QString>
 #include <QStringList>
 
 namespace platform::documents {
 
 int pdfSeitenzahl(const QString& pfad);
+// The size of page `seite` (1-based) in points.
+QSizeF pdfSeitengroesse(const QString& pfad, int seite);
 // Page 1-based, drawn on white at `dpi`.
 QImage pdfSeite(const QString& pfad, int seite, double dpi = 150.0);
 // Text of one page (1-based), or of all pages joined by CR LF when 0.

@@ -50,6 +50,25 @@ constexpr int kTwips = 15;
 
 QString anzeige(const QVariant& v) { return anzeigetext(v); }
 
+// While it lives, the view measures a column by the rows it draws: its own
+// measure (the column header's precision) takes a thousand rows, and each
+// row it takes is read from the archive. A hidden view draws none and keeps
+// its measure.
+class NurGezeichneteZeilen {
+public:
+    explicit NurGezeichneteZeilen(QTableView& v)
+        : kopf_(*v.horizontalHeader()), vorher_(kopf_.resizeContentsPrecision()) {
+        if (v.isVisible()) kopf_.setResizeContentsPrecision(0);
+    }
+    ~NurGezeichneteZeilen() { kopf_.setResizeContentsPrecision(vorher_); }
+    NurGezeichneteZeilen(const NurGezeichneteZeilen&) = delete;
+    NurGezeichneteZeilen& operator=(const NurGezeichneteZeilen&) = delete;
+
+private:
+    QHeaderView& kopf_;
+    int vorher_;
+};
+
 // Orders values of one column: Null first, numbers and dates by value,
 // text without regard to case.
 bool kleiner(const QVariant& a, const QVariant& b) {
@@ -290,6 +309,8 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent) {
         einpassenPlanen();
     });
     connect(model_, &QAbstractItemModel::layoutChanged, this, [this] { einpassenPlanen(); });
+    // A cell the user changed may need more room than the one it had.
+    connect(model_, &QAbstractItemModel::dataChanged, this, [this] { einpassenPlanen(); });
     view_->viewport()->installEventFilter(this);
     view_->installEventFilter(this);
 }
@@ -410,6 +431,7 @@ QList<long> DataGrid::markierteZeilen() const {
 }
 
 void DataGrid::fitColumns(int hoechstens) {
+    const NurGezeichneteZeilen nurGezeichnete(*view_);
     QHeaderView* kopf = view_->horizontalHeader();
     for (int c = 0; c < kopf->count(); ++c) {
         if (kopf->isSectionHidden(c)) continue;
@@ -446,23 +468,25 @@ void DataGrid::einpassen() {
         if (const int s = kopf->logicalIndex(v); !kopf->isSectionHidden(s)) spalten << s;
     if (spalten.isEmpty()) return;
     const int n = static_cast<int>(spalten.size());
-    QList<int> bedarf(n), reihe(n);
+    const NurGezeichneteZeilen nurGezeichnete(*view_);
+    QList<int> bedarf(n);
     for (int i = 0; i < n; ++i) {
         // The table's own measure (public on its base only): the rows drawn now.
         const int zellen = static_cast<const QAbstractItemView*>(view_)->sizeHintForColumn(spalten[i]);
         bedarf[i] = std::max({zellen, kopf->sectionSizeHint(spalten[i]), kopf->minimumSectionSize()});
-        reihe[i] = i;
     }
-    std::stable_sort(reihe.begin(), reihe.end(), [&](int a, int b) { return bedarf[a] < bedarf[b]; });
+    // Each column as wide as it needs: a squeezed column cuts its header
+    // and cells. Where they do not all fit, the list scrolls sideways; where
+    // they do, the last one takes the rest. A text wider than twice the view
+    // (a long note) is cut there and shows whole as the cell's tool tip.
+    const int platz = view_->viewport()->width();
     QList<int> breite(n);
-    int rest = view_->viewport()->width();
-    for (int k = 0; k < n; ++k) {
-        const int i = reihe[k];
-        const int anteil = std::max(rest / (n - k), kopf->minimumSectionSize());
-        breite[i] = std::min(bedarf[i], anteil);
-        rest -= breite[i];
+    int summe = 0;
+    for (int i = 0; i < n; ++i) {
+        breite[i] = std::min(bedarf[i], std::max(2 * platz, kopf->minimumSectionSize()));
+        summe += breite[i];
     }
-    if (rest > 0) breite[n - 1] += rest;
+    if (summe < platz) breite[n - 1] += platz - summe;
     layoutWirdGeladen_ = true;
     for (int i = 0; i < n; ++i)
         if (kopf->sectionSize(spalten[i]) != breite[i]) kopf->resizeSection(spalten[i], breite[i]);
@@ -484,11 +508,13 @@ void DataGrid::AddColumn(const QString& key, const QString& caption, int twips) 
     layoutWirdGeladen_ = false;
 }
 
-void DataGrid::AddRow(const QString& zeile) {
+void DataGrid::AddRow(const QString& zeile) { AddRow(zeile.split(QLatin1Char('\t'))); }
+
+void DataGrid::AddRow(const QStringList& zellen) {
     if (!model_->ungebunden) Clear(false);
-    QList<QVariant> zellen;
-    for (const QString& z : zeile.split(QLatin1Char('\t'))) zellen << z;
-    model_->zeileAnhaengen(std::move(zellen));
+    QList<QVariant> werte;
+    for (const QString& z : zellen) werte << z;
+    model_->zeileAnhaengen(std::move(werte));
 }
 
 void DataGrid::SetRedraw(bool suspend) { view_->setUpdatesEnabled(!suspend); }

@@ -82,10 +82,10 @@ public:
     void setAutoWidth(bool on);
     // The hit lists: while no stored layout gives the widths and nobody has
     // set one since, the shown columns take what their captions and the
-    // drawn rows need, within the grid's width (a column that needs more
-    // than its share gets an equal share of what the others leave), and the
-    // last shown column takes the rest. Fitted again when the rows, the shown
-    // columns or the grid's size change; never stored as a layout.
+    // drawn rows need (a column at most twice the grid's width); where they need
+    // more than the grid has, the list scrolls sideways, where less, the
+    // last shown column takes the rest. Fitted again when the rows, the
+    // shown columns or the grid's size change; never stored as a layout.
     void setSpaltenEinpassen(bool an);
 
     // Unbound mode: rows added as text. Clear drops the recordset and the
@@ -95,6 +95,8 @@ public:
     void Clear(bool spaltenAuch = false);
     void AddColumn(const QString& key, const QString& caption, int twips);
     void AddRow(const QString& zeile);
+    // A row of these cells as they are, whatever they hold (tabs too).
+    void AddRow(const QStringList& zellen);
 
     // True suspends drawing, false resumes it.
     void SetRedraw(bool suspend);

@@ -19,6 +19,7 @@
 #include "platform/shell/Shell.h"
 #include "platform/text/Ansi.h"
 #include "platform/text/Error.h"
+#include "platform/text/Zahlenform.h"
 
 namespace platform::grid {
 
@@ -219,6 +220,9 @@ bool DataGrid::tabellenExport(const QString& datei, const UiSchritt& imUi) {
     const QString tmp = datei + QStringLiteral(".~schreiben");
     QFile::remove(tmp);
     const QByteArray tmpName = QFile::encodeName(tmp);
+    // The library prints numbers, widths and margins with printf: a German
+    // desktop's decimal comma would make them no XML numbers.
+    const platform::text::ZahlenImCFormat cZahlen;
     lxw_workbook_options optionen{};
     optionen.constant_memory = LXW_TRUE;
     lxw_workbook* buch = workbook_new_opt(tmpName.constData(), &optionen);
@@ -230,7 +234,7 @@ bool DataGrid::tabellenExport(const QString& datei, const UiSchritt& imUi) {
     lxw_format* fett = workbook_add_format(buch);
     format_set_bold(fett);
     lxw_format* betrag = workbook_add_format(buch);
-    format_set_num_format(betrag, "#,##0.00");
+    format_set_num_format(betrag, "#,##0.00##");
     lxw_format* datum = workbook_add_format(buch);
     format_set_num_format(datum, "dd.mm.yyyy");
     lxw_format* datumZeit = workbook_add_format(buch);

@@ -6,7 +6,7 @@
 // 4 KB), so none is touched beyond the picture of the size asked for. A part
 // of the page is decoded from the rows and columns it covers. The bytes
 // come from a file or a byte source read piece by piece. What libjpeg warns
-// of (data cut short or corrupt) makes the file damaged. libjpeg reports
+// of as picture data cut short or corrupt makes the file damaged. libjpeg reports
 // failures by a long jump: the functions that call it hold no objects with
 // destructors, everything lives in the state.
 #include <QFile>
@@ -21,9 +21,12 @@
 #include <functional>
 #include <memory>
 #include <vector>
-// jpeglib.h needs size_t and FILE declared before it.
-#include <jerror.h>
+// jpeglib.h needs size_t and FILE declared before it; jerror.h its
+// configuration (which codings it has) before it.
+// clang-format off
 #include <jpeglib.h>
+#include <jerror.h>
+// clang-format on
 
 #include "platform/imaging/Bilddatei.h"
 #include "platform/imaging/Lesen.h"
@@ -63,13 +66,26 @@ JpegZustand* zustand(j_common_ptr c) { return reinterpret_cast<JpegZustand*>(c->
 
 void fehlerAus(j_common_ptr c) { std::longjmp(zustand(c)->sprung, 1); }
 void meldungAus(j_common_ptr) {}
-// Warnings (level -1) tell of data cut short or corrupt, except those about
-// the metadata beside the picture; trace messages (0 and up) are none.
+// The warnings (level -1) that mean picture data missing or corrupt: the
+// file ends early, a segment is cut short, the entropy data is broken, a
+// restart marker is missing. Others are about what stands beside the
+// picture (stray bytes between markers, metadata libjpeg does not know) and
+// leave it whole; trace messages (0 and up) are none.
+bool bildschaden(int code) {
+    switch (code) {
+    case JWRN_JPEG_EOF:
+    case JWRN_HIT_MARKER:
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_ARITH_BAD_CODE:
+    case JWRN_MUST_RESYNC: return true;
+    default: return false;
+    }
+}
+
 void meldung(j_common_ptr c, int stufe) {
     if (stufe >= 0) return;
     ++c->err->num_warnings;
-    const int code = c->err->msg_code;
-    if (code == JWRN_JFIF_MAJOR || code == JWRN_ADOBE_XFORM || code == JWRN_BOGUS_ICC) return;
+    if (!bildschaden(c->err->msg_code)) return;
     JpegZustand* z = zustand(c);
     z->schaden = true;
     if (z->streng) std::longjmp(z->sprung, 1);

@@ -12,6 +12,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <png.h>
@@ -234,22 +235,40 @@ std::unique_ptr<PngZustand> oeffnen(const QString& pfad, const QString& name) {
     return z;
 }
 
-// The bytes libpng keeps for its rows: the row being read and the one
-// before it, each at the widest its samples get on the way (16-bit colour
-// with transparency: 64 bits a pixel); and ours beside them.
-quint64 zeilenSpeicher(const PngZustand& z) {
-    const int kanaeleDatei = z.farbtyp == PNG_COLOR_TYPE_PALETTE ? 1
-                                                                 : (z.farbtyp & PNG_COLOR_MASK_COLOR ? 3 : 1) +
-                                                                       (z.farbtyp & PNG_COLOR_MASK_ALPHA ? 1 : 0);
-    const quint64 bits = std::max<quint64>(quint64(kanaeleDatei + (z.transparenz ? 1 : 0)) * quint64(z.tiefe), 32);
-    const quint64 libpng = 2 * ((quint64(z.w) * bits + 7) / 8 + 64);
-    return libpng + quint64(z.w) * 4 + (z.art == Art::Palette || z.alpha ? quint64(z.w) * quint64(z.kanaele) : 0);
+// Whether the rows of a page read whole get a filler byte from libpng: a
+// colour page without alpha, in RGB32's byte order.
+bool mitFueller(const PngZustand& z, bool ganz) {
+    return ganz && z.art == Art::Farbe && QSysInfo::ByteOrder == QSysInfo::LittleEndian &&
+           !(z.farbtyp & PNG_COLOR_MASK_ALPHA) && !z.transparenz;
+}
+
+// The bytes libpng allocates for its rows as the transformations are set
+// up: the row being read and the one before it, each at the widest its
+// samples get on the way (16-bit colour with alpha or a filler: 64 bits a
+// pixel), over a width rounded up to whole bytes of eight pixels.
+quint64 libpngZeilen(const PngZustand& z, bool ganz) {
+    int kanaele = z.farbtyp == PNG_COLOR_TYPE_PALETTE
+                      ? 1
+                      : (z.farbtyp & PNG_COLOR_MASK_COLOR ? 3 : 1) + (z.farbtyp & PNG_COLOR_MASK_ALPHA ? 1 : 0);
+    if (z.transparenz && z.farbtyp != PNG_COLOR_TYPE_PALETTE) ++kanaele;
+    if (mitFueller(z, ganz)) ++kanaele;
+    const quint64 bits = std::max<quint64>(quint64(kanaele) * quint64(std::max(z.tiefe, 8)), 32);
+    return 2 * (((quint64(z.w) + 7) / 8) * bits + 64);
+}
+
+// libpng's rows and ours beside them (a row turned into grey or colour
+// bytes for a palette or alpha).
+quint64 zeilenSpeicher(const PngZustand& z, bool ganz) {
+    const bool umgewandelt = z.art == Art::Palette || (z.farbtyp & PNG_COLOR_MASK_ALPHA) || z.transparenz;
+    return libpngZeilen(z, ganz) + quint64(z.w) * 4 + (umgewandelt ? quint64(z.w) * quint64(z.kanaele) : 0);
 }
 
 // Palette, kind of rows and libpng's transformations for a page read
 // whole (`ganz`: straight into the picture's rows where they fit) or
-// turned into 8-bit bytes row by row.
-void vorbereiten(PngZustand& z, bool ganz, const QString& name) {
+// turned into 8-bit bytes row by row. `pruefen` is called with the kind
+// known and before libpng allocates its rows: it refuses a page whose
+// reading would pass the memory limit.
+void vorbereiten(PngZustand& z, bool ganz, const QString& name, const std::function<void()>& pruefen) {
     const int farbtyp = z.farbtyp;
     if (farbtyp == PNG_COLOR_TYPE_PALETTE) {
         png_colorp farben = nullptr;
@@ -285,6 +304,7 @@ void vorbereiten(PngZustand& z, bool ganz, const QString& name) {
         z.art = Art::Farbe;
         z.kanaele = 3;
     }
+    pruefen();
     if (!umformen(z, ganz)) beschaedigt(name);
     z.alpha = (z.art == Art::Grau && z.probenJePixel == 2) ||
               (z.art == Art::Farbe && ((farbtyp & PNG_COLOR_MASK_ALPHA) || z.transparenz));
@@ -328,12 +348,19 @@ QImage pngLesen(const QString& pfad, const QSize& ziel, const Abbruch* abbruch, 
     const auto z = oeffnen(pfad, name);
     if (!z) return {};
     const bool verkleinert = ziel.isValid() && (uint32_t(ziel.width()) < z->w || uint32_t(ziel.height()) < z->h);
-    vorbereiten(*z, !verkleinert, name);
-    const quint64 bild8 = verkleinert ? Verkleinerer::bedarf(int(z->w), ziel, z->kanaele)
-                                      : quint64(z->w) * quint64(z->h) * (z->kanaele == 1 ? 1 : 4);
+    const auto bild8 = [&] {
+        return verkleinert ? Verkleinerer::bedarf(int(z->w), ziel, z->kanaele)
+                           : quint64(z->w) * quint64(z->h) * (z->kanaele == 1 ? 1 : 4);
+    };
+    // Rows handed over after the transformations: at most four 8-bit samples a pixel.
+    const size_t hoechstens = size_t(z->w) * 4 + 16;
+    vorbereiten(*z, !verkleinert, name, [&] {
+        const bool faden = verkleinert && Zeilenfaden::lohnt(hoechstens);
+        speicherPruefen(pfad, z->w, z->h,
+                        zeilenSpeicher(*z, !verkleinert) + bild8() + (faden ? Zeilenfaden::bedarf(hoechstens) : 0));
+    });
     const size_t rohBytes = png_get_rowbytes(z->png, z->info) + 16;
     const bool nebenher = verkleinert && Zeilenfaden::lohnt(rohBytes);
-    speicherPruefen(pfad, z->w, z->h, zeilenSpeicher(*z) + bild8 + (nebenher ? Zeilenfaden::bedarf(rohBytes) : 0));
 
     const auto speicherFehlt = [&] {
         throw Error(err::KeinSpeicher, QStringLiteral("Für das Bild %1 ist nicht genug Speicher frei.").arg(name));
@@ -378,9 +405,10 @@ QImage pngAusschnitt(const QString& pfad, const QRect& teil, const Abbruch* abbr
     if (!z) return {};
     const QRect r = teil.intersected(QRect(0, 0, int(z->w), int(z->h)));
     if (r.isEmpty()) return {};
-    vorbereiten(*z, false, name);
+    vorbereiten(*z, false, name, [&] {
+        speicherPruefen(pfad, z->w, z->h, zeilenSpeicher(*z, false) + quint64(r.width()) * quint64(r.height()) * 4);
+    });
     const int k = z->kanaele;
-    speicherPruefen(pfad, z->w, z->h, zeilenSpeicher(*z) + quint64(r.width()) * quint64(r.height()) * 4);
     QImage bild(r.size(), k == 1 ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
     if (bild.isNull())
         throw Error(err::KeinSpeicher, QStringLiteral("Für das Bild %1 ist nicht genug Speicher frei.").arg(name));

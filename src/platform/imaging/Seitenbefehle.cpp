@@ -3,8 +3,11 @@
 #include <algorithm>
 
 #include "platform/imaging/BildControl.h"
+#include "platform/ui/Ui.h"
 
 namespace platform::imaging {
+
+namespace ui = platform::ui;
 
 namespace {
 
@@ -23,6 +26,14 @@ int Zielseite(Seitenzug zug, int seite, int blattzahl) {
     case Seitenzug::Letzte: return blattzahl;
     }
     return seite;
+}
+
+void Seite_fehlt(int seite, int blattzahl) {
+    ui::mauszeigerZuruecksetzen();
+    ui::MsgBox(QStringLiteral("Eine Seite %1 gibt es nicht: das Dokument hat %2.")
+                   .arg(seite)
+                   .arg(blattzahl == 1 ? QStringLiteral("nur eine Seite") : QStringLiteral("%1 Seiten").arg(blattzahl)),
+               ui::vbExclamation, QStringLiteral("Springe zu Seite"));
 }
 
 std::optional<double> Zoomschritt(double zoom, bool hinein, Zoomgrenze grenze) {

@@ -50,6 +50,9 @@ enum class Seitenzug { Erste, Vorige, Naechste, Letzte };
 // The page a move reaches from `seite` of `blattzahl` pages; `seite` itself
 // where the move cannot go on.
 int Zielseite(Seitenzug zug, int seite, int blattzahl);
+// A jump to page `seite` of a document of `blattzahl` pages that has none:
+// the message that says so (the jump frame stays for another number).
+void Seite_fehlt(int seite, int blattzahl);
 
 class Seitenbefehle {
 public:

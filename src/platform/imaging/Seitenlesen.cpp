@@ -54,6 +54,30 @@ void tiffHandlerSetzen() {
     Q_UNUSED(gesetzt);
 }
 
+// The same handlers for each file of ours: the process-wide ones are
+// anyone's (the text recognition's library sets its own when it reads its
+// work file), and a warning lost there would let a page with made-up strip
+// sizes through.
+int tiffFehlerHier(TIFF*, void*, const char* modul, const char* fmt, va_list ap) {
+    tiffFehler(modul, fmt, ap);
+    return 1;
+}
+int tiffWarnungHier(TIFF*, void*, const char* modul, const char* fmt, va_list ap) {
+    tiffWarnung(modul, fmt, ap);
+    return 1;
+}
+
+struct TiffOptionen {
+    TIFFOpenOptions* o = TIFFOpenOptionsAlloc();
+    TiffOptionen() {
+        TIFFOpenOptionsSetErrorHandlerExtR(o, tiffFehlerHier, nullptr);
+        TIFFOpenOptionsSetWarningHandlerExtR(o, tiffWarnungHier, nullptr);
+    }
+    ~TiffOptionen() { TIFFOpenOptionsFree(o); }
+    TiffOptionen(const TiffOptionen&) = delete;
+    TiffOptionen& operator=(const TiffOptionen&) = delete;
+};
+
 constexpr qint64 kGrenzeVorgabe = qint64(1) << 30;
 std::atomic<qint64> grenze{kGrenzeVorgabe};
 
@@ -63,7 +87,8 @@ TiffDatei::TiffDatei(const QString& pfad, const char* modus) {
     tiffHandlerSetzen();
     tiffMeldung.clear();
     tiffGeschaetzt = false;
-    t = TIFFOpen(QFile::encodeName(pfad).constData(), modus);
+    const TiffOptionen optionen;
+    t = TIFFOpenExt(QFile::encodeName(pfad).constData(), modus, optionen.o);
     zaehlerGeschaetzt = tiffGeschaetzt;
 }
 
@@ -119,8 +144,9 @@ TiffDatei::TiffDatei(const Bytequelle& quelle) : strom(std::make_unique<Strom>()
     strom->quelle = &quelle;
     tiffGeschaetzt = false;
     // "m": no mapping, every byte comes through the reads.
-    t = TIFFClientOpen(QFile::encodeName(quelle.name).constData(), "rm", strom.get(), stromLesen, stromSchreiben,
-                       stromSuchen, stromSchliessen, stromGroesse, stromAbbilden, stromFreigeben);
+    const TiffOptionen optionen;
+    t = TIFFClientOpenExt(QFile::encodeName(quelle.name).constData(), "rm", strom.get(), stromLesen, stromSchreiben,
+                          stromSuchen, stromSchliessen, stromGroesse, stromAbbilden, stromFreigeben, optionen.o);
     zaehlerGeschaetzt = tiffGeschaetzt;
 }
 
@@ -389,9 +415,32 @@ int jpegGenauigkeit(const QString& pfad) {
     fehler(err::Dateiformat, QStringLiteral("Das Bild %1 ist beschädigt oder kann nicht gelesen werden.").arg(name));
 }
 
+// The bytes a pixel takes in the picture Qt's reader makes of the whole
+// page (an interlaced PNG, a GIF, a compressed BMP), and in the copy the
+// layer's form of it takes where it cannot be made in place: Qt reads 16
+// bits a sample as 64 bits a pixel, whatever the page shows.
+quint64 qtBytesJePixel(const QString& pfad, Dateiformat format) {
+    constexpr quint64 kopie = 4;
+    const QByteArray a = anfangLesen(pfad);
+    switch (format) {
+    case Dateiformat::Png: {
+        if (a.size() < 26) return 4;
+        const int tiefe = uint8_t(a[24]), farbtyp = uint8_t(a[25]);
+        const bool grau = farbtyp == 0 || farbtyp == 3;
+        const bool transparenz = a.contains("tRNS");
+        if (tiefe == 16) return grau && !transparenz ? 2 + 1 : 8 + kopie;
+        return grau && !transparenz ? 1 + kopie : 4;
+    }
+    case Dateiformat::Bmp: return a.size() > 29 && uint8_t(a[28]) <= 8 ? 1 + kopie : 4;
+    default: return 4;
+    }
+}
+
 // A one-page picture decoded whole, as its reader gives it (alpha kept);
 // `ziel` asks a JPEG to decode at that size through its scaled coding.
-QImage einzelbild(const QString& pfad, Dateiformat format, int seite, const QSize& ziel = {}) {
+// `daneben`: the bytes of what the caller makes of it beside it (its
+// reduced copies), counted with it against the memory limit.
+QImage einzelbild(const QString& pfad, Dateiformat format, int seite, const QSize& ziel = {}, quint64 daneben = 0) {
     if (seite > 1) fehler(err::Bereich, QStringLiteral("Seite %1 ist in der Datei nicht vorhanden.").arg(seite));
     if (format == Dateiformat::Bmp) {
         QImage b = intern::bmpLesen(pfad);
@@ -401,7 +450,16 @@ QImage einzelbild(const QString& pfad, Dateiformat format, int seite, const QSiz
     leser.setDecideFormatFromContent(true);
     leser.setAutoTransform(false);
     const QSize masse = leser.size();
-    if (masse.isValid()) groessePruefen(pfad, quint64(masse.width()), quint64(masse.height()));
+    if (masse.isValid()) {
+        groessePruefen(pfad, quint64(masse.width()), quint64(masse.height()));
+        // What the reader will allocate, checked before it does: a page
+        // beyond it is refused as too large, not left to the reader's own
+        // limit, which would make it look damaged.
+        if (format != Dateiformat::Jpeg)
+            intern::speicherPruefen(
+                pfad, quint64(masse.width()), quint64(masse.height()),
+                quint64(masse.width()) * quint64(masse.height()) * qtBytesJePixel(pfad, format) + daneben);
+    }
     leserGrenzeSetzen();
     const bool skaliert = format == Dateiformat::Jpeg && ziel.isValid() && masse.isValid() && ziel != masse;
     if (skaliert) leser.setScaledSize(ziel);
@@ -442,7 +500,8 @@ QImage laden(const QString& pfad, Dateiformat format, int seite, int bits, const
     default: {
         bild = zeilenweise(pfad, format, seite, ziel, abbruch, beschaedigt);
         if (!bild.isNull()) break;
-        bild = einzelbild(pfad, format, seite, ziel);
+        bild = einzelbild(pfad, format, seite, ziel,
+                          ziel.isValid() ? quint64(ziel.width()) * quint64(ziel.height()) * 4 : 0);
         bild = ziel.isValid() && bild.size() != ziel ? intern::verkleinern(std::move(bild), ziel, abbruch)
                                                      : intern::aufWeiss(std::move(bild));
     }
@@ -684,7 +743,9 @@ Anzeigeseite ladeZumZeigen(const QString& pfad, int seite, int bits, const Anzei
         return a;
     }
     // Other pictures are decoded whole once; both copies are made from it.
-    auto voll = std::make_shared<QImage>(einzelbild(pfad, format, seite));
+    const auto bytes = [](const QSize& g) { return quint64(g.width()) * quint64(g.height()) * 4; };
+    auto voll = std::make_shared<QImage>(
+        einzelbild(pfad, format, seite, {}, bytes(klein) + (grossZiel.isValid() ? bytes(grossZiel) : 0)));
     // Alpha multiplied in once, in place: both copies then reduce without a copy.
     if (voll->format() == QImage::Format_ARGB32) voll->convertTo(QImage::Format_ARGB32_Premultiplied);
     a.bild = tiefe(intern::verkleinern(*voll, klein));

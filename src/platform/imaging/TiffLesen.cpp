@@ -132,6 +132,12 @@ bool TiffZeilen::pruefen(bool nurGrau, quint64 bild) {
     weissNull_ = photo_ == PHOTOMETRIC_MINISWHITE && art_ == Art::Grau;
     const int noetig = art_ == Art::Grau || art_ == Art::Palette ? 1 : art_ == Art::Farbe ? 3 : 4;
     if (farben < noetig && !(nurGrau && spp_ >= 1)) return false;
+    // The fax codings hold black and white pages, one sample of one bit: a
+    // page that claims more is damaged (libtiff takes the samples beyond
+    // the colour as extra ones, and every row would count all of them).
+    const bool fax = kompression == COMPRESSION_CCITTRLE || kompression == COMPRESSION_CCITTFAX3 ||
+                     kompression == COMPRESSION_CCITTFAX4 || kompression == COMPRESSION_CCITTRLEW;
+    if (fax && (spp_ != 1 || bps_ != 1)) lesefehler();
     for (uint16_t i = 0; i < extra && extraArten; ++i)
         if (extraArten[i] == EXTRASAMPLE_ASSOCALPHA || extraArten[i] == EXTRASAMPLE_UNASSALPHA) {
             alpha_ = farben + i;
@@ -163,7 +169,9 @@ bool TiffZeilen::pruefen(bool nurGrau, quint64 bild) {
     speicherPruefen(name_, w_, h_,
                     (quint64(zeilenBytes_) * bandHoehe_ + 8) * quint64(ebenen_) + kachel + quint64(w_) * 3 + bild);
     if (kacheln_) kachel_.resize(size_t(kachel));
-    band_.assign(size_t(ebenen_), std::vector<uint8_t>(size_t(zeilenBytes_) * bandHoehe_ + 8, 0));
+    // Each plane's band made where it stays, never as a copy of another.
+    band_.resize(size_t(ebenen_));
+    for (std::vector<uint8_t>& b : band_) b.assign(size_t(zeilenBytes_) * bandHoehe_ + 8, 0);
 
     if (bps_ <= 16 && format_ != SAMPLEFORMAT_IEEEFP) {
         const uint32_t n = 1u << bps_, hoechster = n - 1;

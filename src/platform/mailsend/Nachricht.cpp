@@ -108,7 +108,8 @@ GMimeObject* anlageteil(const Entwurf::Anlage& a, const QByteArray& daten) {
 
 // A subject holding "=?" could be read as encoded words, and every reader
 // would show what they decode to: it goes as encoded words itself, base64
-// of its UTF-8 in pieces of whole characters, one word a line.
+// of its UTF-8 in pieces of whole characters, one word a line (68
+// characters each, within RFC 2047's 75).
 QByteArray alsKodierteWoerter(const QString& text) {
     const QByteArray utf8 = text.toUtf8();
     QByteArray aus;
@@ -156,7 +157,12 @@ QByteArray nachrichtBauen(const Entwurf& e) {
         g_mime_message_add_mailbox(m.p, GMIME_ADDRESS_TYPE_TO, nullptr, kopfwert(an).toUtf8().constData());
     const QString betreff = kopfwert(e.betreff);
     g_mime_message_set_subject(m.p, betreff.toUtf8().constData(), "utf-8");
-    if (betreff.contains(QLatin1String("=?")))
+    // GMime writes a run of characters outside ASCII as one encoded word,
+    // however long (168 characters for a Japanese subject); RFC 2047 allows
+    // 75: such a subject goes in words of our own too.
+    const bool ausserhalbAscii =
+        std::any_of(betreff.cbegin(), betreff.cend(), [](QChar c) { return c.unicode() >= 0x80; });
+    if (ausserhalbAscii || betreff.contains(QLatin1String("=?")))
         g_mime_header_set_raw_value(
             g_mime_header_list_get_header(g_mime_object_get_header_list(GMIME_OBJECT(m.p)), "Subject"),
             alsKodierteWoerter(betreff).constData());

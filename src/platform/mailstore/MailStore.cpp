@@ -21,6 +21,9 @@ namespace {
     throw Error(nummer, pfad.isEmpty() ? text : QStringLiteral("%1: %2").arg(text, QDir::toNativeSeparators(pfad)));
 }
 
+// The start of a mail's error 75 that names why it is no mail.
+const QString kNichtLesbar = QStringLiteral("Die Mail kann nicht gelesen werden (");
+
 // Maildir names: "<time>.<unique>.<host>:2,<flags>".
 QString eindeutigerTeil(const QString& datei) {
     const int info = datei.indexOf(QStringLiteral(":2,"));
@@ -40,6 +43,15 @@ void Attachment::SaveAsFile(const QString& pfad) const {
         f.close();
         fehler(75, QStringLiteral("Fehler beim Zugriff auf Pfad/Datei"), pfad);
     }
+}
+
+QString lesegrund(const Error& e) {
+    const QString& d = e.description();
+    if (d.startsWith(kNichtLesbar)) {
+        const qsizetype ende = d.indexOf(QStringLiteral("): "), kNichtLesbar.size());
+        if (ende > 0) return d.mid(kNichtLesbar.size(), ende - kNichtLesbar.size());
+    }
+    return e.number() == 75 ? QStringLiteral("Datei nicht lesbar") : QString();
 }
 
 QString MailStore::standardWurzel() { return QDir::home().filePath(QStringLiteral("Maildir")); }
@@ -161,8 +173,7 @@ Rohmail MailFolder::Roh(qsizetype index) const {
     // The size is checked before the bytes are taken, and again on what was
     // read (the file may grow meanwhile).
     const auto zuGross = [&] {
-        fehler(75, QStringLiteral("Die Mail kann nicht gelesen werden (größer als %1 MB)").arg(kGroessteMail >> 20),
-               pfad);
+        fehler(75, kNichtLesbar + QStringLiteral("größer als %1 MB)").arg(kGroessteMail >> 20), pfad);
     };
     if (st.st_size > kGroessteMail) zuGross();
     Rohmail r;
@@ -190,8 +201,7 @@ MailItem MailFolder::Item(qsizetype index, const Rohmail& roh) const {
     const Eintrag& e = eintrag(index);
     MailItem m;
     QString grund;
-    if (!detail::mailLesen(roh.bytes, m, grund))
-        fehler(75, QStringLiteral("Die Mail kann nicht gelesen werden (%1)").arg(grund), roh.datei);
+    if (!detail::mailLesen(roh.bytes, m, grund)) fehler(75, kNichtLesbar + grund + QLatin1Char(')'), roh.datei);
     m.EntryID = name_ + QLatin1Char('/') + e.eindeutig;
     m.Size = roh.bytes.size();
     m.UnRead = roh.UnRead;

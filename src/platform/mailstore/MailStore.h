@@ -16,6 +16,10 @@
 
 #include <vector>
 
+namespace platform {
+class Error;
+}
+
 namespace platform::mailstore {
 
 // The largest mail file that is read: its bytes are held several times
@@ -52,11 +56,18 @@ struct MailItem {
     bool UnRead = false;  // in new/, or in cur/ without the flag S
     qint64 Size = 0;      // bytes of the mail file
     QList<Attachment> Attachments;
-    // Names of the attachments whose bytes are not all there (lines the
-    // reader had to drop, a mail that ends inside one): such a mail is not
-    // to be taken for kept whole.
+    // Names of the attachments whose bytes are not all there (the mail
+    // broke off inside them); they are not among Attachments. An attachment
+    // the mail ends in that decodes whole (only the closing boundary is
+    // missing) is kept.
     QStringList UnvollstaendigeAnlagen;
 };
+
+// Why a mail could not be read, from the error 75 that MailFolder threw
+// ("größer als 256 MB", "leere Datei", "zu tief verschachtelte Teile",
+// "eine Kopfzeile länger als 1 MB", "Datei nicht lesbar" …); empty for
+// another error.
+QString lesegrund(const Error& e);
 
 // A mail file as it lies in its folder, before it is taken apart.
 struct Rohmail {

@@ -10,13 +10,11 @@
 #include <cstring>
 #include <gmime/gmime.h>
 #include <mutex>
-#include <optional>
-#include <string_view>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "platform/mailstore/MailStore.h"
+#include "platform/mailstore/MimeVorlauf.h"
 #include "platform/mailstore/Zeichensatz.h"
 #include "platform/text/Ansi.h"
 
@@ -57,37 +55,80 @@ QString frei(char* s) {
 // over two words). Bytes of 8 bits written raw into a Q word (some mail
 // programs do) are escaped alike: the address parser would take them for
 // UTF-8 of the whole line, and read the word's other bytes wrongly after.
+// One pass over the value into one copy; a value without words is not
+// copied at all.
 QByteArray wortweise(const QByteArray& wert) {
-    static const QRegularExpression wort(QStringLiteral("=\\?([^?\\s]+)\\?([bBqQ])\\?([^?\\s]*)\\?="));
-    const QString text = QString::fromLatin1(wert);
-    QString aus;
+    if (!wert.contains("=?")) return wert;
+    const char* d = wert.constData();
+    const qsizetype n = wert.size();
+    const auto leer = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    QByteArray aus;
+    aus.reserve(n + n / 2);
+    const auto zeichen = [&](uchar u) {
+        static const char hex[] = "0123456789ABCDEF";
+        if (g_ascii_isalnum(static_cast<char>(u))) {
+            aus += static_cast<char>(u);
+        } else {
+            aus += '=';
+            aus += hex[u >> 4];
+            aus += hex[u & 15];
+        }
+    };
     qsizetype bis = 0;
-    for (auto it = wort.globalMatch(text); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        aus += text.mid(bis, m.capturedStart() - bis);
-        const bool b = m.captured(2).compare(QLatin1String("b"), Qt::CaseInsensitive) == 0;
-        QString q;
-        if (b) {
-            for (const char c : QByteArray::fromBase64(m.captured(3).toLatin1())) {
-                const uchar u = static_cast<uchar>(c);
-                if ((u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z'))
-                    q += QLatin1Char(c);
-                else
-                    q += QStringLiteral("=%1").arg(u, 2, 16, QLatin1Char('0')).toUpper();
+    for (qsizetype i = wert.indexOf("=?"); i >= 0; i = wert.indexOf("=?", i)) {
+        // =?charset?B|Q?text?=
+        qsizetype c = i + 2;
+        while (c < n && d[c] != '?' && !leer(d[c])) ++c;
+        const bool kopfOk = c > i + 2 && c + 2 < n && d[c] == '?' && std::strchr("bBqQ", d[c + 1]) && d[c + 2] == '?';
+        qsizetype t = c + 3, te = t;
+        while (kopfOk && te < n && d[te] != '?' && !leer(d[te])) ++te;
+        if (!kopfOk || te + 1 >= n || d[te] != '?' || d[te + 1] != '=') {
+            ++i;
+            continue;
+        }
+        aus.append(d + bis, i - bis);
+        aus.append("=?");
+        aus.append(d + i + 2, c - i - 2);
+        aus.append("?Q?");
+        if (d[c + 1] == 'b' || d[c + 1] == 'B') {
+            // Decoded on the way: four letters give three bytes.
+            quint32 bits = 0;
+            int anzahl = 0;
+            for (qsizetype k = t; k < te; ++k) {
+                const char x = d[k];
+                int v = -1;
+                if (x >= 'A' && x <= 'Z')
+                    v = x - 'A';
+                else if (x >= 'a' && x <= 'z')
+                    v = x - 'a' + 26;
+                else if (x >= '0' && x <= '9')
+                    v = x - '0' + 52;
+                else if (x == '+')
+                    v = 62;
+                else if (x == '/')
+                    v = 63;
+                if (v < 0) continue;
+                bits = (bits << 6) | static_cast<quint32>(v);
+                if ((anzahl += 6) >= 8) {
+                    anzahl -= 8;
+                    zeichen(static_cast<uchar>((bits >> anzahl) & 0xFF));
+                }
             }
         } else {
-            for (const QChar c : m.captured(3)) {
-                if (c.unicode() < 0x80)
-                    q += c;
-                else
-                    q += QStringLiteral("=%1").arg(c.unicode(), 2, 16, QLatin1Char('0')).toUpper();
+            for (qsizetype k = t; k < te; ++k) {
+                const uchar u = static_cast<uchar>(d[k]);
+                if (u < 0x80) {
+                    aus += static_cast<char>(u);
+                } else {
+                    zeichen(u);
+                }
             }
         }
-        aus += QStringLiteral("=?") + m.captured(1) + QStringLiteral("?Q?") + q + QStringLiteral("?=");
-        bis = m.capturedEnd();
+        aus.append("?=");
+        i = bis = te + 2;
     }
-    aus += text.mid(bis);
-    return aus.toLatin1();
+    aus.append(d + bis, n - bis);
+    return aus;
 }
 
 // The raw value of the first header of that name, as the mail has it; null
@@ -301,7 +342,7 @@ QString text(GMimePart* teil, GMimeStream* mail) {
     const char* cs = g_mime_object_get_content_type_parameter(GMIME_OBJECT(teil), "charset");
     if (cs && *cs) {
         if (auto s = inZeichensatz(roh, QByteArray(cs))) return *s;
-        if (char* t = g_mime_text_part_get_text(GMIME_TEXT_PART(teil))) {
+        if (char* t = GMIME_IS_TEXT_PART(teil) ? g_mime_text_part_get_text(GMIME_TEXT_PART(teil)) : nullptr) {
             const QString s = QString::fromUtf8(t);
             g_free(t);
             return s;
@@ -310,6 +351,16 @@ QString text(GMimePart* teil, GMimeStream* mail) {
     QStringDecoder utf(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString s = utf.decode(roh);
     return utf.hasError() ? platform::text::fromAnsi(roh) : s;
+}
+
+// A Content-Type GMime cannot read that still names HTML ("<html>"): the
+// part is the mail's HTML text, as mail programs show it.
+bool htmlGetippt(GMimeObject* o) {
+    QByteArray wert = ersterKopf(o, "Content-Type");
+    if (const qsizetype semikolon = wert.indexOf(';'); semikolon >= 0) wert.truncate(semikolon);
+    wert = wert.trimmed();
+    if (wert.startsWith('<') && wert.endsWith('>')) wert = wert.mid(1, wert.size() - 2).trimmed();
+    return wert.compare("html", Qt::CaseInsensitive) == 0;
 }
 
 QString endungFuer(GMimeContentType* typ) {
@@ -360,38 +411,56 @@ struct Warnung {
     GMimeParserWarning art;
 };
 
+bool base64Buchstabe(guint8 c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
+}
+
 struct Sammler {
     MailItem& m;
-    GMimeStream* mail;                      // the whole mail, for the bounds of its parts
-    bool crlf;                              // its lines end in CR LF
-    const std::vector<Warnung>& warnungen;  // of the parse, by offset
-    bool abgeschnitten;                     // the mail ends inside a part
+    GMimeStream* mail;   // the whole mail, for the bounds of its parts
+    bool crlf;           // its lines end in CR LF
+    bool abgeschnitten;  // the mail ends inside a part (its closing boundary missing, or cut off)
 
-    // Whether the part's bytes are all there: none of its lines dropped as
-    // broken headers, and the mail does not end inside it.
+    // Whether the part's bytes are all there. Only a part the mail ends in
+    // can lack any: it is whole when its content decodes whole (a closing
+    // boundary missing after it costs nothing), cut when the mail broke off
+    // inside it - in the middle of a line, inside a base64 group, or after
+    // the soft break of a quoted-printable line.
     bool ganz(GMimePart* teil) const {
+        if (!abgeschnitten || !GMIME_IS_STREAM_MEM(mail)) return true;
         GMimeDataWrapper* w = g_mime_part_get_content(teil);
         GMimeStream* q = w ? g_mime_data_wrapper_get_stream(w) : nullptr;
         if (!q || q->bound_start < 0) return true;
-        gint64 kopf = q->bound_start;
-        GMimeHeaderList* liste = g_mime_object_get_header_list(GMIME_OBJECT(teil));
-        for (int i = 0; i < g_mime_header_list_get_count(liste); ++i)
-            kopf = std::min(kopf, g_mime_header_get_offset(g_mime_header_list_get_header_at(liste, i)));
-        const auto ab = std::lower_bound(warnungen.begin(), warnungen.end(), kopf,
-                                         [](const Warnung& x, gint64 o) { return x.offset < o; });
-        for (auto it = ab; it != warnungen.end() && it->offset < q->bound_start; ++it)
-            if (it->art == GMIME_CRIT_INVALID_HEADER_NAME) return false;
-        if (!abgeschnitten || !GMIME_IS_STREAM_MEM(mail)) return true;
         const GByteArray* roh = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(mail));
-        for (gint64 i = q->bound_end < 0 ? roh->len : q->bound_end; i < static_cast<gint64>(roh->len); ++i)
+        const gint64 n = roh->len;
+        const gint64 ende = q->bound_end < 0 ? n : std::min<gint64>(q->bound_end, n);
+        for (gint64 i = ende; i < n; ++i)
             if (!g_ascii_isspace(roh->data[i])) return true;
-        return false;
+        const bool zeilenende = n > 0 && roh->data[n - 1] == '\n';
+        gint64 letztes = ende - 1;  // the last byte that is no blank
+        while (letztes >= q->bound_start && g_ascii_isspace(roh->data[letztes])) --letztes;
+        if (letztes < q->bound_start) return zeilenende;
+        switch (g_mime_data_wrapper_get_encoding(w)) {
+        case GMIME_CONTENT_ENCODING_BASE64: {
+            gint64 zeichen = 0;
+            for (gint64 i = q->bound_start; i <= letztes; ++i)
+                if (base64Buchstabe(roh->data[i]) || roh->data[i] == '=') ++zeichen;
+            // Padding is the encoder's own end.
+            if (roh->data[letztes] == '=') return zeichen % 4 == 0;
+            return zeilenende && zeichen % 4 == 0;
+        }
+        case GMIME_CONTENT_ENCODING_QUOTEDPRINTABLE: return zeilenende && roh->data[letztes] != '=';
+        default: return zeilenende;
+        }
     }
 
-    void anhang(QString name, QByteArray daten, GMimeContentType* typ) {
-        if (name.trimmed().isEmpty())
-            name = QStringLiteral("Anhang%1%2").arg(m.Attachments.size() + 1).arg(endungFuer(typ));
-        m.Attachments.append({name, std::move(daten)});
+    QString anhangname(const QString& name, GMimeContentType* typ) const {
+        if (!name.trimmed().isEmpty()) return name;
+        return QStringLiteral("Anhang%1%2").arg(m.Attachments.size() + 1).arg(endungFuer(typ));
+    }
+
+    void anhang(const QString& name, QByteArray daten, GMimeContentType* typ) {
+        m.Attachments.append({anhangname(name, typ), std::move(daten)});
     }
 
     // A text that has no place in the bodies is kept as an attachment.
@@ -465,11 +534,12 @@ struct Sammler {
         if (dateiname.isEmpty()) dateiname = nameAusTyp(o);
         const char* disp = g_mime_object_get_disposition(o);
         const bool alsDatei = (disp && g_ascii_strcasecmp(disp, "attachment") == 0) || !dateiname.isEmpty();
+        const bool html = g_mime_content_type_is_type(typ, "text", "html") || htmlGetippt(o);
         // Inline plain and HTML texts are the mail's text; every other part,
         // a calendar or another text type among them, is an attachment.
-        if (!alsDatei && GMIME_IS_TEXT_PART(o)) {
+        if (!alsDatei && (GMIME_IS_TEXT_PART(o) || html)) {
             Stueck s;
-            if (g_mime_content_type_is_type(typ, "text", "html")) {
+            if (html) {
                 s.html = text(teil, mail);
                 s.hatHtml = true;
                 return {s};
@@ -480,103 +550,14 @@ struct Sammler {
                 return {s};
             }
         }
+        if (!ganz(teil)) {
+            m.UnvollstaendigeAnlagen << anhangname(dateiname, typ);
+            return {};
+        }
         anhang(dateiname, inhalt(teil, mail), typ);
-        if (!ganz(teil)) m.UnvollstaendigeAnlagen << m.Attachments.back().FileName;
         return {};
     }
 };
-
-// The boundaries of every multipart in the mail.
-void grenzenVon(GMimeObject* o, QList<QByteArray>& aus) {
-    if (GMIME_IS_MULTIPART(o)) {
-        GMimeMultipart* mp = GMIME_MULTIPART(o);
-        if (const char* b = g_mime_multipart_get_boundary(mp); b && *b) aus << QByteArray(b);
-        for (int i = 0; i < g_mime_multipart_get_count(mp); ++i) grenzenVon(g_mime_multipart_get_part(mp, i), aus);
-    } else if (GMIME_IS_MESSAGE_PART(o)) {
-        if (GMimeMessage* innen = g_mime_message_part_get_message(GMIME_MESSAGE_PART(o)))
-            if (GMimeObject* t = g_mime_message_get_mime_part(innen)) grenzenVon(t, aus);
-    }
-}
-
-// A header line as the widespread readers take it: a field name and its
-// colon, a folded continuation, or the "From " line of a mailbox.
-bool istKopfzeile(QByteArrayView z) {
-    if (z.startsWith(' ') || z.startsWith('\t') || z.startsWith("From ")) return true;
-    for (const char c : z) {
-        if (c == ':') return true;
-        if (static_cast<uchar>(c) < 0x21 || static_cast<uchar>(c) > 0x7E) return false;
-    }
-    return false;
-}
-
-// The boundaries of a mail, looked up without a copy of the line.
-class Grenzen {
-public:
-    explicit Grenzen(const QList<QByteArray>& g) : namen_(g) {
-        for (const QByteArray& b : namen_)
-            menge_.insert(std::string_view(b.constData(), static_cast<size_t>(b.size())));
-    }
-    // 0: no boundary, 1: a part begins, 2: the closing one.
-    int art(QByteArrayView z) const {
-        while (!z.isEmpty() && (z.back() == ' ' || z.back() == '\t')) z.chop(1);
-        if (menge_.empty() || z.size() < 3 || z[0] != '-' || z[1] != '-') return 0;
-        const std::string_view rest(z.data() + 2, static_cast<size_t>(z.size() - 2));
-        if (menge_.count(rest)) return 1;
-        if (rest.size() > 2 && rest.substr(rest.size() - 2) == "--" && menge_.count(rest.substr(0, rest.size() - 2)))
-            return 2;
-        return 0;
-    }
-
-private:
-    QList<QByteArray> namen_;  // owns the bytes the views point into
-    std::unordered_set<std::string_view> menge_;
-};
-
-// Headers that run straight into their body, with or without an empty line
-// after it: GMime takes the body's lines for broken headers and drops them.
-// An empty line is put in before the first line of a header block that is
-// no header, where Python's reader and the other widespread ones start the
-// body. One pass over the lines, none of them copied. Empty when nothing is
-// missing.
-QByteArray mitTrennzeilen(const QByteArray& roh, const Grenzen& grenzen) {
-    struct Einschub {
-        qsizetype vor;
-        bool crlf;
-    };
-    std::vector<Einschub> einschuebe;
-    const char* d = roh.constData();
-    const qsizetype n = roh.size();
-    bool kopf = true;  // at the headers of the mail or of a part
-    for (qsizetype a = 0; a < n;) {
-        const char* lf = static_cast<const char*>(std::memchr(d + a, '\n', static_cast<size_t>(n - a)));
-        const qsizetype e = lf ? lf - d : n;
-        const bool cr = e > a && d[e - 1] == '\r';
-        const QByteArrayView z(d + a, e - a - (cr ? 1 : 0));
-        const int g = z.startsWith("--") ? grenzen.art(z) : 0;
-        if (g != 0) {
-            kopf = g == 1;
-        } else if (kopf) {
-            if (z.isEmpty()) {
-                kopf = false;
-            } else if (!istKopfzeile(z)) {
-                einschuebe.push_back({a, cr});
-                kopf = false;
-            }
-        }
-        a = e + 1;
-    }
-    if (einschuebe.empty()) return {};
-    QByteArray aus;
-    aus.reserve(roh.size() + static_cast<qsizetype>(einschuebe.size()) * 2);
-    qsizetype bis = 0;
-    for (const Einschub& s : einschuebe) {
-        aus.append(d + bis, s.vor - bis);
-        aus.append(s.crlf ? "\r\n" : "\n");
-        bis = s.vor;
-    }
-    aus.append(d + bis, n - bis);
-    return aus;
-}
 
 struct Optionen {
     GMimeParserOptions* p = g_mime_parser_options_new();
@@ -613,31 +594,27 @@ bool mailLesen(const QByteArray& datei, MailItem& m, QString& grund) {
         grund = QStringLiteral("leere Datei");
         return false;
     }
-    QByteArray roh = datei;
-    std::optional<Geparst> g;
-    g.emplace(roh);
+    // The headers measured and mended before GMime reads them once.
+    Vorlauf vorlauf = vorlaufen(datei);
+    if (!vorlauf.grund.isEmpty()) {
+        grund = vorlauf.grund;
+        return false;
+    }
+    const QByteArray roh = vorlauf.gefasst.isEmpty() ? datei : std::move(vorlauf.gefasst);
+    const Geparst g(roh);
     // GMime gives up nesting past its bound; what it read of such a mail is
     // not the mail.
-    const auto gelesen = [&] {
-        if (!g->msg.p)
-            grund = QStringLiteral("keine Mail");
-        else if (g->hat(GMIME_CRIT_NESTING_OVERFLOW))
-            grund = QStringLiteral("zu tief verschachtelte Teile");
-        else
-            return true;
+    if (!g.msg.p) {
+        grund = QStringLiteral("keine Mail");
         return false;
-    };
-    if (!gelesen()) return false;
-    QList<QByteArray> grenzen;
-    if (GMimeObject* t = g_mime_message_get_mime_part(g->msg.p)) grenzenVon(t, grenzen);
-    if (QByteArray gefasst = mitTrennzeilen(roh, Grenzen(grenzen)); !gefasst.isEmpty()) {
-        roh = std::move(gefasst);
-        g.emplace(roh);
-        if (!gelesen()) return false;
     }
-    GMimeStream* strom = g->strom.p;
+    if (g.hat(GMIME_CRIT_NESTING_OVERFLOW)) {
+        grund = QStringLiteral("zu tief verschachtelte Teile");
+        return false;
+    }
+    GMimeStream* strom = g.strom.p;
 
-    GMimeObject* kopf = GMIME_OBJECT(g->msg.p);
+    GMimeObject* kopf = GMIME_OBJECT(g.msg.p);
     m.Subject = kopfText(ersterKopf(kopf, "Subject"));
     m.SentOn = datumVon(ersterKopf(kopf, "Date"));
     const QByteArray rcv = ersterKopf(kopf, "Received");
@@ -667,12 +644,9 @@ bool mailLesen(const QByteArray& datei, MailItem& m, QString& grund) {
     const QStringList antworten = adressen(antwort.liste.p);
     m.ReplyAddress = antworten.isEmpty() ? m.SenderEmailAddress : antworten.front();
 
-    if (GMimeObject* teil = g_mime_message_get_mime_part(g->msg.p)) {
+    if (GMimeObject* teil = g_mime_message_get_mime_part(g.msg.p)) {
         const qsizetype lf = roh.indexOf('\n');
-        std::vector<Warnung> warnungen = g->warnungen;
-        std::stable_sort(warnungen.begin(), warnungen.end(),
-                         [](const Warnung& a, const Warnung& b) { return a.offset < b.offset; });
-        Sammler s{m, strom, lf > 0 && roh[lf - 1] == '\r', warnungen, g->hat(GMIME_WARN_TRUNCATED_MESSAGE)};
+        Sammler s{m, strom, lf > 0 && roh[lf - 1] == '\r', g.hat(GMIME_WARN_TRUNCATED_MESSAGE)};
         const QList<Stueck> stuecke = s.gehe(teil);
         if (!stuecke.isEmpty()) {
             const Stueck b = verbinden(stuecke);

@@ -12,7 +12,8 @@ namespace platform::mailstore {
 // blanks around the name do not count.
 bool ansiZeichensatz(const QByteArray& name);
 
-// `roh` in the charset `name`: an ANSI name as ANSI, any other name the
+// `roh` in the charset `name`: an ANSI name as ANSI (US-ASCII over bytes
+// that read as UTF-8 as UTF-8: it holds no 8-bit byte), any other name the
 // converter knows through it. nullopt for an empty or an unknown name; the
 // caller decides what such a text is.
 std::optional<QString> inZeichensatz(const QByteArray& roh, const QByteArray& name);

@@ -114,10 +114,12 @@ public:
             }
         });
         spieler->setSource(QUrl::fromLocalFile(QFileInfo(pfad).absoluteFilePath()));
-        // Length and picture must be known when open returns.
+        // Length and picture must be known when open returns. On a busy
+        // machine the decoder takes its time to know them; the bound only
+        // ends a decoder that never answers.
         QElapsedTimer uhr;
         uhr.start();
-        while (uhr.elapsed() < 5000) {
+        while (uhr.elapsed() < 60000) {
             const auto s = spieler->mediaStatus();
             if (s == QMediaPlayer::InvalidMedia || spieler->error() != QMediaPlayer::NoError) break;
             if ((s == QMediaPlayer::LoadedMedia || s == QMediaPlayer::BufferedMedia) && spieler->duration() > 0) break;

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QHash>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -26,11 +27,30 @@ QDialogButtonBox* knoepfe(QDialog& dlg, QPushButton** ok) {
     return box;
 }
 
+// The standard values of the scanners' mode and source options under their
+// German names; the device gets its own value. A value of another name
+// shows as the device names it.
+QString anzeigename(const QString& wert) {
+    static const QHash<QString, QString> namen = {
+        {QStringLiteral("Color"), QStringLiteral("Farbe")},
+        {QStringLiteral("Gray"), QStringLiteral("Graustufen")},
+        {QStringLiteral("Lineart"), QStringLiteral("Schwarzweiß")},
+        {QStringLiteral("Halftone"), QStringLiteral("Raster")},
+        {QStringLiteral("Flatbed"), QStringLiteral("Flachbett")},
+        {QStringLiteral("ADF"), QStringLiteral("Automatischer Einzug")},
+        {QStringLiteral("Automatic Document Feeder"), QStringLiteral("Automatischer Einzug")},
+        {QStringLiteral("ADF Duplex"), QStringLiteral("Automatischer Einzug, beidseitig")},
+        {QStringLiteral("Transparency Adapter"), QStringLiteral("Durchlichtaufsatz")},
+        {QStringLiteral("Transparency Unit"), QStringLiteral("Durchlichtaufsatz")},
+    };
+    return namen.value(wert, wert);
+}
+
 QComboBox* auswahl(QDialog& dlg, const QString& name, const QStringList& eintraege, const QString& vorgabe) {
     auto* c = new QComboBox(&dlg);
     c->setObjectName(name);
-    c->addItems(eintraege);
-    const int i = c->findText(vorgabe);
+    for (const QString& e : eintraege) c->addItem(anzeigename(e), e);
+    const int i = c->findData(vorgabe);
     if (i >= 0) c->setCurrentIndex(i);
     c->setEnabled(eintraege.size() > 1);
     return c;
@@ -100,9 +120,9 @@ std::optional<ScanWahl> frageOptionen(QWidget* eltern, const ScanAngebot& angebo
     layout->addWidget(box);
     if (ui::zeigeModal(dlg) != QDialog::Accepted) return std::nullopt;
     ScanWahl w;
-    w.modus = modus->currentText();
-    w.dpi = aufl->currentText().toInt();
-    w.quelle = quelle->currentText();
+    w.modus = modus->currentData().toString();
+    w.dpi = aufl->currentData().toInt();
+    w.quelle = quelle->currentData().toString();
     w.seiten = seiten->value();
     return w;
 }

@@ -60,15 +60,15 @@ std::optional<QDateTime> datumZeitAusText(const QString& text) {
 Currency Currency::fromDouble(double v) { return Currency{static_cast<int64_t>(std::llround(v * 10000.0))}; }
 
 QString waehrungText(Currency c) {
-    // Round the four decimals to two, half away from zero.
-    int64_t v = c.zehntausendstel;
-    bool neg = v < 0;
-    uint64_t a = neg ? static_cast<uint64_t>(-(v + 1)) + 1 : static_cast<uint64_t>(v);
-    uint64_t cents = (a + 50) / 100;
-    QString ganz = QString::number(cents / 100);
+    // Every stored decimal, at least two: a value shown rounded would not
+    // be found when typed back into the search.
+    const int64_t v = c.zehntausendstel;
+    const uint64_t a = v < 0 ? uint64_t(0) - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+    QString ganz = QString::number(a / 10000);
     for (int i = static_cast<int>(ganz.size()) - 3; i > 0; i -= 3) ganz.insert(i, QLatin1Char('.'));
-    QString out = ganz + QLatin1Char(',') + QStringLiteral("%1").arg(cents % 100, 2, 10, QLatin1Char('0'));
-    return neg && cents != 0 ? QStringLiteral("-") + out : out;
+    QString rest = QStringLiteral("%1").arg(a % 10000, 4, 10, QLatin1Char('0'));
+    while (rest.size() > 2 && rest.endsWith(QLatin1Char('0'))) rest.chop(1);
+    return (v < 0 ? QStringLiteral("-") : QString()) + ganz + QLatin1Char(',') + rest;
 }
 
 std::optional<Currency> waehrungAusText(const QString& text) {

@@ -35,7 +35,8 @@ struct Currency {
     friend bool operator==(const Currency&, const Currency&) = default;
     friend auto operator<=>(const Currency&, const Currency&) = default;
 };
-// "1.234,56" (German grouping, two decimals, rounded half away from zero).
+// "1.234,56", "1,2346", "0,005" (German grouping, the decimals it has: at
+// least two, up to the four it holds).
 QString waehrungText(Currency c);
 // Reads "1.234,56", "1234,5", "-12" …; nullopt for anything else.
 std::optional<Currency> waehrungAusText(const QString& text);

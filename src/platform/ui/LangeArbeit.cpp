@@ -20,6 +20,7 @@
 #include <memory>
 #include <thread>
 
+#include "platform/ui/Fensterknoepfe.h"
 #include "platform/ui/Ui.h"
 
 namespace platform::ui {
@@ -114,7 +115,9 @@ public:
         setObjectName(o.name.isEmpty() ? QStringLiteral("LangeArbeit") : o.name);
         setWindowTitle(o.titel.isEmpty() ? QStringLiteral("Bitte warten") : o.titel);
         setWindowModality(o.fensterBedienbar ? Qt::NonModal : Qt::ApplicationModal);
-        setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+        // No minimising of its own: the window manager would take the whole
+        // program along, and the dialog it waits behind would be gone.
+        ohneMinimierenMaximieren(*this, true);
         // Not modal itself, it would go under its modal window at a click
         // there (a window manager keeps a modal window above its group).
         if (o.fensterBedienbar) setWindowFlag(Qt::WindowStaysOnTopHint);

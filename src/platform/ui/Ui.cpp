@@ -36,6 +36,7 @@
 
 #include "platform/log/Protokoll.h"
 #include "platform/print/Drucker.h"
+#include "platform/ui/Meldungstext.h"
 
 namespace platform::ui {
 namespace {
@@ -78,7 +79,7 @@ public:
     int messageBox(const Meldung& m) override {
         QMessageBox box(QApplication::activeWindow());
         box.setWindowTitle(m.titel);
-        box.setText(QString(m.text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        box.setText(ohneEinzelwort(QString(m.text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"))));
         switch (m.icon) {
         case vbCritical: box.setIcon(QMessageBox::Critical); break;
         case vbQuestion: box.setIcon(QMessageBox::Question); break;

@@ -194,6 +194,51 @@ TEST(Dokumentansicht, ZeigtJedeArtOderKeine) {
     EXPECT_EQ(fehlerVon([&] { v.Navigate(dir.filePath("fehlt.htm")); }), 53);
 }
 
+// A file the view would show as an empty area is refused, named as the
+// caller names it: whatever is called PDF and holds none, a PDF whose header
+// is broken or that holds no page.
+TEST(Dokumentansicht, PdfDasNichtsZeigtIstBeschaedigt) {
+    QTemporaryDir dir;
+    QByteArray echt = testhilfe::lies(textPdf(dir, "echt.pdf"));
+    QByteArray kopf = echt;
+    kopf.replace(0, 5, "%PFD-");
+    QImage bild(8, 8, QImage::Format_RGB32);
+    bild.fill(Qt::red);
+    ASSERT_TRUE(bild.save(dir.filePath("bild.jpg"), "JPEG"));
+    struct Fall {
+        const char* name;
+        QByteArray inhalt;
+    };
+    const Fall faelle[] = {
+        {"rechnung.pdf", "<html><body><p>Ihre Rechnung</p></body></html>"},
+        {"foto.pdf", testhilfe::lies(dir.filePath("bild.jpg"))},
+        {"kopf.pdf", kopf},
+        {"rest.pdf", echt.left(40)},
+        {"leer.pdf", "%PDF-1.4\n%%EOF\n"},
+    };
+    Dokumentansicht v;
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        testhilfe::schreibe(dir.filePath(f.name), f.inhalt);
+        for (const QString& genannt : {QString(), QStringLiteral("Datensatz 12")}) {
+            try {
+                v.Navigate(dir.filePath(f.name), {}, genannt);
+                ADD_FAILURE() << "gezeigt";
+            } catch (const platform::Error& e) {
+                EXPECT_EQ(e.number(), 20009);
+                EXPECT_EQ(e.description(),
+                          QStringLiteral("Die PDF-Datei %1 ist beschädigt und kann nicht gelesen werden.")
+                              .arg(genannt.isEmpty() ? QString::fromLatin1(f.name) : genannt));
+            }
+            EXPECT_EQ(v.art(), Dokumentansicht::Art::Keine);
+            EXPECT_EQ(v.seitenzahl(), 0);
+        }
+    }
+    // The sound one still shows, at its own page count, and goes to a page.
+    ASSERT_EQ(v.Navigate(dir.filePath("echt.pdf")), Dokumentansicht::Art::Pdf);
+    EXPECT_EQ(v.seitenzahl(), 2);
+}
+
 TEST(HtmlAnsicht, KeineSkripteUndNichtsAusDemNetz) {
     QTemporaryDir dir;
     QImage punkt(4, 4, QImage::Format_RGB32);

@@ -3,16 +3,20 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QJsonArray>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTableView>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+
 #include "platform/dao/Dao.h"
 #include "platform/documents/HtmlAnsicht.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/shell/Shell.h"
+#include "platform/zip/Zip.h"
 #include "support/TestSupport.h"
 
 namespace dao = platform::dao;
@@ -116,7 +120,7 @@ TEST_F(ExportTest, ArbeitsmappeLiestOpenpyxlMitTypenZurueck) {
     EXPECT_EQ(z[1][1][0].toString(), QStringLiteral("Ärger"));
     EXPECT_TRUE(z[1][2][0].isNull());
     EXPECT_DOUBLE_EQ(z[1][3][0].toDouble(), -0.5);
-    EXPECT_EQ(z[1][3][1].toString(), QStringLiteral("#,##0.00"));
+    EXPECT_EQ(z[1][3][1].toString(), QStringLiteral("#,##0.00##"));
     EXPECT_EQ(z[1][4][0].toString(), QStringLiteral("2023-01-02T08:05:09"));
     // "Ł" keeps its letter here, and the note its markup and line break.
     EXPECT_DOUBLE_EQ(z[2][0][0].toDouble(), -3);
@@ -128,6 +132,42 @@ TEST_F(ExportTest, ArbeitsmappeLiestOpenpyxlMitTypenZurueck) {
     EXPECT_DOUBLE_EQ(z[3][3][0].toDouble(), 1234.5);
     EXPECT_EQ(z[3][4][0].toString(), QStringLiteral("2024-02-29T00:00:00"));
     EXPECT_EQ(z[3][4][1].toString(), QStringLiteral("dd.mm.yyyy"));
+}
+
+// On a German desktop the C library's numbers take a decimal comma; the
+// sheet's XML must still hold XML numbers, the amounts exactly as stored.
+TEST_F(ExportTest, ArbeitsmappeSchreibtXmlZahlenAuchUnterDeutschemLocale) {
+    const std::string vorher = std::setlocale(LC_NUMERIC, nullptr);
+    ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr) << "de_DE.UTF-8 ist nicht installiert";
+    const QString ziel = datei(QStringLiteral("Daten.xls"));
+    const bool geschrieben = grid_.ExportToFile(ziel, DataGrid::ExportTabelle);
+    std::setlocale(LC_NUMERIC, vorher.c_str());
+    ASSERT_TRUE(geschrieben);
+    const QString blatt = QString::fromUtf8(platform::zip::zipLesen(ziel, QStringLiteral("xl/worksheets/sheet1.xml")));
+    ASSERT_FALSE(blatt.isEmpty());
+    // Cell values, column widths and page margins: every number the sheet holds.
+    static const QRegularExpression zahlen(
+        QStringLiteral(R"re(<v>([^<]*)</v>|\b(?:width|left|right|top|bottom|header|footer)="([^"]*)")re"));
+    static const QRegularExpression xmlZahl(QStringLiteral(R"re(^-?[0-9]+(\.[0-9]+)?([eE][-+]?[0-9]+)?$)re"));
+    QStringList werte;
+    for (auto it = zahlen.globalMatch(blatt); it.hasNext();) {
+        const auto m = it.next();
+        const QString w = m.captured(1).isNull() ? m.captured(2) : m.captured(1);
+        EXPECT_TRUE(xmlZahl.match(w).hasMatch()) << w.toStdString();
+        werte << w;
+    }
+    EXPECT_GE(werte.size(), 12) << werte.join(u' ').toStdString();
+    // Rows by name: Ärger (-0,50), Mała Łódź (-3), Müller (7; 1.234,50).
+    static const QRegularExpression zelle(QStringLiteral(R"re(<c r="([A-E][2-4])"[^>]*><v>([^<]*)</v>)re"));
+    QMap<QString, QString> zellen;
+    for (auto it = zelle.globalMatch(blatt); it.hasNext();) {
+        const auto m = it.next();
+        zellen[m.captured(1)] = m.captured(2);
+    }
+    EXPECT_EQ(zellen.value(QStringLiteral("D2")), QStringLiteral("-0.5"));
+    EXPECT_EQ(zellen.value(QStringLiteral("A3")), QStringLiteral("-3"));
+    EXPECT_EQ(zellen.value(QStringLiteral("A4")), QStringLiteral("7"));
+    EXPECT_EQ(zellen.value(QStringLiteral("D4")), QStringLiteral("1234.5"));
 }
 
 // Texts the workbook format writes in its own escapes, and one longer than a

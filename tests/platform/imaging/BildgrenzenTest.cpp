@@ -94,6 +94,43 @@ TEST(BeschaedigteJpegs, AbgewiesenOderSoweitLesbar) {
     }
 }
 
+// Stray bytes between markers and segments cut short beside the picture
+// leave the picture whole: every reader shows it, pixel for pixel as the
+// sound file, and none calls it damaged.
+TEST(BeschaedigteJpegs, BeiwerkNebenDemBildIstKeinSchaden) {
+    QTemporaryDir dir;
+    const QString pfad = dir.filePath("seite.jpg");
+    for (const bool progressiv : {false, true}) {
+        const QByteArray heil = testhilfe::jpegVariante({"farbe", JCS_RGB, progressiv}, 320, 240);
+        testhilfe::schreibe(pfad, heil);
+        const QImage soll = ladeSeite(pfad);
+        const auto faelle = testhilfe::heileJpegsMitBeiwerk(heil);
+        ASSERT_EQ(faelle.size(), 3u);
+        for (const auto& [name, bytes] : faelle) {
+            SCOPED_TRACE(std::string(progressiv ? "progressiv " : "") + name);
+            testhilfe::schreibe(pfad, bytes);
+            Bytequelle quelle;
+            quelle.name = QStringLiteral("seite.jpg");
+            quelle.groesse = bytes.size();
+            quelle.lesen = [&](qint64 pos, char* ziel, qint64 n) {
+                std::memcpy(ziel, bytes.constData() + pos, size_t(n));
+            };
+            QImage ganz;
+            EXPECT_EQ(fehlerNummer([&] { ganz = ladeSeite(pfad); }), 0);
+            EXPECT_EQ(ganz, soll);
+            EXPECT_EQ(fehlerNummer([&] { ladeSeiteVerkleinert(pfad, 1, 0, QSize(100, 100)); }), 0);
+            EXPECT_EQ(fehlerNummer([&] { miniatur(pfad, QSize(64, 64)); }), 0);
+            const auto gezeigt = [](const QSize&) { return QSize(160, 120); };
+            Anzeigeseite v;
+            EXPECT_EQ(fehlerNummer([&] { v = ladeZumZeigen(quelle, 1, 0, gezeigt, QSize(4096, 4096), true); }), 0);
+            EXPECT_FALSE(v.beschaedigt);
+            bool schaden = false;
+            EXPECT_EQ(ladeSeite(pfad, 1, 0, &schaden), soll);
+            EXPECT_FALSE(schaden);
+        }
+    }
+}
+
 namespace {
 
 struct Kind {
@@ -210,6 +247,71 @@ TEST(Speichergrenze, JederLeserInnerhalbDerGrenze) {
     EXPECT_FALSE(imKind({"zeigen", datei("progressiv.jpg"), "800", "800", "soweit"}).zeile("schaden").isEmpty());
 }
 
+// The bound holds before a decoder allocates, counted at the bytes a pixel
+// it takes: libpng's rows of a page a few hundred million pixels wide,
+// pages Qt's readers decode whole (interlaced PNG and GIF, 16 bits a sample
+// taking 64 bits a pixel there), a fax page claiming thousands of samples a
+// pixel. Each is read within the bound or refused, a page too large for it
+// with the size message, never as damaged; the process stays below 1 GB
+// (the fax page below 100 MB: it is refused from its tags).
+TEST(Speichergrenze, VorDemAnlegenGeprueft) {
+    if (!testhilfe::kSpitzenspeicherAussagekraeftig) GTEST_SKIP() << testhilfe::kOhneSpeichergrenze;
+    QTemporaryDir dir;
+    const auto datei = [&](const char* n) { return dir.filePath(QString::fromLatin1(n)); };
+    ASSERT_TRUE(testhilfe::pngGestreamt(datei("breit268.png"), 268000000, 1, PNG_COLOR_TYPE_RGB, 16));
+    ASSERT_TRUE(testhilfe::pngGestreamt(datei("breit130.png"), 130000000, 1, PNG_COLOR_TYPE_RGB, 16));
+    ASSERT_TRUE(testhilfe::pngGestreamt(datei("zeilensprung.png"), 16000, 16000, PNG_COLOR_TYPE_RGB, 8, true));
+    ASSERT_TRUE(testhilfe::pngGestreamt(datei("zeilensprung16.png"), 12000, 12000, PNG_COLOR_TYPE_RGB, 16, true));
+    ASSERT_TRUE(testhilfe::gifGestreamt(datei("zeilensprung.gif"), 16000, 16000, true));
+    const QByteArray fax = testhilfe::tiffFaxMitProben(23, 4352, 4801);
+    ASSERT_LT(fax.size(), 200);
+    testhilfe::schreibe(datei("fax.tif"), fax);
+    enum Ausgang { Abgelehnt, GelesenOderZuGross, Beschaedigt };
+    struct Fall {
+        const char* datei;
+        Ausgang ausgang;
+        long hoechstensMB;
+    };
+    const Fall faelle[] = {{"breit268.png", Abgelehnt, 1024},
+                           {"breit130.png", Abgelehnt, 1024},
+                           {"zeilensprung.png", GelesenOderZuGross, 1024},
+                           {"zeilensprung16.png", GelesenOderZuGross, 1024},
+                           {"zeilensprung.gif", GelesenOderZuGross, 1024},
+                           {"fax.tif", Beschaedigt, 100}};
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.datei);
+        const QString pfad = datei(f.datei);
+        const QString zuGross = QStringLiteral("fehler %1 Das Bild %2 ist mit ").arg(err::KeinSpeicher).arg(f.datei);
+        for (const QStringList& art :
+             {QStringList{"zeigen", pfad, "800", "800"}, QStringList{"miniatur", pfad, "200", "200"}}) {
+            SCOPED_TRACE(art[0].toStdString());
+            const Kind k = imKind(art);
+            ASSERT_GT(k.spitze, 0) << qPrintable(k.zeilen.join(u'\n'));
+            EXPECT_LT(k.spitze, f.hoechstensMB) << qPrintable(k.zeilen.join(u'\n'));
+            const QString ok = k.zeile(QStringLiteral("ok ")), fehler = k.zeile(QStringLiteral("fehler "));
+            switch (f.ausgang) {
+            case Abgelehnt:
+                EXPECT_TRUE(ok.isEmpty()) << qPrintable(ok);
+                EXPECT_TRUE(fehler.startsWith(zuGross)) << qPrintable(fehler);
+                break;
+            case GelesenOderZuGross:
+                if (ok.isEmpty()) {
+                    EXPECT_TRUE(fehler.startsWith(zuGross)) << qPrintable(fehler);
+                } else {
+                    const QSize s = okGroesse(ok);
+                    EXPECT_TRUE(s.width() <= 800 && s.height() <= 800) << qPrintable(ok);
+                }
+                break;
+            case Beschaedigt:
+                EXPECT_EQ(fehler, QStringLiteral("fehler %1 Die TIFF-Datei fax.tif ist beschädigt: eine Seite kann "
+                                                 "nicht gelesen werden.")
+                                      .arg(err::Lesefehler));
+                break;
+            }
+        }
+    }
+}
+
 // Zoomed to 100 and 400 percent, a large page (10,000 x 14,000) takes less
 // than half as much memory again as shown fitted: the part shown is decoded
 // from the rows it covers, never the page whole at its full size (560 MB).
@@ -246,21 +348,30 @@ TEST(Bilddatei, StreifenMitZuWenigBytenWieAusDerDatei) {
         ASSERT_NO_FATAL_FAILURE(testhilfe::tiffKurzerStreifen(pfad, 64, 48, 8, 200, rauschen));
     }
     const QByteArray bytes = testhilfe::lies(pfad);
-    QString ausDatei, ausQuelle;
-    EXPECT_EQ(fehlerNummer([&] { ladeSeite(pfad); }, &ausDatei), err::Lesefehler);
-    EXPECT_EQ(ausDatei, "Die TIFF-Datei seite.tif ist beschädigt: eine Seite kann nicht gelesen werden.");
-    Bytequelle quelle;
-    quelle.name = QStringLiteral("seite.tif");
-    quelle.groesse = bytes.size();
-    quelle.lesen = [&](qint64 pos, char* ziel, qint64 n) { std::memcpy(ziel, bytes.constData() + pos, size_t(n)); };
-    EXPECT_EQ(fehlerNummer(
-                  [&] {
-                      ladeZumZeigen(
-                          quelle, 1, 0, [](const QSize& m) { return m; }, QSize(4096, 4096));
-                  },
-                  &ausQuelle),
-              err::Lesefehler);
-    EXPECT_EQ(ausQuelle, ausDatei);
+    // Alike once another library in the process (the text recognition's)
+    // has put its own handlers, or none, in place of libtiff's global ones.
+    for (const bool fremdeHandler : {false, true}) {
+        SCOPED_TRACE(fremdeHandler);
+        if (fremdeHandler) {
+            TIFFSetWarningHandler(nullptr);
+            TIFFSetErrorHandler(nullptr);
+        }
+        QString ausDatei, ausQuelle;
+        EXPECT_EQ(fehlerNummer([&] { ladeSeite(pfad); }, &ausDatei), err::Lesefehler);
+        EXPECT_EQ(ausDatei, "Die TIFF-Datei seite.tif ist beschädigt: eine Seite kann nicht gelesen werden.");
+        Bytequelle quelle;
+        quelle.name = QStringLiteral("seite.tif");
+        quelle.groesse = bytes.size();
+        quelle.lesen = [&](qint64 pos, char* ziel, qint64 n) { std::memcpy(ziel, bytes.constData() + pos, size_t(n)); };
+        EXPECT_EQ(fehlerNummer(
+                      [&] {
+                          ladeZumZeigen(
+                              quelle, 1, 0, [](const QSize& m) { return m; }, QSize(4096, 4096));
+                      },
+                      &ausQuelle),
+                  err::Lesefehler);
+        EXPECT_EQ(ausQuelle, ausDatei);
+    }
 }
 
 // A PNG's resolution of 4,294,967,295 pixels a metre (the chunk's largest)

@@ -4,6 +4,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTcpServer>
 
 #include <gtest/gtest.h>
@@ -537,4 +538,47 @@ TEST(MailsendTest, MitDialogSiehtUndAendertDerBenutzerDieMail) {
     EXPECT_EQ(s(m, "to"), QStringLiteral("b@example.org"));
     EXPECT_EQ(s(m, "subject"), QStringLiteral("Geändert"));
     EXPECT_EQ(anhaenge(m).value(0).second, testhilfe::lies(bild));
+}
+
+// A subject outside ASCII goes out as encoded words of at most 75
+// characters (RFC 2047), on lines of at most 78, that decode to the subject
+// as typed: each word read back here from its base64, not by another
+// library's reading.
+TEST(MailsendTest, KodierteWoerterHoechstens75Zeichen) {
+    const QString faelle[] = {
+        QStringLiteral(
+            "WG: "
+            "請求書のお知らせ：二〇二四年三月分の請求書を添付いたしますのでご確認ください。よろしくお願いいたします"),
+        QStringLiteral("Rechnung für März – Prüfung der Überweisungen des Geschäftsjahres zweitausendvierundzwanzig"),
+        QStringLiteral("😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀 Ende"),
+        QStringLiteral("Grüße"),
+    };
+    static const QRegularExpression wort(QStringLiteral("=\\?([^?]+)\\?([BbQq])\\?([^?]*)\\?="));
+    for (const QString& betreff : faelle) {
+        SCOPED_TRACE(betreff.toStdString());
+        ms::Entwurf e;
+        e.absender = QStringLiteral("archiv@example.org");
+        e.empfaenger = {QStringLiteral("a@example.org")};
+        e.betreff = betreff;
+        e.text = QStringLiteral("Text");
+        const QByteArray roh = ms::nachrichtBauen(e);
+        const QByteArrayList zeilen = roh.left(roh.indexOf("\r\n\r\n")).split('\n');
+        qsizetype i = 0;
+        while (i < zeilen.size() && !zeilen[i].startsWith("Subject:")) ++i;
+        ASSERT_LT(i, zeilen.size());
+        QByteArray wert = zeilen[i].mid(8);
+        for (const QByteArray& z : zeilen) EXPECT_LE(z.trimmed().size(), 78) << z.toStdString();
+        while (++i < zeilen.size() && (zeilen[i].startsWith(' ') || zeilen[i].startsWith('\t'))) wert += zeilen[i];
+        QByteArray utf8;
+        int woerter = 0;
+        for (auto it = wort.globalMatch(QString::fromLatin1(wert)); it.hasNext(); ++woerter) {
+            const QRegularExpressionMatch m = it.next();
+            EXPECT_LE(m.capturedLength(), 75) << m.captured().toStdString();
+            EXPECT_EQ(m.captured(1).toUpper(), QStringLiteral("UTF-8"));
+            ASSERT_EQ(m.captured(2).toUpper(), QStringLiteral("B"));
+            utf8 += QByteArray::fromBase64(m.captured(3).toLatin1());
+        }
+        EXPECT_GT(woerter, 0) << wert.toStdString();
+        EXPECT_EQ(QString::fromUtf8(utf8), betreff);
+    }
 }

@@ -1,6 +1,5 @@
 #include <QDir>
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -764,74 +763,38 @@ TEST_F(MailStoreTest, AnlagenOhneLeerzeileNachDemKopf) {
               QByteArray("Hall\xC3\xB6 Welt, eine Zeile\r\nund noch eine mit Umbruch\r\n\r\n"));
 }
 
-// A mail that ends inside an attachment (cut off in transfer, or without
-// its closing boundary) names that attachment as not read whole; the
-// attachments before it are whole.
-TEST_F(MailStoreTest, AbgeschnitteneAnlageWirdGenannt) {
-    const QByteArray anfang = crlf(
-        "From: a@example.org\nDate: Wed, 15 Nov 2023 08:00:00 +0000\nSubject: Abgeschnitten\nMIME-Version: 1.0\n"
-        "Content-Type: multipart/mixed; boundary=b\n\n--b\nContent-Type: text/plain\n\nText\n"
-        "--b\nContent-Type: text/plain\nContent-Disposition: attachment; filename=ganz.txt\n\nGanz\n"
-        "--b\nContent-Type: application/pdf\nContent-Disposition: attachment; filename=halb.pdf\n"
-        "Content-Transfer-Encoding: base64\n\nJVBERi0xLjQKJVBERi0xLjQK\nJVBERi0x");
-    const struct {
-        const char* was;
-        QByteArray roh;
-        QStringList unvollstaendig;
-    } faelle[] = {
-        {"mitten in der Anlage", anfang, {QStringLiteral("halb.pdf")}},
-        {"ohne Schlussgrenze", anfang + "LjQK\r\n", {QStringLiteral("halb.pdf")}},
-        {"vollständig", anfang + "LjQK\r\n--b--\r\n", {}},
-    };
-    for (size_t i = 0; i < std::size(faelle); ++i) {
-        SCOPED_TRACE(faelle[i].was);
-        schreiben(QStringLiteral("new/1950000000.M%1P3.host").arg(i), faelle[i].roh);
-        const MailFolder inbox = MailStore(wurzel).GetDefaultFolder(olFolderInbox);
-        const MailItem m = inbox.Item(inbox.Count());
-        ASSERT_EQ(m.Attachments.size(), 2);
-        EXPECT_EQ(m.Attachments[0].Inhalt, QByteArray("Ganz"));
-        EXPECT_EQ(m.UnvollstaendigeAnlagen, faelle[i].unvollstaendig);
-        QFile::remove(wurzel + QStringLiteral("/new/1950000000.M%1P3.host").arg(i));
-    }
-}
-
-// A mail of 2,000 boundaries and 100,000 lines beginning with "--" is read
-// in time of the order of a plain mail of the same size: the time of each
-// is the shortest of several readings taken in turn, so that the machine's
-// load meets both alike. (The reader compared each such line with every
-// boundary of the mail, copying both for each comparison.)
+// Boundaries and lines beginning with "--" cost the reader time linear in
+// their number: twice the parts take about twice the CPU time, not four
+// times (the reader compared each such line with every boundary of the mail,
+// copying both for each comparison). Thread CPU time, the least of several
+// readings, so that the machine's load hardly meets it.
 TEST_F(MailStoreTest, VieleGrenzenInLinearerZeit) {
-    QByteArray viele =
-        "From: a@example.org\r\nSubject: Viele Grenzen\r\nMIME-Version: 1.0\r\n"
-        "Content-Type: multipart/mixed; boundary=aussen\r\n\r\n";
-    for (int i = 0; i < 2000; ++i) {
-        viele += "--aussen\r\nContent-Type: multipart/alternative; boundary=g" + QByteArray::number(i) + "\r\n\r\n--g" +
-                 QByteArray::number(i) + "\r\nContent-Type: text/plain\r\n\r\n";
-        for (int k = 0; k < 50; ++k)
-            viele += "-- " + QByteArray::number(k) + " Zeile eines Teils, wie Text sie hat\r\n";
-        viele += "--g" + QByteArray::number(i) + "--\r\n";
-    }
-    viele += "--aussen--\r\n";
-    // As many lines of the same length, none of them a boundary.
-    QByteArray schlicht = "From: a@example.org\r\nSubject: Schlicht\r\n\r\n";
-    for (int k = 0; schlicht.size() < viele.size(); ++k)
-        schlicht += "-+ " + QByteArray::number(k % 50) + " Zeile eines Teils, wie Text sie hat\r\n";
-    schreiben(QStringLiteral("new/1960000000.M1P4.host"), viele);
-    schreiben(QStringLiteral("new/1960000001.M2P4.host"), schlicht);
-    const MailFolder inbox = MailStore(wurzel).GetDefaultFolder(olFolderInbox);
-    const auto dauer = [&](qsizetype index) {
-        QElapsedTimer t;
-        t.start();
-        const MailItem m = inbox.Item(index);
-        EXPECT_FALSE(m.Body.isEmpty());
-        return t.nsecsElapsed();
+    const auto mail = [](int teile) {
+        QByteArray roh =
+            "From: a@example.org\r\nSubject: Viele Grenzen\r\nMIME-Version: 1.0\r\n"
+            "Content-Type: multipart/mixed; boundary=aussen\r\n\r\n";
+        for (int i = 0; i < teile; ++i) {
+            roh += "--aussen\r\nContent-Type: multipart/alternative; boundary=g" + QByteArray::number(i) +
+                   "\r\n\r\n--g" + QByteArray::number(i) + "\r\nContent-Type: text/plain\r\n\r\n";
+            for (int k = 0; k < 50; ++k)
+                roh += "-- " + QByteArray::number(k) + " Zeile eines Teils, wie Text sie hat\r\n";
+            roh += "--g" + QByteArray::number(i) + "--\r\n";
+        }
+        return roh + "--aussen--\r\n";
     };
-    qint64 vieleNs = std::numeric_limits<qint64>::max(), schlichtNs = vieleNs;
-    for (int lauf = 0; lauf < 5; ++lauf) {
-        vieleNs = std::min(vieleNs, dauer(inbox.Count() - 1));
-        schlichtNs = std::min(schlichtNs, dauer(inbox.Count()));
-    }
-    EXPECT_LE(vieleNs, 3 * schlichtNs) << vieleNs / 1000000 << " ms gegen " << schlichtNs / 1000000 << " ms";
+    // Sizes past the processor's caches, where the time per byte settles.
+    schreiben(QStringLiteral("new/1960000000.M1P4.host"), mail(4000));
+    schreiben(QStringLiteral("new/1960000001.M2P4.host"), mail(8000));
+    const MailFolder inbox = MailStore(wurzel).GetDefaultFolder(olFolderInbox);
+    const auto cpu = [&](qsizetype index) {
+        return testhilfe::kuerzesteCpuZeit(3, [&] {
+            const MailItem m = inbox.Item(index);
+            EXPECT_FALSE(m.Body.isEmpty());
+        });
+    };
+    const qint64 klein = cpu(inbox.Count() - 1), gross = cpu(inbox.Count());
+    EXPECT_LE(gross, 3 * klein) << gross / 1000000 << " ms für 8.000 Teile gegen " << klein / 1000000
+                                << " ms für 4.000";
     const MailItem m = inbox.Item(inbox.Count() - 1);
     EXPECT_EQ(m.Subject, QStringLiteral("Viele Grenzen"));
     EXPECT_TRUE(m.Body.startsWith(QStringLiteral("-- 0 Zeile eines Teils, wie Text sie hat\r\n-- 1 ")))

@@ -15,8 +15,9 @@ using testhilfe::UiScript;
 
 namespace {
 
-const QString kEinzug = QStringLiteral("Automatic Document Feeder");
-const QString kFlachbett = QStringLiteral("Flatbed");
+// The sources and modes as the options dialog names them.
+const QString kEinzug = QStringLiteral("Automatischer Einzug");
+const QString kFlachbett = QStringLiteral("Flachbett");
 
 // SANE takes its configuration folder once per process, so all tests share
 // one private folder and rewrite its files. Never the system's: its backends
@@ -92,11 +93,11 @@ TEST(RasterTwain, PagesArriveOnePerEventAtTheChosenSettings) {
         size_t seiten;
         QImage::Format format;
     } faelle[] = {
-        {"Gray", 100, kEinzug, 3, 3, QImage::Format_Grayscale8},
-        {"Color", 75, kEinzug, 3, 3, QImage::Format_RGB888},
-        {"Lineart", 50, kFlachbett, 3, 3, QImage::Format_Mono},
-        {"Gray", 50, kFlachbett, 0, 1, QImage::Format_Grayscale8},  // "Alle" from a flatbed: one sheet
-        {"Color", 50, kEinzug, 0, 10, QImage::Format_RGB888},       // "Alle": until the feeder is empty
+        {"Graustufen", 100, kEinzug, 3, 3, QImage::Format_Grayscale8},
+        {"Farbe", 75, kEinzug, 3, 3, QImage::Format_RGB888},
+        {"Schwarzweiß", 50, kFlachbett, 3, 3, QImage::Format_Mono},
+        {"Graustufen", 50, kFlachbett, 0, 1, QImage::Format_Grayscale8},  // "Alle" from a flatbed: one sheet
+        {"Farbe", 50, kEinzug, 0, 10, QImage::Format_RGB888},             // "Alle": until the feeder is empty
     };
     konfiguriere(true);
     QWidget fenster;
@@ -124,6 +125,31 @@ TEST(RasterTwain, PagesArriveOnePerEventAtTheChosenSettings) {
         }
         twain.EndSession();
     }
+}
+
+// The options dialog names the device's standard modes and sources in
+// German; the choice reaches the device under its own name (the table above
+// scans by these names).
+TEST(RasterTwain, OptionenHeissenDeutsch) {
+    konfiguriere(true);
+    QWidget fenster;
+    RasterTwain twain;
+    ASSERT_EQ(twain.StartSession(&fenster), kScanOk);
+    QStringList modi, quellen;
+    {
+        UiScript ui;
+        ui.dialog("frmScanOptionen", [&](QDialog& d) {
+            auto* m = testhilfe::finde<QComboBox>(&d, "cboModus");
+            auto* q = testhilfe::finde<QComboBox>(&d, "cboQuelle");
+            for (int i = 0; m && i < m->count(); ++i) modi << m->itemText(i);
+            for (int i = 0; q && i < q->count(); ++i) quellen << q->itemText(i);
+            testhilfe::klicke(&d, "cmdAbbrechen");
+        });
+        EXPECT_EQ(twain.Acquire(1), kScanAbgebrochen);
+    }
+    EXPECT_EQ(modi, QStringList({"Graustufen", "Farbe", "Schwarzweiß"}));
+    EXPECT_EQ(quellen, QStringList({"Flachbett", "Automatischer Einzug"}));
+    twain.EndSession();
 }
 
 // What the device is set to before the scan, without our dialog.
@@ -250,7 +276,7 @@ TEST(RasterTwain, CancelStopsAfterTheCurrentPage) {
         ASSERT_EQ(twain.StartSession(&fenster), kScanOk);
         {
             UiScript ui;
-            ui.dialog("frmScanOptionen", optionen("Gray", 50, kEinzug, 5));
+            ui.dialog("frmScanOptionen", optionen("Graustufen", 50, kEinzug, 5));
             EXPECT_EQ(twain.Acquire(1), kScanAbgebrochen);
         }
         EXPECT_EQ(empfang.seiten.size(), 2u);
@@ -259,7 +285,7 @@ TEST(RasterTwain, CancelStopsAfterTheCurrentPage) {
         empfang.beiSeite = nullptr;
         {
             UiScript ui;
-            ui.dialog("frmScanOptionen", optionen("Gray", 50, kEinzug, 1));
+            ui.dialog("frmScanOptionen", optionen("Graustufen", 50, kEinzug, 1));
             EXPECT_EQ(twain.Acquire(1), kScanOk);
         }
         EXPECT_EQ(empfang.seiten.size(), 3u);
@@ -301,7 +327,7 @@ TEST(RasterTwain, ChosenSourceIsRememberedAndUsed) {
             liste->setCurrentRow(0);
             testhilfe::klicke(&d, "cmdAbbrechen");
         });
-        ui.dialog("frmScanOptionen", optionen("Gray", 50, kFlachbett, 1, &titel));
+        ui.dialog("frmScanOptionen", optionen("Graustufen", 50, kFlachbett, 1, &titel));
         EXPECT_EQ(twain.SelectSource(), kScanOk);
         EXPECT_EQ(twain.SelectSource(), kScanAbgebrochen);
         EXPECT_EQ(twain.Acquire(1), kScanOk);
@@ -318,7 +344,7 @@ TEST(RasterTwain, ChosenSourceIsRememberedAndUsed) {
     setQuellenDatei(ini);
     {
         UiScript ui;
-        ui.dialog("frmScanOptionen", optionen("Gray", 50, kFlachbett, 1, &titel));
+        ui.dialog("frmScanOptionen", optionen("Graustufen", 50, kFlachbett, 1, &titel));
         EXPECT_EQ(twain.Acquire(1), kScanOk);
     }
     EXPECT_TRUE(titel.endsWith("test:0")) << titel.toStdString();
@@ -368,7 +394,7 @@ TEST(RasterTwain, EndSessionDuringAScanWaitsForIt) {
         EXPECT_EQ(twain.Acquire(0), kScanLaeuft);
     };
     UiScript ui;
-    ui.dialog("frmScanOptionen", optionen("Gray", 50, kEinzug, 4));
+    ui.dialog("frmScanOptionen", optionen("Graustufen", 50, kEinzug, 4));
     EXPECT_EQ(twain.Acquire(1), kScanAbgebrochen);
     EXPECT_EQ(empfang.seiten.size(), 1u);
     EXPECT_FALSE(twain.SitzungAktiv());

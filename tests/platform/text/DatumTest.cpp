@@ -52,14 +52,18 @@ TEST(Datum, Waehrung) {
         int64_t wert;
         const char* text;
     };
+    // The decimals it holds, at least two: what the lists show is what was stored.
     const Fall faelle[] = {{12345600, "1.234,56"},
                            {0, "0,00"},
                            {-12345600, "-1.234,56"},
-                           {50, "0,01"},
-                           {49, "0,00"},
-                           {-49, "0,00"},
+                           {50, "0,005"},
+                           {-49, "-0,0049"},
+                           {125000, "12,50"},
+                           {12346, "1,2346"},
+                           {12340, "1,234"},
                            {10000000000000, "1.000.000.000,00"},
-                           {1234567, "123,46"}};
+                           {INT64_MIN, "-922.337.203.685.477,5808"},
+                           {1234567, "123,4567"}};
     for (const Fall& f : faelle) EXPECT_EQ(waehrungText(Currency{f.wert}), QString::fromUtf8(f.text)) << f.wert;
 
     struct Lesen {
