@@ -77,9 +77,10 @@ qint64 jetztNs() {
 
 // The child: `anzahl` saves of two pages of `seite` bytes once `start`
 // exists; for each save a line "zeit <arrival> <served>" (ns), the arrival
-// taken before the save is asked for, the service when its record row is
-// written (the save holds the archive's write lock then). Exit 0 when all
-// went in.
+// taken when the save has drawn its number in the writers' queue (its first
+// file's; who asks for the drawing lock a moment earlier may draw later),
+// the service when its record row is written (the save holds the archive's
+// write lock then). Exit 0 when all went in.
 int schreiber(const QString& db, int anzahl, int seite, const QString& start) {
     archives::Archivort ort;
     ort.dbDatei = db;
@@ -98,8 +99,10 @@ int schreiber(const QString& db, int anzahl, int seite, const QString& start) {
         d.docTyp = QStringLiteral("STP");
         d.blattzahl = 2;
         d.volltext = QStringLiteral("Rechnung Nummer %1").arg(i);
-        qint64 bedient = 0;
-        const qint64 ankunft = jetztNs();
+        qint64 bedient = 0, ankunft = 0;
+        dao::detail::setAnstellpruefpunkt([&ankunft] {
+            if (ankunft == 0) ankunft = jetztNs();
+        });
         try {
             capture::Erfassung_speichern(v, ort, kKey, d, seiten, std::nullopt, [&](int schritt) {
                 if (schritt == 1) bedient = jetztNs();

@@ -11,6 +11,7 @@
 #include "mainwindow/Werkzeugbilder.h"
 #include "platform/log/Protokoll.h"
 #include "platform/ui/Ui.h"
+#include "quickarchive/Schnellablage.h"
 
 int main(int argc, char* argv[]) {
     // Sizes and dates in Qt's file dialog in German too.
@@ -23,7 +24,8 @@ int main(int argc, char* argv[]) {
         QStringLiteral("%1.%2.%3").arg(core::kVersionHaupt).arg(core::kVersionNeben).arg(core::kVersionRevision));
     core::Deutsch_einrichten();
     platform::log::protokollEinrichten(QStringLiteral("Flinkor"));
-    core::Tempreste_entfernen();
+    // Its own prepared document may wait in TEMP.
+    core::Tempreste_entfernen({quickarchive::archivDokument()});
     core::Wiedervorlage_beimStart();
     // A filing that waits for other desks shows why.
     archives::Speicherwartedialog_einrichten();

@@ -181,10 +181,9 @@ void suchIdIndexAnlegen(dao::Database& db) {
     td.appendIndex({QStringLiteral("SuchID"), {QStringLiteral("SuchID")}, false, false});
 }
 
-bool klartextDatei(const QString& pfad) {
-    QFile f(pfad);
-    return f.open(QIODevice::ReadOnly) && f.read(16) == QByteArray("SQLite format 3\0", 16);
-}
+// Not through a handle of its own: closed again beside a save of this
+// program, it would drop that save's locks (see dao::Lesedatei).
+bool klartextDatei(const QString& pfad) { return dao::istKlartextdatenbank(pfad); }
 
 void dokumenteAnlegen(dao::Database& db) {
     dao::TableDef d = db.createTableDef(QStringLiteral("Dokumente"));
@@ -377,24 +376,20 @@ struct Anhaenge {
 // save tells those waiting in the queue that it moves on, so that a large
 // page on a slow disk does not get them refused.
 void ablageKopieren(const QString& quelle, const QString& ziel) {
-    const int q = ::open(QFile::encodeName(quelle).constData(), O_RDONLY | O_CLOEXEC);
-    if (q < 0) throw platform::dateifehler(errno);
+    const dao::Lesedatei q(quelle);
+    if (!q.offen()) throw platform::dateifehler(q.fehler());
     const int z = ::open(QFile::encodeName(ziel).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (z < 0) {
-        const int e = errno;
-        ::close(q);
-        throw platform::dateifehler(e);
-    }
+    if (z < 0) throw platform::dateifehler(errno);
     char puffer[1 << 16];
     int fehler = 0;
-    for (;;) {
-        const ssize_t n = ::read(q, puffer, sizeof puffer);
-        if (n < 0 && errno == EINTR) continue;
+    for (qint64 ab = 0;;) {
+        const qint64 n = q.lesen(puffer, sizeof puffer, ab);
         if (n <= 0) {
             if (n < 0) fehler = errno;
             break;
         }
-        for (ssize_t weg = 0; weg < n && fehler == 0;) {
+        ab += n;
+        for (qint64 weg = 0; weg < n && fehler == 0;) {
             const ssize_t w = ::write(z, puffer + weg, size_t(n - weg));
             if (w < 0 && errno == EINTR) continue;
             if (w < 0)
@@ -408,7 +403,6 @@ void ablageKopieren(const QString& quelle, const QString& ziel) {
     if (fehler == 0 && ::fsync(z) != 0) fehler = errno;
     dao::speichernGehtVoran();
     if (::close(z) != 0 && fehler == 0) fehler = errno;
-    ::close(q);
     if (fehler) {
         ::unlink(QFile::encodeName(ziel).constData());
         throw platform::dateifehler(fehler);
@@ -543,17 +537,19 @@ long speichern(Archivverbindung& v, const Archivort& ort, const QString& kennwor
 Postkorbherkunft Postkorbherkunft_von(const QString& pfad) {
     Postkorbherkunft h;
     const QFileInfo info(pfad);
-    QFile f(pfad);
-    if (!info.isFile() || !f.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return h;
+    // Whatever the file is, no handle of it is closed beside the engine's.
+    const dao::Lesedatei f(pfad);
+    if (!info.isFile() || !f.offen()) return h;
     // OpenSSL's SHA-256 in one pass over the file: several times as fast as
     // Qt's own on a scanned page, and the file is read once.
     const std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> sha(EVP_MD_CTX_new(), EVP_MD_CTX_free);
     if (!sha || EVP_DigestInit_ex(sha.get(), EVP_sha256(), nullptr) != 1) return h;
     std::vector<char> puffer(std::size_t(1) << 18);
-    for (;;) {
-        const qint64 n = f.read(puffer.data(), qint64(puffer.size()));
+    for (qint64 ab = 0;;) {
+        const qint64 n = f.lesen(puffer.data(), qint64(puffer.size()), ab);
         if (n < 0) return h;
         if (n == 0) break;
+        ab += n;
         if (EVP_DigestUpdate(sha.get(), puffer.data(), std::size_t(n)) != 1) return h;
     }
     unsigned char wert[EVP_MAX_MD_SIZE];

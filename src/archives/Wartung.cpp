@@ -173,11 +173,16 @@ void Archiv_komprimieren(const QString& pfad, const QString& kennwort, const dao
     // One save writes both files: both stay the call's own until the last
     // rename, so that no save lands between the two.
     dao::Alleinzugriff allein(dateien);
-    qint64 gesamt = 0, fertig = 0;
-    for (const QString& d : dateien) gesamt += QFileInfo(d).size();
+    qint64 gesamt = 0, fertig = 0, groesste = 0;
+    for (const QString& d : dateien) {
+        gesamt += QFileInfo(d).size();
+        groesste = std::max(groesste, QFileInfo(d).size());
+    }
     for (const QString& d : dateien) {
         dao::Kopieroptionen mit = wie;
         mit.unter = &allein;
+        // Room that runs out names the room for the whole work.
+        mit.groessteDatei = groesste;
         if (wie.fortschritt)
             mit.fortschritt = [&](qint64 geschrieben, qint64) { wie.fortschritt(fertig + geschrieben, gesamt); };
         const qint64 groesse = QFileInfo(d).size();

@@ -108,10 +108,56 @@ bool unterInstanzsperre(const std::function<void()>& tun) {
 
 }  // namespace
 
-bool Tempreste_entfernen() {
+namespace {
+
+// The program folder's TEMP, held (flock) by every running program of the
+// installation that calls Tempreste_entfernen, shared, for its life: it is
+// emptied only by one that holds it alone.
+int tempHalt = -1;
+
+void tempBelegen() {
+    if (tempHalt >= 0) return;
+    const QString ordner = fTempordner();
+    if (!Tempordner_sichern(ordner)) return;
+    const int fd = ::open(QFile::encodeName(ordner).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return;
+    // Another program empties it just now: a moment.
+    for (int versuch = 0; ::flock(fd, LOCK_SH | LOCK_NB) != 0; ++versuch) {
+        if (errno != EWOULDBLOCK || versuch >= 500) {
+            ::close(fd);
+            return;
+        }
+        ::usleep(10000);
+    }
+    tempHalt = fd;
+}
+
+// Alone with TEMP: no other running program of the installation holds it.
+// A conversion that fails has let go of the shared hold: taken again.
+bool tempAllein() {
+    if (tempHalt < 0) return false;
+    if (::flock(tempHalt, LOCK_EX | LOCK_NB) == 0) return true;
+    ::flock(tempHalt, LOCK_SH);
+    return false;
+}
+
+}  // namespace
+
+bool Tempreste_entfernen(const QStringList& verschonen) {
+    tempBelegen();
     int reste = 0;
-    if (!unterInstanzsperre([&] { reste = Tempordner_leeren(); })) {
-        platform::log::info("TEMP bleibt, wie es ist: Vellura läuft oder ist nicht festzustellen");
+    bool allein = false;
+    const bool instanz = unterInstanzsperre([&] {
+        allein = tempAllein();
+        if (!allein) return;
+        reste = Tempordner_leeren(verschonen);
+        ::flock(tempHalt, LOCK_SH);
+    });
+    if (!instanz || !allein) {
+        if (instanz)
+            platform::log::info("TEMP bleibt, wie es ist: ein anderes Programm benutzt es");
+        else
+            platform::log::info("TEMP bleibt, wie es ist: Vellura läuft oder ist nicht festzustellen");
         return false;
     }
     if (reste > 0)

@@ -1,6 +1,7 @@
 #pragma once
 // Start-up of Belegarium: one instance per user, the wait window, the login.
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -35,10 +36,14 @@ QString laufzeitOrdner();
 bool Instanz_sperren(const QString& ordner = laufzeitOrdner());
 void Instanz_freigeben();
 // Decrypted pages left in TEMP by a run that was killed: removed, unless a
-// Belegarium of this user runs now (whose windows use them). Called by
-// Belegarium and Flinkor at their start, before anything is decrypted.
-// False when they stay.
-bool Tempreste_entfernen();
+// Belegarium of this user runs now (whose windows use them) or another
+// running program of the installation uses TEMP (Flinkor's prepared
+// document may lie there). Every program that calls it holds TEMP (shared)
+// from then on for its life, so that no other one empties it meanwhile; the
+// files in `verschonen` stay. Called by Belegarium (at its start and when
+// the main window starts) and Flinkor at their start, before anything is
+// decrypted. False when they stay.
+bool Tempreste_entfernen(const QStringList& verschonen = {});
 // A follow-up file of an older version without a key taken over into a
 // keyed one (Wiedervorlage_uebernehmen), under the instance lock as above.
 // Called by Belegarium and Flinkor at their start. False when it stays.

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -73,19 +74,28 @@ void Tempkopie_anlegen(const QString& quelle, const QString& ziel) {
     Tempdatei_anlegen(ziel, inhalt);
 }
 
-int Tempordner_leeren() {
+int Tempordner_leeren(const QStringList& verschonen) {
     const QString gefunden = platform::shell::findeOhneGross(programmordner(), QStringLiteral("TEMP"));
     if (gefunden.isEmpty()) return 0;
     QDir temp(gefunden);
+    QList<Dateikennung> bleibt;
+    for (const QString& v : verschonen)
+        if (const Dateikennung k = fDateikennung(v); k.gueltig()) bleibt << k;
     const QFileInfoList eintraege =
         temp.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    int entfernt = 0;
     for (const QFileInfo& e : eintraege) {
+        const Dateikennung k = fDateikennung(e.absoluteFilePath());
+        if (std::any_of(bleibt.cbegin(), bleibt.cend(),
+                        [&](const Dateikennung& b) { return b.geraet == k.geraet && b.knoten == k.knoten; }))
+            continue;
         if (e.isDir() && !e.isSymLink())
             QDir(e.absoluteFilePath()).removeRecursively();
         else
             QFile::remove(e.absoluteFilePath());
+        ++entfernt;
     }
-    return static_cast<int>(eintraege.size());
+    return entfernt;
 }
 
 namespace {

@@ -36,10 +36,11 @@ bool Tempordner_sichern(const QString& ordner);
 void Tempdatei_anlegen(const QString& pfad, const QByteArray& inhalt);
 // Makes a copy in TEMP (replacing one of that name), mode 0600.
 void Tempkopie_anlegen(const QString& quelle, const QString& ziel);
-// Removes everything in TEMP, subfolders included: leftovers of a run that
-// ended without emptying it (a crash, a kill). Returns how many entries
-// were there.
-int Tempordner_leeren();
+// Removes everything in TEMP, subfolders included, but the files in
+// `verschonen`: leftovers of a run that ended without emptying it (a crash,
+// a kill). Returns how many entries were removed. Only under the checks of
+// Tempreste_entfernen (Programmstart.h): another running program may use it.
+int Tempordner_leeren(const QStringList& verschonen = {});
 // Letters and digits only: anything else never becomes part of a file name.
 bool fDokumenttypZulaessig(const QString& typ);
 // The file the current document is written to: "Bild." & type for images,

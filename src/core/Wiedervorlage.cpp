@@ -54,16 +54,14 @@ constexpr long kBreit = 255;
 constexpr const char* kVerbreitert[] = {"DBDatei", "Ablagelaufwerk"};
 
 // A plain SQLite file starts with this; a keyed one with its random salt.
-bool klartext(const QString& pfad) {
-    QFile f(pfad);
-    if (!f.open(QIODevice::ReadOnly)) return false;
-    return f.read(16) == QByteArray("SQLite format 3", 16);
-}
+// Read beside the engine's handles without closing one of its own on the
+// file (that would drop the locks of a connection open on it).
+bool klartext(const QString& pfad) { return platform::dao::dateianfang(pfad, 15) == QByteArray("SQLite format 3", 15); }
 
 // The file holds records' notes and index values: only its owner reads it,
 // whatever the folder's way.
 void nurFuerBesitzer(const QString& pfad) {
-    if (::chmod(QFile::encodeName(pfad).constData(), 0600) != 0)
+    if (!dao::dateimodusSetzen(pfad, 0600))
         platform::log::warnung(platform::Meldetext("Wiedervorlage.mdb: Rechte nicht auf 0600 gesetzt: %1")
                                    .arg(platform::Systemfehler{errno}));
 }

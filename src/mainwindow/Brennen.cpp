@@ -219,7 +219,9 @@ void Archiv_kopieren(const QString& quelle, const QString& ziel, const QString& 
         } else {
             if (QFileInfo::exists(wohin) && !QFile::remove(wohin))
                 throw platform::Error(70, QStringLiteral("Zugriff verweigert: %1").arg(wohin));
-            if (!QFile::copy(fi.filePath(), wohin))
+            // Not through a handle closed beside the databases' (a second name
+            // of one of them would lose their locks).
+            if (!platform::dao::dateiKopieren(fi.filePath(), wohin))
                 throw platform::Error(70,
                                       QStringLiteral("Die Datei %1 konnte nicht kopiert werden.").arg(fi.filePath()));
         }

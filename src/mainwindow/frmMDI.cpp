@@ -380,9 +380,11 @@ void frmMDI::Form_Load() {
     panels_[3]->setText(core::globBenutzerID);
     panels_[4]->hide();
     panels_[5]->hide();
-    // What a run that did not end cleanly left in TEMP goes first.
+    // What a run that did not end cleanly left in TEMP goes first: under
+    // the instance lock, and not while another program (Flinkor with its
+    // prepared document) uses TEMP.
     still([] {
-        core::Tempordner_leeren();
+        core::Tempreste_entfernen();
         core::tempOrdner();
     });
 

@@ -4,7 +4,9 @@
 // success is in the archive afterwards, and the archive always opens.
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QThread>
 #include <QTimer>
 
@@ -130,6 +132,39 @@ TEST_F(Mehrplatz, AnderesProgrammMitOffenemArchivVerhindertDieArbeitAmGanzenArch
     EXPECT_EQ(vollstaendige().size(), 10);
 }
 
+// A save of large pages (the engine has written pages into the files and
+// holds their write locks) while the same program checks that the document
+// store is keyed (the viewer's read-ahead does so beside the capture form):
+// another program still sees the save's locks, so the desk that reads then
+// cannot roll the save back; the save commits and every record opens whole.
+TEST_F(Mehrplatz, KlartextpruefungNebenEinemSpeichernLaesstDessenSperrenStehen) {
+    Datensatz erster;
+    erster.werte = {QStringLiteral("vorher")};
+    const long vorher = Datensatz_speichern(ort_, kKennwort, erster, QList<QByteArray>{"Seite 1", "Seite 2"}, {});
+    const QString daten = datenDatZu(ort_.dbDatei);
+    QStringList gesehen;
+    Speicherzusatz z;
+    z.pruefpunkt = [&](int schritt) {
+        if (schritt != 2) return;
+        Dokumentspeicher_pruefen(ort_, kKennwort);
+        for (const QString& datei : {ort_.dbDatei, daten}) {
+            // The reader gives up at once behind the save, which stands still here.
+            Archivkind k({QStringLiteral("sperrprobe"), datei}, kKennwort,
+                         {QStringLiteral("ARCHIVKIND_WARTEN=100"), QStringLiteral("ARCHIVKIND_WARTESCHLANGE=100")});
+            k.ende();
+            gesehen << k.zeilen().value(0);
+        }
+    };
+    Datensatz d;
+    d.werte = {QStringLiteral("gross")};
+    Archivverbindung v;
+    const long id = Datensatz_speichern(v, ort_, kKennwort, d,
+                                        QList<QByteArray>{QByteArray(8 << 20, 'a'), QByteArray(8 << 20, 'b')}, z);
+    v.schliessen();
+    EXPECT_EQ(gesehen, (QStringList{QStringLiteral("gesperrt"), QStringLiteral("gesperrt")}));
+    EXPECT_EQ(vollstaendige(), (QList<long>{vorher, id}));
+}
+
 // A program that opens the archive while it is being compacted waits until
 // the compacted file is in place and files into that one.
 TEST_F(Mehrplatz, WerWaehrendDesKomprimierensOeffnetSpeichertInsKomprimierteArchiv) {
@@ -210,6 +245,37 @@ TEST_F(Mehrplatz, GeloeschteSperrdateienLassenKeinKomprimierenNebenDemSchreiber)
     std::sort(gemeldet.begin(), gemeldet.end());
     EXPECT_EQ(std::adjacent_find(gemeldet.begin(), gemeldet.end()), gemeldet.end()) << "eine DocID zweimal";
     EXPECT_EQ(vollstaendige(), gemeldet);
+}
+
+// Any member of the folder's group may also put a second name of a database
+// file under its side file's name (ln -f): the desk filing on its kept
+// connection writes nothing of its queue into the database (its key's salt
+// lies where the queue's counter would go), its saves are refused naming the
+// side file, and the archive still opens with its key, every save it was
+// told of there with its pages.
+TEST_F(Mehrplatz, SperrdateienAlsZweiteNamenDerDatenbankenZerstoerenNichts) {
+    Archivkind k(kind(QStringLiteral("speichern")) << QStringLiteral("50"), kKennwort);
+    ASSERT_FALSE(k.warteAuf(QStringLiteral("ok ")).isEmpty());
+    const QString ordner = QFileInfo(ort_.dbDatei).path();
+    QStringList sperren;
+    for (const QString& d : {ort_.dbDatei, datenDatZu(ort_.dbDatei)}) {
+        const QString sperre = ordner + QStringLiteral("/.") + QFileInfo(d).fileName() + QStringLiteral("-sperre");
+        // In one step, as the desk files on.
+        const QByteArray neu = QFile::encodeName(sperre + QStringLiteral(".neu"));
+        ASSERT_EQ(::link(QFile::encodeName(d).constData(), neu.constData()), 0);
+        ASSERT_EQ(::rename(neu.constData(), QFile::encodeName(sperre).constData()), 0);
+        sperren << sperre;
+    }
+    k.ende();
+    for (const QString& s : sperren) ASSERT_TRUE(QFile::remove(s));
+    EXPECT_EQ(vollstaendige(), k.ids());
+    const QStringList f = k.fehler();
+    ASSERT_FALSE(f.isEmpty()) << "nichts abgewiesen";
+    for (const QString& z : f) {
+        EXPECT_TRUE(z.startsWith(QLatin1String("fehler 3050 "))) << qPrintable(z);
+        EXPECT_TRUE(z.contains(sperren[0]) || z.contains(sperren[1])) << qPrintable(z);
+    }
+    EXPECT_EQ(k.ids().size() + f.size(), 50);
 }
 
 // A compaction killed at any point of its work (a desk switched off in the
@@ -304,6 +370,90 @@ TEST_F(Mehrplatz, WartendesSpeichernZeigtDenDialogUndLaesstSichAbbrechen) {
     }
 }
 
+// A window that reads a record's pages while another desk's save holds the
+// document store (its large pages written into it already, which keeps
+// readers off) waits for that save behind the long-work dialog, once it has
+// waited a second; "Abbrechen" gives the read up, and without it the pages
+// come once the other desk is done.
+TEST_F(Mehrplatz, WartendesLesenZeigtDenDialogUndLaesstSichAbbrechen) {
+    Speicherwartedialog_einrichten();
+    dao::setBusyTimeout(300);
+    struct Ende {
+        ~Ende() {
+            dao::setWartebegleiter({});
+            dao::setBusyTimeout(3000);
+        }
+    } ende;
+    Datensatz erster;
+    erster.werte = {QStringLiteral("vorher")};
+    const long id = Datensatz_speichern(ort_, kKennwort, erster, QList<QByteArray>{"Seite 1", "Seite 2"}, {});
+    for (const bool abbrechen : {true, false}) {
+        SCOPED_TRACE(abbrechen ? "Abbrechen" : "Warten");
+        Archivkind k(kind(QStringLiteral("mitten")), kKennwort,
+                     {QStringLiteral("ARCHIVKIND_SEITE=%1").arg(4 << 20), QStringLiteral("ARCHIVKIND_SCHRITT=2")});
+        ASSERT_FALSE(k.warteAuf(QStringLiteral("mitten")).isEmpty());
+        QString text;
+        QTimer t;
+        QObject::connect(&t, &QTimer::timeout, [&] {
+            QWidget* d = platform::ui::langeArbeitDialog();
+            auto* knopf = d && d->isVisible() ? d->findChild<QPushButton*>(QStringLiteral("Abbrechen")) : nullptr;
+            if (!knopf || !text.isEmpty()) return;
+            text = d->windowTitle() + QLatin1Char('|') + d->findChild<QLabel*>(QStringLiteral("Text"))->text();
+            if (abbrechen)
+                knopf->click();
+            else
+                k.schreibe(QStringLiteral("weiter"));
+        });
+        t.start(20);
+        QList<Dokumentzeile> seiten;
+        const long nummer = fehlerVon([&] { seiten = Dokumente_lesen(ort_, kKennwort, id); });
+        t.stop();
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Archiv lesen|An einem anderen Arbeitsplatz"))) << qPrintable(text);
+        EXPECT_EQ(nummer, abbrechen ? dao::err::Cancelled : 0);
+        EXPECT_EQ(seiten.size(), abbrechen ? 0 : 2);
+        if (abbrechen) k.schreibe(QStringLiteral("weiter"));
+        EXPECT_EQ(k.ende(), 0);
+    }
+    EXPECT_EQ(vollstaendige().size(), 3);
+}
+
+// A save inside other long work (as the mail take-over files its mails)
+// that waits for another desk's turn: the work's own dialog says why it
+// stands, and its "Abbrechen" ends that wait too.
+TEST_F(Mehrplatz, WartenInLangerArbeitEndetMitDerenAbbrechen) {
+    Speicherwartedialog_einrichten();
+    struct Ende {
+        ~Ende() { dao::setWartebegleiter({}); }
+    } ende;
+    Archivkind k(kind(QStringLiteral("mitten")), kKennwort);
+    ASSERT_FALSE(k.warteAuf(QStringLiteral("mitten")).isEmpty());
+    QString hinweis;
+    QTimer t;
+    QObject::connect(&t, &QTimer::timeout, [&] {
+        QWidget* d = platform::ui::langeArbeitDialog();
+        auto* h = d ? d->findChild<QLabel*>(QStringLiteral("Hinweis")) : nullptr;
+        if (!h || !h->isVisible() || !hinweis.isEmpty()) return;
+        hinweis = h->text();
+        d->findChild<QPushButton*>(QStringLiteral("Abbrechen"))->click();
+    });
+    t.start(20);
+    const long nummer = fehlerVon([&] {
+        platform::ui::langeArbeit(
+            {nullptr, QStringLiteral("Mails archivieren"), QStringLiteral("Die Mails werden archiviert …")},
+            [&](platform::ui::Fortschritt&) {
+                Datensatz d;
+                d.werte = {QStringLiteral("in langer Arbeit")};
+                Datensatz_speichern(ort_, kKennwort, d, QList<QByteArray>{"Seite 1", "Seite 2"}, {});
+            });
+    });
+    t.stop();
+    EXPECT_TRUE(hinweis.startsWith(QStringLiteral("An anderen Arbeitsplätzen wird gerade"))) << qPrintable(hinweis);
+    EXPECT_EQ(nummer, dao::err::Cancelled);
+    k.schreibe(QStringLiteral("weiter"));
+    EXPECT_EQ(k.ende(), 0);
+    EXPECT_EQ(vollstaendige().size(), 1);
+}
+
 // On a file system whose locks fail nobody can tell whether another
 // program has the archive open: opening and compacting say so, not that the
 // archive is open elsewhere.
@@ -331,7 +481,8 @@ TEST_F(Mehrplatz, VolleFestplatteBeimKomprimierenLaesstDieDateien) {
     for (int i = 0; i < 6; ++i) {
         Datensatz d;
         d.werte = {QStringLiteral("Satz %1").arg(i)};
-        Datensatz_speichern(ort_, kKennwort, d, QList<QByteArray>{QByteArray(40000, 'x'), QByteArray(40000, 'y')}, {});
+        Datensatz_speichern(ort_, kKennwort, d, QList<QByteArray>{QByteArray(1 << 20, 'x'), QByteArray(1 << 20, 'y')},
+                            {});
     }
     const QString daten = datenDatZu(ort_.dbDatei);
     const QByteArray mdb = testhilfe::lies(ort_.dbDatei), dat = testhilfe::lies(daten);
@@ -343,8 +494,12 @@ TEST_F(Mehrplatz, VolleFestplatteBeimKomprimierenLaesstDieDateien) {
     const QStringList f = k.fehler();
     ASSERT_EQ(f.size(), 1) << qPrintable(k.zeilen().join(u'|'));
     EXPECT_TRUE(f[0].startsWith(QLatin1String("fehler 3026 "))) << qPrintable(f[0]);
-    // It says how much room it needs.
-    EXPECT_TRUE(f[0].contains(QLatin1String(" MB freier Speicherplatz"))) << qPrintable(f[0]);
+    // It says how much room the work needs: about twice its largest file,
+    // even where the smaller database file is the first to fail.
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("bis zu (\\d+) MB freier Speicherplatz")).match(f[0]);
+    ASSERT_TRUE(m.hasMatch()) << qPrintable(f[0]);
+    EXPECT_GE(m.captured(1).toLongLong() << 20, 2 * QFileInfo(daten).size()) << qPrintable(f[0]);
     EXPECT_EQ(testhilfe::lies(ort_.dbDatei), mdb);
     EXPECT_EQ(testhilfe::lies(daten), dat);
     EXPECT_EQ(QDir(QFileInfo(daten).path())

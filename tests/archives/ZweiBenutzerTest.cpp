@@ -207,10 +207,12 @@ TEST_F(ZweiBenutzer, UnterUmask022WirdNurAbgewiesen) {
 }
 
 // The side file replaced by what another member of the group can put
-// there: B's compactions beside A's saves are all refused, every save A
-// was told of is there with its pages, and nothing outside the archive's
-// folder is made or changed.
-TEST_F(ZweiBenutzer, UnbrauchbareSperrdateiVerhindertDasKomprimierenNebenEinemSchreiber) {
+// there: A's saves and B's compactions are refused at once, naming the side
+// file and what to do (not A's saves after the busy timeout behind B's), and
+// nothing outside the archive's folder is made or changed. A side file of
+// A's own with other rights is given the database's: B's compactions beside
+// A's saves are refused then, and every save A was told of is there.
+TEST_F(ZweiBenutzer, UnbrauchbareSperrdateiWirdBeimSpeichernUndKomprimierenGenannt) {
     anlegen(QStringLiteral("002"));
     const QString sperre = ordner_ + QStringLiteral("/Gruppe/.GRUPPE.mdb-sperre");
     const QString privat = heim(kA) + QStringLiteral("/privat.txt");     // a file only A may reach
@@ -261,6 +263,24 @@ TEST_F(ZweiBenutzer, UnbrauchbareSperrdateiVerhindertDasKomprimierenNebenEinemSc
         QDir(sperre).removeRecursively();
         f.legen();
         const QStringList vorher = draussen();
+        if (!f.repariert) {
+            for (const auto& [u, modus] :
+                 {std::pair{kA, QStringLiteral("einzeln")}, std::pair{kB, QStringLiteral("komprimieren")}}) {
+                const QStringList z = lauf(u, {modus, datei_});
+                ASSERT_FALSE(z.isEmpty()) << qPrintable(modus);
+                for (const QString& zeile : z) {
+                    EXPECT_TRUE(zeile.startsWith(QLatin1String("fehler 3050 ")) && zeile.contains(sperre))
+                        << qPrintable(zeile);
+                    EXPECT_TRUE(zeile.contains(modus == QLatin1String("einzeln") ? QStringLiteral("Speichern ist so")
+                                                                                 : QStringLiteral("Komprimieren")))
+                        << qPrintable(zeile);
+                }
+            }
+            EXPECT_EQ(vollstaendige(kA), QList<long>{});
+            EXPECT_EQ(draussen(), vorher);
+            EXPECT_FALSE(QFileInfo::exists(fehlt));
+            continue;
+        }
         // It waits out each compaction, however long a busy machine takes
         // for it (the program's few seconds are the user's, not the test's).
         auto schreiber = als(kA, {QStringLiteral("einzeln"), datei_, QStringLiteral("100000")}, QStringLiteral("002"),
@@ -270,13 +290,8 @@ TEST_F(ZweiBenutzer, UnbrauchbareSperrdateiVerhindertDasKomprimierenNebenEinemSc
         for (int i = 0; i < 5; ++i) {
             const QStringList z = lauf(kB, {QStringLiteral("komprimieren"), datei_});
             ASSERT_EQ(z.size(), 1);
-            if (f.repariert) {
-                EXPECT_TRUE(z[0] == QLatin1String("ok 0") || z[0].startsWith(QLatin1String("fehler 3045 ")))
-                    << qPrintable(z[0]);
-            } else {
-                EXPECT_TRUE(z[0].startsWith(QLatin1String("fehler 3050 ")) && z[0].contains(sperre))
-                    << qPrintable(z[0]);
-            }
+            EXPECT_TRUE(z[0] == QLatin1String("ok 0") || z[0].startsWith(QLatin1String("fehler 3045 ")))
+                << qPrintable(z[0]);
         }
         schreiber->toeten();
         const QList<long> gemeldet = schreiber->ids();

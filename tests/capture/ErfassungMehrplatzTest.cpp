@@ -200,6 +200,43 @@ TEST_F(ErfassungMehrplatz, LangsamesSpeichernWirdAbgewartet) {
     }
 }
 
+// Desks that open the archive while another desk's save of large pages
+// holds it (the engine has written the pages into DATEN.DAT, which keeps
+// new readers off), one connection per document as Flinkor files: each one
+// waits for that save as long as it takes, as the writers' queue does, and
+// then files its document; none is refused after the busy timeout.
+TEST_F(ErfassungMehrplatz, WerWaehrendEinesLangenSpeichernsOeffnetWartetUndSpeichert) {
+    testhilfe::Archivkind langsam(
+        {"mitten", datei_}, kKennwort,
+        {QStringLiteral("ARCHIVKIND_SEITE=%1").arg(4 * 1024 * 1024), QStringLiteral("ARCHIVKIND_SCHRITT=2")});
+    ASSERT_EQ(langsam.warteAuf("mitten"), "mitten");
+    // The save stands still until all three wait: however long a busy
+    // machine takes to start them, they wait on.
+    std::vector<std::unique_ptr<testhilfe::Archivkind>> andere;
+    for (int i = 0; i < 3; ++i)
+        andere.push_back(std::make_unique<testhilfe::Archivkind>(
+            QStringList{"einzeln", datei_, "2"}, kKennwort,
+            QStringList{QStringLiteral("ARCHIVKIND_WARTEN=1000"), QStringLiteral("ARCHIVKIND_WARTESCHLANGE=300000"),
+                        QStringLiteral("ARCHIVKIND_WARTEN_SAGEN=1")}));
+    for (auto& k : andere) ASSERT_EQ(k->warteAuf("wartet"), "wartet lesen") << qPrintable(k->zeilen().join(u'|'));
+    langsam.schreibe("weiter");
+    EXPECT_EQ(langsam.ende(), 0);
+    QList<long> ids = langsam.ids();
+    for (auto& k : andere) {
+        EXPECT_EQ(k->ende(), 0);
+        EXPECT_EQ(k->fehler(), QStringList{});
+        ids += k->ids();
+    }
+    EXPECT_EQ(ids.size(), 7);
+    dao::Database db = dao::openDatabase(datei_, kKennwort);
+    db.attach(ordner_ + "/DATEN.DAT", "daten");
+    dao::Recordset rs = db.openRecordset(
+        "SELECT Count(*) FROM Archivdaten AS a WHERE (SELECT Count(*) FROM daten.Dokumente AS d WHERE d.SuchID = "
+        "a.DocID) = 2",
+        dao::dbOpenSnapshot);
+    EXPECT_EQ(rs.value(0).toLongLong(), 7);
+}
+
 // A save into an external store whose copying of the pages (work the
 // engine does not see) takes many times the queue's bound on a slow disk:
 // the others wait as long as it copies, and all go through with their pages.

@@ -22,7 +22,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <sys/fsuid.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <utility>
@@ -34,6 +36,7 @@
 #include "core/Globals.h"
 #include "core/Installation.h"
 #include "core/Programmordner.h"
+#include "core/Programmstart.h"
 #include "core/Session.h"
 #include "mainwindow/Brennen.h"
 #include "mainwindow/Menuebilder.h"
@@ -394,16 +397,48 @@ TEST_F(Hauptfensterstart, PostkorbAbfrageEineMeldungZurZeit) {
 }
 
 // What a crashed run left in TEMP (pages, a mail viewer's copies) is gone
-// once the main window has started.
+// once the main window has started, unless another program of the
+// installation that is running (Flinkor, whose prepared document may lie
+// there) holds TEMP.
 TEST_F(Hauptfensterstart, StartRaeumtResteImTempAuf) {
     ASSERT_TRUE(QDir().mkpath(ordner.datei(QStringLiteral("Postkorb"))));
     const QString temp = ordner.datei(QStringLiteral("TEMP"));
-    ASSERT_TRUE(QDir().mkpath(temp + QStringLiteral("/Mail2-Anlagen")));
-    testhilfe::schreibe(temp + QStringLiteral("/Bild1.JPG"), "seite");
-    testhilfe::schreibe(temp + QStringLiteral("/Mail2-Anlagen/vertrag.pdf"), "%PDF");
-    laden();
-    EXPECT_TRUE(QDir(temp).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
-    EXPECT_EQ(testhilfe::modus(temp), 0700);
+    for (const bool daneben : {true, false}) {
+        SCOPED_TRACE(daneben ? "neben einem Programm, das TEMP benutzt" : "allein");
+        int zu[2] = {-1, -1}, von[2] = {-1, -1};
+        pid_t anderes = -1;
+        if (daneben) {
+            ASSERT_EQ(::pipe(zu), 0);
+            ASSERT_EQ(::pipe(von), 0);
+            anderes = ::fork();
+            if (anderes == 0) {
+                // It starts as Flinkor does, and runs until told to end.
+                core::Tempreste_entfernen();
+                (void)!::write(von[1], "l", 1);
+                char c;
+                (void)!::read(zu[0], &c, 1);
+                std::_Exit(0);
+            }
+            char c = 0;
+            ASSERT_EQ(::read(von[0], &c, 1), 1);
+        }
+        // Files of the other program there, or a killed run's.
+        ASSERT_TRUE(QDir().mkpath(temp + QStringLiteral("/Mail2-Anlagen")));
+        testhilfe::schreibe(temp + QStringLiteral("/Bild1.JPG"), "seite");
+        testhilfe::schreibe(temp + QStringLiteral("/Mail2-Anlagen/vertrag.pdf"), "%PDF");
+        laden();
+        EXPECT_EQ(QDir(temp).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty(), !daneben);
+        EXPECT_EQ(testhilfe::modus(temp), 0700);
+        if (daneben) {
+            (void)!::write(zu[1], "e", 1);
+            int status = 0;
+            EXPECT_EQ(::waitpid(anderes, &status, 0), anderes);
+            for (int f : {zu[0], zu[1], von[0], von[1]}) ::close(f);
+            core::globProgrammende.globUebergabeNr = 9;
+            mainwindow::frmMDI_entladen();
+            core::globProgrammende.globUebergabeNr = 0;
+        }
+    }
 }
 
 TEST_F(Hauptfensterstart, Programmende) {

@@ -23,6 +23,8 @@
 #include "core/Einstellungen.h"
 #include "core/Info.h"
 #include "core/Installation.h"
+#include "core/Programmstart.h"
+#include "core/Tempdatei.h"
 #include "core/Verwaltung.h"
 #include "platform/dao/Dao.h"
 #include "platform/dao/detail/Impl.h"
@@ -439,6 +441,43 @@ TEST_F(FlinkorTest, ArchivierenScheitertOhneEtwasZuSchreiben) {
         EXPECT_TRUE(zeilen(ort).isEmpty());
         EXPECT_EQ(QFileInfo::exists(dokument()), fall.dokument);
     }
+}
+
+// Flinkor's prepared document lying in the program's TEMP while the main
+// program starts (whose start empties what a killed run left there): it
+// stays as long as Flinkor runs, and Flinkor files it. Once Flinkor is gone,
+// a start empties TEMP again.
+TEST_F(FlinkorTest, VorbereitetesDokumentImTempUeberstehtDenStartDesHauptprogramms) {
+    const Archivort ort = anlegen(QStringLiteral("Rechnung"));
+    ASSERT_TRUE(core::Tempordner_sichern(core::fTempordner()));
+    const QString imTemp = core::fTempordner() + QStringLiteral("/Archivdatei.doc");
+    testhilfe::schreibe(imTemp, "vorbereitet");
+    ASSERT_TRUE(platform::profile::WritePrivateProfileString(QStringLiteral("Flinkor"), QStringLiteral("Archivdatei"),
+                                                             imTemp, core::archivIni()));
+    QProcess kind;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("FLINKOR_KIND_WARTEN"), QStringLiteral("1"));
+    kind.setProcessEnvironment(env);
+    kind.start(QStringLiteral(FLINKOR_KIND_EXE), {QStringLiteral("RECHNUNG"), QStringLiteral("Müller")});
+    ASSERT_TRUE(kind.waitForStarted(10000));
+    QByteArray aus;
+    while (!aus.contains("bereit\n") && kind.state() == QProcess::Running)
+        if (kind.waitForReadyRead(1000)) aus += kind.readAllStandardOutput();
+    ASSERT_TRUE(aus.contains("bereit\n")) << kind.readAllStandardError().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(imTemp)) << "beim Start von Flinkor entfernt";
+    // The main program starts meanwhile.
+    EXPECT_FALSE(core::Tempreste_entfernen());
+    EXPECT_TRUE(QFileInfo::exists(imTemp));
+    kind.write("los\n");
+    ASSERT_TRUE(kind.waitForFinished(60000));
+    EXPECT_EQ(kind.exitCode(), 0) << kind.readAllStandardError().toStdString();
+    const QStringList z = zeilen(ort);
+    ASSERT_EQ(z.size(), 1);
+    EXPECT_TRUE(z[0].startsWith(QStringLiteral("Müller|"))) << qPrintable(z[0]);
+    const QString rest = core::fTempordner() + QStringLiteral("/Bild1.JPG");
+    testhilfe::schreibe(rest, "entschluesselt");
+    EXPECT_TRUE(core::Tempreste_entfernen());
+    EXPECT_FALSE(QFileInfo::exists(rest));
 }
 
 // A Flinkor process killed between its commit and deleting the prepared

@@ -13,9 +13,11 @@
 // ARCHIVKIND_DATEIGRENZE the largest file it may write (a full disk; the
 // signal for it is ignored), ARCHIVKIND_WARTEN how long (ms) it waits for
 // another program's work on the whole file before giving up,
-// ARCHIVKIND_WARTESCHLANGE the bound (ms) of its wait in the writers' queue,
+// ARCHIVKIND_WARTESCHLANGE the bound (ms) of its wait in the writers' queue
+// while the one served stands still, ARCHIVKIND_HOECHSTZEIT its longest wait,
 // ARCHIVKIND_DROSSEL a pause (ms) before each write to a database file (a
-// slow disk),
+// slow disk), ARCHIVKIND_WARTEN_SAGEN makes it say "wartet lesen" or "wartet
+// speichern" when a read or save of it begins to wait for another desk,
 // with ARCHIVKIND_DAUER set each save is followed by "dauer <ms>", the
 // time it took, and ARCHIVKIND_ABLAGE (a folder) makes the archive one with
 // an external store there: the pages are filed as files into it.
@@ -30,8 +32,10 @@
 //       opens the archive, says "bereit", waits for a line on stdin, then
 //       saves once.
 //   archivkind mitten DB
-//       begins a save, says "mitten" after the record row, waits for a line
-//       on stdin, then commits.
+//       begins a save, says "mitten" after the record row (with
+//       ARCHIVKIND_SCHRITT=2 after its pages: the engine has written them
+//       into the file and keeps readers off), waits for a line on stdin, then
+//       commits.
 //   archivkind ersetzen DB DOCID DATEI
 //       stores DATEI as the file of the record's first page row, in one
 //       write transaction (another program filing the record anew).
@@ -57,6 +61,10 @@
 //       "ok 0" or "fehler ...".
 //   archivkind schreibschutz DB
 //       "ja <Grund>" when this user cannot change the archive, else "nein".
+//   archivkind sperrprobe DATEI
+//       "gesperrt" or "frei": whether another program holds the engine's
+//       write lock on DATEI (any database file), then a desk that may write
+//       opens DATEI and reads its tables: "ok <n>" or "fehler ...".
 //   archivkind sterben DB PUNKT
 //       saves and dies (_exit 9) inside the commit: PUNKT "superjournal"
 //       right after the super-journal is written, "journal" after the first
@@ -72,6 +80,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <grp.h>
 #include <iostream>
 #include <sqlcipher/sqlite3.h>
@@ -89,6 +98,7 @@
 #include "core/Installation.h"
 #include "core/Verwaltung.h"
 #include "platform/dao/Dao.h"
+#include "platform/dao/Warteschlange.h"
 #include "platform/text/Error.h"
 
 namespace {
@@ -312,7 +322,15 @@ int main(int argc, char** argv) {
         platform::dao::setBusyTimeout(warten);
     if (const int bis = qEnvironmentVariableIntValue("ARCHIVKIND_WARTESCHLANGE"); bis > 0)
         platform::dao::setWarteschlangenzeit(bis);
+    if (const int bis = qEnvironmentVariableIntValue("ARCHIVKIND_HOECHSTZEIT"); bis > 0)
+        platform::dao::setWartehoechstzeit(bis);
     drossel = qEnvironmentVariableIntValue("ARCHIVKIND_DROSSEL");
+    if (!qEnvironmentVariableIsEmpty("ARCHIVKIND_WARTEN_SAGEN"))
+        platform::dao::setWartebegleiter([](const platform::dao::Warten& w, platform::dao::Wartegrund g) {
+            sage(g == platform::dao::Wartegrund::Lesen ? QStringLiteral("wartet lesen")
+                                                       : QStringLiteral("wartet speichern"));
+            w({});
+        });
     archives::Archivverbindung v;
     try {
         if (modus == "speichern" || modus == "einzeln") {
@@ -330,8 +348,9 @@ int main(int argc, char** argv) {
             return speichernSchleife(v, ort, kennwort, 1, false);
         }
         if (modus == "mitten") {
-            const long id = satzSpeichern(v, ort, kennwort, 0, [](int s) {
-                if (s != 1) return;
+            const int schritt = std::max(1, qEnvironmentVariableIntValue("ARCHIVKIND_SCHRITT"));
+            const long id = satzSpeichern(v, ort, kennwort, 0, [schritt](int s) {
+                if (s != schritt) return;
                 sage(QStringLiteral("mitten"));
                 zeileAbwarten();
             });
@@ -432,6 +451,23 @@ int main(int argc, char** argv) {
             sage(archives::fSchreibgeschuetzt(ort.dbDatei)
                      ? QStringLiteral("ja ") + archives::Schreibschutz_grund(ort.dbDatei)
                      : QStringLiteral("nein"));
+            return 0;
+        }
+        if (modus == "sperrprobe") {
+            const int fd = ::open(argv[2], O_RDONLY | O_CLOEXEC);
+            struct flock fl {};
+            fl.l_type = F_WRLCK;
+            fl.l_whence = SEEK_SET;
+            fl.l_start = 0x40000001;  // the engine's reserved byte
+            fl.l_len = 1;
+            sage(fd >= 0 && ::fcntl(fd, F_GETLK, &fl) == 0 && fl.l_type != F_UNLCK ? QStringLiteral("gesperrt")
+                                                                                   : QStringLiteral("frei"));
+            // The look above ends with the process: no handle of it is closed
+            // beside the connection below.
+            platform::dao::Database db = platform::dao::openDatabase(ort.dbDatei, kennwort);
+            platform::dao::Recordset rs =
+                db.openRecordset(QStringLiteral("SELECT Count(*) FROM sqlite_schema"), platform::dao::dbOpenSnapshot);
+            sage(QStringLiteral("ok %1").arg(rs.value(0).toLongLong()));
             return 0;
         }
         if (modus == "sterben" && argc > 3) {

@@ -43,8 +43,12 @@ Blob Recordset::openBlob(const QString& field) const {
     const QByteArray name = r.table->fields[static_cast<size_t>(spalte.base)]->name.toUtf8();
     auto b = std::make_shared<BlobImpl>();
     b->db = r.db;
-    const int rc =
-        sqlite3_blob_open(r.db->db, schema.constData(), tabelle.constData(), name.constData(), id, 0, &b->blob);
+    int rc;
+    do {
+        if (b->blob) sqlite3_blob_close(b->blob);
+        b->blob = nullptr;
+        rc = sqlite3_blob_open(r.db->db, schema.constData(), tabelle.constData(), name.constData(), id, 0, &b->blob);
+    } while (lesenWiederholen(*r.db, rc));
     if (rc != SQLITE_OK) {
         // A row gone since the keys were read; a value that is no bytes
         // (NULL, a number) has nothing to read piece by piece.

@@ -329,6 +329,9 @@ struct Kopieroptionen {
     const Alleinzugriff* unter = nullptr;
     std::function<bool()> abgebrochen;                                   // asked while it copies: 3059
     std::function<void(qint64 geschrieben, qint64 gesamt)> fortschritt;  // bytes of the copy so far
+    // Work over several files one after the other: the size of the largest;
+    // a compaction that runs out of room names the room that one needs.
+    qint64 groessteDatei = 0;
 };
 // A compacted copy with the same key and format version, checked whole; the
 // source is only read, and a failure or a cancel leaves no destination
@@ -365,13 +368,52 @@ QString passwordFromConnect(const QString& connect);
 
 // How long an open or a write waits for another connection's lock.
 void setBusyTimeout(int milliseconds);
-// How long a write waits in the writers' queue for the one being served
-// (at least the busy timeout): as long as the queue moves, it waits on.
+// How long a write (or a read refused behind a save) waits in the writers'
+// queue for the one being served (at least the busy timeout) while it makes
+// no progress: as long as the queue moves, it waits on, up to the longest
+// wait (default five minutes), after which it is refused in any case.
 void setWarteschlangenzeit(int milliseconds);
+void setWartehoechstzeit(int milliseconds);
 // Work of a write that the engine does not see (files copied into an
 // external store inside the save's transaction): those waiting in the
 // writers' queue see that it moves on. Cheap; called as the work moves.
 void speichernGehtVoran();
+
+// Files beside the engine's: closing any descriptor of a file drops every
+// lock this program's connections hold on it (another desk could then roll
+// a commit in the middle back). A look at the bytes of a database file (or
+// of anything in an archive's folder) goes through a Lesedatei: opened only
+// when it is a regular file, and closed only once no connection of this
+// program has the file open (until then it is kept for the next look).
+class Lesedatei {
+public:
+    explicit Lesedatei(const QString& pfad);  // a link is followed, as the engine's path is
+    ~Lesedatei();
+    Lesedatei(const Lesedatei&) = delete;
+    Lesedatei& operator=(const Lesedatei&) = delete;
+    bool offen() const { return fd_ >= 0; }
+    int fehler() const { return fehler_; }  // errno of the open
+    qint64 groesse() const;
+    // Up to `laenge` bytes from `ab` (fewer at the end); -1 on an error.
+    qint64 lesen(char* in, qint64 laenge, qint64 ab) const;
+
+private:
+    int fd_;
+    int fehler_;
+};
+// The first `laenge` bytes of a file read so; null when it cannot be read.
+QByteArray dateianfang(const QString& pfad, qint64 laenge);
+// Whether the file is a database without a key (a plain SQLite header).
+bool istKlartextdatenbank(const QString& pfad);
+// A copy of a file read so, into a new file (never through a link); false
+// when it could not be read or written whole (nothing is left then).
+bool dateiKopieren(const QString& von, const QString& nach);
+// Sets the mode on the file itself (opened without following a link, its
+// descriptor kept while the engine holds the file), and only on this user's
+// regular file with one name: false otherwise, or when it fails. Never by
+// name: in a folder others may write, a link put there meanwhile would carry
+// the mode to another file.
+bool dateimodusSetzen(const QString& datei, unsigned modus);
 
 // Closes the recordsets, then the databases, that `owner` opened on the
 // calling thread.
@@ -391,8 +433,9 @@ int formatVersion(Database& db);
 void setFormatVersion(Database& db, int version);
 
 namespace detail {
-// Tests: called by compactInPlace with the file held, after the copy is
-// made and checked (1) and after it took the file's place (2).
+// Tests: called by compactInPlace with the file held, after the engine
+// wrote the copy (0, also for compactDatabase), after the copy is checked
+// (1) and after it took the file's place (2).
 using Kompaktierpruefpunkt = std::function<void(int schritt)>;
 void setKompaktierpruefpunkt(Kompaktierpruefpunkt p);
 // Tests: called by a write transaction once it has its place in the

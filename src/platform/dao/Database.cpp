@@ -75,14 +75,12 @@ void gewoehnlicheDateiPruefen(const QFileInfo& fi, const QString& path) {
 }
 
 // The file's first 16 bytes (the plain header or a keyed file's salt),
-// read through the hold's own handle where this process holds the file: a
-// handle of its own, closed again, would drop the engine's locks that other
-// connections of this process hold on it.
+// read through the hold's own handle where this process holds the file, else
+// through one kept beside the engine's (see Lesedatei).
 QByteArray dateikopf(const QString& canonical, const QString& path) {
     QByteArray kopf = kopfLesen(canonical, kSaltSize);
     if (!kopf.isNull()) return kopf;
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.read(kSaltSize) : QByteArray();
+    return dateianfang(path, kSaltSize);
 }
 
 bool hasPlainHeader(const QByteArray& kopf) { return kopf == QByteArray("SQLite format 3\0", 16); }
@@ -234,8 +232,10 @@ std::shared_ptr<DatabaseImpl> openImpl(const QString& path, const QString& passw
         rawExec(impl->db, "PRAGMA cipher_page_size = 16384");
     }
     sqlite3_busy_timeout(impl->db, busyTimeoutMs);
-    // The key is checked by the first read.
-    rc = rawExec(impl->db, "SELECT count(*) FROM sqlite_schema");
+    // The key is checked by the first read; one refused behind another
+    // desk's save waits for it as long as it moves on.
+    do rc = rawExec(impl->db, "SELECT count(*) FROM sqlite_schema");
+    while (halten && lesenWiederholen(*impl, rc, {kanonisch}));
     if (rc != SQLITE_OK) {
         int primary = rc & 0xFF;
         if (keyed && primary == SQLITE_NOTADB) forgetKey(impl->key, salt);
@@ -332,8 +332,10 @@ void DatabaseImpl::exec(const QString& sql) {
         if (rc != SQLITE_OK) raise(db, rc);
         if (!st) continue;  // blanks or a comment
         einzelnAnstellen(*this, st);
-        do rc = sqlite3_step(st);
-        while (rc == SQLITE_ROW);
+        do {
+            do rc = sqlite3_step(st);
+            while (rc == SQLITE_ROW);
+        } while (lesenWiederholen(*this, rc));
         if (rc != SQLITE_DONE) {
             sqlite3_reset(st);
             einzelnAbtreten(*this);
@@ -582,7 +584,9 @@ void Database::execute(const QString& jetSql, const QVariantList& params) {
         if (erste < sql.size() && sql.mid(erste).trimmed().size() > 0) fehler(err::InvalidStatement);
         bindParams(st.get(), params);
         einzelnAnstellen(*impl_, st.get());
-        const int rc = sqlite3_step(st.get());
+        int rc;
+        do rc = sqlite3_step(st.get());
+        while (lesenWiederholen(*impl_, rc));
         if (rc != SQLITE_DONE) {
             sqlite3_reset(st.get());
             einzelnAbtreten(*impl_);
@@ -639,7 +643,9 @@ void Database::attach(const QString& path, const QString& alias) {
         sqlite3_bind_text(st.get(), 1, uri.constData(), static_cast<int>(uri.size()), SQLITE_TRANSIENT);
         KeyText k = keyed ? keyFor(impl_->key, salt) : KeyText();
         sqlite3_bind_text(st.get(), 2, keyed ? k.data() : "", keyed ? k.size() : 0, SQLITE_STATIC);
-        int rc = sqlite3_step(st.get());
+        int rc;
+        do rc = sqlite3_step(st.get());
+        while (lesenWiederholen(*impl_, rc, {kanonisch}));
         sqlite3_clear_bindings(st.get());
         if (rc != SQLITE_DONE) {
             if ((rc & 0xFF) == SQLITE_NOTADB) {
@@ -651,7 +657,9 @@ void Database::attach(const QString& path, const QString& alias) {
     }
     if (keyed) impl_->exec(QStringLiteral("PRAGMA %1.cipher_page_size = 16384").arg(jet::quoteIdent(alias)));
     QByteArray probe = "SELECT count(*) FROM " + qa + ".sqlite_schema";
-    int rc = rawExec(impl_->db, probe.constData());
+    int rc;
+    do rc = rawExec(impl_->db, probe.constData());
+    while (lesenWiederholen(*impl_, rc, {kanonisch}));
     if (rc != SQLITE_OK) {
         rawExec(impl_->db, ("DETACH " + qa).constData());
         if ((rc & 0xFF) == SQLITE_NOTADB) {
@@ -738,6 +746,19 @@ void abtreten(DatabaseImpl& d) {
 
 namespace detail {
 
+bool lesenWiederholen(DatabaseImpl& d, int rc, const QStringList& dateien) {
+    // Only where the engine holds nothing of this connection: a wait with a
+    // read lock held would keep the one being served from its commit.
+    if ((rc & 0xFF) != SQLITE_BUSY || !d.db || d.amZug || sqlite3_txn_state(d.db, nullptr) != SQLITE_TXN_NONE)
+        return false;
+    QStringList f = dateien;
+    if (f.isEmpty()) {
+        f << d.canonical;
+        for (const QString& a : std::as_const(d.attachedFiles)) f << a;
+    }
+    return lesenAbwarten(f, busyTimeoutMs, d.cancelled);
+}
+
 // Only where the engine holds no lock yet: one that waited in the queue
 // while holding the read lock would keep the one being served from its
 // commit.
@@ -753,105 +774,6 @@ void einzelnAbtreten(DatabaseImpl& d) {
 }
 
 }  // namespace detail
-
-namespace {
-
-QByteArray lesenAb(int fd, qint64 ab, qint64 laenge) {
-    QByteArray b(laenge, '\0');
-    qint64 gelesen = 0;
-    while (gelesen < laenge) {
-        const ssize_t n = ::pread(fd, b.data() + gelesen, size_t(laenge - gelesen), off_t(ab + gelesen));
-        if (n <= 0) break;
-        gelesen += n;
-    }
-    b.resize(gelesen);
-    return b;
-}
-
-// Once per path and process: what the clean-up leaves alone and why.
-void einmalMelden(const QString& pfad, const char* warum) {
-    static std::mutex m;
-    static QSet<QString> gemeldet;
-    std::lock_guard g(m);
-    if (gemeldet.contains(pfad)) return;
-    gemeldet.insert(pfad);
-    qCWarning(lcDatenbank).noquote() << "Superjournal bleibt liegen:" << pfad << warum;
-}
-
-// Whether a rollback journal ends with the name of this super-journal (as
-// the engine writes it into each journal of a commit over several files:
-// the name, its length and checksum, the journal's magic).
-bool nenntSuperjournal(int fd, const QString& superjournal) {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) return false;
-    const qint64 n = st.st_size;
-    if (n < 16) return false;
-    const QByteArray ende = lesenAb(fd, n - 16, 16);
-    static const QByteArray magie("\xd9\xd5\x05\xf9\x20\xa1\x63\xd7", 8);
-    if (ende.size() != 16 || ende.right(8) != magie) return false;
-    const auto* b = reinterpret_cast<const unsigned char*>(ende.constData());
-    const qint64 laenge = (qint64(b[0]) << 24) | (b[1] << 16) | (b[2] << 8) | b[3];
-    if (laenge <= 0 || laenge > n - 16) return false;
-    // By name: the engine may know the folder under another path (a link).
-    return QFileInfo(QFile::decodeName(lesenAb(fd, n - 16 - laenge, laenge))).fileName() ==
-           QFileInfo(superjournal).fileName();
-}
-
-// A commit over several files writes a super-journal beside the main file;
-// a process killed in the middle of it can leave one that no journal names
-// any more, which nothing would ever remove. With the write lock held no
-// commit of this main file is under way: one that no journal names is a
-// leftover. One that a journal still names stays for the engine's rollback.
-// Only regular files are read, and only journals in the archive's folder.
-void superjournaleAufraeumen(DatabaseImpl& d) {
-    if (d.superjournaleGeprueft) return;
-    d.superjournaleGeprueft = true;
-    const QFileInfo haupt(d.canonical);
-    const QDir ordner(haupt.absolutePath());
-    const QString echterOrdner = QFileInfo(haupt.absolutePath()).canonicalFilePath();
-    const QStringList reste =
-        ordner.entryList({haupt.fileName() + QStringLiteral("-mj*")},
-                         QDir::Files | QDir::Hidden | QDir::System | QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString& rest : reste) {
-        const QString pfad = ordner.filePath(rest);
-        const int fd = gewoehnlichOeffnen(pfad);
-        if (fd < 0) {
-            einmalMelden(pfad, "(keine gewöhnliche Datei)");
-            continue;
-        }
-        struct stat st {};
-        const qint64 groesse = ::fstat(fd, &st) == 0 ? st.st_size : 0;
-        // A super-journal names a few journals; anything larger is not one.
-        const QByteArray inhalt = groesse <= 65536 ? lesenAb(fd, 0, groesse) : QByteArray();
-        ::close(fd);
-        if (groesse > 65536) {
-            einmalMelden(pfad, "(zu groß für ein Superjournal)");
-            continue;
-        }
-        bool gebraucht = false, fremd = false;
-        for (const QByteArray& j : inhalt.split('\0')) {
-            if (j.isEmpty()) continue;
-            const QString journal = QFile::decodeName(j);
-            if (QFileInfo(QFileInfo(journal).absolutePath()).canonicalFilePath() != echterOrdner) {
-                fremd = true;
-                continue;
-            }
-            const int jfd = gewoehnlichOeffnen(journal);
-            if (jfd < 0) {
-                if (QFileInfo(journal).isSymLink() || QFileInfo::exists(journal)) fremd = true;
-                continue;
-            }
-            if (nenntSuperjournal(jfd, pfad)) gebraucht = true;
-            ::close(jfd);
-        }
-        if (fremd)
-            einmalMelden(pfad, "(nennt etwas außerhalb des Archivordners oder keine gewöhnliche Datei)");
-        else if (!gebraucht)
-            QFile::remove(pfad);
-    }
-}
-
-}  // namespace
 
 void Database::beginTrans() {
     if (!impl_) fehler(err::ObjectInvalid);

@@ -142,6 +142,7 @@ void kopieren(const QString& source, const QString& destination, const QString& 
         s->exec(QStringLiteral("DETACH neu"));
         abhaengen.angehaengt = false;
         if (eigene) s->close();
+        if (kompaktierpruefpunkt) kompaktierpruefpunkt(0);
         ordnerFolgen(dstPath);
         // The copy must open with the same key and be whole.
         auto d = openImpl(dstPath, password, false, true, true, nullptr, nullptr, false);
@@ -155,8 +156,9 @@ void kopieren(const QString& source, const QString& destination, const QString& 
 }
 
 // A compaction that ran out of room says how much it needs: the copy and
-// the journal of the write-back each take up to the file's size.
-[[noreturn]] void platzFehlt(const QString& path, qint64 groesse) {
+// the journal of the write-back each take up to the size of the largest
+// file of the work (the files are compacted one after the other).
+[[noreturn]] void platzFehlt(const QString& path, qint64 groesse, bool mehrere) {
     struct statvfs v {};
     const qint64 frei = ::statvfs(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), &v) == 0
                             ? qint64(v.f_bavail) * qint64(v.f_frsize)
@@ -165,8 +167,10 @@ void kopieren(const QString& source, const QString& destination, const QString& 
     QString text = beschreibung(err::DiskFull) +
                    QStringLiteral(
                        " Zum Komprimieren von '%1' werden bis zu %2 MB freier Speicherplatz in ihrem "
-                       "Ordner gebraucht (etwa das Doppelte der Datei)")
-                       .arg(path, mb(2 * groesse));
+                       "Ordner gebraucht (etwa das Doppelte %3)")
+                       .arg(path, mb(2 * groesse),
+                            mehrere ? QStringLiteral("der größten Datei, die mit ihr komprimiert wird")
+                                    : QStringLiteral("der Datei"));
     text += frei >= 0 ? QStringLiteral("; frei sind %1 MB.").arg(mb(frei)) : QStringLiteral(".");
     text += QStringLiteral(" Die Datei ist unverändert.");
     throw platform::Error(err::DiskFull, text);
@@ -270,7 +274,8 @@ void compactInPlace(const QString& path, const QString& password, const QString&
             throw;
         }
     } catch (const platform::Error& e) {
-        if (e.number() == err::DiskFull) platzFehlt(path, groesse);
+        if (e.number() == err::DiskFull)
+            platzFehlt(path, std::max(groesse, wie.groessteDatei), wie.groessteDatei > groesse);
         throw;
     }
     removeDatabaseFiles(tmp);

@@ -10,6 +10,7 @@
 #include <QTemporaryFile>
 
 #include <cstdio>
+#include <sys/stat.h>
 
 #include "platform/documents/PdfFehler.h"
 #include "platform/text/Ansi.h"
@@ -116,10 +117,12 @@ void pdfAusBildern(const QStringList& dateien, const QString& ziel) {
     }
     if (!temp.flush() || temp.error() != QFileDevice::NoError)
         fehler(kZugriff, QStringLiteral("Die PDF-Datei kann nicht geschrieben werden: %1").arg(ziel));
+    // Readable for others, set on the open file: a mode set by name after
+    // the rename would follow a link put there meanwhile.
+    (void)::fchmod(temp.handle(), 0644);
     temp.close();
     if (std::rename(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(ziel).constData()) != 0)
         fehler(kZugriff, QStringLiteral("Die PDF-Datei kann nicht geschrieben werden: %1").arg(ziel));
-    QFile::setPermissions(ziel, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
 }
 
 void pdfAusStapelliste(const QString& listenDatei, const QString& ziel, int anzahl) {

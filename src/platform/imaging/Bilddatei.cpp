@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <limits>
+#include <sys/stat.h>
 #include <tiffio.h>
 #include <vector>
 
@@ -295,6 +296,10 @@ void schreiben(const QImage& bild, const QString& pfad, int formatCode, int bits
     const QFileInfo ziel(pfad);
     QTemporaryFile temp(ziel.absolutePath() + QStringLiteral("/.bild-XXXXXX.tmp"));
     if (!temp.open()) fehler(err::Schreibfehler, QStringLiteral("Datei kann nicht geschrieben werden: %1").arg(pfad));
+    // Readable for others, set on the open file (the writers below keep it):
+    // a mode set by name after the rename would follow a link put there
+    // meanwhile.
+    (void)::fchmod(temp.handle(), 0644);
     temp.close();
     if (tiff)
         tiffSchreiben(temp.fileName(), "w", bild, formatCode, tiefe, qualitaet);
@@ -304,7 +309,6 @@ void schreiben(const QImage& bild, const QString& pfad, int formatCode, int bits
         qtSchreiben(temp.fileName(), bild, formatCode, tiefe, qualitaet);
     if (std::rename(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(pfad).constData()) != 0)
         fehler(err::Schreibfehler, QStringLiteral("Datei kann nicht geschrieben werden: %1").arg(pfad));
-    QFile::setPermissions(pfad, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
 }
 
 }  // namespace

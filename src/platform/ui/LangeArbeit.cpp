@@ -33,10 +33,17 @@ void Fortschritt::melde(long long wert, long long maximum, const QString& text) 
     stand_.neu = true;
 }
 
+void Fortschritt::hinweis(const QString& text) {
+    std::lock_guard<std::mutex> g(sperre_);
+    stand_.hinweis = text;
+    stand_.hinweisNeu = true;
+}
+
 Fortschritt::Stand Fortschritt::abholen() {
     std::lock_guard<std::mutex> g(sperre_);
     Stand s = stand_;
     stand_.neu = false;
+    stand_.hinweisNeu = false;
     return s;
 }
 
@@ -95,6 +102,7 @@ namespace {
 
 int laufend = 0;
 QPointer<QWidget> offenerDialog;
+thread_local Fortschritt* eigeneArbeit = nullptr;  // of the worker thread
 
 // Closing the window or Esc asks to stop; the dialog itself stays until the
 // work has ended, so its modality holds as long as the work runs. It has no
@@ -119,6 +127,11 @@ public:
         text_->setWordWrap(true);
         text_->setMinimumWidth(320);
         lay->addWidget(text_);
+        hinweis_ = new QLabel(this);
+        hinweis_->setObjectName(QStringLiteral("Hinweis"));
+        hinweis_->setWordWrap(true);
+        hinweis_->hide();
+        lay->addWidget(hinweis_);
         balken_ = new QProgressBar(this);
         balken_->setObjectName(QStringLiteral("Fortschritt"));
         balken_->setRange(0, 0);
@@ -144,6 +157,11 @@ public:
 
     void aktualisieren() {
         const Fortschritt::Stand s = f_.abholen();
+        if (s.hinweisNeu) {
+            hinweis_->setText(s.hinweis);
+            hinweis_->setVisible(!s.hinweis.isEmpty());
+            if (isVisible()) adjustSize();
+        }
         if (!s.neu) return;
         // QProgressBar counts in int: large totals are scaled.
         long long wert = s.wert, max = s.maximum;
@@ -178,6 +196,7 @@ protected:
 private:
     Fortschritt& f_;
     QLabel* text_;
+    QLabel* hinweis_;
     QProgressBar* balken_;
     QPushButton* abbrechen_;
     bool abbrechbar_ = true;
@@ -187,6 +206,7 @@ private:
 }  // namespace
 
 bool langeArbeitLaeuft() { return laufend > 0; }
+Fortschritt* laufendeArbeit() { return eigeneArbeit; }
 QWidget* langeArbeitDialog() { return offenerDialog; }
 
 void fuehreLangeArbeitAus(const LangeArbeitOptionen& o, const std::function<void(Fortschritt&)>& arbeit) {
@@ -198,11 +218,13 @@ void fuehreLangeArbeitAus(const LangeArbeitOptionen& o, const std::function<void
     QEventLoop warten;
     std::atomic<bool> beendet{false};
     std::thread worker([&] {
+        eigeneArbeit = &f;
         try {
             arbeit(f);
         } catch (...) {
             fehler = std::current_exception();
         }
+        eigeneArbeit = nullptr;
         beendet = true;
         QMetaObject::invokeMethod(&warten, &QEventLoop::quit, Qt::QueuedConnection);
     });

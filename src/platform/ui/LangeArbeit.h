@@ -31,6 +31,9 @@ public:
     // Position `wert` of `maximum` (maximum 0: busy, no position); `text`
     // replaces the dialog's label when not empty.
     void melde(long long wert, long long maximum = 100, const QString& text = {});
+    // A line under the label while it is set (empty: none): why the work
+    // stands meanwhile (it waits for another desk, say).
+    void hinweis(const QString& text);
 
     // Read by the dialog on the UI thread.
     struct Stand {
@@ -38,6 +41,8 @@ public:
         long long maximum = 0;
         QString text;
         bool neu = false;
+        QString hinweis;
+        bool hinweisNeu = false;
     };
     Stand abholen();
 
@@ -96,6 +101,10 @@ struct LangeArbeitOptionen {
 // True while a long work's dialog is up (timers that would open message
 // boxes wait for its end).
 bool langeArbeitLaeuft();
+// The long work whose worker is the calling thread, null on any other
+// thread: what a layer below asks (for a wait of its own inside the work)
+// whether the user gave up, and tells why the work stands.
+Fortschritt* laufendeArbeit();
 // The dialog of the running long work (tests click its "Abbrechen").
 QWidget* langeArbeitDialog();
 

@@ -6,7 +6,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QtEndian>
 
+#include <atomic>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
@@ -15,9 +17,11 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 #include "DaoFixture.h"
+#include "support/TestSupport.h"
 
 using namespace platform::dao;
 using daotest::fehlerNummer;
@@ -64,6 +68,7 @@ public:
     }
     std::string hoere() { return zeileVon(zu_[0], -1); }
     int eingang() const { return zu_[0]; }
+    pid_t pid() const { return pid_; }
 
     // In the test: the next line, empty after `ms` or at the child's end.
     std::string naechste(int ms = 30000) { return zeileVon(von_[0], ms); }
@@ -123,6 +128,8 @@ protected:
     void TearDown() override {
         setBusyTimeout(3000);
         setWarteschlangenzeit(30000);
+        setWartehoechstzeit(300000);
+        detail::setKompaktierpruefpunkt({});
         detail::setAnstellpruefpunkt({});
     }
     QString seitendatei() const { return dir_.filePath(QStringLiteral(".ARCHIV.mdb-sperre")); }
@@ -326,11 +333,111 @@ TEST_F(DaoSperren, WarteschlangeGibtNurBeiStillstandAuf) {
     EXPECT_EQ(wartend.ende(), 0);
 }
 
+// What the one being served does not write itself is no progress of it:
+// counts raised in the side file by a third program (any member of the
+// group may write it) beside a writer stopped while it holds its turn, or
+// reads of another thread of the writer's program while the writing thread
+// stands still. Those waiting are refused once it stood still for the
+// queue's bound, or (however its count moves) after the longest wait, and
+// long before the moving stops.
+TEST_F(DaoSperren, FortschrittZaehltNurVomSchreibendenFaden) {
+    setBusyTimeout(100);
+    setWarteschlangenzeit(500);
+    setWartehoechstzeit(3000);
+    // Moves for half a minute, then says "fertig".
+    const QString sperrdatei = seitendatei();
+    const auto faelscher = [sperrdatei](bool alle) {
+        return std::make_unique<Kind>([sperrdatei, alle](Kind& ich) {
+            const int fd = ::open(QFile::encodeName(sperrdatei).constData(), O_RDWR);
+            ich.sage(fd >= 0 ? "los" : "fehlt");
+            for (qint64 n = 1; n <= 1500; ++n) {
+                unsigned char b[8];
+                qToLittleEndian<qint64>(n * 1000, b);
+                (void)!::pwrite(fd, b, 8, 16);  // the count everyone raises
+                // and each place's own
+                for (off_t platz = 0; alle && platz < 1024; ++platz)
+                    (void)!::pwrite(fd, b, 8, 64 + 1024 + 8192 + 8 * platz);
+                ::usleep(20000);
+            }
+            ich.sage("fertig");
+            ich.hoere();
+            return 0;
+        });
+    };
+    const QString datei = datei_;
+    const auto leserDaneben = [datei]() {
+        return std::make_unique<Kind>([datei](Kind& ich) {
+            std::atomic<bool> halt{false};
+            std::thread leser([&] {
+                for (int i = 0; i < 3000 && !halt; ++i) {
+                    Database db = openDatabase(datei, kKennwort);
+                    (void)daotest::column(db.openRecordset(QStringLiteral("Archivdaten")), QStringLiteral("Name"));
+                    ::usleep(10000);
+                }
+                ich.sage("fertig");
+            });
+            Database db = openDatabase(datei, kKennwort);
+            db.beginTrans();
+            db.execute(QStringLiteral("INSERT INTO Archivdaten (Name) VALUES ('halter')"));
+            ich.sage("mitten");
+            ich.hoere();
+            halt = true;
+            leser.join();
+            db.commitTrans();
+            return 0;
+        });
+    };
+    struct Fall {
+        const char* was;
+        bool angehalten;    // the writer stopped, a third program moving the counts
+        bool alleZaehler;   // each place's count too, not only the shared one
+        const char* grund;  // what the refusal says
+    };
+    const Fall faelle[] = {
+        {"gemeinsamer Zähler gefälscht", true, false, "nicht vorangekommen"},
+        {"jeder Zähler gefälscht", true, true, "schon"},
+        {"anderer Faden liest", false, false, "nicht vorangekommen"},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.was);
+        std::unique_ptr<Kind> h, neben;
+        if (f.angehalten) {
+            h = halter();
+            ASSERT_EQ(::kill(h->pid(), SIGSTOP), 0);
+            neben = faelscher(f.alleZaehler);
+            ASSERT_EQ(neben->naechste(), "los");
+        } else {
+            h = leserDaneben();
+            ASSERT_EQ(h->naechste(), "mitten");
+        }
+        try {
+            Database db = openDatabase(datei_, kKennwort);
+            db.beginTrans();
+            ADD_FAILURE() << "nicht abgewiesen";
+        } catch (const platform::Error& e) {
+            EXPECT_EQ(e.number(), err::RecordLocked);
+            EXPECT_TRUE(e.description().contains(QStringLiteral("An einem anderen Arbeitsplatz")))
+                << qPrintable(e.description());
+            EXPECT_TRUE(e.description().contains(QString::fromUtf8(f.grund))) << qPrintable(e.description());
+        }
+        // Refused while the counts (or the reads) still moved.
+        EXPECT_EQ((neben ? neben : h)->naechste(0), "");
+        if (f.angehalten) {
+            ASSERT_EQ(::kill(h->pid(), SIGCONT), 0);
+        }
+        h->schreibe("weiter");
+        EXPECT_EQ(h->ende(), 0);
+    }
+    EXPECT_EQ(namen().count(QStringLiteral("halter")), 3);
+}
+
 // A side file that another member of the folder's group replaced by
-// something else: work on the whole file is refused, naming the side file,
-// nothing is followed or created where a link points, and connections still
-// open and write without waiting on it.
-TEST_F(DaoSperren, UnbrauchbareSperrdateiVerhindertArbeitAmGanzenFile) {
+// something else (a folder, a FIFO, a link, a second name of the database or
+// of another file, a file of an owner outside the database's group): work on
+// the whole file and saves are refused, naming the side file, nothing is
+// written into it, followed or created where it points, and connections
+// still open and read.
+TEST_F(DaoSperren, UnbrauchbareSperrdateiVerhindertArbeitAmGanzenFileUndSpeichern) {
     QTemporaryDir draussen;
     const QString fremd = draussen.filePath(QStringLiteral("fremd.txt"));
     const QString fehlt = draussen.filePath(QStringLiteral("fehlt.txt"));
@@ -339,40 +446,68 @@ TEST_F(DaoSperren, UnbrauchbareSperrdateiVerhindertArbeitAmGanzenFile) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("unberührt");
     }
+    const auto verknuepfen = [](const QString& ziel, const QString& p) {
+        ASSERT_EQ(::link(QFile::encodeName(ziel).constData(), QFile::encodeName(p).constData()), 0);
+    };
     struct Fall {
         const char* was;
         std::function<void(const QString&)> legen;
+        bool nurAlsRoot = false;
     };
     const std::vector<Fall> faelle = {
         {"Ordner", [](const QString& p) { ASSERT_TRUE(QDir().mkdir(p)); }},
         {"FIFO", [](const QString& p) { ASSERT_EQ(::mkfifo(QFile::encodeName(p).constData(), 0666), 0); }},
         {"Verknüpfung auf eine Datei", [&](const QString& p) { ASSERT_TRUE(QFile::link(fremd, p)); }},
         {"Verknüpfung ins Leere", [&](const QString& p) { ASSERT_TRUE(QFile::link(fehlt, p)); }},
+        {"zweiter Name der Datenbank", [&](const QString& p) { verknuepfen(datei_, p); }},
+        {"zweiter Name einer anderen Datei", [&](const QString& p) { verknuepfen(fremd, p); }},
+        {"Datei eines Fremden",
+         [](const QString& p) {
+             QFile f(p);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             f.close();
+             ASSERT_EQ(::chown(QFile::encodeName(p).constData(), 61239, 61239), 0);
+             ASSERT_EQ(::chmod(QFile::encodeName(p).constData(), 0666), 0);
+         },
+         true},
     };
+    const QByteArray anfang = testhilfe::lies(datei_).left(4096);
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.was);
+        if (f.nurAlsRoot && ::geteuid() != 0) continue;
         QFile::remove(seitendatei());
         QDir(seitendatei()).removeRecursively();
         f.legen(seitendatei());
-        try {
-            compactInPlace(datei_, kKennwort);
-            ADD_FAILURE() << "nicht abgewiesen";
-        } catch (const platform::Error& e) {
-            EXPECT_EQ(e.number(), err::CannotLock);
-            EXPECT_TRUE(e.description().contains(seitendatei())) << qPrintable(e.description());
-        }
-        {
-            Database db = openDatabase(datei_, kKennwort);
-            db.beginTrans();
-            db.execute(QStringLiteral("INSERT INTO Archivdaten (Name) VALUES ('trotzdem')"));
-            db.commitTrans();
+        for (const bool ganz : {true, false}) {
+            try {
+                if (ganz) {
+                    compactInPlace(datei_, kKennwort);
+                } else {
+                    Database db = openDatabase(datei_, kKennwort);
+                    EXPECT_EQ(daotest::column(db.openRecordset(QStringLiteral("Archivdaten")), QStringLiteral("Name")),
+                              QStringList{QStringLiteral("erster")});
+                    db.beginTrans();
+                    db.execute(QStringLiteral("INSERT INTO Archivdaten (Name) VALUES ('trotzdem')"));
+                    db.commitTrans();
+                }
+                ADD_FAILURE() << (ganz ? "komprimiert" : "gespeichert");
+            } catch (const platform::Error& e) {
+                EXPECT_EQ(e.number(), err::CannotLock);
+                EXPECT_TRUE(e.description().contains(seitendatei())) << qPrintable(e.description());
+                EXPECT_TRUE(e.description().contains(ganz ? QStringLiteral("Komprimieren")
+                                                          : QStringLiteral("Speichern ist so nicht möglich")))
+                    << qPrintable(e.description());
+            }
         }
         EXPECT_EQ(daotest::hashOf(fremd), QCryptographicHash::hash("unberührt", QCryptographicHash::Sha256));
         EXPECT_FALSE(QFileInfo::exists(fehlt));
         EXPECT_EQ(QDir(draussen.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                   QStringList{QStringLiteral("fremd.txt")});
+        // Nothing of the queue in the database's first pages (its key's salt).
+        EXPECT_EQ(testhilfe::lies(datei_).left(4096), anfang);
     }
-    EXPECT_EQ(namen().count(QStringLiteral("trotzdem")), 4);
+    QFile::remove(seitendatei());
+    EXPECT_EQ(namen(), QStringList{QStringLiteral("erster")});
 }
 
 // Files made here take their folder's way: group-writable in a
@@ -438,6 +573,43 @@ TEST_F(DaoSperren, DateienFolgenDemOrdnerUndBehaltenIhreRechte) {
     EXPECT_FALSE(QFileInfo::exists(dir_.filePath(QStringLiteral("ARCHIV.$$$"))));
 }
 
+// A link that another member of the folder's group puts in place of the
+// compaction's copy once the engine has written it (a symbolic link, or a
+// second name of another file): no file of the compacting user changes its
+// mode through it, and the compaction is refused with the file as it was.
+TEST_F(DaoSperren, VerknuepfungStattDerKopieAendertKeineRechte) {
+    QTemporaryDir draussen;
+    const QString privat = draussen.filePath(QStringLiteral("privat"));
+    {
+        QFile f(privat);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("geheim");
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(privat).constData(), 0600), 0);
+    const QString kopie = dir_.filePath(QStringLiteral("ARCHIV.$$$"));
+    struct Fall {
+        const char* was;
+        std::function<int(const char*, const char*)> legen;
+    };
+    const std::vector<Fall> faelle = {{"Verknüpfung", ::symlink}, {"zweiter Name", ::link}};
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.was);
+        detail::setKompaktierpruefpunkt([&](int schritt) {
+            if (schritt != 0) return;
+            const QByteArray k = QFile::encodeName(kopie);
+            ASSERT_EQ(::rename(k.constData(), (k + ".weg").constData()), 0);
+            ASSERT_EQ(f.legen(QFile::encodeName(privat).constData(), k.constData()), 0);
+        });
+        EXPECT_NE(fehlerNummer([&] { compactInPlace(datei_, kKennwort, kopie); }), 0);
+        detail::setKompaktierpruefpunkt({});
+        EXPECT_EQ(modusVon(privat), 0600u);
+        EXPECT_EQ(daotest::hashOf(privat), QCryptographicHash::hash("geheim", QCryptographicHash::Sha256));
+        QFile::remove(kopie);
+        QFile::remove(kopie + QStringLiteral(".weg"));
+    }
+    EXPECT_EQ(namen(), QStringList{QStringLiteral("erster")});
+}
+
 // What lies under the names of the engine's journals but is no regular file
 // (a FIFO would keep an open waiting for good, a link would make the engine
 // write where it points): saves and their clean-up never wait on it, and a
@@ -497,6 +669,10 @@ TEST_F(DaoSperren, JournaleDieKeineDateienSindHaltenNichtAuf) {
         {"Verknüpfung ins Leere",
          [&] { ASSERT_TRUE(QFile::link(draussen.filePath(QStringLiteral("nichts")), journal)); }},
         {"Verknüpfung auf eine Datei", [&] { ASSERT_TRUE(QFile::link(fremd, journal)); }},
+        // A second name of the database itself: played back or emptied as a
+        // journal, it would take the database with it.
+        {"zweiter Name der Datenbank",
+         [&] { ASSERT_EQ(::link(QFile::encodeName(datei_).constData(), QFile::encodeName(journal).constData()), 0); }},
     };
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.was);
@@ -646,6 +822,40 @@ TEST_F(DaoSperren, UnterbrochenesSpeichernWirdBeimLesenGenannt) {
               QStringList{QStringLiteral("erster")});
 }
 
+// An interrupted save of a document store attached to a database whose
+// journal merely lies there (empty at its head, as a killed compaction's
+// exclusive lock leaves it): a desk that may only read names the journal of
+// the interrupted save.
+TEST_F(DaoSperren, UnterbrochenesSpeichernNenntDasHeisseJournal) {
+    const QString daten = dir_.filePath(QStringLiteral("DATEN.DAT"));
+    const QString kopie = dir_.filePath(QStringLiteral("KOPIE.DAT"));
+    {
+        Database d = createDatabase(daten, kKennwort);
+        daotest::tabelleMitNamen(d, QStringLiteral("Dokumente"), {});
+        d.beginTrans();
+        const QByteArray magie("\xd9\xd5\x05\xf9\x20\xa1\x63\xd7", 8);
+        for (int i = 0; i < 200000 && (i % 500 != 0 || testhilfe::lies(daten + "-journal").left(8) != magie); ++i)
+            d.execute(QStringLiteral("INSERT INTO Dokumente (Name) VALUES (?)"), {QString(50, QChar(u'a' + i % 26))});
+        ASSERT_EQ(testhilfe::lies(daten + "-journal").left(8), magie);
+        ASSERT_TRUE(QFile::copy(daten, kopie));
+        ASSERT_TRUE(QFile::copy(daten + QStringLiteral("-journal"), kopie + QStringLiteral("-journal")));
+        d.rollback();
+    }
+    testhilfe::schreibe(datei_ + QStringLiteral("-journal"), QByteArray(4096, '\0'));
+    OpenOptions lesen;
+    lesen.readOnly = true;
+    try {
+        Database db = openDatabase(datei_, kKennwort, lesen);
+        db.attach(kopie, QStringLiteral("daten"));
+        daotest::column(db.openRecordset(QStringLiteral("daten.Dokumente")), QStringLiteral("Name"));
+        ADD_FAILURE() << "gelesen";
+    } catch (const platform::Error& e) {
+        EXPECT_EQ(e.number(), err::CannotOpen);
+        EXPECT_TRUE(e.description().contains(kopie + QStringLiteral("-journal"))) << qPrintable(e.description());
+        EXPECT_FALSE(e.description().contains(datei_ + QStringLiteral("-journal"))) << qPrintable(e.description());
+    }
+}
+
 // A side file deleted under a program that holds the database (any member
 // of a shared folder's group may do so): work on the whole file is still
 // refused while that program has it open, naming the side file, and once
@@ -691,9 +901,10 @@ TEST_F(DaoSperren, GeloeschteSperrdateiLaesstKeineArbeitNebenDemHalter) {
 }
 
 // Another connection of this program opening or attaching a file that a
-// write transaction holds leaves that transaction's engine locks in place
-// (a handle opened and closed on the file would drop them for the whole
-// process, and another program could write in the middle of it).
+// write transaction holds, or a look at the file's bytes (its header, a copy
+// of it), leaves that transaction's engine locks in place (a handle opened
+// and closed on the file would drop them for the whole process, and another
+// program could write in the middle of it or roll it back).
 TEST_F(DaoSperren, ZweiteVerbindungLaesstDieSperrenDerErstenStehen) {
     const QString daten = dir_.filePath(QStringLiteral("DATEN.DAT"));
     {
@@ -715,8 +926,33 @@ TEST_F(DaoSperren, ZweiteVerbindungLaesstDieSperrenDerErstenStehen) {
         });
         return k.naechste();
     };
-    for (const bool anhaengen : {false, true}) {
-        SCOPED_TRACE(anhaengen ? "angehängt" : "geöffnet");
+    const QString kopie = dir_.filePath(QStringLiteral("kopie"));
+    struct Fall {
+        const char* was;
+        std::function<void()> blick;
+    };
+    const std::vector<Fall> faelle = {
+        {"geöffnet", [&] { openDatabase(datei_, kKennwort).close(); }},
+        {"angehängt",
+         [&] {
+             Database b = openDatabase(dir_.filePath(QStringLiteral("ANDERE.mdb")), kKennwort);
+             b.attach(daten, QStringLiteral("daten"));
+         }},
+        {"Dateianfang",
+         [&] {
+             EXPECT_EQ(dateianfang(datei_, 16).size(), 16);
+             EXPECT_FALSE(istKlartextdatenbank(daten));
+         }},
+        {"Kopie",
+         [&] {
+             QFile::remove(kopie);
+             EXPECT_TRUE(dateiKopieren(daten, kopie));
+             Lesedatei l(datei_);
+             EXPECT_EQ(l.groesse(), QFileInfo(datei_).size());
+         }},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.was);
         Database a = openDatabase(datei_, kKennwort);
         a.attach(daten, QStringLiteral("daten"));
         a.beginTrans();
@@ -724,12 +960,18 @@ TEST_F(DaoSperren, ZweiteVerbindungLaesstDieSperrenDerErstenStehen) {
         a.execute(QStringLiteral("INSERT INTO daten.Dokumente (Name) VALUES ('a')"));
         ASSERT_EQ(gesperrt(datei_), "gesperrt");
         ASSERT_EQ(gesperrt(daten), "gesperrt");
-        Database b = openDatabase(anhaengen ? dir_.filePath(QStringLiteral("ANDERE.mdb")) : datei_, kKennwort);
-        if (anhaengen) b.attach(daten, QStringLiteral("daten"));
+        for (int i = 0; i < 3; ++i) f.blick();  // again: a handle kept from the first time
         EXPECT_EQ(gesperrt(datei_), "gesperrt");
         EXPECT_EQ(gesperrt(daten), "gesperrt");
         a.rollback();
     }
+    // Nothing of the looks stays open once the connections are gone.
+    const int griffe = eintraegeIn("/proc/self/fd");
+    {
+        Database a = openDatabase(datei_, kKennwort);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(dateianfang(datei_, 16).size(), 16);
+    }
+    EXPECT_EQ(eintraegeIn("/proc/self/fd"), griffe);
 }
 
 // A document store marked by a newer program is refused when it is attached,

@@ -70,6 +70,10 @@ TEST(Pdf, JedeSeitePasstMitIhremSeitenverhaeltnisAufsBlatt) {
     const QString ziel = dir.filePath("stapel.pdf");
     pdfAusBildern(dateien, ziel);
     ASSERT_EQ(pdfSeitenzahl(ziel), 3);
+    // Readable for others, whatever the umask (the temporary file it is
+    // written as is the user's alone).
+    EXPECT_EQ(QFileInfo(ziel).permissions(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser |
+                                                 QFile::ReadGroup | QFile::ReadOther);
     for (int i = 0; i < 3; ++i) {
         const Seite& s = seiten[size_t(i)];
         const QImage blatt = pdfSeite(ziel, i + 1, 20);

@@ -177,6 +177,11 @@ TEST(Bilddatei, JpegUndBmpMitQualitaetUndTiefe) {
     speichern(verlauf, dir.filePath("gut.jpg"), code::Jpeg, 24, 2, 0);
     speichern(verlauf, dir.filePath("klein.jpg"), code::Jpeg, 24, 255, 0);
     EXPECT_GT(QFileInfo(dir.filePath("gut.jpg")).size(), QFileInfo(dir.filePath("klein.jpg")).size());
+    // Readable for others, whatever the umask (the temporary file it is
+    // written as is the user's alone).
+    EXPECT_EQ(QFileInfo(dir.filePath("gut.jpg")).permissions(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser |
+                                                                    QFile::WriteUser | QFile::ReadGroup |
+                                                                    QFile::ReadOther);
     const std::vector<std::pair<int, int>> qualitaet = {{2, 100}, {1, 100}, {255, 1}, {300, 1}, {50, 81}};
     for (auto [qf, q] : qualitaet) EXPECT_EQ(jpegQualitaet(qf), q) << qf;
 

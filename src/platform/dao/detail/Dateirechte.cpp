@@ -46,8 +46,7 @@ unsigned modusImOrdner(const QString& ordner) {
 }
 
 void ordnerFolgen(const QString& datei) {
-    const QByteArray n = QFile::encodeName(datei);
-    ::chmod(n.constData(), modusImOrdner(QFileInfo(datei).absolutePath()));
+    (void)dateimodusSetzen(datei, modusImOrdner(QFileInfo(datei).absolutePath()));
 }
 
 bool darfSchreiben(const QString& datei) {
@@ -73,3 +72,17 @@ int gewoehnlichOeffnen(const QString& pfad, bool schreiben, bool verknuepfungFol
 }
 
 }  // namespace platform::dao::detail
+
+namespace platform::dao {
+
+bool dateimodusSetzen(const QString& datei, unsigned modus) {
+    const int fd = ::open(QFile::encodeName(datei).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_uid == ::geteuid() &&
+                    ::fchmod(fd, static_cast<mode_t>(modus)) == 0;
+    detail::griffSchliessen(fd);
+    return ok;
+}
+
+}  // namespace platform::dao

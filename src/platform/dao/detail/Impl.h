@@ -83,10 +83,13 @@ struct DatabaseImpl;
 QString sperrdateiZu(const QString& canonical);
 // The side file as opened: a regular file only, never through a link.
 struct Seitendatei {
-    enum Grund { Offen, KeinRecht, KeineDatei, KeineSperren, Fehler };
+    // ZweiterName: a hard link (of the database or another file); Fremd: an
+    // owner outside those who may write the database.
+    enum Grund { Offen, KeinRecht, KeineDatei, KeineSperren, ZweiterName, Fremd, Fehler };
     QString pfad;
     int fd = -1;
     bool schreibbar = false;
+    bool vorhanden = false;  // something lies under its name (not opened: unusable)
     Grund grund = Fehler;
     int fehler = 0;  // errno
 };
@@ -98,8 +101,9 @@ Seitendatei seitendateiOeffnen(const QString& canonical, bool schreiben);
 // not waiting: 0 or the errno; belegt() tells one held by another handle.
 int sperre(int fd, short art, off_t start, off_t laenge = 1);
 bool belegt(int fehler);
-// 3050 naming the side file and why it cannot be used.
-[[noreturn]] void sperrdateiFehler(const Seitendatei& s, const QString& canonical);
+// 3050 naming the side file, why it cannot be used and what it keeps from
+// running (work on the whole file, or a save).
+[[noreturn]] void sperrdateiFehler(const Seitendatei& s, const QString& canonical, bool speichern = false);
 struct Halt;
 // Every connection's hold on a file it has open (main or attached); waits
 // up to `wartenMs` while work on the whole file holds it, then 3356. A file
@@ -140,15 +144,29 @@ bool ohneSperre(const Halt& h);
 // The writers' queue of the file, served in the order of arrival: a handle
 // holding the turn; -1 when the file has no usable queue (nothing to wait
 // for), -2 when the one being served made no progress for the bound, -3
-// when `abgebrochen` said so, -4 when one of this process was served for
-// the busy timeout.
+// when `abgebrochen` said so, -4 when a turn of this very thread was served
+// for the busy timeout, -5 after the longest wait. 3050 for a side file that
+// lies there but cannot take this desk's place.
 int schreibrechtHolen(const QString& canonical, int busyMs, const std::function<bool()>& abgebrochen = {});
 void schreibrechtAbgeben(int fd);
 // 3260 (3059 for -3) saying why the wait ended.
 [[noreturn]] void warteschlangeAufgegeben(const QString& canonical, int grund, int busyMs);
-// The engine read or wrote for this process: the queues whose turn it holds
-// see progress (called by the file layer for every read and write).
-void fortschrittMelden();
+// A read the engine refused after its busy timeout (another desk's save
+// holds the files, its pages written into them already): waits, as a write
+// does, for the writers in the queues of `dateien` that came before it, then
+// true (to be tried again); false when none holds it up (the refusal
+// stands). Throws as warteschlangeAufgegeben when the wait ends otherwise.
+bool lesenAbwarten(QStringList dateien, int busyMs, const std::function<bool()>& abgebrochen = {});
+// How the file layer names a database file (its canonical path) to the queue.
+size_t dateikennung(const QString& canonical);
+// The engine read or wrote the file for the calling thread: the turns this
+// thread holds see progress when it is a file of theirs (called by the file
+// layer for every read and write; 0: a file of no database).
+void fortschrittMelden(size_t datei);
+// After a refusal `rc` by the engine's busy timeout on a connection that
+// holds no lock and no turn: waits as lesenAbwarten on its files (or
+// `dateien`), true when the statement is to be tried again.
+bool lesenWiederholen(DatabaseImpl& d, int rc, const QStringList& dateien = {});
 
 // A write outside a transaction takes its turn in the queues before the
 // statement's first step (nothing for statements that only read, or within
@@ -161,7 +179,8 @@ void einzelnAbtreten(DatabaseImpl& d);
 // The mode of a file made in `ordner`: 0644, group-writable where the folder
 // is, less the umask.
 unsigned modusImOrdner(const QString& ordner);
-// A database file this layer just made takes its folder's mode.
+// A database file this layer just made takes its folder's mode (on the file
+// opened without following a link, when it is this user's with one name).
 void ordnerFolgen(const QString& datei);
 // Whether this user may write the file (not whether anyone may).
 bool darfSchreiben(const QString& datei);
@@ -171,6 +190,19 @@ bool nurLesbaresMedium(const QString& pfad);
 // a device), and no link is followed unless `verknuepfungFolgen` (a path
 // already resolved, opened as the engine opens it). -1 otherwise.
 int gewoehnlichOeffnen(const QString& pfad, bool schreiben = false, bool verknuepfungFolgen = false);
+
+// --- descriptors beside the engine's (Griffe.cpp) ----------------------------
+// Counts the engine's own descriptors per file (once, before the first open).
+void griffeEinrichten();
+// Closes a descriptor of this layer, or keeps it (its own locks released)
+// while the engine has the file open: closing it would drop the engine's
+// locks of this process on the file.
+void griffSchliessen(int fd);
+// A descriptor for reading a regular file: one kept for it already, or a
+// new one; -1 (errno) otherwise. Given back with griffSchliessen.
+int lesegriff(const QString& pfad, bool verknuepfungFolgen);
+// Whether the engine of this process has the file open.
+bool vomMotorOffen(dev_t geraet, ino_t nummer);
 
 // --- the engine's file layer (Vfs.cpp) ----------------------------------------
 // The default one, refusing to open journals that are no regular files or
@@ -424,6 +456,10 @@ QByteArray fileUri(const QString& absPath, bool create, bool readOnly);
 int rawExec(sqlite3* db, const char* sql);
 // The file and its journal.
 void removeDatabaseFiles(const QString& path);
+
+// Once per connection, under a write lock on its main file: removes the
+// super-journals beside it that no journal names any more.
+void superjournaleAufraeumen(DatabaseImpl& d);
 
 // Tests: called at each step of a table rebuild, inside its transaction
 // (1 new table filled, 2 old one dropped, 3 renamed, 4 indexes and

@@ -2,7 +2,6 @@
 // with PBKDF2 (about 0.1 s a file). We derive it once per (password, salt)
 // with the library's own settings, keep it in this process's memory and key
 // every later open and ATTACH with SQLCipher's raw form x'<key><salt>'.
-#include <QFile>
 #include <QHash>
 
 #include <atomic>
@@ -89,9 +88,7 @@ void KeyText::wipe() {
 }
 
 QByteArray fileSalt(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    QByteArray salt = f.read(kSaltSize);
+    const QByteArray salt = dateianfang(path, kSaltSize);
     return salt.size() == kSaltSize ? salt : QByteArray();
 }
 

@@ -62,6 +62,49 @@ struct Sollrechte {
     bool gruppeSetzen;
 };
 
+// The owner and group of the database, asked at most once a second per file:
+// every write transaction of a desk whose side file another desk made comes here.
+bool besitzVon(const QString& canonical, uid_t& besitzer, gid_t& gruppe) {
+    struct Stand {
+        uid_t besitzer = 0;
+        gid_t gruppe = 0;
+        std::chrono::steady_clock::time_point wann;
+    };
+    static std::mutex m;
+    static QHash<QString, Stand> bekannt;
+    const auto jetzt = std::chrono::steady_clock::now();
+    {
+        std::lock_guard g(m);
+        if (auto it = bekannt.find(canonical); it != bekannt.end() && jetzt - it->wann < std::chrono::seconds(1)) {
+            besitzer = it->besitzer;
+            gruppe = it->gruppe;
+            return true;
+        }
+    }
+    struct stat st {};
+    if (::stat(QFile::encodeName(canonical).constData(), &st) != 0) return false;
+    std::lock_guard g(m);
+    if (bekannt.size() > 256) bekannt.clear();
+    bekannt.insert(canonical, {st.st_uid, st.st_gid, jetzt});
+    besitzer = st.st_uid;
+    gruppe = st.st_gid;
+    return true;
+}
+
+// Whether the opened file may carry the locks of the database: a regular
+// file with this one name (not a second name of the database or of any
+// other file: the queue would write into it), of an owner among those who
+// may write the database (this user, its owner, root) or of its group.
+Seitendatei::Grund taugt(const struct stat& st, const QString& canonical) {
+    if (!S_ISREG(st.st_mode)) return Seitendatei::KeineDatei;
+    if (st.st_nlink != 1 || vomMotorOffen(st.st_dev, st.st_ino)) return Seitendatei::ZweiterName;
+    if (st.st_uid == ::geteuid() || st.st_uid == 0) return Seitendatei::Offen;
+    uid_t besitzer = 0;
+    gid_t gruppe = 0;
+    if (!besitzVon(canonical, besitzer, gruppe)) return Seitendatei::Offen;  // no database yet: nothing to guard
+    return st.st_uid == besitzer || st.st_gid == gruppe ? Seitendatei::Offen : Seitendatei::Fremd;
+}
+
 Sollrechte sollrechte(const QString& canonical) {
     struct stat st {};
     if (::stat(QFile::encodeName(canonical).constData(), &st) == 0 && S_ISREG(st.st_mode))
@@ -117,6 +160,8 @@ Seitendatei seitendateiOeffnen(const QString& canonical, bool schreiben) {
     }
     if (fd < 0) {
         s.fehler = fehler;
+        struct stat l {};
+        s.vorhanden = ::lstat(n.constData(), &l) == 0;
         if (keineDatei(s.fehler)) {
             s.grund = Seitendatei::KeineDatei;
             return s;
@@ -136,10 +181,12 @@ Seitendatei seitendateiOeffnen(const QString& canonical, bool schreiben) {
         s.schreibbar = anlegen || schreiben;
     }
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
+    const Seitendatei::Grund g = ::fstat(fd, &st) != 0 ? Seitendatei::KeineDatei : taugt(st, canonical);
+    if (g != Seitendatei::Offen) {
+        griffSchliessen(fd);  // a second name of a database: kept while the engine has it
         s.schreibbar = false;
-        s.grund = Seitendatei::KeineDatei;
+        s.vorhanden = true;
+        s.grund = g;
         return s;
     }
     // O_NONBLOCK stays: it changes nothing for a regular file.
@@ -165,14 +212,17 @@ void einmalMelden(const Seitendatei& s) {
     std::lock_guard g(m);
     if (gemeldet.contains(s.pfad)) return;
     gemeldet.insert(s.pfad);
-    qCWarning(lcSperren).noquote() << "Sperrdatei nicht benutzbar:" << s.pfad
-                                   << QString::fromLocal8Bit(std::strerror(s.fehler));
+    const QString warum = s.grund == Seitendatei::ZweiterName  ? QStringLiteral("ein zweiter Name einer anderen Datei")
+                          : s.grund == Seitendatei::Fremd      ? QStringLiteral("gehört einem Fremden")
+                          : s.grund == Seitendatei::KeineDatei ? QStringLiteral("keine gewöhnliche Datei")
+                                                               : QString::fromLocal8Bit(std::strerror(s.fehler));
+    qCWarning(lcSperren).noquote() << "Sperrdatei nicht benutzbar:" << s.pfad << warum;
 }
 
 // One per database file and process: the handle whose byte 0 is locked,
-// and the handle on the database file that holds its byte of the holds.
-// Both stay open while the entry lives: closing a handle on the database
-// file would drop the engine's own locks of this process on it.
+// and the handle on the database file that holds its byte of the holds
+// (given back through griffSchliessen: closed while the engine has the file
+// open, it would drop the engine's own locks of this process on it).
 struct Eintrag {
     int fd = -1;
     int datenbank = -1;
@@ -203,8 +253,7 @@ int datenbankOeffnen(const QString& canonical, bool schreiben) {
 }
 
 // The hold on the database file itself, taken on a handle of its own
-// while this process has no entry for it (so nothing of it has the file
-// open, and the handle may be closed again): shared (F_RDLCK) or alone; -1
+// while this process has no entry for it: shared (F_RDLCK) or alone; -1
 // when it is not to be had (no file yet, no right, a file system without
 // locks), -2 when another handle holds it.
 int datenbankHalten(const QString& canonical, short art) {
@@ -212,7 +261,7 @@ int datenbankHalten(const QString& canonical, short art) {
     if (fd < 0) return -1;
     const int e = sperre(fd, art, kDatenbankhalt);
     if (e == 0) return fd;
-    ::close(fd);
+    griffSchliessen(fd);
     return belegt(e) ? -2 : -1;
 }
 
@@ -226,7 +275,7 @@ bool datenbankGehalten(const QString& canonical) {
     fl.l_start = kDatenbankhalt;
     fl.l_len = 1;
     const bool gehalten = ::fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
-    ::close(fd);
+    griffSchliessen(fd);
     return gehalten;
 }
 
@@ -246,10 +295,10 @@ void auffrischen(const QString& canonical, Eintrag& e) {
     // Locked alone there: work on the whole file is starting, and is
     // refused at the hold on the database file; tried again next time.
     if (sperre(s.fd, F_RDLCK, kOffen) != 0) {
-        ::close(s.fd);
+        griffSchliessen(s.fd);
         return;
     }
-    if (e.fd >= 0) ::close(e.fd);
+    if (e.fd >= 0) griffSchliessen(e.fd);
     e.fd = s.fd;
 }
 
@@ -260,19 +309,32 @@ QString sperrdateiZu(const QString& canonical) {
     return fi.absolutePath() + QStringLiteral("/.") + fi.fileName() + QStringLiteral("-sperre");
 }
 
-void sperrdateiFehler(const Seitendatei& s, const QString& canonical) {
+void sperrdateiFehler(const Seitendatei& s, const QString& canonical, bool speichern) {
     QString grund;
     switch (s.grund) {
     case Seitendatei::KeinRecht:
         grund = QStringLiteral(
                     "Ihnen fehlt die Schreibberechtigung für diese Datei. Sie muss für jeden beschreibbar "
-                    "sein, der die Datenbank '%1' beschreiben darf.")
+                    "sein, der die Datenbank '%1' beschreiben darf; bitte lassen Sie ihr die Rechte der "
+                    "Datenbank geben oder sie entfernen.")
                     .arg(canonical);
         break;
     case Seitendatei::KeineDatei:
         grund = QStringLiteral(
             "Sie ist keine gewöhnliche Datei (ein Ordner, eine Verknüpfung oder ein anderes "
             "Objekt) und wird darum nicht benutzt. Bitte lassen Sie sie entfernen.");
+        break;
+    case Seitendatei::ZweiterName:
+        grund = QStringLiteral(
+            "Sie ist ein zweiter Name einer anderen Datei (ein harter Link, etwa auf die Datenbank "
+            "selbst) und wird darum nicht benutzt; es wird nichts in sie geschrieben. Bitte lassen Sie "
+            "sie entfernen (die Datei, auf die sie zeigt, bleibt dabei erhalten).");
+        break;
+    case Seitendatei::Fremd:
+        grund = QStringLiteral(
+                    "Sie gehört weder einem Benutzer, der die Datenbank '%1' beschreiben darf, noch deren "
+                    "Gruppe, und wird darum nicht benutzt. Bitte lassen Sie sie entfernen.")
+                    .arg(canonical);
         break;
     case Seitendatei::KeineSperren:
         grund = QStringLiteral(
@@ -282,11 +344,16 @@ void sperrdateiFehler(const Seitendatei& s, const QString& canonical) {
         break;
     default: grund = QString::fromLocal8Bit(std::strerror(s.fehler)) + QLatin1Char('.'); break;
     }
-    throw platform::Error(err::CannotLock,
-                          QStringLiteral("Die Sperrdatei '%1' kann nicht benutzt werden. %2 Arbeiten an der ganzen "
-                                         "Datenbank (Komprimieren, Änderungen des Aufbaus, Kopien) sind so nicht "
-                                         "möglich.")
-                              .arg(s.pfad, grund));
+    const QString folge =
+        speichern ? QStringLiteral(
+                        "In ihr warten die Arbeitsplätze, die in die Datenbank speichern, aufeinander: Speichern "
+                        "ist so nicht möglich, bis sie entfernt oder in Ordnung gebracht ist.")
+                  : QStringLiteral(
+                        "Arbeiten an der ganzen Datenbank (Komprimieren, Änderungen des Aufbaus, Kopien) sind so "
+                        "nicht möglich.");
+    throw platform::Error(
+        err::CannotLock,
+        QStringLiteral("Die Sperrdatei '%1' kann nicht benutzt werden. %2 %3").arg(s.pfad, grund, folge));
 }
 
 void ohneSperrenFehler(const QString& datei, int fehler) {
@@ -313,8 +380,8 @@ struct Halt {
         if (it == eintraege.end()) return;
         (allein ? it->allein : it->gemeinsam)--;
         if (it->allein == 0 && it->gemeinsam == 0) {
-            if (it->fd >= 0) ::close(it->fd);
-            if (it->datenbank >= 0) ::close(it->datenbank);
+            if (it->fd >= 0) griffSchliessen(it->fd);
+            if (it->datenbank >= 0) griffSchliessen(it->datenbank);
             eintraege.erase(it);
         }
         freigegeben.notify_all();
@@ -396,7 +463,7 @@ std::shared_ptr<Halt> gemeinsamHalten(const QString& canonical, int wartenMs) {
             h->datei = canonical;
             return h;
         }
-        ::close(s.fd);
+        griffSchliessen(s.fd);
         if (e != 0 && !belegt(e)) return leererHalt(canonical, e);  // a file system without locks
         // Another program works on the whole file.
         if (Uhr::now() >= bis) fehler(err::ExclusivelyOpen, canonical);
@@ -420,7 +487,7 @@ std::shared_ptr<Halt> alleinHalten(const QString& canonical) {
         if (s.fd < 0) sperrdateiFehler(s, canonical);
         const int e = sperre(s.fd, F_WRLCK, kOffen);
         if (e != 0) {
-            ::close(s.fd);
+            griffSchliessen(s.fd);
             if (belegt(e)) fehler(err::FileInUse, canonical);
             s.fd = -1;
             s.grund = Seitendatei::KeineSperren;
@@ -428,14 +495,14 @@ std::shared_ptr<Halt> alleinHalten(const QString& canonical) {
             sperrdateiFehler(s, canonical);
         }
         if (dieselbeDatei(s.fd, s.pfad)) break;
-        ::close(s.fd);
+        griffSchliessen(s.fd);
         if (versuch == 3) fehler(err::FileInUse, canonical);
     }
     // A desk that holds a side file that was deleted or replaced since it
     // took it, or that could not read it, still holds the database file.
     const int d = datenbankHalten(canonical, F_WRLCK);
     if (d == -2) {
-        ::close(s.fd);
+        griffSchliessen(s.fd);
         throw platform::Error(
             err::FileInUse,
             QStringLiteral("'%1' konnte nicht verwendet werden; Datei wird bereits verwendet. Sie ist an einem "
@@ -473,7 +540,7 @@ bool gehaltenVonAnderen(const QString& canonical) {
     fl.l_start = kOffen;
     fl.l_len = 1;
     const bool anderer = ::fcntl(s.fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
-    ::close(s.fd);
+    griffSchliessen(s.fd);
     return anderer || datenbankGehalten(canonical);
 }
 

@@ -409,18 +409,32 @@ void schreibschutzMelden(sqlite3* db) {
     }
 }
 
-// The file of the connection whose journal is left from an interrupted
-// save; the main file when none is found.
-QString mitJournal(sqlite3* db) {
-    QString erste;
+// Whether the journal holds an interrupted save: its header begins with the
+// engine's magic (one that a finished save left behind is empty, or its
+// header zeroed, as under an exclusive lock).
+bool heissesJournal(const QString& journal) {
+    static const QByteArray magie("\xd9\xd5\x05\xf9\x20\xa1\x63\xd7", 8);
+    return dateianfang(journal, 8) == magie;
+}
+
+// The file whose journal is left from an interrupted save: `name` (the file
+// the failed step was about) or one of the connection's, the one whose
+// journal is hot before one whose journal merely lies there; the main file
+// when none is found.
+QString mitJournal(sqlite3* db, const QString& name) {
+    if (!name.isEmpty() && heissesJournal(name + QStringLiteral("-journal"))) return name;
+    if (!db) return name;
+    QString erste, mitDatei;
     for (int i = 0; const char* schema = sqlite3_db_name(db, i); ++i) {
         const char* datei = sqlite3_db_filename(db, schema);
         if (!datei || !*datei) continue;
         const QString pfad = QFile::decodeName(datei);
         if (erste.isEmpty()) erste = pfad;
-        if (QFileInfo::exists(pfad + QStringLiteral("-journal"))) return pfad;
+        const QString journal = pfad + QStringLiteral("-journal");
+        if (heissesJournal(journal)) return pfad;
+        if (mitDatei.isEmpty() && QFileInfo::exists(journal)) mitDatei = pfad;
     }
-    return erste;
+    return mitDatei.isEmpty() ? erste : mitDatei;
 }
 
 QString hauptdatei(sqlite3* db) {
@@ -461,7 +475,7 @@ void raise(sqlite3* db, int rc, const QString& name) {
         }
         fehler(err::Reserved, msg);
     case SQLITE_READONLY:
-        if (ext == SQLITE_READONLY_ROLLBACK) unterbrochenesSpeichern(db ? mitJournal(db) : name);
+        if (ext == SQLITE_READONLY_ROLLBACK) unterbrochenesSpeichern(mitJournal(db, name));
         if (db) schreibschutzMelden(db);
         fehler(err::ReadOnly);
     case SQLITE_BUSY: fehler(err::RecordLocked);
@@ -594,7 +608,9 @@ Stmt::~Stmt() {
 
 bool Stmt::step() {
     einzelnAnstellen(db_, st_);
-    int rc = sqlite3_step(st_);
+    int rc;
+    do rc = sqlite3_step(st_);
+    while (lesenWiederholen(db_, rc));
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) {
         einzelnAbtreten(db_);

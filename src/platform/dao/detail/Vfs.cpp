@@ -7,8 +7,9 @@
 // as a file that cannot be opened, and its name is kept for the message.
 //
 // Each file it opens lies in a shell of its own in front of the default
-// layer's: reads and writes tell the writers' queue that this process moves
-// on with the turn it holds.
+// layer's: reads and writes of a database file or its journal tell the
+// writers' queue that the calling thread moves on with the turns it holds
+// on that database.
 #include <QFile>
 
 #include <cerrno>
@@ -36,8 +37,10 @@ bool journalAbweisen(const char* name) {
     const int fd = ::open(name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return errno == ELOOP;  // missing or not ours to read: the engine's own open decides
     struct stat st {};
-    const bool keineDatei = ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode);
-    ::close(fd);
+    // A second name of another file (the database itself, say) is no journal
+    // of it: the engine would play it back into the file, or empty it.
+    const bool keineDatei = ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1;
+    griffSchliessen(fd);
     return keineDatei;
 }
 
@@ -45,26 +48,28 @@ bool journalAbweisen(const char* name) {
 struct Huelle {
     sqlite3_file basis;  // first: the engine's view
     sqlite3_file* echt;
+    size_t datei;  // the database it belongs to (dateikennung), 0: none
 };
 constexpr int kHuelle = static_cast<int>((sizeof(Huelle) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) *
                                          alignof(std::max_align_t));
 
 sqlite3_file* echt(sqlite3_file* f) { return reinterpret_cast<Huelle*>(f)->echt; }
+size_t dateiVon(sqlite3_file* f) { return reinterpret_cast<Huelle*>(f)->datei; }
 const sqlite3_io_methods& m(sqlite3_file* f) { return *echt(f)->pMethods; }
 
 int xClose(sqlite3_file* f) { return m(f).xClose(echt(f)); }
 int xRead(sqlite3_file* f, void* b, int n, sqlite3_int64 o) {
-    fortschrittMelden();
+    fortschrittMelden(dateiVon(f));
     return m(f).xRead(echt(f), b, n, o);
 }
 int xWrite(sqlite3_file* f, const void* b, int n, sqlite3_int64 o) {
-    fortschrittMelden();
+    fortschrittMelden(dateiVon(f));
     return m(f).xWrite(echt(f), b, n, o);
 }
 int xTruncate(sqlite3_file* f, sqlite3_int64 s) { return m(f).xTruncate(echt(f), s); }
 int xSync(sqlite3_file* f, int flags) {
     const int rc = m(f).xSync(echt(f), flags);
-    fortschrittMelden();  // a flush may take long
+    fortschrittMelden(dateiVon(f));  // a flush may take long
     return rc;
 }
 int xFileSize(sqlite3_file* f, sqlite3_int64* s) { return m(f).xFileSize(echt(f), s); }
@@ -136,8 +141,14 @@ int xOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* 
     auto* h = reinterpret_cast<Huelle*>(f);
     h->echt = reinterpret_cast<sqlite3_file*>(reinterpret_cast<char*>(f) + kHuelle);
     h->echt->pMethods = nullptr;
+    h->datei = 0;
     const int rc = unten->xOpen(unten, name, h->echt, flags, out);
     f->pMethods = h->echt->pMethods ? huellmethoden(h->echt->pMethods) : nullptr;
+    // Named once it is there (a new file has no canonical path before).
+    if (rc == SQLITE_OK && name && (flags & (SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_MAIN_JOURNAL)) != 0) {
+        const char* datenbank = (flags & SQLITE_OPEN_MAIN_DB) != 0 ? name : sqlite3_filename_database(name);
+        h->datei = dateikennung(canonicalOf(QFile::decodeName(datenbank)));
+    }
     return rc;
 }
 
@@ -146,6 +157,7 @@ int xOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* 
 const char* pruefendesVfs() {
     static std::once_flag einmal;
     std::call_once(einmal, [] {
+        griffeEinrichten();
         unten = sqlite3_vfs_find(nullptr);
         pruefend = *unten;
         pruefend.zName = "belegarium";
