@@ -6,6 +6,7 @@
 
 #include "archives/Archivformat.h"
 #include "archives/Registrierung.h"
+#include "core/Feldtyp.h"
 #include "core/Prozeduren.h"
 #include "core/Session.h"
 #include "platform/dao/Errors.h"
@@ -51,21 +52,7 @@ QList<Registereintrag> Registereintraege_lesen(const QString& verwaltungMdb, con
     return r;
 }
 
-QString Feldtypname(int daoTyp) {
-    switch (daoTyp) {
-    case dao::dbText: return QStringLiteral("Text");
-    case dao::dbByte:
-    case dao::dbInteger:
-    case dao::dbLong:
-    case dao::dbSingle:
-    case dao::dbDouble: return QStringLiteral("Zahl");
-    case dao::dbDate: return QStringLiteral("Datum");
-    case dao::dbCurrency: return QStringLiteral("Währung");
-    case dao::dbBoolean: return QStringLiteral("Ja/Nein");
-    case dao::dbMemo: return QStringLiteral("Memo");
-    default: return QStringLiteral("Binär");
-    }
-}
+QString Feldtypname(int daoTyp) { return core::Feldtyp_von(daoTyp).formname; }
 
 QList<Feldzeile> Felder_lesen(dao::Database& db, bool alle) {
     const dao::Fields fs = db.tableDefs()[kTabelle].fields();

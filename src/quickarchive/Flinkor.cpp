@@ -23,6 +23,7 @@
 #include "archives/Registrierung.h"
 #include "core/Einfuegewege.h"
 #include "core/Eingaberegeln.h"
+#include "core/Feldtyp.h"
 #include "core/Einstellungen.h"
 #include "core/Info.h"
 #include "core/Installation.h"
@@ -139,9 +140,6 @@ struct Typabgelehnt {
 struct Bereichabgelehnt {
     QString feldname, typname;
 };
-
-// Flinkor's amount boxes take no minus sign.
-constexpr bool kMinusImBetrag = false;
 
 void mailarchivMelden() {
     ui::MsgBox(QStringLiteral("Bei der ausgewählten Datenbank handelt es sich um ein Mailarchiv.") + kCrLf +
@@ -847,7 +845,9 @@ bool Flinkor::Text1_KeyPress(int index, QChar zeichen) {
             return false;
         }
     }
-    if (code == 8 || core::Zeichen_erlaubt(art, zeichen, kMinusImBetrag)) return true;
+    if (code == 8 ||
+        core::Feldtyp_von(globFeldtypen[static_cast<size_t>(index)]).zeichenErlaubt(zeichen, core::Programm::Flinkor))
+        return true;
     typmeldungZeigen(art);
     return false;
 }
@@ -855,7 +855,8 @@ bool Flinkor::Text1_KeyPress(int index, QChar zeichen) {
 // A paste into a number, amount or date box, filtered as typing is.
 void Flinkor::Text1_Einfuegen(int index, const QString& text) {
     const core::Feldart art = core::Feldart_von(globFeldtypen[static_cast<size_t>(index)]);
-    const std::optional<QString> t = core::Einfuegetext(art, text, kMinusImBetrag);
+    const std::optional<QString> t =
+        core::Feldtyp_von(globFeldtypen[static_cast<size_t>(index)]).einfuegetext(text, core::Programm::Flinkor);
     if (!t) {
         typmeldungZeigen(art);
         return;
