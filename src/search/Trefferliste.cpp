@@ -270,7 +270,8 @@ Zellwert Zellwert_pruefen(const dao::Field& feld, const QString& text) {
         if (v.fehler == core::Zahlwert::KeineZahl) return ablehnen(typ.hinweis, typ.hinweistitel);
         // Digits the field cannot hold: which field, and what it holds.
         if (v.fehler == core::Zahlwert::Ueberlauf) {
-            z.meldung = core::Bereichsmeldung(feld.name(), typ.typname.isEmpty() ? QStringLiteral("Byte") : typ.typname);
+            z.meldung =
+                core::Bereichsmeldung(feld.name(), typ.typname.isEmpty() ? QStringLiteral("Byte") : typ.typname);
             z.titel = QStringLiteral("Bereich überschritten");
             return z;
         }

@@ -32,12 +32,18 @@ inline std::optional<QDate> datumVon(const Datumstext& t) {
 inline const std::vector<Datumstext>& datumstexte() {
     // Year 1 marks the current year.
     static const std::vector<Datumstext> t{
-        {"01.02.2024", QDate(2024, 2, 1), true}, {"1.2.2024", QDate(2024, 2, 1), true},
-        {"1.2.24", QDate(2024, 2, 1), true},     {"1.2.30", QDate(1930, 2, 1), true},
-        {"1.2.", QDate(1, 2, 1), true},          {"1.2", QDate(1, 2, 1), true},
-        {"29.02.2024", QDate(2024, 2, 29), true}, {"31.02.2026", std::nullopt, true},
-        {"01.02.0099", std::nullopt, true},      {"1.2.2.", std::nullopt, true},
-        {"01.02.2024 10:30", std::nullopt, false}, {"x", std::nullopt, false},
+        {"01.02.2024", QDate(2024, 2, 1), true},
+        {"1.2.2024", QDate(2024, 2, 1), true},
+        {"1.2.24", QDate(2024, 2, 1), true},
+        {"1.2.30", QDate(1930, 2, 1), true},
+        {"1.2.", QDate(1, 2, 1), true},
+        {"1.2", QDate(1, 2, 1), true},
+        {"29.02.2024", QDate(2024, 2, 29), true},
+        {"31.02.2026", std::nullopt, true},
+        {"01.02.0099", std::nullopt, true},
+        {"1.2.2.", std::nullopt, true},
+        {"01.02.2024 10:30", std::nullopt, false},
+        {"x", std::nullopt, false},
     };
     return t;
 }
