@@ -84,17 +84,13 @@ void Feld_einfuegen(dao::Database& db, const QString& name, const QString& typna
     const int n = notizenIndex(fs);
     const int position = n >= 0 ? n : std::max(0, fs.count() - 7);
     dao::Field f;
-    if (typname == QLatin1String("Text")) {
+    const core::Feldtyp* typ = core::Feldtyp_zum_Anlegen(typname);
+    if (!typ) dao::fehler(dao::err::InvalidFieldType);
+    if (typ->daoTyp == dao::dbText) {
         f = td.createField(name, dao::dbText, laenge);
         f.setAllowZeroLength(true);
-    } else if (typname == QLatin1String("Zahl")) {
-        f = td.createField(name, dao::dbLong);
-    } else if (typname == QLatin1String("Datum")) {
-        f = td.createField(name, dao::dbDate);
-    } else if (typname == QStringLiteral("Währung")) {
-        f = td.createField(name, dao::dbCurrency);
     } else {
-        dao::fehler(dao::err::InvalidFieldType);
+        f = td.createField(name, typ->daoTyp);
     }
     // Placed before the append: the table is rebuilt once.
     f.setOrdinalPosition(position);

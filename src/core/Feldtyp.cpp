@@ -110,6 +110,13 @@ const Feldtyp& Feldtyp_von(const QString& typname) {
     return Feldtyp_von(dao::dbText);
 }
 
+const Feldtyp* Feldtyp_zum_Anlegen(const QString& formname) {
+    // A new number field is a Long; the forms offer no other number type.
+    for (const dao::FieldType t : {dao::dbText, dao::dbLong, dao::dbDate, dao::dbCurrency})
+        if (Feldtyp_von(t).formname == formname) return &Feldtyp_von(t);
+    return nullptr;
+}
+
 Zahlwert Zahl_lesen(const Feldtyp& typ, const QString& text) {
     Zahlwert r;
     static const QRegularExpression ziffern(QStringLiteral("^-?\\d+$"));

@@ -58,6 +58,10 @@ const Feldtyp& Feldtyp_von(int daoTyp);
 // The row of a type name as globFeldtypen holds it; anything else is text.
 const Feldtyp& Feldtyp_von(const QString& typname);
 
+// The type the archive forms create for one of their names ("Text",
+// "Zahl", "Datum", "Währung"); nullptr for any other name.
+const Feldtyp* Feldtyp_zum_Anlegen(const QString& formname);
+
 // A whole number typed into a box of a number type: digits, a minus put in
 // otherwise (a recognised zone, a hit-list cell) taken as the field allows.
 struct Zahlwert {
