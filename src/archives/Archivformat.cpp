@@ -21,6 +21,7 @@
 #include "archives/Archivverbindung.h"
 #include "archives/Registrierung.h"
 #include "archives/Volltextindex.h"
+#include "core/Feldtyp.h"
 #include "core/Pfadzeichen.h"
 #include "core/Prozeduren.h"
 #include "platform/dao/Dao.h"
@@ -134,16 +135,12 @@ namespace {
 void archivdatenAnlegen(dao::Database& db, const QList<Felddefinition>& felder) {
     dao::TableDef td = db.createTableDef(QStringLiteral("Archivdaten"));
     for (const Felddefinition& f : felder) {
-        if (f.typ == QLatin1String("Text"))
+        const core::Feldtyp* typ = core::Feldtyp_zum_Anlegen(f.typ);
+        if (!typ) throw Error(dao::err::InvalidFieldType, dao::beschreibung(dao::err::InvalidFieldType));
+        if (typ->daoTyp == dao::dbText)
             td.fields().append(Feld_anlegen(td, f.name, dao::dbText, f.laenge, true));
-        else if (f.typ == QLatin1String("Zahl"))
-            td.fields().append(Feld_anlegen(td, f.name, dao::dbLong));
-        else if (f.typ == QLatin1String("Datum"))
-            td.fields().append(Feld_anlegen(td, f.name, dao::dbDate));
-        else if (f.typ == QStringLiteral("Währung"))
-            td.fields().append(Feld_anlegen(td, f.name, dao::dbCurrency));
         else
-            throw Error(dao::err::InvalidFieldType, dao::beschreibung(dao::err::InvalidFieldType));
+            td.fields().append(Feld_anlegen(td, f.name, typ->daoTyp));
     }
     td.fields().append(Feld_anlegen(td, QStringLiteral("Notizen"), dao::dbMemo, 0, true));
     td.fields().append(Feld_anlegen(td, QStringLiteral("DocID"), dao::dbLong, 0, false, dao::dbAutoIncrField));

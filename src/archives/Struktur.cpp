@@ -6,6 +6,7 @@
 
 #include "archives/Archivformat.h"
 #include "archives/Registrierung.h"
+#include "core/Feldtyp.h"
 #include "core/Prozeduren.h"
 #include "core/Session.h"
 #include "platform/dao/Errors.h"
@@ -51,21 +52,7 @@ QList<Registereintrag> Registereintraege_lesen(const QString& verwaltungMdb, con
     return r;
 }
 
-QString Feldtypname(int daoTyp) {
-    switch (daoTyp) {
-    case dao::dbText: return QStringLiteral("Text");
-    case dao::dbByte:
-    case dao::dbInteger:
-    case dao::dbLong:
-    case dao::dbSingle:
-    case dao::dbDouble: return QStringLiteral("Zahl");
-    case dao::dbDate: return QStringLiteral("Datum");
-    case dao::dbCurrency: return QStringLiteral("Währung");
-    case dao::dbBoolean: return QStringLiteral("Ja/Nein");
-    case dao::dbMemo: return QStringLiteral("Memo");
-    default: return QStringLiteral("Binär");
-    }
-}
+QString Feldtypname(int daoTyp) { return core::Feldtyp_von(daoTyp).formname; }
 
 QList<Feldzeile> Felder_lesen(dao::Database& db, bool alle) {
     const dao::Fields fs = db.tableDefs()[kTabelle].fields();
@@ -97,17 +84,13 @@ void Feld_einfuegen(dao::Database& db, const QString& name, const QString& typna
     const int n = notizenIndex(fs);
     const int position = n >= 0 ? n : std::max(0, fs.count() - 7);
     dao::Field f;
-    if (typname == QLatin1String("Text")) {
+    const core::Feldtyp* typ = core::Feldtyp_zum_Anlegen(typname);
+    if (!typ) dao::fehler(dao::err::InvalidFieldType);
+    if (typ->daoTyp == dao::dbText) {
         f = td.createField(name, dao::dbText, laenge);
         f.setAllowZeroLength(true);
-    } else if (typname == QLatin1String("Zahl")) {
-        f = td.createField(name, dao::dbLong);
-    } else if (typname == QLatin1String("Datum")) {
-        f = td.createField(name, dao::dbDate);
-    } else if (typname == QStringLiteral("Währung")) {
-        f = td.createField(name, dao::dbCurrency);
     } else {
-        dao::fehler(dao::err::InvalidFieldType);
+        f = td.createField(name, typ->daoTyp);
     }
     // Placed before the append: the table is rebuilt once.
     f.setOrdinalPosition(position);

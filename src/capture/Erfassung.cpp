@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include "core/Feldtyp.h"
 #include "core/Prozeduren.h"
 #include "intake/Stapeldatei.h"
 #include "platform/dao/Dao.h"
@@ -52,33 +53,12 @@ Archivfelder Erfassungsfelder_lesen(archives::Archivverbindung& v, const archive
         e.name = f.name();
         e.daoTyp = f.type();
         e.position = i;
-        switch (f.type()) {
-        case dao::dbInteger:
-            e.typname = QStringLiteral("Integer");
-            e.maxLaenge = 5;
-            break;
-        case dao::dbLong:
-            e.typname = QStringLiteral("Long");
-            e.maxLaenge = 10;
-            break;
-        case dao::dbCurrency:
-            e.typname = QStringLiteral("Currency");
-            e.maxLaenge = 16;
-            e.tooltip = QStringLiteral("Währungsfeld - Beträge mit zwei Dezimalstellen");
-            break;
-        case dao::dbDate:
-            e.typname = QStringLiteral("Datum");
-            e.maxLaenge = 10;
-            e.tooltip = QStringLiteral("Datumsfeld - Datum im Format TT.MM.JJJJ");
-            break;
-        case dao::dbText:
-            e.typname = QStringLiteral("Text");
-            e.maxLaenge = static_cast<int>(f.size());
-            e.tooltip = QStringLiteral("Doppelklick für Text-Schnellerfassung");
-            break;
-        case dao::dbMemo: break;
-        default: continue;
-        }
+        const core::Feldtyp& typ = core::Feldtyp_von(f.type());
+        if (!typ.eingabefeld() && f.type() != dao::dbMemo) continue;
+        // The notes field keeps an empty type name: it gets no entry box.
+        e.typname = typ.typname;
+        e.maxLaenge = typ.eingabefeld() ? typ.boxlaenge(core::Programm::Belegarium, f.size()) : 0;
+        e.tooltip = typ.tooltip;
         r.felder.append(e);
     }
     rs.close();

@@ -4,18 +4,14 @@
 
 #include <limits>
 
+#include "core/Feldtyp.h"
 #include "platform/ui/Ui.h"
 
 namespace core {
 
 namespace text = platform::text;
 
-Feldart Feldart_von(const QString& typname) {
-    if (typname == QLatin1String("Integer") || typname == QLatin1String("Long")) return Feldart::Zahl;
-    if (typname == QLatin1String("Currency")) return Feldart::Betrag;
-    if (typname == QLatin1String("Datum")) return Feldart::Datum;
-    return Feldart::Text;
-}
+Feldart Feldart_von(const QString& typname) { return Feldtyp_von(typname).art; }
 
 bool Zeichen_erlaubt(Feldart art, QChar c, bool minusImBetrag) {
     const bool ziffer = c >= QLatin1Char('0') && c <= QLatin1Char('9');
@@ -88,22 +84,14 @@ Feldumwandlung Feld_umwandeln(const QString& typname, const QString& eingabe, bo
     switch (Feldart_von(typname)) {
     case Feldart::Zahl: {
         if (r.text.isEmpty()) r.text = QStringLiteral("0");
-        const QString t = r.text.trimmed();
         // The key filter takes no minus; one put in otherwise (a recognised
         // zone) is filed as the field's type allows.
-        static const QRegularExpression ziffern(QStringLiteral("^-?\\d+$"));
-        if (!ziffern.match(t).hasMatch()) {
-            r.fehler = Feldumwandlung::Zahl;
+        const Zahlwert z = Zahl_lesen(Feldtyp_von(typname), r.text);
+        if (z.fehler != Zahlwert::Keiner) {
+            r.fehler = z.fehler == Zahlwert::Ueberlauf ? Feldumwandlung::Ueberlauf : Feldumwandlung::Zahl;
             return r;
         }
-        const qint64 grenze = typname == QLatin1String("Integer") ? 32767 : 2147483647LL;
-        bool ok = false;
-        const qint64 v = t.toLongLong(&ok);
-        if (!ok || v > grenze || v < -grenze - 1) {
-            r.fehler = Feldumwandlung::Ueberlauf;
-            return r;
-        }
-        r.wert = v;
+        r.wert = z.wert;
         return r;
     }
     case Feldart::Betrag: {
@@ -138,18 +126,18 @@ void Datum_ablehnen() {
                          platform::ui::vbExclamation, QStringLiteral("Format-Fehler"));
 }
 
-QString Zahlenhinweis() { return QStringLiteral("Bitte nur Ziffern eingeben!  "); }
-QString Zahlenhinweis_titel() { return QStringLiteral(" Numerisches Feld! "); }
+QString Zahlenhinweis() { return Feldtyp_von(platform::dao::dbLong).hinweis; }
+QString Zahlenhinweis_titel() { return Feldtyp_von(platform::dao::dbLong).hinweistitel; }
 
 void Zahl_ablehnen() { platform::ui::MsgBox(Zahlenhinweis(), platform::ui::vbInformation, Zahlenhinweis_titel()); }
 
-QString Datumshinweis() { return QStringLiteral("Bitte nur Datum im Format tt.mm.jjjj eingeben!  "); }
-QString Datumshinweis_titel() { return QStringLiteral(" Datums-Feld! "); }
+QString Datumshinweis() { return Feldtyp_von(platform::dao::dbDate).hinweis; }
+QString Datumshinweis_titel() { return Feldtyp_von(platform::dao::dbDate).hinweistitel; }
 
 void Datumseingabe_ablehnen() { platform::ui::MsgBox(Datumshinweis(), platform::ui::vbOKOnly, Datumshinweis_titel()); }
 
-QString Betragshinweis() { return QStringLiteral("Bitte nur Ziffern, Punkt oder Komma eingeben!  "); }
-QString Betragshinweis_titel() { return QStringLiteral(" Währungs-Feld! "); }
+QString Betragshinweis() { return Feldtyp_von(platform::dao::dbCurrency).hinweis; }
+QString Betragshinweis_titel() { return Feldtyp_von(platform::dao::dbCurrency).hinweistitel; }
 
 void Betrag_ablehnen() { platform::ui::MsgBox(Betragshinweis(), platform::ui::vbInformation, Betragshinweis_titel()); }
 
@@ -165,15 +153,9 @@ void Betragsform_ablehnen() {
 }
 
 QString Bereichsmeldung(const QString& feldname, const QString& typname) {
-    QString bereich;
-    if (typname == QLatin1String("Byte"))
-        bereich = QStringLiteral("ganze Zahlen von 0 bis 255");
-    else if (typname == QLatin1String("Integer"))
-        bereich = QStringLiteral("ganze Zahlen von -32.768 bis 32.767");
-    else if (typname == QLatin1String("Currency"))
-        bereich = QStringLiteral("Beträge von -922.337.203.685.476,9999 bis 922.337.203.685.476,9999");
-    else
-        bereich = QStringLiteral("ganze Zahlen von -2.147.483.648 bis 2.147.483.647");
+    const Feldtyp& typ = typname == QLatin1String("Byte") ? Feldtyp_von(platform::dao::dbByte) : Feldtyp_von(typname);
+    // A type without a range of its own reads as Long, as before.
+    const QString bereich = typ.bereich.isEmpty() ? Feldtyp_von(platform::dao::dbLong).bereich : typ.bereich;
     return QStringLiteral(
                "Der Wert im Feld \"%1\" liegt außerhalb des zulässigen Bereichs.\r\nDas Feld nimmt %2 "
                "auf.\r\nBitte Feld korrigieren.")

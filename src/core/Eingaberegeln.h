@@ -45,9 +45,11 @@ QString Betragstext(platform::text::Currency betrag);
 // reads, as Betragstext; an empty text or one that is no amount stays.
 QString Betrag_beim_Verlassen(const QString& text);
 
-// A date as typed: d.m.yyyy and d.m.yy (the window 1930-2029), and the short
-// forms d.m. and d.m, which take the current year. nullopt for anything
-// that is no real date (31.02.2020) or lies outside the years 100-9999.
+// A date as typed, the one reading of the capture form, Flinkor, the search
+// mask's range and a changed hit-list cell: d.m.yyyy and d.m.yy (the window
+// 1930-2029), and the short forms d.m. and d.m, which take the current year.
+// nullopt for anything that is no real date (31.02.2020), carries a time or
+// lies outside the years 100-9999 a date field holds.
 std::optional<QDate> Datum_lesen(const QString& text);
 
 // One entry box prepared for the save.

@@ -24,6 +24,7 @@
 #include "core/Einfuegewege.h"
 #include "core/Eingaberegeln.h"
 #include "core/Einstellungen.h"
+#include "core/Feldtyp.h"
 #include "core/Info.h"
 #include "core/Installation.h"
 #include "core/Programmordner.h"
@@ -140,9 +141,6 @@ struct Typabgelehnt {
 struct Bereichabgelehnt {
     QString feldname, typname;
 };
-
-// Flinkor's amount boxes take no minus sign.
-constexpr bool kMinusImBetrag = false;
 
 void mailarchivMelden() {
     ui::MsgBox(QStringLiteral("Bei der ausgewählten Datenbank handelt es sich um ein Mailarchiv.") + kCrLf +
@@ -850,7 +848,9 @@ bool Flinkor::Text1_KeyPress(int index, QChar zeichen) {
             return false;
         }
     }
-    if (code == 8 || core::Zeichen_erlaubt(art, zeichen, kMinusImBetrag)) return true;
+    if (code == 8 ||
+        core::Feldtyp_von(globFeldtypen[static_cast<size_t>(index)]).zeichenErlaubt(zeichen, core::Programm::Flinkor))
+        return true;
     typmeldungZeigen(art);
     return false;
 }
@@ -858,7 +858,8 @@ bool Flinkor::Text1_KeyPress(int index, QChar zeichen) {
 // A paste into a number, amount or date box, filtered as typing is.
 void Flinkor::Text1_Einfuegen(int index, const QString& text) {
     const core::Feldart art = core::Feldart_von(globFeldtypen[static_cast<size_t>(index)]);
-    const std::optional<QString> t = core::Einfuegetext(art, text, kMinusImBetrag);
+    const std::optional<QString> t =
+        core::Feldtyp_von(globFeldtypen[static_cast<size_t>(index)]).einfuegetext(text, core::Programm::Flinkor);
     if (!t) {
         typmeldungZeigen(art);
         return;

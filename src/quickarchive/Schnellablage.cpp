@@ -3,6 +3,7 @@
 #include <QDir>
 
 #include "core/Einstellungen.h"
+#include "core/Feldtyp.h"
 #include "core/Programmordner.h"
 #include "platform/dao/Dao.h"
 #include "platform/log/Protokoll.h"
@@ -55,15 +56,11 @@ QList<Erfassungsfeld> Erfassungsfelder_lesen(dao::Database& db, const QString& t
         const dao::Field f = fs[i];
         if (uebersprungen.contains(f.name(), Qt::CaseSensitive)) continue;
         const int t = f.type();
-        switch (t) {
-        case dao::dbInteger: r.append({f.name(), QStringLiteral("Integer"), 5, i, t}); break;
-        case dao::dbLong: r.append({f.name(), QStringLiteral("Long"), 16, i, t}); break;
-        case dao::dbCurrency: r.append({f.name(), QStringLiteral("Currency"), 16, i, t}); break;
-        case dao::dbDate: r.append({f.name(), QStringLiteral("Datum"), 10, i, t}); break;
-        case dao::dbText: r.append({f.name(), QStringLiteral("Text"), static_cast<int>(f.size()), i, t}); break;
-        case dao::dbMemo: r.append({f.name(), QString(), 0, i, t}); break;
-        default: break;
-        }
+        const core::Feldtyp& typ = core::Feldtyp_von(t);
+        if (typ.eingabefeld())
+            r.append({f.name(), typ.typname, typ.boxlaenge(core::Programm::Flinkor, f.size()), i, t});
+        else if (t == dao::dbMemo)
+            r.append({f.name(), QString(), 0, i, t});
     }
     return r;
 }

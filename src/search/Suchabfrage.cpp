@@ -28,7 +28,8 @@ QString grenze(int maxTreffer) {
 // An empty bound is open (nullopt).
 std::optional<QDate> datumVon(const QString& text) {
     if (text.isEmpty()) return std::nullopt;
-    const auto d = platform::text::datumAusText(text);
+    // Read as the capture form reads a date box.
+    const auto d = core::Datum_lesen(text);
     if (!d) throw platform::Error(13, QStringLiteral("Typen unverträglich"));
     return *d;
 }

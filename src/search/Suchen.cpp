@@ -22,6 +22,7 @@
 
 #include "core/Eingaberegeln.h"
 #include "core/Einstellungen.h"
+#include "core/Feldtyp.h"
 #include "core/Globals.h"
 #include "core/Installation.h"
 #include "core/MinMax.h"
@@ -524,19 +525,11 @@ bool Suchen::zeilentaste(int i, QKeyEvent* k) {
     }
     const QString t = k->text();
     if (t.isEmpty() || k->key() == Qt::Key_Backspace || !t[0].isPrint()) return false;
-    const QChar c = t[0];
-    const QString typ = typVon(i);
-    if (typ == QLatin1String("Integer") || typ == QLatin1String("Long")) {
-        if (c.isDigit() && c.unicode() < 128) return false;
-        core::Zahl_ablehnen();
-        return true;
-    }
-    if (typ == QLatin1String("Currency")) {
-        if ((c.isDigit() && c.unicode() < 128) || c == u',' || c == u'-' || c == u'.') return false;
-        core::Betrag_ablehnen();
-        return true;
-    }
-    return false;
+    const core::Feldtyp& typ = core::Feldtyp_von(typVon(i));
+    if (typ.art != core::Feldart::Zahl && typ.art != core::Feldart::Betrag) return false;
+    if (typ.zeichenErlaubt(t[0])) return false;
+    platform::ui::MsgBox(typ.hinweis, platform::ui::vbInformation, typ.hinweistitel);
+    return true;
 }
 
 bool Suchen::datumstaste(QLineEdit* box, QKeyEvent* k) {
@@ -558,7 +551,7 @@ bool Suchen::datumstaste(QLineEdit* box, QKeyEvent* k) {
         kalender_->raise();
         return true;
     }
-    if ((c.isDigit() && c.unicode() < 128) || c == u'.') return false;
+    if (core::Feldtyp_von(platform::dao::dbDate).zeichenErlaubt(c)) return false;
     core::Datumseingabe_ablehnen();
     return true;
 }
@@ -613,22 +606,12 @@ void Suchfelder_aufbauen(const QString& dbDatei, const QString& tabelle, Suchen&
         const dao::Field feld = felder[f];
         const QString name = feld.name();
         if (ausgelassen.contains(name)) continue;
-        const auto zeile = [&](const char* typ, int laenge, const QString& tip) {
-            form.zeileAnlegen(name, laenge, tip);
-            core::globFeldtypen << QLatin1String(typ);
-        };
-        switch (feld.type()) {
-        case dao::dbInteger: zeile("Integer", 5, {}); break;
-        case dao::dbLong: zeile("Long", 10, {}); break;
-        case dao::dbCurrency:
-            zeile("Currency", 16, QStringLiteral("Währungsfeld - Beträge mit zwei Dezimalstellen"));
-            break;
-        case dao::dbDate: zeile("Datum", 10, QStringLiteral("Datumsfeld - Datum im Format TT.MM.JJJJ")); break;
-        case dao::dbText:
-            zeile("Text", static_cast<int>(feld.size()), QStringLiteral("Doppelklick für Text-Schnellerfassung"));
-            break;
-        case dao::dbMemo: form.memoAnlegen(name); break;
-        default: break;
+        const core::Feldtyp& typ = core::Feldtyp_von(feld.type());
+        if (typ.eingabefeld()) {
+            form.zeileAnlegen(name, typ.boxlaenge(core::Programm::Belegarium, feld.size()), typ.tooltip);
+            core::globFeldtypen << typ.typname;
+        } else if (feld.type() == dao::dbMemo) {
+            form.memoAnlegen(name);
         }
     }
     rs.close();

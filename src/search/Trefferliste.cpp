@@ -7,13 +7,13 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QTableView>
 #include <QTimer>
 
 #include "archives/DBAuswahl.h"
 #include "core/Eingaberegeln.h"
 #include "core/Einstellungen.h"
+#include "core/Feldtyp.h"
 #include "core/Fenster.h"
 #include "core/Globals.h"
 #include "core/Installation.h"
@@ -257,28 +257,23 @@ Zellwert Zellwert_pruefen(const dao::Field& feld, const QString& text) {
         return z;
     };
     if (feld.attributes() & dao::dbAutoIncrField) return ablehnen("Dieses Feld kann nicht geändert werden.", "Hinweis");
+    // Read as the capture form reads its boxes.
+    const core::Feldtyp& typ = core::Feldtyp_von(feld.type());
     switch (feld.type()) {
     case dao::dbByte:
     case dao::dbInteger:
     case dao::dbLong: {
         if (t.isEmpty()) break;
-        static const QRegularExpression ziffern(QStringLiteral("^-?\\d+$"));
-        if (!ziffern.match(t).hasMatch()) return ablehnen(core::Zahlenhinweis(), core::Zahlenhinweis_titel());
-        bool ok = false;
-        const qlonglong v = t.toLongLong(&ok);
-        const qlonglong grenze = feld.type() == dao::dbLong      ? 2147483647LL
-                                 : feld.type() == dao::dbInteger ? 32767
-                                                                 : 255;
-        const qlonglong unten = feld.type() == dao::dbByte ? 0 : -grenze - 1;
+        const core::Zahlwert v = core::Zahl_lesen(typ, t);
+        if (v.fehler == core::Zahlwert::KeineZahl) return ablehnen(typ.hinweis, typ.hinweistitel);
         // Digits the field cannot hold: which field, and what it holds.
-        if (!ok || v > grenze || v < unten) {
-            z.meldung = core::Bereichsmeldung(feld.name(), feld.type() == dao::dbLong      ? QStringLiteral("Long")
-                                                           : feld.type() == dao::dbInteger ? QStringLiteral("Integer")
-                                                                                           : QStringLiteral("Byte"));
+        if (v.fehler == core::Zahlwert::Ueberlauf) {
+            z.meldung =
+                core::Bereichsmeldung(feld.name(), typ.typname.isEmpty() ? QStringLiteral("Byte") : typ.typname);
             z.titel = QStringLiteral("Bereich überschritten");
             return z;
         }
-        z.wert = v;
+        z.wert = v.wert;
         break;
     }
     case dao::dbCurrency: {
@@ -301,9 +296,9 @@ Zellwert Zellwert_pruefen(const dao::Field& feld, const QString& text) {
     }
     case dao::dbDate: {
         if (t.isEmpty()) break;
-        const auto d = platform::text::datumZeitAusText(t);
-        if (!d) return ablehnen(core::Datumshinweis(), core::Datumshinweis_titel());
-        z.wert = *d;
+        const auto d = core::Datum_lesen(t);
+        if (!d) return ablehnen(typ.hinweis, typ.hinweistitel);
+        z.wert = QDateTime(*d, QTime(0, 0));
         break;
     }
     case dao::dbText:

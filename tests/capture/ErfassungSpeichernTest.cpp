@@ -1,4 +1,5 @@
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDateTime>
 #include <QFile>
 #include <QGroupBox>
@@ -22,6 +23,7 @@
 #include "platform/profile/Profile.h"
 #include "platform/text/Error.h"
 #include "support/Betragstexte.h"
+#include "support/Datumstexte.h"
 #include "support/Wachhund.h"
 
 using namespace erfassungstest;
@@ -383,6 +385,55 @@ TEST_F(ErfassungSpeichern, BetraegeWieInAllenFenstern) {
         ASSERT_EQ(datensaetze(), ++gespeichert);
         const QVariant wert = datensatz(static_cast<long>(core::globDocID)).felder.value("Betrag");
         EXPECT_EQ(wert.value<platform::text::Currency>().zehntausendstel, *f.wert);
+    }
+    EXPECT_EQ(gespeichert, dateien);
+}
+
+// The dates of the table shared with Flinkor, the search mask and the hit
+// list: typed and saved, or pasted and refused by the box.
+TEST_F(ErfassungSpeichern, DatenWieInAllenFenstern) {
+    QFile::remove(imPostkorb(kStapel));
+    QFile::remove(imPostkorb("a_bild.jpg"));
+    const QString datum = "Datum ist nur im Format TT.MM.JJJJ zulässig.\r\nBitte Feld korrigieren.";
+    const auto& faelle = testhilfe::datumstexte();
+    // One document more than the dates filed: a refusal always has one.
+    int dateien = 0;
+    for (const auto& f : faelle)
+        if (f.wert) ++dateien;
+    for (int i = 0; i <= dateien; ++i) jpegSchreiben(imPostkorb(QString("d%1.jpg").arg(i, 2, 10, QChar('0'))), 8, 8);
+    testhilfe::UiScript ui;
+    auto* form = oeffnen();
+    ASSERT_NE(form, nullptr);
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+    long gespeichert = 0;
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.getippt);
+        const QString text = QString::fromUtf8(f.getippt);
+        tippe(form, "Text1(1)", "Beleg");
+        QLineEdit* box = finde<QLineEdit>(form, "Text1(5)");
+        box->clear();
+        box->setFocus();
+        if (!f.tippbar) {
+            ui.meldung(core::Datumshinweis(), 0, core::Datumshinweis_titel(), vbInformation);
+            QApplication::clipboard()->setText(text);
+            QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+            EXPECT_FALSE(ui.offen());
+            EXPECT_EQ(box->text(), "");
+            continue;
+        }
+        tippe(form, "Text1(5)", text);
+        if (!f.wert) ui.meldung(datum, 0, "Format-Fehler", vbExclamation);
+        klicke(form, "xpButton2");
+        EXPECT_FALSE(ui.offen());
+        if (!f.wert) {
+            EXPECT_EQ(datensaetze(), gespeichert);
+            EXPECT_EQ(box->text(), text);
+            EXPECT_EQ(box->window()->focusWidget(), box);
+            continue;
+        }
+        ASSERT_EQ(datensaetze(), ++gespeichert);
+        EXPECT_EQ(datensatz(static_cast<long>(core::globDocID)).felder.value("Datum").toDate(), testhilfe::datumVon(f));
     }
     EXPECT_EQ(gespeichert, dateien);
 }

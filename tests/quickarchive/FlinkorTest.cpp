@@ -34,6 +34,7 @@
 #include "quickarchive/Flinkor.h"
 #include "quickarchive/Schnellablage.h"
 #include "support/Betragstexte.h"
+#include "support/Datumstexte.h"
 #include "support/Geduld.h"
 #include "support/Wachhund.h"
 
@@ -1133,6 +1134,60 @@ TEST_F(FlinkorTest, BetraegeWieInAllenFenstern) {
                   gespeichert.join(QLatin1Char('\n')).toStdString());
         if (!fall.wert) {
             EXPECT_EQ(box(f, 2)->text().toStdString(), fall.gezeigt);
+            EXPECT_TRUE(box(f, 2)->hasFocus());
+        }
+        f.close();
+    }
+}
+
+// The dates of the table shared with the capture form, the search mask and
+// the hit list: typed and filed with "Archivieren", or pasted and refused
+// by the box.
+TEST_F(FlinkorTest, DatenWieInAllenFenstern) {
+    const QStringList namen = {QStringLiteral("Betreff"), QStringLiteral("Tag")};
+    const QString datei =
+        archivMitFeldern(QStringLiteral("DATUM"), {{namen[0], dao::dbText, 20}, {namen[1], dao::dbDate}});
+    const QString datum = QStringLiteral("Datum ist nur im Format TT.MM.JJJJ zulässig.\r\nBitte Feld korrigieren.");
+    QStringList gespeichert;
+    for (const auto& fall : testhilfe::datumstexte()) {
+        SCOPED_TRACE(fall.getippt);
+        core::LetzteDB_speichern(datei);
+        dokumentAnlegen();
+        Flinkor f;
+        f.show();
+        f.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+        QTest::keyClicks(box(f, 1), QStringLiteral("a"));
+        box(f, 2)->setFocus();
+        const QString text = QString::fromUtf8(fall.getippt);
+        if (!fall.tippbar) {
+            testhilfe::UiScript s;
+            s.meldung(core::Datumshinweis().trimmed(), 0, core::Datumshinweis_titel(), ui::vbInformation);
+            QApplication::clipboard()->setText(text);
+            QTest::keyClick(box(f, 2), Qt::Key_V, Qt::ControlModifier);
+            EXPECT_FALSE(s.offen());
+            EXPECT_EQ(box(f, 2)->text(), QString());
+            f.close();
+            continue;
+        }
+        QTest::keyClicks(box(f, 2), text);
+        {
+            testhilfe::UiScript s;
+            if (!fall.wert)
+                s.meldung(datum, 0, QStringLiteral("Format-Fehler"));
+            else
+                s.meldung(QStringLiteral("Das Dokument wurde erfolgreich archiviert."), 0,
+                          QStringLiteral("Erfolgsmeldung"));
+            QTest::mouseClick(finde<QWidget>(&f, QStringLiteral("xpButton4")), Qt::LeftButton);
+            EXPECT_FALSE(s.offen());
+            EXPECT_EQ(s.meldungen().size(), 1u);
+        }
+        if (const auto d = testhilfe::datumVon(fall))
+            gespeichert << QStringLiteral("'a'|'%1'").arg(d->toString(Qt::ISODate));
+        EXPECT_EQ(spalten(datei, namen).join(QLatin1Char('\n')).toStdString(),
+                  gespeichert.join(QLatin1Char('\n')).toStdString());
+        if (!fall.wert) {
+            EXPECT_EQ(box(f, 2)->text(), text);
             EXPECT_TRUE(box(f, 2)->hasFocus());
         }
         f.close();

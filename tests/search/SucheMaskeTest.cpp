@@ -2,6 +2,7 @@
 // range, the calendar and the keys that start the search.
 #include <QCalendarWidget>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -15,6 +16,7 @@
 #include "platform/profile/Profile.h"
 #include "search/Suchen.h"
 #include "support/Betragstexte.h"
+#include "support/Datumstexte.h"
 #include "support/TestSupport.h"
 
 namespace suchtest {
@@ -183,6 +185,46 @@ TEST_F(SucheMaske, BetraegeWieInAllenFenstern) {
         for (const QVariant& w : search::globSuchauftrag.werte)
             if (dao::isCurrency(w)) betraege.push_back(w.value<dao::Currency>().zehntausendstel);
         EXPECT_EQ(betraege, leer ? std::vector<int64_t>{} : std::vector<int64_t>{*f.wert});
+        search::Trefferliste_schliessen();
+    }
+}
+
+// The dates of the table shared with the capture form, Flinkor and the hit
+// list, as the lower bound of the range: typed, or pasted through the box's
+// context menu (the range boxes filter keys only), the search reads them as the capture form files them.
+TEST_F(SucheMaske, DatenWieInAllenFenstern) {
+    for (const auto& f : testhilfe::datumstexte()) {
+        SCOPED_TRACE(f.getippt);
+        search::globSuchauftrag = {};
+        search::Suchen* s = oeffnen();
+        ASSERT_NE(s, nullptr);
+        auto* von = finde<QLineEdit>(s, "Text3");
+        von->setFocus();
+        const QString text = QString::fromUtf8(f.getippt);
+        if (f.tippbar) {
+            QTest::keyClicks(von, text);
+        } else {
+            // As the box's context menu pastes.
+            QApplication::clipboard()->setText(text);
+            von->paste();
+        }
+        EXPECT_EQ(von->text(), text);
+        testhilfe::UiScript ui;
+        if (!f.wert) ui.meldung(core::Datumshinweis(), 0, core::Datumshinweis_titel(), 0);
+        testhilfe::klicke(s, "xpButton4");
+        EXPECT_FALSE(ui.offen());
+        if (!f.wert) {
+            EXPECT_EQ(ui.meldungen().size(), 1u);
+            EXPECT_EQ(search::Suchen_offen(), s);
+            s->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            continue;
+        }
+        EXPECT_TRUE(ui.meldungen().empty());
+        EXPECT_EQ(search::Suchen_offen(), nullptr);
+        const QString bereich =
+            QStringLiteral("[Belegdatum] >= #%1#").arg(testhilfe::datumVon(f)->toString(QStringLiteral("M-d-yyyy")));
+        EXPECT_TRUE(search::globSuchauftrag.jet.contains(bereich)) << search::globSuchauftrag.jet.toStdString();
         search::Trefferliste_schliessen();
     }
 }

@@ -18,6 +18,7 @@
 #include "search/Treffer.h"
 #include "search/frmVolltext.h"
 #include "support/Betragstexte.h"
+#include "support/Datumstexte.h"
 #include "support/TestSupport.h"
 
 namespace suchtest {
@@ -701,6 +702,36 @@ TEST_F(SucheTrefferliste, BetragszelleWieInAllenFenstern) {
         ASSERT_TRUE(dao::isCurrency(wert));
         if (f.wert) vorher = *f.wert;
         EXPECT_EQ(wert.value<dao::Currency>().zehntausendstel, vorher);
+    }
+    testhilfe::klicke(t, "xpButton15");
+}
+
+// The dates of the table shared with the capture form, Flinkor and the
+// search mask, typed into a cell of the date field: filed as that date, or
+// refused with the date boxes' hint and the record keeps its date.
+TEST_F(SucheTrefferliste, DatumszelleWieInAllenFenstern) {
+    archives::globAenderungsmodus = true;
+    suchen("Maier");
+    search::Trefferliste* t = search::Trefferliste_offen();
+    ASSERT_NE(t, nullptr);
+    platform::grid::DataGrid* g = t->grid();
+    mdi->show();
+    QApplication::processEvents();
+    dao::Database db = dao::openDatabase(belegDatei, core::archivkennwort());
+    const auto datum = [&] {
+        dao::Recordset rs = db.openRecordset("SELECT Belegdatum FROM Archivdaten WHERE DocID = 1", dao::dbOpenSnapshot);
+        return rs.value(0).toDate();
+    };
+    QDate vorher = datum();
+    for (const auto& f : testhilfe::datumstexte()) {
+        SCOPED_TRACE(f.getippt);
+        testhilfe::UiScript ui;
+        if (!f.wert) ui.meldung(core::Datumshinweis(), 0, core::Datumshinweis_titel());
+        zelleAendern(*g, 1, "Belegdatum", QString::fromUtf8(f.getippt));
+        EXPECT_FALSE(ui.offen());
+        EXPECT_EQ(ui.meldungen().size(), f.wert ? 0u : 1u);
+        if (f.wert) vorher = *testhilfe::datumVon(f);
+        EXPECT_EQ(datum(), vorher);
     }
     testhilfe::klicke(t, "xpButton15");
 }
