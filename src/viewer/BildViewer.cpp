@@ -288,6 +288,8 @@ QString bildtypVon(const QString& datei) {
 
 BildViewer::BildViewer(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("BildViewer"));
+    // It shows a record: another viewer opens cascaded from it.
+    core::Platzbedarf_anmelden(*this, {true, {}});
     setAttribute(Qt::WA_DeleteOnClose);
     aufbauen();
     qApp->installEventFilter(this);
