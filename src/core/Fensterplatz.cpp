@@ -13,6 +13,7 @@
 
 #include <algorithm>
 
+#include "core/Fenster.h"
 #include "core/Prozeduren.h"
 
 namespace core {
@@ -24,7 +25,7 @@ constexpr int kVersatz = 28;
 
 bool belegt(const QWidget& fenster, const QPoint& ecke) {
     for (const QWidget* w : QApplication::topLevelWidgets()) {
-        if (w == &fenster || !w->isVisible() || w->objectName() == QLatin1String("frmMDI")) continue;
+        if (w == &fenster || !w->isVisible() || Fenster_ist(w, Fensterart::Hauptfenster)) continue;
         if (w->frameGeometry().topLeft() == ecke || w->geometry().topLeft() == ecke) return true;
     }
     return false;

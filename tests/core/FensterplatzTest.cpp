@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/Einstellungen.h"
+#include "core/Fenster.h"
 #include "core/Fensterplatz.h"
 #include "core/Prozeduren.h"
 #include "support/TestSupport.h"
@@ -25,10 +26,11 @@ QRect frei() { return QGuiApplication::primaryScreen()->availableGeometry(); }
 
 class Fensterplatz : public ::testing::Test {
 protected:
-    // The main window as the program names it, with a menu bar at its top.
+    // The main window as the program makes it known, with a menu bar at its top.
     std::unique_ptr<QMainWindow> hauptfenster(const QRect& wo) {
         auto h = std::make_unique<QMainWindow>();
         h->setObjectName(QStringLiteral("frmMDI"));
+        core::Fensterart_anmelden(*h, core::Fensterart::Hauptfenster);
         h->menuBar()->addMenu(QStringLiteral("Datei"));
         h->setCentralWidget(new QWidget);
         h->setGeometry(wo);
