@@ -12,47 +12,15 @@
 #include "core/Session.h"
 #include "platform/imaging/BildControl.h"
 #include "platform/print/Drucker.h"
+#include "support/GedrucktePdf.h"
 
 using namespace erfassungstest;
 using testhilfe::finde;
+using testhilfe::Gedruckt;
 using testhilfe::klicke;
+using testhilfe::pdfLesen;
 
 namespace {
-
-// The colour and the proportions of what is drawn on each page, and whether
-// the paper lies across.
-struct Gedruckt {
-    QColor farbe;
-    QSizeF bildZoll;
-    QSizeF papierZoll;
-};
-
-QList<Gedruckt> pdfLesen(const QString& pfad) {
-    QList<Gedruckt> r;
-    QPdfDocument doc;
-    if (doc.load(pfad) != QPdfDocument::Error::None) {
-        ADD_FAILURE() << "Kein lesbares PDF: " << pfad.toStdString();
-        return r;
-    }
-    constexpr double dpi = 36;
-    for (int i = 0; i < doc.pageCount(); ++i) {
-        const QSizeF punkte = doc.pagePointSize(i);
-        const QImage roh = doc.render(i, (punkte * dpi / 72).toSize());
-        QImage b(roh.size(), QImage::Format_RGB32);
-        b.fill(Qt::white);
-        QPainter(&b).drawImage(0, 0, roh);
-        QRect rand;
-        for (int y = 0; y < b.height(); ++y)
-            for (int x = 0; x < b.width(); ++x)
-                if (QColor(b.pixel(x, y)).lightness() < 235) rand |= QRect(x, y, 1, 1);
-        Gedruckt g;
-        g.papierZoll = punkte / 72;
-        g.bildZoll = QSizeF(rand.width() / dpi, rand.height() / dpi);
-        if (!rand.isEmpty()) g.farbe = b.pixelColor(rand.center());
-        r << g;
-    }
-    return r;
-}
 
 QByteArray flaeche(int breite, int hoehe, QColor farbe) { return pngBytes(breite, hoehe, farbe); }
 

@@ -31,6 +31,7 @@
 #include "platform/imaging/Bilddatei.h"
 #include "platform/text/Datum.h"
 #include "support/TestSupport.h"
+#include "support/Ton.h"
 
 namespace erfassungstest {
 
@@ -40,6 +41,7 @@ inline const QString kEnde =
 
 namespace dao = platform::dao;
 using testarchiv::kKennwort;
+using testhilfe::wavSchreiben;
 
 struct Feld {
     QString name;
@@ -123,24 +125,6 @@ inline void pdfSchreiben(const QString& pfad) {
     QPainter p(&w);
     p.drawText(100, 100, "Rechnung");
     p.end();
-}
-
-inline void wavSchreiben(const QString& pfad, int millisekunden) {
-    const int rate = 8000, proben = rate * millisekunden / 1000;
-    QByteArray pcm;
-    QDataStream d(&pcm, QIODevice::WriteOnly);
-    d.setByteOrder(QDataStream::LittleEndian);
-    for (int i = 0; i < proben; ++i) d << qint16(8000 * std::sin(i * 2 * M_PI * 440 / rate));
-    QByteArray kopf;
-    QDataStream k(&kopf, QIODevice::WriteOnly);
-    k.setByteOrder(QDataStream::LittleEndian);
-    k.writeRawData("RIFF", 4);
-    k << quint32(36 + pcm.size());
-    k.writeRawData("WAVEfmt ", 8);
-    k << quint32(16) << quint16(1) << quint16(1) << quint32(rate) << quint32(rate * 2) << quint16(2) << quint16(16);
-    k.writeRawData("data", 4);
-    k << quint32(pcm.size());
-    testhilfe::schreibe(pfad, kopf + pcm);
 }
 
 class Umgebung : public ::testing::Test {

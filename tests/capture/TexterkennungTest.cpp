@@ -27,6 +27,7 @@
 #include "platform/ocr/Texterkennung.h"
 #include "platform/ui/LangeArbeit.h"
 #include "search/Suchabfrage.h"
+#include "support/Textseite.h"
 
 using namespace erfassungstest;
 using platform::imaging::BildControl;
@@ -152,18 +153,7 @@ TEST_F(Texterkennung, SeiteWirdBeimSpeichernVolltextUndGefunden) {
 
 // A page with one word of its own, as a scanner gives it.
 QImage seiteMitWort(int n, const QString& wort) {
-    QImage bild(1400, 260, QImage::Format_RGB32);
-    bild.setDotsPerMeterX(11811);
-    bild.setDotsPerMeterY(11811);
-    bild.fill(Qt::white);
-    QPainter p(&bild);
-    QFont f(QStringLiteral("DejaVu Sans"));
-    f.setPixelSize(48);
-    p.setFont(f);
-    p.setPen(Qt::black);
-    p.drawText(100, 150, QStringLiteral("Seite %1 von 3: %2").arg(n).arg(wort));
-    p.end();
-    return bild;
+    return testhilfe::seiteMitText(QStringLiteral("Seite %1 von 3: %2").arg(n).arg(wort));
 }
 
 // Every page of a document goes into its full text, in page order: the

@@ -23,6 +23,7 @@
 #include "platform/profile/Profile.h"
 #include "support/Seitenkopie.h"
 #include "support/TestSupport.h"
+#include "support/Ton.h"
 
 using intake::BrowsePostkorb;
 using platform::documents::Dokumentansicht;
@@ -30,30 +31,12 @@ using platform::imaging::BildControl;
 using testhilfe::finde;
 using testhilfe::klicke;
 using testhilfe::UiScript;
+using testhilfe::wavSchreiben;
 namespace ui = platform::ui;
 
 namespace {
 
 const QString kFrage = QStringLiteral("Wollen Sie die markierte Datei aus dem Postkorb löschen?");
-
-// A tone: 16-bit mono PCM at 8 kHz.
-void wavSchreiben(const QString& pfad, int millisekunden) {
-    const int rate = 8000, proben = rate * millisekunden / 1000;
-    QByteArray pcm;
-    QDataStream d(&pcm, QIODevice::WriteOnly);
-    d.setByteOrder(QDataStream::LittleEndian);
-    for (int i = 0; i < proben; ++i) d << qint16(8000 * std::sin(i * 2 * M_PI * 440 / rate));
-    QByteArray kopf;
-    QDataStream k(&kopf, QIODevice::WriteOnly);
-    k.setByteOrder(QDataStream::LittleEndian);
-    k.writeRawData("RIFF", 4);
-    k << quint32(36 + pcm.size());
-    k.writeRawData("WAVEfmt ", 8);
-    k << quint32(16) << quint16(1) << quint16(1) << quint32(rate) << quint32(rate * 2) << quint16(2) << quint16(16);
-    k.writeRawData("data", 4);
-    k << quint32(pcm.size());
-    testhilfe::schreibe(pfad, kopf + pcm);
-}
 
 // An uncompressed AVI: `bilder` frames of 32 x 24 pixels at 10 per second.
 void aviSchreiben(const QString& pfad, int bilder) {

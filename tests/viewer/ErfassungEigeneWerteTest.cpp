@@ -18,6 +18,7 @@
 #include "platform/grid/DataGrid.h"
 #include "platform/imaging/Bilddatei.h"
 #include "search/Treffer.h"
+#include "support/Textseite.h"
 #include "viewer/ViewerFixture.h"
 
 using namespace viewertest;
@@ -27,18 +28,7 @@ namespace {
 
 // A page with one word of its own, as a scanner gives it at 300 dpi.
 QImage seiteMitWort(int n, const QString& wort) {
-    QImage bild(1400, 260, QImage::Format_RGB32);
-    bild.setDotsPerMeterX(11811);
-    bild.setDotsPerMeterY(11811);
-    bild.fill(Qt::white);
-    QPainter p(&bild);
-    QFont f(QStringLiteral("DejaVu Sans"));
-    f.setPixelSize(48);
-    p.setFont(f);
-    p.setPen(Qt::black);
-    p.drawText(100, 150, QStringLiteral("Seite %1: %2").arg(n).arg(wort));
-    p.end();
-    return bild;
+    return testhilfe::seiteMitText(QStringLiteral("Seite %1: %2").arg(n).arg(wort));
 }
 
 // A PDF with a text layer, one word a page.

@@ -11,30 +11,12 @@
 
 #include "platform/media/Mci.h"
 #include "platform/text/Vb.h"
+#include "support/Ton.h"
 
 using namespace platform::media;
+using testhilfe::wavSchreiben;
 
 namespace {
-
-// A short tone: 16-bit mono PCM at 8 kHz.
-void wavSchreiben(const QString& pfad, int millisekunden) {
-    const int rate = 8000, proben = rate * millisekunden / 1000;
-    QByteArray pcm;
-    QDataStream d(&pcm, QIODevice::WriteOnly);
-    d.setByteOrder(QDataStream::LittleEndian);
-    for (int i = 0; i < proben; ++i) d << qint16(8000 * std::sin(i * 2 * M_PI * 440 / rate));
-    QFile f(pfad);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    QDataStream k(&f);
-    k.setByteOrder(QDataStream::LittleEndian);
-    f.write("RIFF");
-    k << quint32(36 + pcm.size());
-    f.write("WAVEfmt ");
-    k << quint32(16) << quint16(1) << quint16(1) << quint32(rate) << quint32(rate * 2) << quint16(2) << quint16(16);
-    f.write("data");
-    k << quint32(pcm.size());
-    f.write(pcm);
-}
 
 QString status(const QString& was) {
     QString antwort;
