@@ -116,6 +116,7 @@ QWidget* leisteVon(QWidget* picture1) { return picture1 ? qobject_cast<QToolBar*
 
 Bildanzeige::Bildanzeige(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("Bildanzeige"));
+    core::Fensterart_anmelden(*this, core::Fensterart::Erfassung);
     setWindowTitle(QStringLiteral("Daten erfassen..."));
     setAutoFillBackground(true);
     QPalette pal = palette();
@@ -245,8 +246,8 @@ void Bildanzeige::Form_Activate() {
     // shown inbox document's values again.
     if (!entladen_ && !laedt_) eigeneWerteSetzen();
     still([] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->objectName() == QLatin1String("frmVorschau")) w->close();
+        for (QWidget* w : core::Fenster_der_Art(core::Fensterart::Vorschau))
+            if (w->isWindow()) w->close();
     });
     auto* hf = hauptfenster();
     auto* p1 = hf->findChild<QWidget*>(QStringLiteral("Picture1"));

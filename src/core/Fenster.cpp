@@ -1,6 +1,11 @@
 #include "core/Fenster.h"
 
 #include <QHash>
+#include <QPointer>
+#include <QWidget>
+
+#include <utility>
+#include <vector>
 
 namespace core {
 namespace {
@@ -15,6 +20,12 @@ QHash<QString, Fensteroeffner_mit_Wert>& oeffnerMitWert() {
 QHash<QString, Zeilenquelle>& quellen() {
     static QHash<QString, Zeilenquelle> h;
     return h;
+}
+// Weak: a destroyed window drops out by itself.
+std::vector<std::pair<QPointer<QWidget>, Fensterart>>& arten() {
+    static std::vector<std::pair<QPointer<QWidget>, Fensterart>> v;
+    std::erase_if(v, [](const auto& e) { return e.first.isNull(); });
+    return v;
 }
 }  // namespace
 
@@ -53,6 +64,24 @@ void Fenster_abmelden() {
     oeffner().clear();
     oeffnerMitWert().clear();
     quellen().clear();
+}
+
+void Fensterart_anmelden(QWidget& fenster, Fensterart art) {
+    if (!Fenster_ist(&fenster, art)) arten().emplace_back(&fenster, art);
+}
+
+bool Fenster_ist(const QObject* fenster, Fensterart art) {
+    if (!fenster) return false;
+    for (const auto& [w, a] : arten())
+        if (a == art && w.data() == fenster) return true;
+    return false;
+}
+
+QList<QWidget*> Fenster_der_Art(Fensterart art) {
+    QList<QWidget*> r;
+    for (const auto& [w, a] : arten())
+        if (a == art) r << w.data();
+    return r;
 }
 
 }  // namespace core

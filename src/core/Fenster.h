@@ -2,11 +2,15 @@
 // Windows of later subsystems, opened by name: the main window and the hit
 // lists come before capture, viewers and mail in the build order and must
 // not link them. Each subsystem registers its openers once at start-up.
+#include <QList>
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
 
 #include <functional>
+
+class QObject;
+class QWidget;
 
 namespace core {
 
@@ -32,5 +36,15 @@ QVariantMap Trefferzeile(const QString& host);
 
 // Drops every registration (tests).
 void Fenster_abmelden();
+
+// What a window of a later folder is, for the folders before it that must
+// find it (to close it, to let its keys through) without knowing its class
+// or going by its name. A window says so once it is built; it holds until
+// the window is destroyed.
+enum class Fensterart { Hauptfenster, Erfassung, Suchmaske, Dokumentviewer, Vorschau };
+void Fensterart_anmelden(QWidget& fenster, Fensterart art);
+bool Fenster_ist(const QObject* fenster, Fensterart art);
+// The living windows of that kind, in the order they said so.
+QList<QWidget*> Fenster_der_Art(Fensterart art);
 
 }  // namespace core

@@ -2,20 +2,18 @@
 
 #include <QApplication>
 #include <QGuiApplication>
-#include <QHeaderView>
+#include <QHash>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
-#include <QPushButton>
 #include <QScreen>
-#include <QScrollBar>
 #include <QStyle>
-#include <QTableView>
 #include <QWidget>
 
 #include <algorithm>
 
+#include "core/Fenster.h"
 #include "core/Prozeduren.h"
 
 namespace core {
@@ -27,59 +25,54 @@ constexpr int kVersatz = 28;
 
 bool belegt(const QWidget& fenster, const QPoint& ecke) {
     for (const QWidget* w : QApplication::topLevelWidgets()) {
-        if (w == &fenster || !w->isVisible() || w->objectName() == QLatin1String("frmMDI")) continue;
+        if (w == &fenster || !w->isVisible() || Fenster_ist(w, Fensterart::Hauptfenster)) continue;
         if (w->frameGeometry().topLeft() == ecke || w->geometry().topLeft() == ecke) return true;
     }
     return false;
 }
 
-bool istViewer(const QMdiSubWindow& s) {
-    const QWidget* w = s.widget();
-    return w && (w->objectName() == QLatin1String("BildViewer") || w->objectName() == QLatin1String("MailViewer"));
+QHash<const QWidget*, Platzbedarf>& bedarfe() {
+    static QHash<const QWidget*, Platzbedarf> h;
+    return h;
 }
 
-// What a user reads and clicks in the floating hit list, in the work area's
-// coordinates: its column headers with the rows it shows as far as they
-// reach, its scroll bar, each of its buttons, and its frame (the title bar
-// with its buttons, the edges a user drags). Empty without such a list.
-QList<QRect> Trefferliste_belegt(QMdiArea& flaeche) {
+const Platzbedarf* bedarf(const QMdiSubWindow& s) {
+    const auto it = bedarfe().constFind(s.widget());
+    return it == bedarfe().cend() ? nullptr : &*it;
+}
+
+// What the shown registered windows keep free, in the work area's coordinates.
+QList<QRect> freizuhalten(QMdiArea& flaeche) {
+    QList<QRect> belegt;
     for (QMdiSubWindow* s : flaeche.subWindowList()) {
-        QWidget* liste = s->widget();
-        if (!s->isVisible() || !liste || liste->objectName() != QLatin1String("Trefferliste")) continue;
-        auto* tabelle = liste->findChild<QTableView*>();
-        if (!tabelle || !tabelle->model()) continue;
-        const QRect sichtbar = tabelle->viewport()->rect();
-        QRect zellen;
-        const QAbstractItemModel* m = tabelle->model();
-        for (int z = 0; z < m->rowCount(); ++z) {
-            if (tabelle->isRowHidden(z)) continue;
-            if (tabelle->rowViewportPosition(z) > sichtbar.bottom()) break;
-            for (int c = 0; c < m->columnCount(); ++c)
-                if (!tabelle->isColumnHidden(c)) zellen |= tabelle->visualRect(m->index(z, c)) & sichtbar;
-        }
-        const QHeaderView* kopfleiste = tabelle->horizontalHeader();
-        QRect r(kopfleiste->mapTo(tabelle, QPoint(0, 0)), QSize(kopfleiste->length(), kopfleiste->height()));
-        r &= tabelle->rect();
-        if (!zellen.isEmpty()) r |= QRect(tabelle->viewport()->mapTo(tabelle, zellen.topLeft()), zellen.size());
-        QList<QRect> belegt{QRect(tabelle->mapTo(flaeche.viewport(), r.topLeft()), r.size())};
-        if (const QScrollBar* leiste = tabelle->verticalScrollBar(); leiste && leiste->isVisibleTo(tabelle))
-            belegt << QRect(leiste->mapTo(flaeche.viewport(), QPoint(0, 0)), leiste->size());
-        for (const QPushButton* k : liste->findChildren<QPushButton*>())
-            if (k->isVisibleTo(liste)) belegt << QRect(k->mapTo(flaeche.viewport(), QPoint(0, 0)), k->size());
-        // The frame around the list's inside: title bar, sides and foot.
-        const QRect aussen = s->geometry();
-        const QRect innen(liste->mapTo(flaeche.viewport(), QPoint(0, 0)), liste->size());
-        belegt << QRect(aussen.topLeft(), QPoint(aussen.right(), innen.top() - 1))
-               << QRect(QPoint(aussen.left(), innen.top()), QPoint(innen.left() - 1, aussen.bottom()))
-               << QRect(QPoint(innen.right() + 1, innen.top()), aussen.bottomRight())
-               << QRect(QPoint(innen.left(), innen.bottom() + 1), QPoint(innen.right(), aussen.bottom()));
-        belegt.removeIf([](const QRect& q) { return q.isEmpty(); });
-        return belegt;
+        const Platzbedarf* b = s->isVisible() ? bedarf(*s) : nullptr;
+        if (b && b->freihalten) belegt << b->freihalten(*flaeche.viewport());
     }
-    return {};
+    belegt.removeIf([](const QRect& q) { return q.isEmpty(); });
+    return belegt;
 }
 
 }  // namespace
+
+void Platzbedarf_anmelden(QWidget& fenster, Platzbedarf b) {
+    const QWidget* schluessel = &fenster;
+    if (!bedarfe().contains(schluessel))
+        QObject::connect(&fenster, &QObject::destroyed, [schluessel] { bedarfe().remove(schluessel); });
+    bedarfe().insert(schluessel, std::move(b));
+}
+
+QList<QRect> Rahmen_flaechen(const QWidget& fenster, const QWidget& bezug) {
+    const auto* s = qobject_cast<const QMdiSubWindow*>(fenster.parentWidget());
+    if (!s) return {};
+    const QRect aussen(s->mapTo(&bezug, QPoint(0, 0)), s->size());
+    const QRect innen(fenster.mapTo(&bezug, QPoint(0, 0)), fenster.size());
+    QList<QRect> r{QRect(aussen.topLeft(), QPoint(aussen.right(), innen.top() - 1)),
+                   QRect(QPoint(aussen.left(), innen.top()), QPoint(innen.left() - 1, aussen.bottom())),
+                   QRect(QPoint(innen.right() + 1, innen.top()), aussen.bottomRight()),
+                   QRect(QPoint(innen.left(), innen.bottom() + 1), QPoint(innen.right(), aussen.bottom()))};
+    r.removeIf([](const QRect& q) { return q.isEmpty(); });
+    return r;
+}
 
 void Viewer_platzieren(QMdiArea& flaeche, QMdiSubWindow& sub, bool gespeichert) {
     if (sub.windowState() & (Qt::WindowMaximized | Qt::WindowMinimized)) return;
@@ -87,7 +80,7 @@ void Viewer_platzieren(QMdiArea& flaeche, QMdiSubWindow& sub, bool gespeichert) 
     const int schritt = std::max(16, sub.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &sub));
     QList<QMdiSubWindow*> andere;
     for (QMdiSubWindow* s : flaeche.subWindowList(QMdiArea::CreationOrder))
-        if (s != &sub && s->isVisible() && istViewer(*s)) andere << s;
+        if (const Platzbedarf* b = bedarf(*s); s != &sub && s->isVisible() && b && b->satzfenster) andere << s;
     const QSize soll = sub.size();
     const auto eingepasst = [&](QPoint p, const QSize& g) {
         p.setX(std::clamp(p.x(), bereich.left(), std::max(bereich.left(), bereich.right() + 1 - g.width())));
@@ -100,7 +93,7 @@ void Viewer_platzieren(QMdiArea& flaeche, QMdiSubWindow& sub, bool gespeichert) 
         return false;
     };
 
-    QList<QRect> frei = Trefferliste_belegt(flaeche);
+    QList<QRect> frei = freizuhalten(flaeche);
     // A stored place that leaves the list free is taken as it is; one over
     // the list gives way to the place a first viewer gets.
     const auto ueberDerListe = [&](const QRect& r) {

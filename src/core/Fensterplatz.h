@@ -1,9 +1,11 @@
 #pragma once
 // Where a window opens that has no stored place of its own.
+#include <QList>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
 
+#include <functional>
 #include <optional>
 
 class QMdiArea;
@@ -30,12 +32,29 @@ void Fenster_platzieren(QWidget& fenster, const QWidget* besitzer, std::optional
 // thinner than nothing, counts as thick as the window's side border.
 QSize Rahmen_schaetzen(const QRect& rahmen, const QRect& innen, const QRect& frei);
 
+// What a window in the work area asks of the place a window that shows a
+// record opens at. The windows come from later folders: each registers
+// what it needs, so that the placement knows none of their classes.
+struct Platzbedarf {
+    // The window shows a record: another such window opens cascaded from it.
+    bool satzfenster = false;
+    // What of the window a user reads or clicks and a record window must
+    // leave free, in the coordinates of `bezug` (the work area's viewport);
+    // empty when nothing, as while it shows no content.
+    std::function<QList<QRect>(const QWidget& bezug)> freihalten;
+};
+// Holds for `fenster` (the widget inside its sub-window) until it is destroyed.
+void Platzbedarf_anmelden(QWidget& fenster, Platzbedarf bedarf);
+// The frame of the sub-window around `fenster` (its title bar with its
+// buttons, the sides and the foot a user drags), in `bezug`'s coordinates.
+QList<QRect> Rahmen_flaechen(const QWidget& fenster, const QWidget& bezug);
+
 // Where a window that shows a record (the document viewer, the mail viewer)
 // opens in the work area. A stored place (`gespeichert`) is kept while it
-// covers nothing of the floating hit list that a user reads or clicks: the
-// captions with the rows shown, the scroll bar, every button of the list and
-// its frame with the title bar. Without a stored place, or over that, while
-// the list is open, the window opens where it covers none of it:
+// covers nothing that the registered windows keep free (the floating hit
+// list: the captions with the rows shown, the scroll bar, every button of
+// the list and its frame with the title bar). Without a stored place, or
+// over that, the window opens where it covers none of it:
 // right of or below them, at the largest place that keeps at least half its
 // size (else the largest it fits into at all), narrower or lower than
 // designed where it has to. One opened while other such windows are open

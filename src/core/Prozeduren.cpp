@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include "core/Einstellungen.h"
+#include "core/Fenster.h"
 #include "core/Fensterplatz.h"
 #include "platform/dao/Dao.h"
 #include "platform/log/Protokoll.h"
@@ -235,9 +236,8 @@ void Form_zentrieren(QWidget& eltern, QWidget& kind) {
 }
 
 QWidget* fHauptfenster() {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->objectName() == QLatin1String("frmMDI")) return w;
-    return nullptr;
+    const QList<QWidget*> h = Fenster_der_Art(Fensterart::Hauptfenster);
+    return h.isEmpty() ? nullptr : h.first();
 }
 
 QMdiArea* fMdiBereich() {
@@ -381,7 +381,7 @@ void Haftnotiz::closeEvent(QCloseEvent* e) {
 
 void Haftnotiz_entladen() {
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->objectName() == QLatin1String("Haftnotiz")) {
+        if (qobject_cast<Haftnotiz*>(w)) {
             QPointer<QWidget> p(w);
             if (w->close() && p) p->deleteLater();
         }

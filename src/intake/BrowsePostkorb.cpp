@@ -1,6 +1,5 @@
 #include "intake/BrowsePostkorb.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFileIconProvider>
 #include <QFileInfo>
@@ -13,6 +12,7 @@
 #include <QTreeWidget>
 
 #include "core/Einstellungen.h"
+#include "core/Fenster.h"
 #include "core/Globals.h"
 #include "core/MMedia.h"
 #include "core/Prozeduren.h"
@@ -79,10 +79,7 @@ QTreeWidgetItem* neuerEintrag(const QFileInfo& fi) {
 
 // The capture form may show the same file in its document view: let go of it.
 void erfassungsansichtFreigeben() {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        QWidget* form =
-            w->objectName() == QLatin1String("Bildanzeige") ? w : w->findChild<QWidget*>(QStringLiteral("Bildanzeige"));
-        if (!form) continue;
+    for (QWidget* form : core::Fenster_der_Art(core::Fensterart::Erfassung)) {
         if (auto* b = form->findChild<Dokumentansicht*>(QStringLiteral("WebBrowser1(1)"), Qt::FindDirectChildrenOnly)) {
             b->Unload();
             delete b;

@@ -205,6 +205,8 @@ int kopfknopfBreite(QPushButton* b) {
 
 MailViewer::MailViewer(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("MailViewer"));
+    // It shows a record: another viewer opens cascaded from it.
+    core::Platzbedarf_anmelden(*this, {true, {}});
     setWindowTitle(QStringLiteral("Mail-Viewer"));
     setAutoFillBackground(true);
     QPalette pal = palette();

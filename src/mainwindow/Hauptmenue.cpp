@@ -161,7 +161,7 @@ void frmMDI::Menues_aufbauen() {
             this, [this] {
                 // While the capture form is open its keys are the help.
                 for (QMdiSubWindow* w : mdi_->subWindowList())
-                    if (w->widget() && w->widget()->objectName() == QLatin1String("Bildanzeige")) {
+                    if (core::Fenster_ist(w->widget(), core::Fensterart::Erfassung)) {
                         core::Fenster_oeffnen(QStringLiteral("Funktionstasten"));
                         return;
                     }

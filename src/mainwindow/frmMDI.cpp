@@ -91,6 +91,7 @@ void zeigerNormal() { mauszeigerZuruecksetzen(); }
 
 frmMDI::frmMDI(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("frmMDI"));
+    core::Fensterart_anmelden(*this, core::Fensterart::Hauptfenster);
     setWindowTitle(QStringLiteral("Vellura"));
     // The windows inside and the dialogs above it carry it too.
     setWindowIcon(Programmbild());
@@ -191,8 +192,8 @@ bool frmMDI::eventFilter(QObject* o, QEvent* e) {
         // has keys of its own: then the key goes to that window.
         const QMdiSubWindow* aktiv = mdi_->activeSubWindow();
         const QWidget* kind = aktiv ? aktiv->widget() : nullptr;
-        if (kind &&
-            (kind->objectName() == QLatin1String("Bildanzeige") || kind->objectName() == QLatin1String("BildViewer"))) {
+        if (core::Fenster_ist(kind, core::Fensterart::Erfassung) ||
+            core::Fenster_ist(kind, core::Fensterart::Dokumentviewer)) {
             e->accept();
             return true;
         }
@@ -567,7 +568,7 @@ void frmMDI::Archivbefehl_ausfuehren(Archivbefehl befehl) {
                    vbYesNo | vbExclamation, QStringLiteral("Erfassung beenden?")) == vbYes) {
             core::Fenster_oeffnen(QStringLiteral("Dateien_schliessen"));
             for (QMdiSubWindow* w : mdi_->subWindowList())
-                if (w->widget() && w->widget()->objectName() == QLatin1String("Bildanzeige")) w->close();
+                if (core::Fenster_ist(w->widget(), core::Fensterart::Erfassung)) w->close();
         }
         return;
     }
@@ -595,7 +596,7 @@ bool frmMDI::Archivbefehl_pruefen(Archivbefehl befehl) {
     };
     auto suchenSchliessen = [this] {
         for (QMdiSubWindow* w : mdi_->subWindowList())
-            if (w->widget() && w->widget()->objectName() == QLatin1String("Suchen")) w->close();
+            if (core::Fenster_ist(w->widget(), core::Fensterart::Suchmaske)) w->close();
     };
     auto trefferlisteVerbergen = [this] {
         if (auto* p = findChild<QWidget*>(QStringLiteral("Picture2"))) p->hide();

@@ -23,6 +23,7 @@
 #include "core/Eingaberegeln.h"
 #include "core/Einstellungen.h"
 #include "core/Feldtyp.h"
+#include "core/Fenster.h"
 #include "core/Globals.h"
 #include "core/Installation.h"
 #include "core/MinMax.h"
@@ -73,6 +74,7 @@ QString typVon(int i) { return core::globFeldtypen.value(i); }
 
 Suchen::Suchen(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("Suchen"));
+    core::Fensterart_anmelden(*this, core::Fensterart::Suchmaske);
     setAttribute(Qt::WA_DeleteOnClose);
     farbe(this, 0x00E0E0E0);
     resize(twipsZuPixel(9360), twipsZuPixel(8385));

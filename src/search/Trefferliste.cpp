@@ -2,11 +2,13 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTimer>
 
@@ -15,6 +17,7 @@
 #include "core/Einstellungen.h"
 #include "core/Feldtyp.h"
 #include "core/Fenster.h"
+#include "core/Fensterplatz.h"
 #include "core/Globals.h"
 #include "core/Installation.h"
 #include "core/MinMax.h"
@@ -44,6 +47,32 @@ QPointer<Trefferliste> g_liste;
 
 void fehlerMelden(const platform::Error& e) {
     ui::Fehlermeldung(e.number(), platform::fehlerMeldung(e), ui::vbExclamation, "Fehler");
+}
+
+// What a user reads and clicks in the list, in `bezug`'s coordinates: the
+// column headers with the rows it shows as far as they reach, its scroll
+// bar, each of its buttons, and its frame. Nothing while it shows no result.
+QList<QRect> belegt(const QWidget& liste, const QTableView& tabelle, const QWidget& bezug) {
+    const QAbstractItemModel* m = tabelle.model();
+    if (!m) return {};
+    const QRect sichtbar = tabelle.viewport()->rect();
+    QRect zellen;
+    for (int z = 0; z < m->rowCount(); ++z) {
+        if (tabelle.isRowHidden(z)) continue;
+        if (tabelle.rowViewportPosition(z) > sichtbar.bottom()) break;
+        for (int c = 0; c < m->columnCount(); ++c)
+            if (!tabelle.isColumnHidden(c)) zellen |= tabelle.visualRect(m->index(z, c)) & sichtbar;
+    }
+    const QHeaderView* kopfleiste = tabelle.horizontalHeader();
+    QRect r(kopfleiste->mapTo(&tabelle, QPoint(0, 0)), QSize(kopfleiste->length(), kopfleiste->height()));
+    r &= tabelle.rect();
+    if (!zellen.isEmpty()) r |= QRect(tabelle.viewport()->mapTo(&tabelle, zellen.topLeft()), zellen.size());
+    QList<QRect> frei{QRect(tabelle.mapTo(&bezug, r.topLeft()), r.size())};
+    if (const QScrollBar* leiste = tabelle.verticalScrollBar(); leiste && leiste->isVisibleTo(&tabelle))
+        frei << QRect(leiste->mapTo(&bezug, QPoint(0, 0)), leiste->size());
+    for (const QPushButton* k : liste.findChildren<QPushButton*>())
+        if (k->isVisibleTo(&liste)) frei << QRect(k->mapTo(&bezug, QPoint(0, 0)), k->size());
+    return frei << core::Rahmen_flaechen(liste, bezug);
 }
 
 const char* const kListenknoepfe[] = {"xpButton3", "xpButton4",  "xpButton5",  "xpButton6",
@@ -85,6 +114,9 @@ Trefferliste::Trefferliste(QWidget* parent) : QWidget(parent) {
     grid1_->setGeometry(twipsZuPixel(240), twipsZuPixel(465), twipsZuPixel(11640), twipsZuPixel(7860));
     // No cut cells while the list has room: the columns as wide as they need.
     grid1_->setSpaltenEinpassen(true);
+    // A viewer opened beside the list leaves that free.
+    core::Platzbedarf_anmelden(*this,
+                               {false, [this](const QWidget& bezug) { return belegt(*this, *grid1_->view(), bezug); }});
     auto* abbruch = knopf("xpButton1", QStringLiteral("Abbruch"), {}, 255, 8520, 1815, 645);
     auto* fertig = knopf("xpButton15", QStringLiteral("Fertig"), {}, 255, 8520, 1830, 645);
     knopf("xpButton14", QStringLiteral("! Satz löschen !"), {}, 2250, 8520, 1920, 645)->hide();

@@ -288,6 +288,9 @@ QString bildtypVon(const QString& datei) {
 
 BildViewer::BildViewer(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("BildViewer"));
+    // It shows a record: another viewer opens cascaded from it.
+    core::Platzbedarf_anmelden(*this, {true, {}});
+    core::Fensterart_anmelden(*this, core::Fensterart::Dokumentviewer);
     setAttribute(Qt::WA_DeleteOnClose);
     aufbauen();
     qApp->installEventFilter(this);

@@ -14,6 +14,7 @@
 #include "archives/Archivformat.h"
 #include "archives/Notiz.h"
 #include "core/Einstellungen.h"
+#include "core/Fenster.h"
 #include "core/Globals.h"
 #include "core/Installation.h"
 #include "core/MMedia.h"
@@ -49,6 +50,7 @@ QPointer<frmVorschau> instanz;
 
 frmVorschau::frmVorschau(QWidget* besitzer) : QWidget(besitzer, Qt::Tool) {
     setObjectName(QStringLiteral("frmVorschau"));
+    core::Fensterart_anmelden(*this, core::Fensterart::Vorschau);
     setWindowTitle(QStringLiteral("Vorschau"));
     setAttribute(Qt::WA_DeleteOnClose);
     setAttribute(Qt::WA_QuitOnClose, false);

@@ -3,6 +3,8 @@
 #include <QDialog>
 #include <QGuiApplication>
 #include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QScreen>
 #include <QtTest/QTest>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "core/Einstellungen.h"
+#include "core/Fenster.h"
 #include "core/Fensterplatz.h"
 #include "core/Prozeduren.h"
 #include "support/TestSupport.h"
@@ -23,10 +26,11 @@ QRect frei() { return QGuiApplication::primaryScreen()->availableGeometry(); }
 
 class Fensterplatz : public ::testing::Test {
 protected:
-    // The main window as the program names it, with a menu bar at its top.
+    // The main window as the program makes it known, with a menu bar at its top.
     std::unique_ptr<QMainWindow> hauptfenster(const QRect& wo) {
         auto h = std::make_unique<QMainWindow>();
         h->setObjectName(QStringLiteral("frmMDI"));
+        core::Fensterart_anmelden(*h, core::Fensterart::Hauptfenster);
         h->menuBar()->addMenu(QStringLiteral("Datei"));
         h->setCentralWidget(new QWidget);
         h->setGeometry(wo);
@@ -130,3 +134,92 @@ TEST_F(Fensterplatz, OhneHauptfensterAufDemBildschirm) {
 }
 
 }  // namespace
+
+// Record windows are placed by what the windows of the work area registered,
+// whatever they are called: a list keeps its free areas, a record window
+// before it starts a cascade; windows that registered nothing count for nothing.
+TEST(Viewerplatz, NachDemAngemeldetenBedarfNichtNachDemNamen) {
+    struct Fall {
+        const char* was;
+        bool listeMeldet;   // the list registers what it keeps free
+        bool viewerMeldet;  // the window opened before registers as a record window
+    };
+    const Fall faelle[] = {
+        {"nichts angemeldet", false, false},
+        {"Liste angemeldet", true, false},
+        {"Viewer davor angemeldet", false, true},
+        {"beides", true, true},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.was);
+        QMdiArea flaeche;
+        flaeche.resize(1000, 700);
+        flaeche.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&flaeche));
+        // The names the program's own windows have: they alone change nothing.
+        auto* liste = new QWidget;
+        liste->setObjectName(QStringLiteral("Trefferliste"));
+        QMdiSubWindow* listenplatz = flaeche.addSubWindow(liste);
+        listenplatz->setGeometry(0, 0, 400, 600);
+        listenplatz->show();
+        if (f.listeMeldet)
+            core::Platzbedarf_anmelden(
+                *liste, {false, [liste](const QWidget& bezug) {
+                             return QList<QRect>{QRect(liste->mapTo(&bezug, QPoint(0, 0)), liste->size())}
+                                    << core::Rahmen_flaechen(*liste, bezug);
+                         }});
+        auto* erster = new QWidget;
+        erster->setObjectName(QStringLiteral("BildViewer"));
+        QMdiSubWindow* ersterPlatz = flaeche.addSubWindow(erster);
+        ersterPlatz->setGeometry(450, 20, 300, 200);
+        ersterPlatz->show();
+        if (f.viewerMeldet) core::Platzbedarf_anmelden(*erster, {true, {}});
+
+        auto* neu = new QWidget;
+        QMdiSubWindow* sub = flaeche.addSubWindow(neu);
+        core::Platzbedarf_anmelden(*neu, {true, {}});
+        const QRect vorher(10, 10, 500, 400);
+        sub->setGeometry(vorher);
+        core::Viewer_platzieren(flaeche, *sub, false);
+
+        EXPECT_TRUE(!f.listeMeldet || !sub->geometry().intersects(listenplatz->geometry())) << "over the list";
+        if (f.viewerMeldet) {
+            // A step right of and below the one before, on the same terms.
+            const QPoint versatz = sub->pos() - ersterPlatz->pos();
+            EXPECT_GT(versatz.x(), 0);
+            EXPECT_EQ(versatz.x(), versatz.y());
+        } else if (f.listeMeldet) {
+            EXPECT_EQ(sub->x(), listenplatz->geometry().right() + 1 + 4) << "just right of the list";
+        } else {
+            EXPECT_EQ(sub->geometry(), vorher) << "over the list, where it was";
+        }
+    }
+}
+
+// A registered window's frame is what its sub-window has around it: the
+// parts and the inside make up the sub-window, none overlapping the inside.
+TEST(Viewerplatz, RahmenflaechenUmDasInnere) {
+    QMdiArea flaeche;
+    flaeche.resize(800, 600);
+    flaeche.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&flaeche));
+    auto* innen = new QWidget;
+    QMdiSubWindow* sub = flaeche.addSubWindow(innen);
+    sub->setGeometry(37, 51, 320, 240);
+    sub->show();
+    const QWidget& bezug = *flaeche.viewport();
+    const QRect inhalt(innen->mapTo(&bezug, QPoint(0, 0)), innen->size());
+    const QList<QRect> rahmen = core::Rahmen_flaechen(*innen, bezug);
+    ASSERT_FALSE(rahmen.isEmpty());
+    long long summe = 1LL * inhalt.width() * inhalt.height();
+    for (const QRect& r : rahmen) {
+        EXPECT_FALSE(r.intersects(inhalt));
+        EXPECT_TRUE(sub->geometry().contains(r));
+        summe += 1LL * r.width() * r.height();
+    }
+    // No part counted twice, nothing of the frame left out.
+    EXPECT_EQ(summe, 1LL * sub->width() * sub->height());
+    EXPECT_GT(inhalt.top(), sub->y()) << "the title bar is part of it";
+    QWidget ohneRahmen;
+    EXPECT_TRUE(core::Rahmen_flaechen(ohneRahmen, bezug).isEmpty());
+}

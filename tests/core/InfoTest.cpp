@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/Fenster.h"
 #include "core/Info.h"
 #include "platform/ui/Ui.h"
 #include "support/Geduld.h"
@@ -144,6 +145,7 @@ TEST(Info, ModalSchliesstMitOk) {
 TEST(FenstermanagerInfo, OhneModalAktivUndEnterSchliesst) {
     QWidget haupt;
     haupt.setObjectName(QStringLiteral("frmMDI"));
+    core::Fensterart_anmelden(haupt, core::Fensterart::Hauptfenster);
     haupt.resize(640, 480);
     haupt.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&haupt, testhilfe::kLangeWarten));

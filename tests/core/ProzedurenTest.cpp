@@ -11,8 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <memory>
 
 #include "core/Einstellungen.h"
+#include "core/Fenster.h"
 #include "core/Programmordner.h"
 #include "core/Prozeduren.h"
 #include "platform/dao/Dao.h"
@@ -181,6 +183,37 @@ protected:
 
 }  // namespace
 
+// The main window and the other windows of later folders are found by what
+// they made known, not by their names: the scan form's stand-in for the
+// main window's settings is called "frmMDI" too. A window that is gone
+// drops out.
+TEST(Prozeduren, FensterNachIhrerArtNichtNachDemNamen) {
+    QWidget einstellungen;
+    einstellungen.setObjectName("frmMDI");
+    EXPECT_EQ(fHauptfenster(), nullptr);
+    EXPECT_FALSE(Fenster_ist(&einstellungen, Fensterart::Hauptfenster));
+
+    auto haupt = std::make_unique<QMainWindow>();
+    haupt->setCentralWidget(new QMdiArea);
+    Fensterart_anmelden(*haupt, Fensterart::Hauptfenster);
+    Fensterart_anmelden(*haupt, Fensterart::Hauptfenster);  // once is enough
+    auto erfassung = std::make_unique<QWidget>();
+    erfassung->setObjectName("Suchen");
+    Fensterart_anmelden(*erfassung, Fensterart::Erfassung);
+    EXPECT_EQ(fHauptfenster(), haupt.get());
+    EXPECT_EQ(fMdiBereich(), haupt->centralWidget());
+    EXPECT_EQ(Fenster_der_Art(Fensterart::Hauptfenster), QList<QWidget*>{haupt.get()});
+    EXPECT_TRUE(Fenster_ist(erfassung.get(), Fensterart::Erfassung));
+    EXPECT_FALSE(Fenster_ist(erfassung.get(), Fensterart::Suchmaske));
+    EXPECT_FALSE(Fenster_ist(nullptr, Fensterart::Erfassung));
+
+    haupt.reset();
+    EXPECT_EQ(fHauptfenster(), nullptr);
+    EXPECT_EQ(fMdiBereich(), nullptr);
+    EXPECT_TRUE(Fenster_der_Art(Fensterart::Hauptfenster).isEmpty());
+    EXPECT_EQ(Fenster_der_Art(Fensterart::Erfassung), QList<QWidget*>{erfassung.get()});
+}
+
 TEST(Prozeduren, AlleFensterSchliessenUndUeberlappen) {
     testhilfe::Programmordner ordner;
     EXPECT_EQ(fAnzahlFenster(), 0);
@@ -188,6 +221,7 @@ TEST(Prozeduren, AlleFensterSchliessenUndUeberlappen) {
 
     QMainWindow mdi;
     mdi.setObjectName("frmMDI");
+    core::Fensterart_anmelden(mdi, core::Fensterart::Hauptfenster);
     auto* bereich = new QMdiArea;
     mdi.setCentralWidget(bereich);
     mdi.resize(800, 600);

@@ -312,6 +312,7 @@ TEST_F(Postkorbbrowser, LoeschenInDenPapierkorb) {
     // The capture form shows the same PDF: its document view lets go first.
     QWidget erfassung;
     erfassung.setObjectName("Bildanzeige");
+    core::Fensterart_anmelden(erfassung, core::Fensterart::Erfassung);
     auto* ansicht = new Dokumentansicht(&erfassung);
     ansicht->setObjectName("WebBrowser1(1)");
     ASSERT_EQ(ansicht->Navigate(pk + "/dokument.pdf"), Dokumentansicht::Art::Pdf);
@@ -447,6 +448,7 @@ TEST_F(Postkorbbrowser, AusDemHauptfensterOhneBesitzerwechsel) {
     intake::Fenster_anmelden();
     QWidget hauptfenster;
     hauptfenster.setObjectName("frmMDI");
+    core::Fensterart_anmelden(hauptfenster, core::Fensterart::Hauptfenster);
     hauptfenster.show();
     ASSERT_TRUE(core::Fenster_oeffnen("BrowsePostkorb"));
     QPointer<BrowsePostkorb> b = intake::BrowsePostkorb_offen();

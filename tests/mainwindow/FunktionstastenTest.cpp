@@ -256,6 +256,7 @@ TEST_F(Funktionstastenfenster, JedeHilfeOeffnetDasHandbuch) {
     // While the capture form is open, the menu's "Hilfe" is its key window.
     auto* form = new QWidget;
     form->setObjectName(QStringLiteral("Bildanzeige"));
+    core::Fensterart_anmelden(*form, core::Fensterart::Erfassung);
     QMdiSubWindow* sub = mdi->mdiArea()->addSubWindow(form);
     sub->show();
     geoeffnet.clear();
@@ -287,6 +288,7 @@ TEST_F(Funktionstastenfenster, F1ImViewerGehoertDemViewer) {
         const bool eigene = QLatin1String(name) == QLatin1String("BildViewer");
         auto* kind = new Tasten;
         kind->setObjectName(QLatin1String(name));
+        core::Fensterart_anmelden(*kind, eigene ? core::Fensterart::Dokumentviewer : core::Fensterart::Suchmaske);
         kind->setFocusPolicy(Qt::StrongFocus);
         QMdiSubWindow* sub = mdi->mdiArea()->addSubWindow(kind);
         sub->show();

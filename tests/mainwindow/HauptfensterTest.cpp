@@ -1012,6 +1012,7 @@ TEST_F(Hauptfensterbefehle, ErfassenMitLeeremPostkorb) {
     core::Fenster_registrieren(QStringLiteral("Bildanzeige"), [this] {
         auto* w = new QWidget;
         w->setObjectName(QStringLiteral("Bildanzeige"));
+        core::Fensterart_anmelden(*w, core::Fensterart::Erfassung);
         mdi->mdiArea()->addSubWindow(w)->show();
         return true;
     });
