@@ -95,7 +95,6 @@ void BildViewer::panelsAufbauen() {
     connect(Slider2_, &QSlider::valueChanged, this, [this] { Slider2_Change(); });
     connect(Slider3_, &QSlider::valueChanged, this, [this] { Slider3_Click(); });
     connect(ausblenden, &QPushButton::clicked, Frame1_, &QWidget::hide);
-
 }
 
 // Follow-up: keyword and due date. Made the first time it is shown: its
