@@ -473,9 +473,11 @@ void Ersteller_freigeben(const QString& datenbankname) {
         core::VerwaltungDB::oeffnen()->archivFreigeben(UCase(core::globBenutzerID), datenbankname);
         core::Sitzung_auffrischen();
     } catch (const platform::Error& e) {
-        MsgBox(QStringLiteral("Der Zugriff auf die neue Datenbank konnte Ihnen nicht eingetragen werden:") + vbCrLf +
-                   e.description() + vbCrLf + QStringLiteral("Bitte legen Sie ihn in der Benutzerverwaltung fest."),
-               vbExclamation, QStringLiteral("Hinweis"));
+        Fehlermeldung(e.number(),
+                      platform::Meldetext("Der Zugriff auf die neue Datenbank konnte Ihnen nicht eingetragen "
+                                          "werden:\r\n%1\r\nBitte legen Sie ihn in der Benutzerverwaltung fest.")
+                          .arg(e.meldetext()),
+                      vbExclamation, "Hinweis");
     }
 }
 

@@ -276,7 +276,7 @@ void frmDBChange2::loeschen() {
         mauszeigerZuruecksetzen();
     } catch (const platform::Error& e) {
         mauszeigerZuruecksetzen();
-        MsgBox(e.description());
+        Fehlermeldung(e.number(), platform::Meldetext("%1").arg(e.meldetext()));
         return;
     }
     Text1->clear();

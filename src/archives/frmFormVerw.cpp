@@ -190,8 +190,8 @@ void frmFormVerw::speichern() {
             Formatdatei_schreiben(fFormatdatei(QString::fromUtf8(kDateien[g])), eintraege);
         }
     } catch (const platform::Error& e) {
-        MsgBox(QStringLiteral("Es ist folgender Feher aufgetreten: ") + e.description(), vbExclamation,
-               QStringLiteral("Fehler"));
+        Fehlermeldung(e.number(), platform::Meldetext("Es ist folgender Feher aufgetreten: %1").arg(e.meldetext()),
+                      vbExclamation, "Fehler");
         return;
     }
     stand_.merken(*this);

@@ -329,8 +329,8 @@ void Wiedervorlage_eintragen() {
         }
         db.close();
     } catch (const platform::Error& fehler) {
-        platform::ui::MsgBox(QStringLiteral("Beschreibung: ") + fehler.description(), platform::ui::vbCritical,
-                             QStringLiteral("Fehler"));
+        platform::ui::Fehlermeldung(fehler.number(), platform::Meldetext("Beschreibung: %1").arg(fehler.meldetext()),
+                                    platform::ui::vbCritical, "Fehler");
     }
 }
 

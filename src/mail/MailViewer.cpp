@@ -805,7 +805,7 @@ void MailViewer::Kalender_DateClick(const QDate& tag) {
         core::Wiedervorlage_anhaengen(db, e);
         db.close();
     } catch (const Error& f) {
-        MsgBox(QStringLiteral("Beschreibung: ") + f.description(), vbCritical, QStringLiteral("Fehler"));
+        Fehlermeldung(f.number(), platform::Meldetext("Beschreibung: %1").arg(f.meldetext()), vbCritical, "Fehler");
         return;
     }
     Picture4->setVisible(false);

@@ -196,9 +196,10 @@ void Mailversandbasis::xpButton1_Click() {
         mauszeigerZuruecksetzen();
     } catch (const Error& e) {
         mauszeigerZuruecksetzen();
-        MsgBox(QStringLiteral("Beim Zugriff auf die Kontakte ist der Fehler ") + e.description() +
-                   QStringLiteral(" aufgetreten."),
-               vbExclamation);
+        Fehlermeldung(
+            e.number(),
+            platform::Meldetext("Beim Zugriff auf die Kontakte ist der Fehler %1 aufgetreten.").arg(e.meldetext()),
+            vbExclamation);
     }
 }
 

@@ -547,7 +547,8 @@ void frmWiedervorlage::xpButton3_Click() {
         try {
             rs_.deleteCurrent();
         } catch (const Error& e) {
-            ui::MsgBox(QStringLiteral("Beschreibung: ") + e.description(), ui::vbCritical, QStringLiteral("Fehler"));
+            ui::Fehlermeldung(e.number(), platform::Meldetext("Beschreibung: %1").arg(e.meldetext()), ui::vbCritical,
+                              "Fehler");
         }
     }
     Grid1->setAllowDelete(false);
@@ -584,7 +585,8 @@ void frmWiedervorlage::Kalender_DateClick(const QDate& tag) {
             throw;
         }
     } catch (const Error& e) {
-        ui::MsgBox(QStringLiteral("Beschreibung: ") + e.description(), ui::vbCritical, QStringLiteral("Fehler"));
+        ui::Fehlermeldung(e.number(), platform::Meldetext("Beschreibung: %1").arg(e.meldetext()), ui::vbCritical,
+                          "Fehler");
         return;
     }
     Grid1->RefreshRows();
@@ -617,7 +619,8 @@ void frmWiedervorlage::xpButton7_Click() {
             throw;
         }
     } catch (const Error& e) {
-        ui::MsgBox(QStringLiteral("Beschreibung: ") + e.description(), ui::vbCritical, QStringLiteral("Fehler"));
+        ui::Fehlermeldung(e.number(), platform::Meldetext("Beschreibung: %1").arg(e.meldetext()), ui::vbCritical,
+                          "Fehler");
         return;
     }
     Grid1->RefreshRows();

@@ -151,9 +151,12 @@ void Zurueckgestellte_Annotationen_anbieten(const Annotationsziel& ziel) {
             archives::Annotation_anfuegen(ziel.ort, ziel.kennwort, ziel.docId, text);
             warteEntfernen(datei);
         } catch (const platform::Error& e) {
-            ui::MsgBox(QStringLiteral("Die Annotation konnte nicht gespeichert werden.\r\n\r\n") + e.description() +
-                           QStringLiteral("\r\n\r\nSie wird beim nächsten Öffnen des Dokuments wieder angeboten."),
-                       ui::vbExclamation, QStringLiteral("Annotation speichern"));
+            ui::Fehlermeldung(
+                e.number(),
+                platform::Meldetext("Die Annotation konnte nicht gespeichert werden.\r\n\r\n%1\r\n\r\nSie "
+                                    "wird beim nächsten Öffnen des Dokuments wieder angeboten.")
+                    .arg(e.meldetext()),
+                ui::vbExclamation, "Annotation speichern");
         }
     }
 }
@@ -255,10 +258,12 @@ bool Annotation::neueSpeichern() {
         // The window may not outlive this (the program ends): the text waits in a file.
         zurueckstellen();
         ui::mauszeigerZuruecksetzen();
-        ui::MsgBox(QStringLiteral("Die Annotation konnte nicht gespeichert werden.\r\n\r\n") + e.description() +
-                       QStringLiteral("\r\n\r\nDer Text bleibt im Annotationsfenster stehen. Endet das Programm "
-                                      "vorher, wird er beim nächsten Öffnen des Dokuments wieder angeboten."),
-                   ui::vbExclamation, QStringLiteral("Annotation speichern"));
+        ui::Fehlermeldung(e.number(),
+                          platform::Meldetext("Die Annotation konnte nicht gespeichert werden.\r\n\r\n%1\r\n\r\nDer "
+                                              "Text bleibt im Annotationsfenster stehen. Endet das Programm vorher, "
+                                              "wird er beim nächsten Öffnen des Dokuments wieder angeboten.")
+                              .arg(e.meldetext()),
+                          ui::vbExclamation, "Annotation speichern");
         return false;
     }
     zurueckgestelltLoeschen();

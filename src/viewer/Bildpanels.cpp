@@ -201,7 +201,8 @@ void BildViewer::Kalender_DateClick(const QDate& tag) {
         core::Wiedervorlage_anhaengen(db, e);
         db.close();
     } catch (const platform::Error& f) {
-        ui::MsgBox(QStringLiteral("Beschreibung: ") + f.description(), ui::vbCritical, QStringLiteral("Fehler"));
+        ui::Fehlermeldung(f.number(), platform::Meldetext("Beschreibung: %1").arg(f.meldetext()), ui::vbCritical,
+                          "Fehler");
         return;
     }
     // The keyword stays for the next entry of this window.

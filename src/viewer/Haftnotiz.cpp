@@ -83,9 +83,12 @@ bool Haftnotiz::speichern() {
         archives::Notiz_speichern(ziel_->ort, ziel_->kennwort, ziel_->docId, text);
     } catch (const platform::Error& e) {
         ui::mauszeigerZuruecksetzen();
-        ui::MsgBox(QStringLiteral("Die Notiz konnte nicht gespeichert werden.\r\n\r\n") + e.description() +
-                       QStringLiteral("\r\n\r\nDer Text bleibt im Notizfenster stehen."),
-                   ui::vbExclamation, QStringLiteral("Notiz speichern"));
+        ui::Fehlermeldung(
+            e.number(),
+            platform::Meldetext(
+                "Die Notiz konnte nicht gespeichert werden.\r\n\r\n%1\r\n\r\nDer Text bleibt im Notizfenster stehen.")
+                .arg(e.meldetext()),
+            ui::vbExclamation, "Notiz speichern");
         return false;
     }
     Text1_->document()->setModified(false);

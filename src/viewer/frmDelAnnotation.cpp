@@ -133,8 +133,10 @@ void frmDelAnnotation::xpButton2_Click() {
         // Gone already (another window deleted it): the list below shows so.
         if (e.number() != platform::dao::err::NoCurrent) {
             ui::mauszeigerZuruecksetzen();
-            ui::MsgBox(QStringLiteral("Die Annotation konnte nicht gelöscht werden.\r\n\r\n") + e.description(),
-                       ui::vbExclamation, QStringLiteral("Annotation löschen"));
+            ui::Fehlermeldung(
+                e.number(),
+                platform::Meldetext("Die Annotation konnte nicht gelöscht werden.\r\n\r\n%1").arg(e.meldetext()),
+                ui::vbExclamation, "Annotation löschen");
             return;
         }
     }
