@@ -333,16 +333,22 @@ void StartBrevio::lauf(bool nurUngelesen) {
         e = platform::ui::langeArbeit(o, [&](platform::ui::Fortschritt& f) {
             // The window's progress bar is set in batches, a tenth of a
             // second apart: a hand-over to the window's thread per mail costs
-            // more than a known mail. A cancel is read after every mail.
+            // more than a known mail. The first mail taken over shows at
+            // once, however fast the run. A cancel is read after every mail.
             QElapsedTimer seit;
+            qint64 gezeigt = 0;
             const auto stand = [&](qint64 n) {
-                if (seit.isValid() && seit.elapsed() < 100) return;
+                if (n == gezeigt || (seit.isValid() && seit.elapsed() < 100)) return;
                 seit.start();
+                gezeigt = n;
                 f.imUiFaden([this, n] { ProgressBar1->setValue(static_cast<int>(std::min<qint64>(n, INT_MAX))); });
             };
             Uebernahmeschritte s;
             s.vorMail = [&] { stand(fertig); };
-            s.nachMail = [&] { f.melde(++fertig, gesamt); };
+            s.nachMail = [&] {
+                f.melde(++fertig, gesamt);
+                stand(fertig);
+            };
             s.abbrechen = [&] { return bAbort || f.abgebrochen(); };
             return Mails_uebernehmen(ordner, ziel, a, kennwort, s);
         });
