@@ -146,7 +146,7 @@ inline std::vector<std::pair<const char*, QByteArray>> heileJpegsMitBeiwerk(cons
                                      "\xFF\xED\x00\x10"
                                      "Photoshop 3.0\0",
                                      18) +
-                                 QByteArray("8BIM\x04\x04\x00\x00\x00\x00\x00\x07", 14);
+                                 QByteArray("8BIM\x04\x04\x00\x00\x00\x00\x00\x07\x00\x00", 14);
     return {{"fünf Bytes zwischen Marken", davor(QByteArray("\x01\x02\x03\x04\x05", 5))},
             {"gekürzte APP14", davor(adobe)},
             {"kaputte Photoshop-Daten", davor(photoshop)}};
