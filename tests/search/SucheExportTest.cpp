@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTableView>
 #include <QTimer>
@@ -14,6 +15,7 @@
 #include "Suchfixture.h"
 #include "core/Programmordner.h"
 #include "platform/shell/Shell.h"
+#include "platform/zip/Zip.h"
 #include "search/Suchen.h"
 #include "search/Treffer.h"
 #include "search/Trefferexport.h"
@@ -501,10 +503,12 @@ TEST_F(SucheExport, BetraegeMitIhrenStellenUndWiedergefunden) {
     struct Fall {
         qint64 zehntausendstel;
         QString gezeigt;
+        QString imBlatt;       // the workbook's XML number
         QStringList gefunden;  // by that amount, in the archive's order
     };
-    const std::vector<Fall> faelle{
-        {12346, "1,2346", {"Stellen 1"}}, {50, "0,005", {"Stellen 2"}}, {125000, "12,50", {"Maier", "Stellen 3"}}};
+    const std::vector<Fall> faelle{{12346, "1,2346", "1.2346", {"Stellen 1"}},
+                                   {50, "0,005", "0.005", {"Stellen 2"}},
+                                   {125000, "12,50", "12.5", {"Maier", "Stellen 3"}}};
     {
         dao::Database db = dao::openDatabase(belegDatei, core::archivkennwort());
         for (size_t i = 0; i < faelle.size(); ++i)
@@ -533,6 +537,13 @@ TEST_F(SucheExport, BetraegeMitIhrenStellenUndWiedergefunden) {
         ui.meldung("Die Tabelle wurde in die Datei ");
         klicke(search::Trefferliste_offen(), "xpButton8");
         EXPECT_FALSE(ui.offen());
+        // The sheet's own bytes, written on the export's thread under the
+        // desktop's German locale: each amount an XML number, as stored.
+        const QString blatt = QString::fromUtf8(platform::zip::zipLesen(daten(), "xl/worksheets/sheet1.xml"));
+        for (int r = 1; r <= 3; ++r) {
+            const QRegularExpression zelle(QStringLiteral(R"re(<c r="B%1"[^>]*><v>([^<]*)</v>)re").arg(r + 1));
+            EXPECT_EQ(zelle.match(blatt).captured(1), faelle[r - 1].imBlatt) << r;
+        }
         const QJsonArray z = testhilfe::liesExport("tabelle", daten())["zeilen"].toArray();
         ASSERT_EQ(z.size(), 4);
         for (int r = 1; r <= 3; ++r) {
