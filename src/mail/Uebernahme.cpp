@@ -451,9 +451,10 @@ bool mailSchreiben(dao::Database& db, const ms::MailItem& m, const QString& summ
     return true;
 }
 
-// A file of the store as the list of reported files keeps it: path, size
-// time of its last change and whether it can be read, so that a file
-// mended since is read again.
+// A file of the store as the list of reported files keeps it: path, size,
+// time of its last change, whether it can be read and the reader's stand,
+// so that a file mended since, or one a reader of another stand refused,
+// is read again.
 QString schluessel(const QString& datei) {
     const QFileInfo f(datei);
     // Size and time from one stat: through QDateTime each call asks the time zone.
@@ -462,7 +463,8 @@ QString schluessel(const QString& datei) {
     const qint64 groesse = da ? qint64(st.st_size) : 0;
     const qint64 geaendert = da ? qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000 : 0;
     return f.absoluteFilePath() + QLatin1Char('\t') + QString::number(groesse) + QLatin1Char('\t') +
-           QString::number(geaendert) + (f.isReadable() ? QString() : QStringLiteral("\t-"));
+           QString::number(geaendert) + (f.isReadable() ? QString() : QStringLiteral("\t-")) + QStringLiteral("\tL") +
+           QString::number(ms::kLeserstand);
 }
 
 QSet<QString> gemeldeteLesen(const QString& datei) {

@@ -390,3 +390,48 @@ TEST(MailUebernahmeTest2, BekannteMailsNurMitUnveraenderterZeile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(MailArten, MailUebernahmeDuplikatTest, ::testing::Values(false, true));
+
+// The list of files found to be no mail was kept by an earlier reader,
+// which refused mails this one reads (a last attachment without its
+// closing boundary among them): its entries, as it wrote them (path, size,
+// time), are read again; a mail now read is archived, a file still no mail
+// is named once more and then passed over.
+TEST(MailUebernahmeTest2, GemeldeteDateienEinesFrueherenLesersWerdenNeuGelesen) {
+    mailtest::Umgebung u;
+    u.archiv(false);
+    const QString mail = u.wurzel + QStringLiteral("/cur/1107269400.M8P1.fixture:2,S");
+    const QString leer = u.wurzel + QStringLiteral("/cur/1107269500.M9P1.fixture:2,S");
+    testhilfe::schreibe(
+        mail,
+        "From: a@example.org\r\nDate: Wed, 15 Nov 2023 08:00:00 +0000\r\nSubject: Ohne Schlussgrenze\r\n"
+        "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n"
+        "Content-Type: text/plain\r\n\r\nText\r\n--b\r\nContent-Type: application/pdf\r\n"
+        "Content-Disposition: attachment; filename=Rechnung.pdf\r\n"
+        "Content-Transfer-Encoding: base64\r\n\r\nJVBERi0xLjQK\r\n");
+    testhilfe::schreibe(leer, QByteArray());
+    QByteArray alt;
+    for (const QString& d : {mail, leer}) {
+        const QFileInfo f(d);
+        alt += (f.absoluteFilePath() + QLatin1Char('\t') + QString::number(f.size()) + QLatin1Char('\t') +
+                QString::number(f.lastModified().toMSecsSinceEpoch()) + QLatin1Char('\n'))
+                   .toUtf8();
+    }
+    testhilfe::schreibe(core::imProgrammordner(QStringLiteral("Mailfehler.txt")), alt);
+    const QString kopf =
+        QStringLiteral("Diese Dateien des Mailspeichers enthalten keine lesbare Mail und wurden nicht archiviert:");
+    const QString zeile = QDir::toNativeSeparators(leer) + QStringLiteral(" (leere Datei)");
+    {
+        testhilfe::UiScript ui;
+        ui.meldung(kopf + QStringLiteral("\r\n") + zeile, 0, QStringLiteral("Mails nicht lesbar"), vbExclamation);
+        ui.meldung(QString(), 0, QStringLiteral("Fertig"));
+        mail::StartBrevio d;
+        d.show();
+        klicke(&d, QStringLiteral("xpButton2"));
+        EXPECT_FALSE(ui.offen());
+        EXPECT_EQ(text1(d), protokoll(6, 5) + QLatin1Char('\n') + kopf + QLatin1Char('\n') + zeile);
+    }
+    EXPECT_EQ(gespeicherteAnlagen(u.mailMitBetreff(QStringLiteral("Ohne Schlussgrenze")), false),
+              (QList<QPair<QString, QByteArray>>{{QStringLiteral("Rechnung.pdf"), "%PDF-1.4\n"}}));
+    EXPECT_EQ(alleMails(kNichtsNeues),
+              protokoll(6, 0) + QStringLiteral("\n1 schon gemeldete Dateien ohne lesbare Mail wurden übergangen."));
+}
