@@ -251,14 +251,28 @@ std::optional<long> schonArchiviertUngelesen(dao::Database& db, const Uebernahme
 // values, which the duplicate test would find in that row. So a re-run
 // does not take every mail apart again. Any doubt (no checksum, a row
 // changed or gone, its attachments changed) leaves it to the full test.
-QString pruefsumme(const QByteArray& b) {
+// `vorweg`: bytes hashed before `b`.
+QString pruefsumme(const QByteArray& b, QByteArrayView vorweg = {}) {
     unsigned char d[EVP_MAX_MD_SIZE];
     unsigned int n = 0;
     // Fetched once: asked by name, the library looks the digest up on every call.
     static EVP_MD* const sha256 = EVP_MD_fetch(nullptr, "SHA256", nullptr);
-    if (!sha256 || !EVP_Digest(b.constData(), static_cast<size_t>(b.size()), d, &n, sha256, nullptr)) return {};
+    EVP_MD_CTX* ctx = sha256 ? EVP_MD_CTX_new() : nullptr;
+    const bool ok = ctx && EVP_DigestInit_ex(ctx, sha256, nullptr) &&
+                    EVP_DigestUpdate(ctx, vorweg.data(), static_cast<size_t>(vorweg.size())) &&
+                    EVP_DigestUpdate(ctx, b.constData(), static_cast<size_t>(b.size())) &&
+                    EVP_DigestFinal_ex(ctx, d, &n);
+    EVP_MD_CTX_free(ctx);
+    if (!ok) return {};
     return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(d), static_cast<qsizetype>(n)).toHex());
 }
+
+// The checksum a mail's file is noted under, with the duplicate test's
+// stand: a checksum an earlier test noted is not found again. That test
+// took two mails whose attachments differed only in name and bytes for
+// one and noted the second's file under the first's row, which would hide
+// the second mail on every run.
+QString dateisumme(const QByteArray& datei) { return pruefsumme(datei, "Duplikattest 2\n"); }
 
 // The fields of the row `a` the duplicate test compares; the date as it is
 // stored (as text: no time zone is asked, which costs a file check per
@@ -564,7 +578,7 @@ Uebernahmeergebnis Mails_uebernehmen(const ms::MailFolder& ordner, const Ueberna
                         if (lesepruefpunkt) lesepruefpunkt();
                         roh = ordner.Roh(i);
                         gefundenIn = roh->datei;
-                        summe = pruefsumme(roh->bytes);
+                        summe = dateisumme(roh->bytes);
                     });
                     const bool duplikatpruefung = a.nurUngelesen ? roh->UnRead : !a.erstArchivierung;
                     // Archived before, known by its checksum: not taken apart.

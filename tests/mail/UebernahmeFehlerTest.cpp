@@ -1,5 +1,6 @@
 // The mail take-over: what is not archived (and why), and the duplicate
 // test that tells mails archived before from new ones.
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,6 +18,20 @@ using namespace uebernahmetest;
 using testhilfe::alleBytes;
 
 class MailUebernahmeDuplikatTest : public ::testing::TestWithParam<bool> {};
+
+namespace {
+
+// An invoice as one system sends them, one in a second: alike but for the
+// attachment's name and bytes.
+QByteArray rechnungsmail(const QByteArray& name, const QByteArray& daten) {
+    return "From: Faktura <rechnung@example.org>\r\nDate: Mon, 04 Mar 2024 10:00:00 +0000\r\n"
+           "Subject: Ihre Rechnung\r\nMIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=g\r\n\r\n"
+           "--g\r\nContent-Type: text/plain\r\n\r\nAnbei Ihre Rechnung.\r\n--g\r\n"
+           "Content-Type: application/pdf\r\nContent-Disposition: attachment; filename=" +
+           name + "\r\nContent-Transfer-Encoding: base64\r\n\r\n" + daten.toBase64() + "\r\n--g--\r\n";
+}
+
+}  // namespace
 
 // A value longer than its field is cut to it, the rest of the mail is kept;
 // a file that is no mail is passed over, named and not counted.
@@ -230,13 +245,7 @@ TEST(MailUebernahmeTest2, AbgebrocheneAnlageWirdGenanntDieMailArchiviert) {
 // files and by the duplicate test alike.
 TEST_P(MailUebernahmeDuplikatTest, MailsUnterscheidenSichNurInEinerAnlage) {
     const bool extern_ = GetParam();
-    const auto mail = [](const QByteArray& name, const QByteArray& daten) {
-        return "From: Faktura <rechnung@example.org>\r\nDate: Mon, 04 Mar 2024 10:00:00 +0000\r\n"
-               "Subject: Ihre Rechnung\r\nMIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=g\r\n\r\n"
-               "--g\r\nContent-Type: text/plain\r\n\r\nAnbei Ihre Rechnung.\r\n--g\r\n"
-               "Content-Type: application/pdf\r\nContent-Disposition: attachment; filename=" +
-               name + "\r\nContent-Transfer-Encoding: base64\r\n\r\n" + daten.toBase64() + "\r\n--g--\r\n";
-    };
+    const auto mail = rechnungsmail;
     const QByteArray a = "%PDF-1.4 Rechnung 4711", b = "%PDF-1.4 Rechnung 4712";
     const struct {
         const char* was;
@@ -434,4 +443,37 @@ TEST(MailUebernahmeTest2, GemeldeteDateienEinesFrueherenLesersWerdenNeuGelesen) 
               (QList<QPair<QString, QByteArray>>{{QStringLiteral("Rechnung.pdf"), "%PDF-1.4\n"}}));
     EXPECT_EQ(alleMails(kNichtsNeues),
               protokoll(6, 0) + QStringLiteral("\n1 schon gemeldete Dateien ohne lesbare Mail wurden übergangen."));
+}
+
+// An archive whose earlier duplicate test took the second of two invoices
+// for the first (the attachments' count and size alike) and noted the
+// checksum of its file under the first's row: the second is archived on
+// the next run, its file read again.
+TEST(MailUebernahmeTest2, FruehererDuplikattestVerdecktKeineMail) {
+    mailtest::Umgebung u;
+    u.archiv(false);
+    const QByteArray a = "%PDF-1.4 Rechnung 4711", b = "%PDF-1.4 Rechnung 4712";
+    const QString zwei = u.datei(QStringLiteral("Zwei"));
+    ASSERT_TRUE(QDir().mkpath(zwei + QStringLiteral("/cur")));
+    testhilfe::schreibe(zwei + QStringLiteral("/cur/1709546400.M1P1.x:2,S"), rechnungsmail("Rechnung_4711.pdf", a));
+    core::Mailspeicher_speichern(zwei);
+    EXPECT_EQ(alleMails(), protokoll(1, 1));
+    const QByteArray zweite = rechnungsmail("Rechnung_4712.pdf", b);
+    testhilfe::schreibe(zwei + QStringLiteral("/cur/1709546400.M2P1.x:2,S"), zweite);
+    {
+        dao::Database db = dao::openDatabase(core::globDBDatei, testarchiv::kKennwort);
+        dao::Recordset rs =
+            db.openRecordset(QStringLiteral("SELECT ID, Zeilenwert FROM Mailkennung"), dao::dbOpenSnapshot);
+        ASSERT_FALSE(rs.eof());
+        db.execute(QStringLiteral("INSERT INTO Mailkennung (Pruefsumme, ID, Zeilenwert) VALUES (?, ?, ?)"),
+                   {QString::fromLatin1(QCryptographicHash::hash(zweite, QCryptographicHash::Sha256).toHex()),
+                    rs.value(0), rs.value(1)});
+    }
+    EXPECT_EQ(alleMails(), protokoll(2, 1));
+    QList<QPair<QString, QByteArray>> anlagen;
+    for (const QVariantMap& m : u.mails()) anlagen += gespeicherteAnlagen(m, false);
+    std::sort(anlagen.begin(), anlagen.end());
+    EXPECT_EQ(anlagen, (QList<QPair<QString, QByteArray>>{{QStringLiteral("Rechnung_4711.pdf"), a},
+                                                          {QStringLiteral("Rechnung_4712.pdf"), b}}));
+    EXPECT_EQ(alleMails(kNichtsNeues), protokoll(2, 0));
 }
