@@ -247,8 +247,9 @@ private:
     // among the headers all the same: the block ends in an empty line with
     // a file's bytes after it (base64, or a type that is no text), which the
     // line read as their start would shift or add to. GMime passes over it.
-    // A line of the base64 body's own form (as long as its first line) is
-    // its start still.
+    // A line of the base64 body's own form (as long as its first line after
+    // the empty line) is its start still, and so is any line when no base64
+    // follows the empty line.
     bool vorDateiinhalt(QByteArrayView zeile, qsizetype ende, bool text, const QByteArray& kodierung,
                         std::optional<QByteArrayView>& erste) const {
         const bool base64 = gleich(QByteArrayView(kodierung).trimmed(), "base64");
@@ -269,11 +270,17 @@ private:
             }
         }
         if (erste->isEmpty()) return false;
-        if (base64 && zeile.size() == erste->size() && std::all_of(zeile.begin(), zeile.end(), [](char c) {
+        if (!base64) return true;
+        const auto base64Zeile = [](QByteArrayView z) {
+            z = z.trimmed();
+            return !z.isEmpty() && std::all_of(z.begin(), z.end(), [](char c) {
                 return g_ascii_isalnum(c) || c == '+' || c == '/' || c == '=';
-            }))
-            return false;
-        return true;
+            });
+        };
+        // What follows the empty line is no base64 (a list's footer): the
+        // bytes began in the block.
+        if (!base64Zeile(*erste)) return false;
+        return !(base64Zeile(zeile) && zeile.trimmed().size() == erste->trimmed().size());
     }
 
     // A Content-Type's value that names text or parts (or that GMime cannot

@@ -194,6 +194,10 @@ TEST(MimeFormen, KopfzeilenDieKeineSind) {
          .roh = mail(kKopf, "--b\nContent-Type: application/pdf; name=r.pdf\nContent-Transfer-Encoding: base64\n" +
                                 base64Zeilen(kR).left(77 * 3) + "\n" + base64Zeilen(kR).mid(77 * 3)),
          .anlagen = {{QStringLiteral("r.pdf"), kR}}},
+        {.was = "base64 im Teilkopf, Text nach der Leerzeile",
+         .roh = mail(kKopf, "--b\nContent-Type: application/pdf; name=r.pdf\nContent-Transfer-Encoding: base64\n" +
+                                base64Zeilen(kR) + "\nNachsatz der Liste\n"),
+         .anlagen = {{QStringLiteral("r.pdf"), kR}}},
         // A part GMime cannot type that names HTML is the mail's HTML text.
         {.was = "Teil vom Typ <html>",
          .roh = kKopf + "MIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=b\n\n--b\nContent-Type: <html>\n\n"
