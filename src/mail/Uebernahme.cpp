@@ -251,14 +251,28 @@ std::optional<long> schonArchiviertUngelesen(dao::Database& db, const Uebernahme
 // values, which the duplicate test would find in that row. So a re-run
 // does not take every mail apart again. Any doubt (no checksum, a row
 // changed or gone, its attachments changed) leaves it to the full test.
-QString pruefsumme(const QByteArray& b) {
+// `vorweg`: bytes hashed before `b`.
+QString pruefsumme(const QByteArray& b, QByteArrayView vorweg = {}) {
     unsigned char d[EVP_MAX_MD_SIZE];
     unsigned int n = 0;
     // Fetched once: asked by name, the library looks the digest up on every call.
     static EVP_MD* const sha256 = EVP_MD_fetch(nullptr, "SHA256", nullptr);
-    if (!sha256 || !EVP_Digest(b.constData(), static_cast<size_t>(b.size()), d, &n, sha256, nullptr)) return {};
+    EVP_MD_CTX* ctx = sha256 ? EVP_MD_CTX_new() : nullptr;
+    const bool ok = ctx && EVP_DigestInit_ex(ctx, sha256, nullptr) &&
+                    EVP_DigestUpdate(ctx, vorweg.data(), static_cast<size_t>(vorweg.size())) &&
+                    EVP_DigestUpdate(ctx, b.constData(), static_cast<size_t>(b.size())) &&
+                    EVP_DigestFinal_ex(ctx, d, &n);
+    EVP_MD_CTX_free(ctx);
+    if (!ok) return {};
     return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(d), static_cast<qsizetype>(n)).toHex());
 }
+
+// The checksum a mail's file is noted under, with the duplicate test's
+// stand: a checksum an earlier test noted is not found again. That test
+// took two mails whose attachments differed only in name and bytes for
+// one and noted the second's file under the first's row, which would hide
+// the second mail on every run.
+QString dateisumme(const QByteArray& datei) { return pruefsumme(datei, "Duplikattest 2\n"); }
 
 // The fields of the row `a` the duplicate test compares; the date as it is
 // stored (as text: no time zone is asked, which costs a file check per
@@ -451,9 +465,10 @@ bool mailSchreiben(dao::Database& db, const ms::MailItem& m, const QString& summ
     return true;
 }
 
-// A file of the store as the list of reported files keeps it: path, size
-// time of its last change and whether it can be read, so that a file
-// mended since is read again.
+// A file of the store as the list of reported files keeps it: path, size,
+// time of its last change, whether it can be read and the reader's stand,
+// so that a file mended since, or one a reader of another stand refused,
+// is read again.
 QString schluessel(const QString& datei) {
     const QFileInfo f(datei);
     // Size and time from one stat: through QDateTime each call asks the time zone.
@@ -462,7 +477,8 @@ QString schluessel(const QString& datei) {
     const qint64 groesse = da ? qint64(st.st_size) : 0;
     const qint64 geaendert = da ? qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000 : 0;
     return f.absoluteFilePath() + QLatin1Char('\t') + QString::number(groesse) + QLatin1Char('\t') +
-           QString::number(geaendert) + (f.isReadable() ? QString() : QStringLiteral("\t-"));
+           QString::number(geaendert) + (f.isReadable() ? QString() : QStringLiteral("\t-")) + QStringLiteral("\tL") +
+           QString::number(ms::kLeserstand);
 }
 
 QSet<QString> gemeldeteLesen(const QString& datei) {
@@ -562,7 +578,7 @@ Uebernahmeergebnis Mails_uebernehmen(const ms::MailFolder& ordner, const Ueberna
                         if (lesepruefpunkt) lesepruefpunkt();
                         roh = ordner.Roh(i);
                         gefundenIn = roh->datei;
-                        summe = pruefsumme(roh->bytes);
+                        summe = dateisumme(roh->bytes);
                     });
                     const bool duplikatpruefung = a.nurUngelesen ? roh->UnRead : !a.erstArchivierung;
                     // Archived before, known by its checksum: not taken apart.

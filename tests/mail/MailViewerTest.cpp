@@ -821,15 +821,21 @@ TEST(MailViewerTest, PanelsPassenInDasFenster) {
     }
 }
 
-// An attachment of a type no program of the desktop opens: the viewer says
-// so and offers to save it; saved, it is written as stored.
+// An attachment of a type no program of the desktop opens, double-clicked
+// in the list or shown by its button: the viewer says so and offers to save
+// it; saved, it is written as stored.
 TEST(MailViewerTest, AnlageOhneProgrammWirdZumSpeichernAngeboten) {
     Viewerumgebung u(false);
     platform::shell::setzeOeffner([](const QUrl&) { return false; });
     mail::MailViewer* v = u.oeffnen(QStringLiteral("MDI"), u.zeile(QStringLiteral("Unterlagen")));
     ASSERT_NE(v, nullptr);
     klicke(v, QStringLiteral("xpButton2"));
-    v->Grid1->setRow(zeileMit(v->Grid1, QStringLiteral("daten.bin")));
+    QTableView* liste = v->Grid1->view();
+    const QModelIndex daten =
+        liste->model()->index(static_cast<int>(zeileMit(v->Grid1, QStringLiteral("daten.bin"))) - 1, 1);
+    liste->scrollTo(daten);
+    const QRect zelle = liste->visualRect(daten);
+    QTest::mouseClick(liste->viewport(), Qt::LeftButton, {}, zelle.center());
     const QString ziel = u.datei(QStringLiteral("daten.bin"));
     testhilfe::UiScript ui;
     ui.meldung(QStringLiteral("Es ist kein Programm eingerichtet, das die Anlage daten.bin öffnen kann.\r\n"
@@ -837,7 +843,7 @@ TEST(MailViewerTest, AnlageOhneProgrammWirdZumSpeichernAngeboten) {
                vbYes, QStringLiteral("Hinweis"), vbExclamation);
     ui.datei({ziel});
     ui.meldung(QStringLiteral("Die Anlage wurde unter ") + ziel + QStringLiteral(" gespeichert.  "));
-    klicke(v, QStringLiteral("xpButton3"));
+    QTest::mouseDClick(liste->viewport(), Qt::LeftButton, {}, zelle.center());
     EXPECT_FALSE(ui.offen());
     EXPECT_EQ(lies(ziel), alleBytes());
     // Declined, nothing more is asked.

@@ -1,5 +1,6 @@
 // The mail take-over: what is not archived (and why), and the duplicate
 // test that tells mails archived before from new ones.
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,6 +18,20 @@ using namespace uebernahmetest;
 using testhilfe::alleBytes;
 
 class MailUebernahmeDuplikatTest : public ::testing::TestWithParam<bool> {};
+
+namespace {
+
+// An invoice as one system sends them, one in a second: alike but for the
+// attachment's name and bytes.
+QByteArray rechnungsmail(const QByteArray& name, const QByteArray& daten) {
+    return "From: Faktura <rechnung@example.org>\r\nDate: Mon, 04 Mar 2024 10:00:00 +0000\r\n"
+           "Subject: Ihre Rechnung\r\nMIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=g\r\n\r\n"
+           "--g\r\nContent-Type: text/plain\r\n\r\nAnbei Ihre Rechnung.\r\n--g\r\n"
+           "Content-Type: application/pdf\r\nContent-Disposition: attachment; filename=" +
+           name + "\r\nContent-Transfer-Encoding: base64\r\n\r\n" + daten.toBase64() + "\r\n--g--\r\n";
+}
+
+}  // namespace
 
 // A value longer than its field is cut to it, the rest of the mail is kept;
 // a file that is no mail is passed over, named and not counted.
@@ -230,13 +245,7 @@ TEST(MailUebernahmeTest2, AbgebrocheneAnlageWirdGenanntDieMailArchiviert) {
 // files and by the duplicate test alike.
 TEST_P(MailUebernahmeDuplikatTest, MailsUnterscheidenSichNurInEinerAnlage) {
     const bool extern_ = GetParam();
-    const auto mail = [](const QByteArray& name, const QByteArray& daten) {
-        return "From: Faktura <rechnung@example.org>\r\nDate: Mon, 04 Mar 2024 10:00:00 +0000\r\n"
-               "Subject: Ihre Rechnung\r\nMIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=g\r\n\r\n"
-               "--g\r\nContent-Type: text/plain\r\n\r\nAnbei Ihre Rechnung.\r\n--g\r\n"
-               "Content-Type: application/pdf\r\nContent-Disposition: attachment; filename=" +
-               name + "\r\nContent-Transfer-Encoding: base64\r\n\r\n" + daten.toBase64() + "\r\n--g--\r\n";
-    };
+    const auto mail = rechnungsmail;
     const QByteArray a = "%PDF-1.4 Rechnung 4711", b = "%PDF-1.4 Rechnung 4712";
     const struct {
         const char* was;
@@ -390,3 +399,81 @@ TEST(MailUebernahmeTest2, BekannteMailsNurMitUnveraenderterZeile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(MailArten, MailUebernahmeDuplikatTest, ::testing::Values(false, true));
+
+// The list of files found to be no mail was kept by an earlier reader,
+// which refused mails this one reads (a last attachment without its
+// closing boundary among them): its entries, as it wrote them (path, size,
+// time), are read again; a mail now read is archived, a file still no mail
+// is named once more and then passed over.
+TEST(MailUebernahmeTest2, GemeldeteDateienEinesFrueherenLesersWerdenNeuGelesen) {
+    mailtest::Umgebung u;
+    u.archiv(false);
+    const QString mail = u.wurzel + QStringLiteral("/cur/1107269400.M8P1.fixture:2,S");
+    const QString leer = u.wurzel + QStringLiteral("/cur/1107269500.M9P1.fixture:2,S");
+    testhilfe::schreibe(
+        mail,
+        "From: a@example.org\r\nDate: Wed, 15 Nov 2023 08:00:00 +0000\r\nSubject: Ohne Schlussgrenze\r\n"
+        "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n"
+        "Content-Type: text/plain\r\n\r\nText\r\n--b\r\nContent-Type: application/pdf\r\n"
+        "Content-Disposition: attachment; filename=Rechnung.pdf\r\n"
+        "Content-Transfer-Encoding: base64\r\n\r\nJVBERi0xLjQK\r\n");
+    testhilfe::schreibe(leer, QByteArray());
+    QByteArray alt;
+    for (const QString& d : {mail, leer}) {
+        const QFileInfo f(d);
+        alt += (f.absoluteFilePath() + QLatin1Char('\t') + QString::number(f.size()) + QLatin1Char('\t') +
+                QString::number(f.lastModified().toMSecsSinceEpoch()) + QLatin1Char('\n'))
+                   .toUtf8();
+    }
+    testhilfe::schreibe(core::imProgrammordner(QStringLiteral("Mailfehler.txt")), alt);
+    const QString kopf =
+        QStringLiteral("Diese Dateien des Mailspeichers enthalten keine lesbare Mail und wurden nicht archiviert:");
+    const QString zeile = QDir::toNativeSeparators(leer) + QStringLiteral(" (leere Datei)");
+    {
+        testhilfe::UiScript ui;
+        ui.meldung(kopf + QStringLiteral("\r\n") + zeile, 0, QStringLiteral("Mails nicht lesbar"), vbExclamation);
+        ui.meldung(QString(), 0, QStringLiteral("Fertig"));
+        mail::StartBrevio d;
+        d.show();
+        klicke(&d, QStringLiteral("xpButton2"));
+        EXPECT_FALSE(ui.offen());
+        EXPECT_EQ(text1(d), protokoll(6, 5) + QLatin1Char('\n') + kopf + QLatin1Char('\n') + zeile);
+    }
+    EXPECT_EQ(gespeicherteAnlagen(u.mailMitBetreff(QStringLiteral("Ohne Schlussgrenze")), false),
+              (QList<QPair<QString, QByteArray>>{{QStringLiteral("Rechnung.pdf"), "%PDF-1.4\n"}}));
+    EXPECT_EQ(alleMails(kNichtsNeues),
+              protokoll(6, 0) + QStringLiteral("\n1 schon gemeldete Dateien ohne lesbare Mail wurden übergangen."));
+}
+
+// An archive whose earlier duplicate test took the second of two invoices
+// for the first (the attachments' count and size alike) and noted the
+// checksum of its file under the first's row: the second is archived on
+// the next run, its file read again.
+TEST(MailUebernahmeTest2, FruehererDuplikattestVerdecktKeineMail) {
+    mailtest::Umgebung u;
+    u.archiv(false);
+    const QByteArray a = "%PDF-1.4 Rechnung 4711", b = "%PDF-1.4 Rechnung 4712";
+    const QString zwei = u.datei(QStringLiteral("Zwei"));
+    ASSERT_TRUE(QDir().mkpath(zwei + QStringLiteral("/cur")));
+    testhilfe::schreibe(zwei + QStringLiteral("/cur/1709546400.M1P1.x:2,S"), rechnungsmail("Rechnung_4711.pdf", a));
+    core::Mailspeicher_speichern(zwei);
+    EXPECT_EQ(alleMails(), protokoll(1, 1));
+    const QByteArray zweite = rechnungsmail("Rechnung_4712.pdf", b);
+    testhilfe::schreibe(zwei + QStringLiteral("/cur/1709546400.M2P1.x:2,S"), zweite);
+    {
+        dao::Database db = dao::openDatabase(core::globDBDatei, testarchiv::kKennwort);
+        dao::Recordset rs =
+            db.openRecordset(QStringLiteral("SELECT ID, Zeilenwert FROM Mailkennung"), dao::dbOpenSnapshot);
+        ASSERT_FALSE(rs.eof());
+        db.execute(QStringLiteral("INSERT INTO Mailkennung (Pruefsumme, ID, Zeilenwert) VALUES (?, ?, ?)"),
+                   {QString::fromLatin1(QCryptographicHash::hash(zweite, QCryptographicHash::Sha256).toHex()),
+                    rs.value(0), rs.value(1)});
+    }
+    EXPECT_EQ(alleMails(), protokoll(2, 1));
+    QList<QPair<QString, QByteArray>> anlagen;
+    for (const QVariantMap& m : u.mails()) anlagen += gespeicherteAnlagen(m, false);
+    std::sort(anlagen.begin(), anlagen.end());
+    EXPECT_EQ(anlagen, (QList<QPair<QString, QByteArray>>{{QStringLiteral("Rechnung_4711.pdf"), a},
+                                                          {QStringLiteral("Rechnung_4712.pdf"), b}}));
+    EXPECT_EQ(alleMails(kNichtsNeues), protokoll(2, 0));
+}

@@ -26,6 +26,10 @@ namespace platform::mailstore {
 // over while it is taken apart.
 constexpr qint64 kGroessteMail = 256LL * 1024 * 1024;
 
+// The reader's stand, raised whenever it reads mails it refused before: a
+// file a reader of another stand found to be no mail is read again.
+constexpr int kLeserstand = 2;
+
 // Outlook's numbers of its default folders.
 constexpr int olFolderSentMail = 5;
 constexpr int olFolderInbox = 6;

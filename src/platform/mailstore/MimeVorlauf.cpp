@@ -1,10 +1,12 @@
 // GMime first: its GIO headers must not meet Qt's keyword macros.
 #include "platform/mailstore/MimeVorlauf.h"
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <gmime/gmime.h>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -165,8 +167,10 @@ private:
         int imBlock = 0;
         qsizetype laenge = 0;
         char letztes = 0;
-        bool istTyp = false;
-        QByteArray typ;
+        bool istTyp = false, istKodierung = false;
+        bool textTyp = true;  // the block's Content-Type names text (none: text/plain)
+        QByteArray typ, kodierung;
+        std::optional<QByteArrayView> ersteKoerperzeile;  // after the block's empty line; found once
         kopf = false;
         for (qsizetype p = a; p < ende;) {
             const Zeile z = zeileBei(roh_, p);
@@ -182,7 +186,8 @@ private:
                                     (letztes == ',' && z.text.contains('@') && !z.text.contains(':')))) {
                     aendern({p, 0, " "});
                     fortsetzung = true;
-                } else if (p < letzterBekannter) {
+                } else if (p < letzterBekannter || vorDateiinhalt(z.text, ende, istTyp ? keineDatei(typ) : textTyp,
+                                                                  kodierung, ersteKoerperzeile)) {
                     p = z.naechste();  // a stray line: GMime passes over it
                     continue;
                 } else {
@@ -200,8 +205,13 @@ private:
                                  : QStringLiteral("mehr als %1 Kopfzeilen").arg(kMeisteKoepfe);
                     return roh_.size();
                 }
-                if (istTyp) typAuswerten(typ, kopf);
+                if (istTyp) {
+                    textTyp = keineDatei(typ);
+                    typAuswerten(typ, kopf);
+                }
                 istTyp = gleich(z.text.first(name), "content-type");
+                istKodierung = gleich(z.text.first(name), "content-transfer-encoding");
+                if (istKodierung) kodierung.clear();
                 typ.clear();
                 laenge = 0;
             }
@@ -213,6 +223,10 @@ private:
             if (istTyp) {
                 typ += ' ';
                 typ += fortsetzung ? z.text : z.text.sliced(z.text.indexOf(':') + 1);
+            }
+            if (istKodierung && kodierung.size() < 64) {
+                kodierung += ' ';
+                kodierung += fortsetzung ? z.text : z.text.sliced(z.text.indexOf(':') + 1);
             }
             for (qsizetype i = 0; (i = z.text.indexOf('\0', i)) >= 0; ++i) aendern({p + i, 1, " "});
             if (const char c = letztesZeichen(z.text)) letztes = c;
@@ -227,6 +241,57 @@ private:
             return ende;
         }
         return z.naechste();
+    }
+
+    // Whether a line that is no header, after the block's last header, lies
+    // among the headers all the same: the block ends in an empty line with
+    // a file's bytes after it (base64, or a type that is no text), which the
+    // line read as their start would shift or add to. GMime passes over it.
+    // A line of the base64 body's own form (as long as its first line after
+    // the empty line) is its start still, and so is any line when no base64
+    // follows the empty line.
+    bool vorDateiinhalt(QByteArrayView zeile, qsizetype ende, bool text, const QByteArray& kodierung,
+                        std::optional<QByteArrayView>& erste) const {
+        const bool base64 = gleich(QByteArrayView(kodierung).trimmed(), "base64");
+        if (!base64 && text) return false;
+        if (!erste) {
+            erste = QByteArrayView();
+            const Zeile leer = zeileBei(roh_, ende);
+            if (ende < roh_.size() && leer.text.isEmpty()) {
+                for (qsizetype q = leer.naechste(); q < roh_.size();) {
+                    const Zeile w = zeileBei(roh_, q);
+                    if (grenzen_.art(w.text) != 0) break;
+                    if (!w.text.trimmed().isEmpty()) {
+                        erste = w.text;
+                        break;
+                    }
+                    q = w.naechste();
+                }
+            }
+        }
+        if (erste->isEmpty()) return false;
+        if (!base64) return true;
+        const auto base64Zeile = [](QByteArrayView z) {
+            z = z.trimmed();
+            return !z.isEmpty() && std::all_of(z.begin(), z.end(), [](char c) {
+                return g_ascii_isalnum(c) || c == '+' || c == '/' || c == '=';
+            });
+        };
+        // What follows the empty line is no base64 (a list's footer): the
+        // bytes began in the block.
+        if (!base64Zeile(*erste)) return false;
+        return !(base64Zeile(zeile) && zeile.trimmed().size() == erste->trimmed().size());
+    }
+
+    // A Content-Type's value that names text or parts (or that GMime cannot
+    // type, "<html>"), not the bytes of a file.
+    static bool keineDatei(const QByteArray& typ) {
+        const QByteArrayView t = QByteArrayView(typ).trimmed();
+        const auto beginnt = [&](const char* art) {
+            const auto n = static_cast<qsizetype>(std::strlen(art));
+            return t.size() >= n && g_ascii_strncasecmp(t.data(), art, static_cast<gsize>(n)) == 0;
+        };
+        return t.isEmpty() || t.startsWith('<') || beginnt("text") || beginnt("multipart");
     }
 
     // The Content-Type of a block: a multipart's boundary, and whether a

@@ -32,7 +32,10 @@ struct Vorlauf {
 // - where a body plainly begins inside a header block (a line that is no
 //   header with no header after it before the block ends: base64 or text
 //   right after a part's headers) an empty line goes before it (GMime
-//   drops the body's lines as broken headers).
+//   drops the body's lines as broken headers); not before a stray line
+//   ahead of the empty line that ends the block when a file's bytes
+//   (base64, or a type that is no text) follow that empty line: read as
+//   their start, it would shift or add to them.
 // Any other line that is no header (a stray word, between headers) is left
 // to GMime, which passes over it and reads the headers after it.
 Vorlauf vorlaufen(const QByteArray& roh);

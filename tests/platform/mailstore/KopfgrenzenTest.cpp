@@ -18,17 +18,18 @@ using namespace platform::mailstore;
 
 namespace {
 
-// Under AddressSanitizer the peak counts its shadow memory too.
+// Under AddressSanitizer the peak counts its shadow memory too, and the
+// time of growing buffers its own allocator's.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSpitzeAussagekraeftig = false;
+constexpr bool kOhneAsan = false;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-constexpr bool kSpitzeAussagekraeftig = false;
+constexpr bool kOhneAsan = false;
 #else
-constexpr bool kSpitzeAussagekraeftig = true;
+constexpr bool kOhneAsan = true;
 #endif
 #else
-constexpr bool kSpitzeAussagekraeftig = true;
+constexpr bool kOhneAsan = true;
 #endif
 
 QString mailSchreiben(const QTemporaryDir& dir, const QString& name, const QByteArray& roh) {
@@ -84,8 +85,7 @@ double cpuSekunden() {
 // passed, and the process that read it stayed under three times the mail's
 // size at its peak.
 TEST(Kopfgrenzen, FeindlicheKoepfeInnerhalbDerSpeichergrenze) {
-    if (!kSpitzeAussagekraeftig)
-        GTEST_SKIP() << "Unter AddressSanitizer zählt der Spitzenspeicher dessen Schattenspeicher mit.";
+    if (!kOhneAsan) GTEST_SKIP() << "Unter AddressSanitizer zählt der Spitzenspeicher dessen Schattenspeicher mit.";
     QTemporaryDir dir;
     QByteArray zeilen;
     zeilen.reserve(15 << 20);
@@ -170,8 +170,13 @@ TEST(Kopfgrenzen, LangeKoepfeInLinearerZeit) {
             tk = std::min(tk, dauer(k, rk));
             tg = std::min(tg, dauer(g, rg));
         }
-        // Four times the size: linear is four times the time.
-        EXPECT_LT(tg, 8 * tk + 0.005) << tk * 1000 << " ms gegen " << tg * 1000 << " ms";
+        // Four times the size: linear is four times the time. Not under
+        // AddressSanitizer: its realloc always copies, and GMime grows a
+        // folded header's buffer by each line, which the C library's
+        // realloc extends in place.
+        if (kOhneAsan) {
+            EXPECT_LT(tg, 8 * tk + 0.005) << tk * 1000 << " ms gegen " << tg * 1000 << " ms";
+        }
         if (f.klein == 10000) {
             QString erwartet;
             for (int i = 0; i < f.gross; ++i) erwartet += QStringLiteral("äöü");

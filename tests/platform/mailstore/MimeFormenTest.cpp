@@ -167,6 +167,37 @@ TEST(MimeFormen, KopfzeilenDieKeineSind) {
         {.was = "Text gleich nach dem Mailkopf",
          .roh = kKopf + "Der Text beginnt sofort.\n\nNach der Leerzeile.\n",
          .text = QStringLiteral("Der Text beginnt sofort.\n\nNach der Leerzeile.\n")},
+        // A stray word as the last line of the headers of a file, with the
+        // empty line after it: the file's bytes begin after the empty line
+        // (read as the body's start, the word would shift every byte of a
+        // base64 file); what begins in the header block as lines of the
+        // body's own form is still its start.
+        {.was = "fremdes Wort vor base64 nach Leerzeile",
+         .roh = mail(kKopf,
+                     "--b\nContent-Type: application/pdf; name=r.pdf\nContent-Transfer-Encoding: base64\n"
+                     "scan0001\n\n" +
+                         base64Zeilen(kR)),
+         .anlagen = {{QStringLiteral("r.pdf"), kR}}},
+        {.was = "fremdes Wort im Mailkopf einer base64-Datei",
+         .roh = kKopf +
+                "MIME-Version: 1.0\nContent-Type: application/pdf; name=r.pdf\n"
+                "Content-Transfer-Encoding: base64\nWeitergeleitet\n\n" +
+                base64Zeilen(kR),
+         .text = QString(),
+         .anlagen = {{QStringLiteral("r.pdf"), kR}}},
+        {.was = "fremdes Wort vor einer Binärdatei nach Leerzeile",
+         .roh = mail(kKopf,
+                     "--b\nContent-Type: application/octet-stream; name=r.bin\n"
+                     "Content-Transfer-Encoding: binary\nscan0001\n\nBIN\x01\x02\xFF\n"),
+         .anlagen = {{QStringLiteral("r.bin"), QByteArray("BIN\x01\x02\xFF")}}},
+        {.was = "base64 im Teilkopf, durch eine Leerzeile geteilt",
+         .roh = mail(kKopf, "--b\nContent-Type: application/pdf; name=r.pdf\nContent-Transfer-Encoding: base64\n" +
+                                base64Zeilen(kR).left(77 * 3) + "\n" + base64Zeilen(kR).mid(77 * 3)),
+         .anlagen = {{QStringLiteral("r.pdf"), kR}}},
+        {.was = "base64 im Teilkopf, Text nach der Leerzeile",
+         .roh = mail(kKopf, "--b\nContent-Type: application/pdf; name=r.pdf\nContent-Transfer-Encoding: base64\n" +
+                                base64Zeilen(kR) + "\nNachsatz der Liste\n"),
+         .anlagen = {{QStringLiteral("r.pdf"), kR}}},
         // A part GMime cannot type that names HTML is the mail's HTML text.
         {.was = "Teil vom Typ <html>",
          .roh = kKopf + "MIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=b\n\n--b\nContent-Type: <html>\n\n"
