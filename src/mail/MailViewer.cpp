@@ -53,6 +53,7 @@
 #include "platform/text/Error.h"
 #include "platform/text/Vb.h"
 #include "platform/ui/Ui.h"
+#include "platform/ui/Verwerfen.h"
 
 namespace mail {
 
@@ -444,7 +445,7 @@ void MailViewer::schliessen() {
 
 void MailViewer::keyPressEvent(QKeyEvent* e) {
     if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
-        schliessen();
+        if (stichwortVerwerfen()) schliessen();
         return;
     }
     QWidget::keyPressEvent(e);
@@ -699,6 +700,7 @@ bool MailViewer::eventFilter(QObject* obj, QEvent* ev) {
         static_cast<QKeyEvent*>(ev)->modifiers() == Qt::NoModifier) {
         auto* w = qobject_cast<QWidget*>(obj);
         if (w && (w == this || isAncestorOf(w))) {
+            if (!stichwortVerwerfen()) return true;
             if (Picture4->isVisible() && (w == Picture4 || Picture4->isAncestorOf(w)))
                 Picture4->setVisible(false);
             else
@@ -779,7 +781,12 @@ void MailViewer::xpButton10_Click() {
     }
     Picture4->setVisible(true);
     Picture4->raise();
+    stichwortGezeigt_ = Text8->text();
     Text8->setFocus();
+}
+
+bool MailViewer::stichwortVerwerfen() {
+    return !Picture4->isVisible() || Text8->text() == stichwortGezeigt_ || platform::ui::Verwerfen_bestaetigt();
 }
 
 void MailViewer::Text8_DblClick() {

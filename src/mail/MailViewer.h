@@ -156,6 +156,10 @@ private:
     // was dragged), and its calendar's full height.
     QPoint wiedervorlageOrt_;
     int kalenderHoehe_ = 0;
+    // The follow-up keyword as the panel showed it: a keyword typed since
+    // is lost by Escape only after a question.
+    QString stichwortGezeigt_;
+    bool stichwortVerwerfen();
 };
 
 // Creates a viewer in the main window's MDI area, loads and shows it.

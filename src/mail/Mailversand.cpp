@@ -127,6 +127,7 @@ Mailversandbasis::Mailversandbasis(QWidget* parent, int schmal, int breit, int h
     xpButton8 = knopf(this, "xpButton8", QStringLiteral("Abbrechen"));
     // Escape is "Abbrechen" in both mailing windows, not Qt's reject.
     platform::ui::abbruchknopfAktivieren(*this, *xpButton8);
+    platform::ui::verwerfenFragen(*this, [this] { return eingaben_.geaendert(*this); });
     xpButton6 = knopf(this, "xpButton6", QStringLiteral("Mail versenden"));
     xpButton6->setDefault(true);
     xpButton1 = knopf(this, "xpButton1", QStringLiteral(">>"));
@@ -141,6 +142,15 @@ Mailversandbasis::Mailversandbasis(QWidget* parent, int schmal, int breit, int h
 
     connect(xpButton1, &QPushButton::clicked, this, [this] { xpButton1_Click(); });
     connect(xpButton2, &QPushButton::clicked, this, [this] { xpButton2_Click(); });
+}
+
+void Mailversandbasis::showEvent(QShowEvent* e) {
+    // What the opener wrote in (the forwarded mail's subject) is nobody's typing.
+    if (!eingabenGemerkt_) {
+        eingaben_.merken(*this);
+        eingabenGemerkt_ = true;
+    }
+    QDialog::showEvent(e);
 }
 
 void Mailversandbasis::zentrieren() {

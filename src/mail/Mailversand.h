@@ -7,6 +7,7 @@
 
 #include "platform/dao/Dao.h"
 #include "platform/mailsend/Mapi.h"
+#include "platform/ui/Verwerfen.h"
 
 class QCheckBox;
 class QLabel;
@@ -51,6 +52,7 @@ protected:
     // The narrow and wide width and the height, in twips.
     Mailversandbasis(QWidget* parent, int schmal, int breit, int hoehe);
     bool eventFilter(QObject* o, QEvent* e) override;
+    void showEvent(QShowEvent* e) override;
     // The layout of the contacts grid changed (Mailversand saves it).
     virtual void kontakteGeaendert() {}
     void zentrieren();
@@ -63,6 +65,10 @@ protected:
     platform::grid::DataGrid* kontakte_ = nullptr;
     QLabel* Label4;
     QLabel* Label5;
+    // The boxes as the window first showed them: Escape asks before a typed
+    // recipient, subject or message goes.
+    platform::ui::Eingabestand eingaben_;
+    bool eingabenGemerkt_ = false;
 
 private:
     int schmal_, breit_;

@@ -35,6 +35,7 @@
 #include "platform/text/Datum.h"
 #include "platform/ui/Standardknopf.h"
 #include "platform/ui/Ui.h"
+#include "platform/ui/Verwerfen.h"
 #include "search/Suchlauf.h"
 
 namespace search {
@@ -224,6 +225,7 @@ Suchen::Suchen(QWidget* parent) : QWidget(parent) {
     kalender_->installEventFilter(this);
     for (QWidget* w : kalender_->findChildren<QWidget*>()) w->installEventFilter(this);
     platform::ui::abbruchknopfAktivieren(*this, *xpButton3_);
+    platform::ui::verwerfenFragen(*this, [this] { return eingabenGetippt(); });
     // Enter on a button reached by Tab clicks it.
     platform::ui::standardknopfAktivieren(*this);
     // Seen before the cancel button's Escape: an open calendar goes first.
@@ -338,7 +340,19 @@ Sucheingabe Suchen::eingabe() const {
 
 QString Suchen::volltextbegriff() const { return picture1_->isHidden() ? QString() : text6_->text(); }
 QString Suchen::getippteAbfrage() const { return text5_->toPlainText(); }
-void Suchen::setzeGetippteAbfrage(const QString& text) { text5_->setPlainText(text); }
+void Suchen::setzeGetippteAbfrage(const QString& text) {
+    text5_->setPlainText(text);
+    abfrageGeschrieben_ = text5_->toPlainText();
+}
+
+bool Suchen::eingabenGetippt() const {
+    for (int i = 1; i <= zeilenzahl(); ++i)
+        if (!text1_[i]->text().isEmpty()) return true;
+    const QString begriff = text6_->text();
+    return !text2_->toPlainText().isEmpty() || !text3_->text().isEmpty() || !text4_->text().isEmpty() ||
+           (!picture1_->isHidden() && !begriff.isEmpty() && begriff != kOhneSuchbegriff) ||
+           text5_->toPlainText() != abfrageGeschrieben_;
+}
 void Suchen::zeigeSqlPanel() {
     // Below the rows and the notes, never over their labels: the field area
     // grows by the panel and scrolls to it.

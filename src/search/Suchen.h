@@ -97,6 +97,11 @@ private:
     int datumszeile_ = 0;
     int feldhoehe_ = 0;  // the field area's height before the SQL panel was shown
     bool kalenderGezogen_ = false;
+    // The query the mask last wrote into the SQL box itself.
+    QString abfrageGeschrieben_;
+    // Something typed into a row, the notes, the range, the full-text box
+    // or the SQL box: Escape asks before it goes.
+    bool eingabenGetippt() const;
 };
 
 // Builds the rows of `form` from the archive's record table; failures go

@@ -38,6 +38,7 @@
 #include "platform/text/Error.h"
 #include "platform/ui/Standardknopf.h"
 #include "platform/ui/Ui.h"
+#include "platform/ui/Verwerfen.h"
 #include "search/Treffer.h"
 
 namespace search {
@@ -295,6 +296,8 @@ frmWiedervorlage::frmWiedervorlage(QWidget* parent) : QWidget(parent) {
     // Escape in the keyword panel is its "Abbruch"; in the window "Fertig",
     // after an open calendar has gone first.
     ui::abbruchknopfAktivieren(*Picture1, *xpButton8);
+    // A keyword typed and not yet taken over is asked for first.
+    ui::verwerfenFragen(*Picture1, [this] { return Picture1->isVisible() && Text1->text() != stichwortVorher_; });
     ui::abbruchknopfAktivieren(*this, *xpButton1);
     installEventFilter(this);
     connect(xpButton10, &QPushButton::clicked, this, &frmWiedervorlage::xpButton10_Click);
@@ -604,6 +607,7 @@ void frmWiedervorlage::xpButton6_Click() {
     } else {
         Text1->setText(Aktuelle_zeile(*Grid1).value(QStringLiteral("Stichwort")).toString());
     }
+    stichwortVorher_ = Text1->text();
     Text1->setFocus();
 }
 

@@ -96,6 +96,8 @@ private:
     platform::dao::Database db_;
     platform::dao::Recordset rs_;
     QString sql_;
+    // The keyword panel's box as it opened.
+    QString stichwortVorher_;
 };
 
 // Shows the one list window (non-modal); when it is open it comes to the

@@ -64,6 +64,7 @@
 #include "platform/text/Error.h"
 #include "platform/ui/Standardknopf.h"
 #include "platform/ui/Ui.h"
+#include "platform/ui/Verwerfen.h"
 #include "viewer/Annotation.h"
 #include "viewer/BildViewerIntern.h"
 #include "viewer/Bildmaus.h"
@@ -651,6 +652,7 @@ void BildViewer::Toolbar1_ButtonClick(int index) {
             } else {
                 Picture1_->show();
                 Picture1_->raise();
+                stichwortGezeigt_ = Text1_->text();
                 Text1_->setFocus();
             }
             break;
@@ -757,6 +759,10 @@ bool BildViewer::tasteGedrueckt(int code) {
     try {
         switch (code) {
         case 27:
+            // A follow-up keyword typed and not yet given its day.
+            if (Picture1_ && Picture1_->isVisible() && Text1_->text() != stichwortGezeigt_ &&
+                !ui::Verwerfen_bestaetigt())
+                return true;
             QTimer::singleShot(0, this, [p = QPointer<BildViewer>(this)] {
                 if (!p) return;
                 if (auto* sub = qobject_cast<QMdiSubWindow*>(p->parentWidget()))

@@ -285,6 +285,8 @@ private:
     QFrame* Picture1_ = nullptr;
     QCalendarWidget* Kalender_ = nullptr;
     QLineEdit* Text1_ = nullptr;
+    // The follow-up keyword as the panel showed it (see the mail viewer).
+    QString stichwortGezeigt_;
     QFrame* Frame1_ = nullptr;
     QSlider* Slider2_ = nullptr;
     QSlider* Slider3_ = nullptr;

@@ -673,9 +673,33 @@ TEST(MailViewerTest, EscapeSchliesstAusJedemFeld) {
     QTest::keyClick(v->Text8, Qt::Key_Escape);
     EXPECT_FALSE(v->Picture4->isVisible());
     EXPECT_TRUE(v->isVisible());
-    QTest::keyClick(v->Text4, Qt::Key_Escape);
+
+    // A follow-up keyword typed and not yet given its day: Escape asks, in
+    // the panel and outside it; "Nein" keeps the panel with the keyword.
+    const QString frage = QStringLiteral("Wollen Sie die Eingaben verwerfen?");
+    klicke(v, QStringLiteral("xpButton10"));
+    ASSERT_TRUE(v->Picture4->isVisible());
+    QTest::keyClicks(v->Text8, QStringLiteral("Anruf"));
+    for (QWidget* w : std::initializer_list<QWidget*>{v->Text8, v->Text4}) {
+        SCOPED_TRACE(w->objectName().toStdString());
+        testhilfe::UiScript ui;
+        ui.meldung(frage, vbNo, QStringLiteral("Wichtige Frage"), vbQuestion);
+        QTest::keyClick(w, Qt::Key_Escape);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(ui.offen());
+        ASSERT_FALSE(mainwindow::frmMDI_instanz()->mdiArea()->subWindowList().isEmpty());
+        EXPECT_TRUE(v->Picture4->isVisible());
+        EXPECT_EQ(v->Text8->text(), QStringLiteral("Anruf"));
+    }
+    {
+        testhilfe::UiScript ui;
+        ui.meldung(frage, vbYes);
+        QTest::keyClick(v->Text4, Qt::Key_Escape);
+        EXPECT_FALSE(ui.offen());
+    }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(mainwindow::frmMDI_instanz()->mdiArea()->subWindowList().isEmpty());
+    EXPECT_FALSE(QFile::exists(core::wiedervorlageMdb()));
 }
 
 // A mail viewer opened from the floating hit list opens beside what a user

@@ -205,6 +205,66 @@ TEST_F(MailversandBild, EingabenWerdenGeprueftUndBleibenStehen) {
     EXPECT_FALSE(server.warten(1, 300));
 }
 
+namespace {
+
+const QString kVerwerfen = QStringLiteral("Wollen Sie die Eingaben verwerfen?");
+
+void escape(QWidget* fenster) {
+    QTest::keyClick(fenster->focusWidget() ? fenster->focusWidget() : fenster, Qt::Key_Escape);
+}
+
+// Escape in a mailing dialog as it opened closes it; with a typed box it
+// asks, "Nein" keeps the dialog and every box, "Ja" closes it. `boxen` are
+// the boxes typed into, one after another, from the dialog as it opened.
+void escapeFragtVorDemVerwerfen(mail::Mailversandbasis& m, const QList<QWidget*>& boxen) {
+    for (QWidget* box : boxen) {
+        SCOPED_TRACE(box->objectName().toStdString());
+        box->setFocus();
+        auto* zeile = qobject_cast<QLineEdit*>(box);
+        auto* text = qobject_cast<QPlainTextEdit*>(box);
+        const QString vorher = zeile ? zeile->text() : text->toPlainText();
+        QTest::keyClicks(box, QStringLiteral("Miete April"));
+        const QStringList stand = Eingabestand::lesen(m);
+        testhilfe::UiScript ui;
+        ui.meldung(kVerwerfen, vbNo, QStringLiteral("Wichtige Frage"), vbQuestion);
+        escape(&m);
+        EXPECT_FALSE(ui.offen());
+        EXPECT_TRUE(m.isVisible());
+        EXPECT_EQ(Eingabestand::lesen(m), stand);
+        if (zeile) zeile->setText(vorher);
+        if (text) text->setPlainText(vorher);
+    }
+    // Typed and taken out again: nothing is lost, nothing asked.
+    {
+        testhilfe::UiScript ui;
+        escape(&m);
+        EXPECT_FALSE(m.isVisible());
+    }
+}
+
+}  // namespace
+
+// A message typed in the mailing dialog is not thrown away by a slip of
+// Escape; the dialog as it opened closes at once. Typed again, "Ja" closes it.
+TEST_F(MailversandBild, EscapeMitEingabenFragtUndNeinBehaeltAlles) {
+    mail::Mailversand* m = mailen();
+    ASSERT_NE(m, nullptr);
+    escapeFragtVorDemVerwerfen(*m, {m->Text2, m->Text3, m->Text6});
+    gone();
+    EXPECT_EQ(mail::Mailversand_instanz(), nullptr);
+    m = mailen();
+    ASSERT_NE(m, nullptr);
+    m->Text6->setFocus();
+    QTest::keyClicks(m->Text6, QStringLiteral("Anbei"));
+    testhilfe::UiScript ui;
+    ui.meldung(kVerwerfen, vbYes);
+    escape(m);
+    EXPECT_FALSE(ui.offen());
+    gone();
+    EXPECT_EQ(mail::Mailversand_instanz(), nullptr);
+    EXPECT_FALSE(server.warten(1, 300));
+}
+
 TEST_F(MailversandBild, AbgebrochenerMaildialogSchicktNichts) {
     mail::Mailversand* m = mailen();
     ASSERT_NE(m, nullptr);
@@ -609,6 +669,32 @@ TEST(MailversandWeiterleitung, PruefmeldungAbbrechenUndNeuOeffnen) {
         EXPECT_EQ(m.width(), twipsZuPixel(8895));
     });
     EXPECT_TRUE(u.server.warten(1));
+}
+
+// The forward dialog: a typed recipient or subject is asked for too.
+TEST(MailversandWeiterleitung, EscapeMitEingabenFragtUndNeinBehaeltAlles) {
+    Weiterleitung u;
+    mail::MailViewer* v = u.oeffnen(QStringLiteral("Unterlagen"));
+    ASSERT_NE(v, nullptr);
+    for (bool verwerfen : {false, true}) {
+        SCOPED_TRACE(verwerfen ? "Ja" : "Nein");
+        testhilfe::UiScript ui;
+        ui.dialog(QStringLiteral("Mailversand2"), [&](QDialog& d) {
+            auto& m = static_cast<mail::Mailversand2&>(d);
+            if (!verwerfen) {
+                escapeFragtVorDemVerwerfen(m, {m.Text2, m.Text3});
+                return;
+            }
+            m.Text2->setFocus();
+            QTest::keyClicks(m.Text2, QStringLiteral("a@example.org"));
+            ui.meldung(kVerwerfen, vbYes);
+            escape(&m);
+            EXPECT_FALSE(m.isVisible());
+        });
+        klicke(v, QStringLiteral("xpButton9"));
+        EXPECT_FALSE(ui.offen());
+    }
+    EXPECT_FALSE(u.server.warten(1, 300));
 }
 
 // Forwarding to a server that never greets: the program keeps running while

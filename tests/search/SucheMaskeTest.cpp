@@ -14,6 +14,7 @@
 #include "core/Eingaberegeln.h"
 #include "core/Programmordner.h"
 #include "platform/profile/Profile.h"
+#include "platform/ui/Verwerfen.h"
 #include "search/Suchen.h"
 #include "support/Betragstexte.h"
 #include "support/Datumstexte.h"
@@ -273,6 +274,8 @@ TEST_F(SucheMaske, DatumsfelderKalenderUndEnter) {
     ASSERT_EQ(search::Suchen_offen(), s);
     EXPECT_TRUE(kal->isHidden());
     EXPECT_EQ(von->text(), "05.01.2024");
+    testhilfe::UiScript ui;
+    ui.meldung("Wollen Sie die Eingaben verwerfen?", platform::ui::vbYes);
     QTest::keyClick(bis, Qt::Key_Escape);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(search::Suchen_offen(), nullptr);
@@ -437,6 +440,48 @@ TEST_F(SucheMaske, SqlZeigtDieVorschau) {
     testhilfe::klicke(s, "xpButton2");
     ASSERT_NE(search::Trefferliste_offen(), nullptr);
     EXPECT_EQ(spalte(*search::Trefferliste_offen()->grid(), "Name"), (QStringList{"Mai-Schulz", "Ämter"}));
+}
+
+// Escape is the mask's "Abbruch": with typed search input it asks first, and
+// "Nein" keeps the mask with every box. What the mask writes itself (the
+// full-text box's hint, the SQL box's query) is nobody's typing.
+TEST_F(SucheMaske, EscapeMitEingabenFragtUndNeinBehaeltAlles) {
+    mdi->show();
+    const QString frage = QStringLiteral("Wollen Sie die Eingaben verwerfen?");
+    const auto schliesst = [](search::Suchen* s) {
+        // From the first row: in the SQL box Escape hides only the panel.
+        QTest::keyClick(s->Text1(1), Qt::Key_Escape);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return search::Suchen_offen() == nullptr;
+    };
+    {
+        search::Suchen* s = oeffnen();
+        ASSERT_NE(s, nullptr);
+        testhilfe::klicke(s, "xpButton5");
+        finde<QLineEdit>(s, "Text6")->setFocus();
+        s->Text1(1)->setFocus();
+        testhilfe::UiScript ui;
+        EXPECT_TRUE(schliesst(s));
+    }
+    const char* const boxen[] = {"Text1(1)", "Text2", "Text3", "Text6", "Text5"};
+    for (const char* box : boxen) {
+        SCOPED_TRACE(box);
+        search::Suchen* s = oeffnen();
+        ASSERT_NE(s, nullptr);
+        if (QLatin1String(box) == QLatin1String("Text5")) testhilfe::klicke(s, "xpButton5");
+        auto* w = finde<QWidget>(s, QString::fromLatin1(box));
+        w->setFocus();
+        QTest::keyClicks(w, "12");
+        const QStringList stand = platform::ui::Eingabestand::lesen(*s);
+        testhilfe::UiScript ui;
+        ui.meldung(frage, platform::ui::vbNo, QStringLiteral("Wichtige Frage"), platform::ui::vbQuestion);
+        EXPECT_FALSE(schliesst(s));
+        ASSERT_EQ(search::Suchen_offen(), s);
+        EXPECT_EQ(platform::ui::Eingabestand::lesen(*s), stand);
+        ui.meldung(frage, platform::ui::vbYes);
+        EXPECT_TRUE(schliesst(s));
+        EXPECT_FALSE(ui.offen());
+    }
 }
 
 }  // namespace

@@ -444,11 +444,13 @@ TEST_F(WiedervorlageListe, EnterOeffnetUndSpeichert) {
     // Nothing was opened on the way.
     EXPECT_EQ(geoeffnet.size(), 1u);
 
-    // Escape in the keyword box is the panel's "Abbruch": nothing stored,
-    // the list usable again, the window still open.
+    // Escape in the keyword box is the panel's "Abbruch" once the typed
+    // keyword may go: nothing stored, the list usable again, the window
+    // still open.
     waehle(f, "Termin");
     klicke(f, "xpButton6");
     QTest::keyClicks(text1, "verworfen");
+    ui.meldung("Wollen Sie die Eingaben verwerfen?", vbYes);
     QTest::keyClick(text1, Qt::Key_Escape);
     EXPECT_FALSE(finde<QWidget>(f, "Picture1")->isVisible());
     EXPECT_TRUE(finde<QWidget>(f, "Grid1")->isEnabled());
@@ -521,6 +523,28 @@ TEST_F(WiedervorlageListe, EscapeSchliesstDieListe) {
     EXPECT_FALSE(kalender->isVisible());
     EXPECT_TRUE(grid(f)->isEnabled());
     ASSERT_EQ(search::frmWiedervorlage_offen(), f);
+
+    // The keyword panel: Escape is its "Abbruch", after a question when a
+    // keyword was typed; "Nein" keeps the panel with what was typed.
+    auto* panel = finde<QWidget>(f, "Picture1");
+    auto* text1 = finde<QLineEdit>(f, "Text1");
+    klicke(f, "xpButton6");
+    ASSERT_TRUE(panel->isVisible());
+    QTest::keyClick(text1, Qt::Key_Escape);
+    EXPECT_FALSE(panel->isVisible());
+    klicke(f, "xpButton6");
+    text1->setFocus();
+    QTest::keyClicks(text1, " Anruf");
+    ui.meldung("Wollen Sie die Eingaben verwerfen?", vbNo, QStringLiteral("Wichtige Frage"), vbQuestion);
+    QTest::keyClick(text1, Qt::Key_Escape);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(text1->text(), "eins Anruf");
+    ui.meldung("Wollen Sie die Eingaben verwerfen?", vbYes);
+    QTest::keyClick(text1, Qt::Key_Escape);
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_TRUE(grid(f)->isEnabled());
+    EXPECT_EQ(tabelle(), (QList<QPair<QString, QString>>{{"eins", "01.01.2030"}}));
+
     QTest::keyClick(grid(f)->view(), Qt::Key_Escape);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(search::frmWiedervorlage_offen(), nullptr);

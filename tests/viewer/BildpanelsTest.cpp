@@ -4,6 +4,7 @@
 #include <QCalendarWidget>
 #include <QFile>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSlider>
 #include <QToolBar>
@@ -14,6 +15,7 @@
 #include "core/Wiedervorlage.h"
 #include "platform/dao/Dao.h"
 #include "platform/imaging/BildControl.h"
+#include "support/Geduld.h"
 #include "viewer/ViewerFixture.h"
 
 using namespace viewertest;
@@ -205,6 +207,40 @@ TEST_F(ViewerPanels, WiedervorlagepanelSchnelltextSchliessenUndFehler) {
     ziehen(griff, Qt::NoButton, {4, 4}, {4, 4});
     ziehen(griff, Qt::LeftButton, {4, 4}, {14, 24});
     EXPECT_EQ(panel->pos(), vorher + QPoint(10, 20));
+    EXPECT_FALSE(ui.offen());
+}
+
+// Escape closes the viewer (also from the follow-up panel); a keyword typed
+// and not yet given its day is asked for first, and "Nein" keeps the viewer,
+// the panel and the keyword. The keyword kept from the last entry is not.
+TEST_F(ViewerPanels, EscapeMitGetipptemStichwortFragt) {
+    anlegen(false);
+    testhilfe::UiScript ui;
+    const long id = speichern(QStringLiteral("PNG"), {pngBytes(musterbild(3, 2))}, 1);
+    BildViewer* v = oeffnen(id, 1, QStringLiteral("PNG"));
+    ASSERT_NE(v, nullptr);
+    QPointer<BildViewer> offen(v);
+    v->knopf(33)->trigger();
+    auto* panel = testhilfe::finde<QWidget>(v, "Picture1");
+    auto* text1 = testhilfe::finde<QLineEdit>(v, "Text1");
+    QTest::keyClicks(text1, QStringLiteral("Anruf"));
+    const QString frage = QStringLiteral("Wollen Sie die Eingaben verwerfen?");
+    ui.meldung(frage, vbNo, QStringLiteral("Wichtige Frage"), vbQuestion);
+    QTest::keyClick(text1, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(offen);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(text1->text(), QStringLiteral("Anruf"));
+    EXPECT_FALSE(ui.offen());
+
+    emit testhilfe::finde<QCalendarWidget>(v, "Kalender")->clicked(QDate(2031, 5, 6));
+    EXPECT_FALSE(panel->isVisible());
+    v->knopf(33)->trigger();
+    ASSERT_EQ(text1->text(), QStringLiteral("Anruf"));
+    QTest::keyClick(text1, Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return offen.isNull(); }, testhilfe::kLangeWarten));
+    EXPECT_EQ(zeilen().size(), 1);
     EXPECT_FALSE(ui.offen());
 }
 
