@@ -123,6 +123,9 @@ TEST_F(ErfassungAnzeige, ZeigtJedeDateiNachIhrerArt) {
             const qsizetype kopf = QByteArray("3\r\n").size() + QByteArray::number(pngBytes(10, 8).size()).size() + 2;
             EXPECT_EQ(capture::globSeitenPosition, int32_t(kopf + 1));
             EXPECT_EQ(testhilfe::lies(core::tempOrdner() + "/dummy.pic"), pngBytes(10, 8));
+        } else {
+            // The container skipped, its page's copy in TEMP is gone.
+            EXPECT_FALSE(QFile::exists(core::tempOrdner() + "/dummy.pic"));
         }
         if (a.medium) {
             // The 600 ms tone is open and its length is the slider's range.
