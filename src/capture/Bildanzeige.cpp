@@ -543,6 +543,8 @@ QString Bildanzeige::Postkorbdatei_laden() {
         }
     } merken(this);
     core::globSeite = dok_.seite;
+    // Every way out resets the pointer; until then the page is read and painted under it.
+    sanduhr(true);
     try {
         Archivierte_entfernen();
         sevCheck1_->setChecked(false);
@@ -696,6 +698,8 @@ QString Bildanzeige::Postkorbdatei_laden() {
             }
         }
         angezeigt_ = true;
+        // The page on the screen before the pointer goes back, not only with the next paint.
+        if (core::globIstBild && isVisible() && !lead1_->isHidden()) lead1_->repaint();
         mauszeigerZuruecksetzen();
     } catch (...) {
         fehlerMelden(vbCritical);

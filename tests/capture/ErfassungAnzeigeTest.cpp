@@ -1,4 +1,5 @@
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -10,11 +11,13 @@
 #include <QToolButton>
 
 #include <functional>
+#include <optional>
 
 #include "Erfassungsumgebung.h"
 #include "platform/documents/Dokumentansicht.h"
 #include "platform/imaging/BildControl.h"
 #include "platform/profile/Profile.h"
+#include "support/Geduld.h"
 #include "support/Grossbild.h"
 #include "support/JpegVarianten.h"
 
@@ -123,6 +126,9 @@ TEST_F(ErfassungAnzeige, ZeigtJedeDateiNachIhrerArt) {
             const qsizetype kopf = QByteArray("3\r\n").size() + QByteArray::number(pngBytes(10, 8).size()).size() + 2;
             EXPECT_EQ(capture::globSeitenPosition, int32_t(kopf + 1));
             EXPECT_EQ(testhilfe::lies(core::tempOrdner() + "/dummy.pic"), pngBytes(10, 8));
+        } else {
+            // The container skipped, its page's copy in TEMP is gone.
+            EXPECT_FALSE(QFile::exists(core::tempOrdner() + "/dummy.pic"));
         }
         if (a.medium) {
             // The 600 ms tone is open and its length is the slider's range.
@@ -146,6 +152,55 @@ TEST_F(ErfassungAnzeige, ZeigtJedeDateiNachIhrerArt) {
     EXPECT_EQ(capture::globDokumentIndex, 0);
     EXPECT_EQ(capture::globPostkorbdatei, "@13122026223005.STP");
     EXPECT_EQ(finde<QLineEdit>(form, "Text5")->text(), "3");
+}
+
+// After a save and after a skip the next page is read and painted under
+// the wait pointer too: it ends once the page is on the screen.
+TEST_F(ErfassungAnzeige, SanduhrBisDieNaechsteSeiteGemaltIst) {
+    for (const char* n : {"a_bild.jpg", "b_bild.jpg", "c_bild.jpg"}) jpegSchreiben(imPostkorb(n), 640, 480);
+    testhilfe::UiScript ui;
+    auto* form = oeffnen();
+    ASSERT_NE(form, nullptr);
+    // On the screen, as the user sees it.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form->window(), testhilfe::kLangeWarten));
+    struct Seitenmaler : QObject {
+        std::function<void(QObject*)> gemalt;
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (e->type() == QEvent::Paint) gemalt(o);
+            return QObject::eventFilter(o, e);
+        }
+    } seitenmaler;
+    std::optional<Qt::CursorShape> zeigerBeimMalen;
+    QString naechste;
+    seitenmaler.gemalt = [&](QObject* o) {
+        const bool seite =
+            o->objectName() == QLatin1String("LEAD1") || (o->parent() && o->parent()->objectName() == "LEAD1");
+        // The next file's page, not one still due of the file before.
+        if (zeigerBeimMalen || !seite || !form->isAncestorOf(qobject_cast<QWidget*>(o)) ||
+            capture::globPostkorbdatei != naechste || !finde<BildControl>(form, "LEAD1")->hatBitmap())
+            return;
+        zeigerBeimMalen = QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : Qt::ArrowCursor;
+    };
+    const struct {
+        const char* knopf;
+        const char* danach;
+    } schritte[] = {{"xpButton2", "b_bild.jpg"}, {"xpButton3", "c_bild.jpg"}};
+    for (const auto& s : schritte) {
+        SCOPED_TRACE(s.knopf);
+        testhilfe::tippe(form, "Text1(1)", "Beleg");
+        zeigerBeimMalen.reset();
+        naechste = imPostkorb(s.danach);
+        qApp->installEventFilter(&seitenmaler);
+        klicke(form, s.knopf);
+        // A page not painted within the click is painted when events are next handled.
+        QCoreApplication::processEvents();
+        qApp->removeEventFilter(&seitenmaler);
+        EXPECT_FALSE(ui.offen());
+        ASSERT_EQ(capture::globPostkorbdatei, imPostkorb(s.danach));
+        ASSERT_TRUE(zeigerBeimMalen.has_value());
+        EXPECT_EQ(*zeigerBeimMalen, Qt::WaitCursor);
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    }
 }
 
 TEST_F(ErfassungAnzeige, LeererPostkorbZeigtNichts) {

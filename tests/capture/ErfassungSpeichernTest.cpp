@@ -47,6 +47,8 @@ TEST_F(ErfassungSpeichern, StapelUndBildWerdenDatensaetze) {
     EXPECT_TRUE(z.felder.value("Volltext").isNull());
     EXPECT_EQ(z.seiten, seiten);
     EXPECT_FALSE(QFile::exists(imPostkorb(kStapel)));
+    // The container's page shown from TEMP goes with it.
+    EXPECT_FALSE(QFile::exists(core::tempOrdner() + "/dummy.pic"));
     EXPECT_EQ(platform::profile::GetPrivateProfileString("Datenbank", "LastDB", "Nix", core::archivIni()),
               core::globDBDatei);
 
