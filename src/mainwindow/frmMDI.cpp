@@ -711,6 +711,9 @@ bool frmMDI::MDIForm_Unload() {
                QStringLiteral("Programmende")) != vbYes)
         return false;
     timer1_->stop();
+    // Work that runs beside its window (a docked hit list's export) stops
+    // before the windows and connections it reads go; nothing half is kept.
+    platform::ui::langeArbeitenBeenden();
     // Each step runs by itself: a missing database must not keep TEMP full.
     still([&] { core::Einstellungen_speichern(*this); });
     still([] {

@@ -451,6 +451,66 @@ TEST_F(SucheExport, FensterGehtOderZeilenWerdenNeuGelesenWaehrendDesExports) {
     }
 }
 
+// The program ended from its main window (the user says yes) while a hit
+// list exports, at the export's first progress step: the windows and the
+// archive's connections go under the export, which stops there; nothing is
+// written, nothing opened and nothing more is said.
+TEST_F(SucheExport, ProgrammendeWaehrendDesExports) {
+    {
+        dao::Database db = dao::openDatabase(belegDatei, core::archivkennwort());
+        db.beginTrans();
+        for (int i = 1; i <= 700; ++i)
+            db.execute("INSERT INTO Archivdaten (Name, Nummer, Notizen, DocTyp, Blattzahl) VALUES (?, ?, '', 'TXT', 1)",
+                       {QStringLiteral("Zeile %1").arg(i), i});
+        db.commitTrans();
+    }
+    // The main window loaded, as the program runs it: its close ends the program.
+    ASSERT_TRUE(QDir(inst.pfad()).mkpath(QStringLiteral("Postkorb")));
+    {
+        testhilfe::UiScript ui;
+        mdi->zeigen();
+    }
+    ASSERT_TRUE(mdi->geladen());
+    const QDir ausgabeOrdner(inst.datei("Ausgabe"));
+    for (const bool angedockt : {true, false}) {
+        for (int art = 0; art < 3; ++art) {
+            SCOPED_TRACE(std::string(angedockt ? "angedockt, " : "schwebend, ") + (art == 0   ? "Text"
+                                                                                   : art == 1 ? "Tabelle"
+                                                                                              : "Report"));
+            platform::grid::DataGrid* g = liste(angedockt);
+            ASSERT_NE(g, nullptr);
+            ASSERT_GT(g->Rows(), 700);
+            int gemeldet = 0;
+            bool zu = false;
+            const auto beenden = [&] {
+                if (++gemeldet > 1) return;
+                QMetaObject::invokeMethod(
+                    qApp, [&] { zu = mdi->close(); }, Qt::QueuedConnection);
+            };
+            QObject::connect(g, &platform::grid::DataGrid::ExportProgress, g, beenden);
+            QObject::connect(g, &platform::grid::DataGrid::ReportProgress, g, beenden);
+            testhilfe::UiScript ui;
+            ui.datei({art == 0 ? ausgabe("x") : art == 1 ? daten() : ausgabe("report.htm")});
+            ui.meldung(QStringLiteral("Wollen Sie das Programm beenden?"), ui::vbYes);
+            klicke(knoepfe(angedockt), art == 0 ? text(angedockt) : art == 1 ? tabelle(angedockt) : report(angedockt));
+            EXPECT_FALSE(ui.offen());
+            EXPECT_TRUE(zu);
+            // Stopped at the step after the first progress, not run to its end.
+            EXPECT_GE(gemeldet, 1);
+            EXPECT_LT(gemeldet, 700);
+            EXPECT_TRUE(ausgabeOrdner.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty())
+                << ausgabeOrdner.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                       .join(' ')
+                       .toStdString();
+            EXPECT_TRUE(geoeffnet.isEmpty());
+            search::Trefferliste_schliessen();
+            search::Trefferpanel_instanz()->freigeben();
+            mdi->show();
+            belegeWaehlen();
+        }
+    }
+}
+
 TEST_F(SucheExport, LeereAngedockteListeSchreibtNichts) {
     platform::grid::DataGrid* g = liste(true, "Niemand");
     ASSERT_NE(g, nullptr);

@@ -14,7 +14,9 @@ aufraeumen() {
 trap aufraeumen EXIT
 
 # The server picks a free display itself and names it once it takes clients.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$ordner/anzeige" 2>"$ordner/xvfb.log" &
+# No reset when the last client leaves: the probe below may come and go
+# before openbox has connected, and a reset drops openbox's connection.
+Xvfb -displayfd 3 -noreset -screen 0 1280x1024x24 -nolisten tcp 3>"$ordner/anzeige" 2>"$ordner/xvfb.log" &
 xvfb=$!
 while ! grep -q '^[0-9]' "$ordner/anzeige" 2>/dev/null; do
   kill -0 "$xvfb" 2>/dev/null || { cat "$ordner/xvfb.log" >&2; exit 1; }

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "platform/ui/Fensterknoepfe.h"
 #include "platform/ui/Ui.h"
@@ -101,6 +102,8 @@ void Fortschritt::aufgeben() {
 namespace {
 
 int laufend = 0;
+// The running works of the UI thread, innermost last.
+std::vector<Fortschritt*> laufende;
 QPointer<QWidget> offenerDialog;
 thread_local Fortschritt* eigeneArbeit = nullptr;  // of the worker thread
 
@@ -209,6 +212,13 @@ bool langeArbeitLaeuft() { return laufend > 0; }
 Fortschritt* laufendeArbeit() { return eigeneArbeit; }
 QWidget* langeArbeitDialog() { return offenerDialog; }
 
+void langeArbeitenBeenden() {
+    for (Fortschritt* f : laufende) {
+        f->abbrechen();
+        f->aufgeben();
+    }
+}
+
 void fuehreLangeArbeitAus(const LangeArbeitOptionen& o, const std::function<void(Fortschritt&)>& arbeit) {
     Fortschritt f;
     // Where the work's steps for the UI thread run; gone before `f` is.
@@ -251,9 +261,14 @@ void fuehreLangeArbeitAus(const LangeArbeitOptionen& o, const std::function<void
         });
 
     ++laufend;
+    laufende.push_back(&f);
     struct Zaehler {
-        ~Zaehler() { --laufend; }
-    } zaehler;
+        Fortschritt* f;
+        ~Zaehler() {
+            --laufend;
+            laufende.erase(std::find(laufende.begin(), laufende.end(), f));
+        }
+    } zaehler{&f};
 
     // A work started from a timer while another waits ends first; then the
     // outer one's dialog is the running one again.

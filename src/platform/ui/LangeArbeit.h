@@ -55,6 +55,7 @@ public:
 
 private:
     friend void fuehreLangeArbeitAus(const LangeArbeitOptionen&, const std::function<void(Fortschritt&)>&);
+    friend void langeArbeitenBeenden();
     void schrittAusfuehren(unsigned long long nr);
     void aufgeben();
 
@@ -107,6 +108,10 @@ bool langeArbeitLaeuft();
 Fortschritt* laufendeArbeit();
 // The dialog of the running long work (tests click its "Abbrechen").
 QWidget* langeArbeitDialog();
+// The program ends: every running long work is told to stop, and none of
+// its steps runs on the windows and connections that go now. Each call
+// returns once its worker has ended, as always.
+void langeArbeitenBeenden();
 
 // Runs `arbeit` and returns when it has ended. An exception from the work is
 // rethrown here, after the worker was joined.

@@ -240,6 +240,45 @@ TEST(LangeArbeit, GehtDasFensterDerEigenenAnzeigeEndetSeineArbeit) {
     }
 }
 
+// At the program's end every running work is told to stop, the one behind
+// a dialog and a window's own alike, also one started inside another: a
+// step it hands to the UI thread afterwards no longer runs.
+TEST(LangeArbeit, ProgrammendeBeendetJedeLaufendeArbeit) {
+    for (const bool eigene : {true, false}) {
+        SCOPED_TRACE(eigene ? "eigene Anzeige" : "mit Dialog");
+        QWidget fenster;
+        LangeArbeitOptionen o;
+        o.eltern = &fenster;
+        o.eigeneAnzeige = eigene;
+        Riegel beendet;
+        bool innenAbgebrochen = false, innenZugestellt = true, aussenAbgebrochen = false, aussenZugestellt = true;
+        langeArbeit(o, [&](Fortschritt& aussen) {
+            aussen.imUiFaden([&] {
+                LangeArbeitOptionen innen;
+                innen.eigeneAnzeige = true;
+                langeArbeit(innen, [&](Fortschritt& f) {
+                    f.imUiFaden([&] {
+                        QTimer::singleShot(0, [&] {
+                            langeArbeitenBeenden();
+                            beendet.oeffnen();
+                        });
+                    });
+                    beendet.warten(f);
+                    innenAbgebrochen = f.abgebrochen();
+                    innenZugestellt = f.imUiFaden([] {});
+                });
+            });
+            aussenAbgebrochen = aussen.abgebrochen();
+            aussenZugestellt = aussen.imUiFaden([] {});
+        });
+        EXPECT_TRUE(innenAbgebrochen);
+        EXPECT_FALSE(innenZugestellt);
+        EXPECT_TRUE(aussenAbgebrochen);
+        EXPECT_FALSE(aussenZugestellt);
+        EXPECT_FALSE(langeArbeitLaeuft());
+    }
+}
+
 // A window that shows the work's progress itself: no dialog, the work's
 // steps for the window run on the UI thread while the work waits for them,
 // and what a step throws reaches the work. Background work has no such
