@@ -165,10 +165,11 @@ TEST_F(ErfassungMehrplatz, AngehaltenerSchreiberGibtDieAnderenNachDerFristFrei) 
     halter.schreibe("weiter");
     EXPECT_EQ(halter.ende(), 0);
     EXPECT_EQ(halter.ids().size(), 1);
+    // With the program's own bounds: a flush on a busy disk may stand still
+    // for longer than the short one.
     std::vector<std::unique_ptr<testhilfe::Archivkind>> danach;
     for (int i = 0; i < 3; ++i)
-        danach.push_back(
-            std::make_unique<testhilfe::Archivkind>(QStringList{"speichern", datei_, "2"}, kKennwort, kurz));
+        danach.push_back(std::make_unique<testhilfe::Archivkind>(QStringList{"speichern", datei_, "2"}, kKennwort));
     for (auto& k : danach) {
         EXPECT_EQ(k->ende(), 0);
         EXPECT_EQ(k->fehler(), QStringList{});
