@@ -22,6 +22,7 @@
 #include "archives/Speicherwartedialog.h"
 #include "archives/Struktur.h"
 #include "archives/Wartung.h"
+#include "core/Prozeduren.h"
 #include "platform/dao/Dao.h"
 #include "platform/dao/Warteschlange.h"
 #include "platform/text/Error.h"
@@ -135,8 +136,8 @@ TEST_F(Mehrplatz, AnderesProgrammMitOffenemArchivVerhindertDieArbeitAmGanzenArch
 // A save of large pages (the engine has written pages into the files and
 // holds their write locks) while the same program looks at the bytes of the
 // archive's files: it checks that the document store is keyed (the viewer's
-// read-ahead does so beside the capture form), or files the store itself as
-// a document into another archive. Another program still sees the save's
+// read-ahead does so beside the capture form), asks its size for the storage
+// limit, or reads or files the store itself as a document. Another program still sees the save's
 // locks, so the desk that reads then cannot roll the save back; the save
 // commits and every record opens whole.
 TEST_F(Mehrplatz, KlartextpruefungNebenEinemSpeichernLaesstDessenSperrenStehen) {
@@ -156,6 +157,8 @@ TEST_F(Mehrplatz, KlartextpruefungNebenEinemSpeichernLaesstDessenSperrenStehen) 
     };
     const std::vector<Fall> faelle = {
         {"Klartextprüfung", [&] { Dokumentspeicher_pruefen(ort_, kKennwort); }},
+        {"Größe für die Speichergrenze", [&] { (void)core::fDateiGroesse(daten); }},
+        {"gelesen wie ein Dokument der Erfassung", [&] { (void)core::fDateiLesen(daten); }},
         {"als Dokument in ein anderes Archiv",
          [&] {
              Datensatz d;
