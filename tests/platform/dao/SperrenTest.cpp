@@ -515,7 +515,7 @@ TEST_F(DaoSperren, UnbrauchbareSperrdateiVerhindertArbeitAmGanzenFileUndSpeicher
 // setgid folder; the side file takes the database's mode. A compaction
 // keeps owner, group and mode of the file.
 TEST_F(DaoSperren, DateienFolgenDemOrdnerUndBehaltenIhreRechte) {
-    ASSERT_EQ(::geteuid(), 0u) << "nur als root zu prüfen";
+    if (::geteuid() != 0) GTEST_SKIP() << "nur als root: Dateien bekommen fremde Besitzer und Gruppen";
     constexpr gid_t kGruppe = 61236;
     struct Fall {
         mode_t ordner, umask, erwartet;
