@@ -259,11 +259,18 @@ dao::Database oeffne(const Archivort& ort, const QString& kennwort) {
     return dao::openDatabase(ort.dbDatei, kennwort, o);
 }
 
+// Whatever file it is (a database of this program, say), no handle of it is
+// closed beside the engine's (see dao::Lesedatei).
 QByteArray dateiLesen(const QString& pfad) {
-    QFile f(pfad);
-    if (!f.exists()) throw Error(53, QStringLiteral("Datei nicht gefunden"));
-    if (!f.open(QIODevice::ReadOnly)) throw Error(75, QStringLiteral("Fehler beim Zugriff auf Pfad/Datei"));
-    return f.readAll();
+    if (!QFileInfo::exists(pfad)) throw Error(53, QStringLiteral("Datei nicht gefunden"));
+    const dao::Lesedatei f(pfad);
+    const qint64 groesse = f.groesse();
+    if (!f.offen() || groesse < 0) throw Error(75, QStringLiteral("Fehler beim Zugriff auf Pfad/Datei"));
+    QByteArray inhalt(groesse, Qt::Uninitialized);
+    const qint64 n = f.lesen(inhalt.data(), groesse, 0);
+    if (n < 0) throw Error(75, QStringLiteral("Fehler beim Zugriff auf Pfad/Datei"));
+    inhalt.resize(n);
+    return inhalt;
 }
 
 QByteArray alsBytes(const QVariant& v) {

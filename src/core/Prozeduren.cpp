@@ -135,22 +135,24 @@ bool fVerzeichnisVorhanden(const QString& pfad) {
     return *da;
 }
 
+// Both are asked of archive files too (DATEN.DAT for the storage limit):
+// a handle of their own, closed again, would drop the locks of a save of
+// this program on the file (see platform::dao::Lesedatei).
 qint64 fDateiGroesse(const QString& pfad) {
-    const QFileInfo fi(pfad);
-    if (!fi.isFile()) return -1;
-    QFile f(pfad);
-    if (!f.open(QIODevice::ReadOnly)) return -1;
-    return f.size();
+    const platform::dao::Lesedatei f(pfad);
+    return f.offen() ? f.groesse() : -1;
 }
 
 QByteArray fDateiLesen(const QString& pfad) {
     const QFileInfo fi(pfad);
     if (!fi.exists()) throw Error(platform::err::FileNotFound, QStringLiteral("Datei nicht gefunden"));
-    QFile f(pfad);
-    if (fi.isDir() || !f.open(QIODevice::ReadOnly))
-        throw Error(75, QStringLiteral("Fehler beim Zugriff auf Pfad/Datei"));
-    const QByteArray inhalt = f.readAll();
-    if (f.error() != QFileDevice::NoError) throw Error(57, QStringLiteral("Fehler beim Lesen der Datei"));
+    const platform::dao::Lesedatei f(pfad);
+    const qint64 groesse = f.groesse();
+    if (fi.isDir() || !f.offen() || groesse < 0) throw Error(75, QStringLiteral("Fehler beim Zugriff auf Pfad/Datei"));
+    QByteArray inhalt(groesse, Qt::Uninitialized);
+    const qint64 n = f.lesen(inhalt.data(), groesse, 0);
+    if (n < 0) throw Error(57, QStringLiteral("Fehler beim Lesen der Datei"));
+    inhalt.resize(n);
     return inhalt;
 }
 

@@ -60,8 +60,8 @@ bool klartext(const QString& pfad) { return platform::dao::dateianfang(pfad, 15)
 
 // The file holds records' notes and index values: only its owner reads it,
 // whatever the folder's way.
-void nurFuerBesitzer(const QString& pfad) {
-    if (!dao::dateimodusSetzen(pfad, 0600))
+void nurFuerBesitzer(const dao::Database& db) {
+    if (!dao::dateimodusSetzen(db, 0600))
         platform::log::warnung(platform::Meldetext("Wiedervorlage.mdb: Rechte nicht auf 0600 gesetzt: %1")
                                    .arg(platform::Systemfehler{errno}));
 }
@@ -79,7 +79,7 @@ void indexAnlegen(dao::Database& db) {
 void neuAnlegen(const QString& pfad, const QString& kennwort) {
     dao::Database db = dao::createDatabase(pfad, kennwort);
     try {
-        nurFuerBesitzer(pfad);
+        nurFuerBesitzer(db);
         dao::TableDef td = db.createTableDef(QStringLiteral("Wiedervorlage"));
         for (const Feld& f : kFelder) {
             dao::Field fld = td.createField(QString::fromLatin1(f.name), f.typ, f.groesse);

@@ -71,7 +71,7 @@ bool warteSchreiben(const QString& datei, const QString& kennwort, const QString
     try {
         dao::Database db = dao::createDatabase(neu, kennwort);
         try {
-            (void)dao::dateimodusSetzen(neu, 0600);
+            (void)dao::dateimodusSetzen(db, 0600);
             dao::TableDef td = db.createTableDef(QStringLiteral("Wartend"));
             dao::Field f = td.createField(QStringLiteral("Text"), dao::dbMemo);
             f.setAllowZeroLength(true);

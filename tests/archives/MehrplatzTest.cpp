@@ -22,6 +22,7 @@
 #include "archives/Speicherwartedialog.h"
 #include "archives/Struktur.h"
 #include "archives/Wartung.h"
+#include "core/Prozeduren.h"
 #include "platform/dao/Dao.h"
 #include "platform/dao/Warteschlange.h"
 #include "platform/text/Error.h"
@@ -133,36 +134,67 @@ TEST_F(Mehrplatz, AnderesProgrammMitOffenemArchivVerhindertDieArbeitAmGanzenArch
 }
 
 // A save of large pages (the engine has written pages into the files and
-// holds their write locks) while the same program checks that the document
-// store is keyed (the viewer's read-ahead does so beside the capture form):
-// another program still sees the save's locks, so the desk that reads then
-// cannot roll the save back; the save commits and every record opens whole.
+// holds their write locks) while the same program looks at the bytes of the
+// archive's files: it checks that the document store is keyed (the viewer's
+// read-ahead does so beside the capture form), asks its size for the storage
+// limit, or reads or files the store itself as a document. Another program still sees the save's
+// locks, so the desk that reads then cannot roll the save back; the save
+// commits and every record opens whole.
 TEST_F(Mehrplatz, KlartextpruefungNebenEinemSpeichernLaesstDessenSperrenStehen) {
-    Datensatz erster;
-    erster.werte = {QStringLiteral("vorher")};
-    const long vorher = Datensatz_speichern(ort_, kKennwort, erster, QList<QByteArray>{"Seite 1", "Seite 2"}, {});
+    Archivanlage a;
+    a.ort = QFileInfo(QFileInfo(ort_.dbDatei).path()).path();
+    a.name = QStringLiteral("Anderes");
+    a.felder = {{QStringLiteral("Betreff"), QStringLiteral("Text"), 60}};
+    Archiv_anlegen(a, kKennwort, core::verwaltungMdb());
+    Archivort anderes;
+    anderes.dbDatei = archivDatei(archivOrdner(a.ort, a.name), a.name);
+    anderes.dbName = QStringLiteral("ANDERES");
+    anderes.datenbanktyp = QStringLiteral("Normal");
     const QString daten = datenDatZu(ort_.dbDatei);
-    QStringList gesehen;
-    Speicherzusatz z;
-    z.pruefpunkt = [&](int schritt) {
-        if (schritt != 2) return;
-        Dokumentspeicher_pruefen(ort_, kKennwort);
-        for (const QString& datei : {ort_.dbDatei, daten}) {
-            // The reader gives up at once behind the save, which stands still here.
-            Archivkind k({QStringLiteral("sperrprobe"), datei}, kKennwort,
-                         {QStringLiteral("ARCHIVKIND_WARTEN=100"), QStringLiteral("ARCHIVKIND_WARTESCHLANGE=100")});
-            k.ende();
-            gesehen << k.zeilen().value(0);
-        }
+    struct Fall {
+        const char* was;
+        std::function<void()> blick;
     };
-    Datensatz d;
-    d.werte = {QStringLiteral("gross")};
-    Archivverbindung v;
-    const long id = Datensatz_speichern(v, ort_, kKennwort, d,
-                                        QList<QByteArray>{QByteArray(8 << 20, 'a'), QByteArray(8 << 20, 'b')}, z);
-    v.schliessen();
-    EXPECT_EQ(gesehen, (QStringList{QStringLiteral("gesperrt"), QStringLiteral("gesperrt")}));
-    EXPECT_EQ(vollstaendige(), (QList<long>{vorher, id}));
+    const std::vector<Fall> faelle = {
+        {"Klartextprüfung", [&] { Dokumentspeicher_pruefen(ort_, kKennwort); }},
+        {"Größe für die Speichergrenze", [&] { (void)core::fDateiGroesse(daten); }},
+        {"gelesen wie ein Dokument der Erfassung", [&] { (void)core::fDateiLesen(daten); }},
+        {"als Dokument in ein anderes Archiv",
+         [&] {
+             Datensatz d;
+             d.werte = {QStringLiteral("Datei des Archivs")};
+             d.docTyp = QStringLiteral("DAT");
+             Datensatz_speichern(anderes, kKennwort, d, QStringList{daten});
+         }},
+    };
+    QList<long> ids;
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.was);
+        Datensatz erster;
+        erster.werte = {QStringLiteral("vorher")};
+        ids << Datensatz_speichern(ort_, kKennwort, erster, QList<QByteArray>{"Seite 1", "Seite 2"}, {});
+        QStringList gesehen;
+        Speicherzusatz z;
+        z.pruefpunkt = [&](int schritt) {
+            if (schritt != 2) return;
+            f.blick();
+            for (const QString& datei : {ort_.dbDatei, daten}) {
+                // The reader gives up at once behind the save, which stands still here.
+                Archivkind k({QStringLiteral("sperrprobe"), datei}, kKennwort,
+                             {QStringLiteral("ARCHIVKIND_WARTEN=100"), QStringLiteral("ARCHIVKIND_WARTESCHLANGE=100")});
+                k.ende();
+                gesehen << k.zeilen().value(0);
+            }
+        };
+        Datensatz d;
+        d.werte = {QStringLiteral("gross")};
+        Archivverbindung v;
+        ids << Datensatz_speichern(v, ort_, kKennwort, d,
+                                   QList<QByteArray>{QByteArray(8 << 20, 'a'), QByteArray(8 << 20, 'b')}, z);
+        v.schliessen();
+        EXPECT_EQ(gesehen, (QStringList{QStringLiteral("gesperrt"), QStringLiteral("gesperrt")}));
+        EXPECT_EQ(vollstaendige(), ids);
+    }
 }
 
 // A program that opens the archive while it is being compacted waits until

@@ -165,10 +165,11 @@ TEST_F(ErfassungMehrplatz, AngehaltenerSchreiberGibtDieAnderenNachDerFristFrei) 
     halter.schreibe("weiter");
     EXPECT_EQ(halter.ende(), 0);
     EXPECT_EQ(halter.ids().size(), 1);
+    // With the program's own bounds: a flush on a busy disk may stand still
+    // for longer than the short one.
     std::vector<std::unique_ptr<testhilfe::Archivkind>> danach;
     for (int i = 0; i < 3; ++i)
-        danach.push_back(
-            std::make_unique<testhilfe::Archivkind>(QStringList{"speichern", datei_, "2"}, kKennwort, kurz));
+        danach.push_back(std::make_unique<testhilfe::Archivkind>(QStringList{"speichern", datei_, "2"}, kKennwort));
     for (auto& k : danach) {
         EXPECT_EQ(k->ende(), 0);
         EXPECT_EQ(k->fehler(), QStringList{});
@@ -235,6 +236,39 @@ TEST_F(ErfassungMehrplatz, WerWaehrendEinesLangenSpeichernsOeffnetWartetUndSpeic
         "a.DocID) = 2",
         dao::dbOpenSnapshot);
     EXPECT_EQ(rs.value(0).toLongLong(), 7);
+}
+
+// Desks that open the archive (a connection per save, as Flinkor files) while
+// another desk saves large pages onto a slow disk for twenty seconds and more:
+// each waits for that save as long as it writes, many times the queue's
+// bound, and then files its documents; none is refused.
+TEST_F(ErfassungMehrplatz, WerWaehrendEinesLangsamenSpeichernsOeffnetWartetUndSpeichert) {
+    const QString start = inst_.pfad() + "/los";
+    std::vector<std::unique_ptr<testhilfe::Archivkind>> andere;
+    for (int i = 0; i < 3; ++i)
+        andere.push_back(std::make_unique<testhilfe::Archivkind>(
+            QStringList{"einzeln", datei_, "2", start}, kKennwort,
+            QStringList{QStringLiteral("ARCHIVKIND_WARTEN=1000"), QStringLiteral("ARCHIVKIND_WARTESCHLANGE=5000"),
+                        QStringLiteral("ARCHIVKIND_WARTEN_SAGEN=1")}));
+    for (auto& k : andere) ASSERT_EQ(k->warteAuf("bereit"), "bereit");
+    // Two pages of 8 MB, each write to a file 20 ms late: what is left of the
+    // save after its record row takes twenty seconds and more.
+    testhilfe::Archivkind langsam(
+        {"mitten", datei_}, kKennwort,
+        {QStringLiteral("ARCHIVKIND_SEITE=%1").arg(8 * 1024 * 1024), QStringLiteral("ARCHIVKIND_DROSSEL=20")});
+    ASSERT_EQ(langsam.warteAuf("mitten"), "mitten");
+    langsam.schreibe("weiter");
+    testhilfe::schreibe(start, "los");
+    EXPECT_EQ(langsam.ende(), 0);
+    EXPECT_EQ(langsam.fehler(), QStringList{});
+    QList<long> ids = langsam.ids();
+    for (auto& k : andere) {
+        EXPECT_EQ(k->ende(), 0);
+        EXPECT_EQ(k->fehler(), QStringList{});
+        EXPECT_TRUE(k->zeilen().join(u'|').contains("wartet")) << qPrintable(k->zeilen().join(u'|'));
+        ids += k->ids();
+    }
+    EXPECT_EQ(ids.size(), 7);
 }
 
 // A save into an external store whose copying of the pages (work the

@@ -24,8 +24,9 @@
 //
 //   archivkind speichern DB ANZAHL [STARTDATEI]
 //       ANZAHL saves on one kept connection (the capture form's way), once
-//       STARTDATEI exists; exits 0 only when every save was committed.
-//   archivkind einzeln DB ANZAHL
+//       STARTDATEI exists (it says "bereit" before it looks for it); exits 0
+//       only when every save was committed.
+//   archivkind einzeln DB ANZAHL [STARTDATEI]
 //       ANZAHL saves, each on a connection of its own (Flinkor's way); a
 //       failed one is reported and the next one tried.
 //   archivkind offen DB
@@ -337,6 +338,7 @@ int main(int argc, char** argv) {
             const int anzahl = argc > 3 ? std::atoi(argv[3]) : 1;
             if (argc > 4) {
                 const QString start = QString::fromLocal8Bit(argv[4]);
+                sage(QStringLiteral("bereit"));
                 while (!QFileInfo::exists(start)) QThread::msleep(2);
             }
             return speichernSchleife(v, ort, kennwort, anzahl, modus == "einzeln");

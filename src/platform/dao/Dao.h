@@ -315,6 +315,7 @@ private:
     friend class DataControl;
     friend void setFormatVersion(Database&, int);
     friend long detail::seitenGelesen(const Database&);
+    friend bool dateimodusSetzen(const Database&, unsigned);
     std::shared_ptr<detail::DatabaseImpl> impl_;
 };
 
@@ -408,12 +409,11 @@ bool istKlartextdatenbank(const QString& pfad);
 // A copy of a file read so, into a new file (never through a link); false
 // when it could not be read or written whole (nothing is left then).
 bool dateiKopieren(const QString& von, const QString& nach);
-// Sets the mode on the file itself (opened without following a link, its
-// descriptor kept while the engine holds the file), and only on this user's
-// regular file with one name: false otherwise, or when it fails. Never by
-// name: in a folder others may write, a link put there meanwhile would carry
-// the mode to another file.
-bool dateimodusSetzen(const QString& datei, unsigned modus);
+// Sets the mode of the database's file on the engine's own descriptor of
+// it, and only on this user's regular file with one name: false otherwise,
+// or when it fails. Never by name: in a folder others may write, a link or
+// another file put there meanwhile would get the mode.
+bool dateimodusSetzen(const Database& db, unsigned modus);
 
 // Closes the recordsets, then the databases, that `owner` opened on the
 // calling thread.

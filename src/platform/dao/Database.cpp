@@ -285,7 +285,7 @@ std::shared_ptr<DatabaseImpl> openImpl(const QString& path, const QString& passw
         removeDatabaseFiles(abs);
         fehler(err::InvalidPath, p);
     }
-    if (create) ordnerFolgen(abs);
+    if (create) ordnerFolgen(impl->db, "main", abs);
     if (!create && !readOnly && !alsTeilDerArbeit && impl->halt && !ohneSperre(*impl->halt))
         kompaktierresteEntfernen(abs);
     impl->canonical = canonicalPath(abs);

@@ -106,6 +106,7 @@ void kopieren(const QString& source, const QString& destination, const QString& 
     if (dst.exists() || dst.isSymLink()) fehler(err::DatabaseExists);
     if (!QFileInfo(dst.absolutePath()).isDir()) fehler(err::InvalidPath, destination);
     const QString dstPath = dst.absoluteFilePath();
+    bool ersetzt = false;
     try {
         bool eigene = false;
         auto s = arbeitsverbindung(source, password, wie, eigene);
@@ -139,18 +140,30 @@ void kopieren(const QString& source, const QString& destination, const QString& 
         if (stand.abgebrochen) fehler(err::Cancelled);
         if (rc != SQLITE_OK) raise(s->db, rc, source);
         s->exec(QStringLiteral("PRAGMA neu.user_version = %1").arg(version));
+        if (kompaktierpruefpunkt) kompaktierpruefpunkt(0);
+        // The copy's mode goes on the engine's own descriptor while it holds
+        // the copy; what another member of the group put under its name
+        // meanwhile is neither checked, nor given the mode, nor removed.
+        const int griff = motorgriffVon(s->db, "neu");
+        if (griff < 0 || !dieselbeDatei(griff, dstPath)) {
+            ersetzt = true;
+            throw platform::Error(err::CannotOpen,
+                                  QStringLiteral("Die Kopie '%1' wurde beim Komprimieren durch eine andere Datei "
+                                                 "ersetzt und wird nicht benutzt. Die Datenbank ist unverändert; "
+                                                 "bitte lassen Sie die Datei prüfen und entfernen.")
+                                      .arg(dstPath));
+        }
+        (void)modusAmGriff(griff, modusImOrdner(dst.absolutePath()));
         s->exec(QStringLiteral("DETACH neu"));
         abhaengen.angehaengt = false;
         if (eigene) s->close();
-        if (kompaktierpruefpunkt) kompaktierpruefpunkt(0);
-        ordnerFolgen(dstPath);
         // The copy must open with the same key and be whole.
         auto d = openImpl(dstPath, password, false, true, true, nullptr, nullptr, false);
         Stmt check(*d, "PRAGMA integrity_check");
         if (!check.step() || qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(check.get(), 0)), "ok") != 0)
             fehler(err::Corrupt, destination);
     } catch (...) {
-        removeDatabaseFiles(dstPath);
+        if (!ersetzt) removeDatabaseFiles(dstPath);
         throw;
     }
 }

@@ -515,7 +515,7 @@ TEST_F(DaoSperren, UnbrauchbareSperrdateiVerhindertArbeitAmGanzenFileUndSpeicher
 // setgid folder; the side file takes the database's mode. A compaction
 // keeps owner, group and mode of the file.
 TEST_F(DaoSperren, DateienFolgenDemOrdnerUndBehaltenIhreRechte) {
-    ASSERT_EQ(::geteuid(), 0u) << "nur als root zu prüfen";
+    if (::geteuid() != 0) GTEST_SKIP() << "nur als root: Dateien bekommen fremde Besitzer und Gruppen";
     constexpr gid_t kGruppe = 61236;
     struct Fall {
         mode_t ordner, umask, erwartet;
@@ -573,37 +573,38 @@ TEST_F(DaoSperren, DateienFolgenDemOrdnerUndBehaltenIhreRechte) {
     EXPECT_FALSE(QFileInfo::exists(dir_.filePath(QStringLiteral("ARCHIV.$$$"))));
 }
 
-// A link that another member of the folder's group puts in place of the
-// compaction's copy once the engine has written it (a symbolic link, or a
-// second name of another file): no file of the compacting user changes its
-// mode through it, and the compaction is refused with the file as it was.
+// What another member of the folder's group puts in place of the
+// compaction's copy once the engine has written it (a symbolic link, a
+// second name of another file, a file of the compacting user moved there):
+// no file of the user changes its mode through it, nothing of it is
+// removed, and the compaction is refused with the file as it was.
 TEST_F(DaoSperren, VerknuepfungStattDerKopieAendertKeineRechte) {
-    QTemporaryDir draussen;
-    const QString privat = draussen.filePath(QStringLiteral("privat"));
-    {
-        QFile f(privat);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("geheim");
-    }
-    ASSERT_EQ(::chmod(QFile::encodeName(privat).constData(), 0600), 0);
+    const QString privat = dir_.filePath(QStringLiteral("privat"));
     const QString kopie = dir_.filePath(QStringLiteral("ARCHIV.$$$"));
     struct Fall {
         const char* was;
         std::function<int(const char*, const char*)> legen;
+        QString danach;  // where the private file is afterwards
     };
-    const std::vector<Fall> faelle = {{"Verknüpfung", ::symlink}, {"zweiter Name", ::link}};
+    const std::vector<Fall> faelle = {{"Verknüpfung", ::symlink, privat},
+                                      {"zweiter Name", ::link, privat},
+                                      {"eigene Datei dorthin verschoben", ::rename, kopie}};
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.was);
+        testhilfe::schreibe(privat, "geheim");
+        ASSERT_EQ(::chmod(QFile::encodeName(privat).constData(), 0600), 0);
         detail::setKompaktierpruefpunkt([&](int schritt) {
             if (schritt != 0) return;
             const QByteArray k = QFile::encodeName(kopie);
             ASSERT_EQ(::rename(k.constData(), (k + ".weg").constData()), 0);
             ASSERT_EQ(f.legen(QFile::encodeName(privat).constData(), k.constData()), 0);
         });
+        const QByteArray vorher = testhilfe::lies(datei_);
         EXPECT_NE(fehlerNummer([&] { compactInPlace(datei_, kKennwort, kopie); }), 0);
         detail::setKompaktierpruefpunkt({});
-        EXPECT_EQ(modusVon(privat), 0600u);
-        EXPECT_EQ(daotest::hashOf(privat), QCryptographicHash::hash("geheim", QCryptographicHash::Sha256));
+        EXPECT_EQ(testhilfe::lies(datei_), vorher);
+        EXPECT_EQ(modusVon(f.danach), 0600u);
+        EXPECT_EQ(testhilfe::lies(f.danach), QByteArray("geheim"));
         QFile::remove(kopie);
         QFile::remove(kopie + QStringLiteral(".weg"));
     }

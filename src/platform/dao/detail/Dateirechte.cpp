@@ -45,8 +45,14 @@ unsigned modusImOrdner(const QString& ordner) {
     return (0644 | gruppe) & ~aktuelleUmask();
 }
 
-void ordnerFolgen(const QString& datei) {
-    (void)dateimodusSetzen(datei, modusImOrdner(QFileInfo(datei).absolutePath()));
+bool modusAmGriff(int fd, unsigned modus) {
+    struct stat st {};
+    return fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_uid == ::geteuid() &&
+           ::fchmod(fd, static_cast<mode_t>(modus)) == 0;
+}
+
+void ordnerFolgen(sqlite3* db, const char* schema, const QString& datei) {
+    (void)modusAmGriff(motorgriffVon(db, schema), modusImOrdner(QFileInfo(datei).absolutePath()));
 }
 
 bool darfSchreiben(const QString& datei) {
@@ -75,14 +81,8 @@ int gewoehnlichOeffnen(const QString& pfad, bool schreiben, bool verknuepfungFol
 
 namespace platform::dao {
 
-bool dateimodusSetzen(const QString& datei, unsigned modus) {
-    const int fd = ::open(QFile::encodeName(datei).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st {};
-    const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_uid == ::geteuid() &&
-                    ::fchmod(fd, static_cast<mode_t>(modus)) == 0;
-    detail::griffSchliessen(fd);
-    return ok;
+bool dateimodusSetzen(const Database& db, unsigned modus) {
+    return db.impl_ && db.impl_->db && detail::modusAmGriff(detail::motorgriffVon(db.impl_->db, "main"), modus);
 }
 
 }  // namespace platform::dao

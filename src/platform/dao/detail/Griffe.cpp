@@ -50,9 +50,11 @@ std::mutex mutex;
 QHash<int, Knoten> motorgriffe;           // the engine's descriptors
 QHash<Knoten, int> motorzahl;             // how many of them per file
 QHash<Knoten, std::vector<int>> geparkt;  // ours, kept until the engine lets go
+thread_local int letzter = -1;
 
 int motorOpen(const char* pfad, int flags, int modus) {
     const int fd = echtesOpen(pfad, flags, modus);
+    letzter = fd;
     Knoten k;
     if (fd >= 0 && knotenVon(fd, k)) {
         std::lock_guard g(mutex);
@@ -129,6 +131,10 @@ int lesegriff(const QString& pfad, bool verknuepfungFolgen) {
     }
     return gewoehnlichOeffnen(pfad, false, verknuepfungFolgen);
 }
+
+int letzterMotorgriff() { return letzter; }
+
+void letztenMotorgriffVergessen() { letzter = -1; }
 
 bool vomMotorOffen(dev_t geraet, ino_t nummer) {
     std::lock_guard g(mutex);

@@ -179,9 +179,14 @@ void einzelnAbtreten(DatabaseImpl& d);
 // The mode of a file made in `ordner`: 0644, group-writable where the folder
 // is, less the umask.
 unsigned modusImOrdner(const QString& ordner);
-// A database file this layer just made takes its folder's mode (on the file
-// opened without following a link, when it is this user's with one name).
-void ordnerFolgen(const QString& datei);
+// A database file this layer just made (open under `schema` of `db`) takes
+// its folder's mode, set on the engine's own descriptor of it, when it is
+// this user's with one name.
+void ordnerFolgen(sqlite3* db, const char* schema, const QString& datei);
+// Sets the mode on that descriptor, never by name: a link or another file
+// put under the name meanwhile keeps its own. False when the file is not
+// this user's regular file with one name, or when it fails.
+bool modusAmGriff(int fd, unsigned modus);
 // Whether this user may write the file (not whether anyone may).
 bool darfSchreiben(const QString& datei);
 bool nurLesbaresMedium(const QString& pfad);
@@ -203,11 +208,21 @@ void griffSchliessen(int fd);
 int lesegriff(const QString& pfad, bool verknuepfungFolgen);
 // Whether the engine of this process has the file open.
 bool vomMotorOffen(dev_t geraet, ino_t nummer);
+// The descriptor the engine's last open in this thread gave (-1 after
+// letztenMotorgriffVergessen, or when that open failed).
+int letzterMotorgriff();
+void letztenMotorgriffVergessen();
 
 // --- the engine's file layer (Vfs.cpp) ----------------------------------------
 // The default one, refusing to open journals that are no regular files or
 // links, and databases that are no regular files.
 const char* pruefendesVfs();
+// The engine's own descriptor of its file under `schema` of `db`; -1 when
+// there is none (not open, or not through this file layer).
+int motorgriffVon(sqlite3* db, const char* schema);
+// Whether the open handle is the file at the path (not one that was deleted
+// or replaced since it was opened).
+bool dieselbeDatei(int fd, const QString& pfad);
 // The path it last refused in this thread (then forgotten); empty: none.
 QString abgewiesenerPfad();
 // 3051 naming what the file layer refused, when it refused something in

@@ -125,6 +125,13 @@ int sperre(int fd, short art, off_t start, off_t laenge) {
 
 bool belegt(int e) { return e == EAGAIN || e == EACCES; }
 
+bool dieselbeDatei(int fd, const QString& pfad) {
+    struct stat offen {
+    }, dort{};
+    return ::fstat(fd, &offen) == 0 && ::lstat(QFile::encodeName(pfad).constData(), &dort) == 0 &&
+           offen.st_dev == dort.st_dev && offen.st_ino == dort.st_ino;
+}
+
 Seitendatei seitendateiOeffnen(const QString& canonical, bool schreiben) {
     Seitendatei s;
     s.pfad = sperrdateiZu(canonical);
@@ -235,15 +242,6 @@ struct Eintrag {
 std::mutex mutex;
 std::condition_variable freigegeben;
 QHash<QString, Eintrag> eintraege;  // canonical database path
-
-// Whether the open handle is the file at the path (not one that was deleted
-// or replaced since it was opened).
-bool dieselbeDatei(int fd, const QString& pfad) {
-    struct stat offen {
-    }, dort{};
-    return ::fstat(fd, &offen) == 0 && ::lstat(QFile::encodeName(pfad).constData(), &dort) == 0 &&
-           offen.st_dev == dort.st_dev && offen.st_ino == dort.st_ino;
-}
 
 // A handle on the database file for its byte of the holds, on the file the
 // engine opens; -1 when there is none to be had (no file yet, no right, no

@@ -49,6 +49,7 @@ struct Huelle {
     sqlite3_file basis;  // first: the engine's view
     sqlite3_file* echt;
     size_t datei;  // the database it belongs to (dateikennung), 0: none
+    int fd;        // the default layer's descriptor of it, -1: not known
 };
 constexpr int kHuelle = static_cast<int>((sizeof(Huelle) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) *
                                          alignof(std::max_align_t));
@@ -142,7 +143,11 @@ int xOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* 
     h->echt = reinterpret_cast<sqlite3_file*>(reinterpret_cast<char*>(f) + kHuelle);
     h->echt->pMethods = nullptr;
     h->datei = 0;
+    letztenMotorgriffVergessen();
     const int rc = unten->xOpen(unten, name, h->echt, flags, out);
+    // Its descriptor is the last one the default layer opened here (none
+    // when it took one it kept from an earlier close of the same file).
+    h->fd = rc == SQLITE_OK ? letzterMotorgriff() : -1;
     f->pMethods = h->echt->pMethods ? huellmethoden(h->echt->pMethods) : nullptr;
     // Named once it is there (a new file has no canonical path before).
     if (rc == SQLITE_OK && name && (flags & (SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_MAIN_JOURNAL)) != 0) {
@@ -166,6 +171,14 @@ const char* pruefendesVfs() {
         sqlite3_vfs_register(&pruefend, 0);
     });
     return pruefend.zName;
+}
+
+int motorgriffVon(sqlite3* db, const char* schema) {
+    sqlite3_vfs* vfs = nullptr;
+    sqlite3_file* f = nullptr;
+    if (sqlite3_file_control(db, schema, SQLITE_FCNTL_VFS_POINTER, &vfs) != SQLITE_OK || vfs != &pruefend) return -1;
+    if (sqlite3_file_control(db, schema, SQLITE_FCNTL_FILE_POINTER, &f) != SQLITE_OK || !f || !f->pMethods) return -1;
+    return reinterpret_cast<Huelle*>(f)->fd;
 }
 
 QString abgewiesenerPfad() {
