@@ -58,7 +58,7 @@
 #include "mainwindow/frmMDI.h"
 #include "platform/documents/Dokumentansicht.h"
 #include "platform/imaging/BildControl.h"
-#include "platform/imaging/Seitenbefehle.h"
+#include "platform/imaging/Seitenansicht.h"
 #include "platform/log/Protokoll.h"
 #include "platform/text/Datum.h"
 #include "platform/text/Error.h"
@@ -225,7 +225,7 @@ void Bildanzeige::Form_Load() {
         combo1_->setCurrentIndex(combo1_->findText(core::globDBName));
     });
     try {
-        seitenbefehle().navigatorEinrichten(x() + 100, y() + 300, windowIcon());
+        seitenansicht_->navigatorEinrichten(x() + 100, y() + 300, windowIcon());
         File1_lesen();
         label4_->setText(core::globDBName);
         Erfassungsfelder_aufbauen(core::globDBDatei, core::globTabelle);

@@ -14,7 +14,7 @@
 #include "core/MMedia.h"
 #include "core/Prozeduren.h"
 #include "platform/dao/Dao.h"
-#include "platform/imaging/Seitenbefehle.h"
+#include "platform/imaging/Seitenansicht.h"
 
 class QCalendarWidget;
 class QDate;
@@ -113,7 +113,14 @@ public:
     // `zeigen` (the first file when it is not listed).
     void Postkorb_neu_lesen(const QString& zeigen = {});
 
-    bool bMagnifierOn = false;
+private:
+    // The page view: the picture control, its commands and their state.
+    platform::imaging::Seitenansicht* seitenansichtAnlegen();
+    platform::imaging::Seitenansicht* const seitenansicht_ = seitenansichtAnlegen();
+
+public:
+    // The magnifier of the form's page runs; kept by the page view.
+    bool& bMagnifierOn = seitenansicht_->lupeAn;
     bool bMediaPaused = false;
     bool bMediaMuted = false;
 
@@ -182,7 +189,6 @@ private:
     // One tool-bar command; false when it ends without the Pan step.
     bool Leistenbefehl(int index);
     // The page commands on the page shown.
-    platform::imaging::Seitenbefehle seitenbefehle() const;
     // The media buttons 18 to 21.
     core::Medienknoepfe medienknoepfe();
     void Leistenbild_setzen(int knopf, int bild);

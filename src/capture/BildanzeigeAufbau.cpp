@@ -1,4 +1,5 @@
 // The capture form's controls, part by part, as the form is made.
+#include <QAction>
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
@@ -42,7 +43,7 @@
 #include "mainwindow/frmMDI.h"
 #include "platform/documents/Dokumentansicht.h"
 #include "platform/imaging/BildControl.h"
-#include "platform/imaging/Seitenbefehle.h"
+#include "platform/imaging/Seitenansicht.h"
 #include "platform/log/Protokoll.h"
 #include "platform/text/Datum.h"
 #include "platform/text/Error.h"
@@ -176,8 +177,15 @@ void Bildanzeige::leisteAufbauen() {
     buttons_.append(nullptr);
     for (int i = 1; i <= 24; ++i) {
         auto* b = neu<QToolButton>(toolbar1_, QStringLiteral("Buttons(%1)").arg(i));
-        b->setToolTip(QString::fromUtf8(kTooltips[i]));
-        b->setIcon(Leistenbild(i));
+        // The page commands are the page view's: the button shows its action.
+        if (QAction* a = seitenansicht_->aktion(i)) {
+            b->setDefaultAction(a);
+            a->setToolTip(QString::fromUtf8(kTooltips[i]));
+            a->setIcon(Leistenbild(i));
+        } else {
+            b->setToolTip(QString::fromUtf8(kTooltips[i]));
+            b->setIcon(Leistenbild(i));
+        }
         b->setIconSize(QSize(24, 24));
         b->setAutoRaise(true);
         b->setFixedSize(px(540), px(540));
@@ -231,6 +239,7 @@ void Bildanzeige::linkeLeisteAufbauen() {
         knopf(frame3_, QStringLiteral("xpButton8"), QStringLiteral("R"), QStringLiteral("Postkorb zurücksetzen"));
     xpButton8->setGeometry(px(510), px(1950), px(450), px(330));
     sevCheck1_ = pruefkasten(frame3_, QStringLiteral("sevCheck1"), QStringLiteral("Pan"));
+    seitenansicht_->panKnopfSetzen(sevCheck1_);
     sevCheck1_->setToolTip(QStringLiteral("Auto-Scroll Modus"));
     sevCheck1_->setGeometry(px(45), px(2350), px(915), px(255));
     sevCheck1_->hide();
@@ -250,7 +259,7 @@ void Bildanzeige::linkeLeisteAufbauen() {
 
 // The document area: the page, the image settings, the zone page, the media box and the browser.
 void Bildanzeige::dokumentflaecheAufbauen() {
-    lead1_ = neu<BildControl>(this, QStringLiteral("LEAD1"));
+    lead1_ = seitenansicht_->bildAnlegen(this, QStringLiteral("LEAD1"));
     lead1_->setAnzeigegrenze(BildControl::anzeigegrenzeVorgabe());
     lead1_->hide();
     frame2_ = neu<QGroupBox>(lead1_, QStringLiteral("Frame2"));

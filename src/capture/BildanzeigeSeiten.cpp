@@ -32,7 +32,7 @@
 #include "mainwindow/frmMDI.h"
 #include "platform/documents/Dokumentansicht.h"
 #include "platform/imaging/BildControl.h"
-#include "platform/imaging/Seitenbefehle.h"
+#include "platform/imaging/Seitenansicht.h"
 #include "platform/log/Protokoll.h"
 #include "platform/text/Datum.h"
 #include "platform/text/Error.h"
@@ -57,12 +57,12 @@ QString Bildanzeige::stapelPfad() const { return core::globPostkorb + QLatin1Cha
 
 void Bildanzeige::Bild_blaettern(int seite) {
     nSeite = seite;
-    seitenbefehle().seiteLaden(globPostkorbdatei, nSeite);
+    seitenansicht_->seiteLaden(globPostkorbdatei, nSeite);
     text4_->setText(QString::number(nSeite));
 }
 
 void Bildanzeige::Stapelseite_zeigen(int n) {
-    if (sevCheck1_->isChecked()) seitenbefehle().verschieben(false);
+    if (sevCheck1_->isChecked()) seitenansicht_->verschieben(false);
     seiteSetzen(n);
     const QString pfad = stapelPfad();
     const QList<intake::StapelSeite> seiten = intake::Stapeldatei_Seiten(pfad);
@@ -71,7 +71,7 @@ void Bildanzeige::Stapelseite_zeigen(int n) {
     globSeitenPosition = static_cast<int32_t>(seiten[n - 1].anfang + 1);
     stapelseiteLaden(*lead1_, intake::Stapeldatei_Seite_ausgeben(pfad, n), aktuelleDatei(), n);
     text4_->setText(QString::number(dok_.seite));
-    seitenbefehle().verschieben(sevCheck1_->isChecked());
+    seitenansicht_->verschieben(sevCheck1_->isChecked());
 }
 
 // One page on through the file's pages, or else the batch's.
@@ -181,24 +181,24 @@ bool Bildanzeige::Form_KeyDown(int taste) {
     case Qt::Key_F6: xpButton4_Click(); return true;
     case Qt::Key_F7:
         if (!bild) return false;
-        slider1_->setValue(static_cast<int>(std::lround(seitenbefehle().einpassen(BildControl::FitSeite))));
+        slider1_->setValue(static_cast<int>(std::lround(seitenansicht_->einpassen(BildControl::FitSeite))));
         return true;
     case Qt::Key_F8:
         if (!bild) return false;
         {
             Sanduhr sanduhr;
-            seitenbefehle().drehen(90);
+            seitenansicht_->drehen(90);
         }
         return true;
     case Qt::Key_F9:
-        if (bild) seitenbefehle().kippen();
+        if (bild) seitenansicht_->kippen();
         return true;
     case Qt::Key_F10: xpButton2_Click(); return true;
     case Qt::Key_F11:
     case Qt::Key_F12:
         if (!bild) return false;
         // The keys keep to the slider's range, which is the zoom's range.
-        if (seitenbefehle().zoomen(taste == Qt::Key_F12, {800, true}))
+        if (seitenansicht_->zoomen(taste == Qt::Key_F12, {.oben = 800, .kappen = true}))
             slider1_->setValue(static_cast<int>(std::lround(lead1_->ZoomFactor())));
         return true;
     default: return false;

@@ -32,7 +32,7 @@
 #include "mainwindow/frmMDI.h"
 #include "platform/imaging/BildControl.h"
 #include "platform/imaging/Bilddatei.h"
-#include "platform/imaging/Seitenbefehle.h"
+#include "platform/imaging/Seitenansicht.h"
 #include "platform/log/Protokoll.h"
 #include "platform/text/Datum.h"
 #include "platform/text/Error.h"
@@ -101,8 +101,9 @@ private:
 
 void Bildanzeige::Bildleiste_verbinden() {
     for (int i = 1; i <= 24; ++i) {
-        // Printing is its own procedure; the menu button only opens its menu.
-        if (i == 12 || i == 17 || i == 23) continue;
+        // Printing is its own procedure; the menu button only opens its menu;
+        // the page commands run through the page view's actions.
+        if (i == 12 || i == 17 || i == 23 || platform::imaging::istSeitenbefehl(i)) continue;
         connect(buttons_[i], &QToolButton::clicked, this, [this, i] { Toolbar1_ButtonClick(i); });
     }
     Leistenbild_setzen(19, 20);
@@ -224,8 +225,21 @@ void Bildanzeige::Bildleiste_verbinden() {
     }
 }
 
-platform::imaging::Seitenbefehle Bildanzeige::seitenbefehle() const {
-    return platform::imaging::Seitenbefehle(*lead1_);
+platform::imaging::Seitenansicht* Bildanzeige::seitenansichtAnlegen() {
+    platform::imaging::Seitenansicht::Einrichtung e;
+    e.lupeAktiv = &core::globLupeAktiv;
+    // The form's magnifier command goes by its own glass.
+    e.lupenregel = platform::imaging::Seitenansicht::Lupenregel::EigenesGlas;
+    e.lupenbild = [] {
+        return platform::imaging::Lupenbild{core::globLupenbreite, core::globLupenhoehe, core::globZoomFaktor,
+                                            core::globLupenform, static_cast<int>(core::globLupenstil)};
+    };
+    e.fehler = [] { core::Befehlsfehler_melden(); };
+    auto* ansicht = new platform::imaging::Seitenansicht(this, std::move(e));
+    // The slider shows the zoom a command gave.
+    connect(ansicht, &platform::imaging::Seitenansicht::zoomGesetzt, this,
+            [this](double zoom) { slider1_->setValue(ganz(zoom)); });
+    return ansicht;
 }
 
 core::Medienknoepfe Bildanzeige::medienknoepfe() {
@@ -240,6 +254,10 @@ void Bildanzeige::Leistenbild_setzen(int knopf, int bild) {
 }
 
 void Bildanzeige::Toolbar1_ButtonClick(int index) {
+    if (QAction* a = seitenansicht_->aktion(index)) {
+        a->trigger();
+        return;
+    }
     const bool pan = sevCheck1_->isChecked();
     try {
         if (!Leistenbefehl(index)) return;
@@ -254,37 +272,8 @@ void Bildanzeige::Toolbar1_ButtonClick(int index) {
 }
 
 bool Bildanzeige::Leistenbefehl(int index) {
-    auto panVerbergen = [this] {
-        if (sevCheck1_->isChecked()) lead1_->ShowPanWindow(false);
-    };
-    auto zoomAnzeigen = [this] { slider1_->setValue(ganz(lead1_->ZoomFactor())); };
-    const bool bild = lead1_->hatBitmap();
-    if (index <= 11 && !bild) return false;
-    if (platform::imaging::istSeitenbefehl(index)) {
-        if (platform::imaging::aendertAnsicht(index)) panVerbergen();
-        std::optional<Sanduhr> sanduhr;
-        if (index == platform::imaging::DrehenLinks || index == platform::imaging::DrehenRechts) sanduhr.emplace();
-        if (seitenbefehle().ausfuehren(index)) zoomAnzeigen();
-        return true;
-    }
+    if (index == 11 && !lead1_->hatBitmap()) return false;
     switch (index) {
-    case 3:
-        // The mode is the program's: switched off in another window, it is off here too.
-        if (bMagnifierOn && core::globLupeAktiv != 1) {
-            bMagnifierOn = false;
-            lead1_->StopMagnifier();
-        }
-        if (!bMagnifierOn) {
-            bMagnifierOn = true;
-            core::globLupeAktiv = 1;
-            seitenbefehle().lupeStarten(core::globLupenbreite, core::globLupenhoehe, core::globZoomFaktor,
-                                        core::globLupenform, static_cast<int>(core::globLupenstil));
-        } else {
-            bMagnifierOn = false;
-            core::globLupeAktiv = 0;
-            lead1_->StopMagnifier();
-        }
-        break;
     case 11:
         frame2_->move(0, 0);
         frame2_->show();
@@ -433,13 +422,7 @@ void Bildanzeige::Timer1_Timer() {
 
 // --- Pan, mouse -------------------------------------------------------------
 
-void Bildanzeige::sevCheck1_Click() {
-    try {
-        seitenbefehle().verschieben(sevCheck1_->isChecked());
-    } catch (...) {
-        platform::log::verschluckt("Verschieben mit der Maus umschalten");
-    }
-}
+void Bildanzeige::sevCheck1_Click() { seitenansicht_->panUmschalten(); }
 
 void Bildanzeige::LEAD1_PanWindowEvent(int code) {
     if (code == 2) {
@@ -455,18 +438,9 @@ void Bildanzeige::LEAD1_MouseDown(int button, int shift, double x, double y) {
     const double inTwips = lead1_->ScaleMode() == BildControl::Twips ? 1 : 15;
     try {
         lead1_->setScaleMode(BildControl::Twips);
-        if (bMagnifierOn && core::globLupeAktiv != 1) {
-            bMagnifierOn = false;
-            lead1_->StopMagnifier();
-        }
+        seitenansicht_->lupeAbgleichen();
         // A right press ends the magnifier mode for every image window.
-        if (button == 2 && core::globLupeAktiv == 1) {
-            core::globLupeAktiv = 0;
-            if (bMagnifierOn) {
-                bMagnifierOn = false;
-                lead1_->StopMagnifier();
-            }
-        }
+        if (button == 2 && core::globLupeAktiv == 1) seitenansicht_->lupeBeenden();
         if (button == 1) {
             // Tools 1 to 4 give the shapes 1, 3, 2, 4.
             static const int formen[5] = {0, 1, 3, 2, 4};

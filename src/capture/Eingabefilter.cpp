@@ -3,21 +3,16 @@
 #include <QKeyEvent>
 
 #include "core/Eingaberegeln.h"
+#include "core/Feldtyp.h"
 #include "platform/ui/Ui.h"
 
 namespace capture {
 
 Tastenentscheid Typmeldung(const QString& feldtyp) {
-    switch (core::Feldart_von(feldtyp)) {
-    case core::Feldart::Zahl:
-        return {Tastenentscheid::Verschlucken, core::Zahlenhinweis(), core::Zahlenhinweis_titel()};
-    case core::Feldart::Betrag:
-        return {Tastenentscheid::Verschlucken, core::Betragshinweis(), core::Betragshinweis_titel()};
-    case core::Feldart::Datum:
-        return {Tastenentscheid::Verschlucken, core::Datumshinweis(), core::Datumshinweis_titel()};
-    case core::Feldart::Text: break;
-    }
-    return {};
+    // The type's own hint; text boxes refuse nothing.
+    const core::Feldtyp& typ = core::Feldtyp_von(feldtyp);
+    if (typ.art == core::Feldart::Text || typ.hinweis.isEmpty()) return {};
+    return {Tastenentscheid::Verschlucken, typ.hinweis, typ.hinweistitel};
 }
 
 Tastenentscheid Taste_pruefen(const QString& feldtyp, int k) {

@@ -31,6 +31,7 @@
 #include "core/Einfuegewege.h"
 #include "core/Eingaberegeln.h"
 #include "core/Einstellungen.h"
+#include "core/Feldtyp.h"
 #include "core/Globals.h"
 #include "core/Prozeduren.h"
 #include "core/Texterfassung.h"
@@ -384,12 +385,13 @@ void Bildanzeige::Text8_DblClick() {
 
 void Bildanzeige::Text1_LostFocus(int index) {
     QLineEdit* box = text1_[index];
-    const QString typ = box->property("feldtyp").toString();
-    if (typ == QLatin1String("Currency")) {
-        // Read as the save reads it: what is shown is what is filed.
-        const QString t = core::Betrag_beim_Verlassen(box->text());
-        if (t != box->text()) box->setText(t);
-    } else if (typ == QLatin1String("Text")) {
+    const QString name = box->property("feldtyp").toString();
+    const core::Feldtyp& typ = core::Feldtyp_von(name);
+    // Read as the save reads it: what is shown is what is filed.
+    const QString t = typ.beimVerlassen(box->text());
+    if (t != box->text()) box->setText(t);
+    // What was typed into a text field (the notes have no type name).
+    if (typ.art == core::Feldart::Text && typ.typname == name) {
         while (globLetzteEingaben.size() <= index) globLetzteEingaben.append(QString());
         globLetzteEingaben[index] = box->text();
     }

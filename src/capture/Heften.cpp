@@ -24,6 +24,7 @@
 #include "platform/imaging/BildControl.h"
 #include "platform/imaging/Bilddatei.h"
 #include "platform/imaging/Miniaturen.h"
+#include "platform/imaging/Seitenbefehle.h"
 #include "platform/log/Protokoll.h"
 #include "platform/text/Datum.h"
 #include "platform/text/Error.h"
@@ -296,27 +297,21 @@ void BrowseForm::Vorschau(int position) {
     }
 }
 
-void BrowseForm::zoomKleiner() {
+void BrowseForm::zoomen(bool hinein) {
     if (!lead1_->hatBitmap()) return;
     lead1_->setAutoRepaint(true);
     lead1_->setFitMode(BildControl::FitZoom);
-    if (lead1_->ZoomFactor() > 10) {
-        lead1_->setZoomFactor(lead1_->ZoomFactor() - 5);
+    // The image windows' step, between 10 and 800 percent.
+    if (const auto z = platform::imaging::Zoomschritt(lead1_->ZoomFactor(), hinein, {.oben = 800, .unten = 10})) {
+        lead1_->setZoomFactor(*z);
         lead1_->Repaint();
     }
     bEinpassen = false;
 }
 
-void BrowseForm::zoomGroesser() {
-    if (!lead1_->hatBitmap()) return;
-    lead1_->setAutoRepaint(true);
-    lead1_->setFitMode(BildControl::FitZoom);
-    if (lead1_->ZoomFactor() < 800) {
-        lead1_->setZoomFactor(lead1_->ZoomFactor() + 5);
-        lead1_->Repaint();
-    }
-    bEinpassen = false;
-}
+void BrowseForm::zoomKleiner() { zoomen(false); }
+
+void BrowseForm::zoomGroesser() { zoomen(true); }
 
 void BrowseForm::vollbild() {
     bEinpassen = true;

@@ -43,6 +43,7 @@ public:
     void Vorschau(int position);
     void zoomKleiner();
     void zoomGroesser();
+    void zoomen(bool hinein);
     void vollbild();
     void volleBreite();
 

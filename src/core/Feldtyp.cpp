@@ -22,25 +22,40 @@ const QString kDatumHinweis = QStringLiteral("Bitte nur Datum im Format tt.mm.jj
 const QString kDatumTitel = QStringLiteral(" Datums-Feld! ");
 
 // Types without an entry box keep their name for the archive forms only.
-Feldtyp ohneBox(dao::FieldType t, const char* formname) {
+Feldtyp ohneBox(dao::FieldType t, const char* formname, bool zelle = false) {
     Feldtyp f{t, {}, QString::fromUtf8(formname)};
+    f.zelle = zelle;
     return f;
 }
 
 const std::array<Feldtyp, 12>& tabelle() {
     static const std::array<Feldtyp, 12> t{{
         {dao::dbInteger, QStringLiteral("Integer"), QStringLiteral("Zahl"), Feldart::Zahl, 5, 5, kZahlTip, false, false,
-         false, kZahlHinweis, kZahlTitel, -32768, 32767, QStringLiteral("ganze Zahlen von -32.768 bis 32.767")},
+         false, kZahlHinweis, kZahlTitel, -32768, 32767, QStringLiteral("ganze Zahlen von -32.768 bis 32.767"), true},
         // Flinkor's Long box is 16 long, the capture form's and the mask's 10.
         {dao::dbLong, QStringLiteral("Long"), QStringLiteral("Zahl"), Feldart::Zahl, 10, 16, kZahlTip, false, false,
          false, kZahlHinweis, kZahlTitel, -2147483648LL, 2147483647LL,
-         QStringLiteral("ganze Zahlen von -2.147.483.648 bis 2.147.483.647")},
+         QStringLiteral("ganze Zahlen von -2.147.483.648 bis 2.147.483.647"), true},
         // Flinkor's amount box refuses the minus key.
         {dao::dbCurrency, QStringLiteral("Currency"), QStringLiteral("Währung"), Feldart::Betrag, 16, 16, kBetragTip,
          true, false, true, kBetragHinweis, kBetragTitel, 0, 0,
-         QStringLiteral("Beträge von -922.337.203.685.476,9999 bis 922.337.203.685.476,9999")},
-        {dao::dbDate, QStringLiteral("Datum"), QStringLiteral("Datum"), Feldart::Datum, 10, 10, kDatumTip, false, false,
-         false, kDatumHinweis, kDatumTitel, 0, 0},
+         QStringLiteral("Beträge von -922.337.203.685.476,9999 bis 922.337.203.685.476,9999"), true},
+        {dao::dbDate,
+         QStringLiteral("Datum"),
+         QStringLiteral("Datum"),
+         Feldart::Datum,
+         10,
+         10,
+         kDatumTip,
+         false,
+         false,
+         false,
+         kDatumHinweis,
+         kDatumTitel,
+         0,
+         0,
+         {},
+         true},
         {dao::dbText,
          QStringLiteral("Text"),
          QStringLiteral("Text"),
@@ -54,8 +69,10 @@ const std::array<Feldtyp, 12>& tabelle() {
          {},
          {},
          0,
-         0},
-        ohneBox(dao::dbMemo, "Memo"),
+         0,
+         {},
+         true},
+        ohneBox(dao::dbMemo, "Memo", true),
         // No box, but a changed hit-list cell reads it as a number.
         {dao::dbByte,
          {},
@@ -71,7 +88,8 @@ const std::array<Feldtyp, 12>& tabelle() {
          kZahlTitel,
          0,
          255,
-         QStringLiteral("ganze Zahlen von 0 bis 255")},
+         QStringLiteral("ganze Zahlen von 0 bis 255"),
+         true},
         ohneBox(dao::dbSingle, "Zahl"),
         ohneBox(dao::dbDouble, "Zahl"),
         ohneBox(dao::dbBoolean, "Ja/Nein"),

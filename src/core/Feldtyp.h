@@ -40,6 +40,8 @@ struct Feldtyp {
     qint64 groesste = 0;
     // What the field holds, as the message of a value beyond it says.
     QString bereich;
+    // A hit list's cell of this type can be changed (read by `art`).
+    bool zelle = false;
 
     bool eingabefeld() const { return !typname.isEmpty(); }
     int boxlaenge(Programm p, long feldgroesse) const;

@@ -21,6 +21,7 @@
 #include "core/clsFileOperations.h"
 #include "mainwindow/frmMDI.h"
 #include "platform/imaging/BildControl.h"
+#include "platform/imaging/Seitenbefehle.h"
 #include "platform/log/Protokoll.h"
 #include "platform/scan/RasterTwain.h"
 #include "platform/text/Error.h"
@@ -393,9 +394,9 @@ void frmTwainScan::Zoom(int schritt) {
     if (!LEAD1->hatBitmap()) return;
     LEAD1->setAutoRepaint(true);
     LEAD1->setFitMode(BildControl::FitZoom);
-    const double z = LEAD1->ZoomFactor();
-    if (schritt < 0 ? z > 5 : z < 800) {
-        LEAD1->setZoomFactor(z + schritt);
+    // The image windows' step, closer while below 800 percent.
+    if (const auto z = platform::imaging::Zoomschritt(LEAD1->ZoomFactor(), schritt > 0, {.oben = 800})) {
+        LEAD1->setZoomFactor(*z);
         LEAD1->Repaint();
     }
 }

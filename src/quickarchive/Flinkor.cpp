@@ -879,10 +879,9 @@ void Flinkor::Kalender_DateClick(const QDate& datum) {
 }
 
 void Flinkor::Text1_LostFocus(int index) {
-    if (globFeldtypen[static_cast<size_t>(index)] != QLatin1String("Currency")) return;
     QLineEdit* b = text1_[index];
     // Read as the save reads it: what is shown is what is filed.
-    const QString t = core::Betrag_beim_Verlassen(b->text());
+    const QString t = core::Feldtyp_von(globFeldtypen[static_cast<size_t>(index)]).beimVerlassen(b->text());
     if (t != b->text()) b->setText(t);
 }
 

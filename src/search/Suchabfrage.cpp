@@ -118,18 +118,19 @@ Bau bauen(const Sucheingabe& e, bool vorschau) {
     const std::optional<QDate> von = datumVon(e.von);
     const std::optional<QDate> bis = datumVon(e.bis);
     auto wert = [&](int i, const Suchzeile& z) {
-        if (e.wildcards && (vorschau || i == 0 || z.typ == QLatin1String("Text")))
+        if (e.wildcards && (vorschau || i == 0 || core::Feldart_von(z.typ) == core::Feldart::Text))
             return QLatin1Char('*') + z.text + QLatin1Char('*');
         return z.text;
     };
     b.text(QStringLiteral("Select ") + limit + QStringLiteral(" * from Archivdaten"));
     for (int i = 0; i < e.zeilen.size(); ++i) {
         const Suchzeile& z = e.zeilen[i];
-        if (z.typ == QLatin1String("Datum"))
+        const core::Feldart art = core::Feldart_von(z.typ);
+        if (art == core::Feldart::Datum)
             b.bereich(z.feld, von, bis);
         else if (z.text.isEmpty())
             continue;
-        else if (z.typ == QLatin1String("Currency"))
+        else if (art == core::Feldart::Betrag)
             b.gleich(z.feld, betragVon(z.feld, z.text));
         else
             b.like(z.feld, wert(i, z));

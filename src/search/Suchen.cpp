@@ -70,6 +70,7 @@ QPushButton* knopf(QWidget* eltern, const char* name, const QString& text) {
 }
 
 QString typVon(int i) { return core::globFeldtypen.value(i); }
+bool istDatum(int i) { return core::Feldart_von(typVon(i)) == core::Feldart::Datum; }
 
 }  // namespace
 
@@ -247,7 +248,7 @@ void Suchen::laden() {
         if (istMailarchiv(core::globDatenbanktyp)) picture1_->hide();
         Suchfelder_aufbauen(core::globDBDatei, core::globTabelle, *this);
         for (int i = 1; i <= zeilenzahl(); ++i) {
-            if (typVon(i) != QLatin1String("Datum")) continue;
+            if (!istDatum(i)) continue;
             text1_[i]->hide();
             datumszeile_ = i;
             text3_->setGeometry(text1_[i]->geometry());
@@ -429,7 +430,7 @@ void Suchen::aktivieren() {
         text5_->setFocus();
         return;
     }
-    if (typVon(1) == QLatin1String("Datum"))
+    if (istDatum(1))
         text3_->setFocus();
     else
         text1_[1]->setFocus();
@@ -474,9 +475,9 @@ bool Suchen::eventFilter(QObject* o, QEvent* e) {
     }
     if (e->type() == QEvent::FocusOut) {
         const int i = zeile ? int(text1_.indexOf(zeile)) : -1;
-        if (i > 0 && typVon(i) == QLatin1String("Currency")) {
+        if (i > 0) {
             // As the capture form shows it: the amount the search looks for.
-            const QString t = core::Betrag_beim_Verlassen(text1_[i]->text());
+            const QString t = core::Feldtyp_von(typVon(i)).beimVerlassen(text1_[i]->text());
             if (t != text1_[i]->text()) text1_[i]->setText(t);
         }
         return false;
@@ -533,7 +534,7 @@ bool Suchen::zeilentaste(int i, QKeyEvent* k) {
     if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
         if (i == zeilenzahl())
             text2_->setFocus();
-        else if (typVon(i + 1) == QLatin1String("Datum") && !text3_->isHidden())
+        else if (istDatum(i + 1) && !text3_->isHidden())
             text3_->setFocus();
         else if (QWidget* n = naechstesFeld(text1_[i]))
             n->setFocus(Qt::TabFocusReason);

@@ -291,10 +291,9 @@ Zellwert Zellwert_pruefen(const dao::Field& feld, const QString& text) {
     if (feld.attributes() & dao::dbAutoIncrField) return ablehnen("Dieses Feld kann nicht geändert werden.", "Hinweis");
     // Read as the capture form reads its boxes.
     const core::Feldtyp& typ = core::Feldtyp_von(feld.type());
-    switch (feld.type()) {
-    case dao::dbByte:
-    case dao::dbInteger:
-    case dao::dbLong: {
+    if (!typ.zelle) return ablehnen("Dieses Feld kann nicht geändert werden.", "Hinweis");
+    switch (typ.art) {
+    case core::Feldart::Zahl: {
         if (t.isEmpty()) break;
         const core::Zahlwert v = core::Zahl_lesen(typ, t);
         if (v.fehler == core::Zahlwert::KeineZahl) return ablehnen(typ.hinweis, typ.hinweistitel);
@@ -308,13 +307,13 @@ Zellwert Zellwert_pruefen(const dao::Field& feld, const QString& text) {
         z.wert = v.wert;
         break;
     }
-    case dao::dbCurrency: {
+    case core::Feldart::Betrag: {
         if (t.isEmpty()) break;
         // Read as the capture form reads it.
         bool zuGross = false;
         const auto c = core::Betrag_lesen(t, &zuGross);
         if (!c && zuGross) {
-            z.meldung = core::Bereichsmeldung(feld.name(), QStringLiteral("Currency"));
+            z.meldung = core::Bereichsmeldung(feld.name(), typ.typname);
             z.titel = QStringLiteral("Bereich überschritten");
             return z;
         }
@@ -326,15 +325,15 @@ Zellwert Zellwert_pruefen(const dao::Field& feld, const QString& text) {
         z.wert = QVariant::fromValue(*c);
         break;
     }
-    case dao::dbDate: {
+    case core::Feldart::Datum: {
         if (t.isEmpty()) break;
         const auto d = core::Datum_lesen(t);
         if (!d) return ablehnen(typ.hinweis, typ.hinweistitel);
         z.wert = QDateTime(*d, QTime(0, 0));
         break;
     }
-    case dao::dbText:
-    case dao::dbMemo:
+    case core::Feldart::Text:
+        // The notes field has no size of its own.
         if (feld.type() == dao::dbText && text.size() > feld.size()) {
             z.meldung = QStringLiteral("Der Text ist zu lang: höchstens %1 Zeichen.").arg(feld.size());
             z.titel = QStringLiteral("Hinweis");
@@ -342,7 +341,6 @@ Zellwert Zellwert_pruefen(const dao::Field& feld, const QString& text) {
         }
         if (!text.isEmpty() || feld.allowZeroLength()) z.wert = text;
         break;
-    default: return ablehnen("Dieses Feld kann nicht geändert werden.", "Hinweis");
     }
     if (z.wert.isNull() && feld.required()) return ablehnen("Dieses Feld muss einen Wert enthalten.", "Hinweis");
     z.ok = true;

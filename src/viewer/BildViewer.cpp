@@ -55,7 +55,7 @@
 #include "platform/imaging/BildControl.h"
 #include "platform/imaging/Bilddatei.h"
 #include "platform/imaging/Bildoperationen.h"
-#include "platform/imaging/Seitenbefehle.h"
+#include "platform/imaging/Seitenansicht.h"
 #include "platform/log/Protokoll.h"
 #include "platform/media/Mci.h"
 #include "platform/print/Drucker.h"
@@ -81,7 +81,7 @@ using namespace intern;
 namespace {
 
 // The zoom keys go closer while below 500 percent.
-constexpr platform::imaging::Zoomgrenze kTastenzoom{500, false};
+constexpr platform::imaging::Zoomgrenze kTastenzoom{.oben = 500};
 
 struct Knopfdaten {
     const char* tip;
@@ -315,14 +315,19 @@ void BildViewer::aufbauen() {
     Toolbar1_->setMovable(false);
     for (int i = 1; i <= 33; ++i) {
         const Knopfdaten& k = kKnoepfe[i - 1];
-        auto* a = new QAction(Toolbar1_);
-        if (i == 20 || i == 26) {
-            a->setSeparator(true);
-        } else {
+        // The page commands are the page view's actions.
+        QAction* a = seitenansicht_->aktion(i);
+        if (!a) {
+            a = new QAction(Toolbar1_);
+            if (i == 20 || i == 26)
+                a->setSeparator(true);
+            else
+                connect(a, &QAction::triggered, this, [this, i] { Toolbar1_ButtonClick(i); });
+        }
+        if (!a->isSeparator()) {
             a->setIcon(glyphenbild(QString::fromUtf8(k.glyphe)));
             a->setText(QString::fromUtf8(k.tip));
             a->setToolTip(QString::fromUtf8(k.tip));
-            connect(a, &QAction::triggered, this, [this, i] { Toolbar1_ButtonClick(i); });
         }
         a->setObjectName(QStringLiteral("Toolbar1(%1)").arg(i));
         a->setVisible(!(i >= 20 && i <= 31));
@@ -412,6 +417,7 @@ void BildViewer::aufbauen() {
     sevCheck1_->setToolTip(QStringLiteral("Auto-Scroll Modus"));
     sevCheck1_->setGeometry(px(30), px(275), px(700), px(240));
     sevCheck1_->hide();
+    seitenansicht_->panKnopfSetzen(sevCheck1_);
     connect(sevCheck1_, &QCheckBox::toggled, this, [this] { Pan_umschalten(); });
     FlatScrollbar1_ = new QSlider(Qt::Vertical, Frame2_);
     FlatScrollbar1_->setObjectName(QStringLiteral("FlatScrollbar1"));
@@ -426,11 +432,10 @@ void BildViewer::aufbauen() {
             Balken_klick(FlatScrollbar1_->sliderPosition());
     });
 
-    LEAD1_ = new BildControl(this);
+    LEAD1_ = seitenansicht_->bildAnlegen(this, QStringLiteral("LEAD1"));
     LEAD1_->setAnzeigegrenze(BildControl::anzeigegrenzeVorgabe());
     // A stored page is shown as far as it reads, and said to be damaged.
     LEAD1_->setBeschaedigtZeigen(true);
-    LEAD1_->setObjectName(QStringLiteral("LEAD1"));
     connect(LEAD1_, &BildControl::MouseDown, this, [this](int b, int, double x, double y) { Lupe_druecken(b, x, y); });
     connect(LEAD1_, &BildControl::MouseMove, this, [this](int b, int, double x, double y) { Lupe_ziehen(b, x, y); });
     connect(LEAD1_, &BildControl::MouseUp, this, [this](int b, int, double x, double y) { Lupe_loslassen(b, x, y); });
@@ -551,38 +556,33 @@ void BildViewer::fehlerMelden(long nummer, const QString& text) {
 // ---------------------------------------------------------------------------
 // Tool bar.
 
+platform::imaging::Seitenansicht* BildViewer::seitenansichtAnlegen() {
+    platform::imaging::Seitenansicht::Einrichtung e;
+    e.lupeAktiv = &globLupeAktiv;
+    e.lupenregel = platform::imaging::Seitenansicht::Lupenregel::Programmweit;
+    e.lupenbild = [] {
+        return platform::imaging::Lupenbild{core::globLupenbreite, core::globLupenhoehe, core::globZoomFaktor,
+                                            core::globLupenform, static_cast<int>(core::globLupenstil)};
+    };
+    e.vorher = [this] { satzAbwarten(); };
+    e.fehler = [] { core::Befehlsfehler_melden(); };
+    auto* ansicht = new platform::imaging::Seitenansicht(this, std::move(e));
+    // The slider follows a zoom step inside its range, and every fit.
+    connect(ansicht, &platform::imaging::Seitenansicht::zoomGesetzt, this, [this](double zoom, int nummer) {
+        if (nummer > platform::imaging::ZoomKleiner || balkenFolgt(zoom)) FlatScrollbar1_->setValue(gerundet(zoom));
+    });
+    return ansicht;
+}
+
 void BildViewer::Toolbar1_ButtonClick(int index) {
+    if (QAction* a = seitenansicht_->aktion(index)) {
+        a->trigger();
+        return;
+    }
     satzAbwarten();
     const bool panWar = sevCheck1_->isChecked();
     try {
-        const bool bild = LEAD1_->hatBitmap();
-        if (index == 4) {
-            Drehwinkel = static_cast<int16_t>(Drehwinkel - 90);
-            if (Drehwinkel < 0) Drehwinkel = 270;
-        } else if (index == 5) {
-            Drehwinkel = static_cast<int16_t>(Drehwinkel + 90);
-            if (Drehwinkel > 270) Drehwinkel = 0;
-        }
-        if (index >= 1 && index <= 10 && !bild) return;
-        if (index >= 4 && index <= 10 && panWar) LEAD1_->ShowPanWindow(false);
-        if (platform::imaging::istSeitenbefehl(index)) {
-            if (index == platform::imaging::DrehenLinks || index == platform::imaging::DrehenRechts) ui::sanduhr(true);
-            const std::optional<double> zoom = seitenbefehle().ausfuehren(index);
-            // The slider follows a zoom step inside its range, and every fit.
-            if (zoom && (index > platform::imaging::ZoomKleiner || balkenFolgt(*zoom)))
-                FlatScrollbar1_->setValue(gerundet(*zoom));
-        }
         switch (index) {
-        case 3:
-            if (globLupeAktiv == 0) {
-                globLupeAktiv = 1;
-                seitenbefehle().lupeStarten(core::globLupenbreite, core::globLupenhoehe, core::globZoomFaktor,
-                                            core::globLupenform, static_cast<int>(core::globLupenstil));
-            } else {
-                globLupeAktiv = 0;
-                LEAD1_->StopMagnifier();
-            }
-            break;
         case 11:
             Frame1_->move(Frame2_->width() + px(10), Toolbar1_->height() + px(10));
             Frame1_->show();
@@ -686,13 +686,7 @@ void BildViewer::Gummiband_fertig() {
         FlatScrollbar1_->setValue(gerundet(LEAD1_->ZoomFactor()));
 }
 
-void BildViewer::Pan_umschalten() {
-    try {
-        seitenbefehle().verschieben(sevCheck1_->isChecked());
-    } catch (const std::exception&) {
-        platform::log::verschluckt("Verschieben mit der Maus umschalten");
-    }
-}
+void BildViewer::Pan_umschalten() { seitenansicht_->panUmschalten(); }
 
 void BildViewer::Balken_druecken() {
     if (!IstMedienModus) return;
@@ -750,7 +744,7 @@ void BildViewer::Timer1_Timer() {
 // Keys, layout, activation and unload.
 
 void BildViewer::zoomen(bool hinein) {
-    const std::optional<double> neu = seitenbefehle().zoomen(hinein, kTastenzoom);
+    const std::optional<double> neu = seitenansicht_->zoomen(hinein, kTastenzoom);
     if (neu && balkenFolgt(*neu)) FlatScrollbar1_->setValue(gerundet(*neu));
 }
 
@@ -783,21 +777,21 @@ bool BildViewer::tasteGedrueckt(int code) {
             return true;
         case 112: core::Fenster_oeffnen(QStringLiteral("Funktionstasten2")); return true;
         case 113:
-            if (bild) seitenbefehle().invertieren();
+            if (bild) seitenansicht_->invertieren();
             return true;
         case 114: notizZeigen(); return true;
         case 118:
             if (!bild) return false;
-            FlatScrollbar1_->setValue(gerundet(seitenbefehle().einpassen(BildControl::FitSeite)));
+            FlatScrollbar1_->setValue(gerundet(seitenansicht_->einpassen(BildControl::FitSeite)));
             return true;
         case 119:
             if (!bild) return false;
             ui::sanduhr(true);
-            seitenbefehle().drehen(90);
+            seitenansicht_->drehen(90);
             ui::mauszeigerZuruecksetzen();
             return true;
         case 120:
-            if (bild) seitenbefehle().kippen();
+            if (bild) seitenansicht_->kippen();
             return true;
         default: return true;
         }

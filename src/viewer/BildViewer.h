@@ -17,7 +17,7 @@
 #include "archives/Archivformat.h"
 #include "core/Einstellungen.h"
 #include "core/MMedia.h"
-#include "platform/imaging/Seitenbefehle.h"
+#include "platform/imaging/Seitenansicht.h"
 
 class QAction;
 class QCalendarWidget;
@@ -168,7 +168,15 @@ public:
     bool IstFremdformat = false;
     bool DateiMehrseitig = false;
     int DateiSeite = 0;
-    int16_t Drehwinkel = 0;
+
+private:
+    // The page view: the picture control, its commands and their state.
+    platform::imaging::Seitenansicht* seitenansichtAnlegen();
+    platform::imaging::Seitenansicht* const seitenansicht_ = seitenansichtAnlegen();
+
+public:
+    // The angle buttons 4 and 5 gave; kept by the page view.
+    int16_t& Drehwinkel = seitenansicht_->drehwinkel;
     bool SprungAktiv = false;
     bool Pausiert = false;
     bool Stumm = false;
@@ -212,8 +220,6 @@ private:
     void Form_Unload();
     void eigenesFreigeben();
     bool tasteGedrueckt(int code);
-    // The page commands on the page shown.
-    platform::imaging::Seitenbefehle seitenbefehle() const;
     void zoomen(bool hinein);
     void Data2_Validate(int aktion);
     void Data2_Reposition();

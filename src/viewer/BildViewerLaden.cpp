@@ -141,7 +141,7 @@ void BildViewer::platzUndNavigatorSetzen() {
     platzLaden();
     const QWidget* rahmen = qobject_cast<QMdiSubWindow*>(parentWidget()) ? parentWidget() : this;
     const int linksTwips = tw(rahmen->x());
-    seitenbefehle().navigatorEinrichten(linksTwips / kTwips + 100, linksTwips / kTwips + 300, windowIcon());
+    seitenansicht_->navigatorEinrichten(linksTwips / kTwips + 100, linksTwips / kTwips + 300, windowIcon());
 }
 
 // A TIFF page is shown from the file's first part, read as far as the page

@@ -11,7 +11,7 @@
 #include "core/MMedia.h"
 #include "platform/dao/Errors.h"
 #include "platform/imaging/BildControl.h"
-#include "platform/imaging/Seitenbefehle.h"
+#include "platform/imaging/Seitenansicht.h"
 #include "platform/log/Protokoll.h"
 #include "platform/text/Error.h"
 #include "platform/ui/Ui.h"
@@ -73,7 +73,7 @@ void BildViewer::Data2_Reposition() {
         LEAD1_->Load(DokDatei, 0, 0, 1);
         schadenMelden();
         if (Drehwinkel > 0) {
-            seitenbefehle().drehen(Drehwinkel);
+            seitenansicht_->drehen(Drehwinkel);
         }
     } catch (const std::exception&) {
         platform::log::verschluckt("Seite laden");
@@ -89,8 +89,6 @@ core::Medienknoepfe BildViewer::medienknoepfe() {
                                [this](core::Medienknoepfe::Knopf k, int bild) { knopfbildSetzen(21 + k, bild); });
 }
 
-platform::imaging::Seitenbefehle BildViewer::seitenbefehle() const { return platform::imaging::Seitenbefehle(*LEAD1_); }
-
 void BildViewer::panAus(bool& warAn) {
     warAn = sevCheck1_->isChecked();
     if (warAn) LEAD1_->ShowPanWindow(false);
@@ -101,7 +99,7 @@ void BildViewer::panWieder(bool warAn) {
 }
 
 void BildViewer::ladeDateiseite() {
-    seitenbefehle().seiteLaden(DokDatei, DateiSeite);
+    seitenansicht_->seiteLaden(DokDatei, DateiSeite);
     panels_[1]->setText(QString::number(DateiSeite));
 }
 

@@ -4,6 +4,7 @@
 
 #include "core/Eingaberegeln.h"
 #include "support/Betragstexte.h"
+#include "support/Datumstexte.h"
 
 using core::Feldart;
 using core::Feldumwandlung;
@@ -157,4 +158,25 @@ TEST(Eingaberegeln, VerlasseneBetragsboxZeigtDenGelesenenBetrag) {
                            {-12345000, "-1.234,50"}};
     for (const Fall& f : faelle) EXPECT_EQ(core::Betragstext({f.zehntausendstel}).toStdString(), f.text);
     EXPECT_EQ(core::Betrag_beim_Verlassen(QString()), QString());
+}
+
+// The one date reader and the date box's keys, over the rows every window
+// reads alike: what the reader makes of a text is what each window files,
+// finds or writes into a cell.
+TEST(Eingaberegeln, DatenWieInAllenFenstern) {
+    Uhr uhr;
+    for (const testhilfe::Datumstext& t : testhilfe::datumstexte()) {
+        SCOPED_TRACE(t.getippt);
+        const QString text = QString::fromUtf8(t.getippt);
+        EXPECT_EQ(core::Datum_lesen(text), testhilfe::datumVon(t));
+        bool tippbar = true;
+        for (const QChar c : text) tippbar = tippbar && core::Zeichen_erlaubt(Feldart::Datum, c, true);
+        EXPECT_EQ(tippbar, t.tippbar);
+        EXPECT_EQ(core::Einfuegetext(Feldart::Datum, text, true).has_value(), t.tippbar);
+        const Feldumwandlung u = core::Feld_umwandeln(QStringLiteral("Datum"), text, true);
+        EXPECT_EQ(u.fehler == Feldumwandlung::Keiner, testhilfe::datumVon(t).has_value());
+        if (const auto d = testhilfe::datumVon(t)) {
+            EXPECT_EQ(u.wert.toDate(), *d);
+        }
+    }
 }

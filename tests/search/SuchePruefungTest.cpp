@@ -426,6 +426,23 @@ TEST_F(SuchePruefung, ZellwertNachFeldtyp) {
             EXPECT_EQ(z.wert.toString(), f.wert.toString());
         }
     }
+    // Fields of an archive whose structure was changed: the types a cell
+    // cannot change, and a byte by its own range.
+    const dao::TableDef tabelle = db.tableDefs()["Archivdaten"];
+    struct Anderer {
+        int typ;
+        const char* text;
+        const char* titel;  // empty: accepted
+    };
+    for (const Anderer& a : {Anderer{dao::dbSingle, "1", "Hinweis"}, Anderer{dao::dbDouble, "1", "Hinweis"},
+                             Anderer{dao::dbBoolean, "1", "Hinweis"}, Anderer{dao::dbLongBinary, "x", "Hinweis"},
+                             Anderer{dao::dbByte, "256", "Bereich überschritten"}, Anderer{dao::dbByte, "255", ""},
+                             Anderer{dao::dbMemo, "lang", ""}}) {
+        SCOPED_TRACE(testing::Message() << a.typ << " " << a.text);
+        const search::Zellwert z = search::Zellwert_pruefen(tabelle.createField(QStringLiteral("Neu"), a.typ), a.text);
+        EXPECT_EQ(z.ok, *a.titel == 0);
+        EXPECT_EQ(z.titel, QString::fromUtf8(a.titel));
+    }
 }
 
 // Double click on a text row or the notes box brings the quick texts; on
