@@ -68,15 +68,17 @@ QList<Oeffnung> g_oeffnungen;
 
 // The viewer already opened for this record when `e` was given while it
 // opened: its time stamp lies within the open (counted from the input that
-// started it) and it was delivered right after the open ended.
+// started it) and it was delivered after the open ended. The time stamps
+// decide; the delivery only has to come soon after, with room for a busy
+// desk that holds the queued input back for seconds.
 QMdiSubWindow* schonGeoeffnet(const QString& satz, const Eingabe& e) {
     g_oeffnungen.removeIf([](const Oeffnung& o) { return !o.fenster; });
     if (e.zeit < 0) return nullptr;
     for (const Oeffnung& o : std::as_const(g_oeffnungen)) {
         if (o.satz != satz) continue;
         const qint64 dauer = o.ende - o.ausloeser.empfangen;
-        if (e.zeit <= o.ausloeser.zeit + dauer && e.empfangen >= o.ende && e.empfangen - o.ende < 1000)
-            return o.fenster;
+        const bool waehrendDesOeffnens = e.zeit >= o.ausloeser.zeit && e.zeit <= o.ausloeser.zeit + dauer;
+        if (waehrendDesOeffnens && e.empfangen >= o.ende && e.empfangen - o.ende < 10000) return o.fenster;
     }
     return nullptr;
 }
