@@ -6,6 +6,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QThread>
 
 #include <optional>
 
@@ -296,8 +297,10 @@ TEST_F(ViewerStrasse, ZweitesAnzeigenWaehrendDesOeffnensHoltDenViewerNachVorn) {
     speichern(QStringLiteral("PNG"), {pngBytes(musterbild(400, 300))}, 1);
     struct Fall {
         bool angedockt, doppelklick;
+        // The desk busy after the open: the queued click comes seconds late.
+        bool spaet = false;
     };
-    const Fall faelle[] = {{false, false}, {false, true}, {true, false}, {true, true}};
+    const Fall faelle[] = {{false, false}, {false, true}, {false, true, true}, {true, false}, {true, true}};
     QMdiArea* bereich = mainwindow::frmMDI_instanz()->mdiArea();
     const auto viewer = [bereich] {
         int n = 0;
@@ -307,7 +310,7 @@ TEST_F(ViewerStrasse, ZweitesAnzeigenWaehrendDesOeffnensHoltDenViewerNachVorn) {
     ulong t0 = 5000000;
     for (const Fall& f : faelle) {
         SCOPED_TRACE(std::string(f.angedockt ? "angedockt" : "schwebend") +
-                     (f.doppelklick ? ", Doppelklick" : ", Knopf"));
+                     (f.doppelklick ? ", Doppelklick" : ", Knopf") + (f.spaet ? ", spät zugestellt" : ""));
         for (QMdiSubWindow* s : bereich->subWindowList())
             if (qobject_cast<BildViewer*>(s->widget())) delete s;
         mainwindow::globTrefferAngedockt = f.angedockt;
@@ -355,6 +358,7 @@ TEST_F(ViewerStrasse, ZweitesAnzeigenWaehrendDesOeffnensHoltDenViewerNachVorn) {
         ASSERT_EQ(viewer(), 1);
         EXPECT_EQ(zeiger.form, Qt::WaitCursor);
         BildViewer* v = letzterViewer();
+        if (f.spaet) QThread::msleep(1500);
         QCoreApplication::sendPostedEvents();
         EXPECT_EQ(viewer(), 1);
         EXPECT_EQ(bereich->activeSubWindow()->widget(), v);
