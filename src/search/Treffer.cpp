@@ -112,6 +112,19 @@ int Spalte(const platform::grid::DataGrid& grid, const QString& feld) {
     return 0;
 }
 
+QHash<QString, QString> Spaltentitel(const QString& datenbanktyp) {
+    if (istMailarchiv(datenbanktyp))
+        return {{QStringLiteral("AbsenderAdresse"), QStringLiteral("Absenderadresse")},
+                {QStringLiteral("EmpfängerAdresse"), QStringLiteral("Empfängeradresse")},
+                {QStringLiteral("CC"), QStringLiteral("Kopie an")},
+                {QStringLiteral("MailTyp"), QStringLiteral("Format")},
+                {QStringLiteral("InOut"), QStringLiteral("Ein/Aus")},
+                {QStringLiteral("ID"), QStringLiteral("Nr.")}};
+    // A document archive's own columns; its index fields are named by the user.
+    return {{QStringLiteral("DocID"), QStringLiteral("Dokument-Nr.")},
+            {QStringLiteral("DocTyp"), QStringLiteral("Dokumenttyp")}};
+}
+
 void Spalte_zeigen(platform::grid::DataGrid& grid, const QString& feld, bool sichtbar) {
     if (const int c = Spalte(grid, feld)) grid.setColumnVisible(c, sichtbar);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // What both hit-list hosts share: columns by name, the current row, and
 // opening the current hit.
+#include <QHash>
 #include <QString>
 #include <QVariantMap>
 
@@ -19,6 +20,10 @@ namespace search {
 // Column from 1 by its field name (case-insensitive), 0 when missing.
 int Spalte(const platform::grid::DataGrid& grid, const QString& feld);
 void Spalte_zeigen(platform::grid::DataGrid& grid, const QString& feld, bool sichtbar);
+// What the hit lists' headers show for the field names of an archive of
+// this kind that are no plain words (field name -> header text). Only the
+// headers change: lookups, queries, exports and copies keep the names.
+QHash<QString, QString> Spaltentitel(const QString& datenbanktyp);
 // The current row as field name -> value (Null: invalid QVariant); empty
 // without a current row.
 QVariantMap Aktuelle_zeile(const platform::grid::DataGrid& grid);

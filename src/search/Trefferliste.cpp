@@ -205,6 +205,7 @@ void Trefferliste::laden() {
     abfrage_ = globSuchSQL;
     rs_ = Suche_oeffnen(db_, abfrage_, core::globDBDatei, core::archivkennwort(), &lese_);
     grid1_->SetRedraw(true);
+    grid1_->setKopftexte(Spaltentitel(ort_.datenbanktyp));
     grid1_->setRecordset(rs_);
     grid1_->LoadLayout(QStringLiteral("Belegarium"), QStringLiteral("DataGrid2") + core::globDBName,
                        QStringLiteral("GridWidth"));

@@ -149,6 +149,7 @@ void Trefferpanel::binden(const archives::Archivort& ort, const dao::Database& l
                           Spaltenregel regel) {
     ort_ = ort;
     grid1_->SetRedraw(true);
+    grid1_->setKopftexte(Spaltentitel(ort.datenbanktyp));
     grid1_->setRecordset(rs);
     rs_ = rs;
     lese_ = lese;

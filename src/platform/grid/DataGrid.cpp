@@ -111,12 +111,27 @@ public:
         return i.column() < z.size() ? anzeige(z[i.column()]) : QString();
     }
     QVariant headerData(int section, Qt::Orientation o, int role) const override {
-        if (role != Qt::DisplayRole) return {};
-        if (o == Qt::Horizontal) {
-            if (const auto it = beschriftung.constFind(section); it != beschriftung.constEnd()) return *it;
-            return section < namen.size() ? namen[section] : QVariant();
+        if (o == Qt::Horizontal && section >= 0 && section < namen.size()) {
+            // The header shows a display text where one is given; its tool
+            // tip then names the field, as a typed query writes it.
+            if (role == Qt::DisplayRole) return kopftext(section);
+            if (role == Qt::ToolTipRole && !beschriftung.contains(section) && kopftext(section) != namen[section])
+                return namen[section];
+            return {};
         }
-        return section + 1;
+        if (role != Qt::DisplayRole) return {};
+        return o == Qt::Horizontal ? QVariant() : QVariant(section + 1);
+    }
+    // The caption lookups and exports take: the field's name unless a
+    // caption was set for the column.
+    QString beschriftet(int section) const {
+        if (const auto it = beschriftung.constFind(section); it != beschriftung.constEnd()) return *it;
+        return section >= 0 && section < namen.size() ? namen[section] : QString();
+    }
+    QString kopftext(int section) const {
+        if (beschriftung.contains(section)) return beschriftung.value(section);
+        const QString name = section >= 0 && section < namen.size() ? namen[section] : QString();
+        return kopftexte.value(name.toCaseFolded(), name);
     }
     Qt::ItemFlags flags(const QModelIndex& i) const override {
         Qt::ItemFlags f = QAbstractTableModel::flags(i);
@@ -244,7 +259,8 @@ public:
     long position(long row) const { return ordnung.empty() ? row - 1 : ordnung[static_cast<size_t>(row - 1)]; }
 
     QStringList namen;
-    QHash<int, QString> beschriftung;  // header texts other than the field name
+    QHash<int, QString> beschriftung;   // header texts other than the field name
+    QHash<QString, QString> kopftexte;  // case-folded field name -> text the header shows
     long anzahl = 0;
     bool ungebunden = false;
     std::vector<QList<QVariant>> zeilen;  // unbound rows
@@ -401,9 +417,17 @@ void DataGrid::setColumnCaption(int col, const QString& caption) {
     emit model_->headerDataChanged(Qt::Horizontal, col - 1, col - 1);
 }
 
-QString DataGrid::columnCaption(int col) const {
-    return model_->headerData(col - 1, Qt::Horizontal, Qt::DisplayRole).toString();
+QString DataGrid::columnCaption(int col) const { return model_->beschriftet(col - 1); }
+
+void DataGrid::setKopftexte(const QHash<QString, QString>& texte) {
+    model_->kopftexte.clear();
+    for (auto it = texte.constBegin(); it != texte.constEnd(); ++it)
+        model_->kopftexte.insert(it.key().toCaseFolded(), it.value());
+    if (Cols() > 0) emit model_->headerDataChanged(Qt::Horizontal, 0, Cols() - 1);
+    einpassenPlanen();
 }
+
+QString DataGrid::columnHeader(int col) const { return model_->kopftext(col - 1); }
 
 QString DataGrid::text(long row, int col) const {
     return model_->data(model_->index(static_cast<int>(row) - 1, col - 1), Qt::DisplayRole).toString();
@@ -477,13 +501,18 @@ void DataGrid::einpassen() {
     }
     // Each column as wide as it needs: a squeezed column cuts its header
     // and cells. Where they do not all fit, the list scrolls sideways; where
-    // they do, the last one takes the rest. A text wider than twice the view
-    // (a long note) is cut there and shows whole as the cell's tool tip.
+    // they do, the last one takes the rest. No column hides the next one:
+    // each leaves the next room beside it in the view, keeping half the view
+    // at least for itself; the last one, which hides none, takes up to twice
+    // the view (a long note). A longer text is cut there and shows whole as
+    // the cell's tool tip; the header keeps what its caption needs.
     const int platz = view_->viewport()->width();
     QList<int> breite(n);
     int summe = 0;
-    for (int i = 0; i < n; ++i) {
-        breite[i] = std::min(bedarf[i], std::max(2 * platz, kopf->minimumSectionSize()));
+    for (int i = n - 1; i >= 0; --i) {
+        const int hoechstens = i == n - 1 ? 2 * platz : std::max(platz - breite[i + 1], platz / 2);
+        breite[i] =
+            std::min(bedarf[i], std::max({hoechstens, kopf->sectionSizeHint(spalten[i]), kopf->minimumSectionSize()}));
         summe += breite[i];
     }
     if (summe < platz) breite[n - 1] += platz - summe;

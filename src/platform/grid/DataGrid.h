@@ -50,9 +50,18 @@ public:
     // Widens every shown column to what its header and the drawn rows need,
     // to at most `hoechstens` pixels; a wider column stays.
     void fitColumns(int hoechstens);
+    // The column's caption as lookups by name, exports and copies take it:
+    // the field's name unless setColumnCaption gave another.
     QString columnCaption(int col) const;
     // Shows this header text instead of the field's name.
     void setColumnCaption(int col, const QString& caption);
+    // Texts the headers show for fields of these names (without regard to
+    // case), whatever recordset is bound now or later: only what the header
+    // shows changes, its tool tip then names the field. A caption set for
+    // the column goes first.
+    void setKopftexte(const QHash<QString, QString>& texte);
+    // The text the column's header shows.
+    QString columnHeader(int col) const;
     // The shown text of a cell (row and column from 1).
     QString text(long row, int col) const;
 
@@ -82,10 +91,13 @@ public:
     void setAutoWidth(bool on);
     // The hit lists: while no stored layout gives the widths and nobody has
     // set one since, the shown columns take what their captions and the
-    // drawn rows need (a column at most twice the grid's width); where they need
-    // more than the grid has, the list scrolls sideways, where less, the
-    // last shown column takes the rest. Fitted again when the rows, the
-    // shown columns or the grid's size change; never stored as a layout.
+    // drawn rows need; where they need more than the grid has, the list
+    // scrolls sideways, where less, the last shown column takes the rest.
+    // No column grows so far that the next one finds no room beside it in
+    // the grid, the last one to at most twice the grid's width (a longer
+    // text is cut, whole in its tool tip).
+    // Fitted again when the rows, the shown columns or the grid's size
+    // change; never stored as a layout.
     void setSpaltenEinpassen(bool an);
 
     // Unbound mode: rows added as text. Clear drops the recordset and the

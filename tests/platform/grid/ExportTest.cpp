@@ -102,6 +102,42 @@ TEST_F(ExportTest, TextdateiLiestDasCsvModulMitJedemWertZurueck) {
     EXPECT_TRUE(roh.endsWith("|1.234,50|29.02.2024\r\n"));
 }
 
+// Header texts by field name change what the headers show, for every
+// recordset bound; the field names stay for lookups, exports and copies.
+TEST_F(ExportTest, KopftexteZeigtNurDerSpaltenkopf) {
+    const auto kopf = [this](int spalte, int rolle = Qt::DisplayRole) {
+        return grid_.view()->model()->headerData(spalte - 1, Qt::Horizontal, rolle).toString();
+    };
+    grid_.setKopftexte(
+        {{QStringLiteral("notiz"), QStringLiteral("Bemerkung")}, {QStringLiteral("NUMMER"), QStringLiteral("Nr.")}});
+    EXPECT_EQ(kopf(2), QStringLiteral("Bemerkung"));
+    EXPECT_EQ(kopf(2, Qt::ToolTipRole), QStringLiteral("Notiz"));
+    EXPECT_EQ(kopf(5), QStringLiteral("Nr."));
+    EXPECT_EQ(grid_.columnHeader(5), QStringLiteral("Nr."));
+    EXPECT_EQ(kopf(1), QStringLiteral("Name"));
+    EXPECT_TRUE(kopf(1, Qt::ToolTipRole).isEmpty());
+    EXPECT_EQ(grid_.columnCaption(2), QStringLiteral("Notiz"));
+    EXPECT_EQ(grid_.columnCaption(5), QStringLiteral("Nummer"));
+    const QString ziel = datei(QStringLiteral("liste.txt"));
+    ASSERT_TRUE(grid_.ExportToFile(ziel, DataGrid::ExportText, QStringLiteral("|")));
+    EXPECT_TRUE(testhilfe::lies(ziel).startsWith("Nummer|Name|Notiz|Betrag|Datum\r\n"));
+    // A caption set for the column goes first, and names no field.
+    grid_.setColumnCaption(2, QStringLiteral("Vermerk"));
+    EXPECT_EQ(kopf(2), QStringLiteral("Vermerk"));
+    EXPECT_TRUE(kopf(2, Qt::ToolTipRole).isEmpty());
+
+    // Another recordset with the fields elsewhere: the texts follow the names.
+    DataGrid anderer;
+    anderer.setKopftexte({{QStringLiteral("Notiz"), QStringLiteral("Bemerkung")}});
+    dao::Recordset rs = db_.openRecordset(QStringLiteral("SELECT Notiz, Name FROM Treffer"), dao::dbOpenDynaset);
+    anderer.setRecordset(rs);
+    EXPECT_EQ(anderer.columnHeader(1), QStringLiteral("Bemerkung"));
+    EXPECT_EQ(anderer.columnHeader(2), QStringLiteral("Name"));
+    EXPECT_EQ(anderer.columnCaption(1), QStringLiteral("Notiz"));
+    anderer.setRecordset({});
+    rs.close();
+}
+
 TEST_F(ExportTest, ArbeitsmappeLiestOpenpyxlMitTypenZurueck) {
     // The name the hit list gives it; the body is a workbook all the same.
     const QString ziel = datei(QStringLiteral("Daten.xls"));
