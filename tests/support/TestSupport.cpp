@@ -259,12 +259,17 @@ qint64 fadenCpuNs() {
     return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
-qint64 kuerzesteCpuZeit(int laeufe, const std::function<void()>& f) {
-    qint64 beste = std::numeric_limits<qint64>::max();
-    for (int i = 0; i < laeufe; ++i) {
+std::pair<qint64, qint64> kuerzesteCpuZeiten(int laeufe, const std::function<void()>& a,
+                                             const std::function<void()>& b) {
+    const auto dauer = [](const std::function<void()>& f) {
         const qint64 vorher = fadenCpuNs();
         f();
-        beste = std::min(beste, fadenCpuNs() - vorher);
+        return fadenCpuNs() - vorher;
+    };
+    std::pair<qint64, qint64> beste{std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::max()};
+    for (int i = 0; i < laeufe; ++i) {
+        beste.first = std::min(beste.first, dauer(a));
+        beste.second = std::min(beste.second, dauer(b));
     }
     return beste;
 }

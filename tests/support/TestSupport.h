@@ -13,6 +13,7 @@
 #include <deque>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/Ui.h"
@@ -143,8 +144,11 @@ long spitzenspeicherKb();
 // The CPU time the calling thread has used so far, in nanoseconds: unlike the
 // wall clock, others' load on the machine hardly changes it.
 qint64 fadenCpuNs();
-// The least CPU time of `laeufe` runs of f on this thread, in nanoseconds.
-qint64 kuerzesteCpuZeit(int laeufe, const std::function<void()>& f);
+// The least CPU time of `laeufe` runs of each of a and b on this thread, in
+// nanoseconds, run by turns: a phase of heavy load on the machine (which
+// slows a thread's work through the shared caches too) meets both alike.
+std::pair<qint64, qint64> kuerzesteCpuZeiten(int laeufe, const std::function<void()>& a,
+                                             const std::function<void()>& b);
 // The permission bits of a file or folder (0755 ...), -1 when missing.
 int modus(const QString& pfad);
 

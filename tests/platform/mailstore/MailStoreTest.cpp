@@ -767,8 +767,8 @@ TEST_F(MailStoreTest, AnlagenOhneLeerzeileNachDemKopf) {
 // Boundaries and lines beginning with "--" cost the reader time linear in
 // their number: twice the parts take about twice the CPU time, not four
 // times (the reader compared each such line with every boundary of the mail,
-// copying both for each comparison). Thread CPU time, the least of several
-// readings, so that the machine's load hardly meets it.
+// copying both for each comparison). Thread CPU time, the least of five
+// readings by turns, so that the machine's load hardly meets it.
 TEST_F(MailStoreTest, VieleGrenzenInLinearerZeit) {
     const auto mail = [](int teile) {
         QByteArray roh =
@@ -787,13 +787,13 @@ TEST_F(MailStoreTest, VieleGrenzenInLinearerZeit) {
     schreiben(QStringLiteral("new/1960000000.M1P4.host"), mail(4000));
     schreiben(QStringLiteral("new/1960000001.M2P4.host"), mail(8000));
     const MailFolder inbox = MailStore(wurzel).GetDefaultFolder(olFolderInbox);
-    const auto cpu = [&](qsizetype index) {
-        return testhilfe::kuerzesteCpuZeit(3, [&] {
+    const auto lesen = [&](qsizetype index) {
+        return [&inbox, index] {
             const MailItem m = inbox.Item(index);
             EXPECT_FALSE(m.Body.isEmpty());
-        });
+        };
     };
-    const qint64 klein = cpu(inbox.Count() - 1), gross = cpu(inbox.Count());
+    const auto [klein, gross] = testhilfe::kuerzesteCpuZeiten(5, lesen(inbox.Count() - 1), lesen(inbox.Count()));
     EXPECT_LE(gross, 3 * klein) << gross / 1000000 << " ms für 8.000 Teile gegen " << klein / 1000000
                                 << " ms für 4.000";
     const MailItem m = inbox.Item(inbox.Count() - 1);
