@@ -101,7 +101,6 @@ void Fortschritt::aufgeben() {
 
 namespace {
 
-int laufend = 0;
 // The running works of the UI thread, innermost last.
 std::vector<Fortschritt*> laufende;
 QPointer<QWidget> offenerDialog;
@@ -208,7 +207,7 @@ private:
 
 }  // namespace
 
-bool langeArbeitLaeuft() { return laufend > 0; }
+bool langeArbeitLaeuft() { return !laufende.empty(); }
 Fortschritt* laufendeArbeit() { return eigeneArbeit; }
 QWidget* langeArbeitDialog() { return offenerDialog; }
 
@@ -260,15 +259,11 @@ void fuehreLangeArbeitAus(const LangeArbeitOptionen& o, const std::function<void
             f.aufgeben();
         });
 
-    ++laufend;
     laufende.push_back(&f);
-    struct Zaehler {
+    struct Abmeldung {
         Fortschritt* f;
-        ~Zaehler() {
-            --laufend;
-            laufende.erase(std::find(laufende.begin(), laufende.end(), f));
-        }
-    } zaehler{&f};
+        ~Abmeldung() { laufende.erase(std::find(laufende.begin(), laufende.end(), f)); }
+    } abmeldung{&f};
 
     // A work started from a timer while another waits ends first; then the
     // outer one's dialog is the running one again.
