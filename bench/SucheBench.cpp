@@ -1,7 +1,8 @@
 // Searching an archive of 100,000 records (BENCH_SAETZE=1000000 for a
 // million): a rare and a common word in the full text, field values and all
 // records, timed from the start of the search to the first shown page of the
-// floating hit list, beside the same condition on a connection opened
+// floating hit list (its rows drawn; the list reads its other hits after
+// that), beside the same condition on a connection opened
 // before (SQLCipher's own calls, same key and page size, every column of
 // every row read: for a full-text word the full-text index's condition, for
 // a field its LIKE; the list should stay within 1.5 times of it for the rare
@@ -20,6 +21,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTableView>
 #include <QTemporaryDir>
 
 #include <chrono>
@@ -48,6 +50,16 @@
 namespace dao = platform::dao;
 
 namespace {
+
+// Whether the rows of a list were drawn (its table's paint has begun; the
+// processEvents that delivered it returns when it is done).
+struct Gezeichnet : QObject {
+    bool ja = false;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ja = true;
+        return false;
+    }
+};
 
 // BENCH_NUR=Zahnarzt runs only the parts whose names hold that text.
 bool laufen(const char* was) {
@@ -385,10 +397,17 @@ int main(int argc, char** argv) {
                 search::Suchauftrag_setzen(f.abfrage);
                 search::Trefferliste* t = search::Trefferliste_laden();
                 search::Trefferliste_zeigen(*t);
-                // Shown, its columns fitted and drawn.
-                QApplication::processEvents();
-                QApplication::processEvents();
+                // Shown, its columns fitted and its rows drawn.
+                Gezeichnet gezeichnet;
+                t->grid()->view()->viewport()->installEventFilter(&gezeichnet);
+                for (int i = 0; i < 100 && !gezeichnet.ja; ++i) QApplication::processEvents();
                 const double zeit = jetzt() - t0;
+                if (!gezeichnet.ja) {
+                    std::printf("the list's rows were not drawn\n");
+                    std::exit(1);
+                }
+                // The hits all read, as the list reads them after its first page.
+                QApplication::processEvents();
                 treffer = t->grid()->Rows();
                 rss = std::max(rss, rssKb() - rss0);
                 search::Trefferliste_schliessen();

@@ -147,6 +147,9 @@ Trefferliste::Trefferliste(QWidget* parent) : QWidget(parent) {
     connect(grid1_, &DataGrid::ColumnResized, this, layoutSpeichern);
     connect(grid1_, &DataGrid::ColumnMoved, this, layoutSpeichern);
     connect(grid1_, &DataGrid::RowChange, this, [this] { zeileGewechselt(); });
+    // Only the search's own result comes with its first rows only.
+    connect(grid1_, &DataGrid::AlleZeilenGelesen, this,
+            [this] { setWindowTitle(Trefferlistentitel(ort_.dbName, grid1_->Rows(), core::globMaxTreffer, false)); });
     // Key action 4 (copy) gives the whole hit with its captions, not one cell.
     connect(grid1_, &DataGrid::KeyAction, this, [this](int aktion, bool* abbrechen) {
         if (aktion != DataGrid::AktionZelleKopieren) return;
@@ -203,7 +206,12 @@ void Trefferliste::laden() {
     db_ = Archiv_oeffnen(this);
     if (istMailarchiv(core::globDatenbanktyp)) Mailordnung_anhaengen();
     abfrage_ = globSuchSQL;
-    rs_ = Suche_oeffnen(db_, abfrage_, core::globDBDatei, core::archivkennwort(), &lese_);
+    {
+        // The first page's rows first (rows of 20 pixels below the
+        // header): the others once it is drawn.
+        const dao::ErsteZeilen erste((grid1_->height() - 20) / 20 + 1);
+        rs_ = Suche_oeffnen(db_, abfrage_, core::globDBDatei, core::archivkennwort(), &lese_);
+    }
     grid1_->SetRedraw(true);
     grid1_->setKopftexte(Spaltentitel(ort_.datenbanktyp));
     grid1_->setRecordset(rs_);
@@ -211,8 +219,10 @@ void Trefferliste::laden() {
                        QStringLiteral("GridWidth"));
     spaltenregeln();
     grid1_->SetRedraw(false);
-    setWindowTitle(Trefferlistentitel(ort_.dbName, grid1_->Rows(), core::globMaxTreffer, false));
-    if (grid1_->Rows() < 1) {
+    // The number of hits once all are read.
+    if (grid1_->alleZeilenBekannt())
+        setWindowTitle(Trefferlistentitel(ort_.dbName, grid1_->Rows(), core::globMaxTreffer, false));
+    if (!grid1_->hatZeilen()) {
         for (const char* n : kListenknoepfe) findChild<QPushButton*>(QLatin1String(n))->setEnabled(false);
     } else {
         grid1_->setRow(1);
@@ -265,7 +275,7 @@ void Trefferliste::aenderungsmodusEinschalten() {
 
 // A note written elsewhere: the rows are read again, the current one stays.
 void Trefferliste::notizAuffrischen(const QString& datei) {
-    if (!core::dieselbeDatei(datei, ort_.dbDatei) || grid1_->Rows() < 1) return;
+    if (!core::dieselbeDatei(datei, ort_.dbDatei) || !grid1_->hatZeilen()) return;
     auffrischen_ = true;
     grid1_->RefreshRows();
     auffrischen_ = false;
@@ -401,7 +411,7 @@ void Trefferliste::resizeEvent(QResizeEvent* e) {
     grid1_->resize(std::max(1, twipsZuPixel(W - 600)), std::max(1, twipsZuPixel(H - 2100)));
     // The chosen hit stays chosen: a viewer that closes or maximises resizes
     // this window, and "Anzeigen" must still open the row the user chose.
-    if (grid1_->Rows() > 0 && grid1_->Row() < 1) grid1_->setRow(1);
+    if (grid1_->hatZeilen() && grid1_->Row() < 1) grid1_->setRow(1);
 }
 
 void Trefferliste::entladen() {

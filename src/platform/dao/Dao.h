@@ -195,6 +195,14 @@ public:
     bool eof() const;
     bool bof() const;
     long recordCount() const;
+    // Opened under ErsteZeilen: the rows known so far, without reading
+    // more; whether those are all; and reading the others, false when the
+    // first ones read are no longer the first (changed meanwhile: a view
+    // shows all anew). Every other call reads all rows first where it needs
+    // them; valuesAt and setAbsolutePosition only as far as the position.
+    long bekannteZeilen() const;
+    bool vollstaendig() const;
+    bool alleZeilenLesen();
     void moveFirst();
     void moveLast();
     void moveNext();
@@ -362,6 +370,21 @@ public:
 
 private:
     bool vorher_;
+};
+
+// While one lives, keys-only recordsets opened on its thread (under
+// NurSchluessel) read the keys of their first `zeilen` rows only and the
+// others when asked for them: a list shows its first page before the query
+// has gone through all hits.
+class ErsteZeilen {
+public:
+    explicit ErsteZeilen(long zeilen);
+    ~ErsteZeilen();
+    ErsteZeilen(const ErsteZeilen&) = delete;
+    ErsteZeilen& operator=(const ErsteZeilen&) = delete;
+
+private:
+    long vorher_;
 };
 
 // ";pwd=geheim" -> "geheim" (everything after pwd= is the password).

@@ -16,6 +16,7 @@ constexpr qint64 kPrefetchBytes = 32 * 1024 * 1024;
 
 // Per thread: a worker's opens do not take the UI thread's scope, nor race it.
 thread_local bool g_nurSchluessel = false;
+thread_local long g_ersteZeilen = 0;
 
 int authorize(void* p, int action, const char* a1, const char* a2, const char*, const char*);
 
@@ -221,7 +222,7 @@ int RecordsetImpl::column(const QString& name) const {
     return *it;
 }
 
-void RecordsetImpl::load() {
+void RecordsetImpl::load(long erste) {
     check();
     keys.clear();
     rows.clear();
@@ -231,6 +232,7 @@ void RecordsetImpl::load() {
     deleted = false;
     direkt.reset();
     schluesselOffen = false;
+    teilweise = false;
     if (tabellenart) {
         // The first row only; the others' ids when a caller moves.
         Stmt st(*db, "SELECT rowid FROM " + table->qualified() + " ORDER BY rowid LIMIT 1");
@@ -252,6 +254,11 @@ void RecordsetImpl::load() {
         qint64 budget = kPrefetchBytes;
         while (st.step()) {
             keys.push_back(sqlite3_column_int64(st.get(), 0));
+            // One past the first rows says that there are more.
+            if (nurSchluessel && erste > 0 && static_cast<long>(keys.size()) > erste) {
+                teilweise = true;
+                break;
+            }
             if (memoryLimit > 0 && static_cast<qint64>(keys.size()) * 64 > memoryLimit) {
                 keys.clear();
                 keys.shrink_to_fit();
@@ -304,7 +311,7 @@ void RecordsetImpl::load() {
             }
         }
     }
-    if (count() > 0)
+    if (bekannt() > 0)
         go(Pos::Row, 0);
     else
         go(Pos::Eof, 0);
@@ -340,6 +347,32 @@ void RecordsetImpl::schluesselLesen() {
     if (it == keys.end() || *it != *direkt) deleted = true;
     if (curIndex == -2) curIndex = deleted ? -1 : index;
     direkt.reset();
+}
+
+bool RecordsetImpl::restLesen() {
+    Stmt st(*db, keyOnlySql.isEmpty() ? keySql : keyOnlySql);
+    bindParams(st.get(), params);
+    std::vector<qint64> alle;
+    alle.reserve(keys.size());
+    while (st.step()) {
+        alle.push_back(sqlite3_column_int64(st.get(), 0));
+        if (memoryLimit > 0 && static_cast<qint64>(alle.size()) * 64 > memoryLimit) fehler(err::OutOfMemory);
+    }
+    teilweise = false;
+    const bool geblieben = alle.size() >= keys.size() && std::equal(keys.begin(), keys.end(), alle.begin());
+    if (!geblieben && pos == Pos::Row && !deleted && static_cast<size_t>(index) < keys.size()) {
+        // Changed meanwhile by another: the current record keeps its row id.
+        const auto it = std::find(alle.begin(), alle.end(), keys[static_cast<size_t>(index)]);
+        if (it != alle.end())
+            index = static_cast<long>(it - alle.begin());
+        else if (alle.empty())
+            go(Pos::Eof, 0);
+        else
+            deleted = true;  // stays current until the next move
+        curIndex = -1;
+    }
+    keys = std::move(alle);
+    return geblieben;
 }
 
 qint64 RecordsetImpl::aktuelleId() const { return direkt ? *direkt : keys[static_cast<size_t>(index)]; }
@@ -416,6 +449,8 @@ void RecordsetImpl::update() {
         return k;
     };
     if (adding) {
+        // The new row goes after all the others.
+        if (teilweise) restLesen();
         Stmt st(*db, table->insertSql(mask));
         bindAll(st);
         st.step();
@@ -447,7 +482,7 @@ void RecordsetImpl::update() {
 
 void RecordsetImpl::remove() {
     check();
-    if (schluesselOffen) schluesselLesen();
+    count();
     if (!updatable) fehler(err::ReadOnly);
     if (pos != Pos::Row) fehler(err::NoCurrent);
     if (deleted) fehler(err::RecordDeleted);
@@ -475,6 +510,8 @@ void RecordsetImpl::forgetRows() {
 
 NurSchluessel::NurSchluessel() : vorher_(g_nurSchluessel) { g_nurSchluessel = true; }
 NurSchluessel::~NurSchluessel() { g_nurSchluessel = vorher_; }
+ErsteZeilen::ErsteZeilen(long zeilen) : vorher_(g_ersteZeilen) { g_ersteZeilen = std::max(0L, zeilen); }
+ErsteZeilen::~ErsteZeilen() { g_ersteZeilen = vorher_; }
 
 Recordset Database::openRecordset(const QString& source, int type, const QVariantList& params) const {
     return openRecordset(source, type, params, impl_ ? impl_->owner : nullptr);
@@ -504,7 +541,7 @@ Recordset Database::openRecordset(const QString& source, int type, const QVarian
         }
         rs->type = type;
         rs->updatable = rs->keyed && (type == dbOpenTable || type == dbOpenDynaset) && !impl_->readOnly;
-        rs->load();
+        rs->load(g_ersteZeilen);
     };
     // Another connection changed the schema before this read (the engine
     // saw it, and refused a statement of the old one): once more with the
@@ -617,6 +654,16 @@ bool Recordset::bof() const {
     return r.pos == RecordsetImpl::Pos::Bof || r.count() == 0;
 }
 long Recordset::recordCount() const { return live(impl_).count(); }
+long Recordset::bekannteZeilen() const {
+    auto& r = live(impl_);
+    if (r.schluesselOffen) r.schluesselLesen();
+    return r.bekannt();
+}
+bool Recordset::vollstaendig() const { return !live(impl_).teilweise; }
+bool Recordset::alleZeilenLesen() {
+    auto& r = live(impl_);
+    return !r.teilweise || r.restLesen();
+}
 
 void Recordset::moveFirst() {
     auto& r = live(impl_);
@@ -663,13 +710,13 @@ long Recordset::absolutePosition() const {
 
 void Recordset::setAbsolutePosition(long position) {
     auto& r = live(impl_);
-    if (position < 0 || position >= r.count()) fehler(err::InvalidArgument);
+    if (!r.gibtEs(position)) fehler(err::InvalidArgument);
     r.go(RecordsetImpl::Pos::Row, position);
 }
 
 QList<Value> Recordset::valuesAt(long position) const {
     auto& r = live(impl_);
-    if (position < 0 || position >= r.count()) fehler(err::NoCurrent);
+    if (!r.gibtEs(position)) fehler(err::NoCurrent);
     const auto i = static_cast<size_t>(position);
     QList<Value> out;
     out.reserve(static_cast<qsizetype>(r.cols.size()));
@@ -710,6 +757,7 @@ void Recordset::setBookmark(Bookmark b) {
         return;
     }
     if (r.keyed) {
+        r.count();
         auto it = std::find(r.keys.begin(), r.keys.end(), b);
         if (it != r.keys.end()) i = static_cast<long>(it - r.keys.begin());
     } else if (b >= 0 && b < r.count()) {

@@ -219,14 +219,50 @@ public:
         namen.clear();
         cache.clear();
         alter.clear();
+        offen = false;
         if (rs.isOpen()) {
             namen = rs.fields().names();
-            anzahl = rs.recordCount();
+            // A result opened with its first rows only shows those until the
+            // first page is drawn; the others follow (alleLesen).
+            offen = !rs.vollstaendig();
+            anzahl = offen ? rs.bekannteZeilen() : rs.recordCount();
         }
         endResetModel();
     }
 
+    // The rows not read yet; rows the view shows stay where they are unless
+    // the result changed meanwhile, which is then shown anew. A failed read
+    // leaves the rows read so far, said in the log.
+    void alleLesen() {
+        if (!offen) return;
+        offen = false;
+        bool geblieben = true;
+        long neu = anzahl;
+        try {
+            geblieben = rs.alleZeilenLesen();
+            neu = rs.recordCount();
+        } catch (const platform::Error&) {
+            platform::log::verschluckt("Übrige Zeilen der Liste lesen");
+            return;
+        }
+        if (!geblieben) {
+            beginResetModel();
+            ordnung.clear();
+            cache.clear();
+            alter.clear();
+            anzahl = neu;
+            endResetModel();
+        } else if (neu > anzahl) {
+            beginInsertRows(QModelIndex(), static_cast<int>(anzahl), static_cast<int>(neu) - 1);
+            anzahl = neu;
+            endInsertRows();
+        }
+        if (!geblieben && anzahl > 0) grid_->setRow(1);
+        emit grid_->AlleZeilenGelesen(!geblieben);
+    }
+
     void sortieren(int spalte, bool absteigend) {
+        alleLesen();
         beginResetModel();
         std::vector<std::pair<QVariant, long>> schluessel;
         schluessel.reserve(static_cast<size_t>(anzahl));
@@ -262,6 +298,7 @@ public:
     QHash<int, QString> beschriftung;   // header texts other than the field name
     QHash<QString, QString> kopftexte;  // case-folded field name -> text the header shows
     long anzahl = 0;
+    bool offen = false;  // rows of the recordset not read yet
     bool ungebunden = false;
     std::vector<QList<QVariant>> zeilen;  // unbound rows
     std::vector<long> ordnung;            // recordset position of each shown row, once sorted
@@ -290,6 +327,9 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent) {
     view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view_->horizontalHeader()->setSectionsMovable(true);
     view_->verticalHeader()->setDefaultSectionSize(20);
+    // Rows of one line: a longer text is cut with "…" (and whole in its tool
+    // tip), never laid out for wrapping.
+    view_->setWordWrap(false);
     auto* l = new QVBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(0);
@@ -358,7 +398,15 @@ void DataGrid::setRecordset(const dao::Recordset& rs) {
 
 dao::Recordset DataGrid::Recordset() const { return model_->rs; }
 
-long DataGrid::Rows() const { return model_->rowCount(); }
+long DataGrid::Rows() const {
+    model_->alleLesen();
+    return model_->rowCount();
+}
+
+bool DataGrid::hatZeilen() const { return model_->anzahl > 0; }
+bool DataGrid::alleZeilenBekannt() const { return !model_->offen; }
+
+bool DataGrid::zeileBekannt(long row) const { return row >= 1 && (row <= model_->anzahl || row <= Rows()); }
 int DataGrid::Cols() const { return model_->columnCount(); }
 
 long DataGrid::Row() const {
@@ -367,7 +415,7 @@ long DataGrid::Row() const {
 }
 
 void DataGrid::setRow(long row) {
-    if (row < 1 || row > Rows()) {
+    if (!zeileBekannt(row)) {
         view_->selectionModel()->clearSelection();
         view_->setCurrentIndex(QModelIndex());
         return;
@@ -441,7 +489,7 @@ void DataGrid::setAllowEdit(bool allow) {
 void DataGrid::setEditor(Editor editor) { model_->editor = std::move(editor); }
 
 QList<QVariant> DataGrid::rowValues(long row) const {
-    if (row < 1 || row > Rows()) return {};
+    if (!zeileBekannt(row)) return {};
     return model_->werte(static_cast<int>(row) - 1);
 }
 
@@ -706,6 +754,14 @@ void DataGrid::setRowPaint(Zeilenfarbe farbe) {
 
 bool DataGrid::eventFilter(QObject* obj, QEvent* ev) {
     if (obj == view_->viewport() && (ev->type() == QEvent::Resize || ev->type() == QEvent::Show)) einpassenPlanen();
+    // The first page is about to be drawn: the other rows once it is.
+    if (obj == view_->viewport() && ev->type() == QEvent::Paint && model_->offen && !restGeplant_) {
+        restGeplant_ = true;
+        QTimer::singleShot(0, this, [this] {
+            restGeplant_ = false;
+            model_->alleLesen();
+        });
+    }
     if (obj == view_->viewport() && ev->type() == QEvent::MouseButtonPress) {
         const auto* m = static_cast<QMouseEvent*>(ev);
         const int knopf = m->button() == Qt::LeftButton ? 1 : m->button() == Qt::RightButton ? 2 : 4;

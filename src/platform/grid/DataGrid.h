@@ -35,7 +35,14 @@ public:
     void setRecordset(const platform::dao::Recordset& rs);
     platform::dao::Recordset Recordset() const;
 
+    // All rows: a recordset bound with its first rows only (ErsteZeilen)
+    // is read whole first.
     long Rows() const;
+    // Without reading further: whether the grid has a row, whether it knows
+    // all of them, and whether a row (from 1) is one of it.
+    bool hatZeilen() const;
+    bool alleZeilenBekannt() const;
+    bool zeileBekannt(long row) const;
     int Cols() const;
     // Current row from 1; 0 when there is none. Setting it moves the bound
     // recordset to that record.
@@ -202,6 +209,9 @@ signals:
     void ReportProgress(long wert, bool* abbrechen);
     void ExportError(long row, int col, const QString& text);
     void ReportError(long code);
+    // The rows a recordset bound with its first rows only had not read yet
+    // are read; `neu`: the result had changed meanwhile and is shown anew.
+    void AlleZeilenGelesen(bool neu);
 
 protected:
     bool eventFilter(QObject* obj, QEvent* ev) override;
@@ -222,6 +232,7 @@ private:
     bool autoWidth_ = false;
     bool einpassen_ = false;
     bool einpassenGeplant_ = false;
+    bool restGeplant_ = false;
     bool breiteGesetzt_ = false;  // a width set since the layout was loaded (by the user, say)
     int sortSpalte_ = 0;
     bool sortAbsteigend_ = false;

@@ -283,3 +283,71 @@ TEST(DaoTabellenart, LiestZeilenkennungenErstBeimBlaettern) {
     EXPECT_EQ(leer.value(QStringLiteral("Name")).toString(), QStringLiteral("erste"));
     EXPECT_EQ(leer.recordCount(), 1);
 }
+
+// A list shows its first page before its query has gone through all hits:
+// only the first rows' keys are read, the others when asked for, by the
+// query run again. No statement stays open in between, so another
+// connection saves meanwhile without waiting; what it changed is seen, and
+// whether the first rows stayed where they were is said.
+TEST(DaoErsteZeilen, ErsteSeiteZuerstUndDerRestOhneOffeneSperre) {
+    const struct {
+        const char* sql;   // what another connection saves in between
+        bool geblieben;    // the first rows read are still the first
+        long zeilen;       // all rows then
+        const char* name;  // the current record then ("" : deleted)
+    } faelle[] = {
+        {"", true, 100, "N004"},
+        {"DELETE FROM Texte WHERE Name = 'N050'", true, 99, "N004"},
+        {"INSERT INTO Texte (Name) VALUES ('N100')", true, 101, "N004"},
+        {"DELETE FROM Texte WHERE Name = 'N002'", false, 99, "N004"},
+        {"DELETE FROM Texte WHERE Name = 'N004'", false, 99, ""},
+    };
+    setBusyTimeout(200);
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.sql);
+        QTemporaryDir dir;
+        const QString pfad = dir.filePath(QStringLiteral("t.mdb"));
+        Database db = createDatabase(pfad, daotest::kKennwort);
+        QStringList namen;
+        for (int i = 0; i < 100; ++i) namen << QStringLiteral("N%1").arg(i, 3, 10, QLatin1Char('0'));
+        daotest::tabelleMitNamen(db, QStringLiteral("Texte"), namen);
+        const QString sql = QStringLiteral("SELECT * FROM Texte WHERE DocID > 0");
+        Recordset rs;
+        {
+            NurSchluessel k;
+            ErsteZeilen erste(10);
+            rs = db.openRecordset(sql, dbOpenDynaset);
+        }
+        EXPECT_FALSE(rs.vollstaendig());
+        EXPECT_EQ(rs.bekannteZeilen(), 11);
+        // Rows of the first page and moving among them read no further.
+        EXPECT_EQ(rs.valuesAt(10).value(1).toString(), "N010");
+        rs.setAbsolutePosition(4);
+        EXPECT_EQ(rs.value(QStringLiteral("Name")).toString(), "N004");
+        EXPECT_FALSE(rs.vollstaendig());
+        if (*f.sql) {
+            Database zweite = openDatabase(pfad, daotest::kKennwort);
+            EXPECT_EQ(fehlerNummer([&] { zweite.execute(QString::fromLatin1(f.sql)); }), 0);
+        }
+        EXPECT_EQ(rs.alleZeilenLesen(), f.geblieben);
+        EXPECT_TRUE(rs.vollstaendig());
+        EXPECT_EQ(rs.recordCount(), f.zeilen);
+        if (*f.name)
+            EXPECT_EQ(rs.value(QStringLiteral("Name")).toString(), f.name);
+        else
+            EXPECT_EQ(fehlerNummer([&] { rs.value(QStringLiteral("Name")); }), err::RecordDeleted);
+        // Every other call reads all rows first.
+        Recordset nochmal;
+        {
+            NurSchluessel k;
+            ErsteZeilen erste(10);
+            nochmal = db.openRecordset(sql, dbOpenDynaset);
+        }
+        EXPECT_EQ(nochmal.recordCount(), f.zeilen);
+        nochmal.moveLast();
+        EXPECT_TRUE(nochmal.vollstaendig());
+        // Without keys only, a result is read whole as before.
+        ErsteZeilen erste(10);
+        EXPECT_TRUE(db.openRecordset(sql, dbOpenDynaset).vollstaendig());
+    }
+}

@@ -344,7 +344,10 @@ struct RecordsetImpl : std::enable_shared_from_this<RecordsetImpl> {
     std::optional<qint64> direkt;
     bool leer = false;
     bool nurSchluessel = false;  // read no values along with the keys
-    qint64 memoryLimit = 0;      // bytes of rows a load may keep, 0: no limit
+    // Keys only, and only the first rows' keys read so far (ErsteZeilen):
+    // the others are read when a caller needs them.
+    bool teilweise = false;
+    qint64 memoryLimit = 0;  // bytes of rows a load may keep, 0: no limit
 
     enum class Pos { Bof, Row, Eof } pos = Pos::Bof;
     long index = 0;
@@ -364,13 +367,23 @@ struct RecordsetImpl : std::enable_shared_from_this<RecordsetImpl> {
     void close();
     long count() {
         if (schluesselOffen) schluesselLesen();
-        return keyed ? static_cast<long>(keys.size()) : static_cast<long>(rows.size());
+        if (teilweise) restLesen();
+        return bekannt();
     }
-    void schluesselLesen();                 // the row ids, the current row kept
+    long bekannt() const { return keyed ? static_cast<long>(keys.size()) : static_cast<long>(rows.size()); }
+    // Whether `position` names a row: read as far as needed.
+    bool gibtEs(long position) { return position >= 0 && (position < bekannt() || position < count()); }
+    void schluesselLesen();  // the row ids, the current row kept
+    // The rest of a partly read result: the query runs again (no statement
+    // stays open between two calls, so no lock is held meanwhile). False
+    // when the rows read first are no longer the first ones.
+    bool restLesen();
     qint64 aktuelleId() const;              // row id of the current row (keyed)
     int column(const QString& name) const;  // 3265
-    void load();                            // runs the query
-    const std::vector<Value>& current();    // 3021 / 3167
+    // Runs the query; keys only, it reads the keys of the first `erste`
+    // rows only when there are more (0: all).
+    void load(long erste = 0);
+    const std::vector<Value>& current();  // 3021 / 3167
     Value value(int col);
     void setValue(int col, const Value& v);
     void update();
