@@ -35,6 +35,7 @@ dao::Database& Archivverbindung::datenbank(const Archivort& ort, const QString& 
     o.readOnly = ort.schreibgeschuetzt;
     o.owner = owner_;
     db_ = dao::openDatabase(ort.dbDatei, kennwort, o);
+    db_.setFreigebbar(freigebbar_);
     datei_ = ort.dbDatei;
     schreibgeschuetzt_ = ort.schreibgeschuetzt;
     kennung_ = kennung(datei_);

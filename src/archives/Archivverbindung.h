@@ -18,7 +18,11 @@ namespace archives {
 
 class Archivverbindung {
 public:
-    explicit Archivverbindung(platform::dao::Owner owner = nullptr) : owner_(owner) {}
+    // `freigebbar`: kept only for later use, so work on the whole file in
+    // this process closes it while nothing of it is open (it opens again on
+    // the next use).
+    explicit Archivverbindung(platform::dao::Owner owner = nullptr, bool freigebbar = false)
+        : owner_(owner), freigebbar_(freigebbar) {}
     ~Archivverbindung() { schliessen(); }
     Archivverbindung(const Archivverbindung&) = delete;
     Archivverbindung& operator=(const Archivverbindung&) = delete;
@@ -43,6 +47,7 @@ private:
     static Kennung kennung(const QString& pfad);
 
     platform::dao::Owner owner_;
+    bool freigebbar_;
     platform::dao::Database db_;
     QString datei_;
     bool schreibgeschuetzt_ = false;

@@ -130,7 +130,7 @@ Trefferliste::Trefferliste(QWidget* parent) : QWidget(parent) {
 
     connect(abbruch, &QPushButton::clicked, this, [this] {
         archives::globAenderungsmodus = false;
-        db_.close();
+        if (!geteilt_) db_.close();
         entladen();
     });
     connect(fertig, &QPushButton::clicked, this, [this] { entladen(); });
@@ -203,7 +203,15 @@ void Trefferliste::laden() {
     }
     ort_ = {core::globDBDatei, core::globDBName, core::globDatenbanktyp, core::globAblageLaufwerk,
             core::globSchreibgeschuetzt};
-    db_ = Archiv_oeffnen(this);
+    // The hit lists' kept connection, the docked one's too: the next
+    // search finds the archive open, its schema read and the index's
+    // pages in the cache.
+    if (Trefferpanel* panel = Trefferpanel_instanz()) {
+        db_ = panel->archiv(ort_);
+        geteilt_ = true;
+    } else {
+        db_ = Archiv_oeffnen(this);
+    }
     if (istMailarchiv(core::globDatenbanktyp)) Mailordnung_anhaengen();
     abfrage_ = globSuchSQL;
     {
@@ -430,6 +438,8 @@ void Trefferliste::closeEvent(QCloseEvent* e) {
         archives::globAenderungsmodus = false;
         core::Fensterposition_speichern(*this);
         core::MinMax_freigeben(*this);
+        if (geteilt_)
+            if (Trefferpanel* panel = Trefferpanel_instanz()) panel->verbindungSpaeterLoslassen();
     }
     e->accept();
 }
@@ -439,11 +449,12 @@ void Trefferliste::Andocken() {
         Trefferpanel* panel = Trefferpanel_instanz();
         if (!panel) return;
         const bool zeilen = grid1_->Rows() > 0;
-        // This window's connection goes first (an exclusive archive opens
-        // once); the panel's own one outlives the window.
+        // A connection of this window's own goes first (an exclusive archive
+        // opens once); the panel's outlives the window.
         rs_ = {};
         lese_.close();
-        db_.close();
+        if (!geteilt_) db_.close();
+        db_ = {};
         panel->freigeben();
         // The rows stay those of this list's archive.
         dao::Database db = panel->archiv(ort_);

@@ -60,6 +60,7 @@ private:
     bool aenderung_ = false;
     bool geschlossen_ = false;
     bool auffrischen_ = false;
+    bool geteilt_ = false;  // db_ is the docked panel's kept connection
 };
 
 // The caption: the archive and what the list shows - the number of hits,

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTableView>
+#include <QTimer>
 
 #include "core/Einstellungen.h"
 #include "core/Fenster.h"
@@ -21,6 +22,7 @@
 #include "search/Treffer.h"
 #include "search/Trefferbefehle.h"
 #include "search/Trefferexport.h"
+#include "search/Trefferliste.h"
 
 namespace search {
 
@@ -67,6 +69,12 @@ Trefferpanel::Trefferpanel(QWidget* picture2) : QWidget(picture2) {
         grid1_->setDarstellung(schrift, QColor(0xE0, 0xE0, 0xE0), QColor(0xFF, 0xFF, 0xC0), QColor(0xDB, 0xF3, 0xF9));
     }
     grid1_->setGeometry(twipsZuPixel(60), 0, twipsZuPixel(4710), twipsZuPixel(5865));
+    leerlauf_ = new QTimer(this);
+    leerlauf_->setSingleShot(true);
+    connect(leerlauf_, &QTimer::timeout, this, [this] {
+        // Rows shown here or in a floating list keep it.
+        if (!rs_.isOpen() && !Trefferliste_offen()) verbindung_.schliessen();
+    });
     // No cut cells while the list has room: the columns as wide as they need.
     grid1_->setSpaltenEinpassen(true);
     picture6_ = new QWidget(picture2);
@@ -190,9 +198,14 @@ void Trefferpanel::freigeben() {
     lese_.close();
 }
 
+int globVerbindungLeerlaufMs = 30000;
+
 dao::Database Trefferpanel::archiv(const archives::Archivort& ort) {
+    leerlauf_->stop();
     return verbindung_.datenbank(ort, core::archivkennwort());
 }
+
+void Trefferpanel::verbindungSpaeterLoslassen() { leerlauf_->start(globVerbindungLeerlaufMs); }
 
 void Trefferpanel::notizKnopf(bool an) {
     picture6_->findChild<QPushButton*>(QStringLiteral("xpButton9"))->setEnabled(an);

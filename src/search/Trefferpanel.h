@@ -8,6 +8,7 @@
 #include "platform/dao/Dao.h"
 
 class QPushButton;
+class QTimer;
 
 namespace platform::grid {
 class DataGrid;
@@ -38,6 +39,11 @@ public:
     // The archive on the panel's own connection, opened once and kept
     // across searches while the archive stays the same.
     platform::dao::Database archiv(const archives::Archivort& ort);
+    // The floating list, which searches on the same connection, has closed:
+    // the connection stays for the next search, and is let go once no list
+    // has used it for globVerbindungLeerlaufMs (other desks' work on the
+    // whole file waits for no connection of this program longer).
+    void verbindungSpaeterLoslassen();
     // The archive the shown rows came from.
     const archives::Archivort& archivort() const { return ort_; }
     // "Notiz", "Drucken", "Zeitstempel" and the six other commands.
@@ -65,13 +71,18 @@ private:
 
     platform::grid::DataGrid* grid1_;
     QWidget* picture6_;
-    archives::Archivverbindung verbindung_{this};
+    archives::Archivverbindung verbindung_{this, true};
+    QTimer* leerlauf_;
     archives::Archivort ort_;
     platform::dao::Database lese_;
     platform::dao::Recordset rs_;
     int ausrichtung_ = 1;  // 1 left, 2 right, 3 bottom, as placed last
     bool auffrischen_ = false;
 };
+
+// How long the hit lists' connection stays open after the floating list
+// closed (the panel's own rows keep it as long as they are shown).
+extern int globVerbindungLeerlaufMs;
 
 // The main window's `Picture2`, and the panel in it (made on first use).
 QWidget* Picture2();

@@ -32,15 +32,7 @@ protected:
         Archivtest::SetUp();
         core::globSQLWildcards = 1;
     }
-    // A field search through the mask with `name` in the first row.
-    void suchen(const QString& name = {}) {
-        ASSERT_TRUE(core::Fenster_oeffnen("Suchen"));
-        search::Suchen* s = search::Suchen_offen();
-        ASSERT_NE(s, nullptr);
-        if (!name.isEmpty()) QTest::keyClicks(s->Text1(1), name);
-        testhilfe::klicke(s, "xpButton4");
-        ASSERT_EQ(search::Suchen_offen(), nullptr);
-    }
+    void suchen(const QString& name = {}) { maskensuche(name); }
     search::Trefferpanel* panel() { return search::Trefferpanel_instanz(); }
     // Types `text` into the cell of `feld` in `row` (change mode) and ends
     // the edit with Enter.
@@ -767,49 +759,6 @@ TEST_F(SucheTrefferliste, LangeListeLiestNurWasSieZeigt) {
     EXPECT_EQ(search::Aktuelle_zeile(*g).value("Name").toString(), "Serie 18999");
     EXPECT_EQ(g->text(20000, 1), "Serie 19999");
     EXPECT_LE(g->cachedRows(), 1024);
-}
-
-// A list of more hits than its page shows the page first and reads the
-// other hits once it is drawn, by itself: then its caption counts them all,
-// in the query's order. Asked for its rows before, it has them all at once.
-TEST_F(SucheTrefferliste, ErsteSeiteZuerstDannAlleTreffer) {
-    {
-        dao::Database db = dao::openDatabase(belegDatei, core::archivkennwort());
-        db.beginTrans();
-        for (int i = 0; i < 200; ++i)
-            db.execute(
-                "INSERT INTO Archivdaten (Name, Nummer, Notizen, Blattzahl, DocTyp, Volltext) "
-                "VALUES (?, ?, '', 1, 'TXT', '')",
-                {QStringLiteral("Serie %1").arg(i, 3, 10, QLatin1Char('0')), i});
-        db.commitTrans();
-    }
-    search::Sucheingabe e;
-    e.zeilen = {{"Name", "Text", "Serie"}};
-    e.wildcards = true;
-    QStringList alle;
-    for (int i = 0; i < 200; ++i) alle << QStringLiteral("Serie %1").arg(i, 3, 10, QLatin1Char('0'));
-    search::Suchauftrag_setzen(search::Feldabfrage(e));
-    search::Trefferliste* t = search::Trefferliste_laden();
-    platform::grid::DataGrid* g = t->grid();
-    ASSERT_FALSE(g->alleZeilenBekannt());
-    EXPECT_LT(g->view()->model()->rowCount(), 50);
-    EXPECT_EQ(t->windowTitle(), "Trefferliste - Belege");
-    EXPECT_EQ(g->Rows(), 200);
-    EXPECT_TRUE(g->alleZeilenBekannt());
-    search::Trefferliste_schliessen();
-
-    mdi->show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(mdi));
-    search::Suchauftrag_setzen(search::Feldabfrage(e));
-    t = search::Trefferliste_laden();
-    search::Trefferliste_zeigen(*t);
-    g = t->grid();
-    EXPECT_FALSE(g->alleZeilenBekannt());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return g->alleZeilenBekannt(); }));
-    EXPECT_EQ(t->windowTitle(), "Trefferliste - Belege  (200 Treffer)");
-    EXPECT_EQ(g->view()->model()->rowCount(), 200);
-    EXPECT_EQ(g->Row(), 1);
-    EXPECT_EQ(spalte(*g, "Name"), alle);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QSettings>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -24,8 +25,10 @@
 #include "platform/text/Datum.h"
 #include "search/Fensteranmeldung.h"
 #include "search/Suchabfrage.h"
+#include "search/Suchen.h"
 #include "search/Trefferliste.h"
 #include "search/Trefferpanel.h"
+#include "support/TestSupport.h"
 
 namespace suchtest {
 
@@ -124,6 +127,17 @@ protected:
             archives::Datensatz_speichern(o, core::archivkennwort(), d, {seite});
         }
         mailarchivAnlegen(ort);
+    }
+
+    // A field search through the mask with `name` in the first row; the
+    // mask closes on it.
+    void maskensuche(const QString& name = {}) {
+        ASSERT_TRUE(core::Fenster_oeffnen("Suchen"));
+        search::Suchen* s = search::Suchen_offen();
+        ASSERT_NE(s, nullptr);
+        if (!name.isEmpty()) QTest::keyClicks(s->Text1(1), name);
+        testhilfe::klicke(s, "xpButton4");
+        ASSERT_EQ(search::Suchen_offen(), nullptr);
     }
 
     void SetUp() override {

@@ -283,6 +283,10 @@ public:
     bool exclusive() const;
     bool encrypted() const;
     Owner owner() const;
+    // A connection kept only for later use: work on the whole file in this
+    // process (Alleinzugriff) closes it, on its thread, while none of its
+    // recordsets is open, instead of being refused because of it.
+    void setFreigebbar(bool an);
 
     TableDefs tableDefs() const;
     TableDef createTableDef(const QString& name) const;

@@ -548,6 +548,9 @@ bool Database::readOnly() const { return impl_ && impl_->readOnly; }
 bool Database::exclusive() const { return impl_ && impl_->exclusive; }
 bool Database::encrypted() const { return impl_ && impl_->encrypted; }
 Owner Database::owner() const { return impl_ ? impl_->owner : nullptr; }
+void Database::setFreigebbar(bool an) {
+    if (impl_) impl_->freigebbar = an;
+}
 
 TableDefs Database::tableDefs() const {
     if (!impl_) fehler(err::ObjectInvalid);
@@ -912,6 +915,29 @@ long opensOf(const QString& path) {
 }  // namespace detail
 
 bool isOpenInAnotherProgram(const QString& path) { return gehaltenVonAnderen(canonicalPath(path)); }
+
+namespace detail {
+void freigebbareSchliessen(const QStringList& kanonisch) {
+    std::vector<std::shared_ptr<DatabaseImpl>> weg;
+    {
+        auto& r = registry();
+        std::lock_guard lock(r.mutex);
+        const std::thread::id hier = std::this_thread::get_id();
+        for (auto& w : r.databases) {
+            auto p = w.lock();
+            if (!p || !p->db || !p->freigebbar || p->faden != hier) continue;
+            if (std::none_of(kanonisch.cbegin(), kanonisch.cend(), [&](const QString& c) { return holds(*p, c); }))
+                continue;
+            const bool inGebrauch = std::any_of(p->recordsets.cbegin(), p->recordsets.cend(), [](const auto& rs) {
+                const auto q = rs.lock();
+                return q && q->open;
+            });
+            if (!inGebrauch) weg.push_back(p);
+        }
+    }
+    for (auto& p : weg) p->close();
+}
+}  // namespace detail
 
 bool isOpenElsewhere(const QString& path, Owner except) {
     const QString c = canonicalPath(path);

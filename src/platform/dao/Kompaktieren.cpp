@@ -196,6 +196,9 @@ void setKompaktierpruefpunkt(Kompaktierpruefpunkt p) { kompaktierpruefpunkt = st
 }  // namespace detail
 
 Alleinzugriff::Alleinzugriff(const QStringList& dateien) {
+    QStringList kanonisch;
+    for (const QString& d : dateien) kanonisch << canonicalOf(d);
+    detail::freigebbareSchliessen(kanonisch);
     for (const QString& d : dateien) {
         const QString c = canonicalOf(d);
         if (umfasst(c)) continue;

@@ -398,6 +398,7 @@ struct DatabaseImpl : std::enable_shared_from_this<DatabaseImpl> {
     QString canonical;
     bool readOnly = false;
     bool exclusive = false;
+    bool freigebbar = false;  // kept for later use: let go for work on the whole file
     bool encrypted = false;
     QByteArray key;
     Owner owner = nullptr;
@@ -478,6 +479,9 @@ std::shared_ptr<DatabaseImpl> openImpl(const QString& path, const QString& passw
                                        bool readOnly, Owner owner, const Alleinzugriff* unter = nullptr,
                                        bool halten = true);  // false: a private file (a copy being checked)
 QString canonicalOf(const QString& path);
+// Closes this thread's connections kept for later use (setFreigebbar) that
+// hold one of these files (canonical paths) and have no open recordset.
+void freigebbareSchliessen(const QStringList& kanonisch);
 // Throws 3024 for a missing file, 3112 for one this user may not reach.
 void vorhandenPruefen(const QString& path);
 QByteArray fileUri(const QString& absPath, bool create, bool readOnly);
