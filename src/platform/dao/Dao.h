@@ -199,7 +199,8 @@ public:
     // more; whether those are all; and reading the others, false when the
     // first ones read are no longer the first (changed meanwhile: a view
     // shows all anew). Every other call reads all rows first where it needs
-    // them; valuesAt and setAbsolutePosition only as far as the position.
+    // them; valuesAt and setAbsolutePosition read nothing more for a
+    // position among the rows known, and all rows for one past them.
     long bekannteZeilen() const;
     bool vollstaendig() const;
     bool alleZeilenLesen();
