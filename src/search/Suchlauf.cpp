@@ -49,7 +49,12 @@ void panelFuellen(Spaltenregel regel) {
                                   core::globSchreibgeschuetzt};
     dao::Database db = panel->archiv(ort);
     dao::Database lese;
-    dao::Recordset rs = Suche_oeffnen(db, globSuchSQL, ort.dbDatei, core::archivkennwort(), &lese);
+    dao::Recordset rs;
+    {
+        // The first page's rows first, as in the floating list.
+        const dao::ErsteZeilen erste(panel->grid()->zeilenJeSeite());
+        rs = Suche_oeffnen(db, globSuchSQL, ort.dbDatei, core::archivkennwort(), &lese);
+    }
     panel->binden(ort, lese, rs, regel);
 }
 

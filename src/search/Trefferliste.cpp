@@ -215,9 +215,8 @@ void Trefferliste::laden() {
     if (istMailarchiv(core::globDatenbanktyp)) Mailordnung_anhaengen();
     abfrage_ = globSuchSQL;
     {
-        // The first page's rows first (rows of 20 pixels below the
-        // header): the others once it is drawn.
-        const dao::ErsteZeilen erste((grid1_->height() - 20) / 20 + 1);
+        // The first page's rows first: the others once it is drawn.
+        const dao::ErsteZeilen erste(grid1_->zeilenJeSeite());
         rs_ = Suche_oeffnen(db_, abfrage_, core::globDBDatei, core::archivkennwort(), &lese_);
     }
     grid1_->SetRedraw(true);

@@ -186,7 +186,7 @@ void Trefferpanel::binden(const archives::Archivort& ort, const dao::Database& l
     // A fill by a search makes the commands usable again after an empty
     // list was docked (or before anything was shown).
     if (regel != Spaltenregel::Andocken) {
-        const bool zeilen = grid1_->Rows() > 0;
+        const bool zeilen = grid1_->hatZeilen();
         for (const char* n : kSechs) picture6_->findChild<QPushButton*>(QLatin1String(n))->setEnabled(zeilen);
     }
     grid1_->SetRedraw(false);
@@ -303,7 +303,7 @@ void Trefferpanel::mausKnopf() {
 
 // A note written elsewhere: the rows are read again, the current one stays.
 void Trefferpanel::notizAuffrischen(const QString& datei) {
-    if (!core::dieselbeDatei(datei, ort_.dbDatei) || grid1_->Rows() < 1) return;
+    if (!core::dieselbeDatei(datei, ort_.dbDatei) || !grid1_->hatZeilen()) return;
     auffrischen_ = true;
     grid1_->RefreshRows();
     auffrischen_ = false;

@@ -19,7 +19,7 @@ protected:
     void suchen(const QString& name = {}) { maskensuche(name); }
 };
 
-// A list of more hits than its page shows the page first and reads the
+// A list of more hits than its page (floating or docked) shows the page first and reads the
 // other hits once it is drawn, by itself: then its caption counts them all,
 // in the query's order. Asked for its rows before, it has them all at once.
 TEST_F(SucheErsteSeite, ErsteSeiteZuerstDannAlleTreffer) {
@@ -60,6 +60,16 @@ TEST_F(SucheErsteSeite, ErsteSeiteZuerstDannAlleTreffer) {
     EXPECT_EQ(g->view()->model()->rowCount(), 200);
     EXPECT_EQ(g->Row(), 1);
     EXPECT_EQ(spalte(*g, "Name"), alle);
+    search::Trefferliste_schliessen();
+
+    // The docked list the same.
+    mainwindow::globTrefferAngedockt = true;
+    maskensuche("Serie");
+    platform::grid::DataGrid* p = search::Trefferpanel_instanz()->grid();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return p->alleZeilenBekannt(); }));
+    EXPECT_EQ(p->view()->model()->rowCount(), 200);
+    EXPECT_EQ(spalte(*p, "Name"), alle);
+    mainwindow::globTrefferAngedockt = false;
 }
 
 // The floating list searches on the hit lists' kept connection. Closed, it

@@ -407,6 +407,10 @@ bool DataGrid::hatZeilen() const { return model_->anzahl > 0; }
 bool DataGrid::alleZeilenBekannt() const { return !model_->offen; }
 
 bool DataGrid::zeileBekannt(long row) const { return row >= 1 && (row <= model_->anzahl || row <= Rows()); }
+long DataGrid::zeilenJeSeite() const {
+    const int zeile = std::max(1, view_->verticalHeader()->defaultSectionSize());
+    return std::max(1, height() - zeile) / zeile + 1;
+}
 int DataGrid::Cols() const { return model_->columnCount(); }
 
 long DataGrid::Row() const {

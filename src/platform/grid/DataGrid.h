@@ -43,6 +43,8 @@ public:
     bool hatZeilen() const;
     bool alleZeilenBekannt() const;
     bool zeileBekannt(long row) const;
+    // The rows its height holds below the header: a first page.
+    long zeilenJeSeite() const;
     int Cols() const;
     // Current row from 1; 0 when there is none. Setting it moves the bound
     // recordset to that record.
