@@ -1,6 +1,7 @@
 #include "platform/grid/DataGrid.h"
 
 #include <QAbstractTableModel>
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHash>
@@ -9,10 +10,13 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QSettings>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QtMath>
 
 #include <algorithm>
 #include <deque>
@@ -67,6 +71,136 @@ public:
 private:
     QHeaderView& kopf_;
     int vorher_;
+};
+
+// A header that measures each caption once. The table asks for the size of
+// every section whenever one is reset, hidden or shown, or rows come, and the
+// header lays each caption out anew to answer; the answer depends only on the caption,
+// the font, the style and whether a sort mark is shown (the model gives no
+// size, font or icon of its own).
+class Kopfleiste : public QHeaderView {
+public:
+    using QHeaderView::QHeaderView;
+
+protected:
+    QSize sectionSizeFromContents(int logical) const override {
+        QString schluessel =
+            model() ? model()->headerData(logical, orientation(), Qt::DisplayRole).toString() : QString();
+        schluessel.prepend(isSortIndicatorShown() ? QLatin1Char('1') : QLatin1Char('0'));
+        if (const auto it = masse_.constFind(schluessel); it != masse_.constEnd()) return *it;
+        const QSize s = QHeaderView::sectionSizeFromContents(logical);
+        masse_.insert(schluessel, s);
+        return s;
+    }
+    void changeEvent(QEvent* e) override {
+        if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange) masse_.clear();
+        QHeaderView::changeEvent(e);
+    }
+
+private:
+    mutable QHash<QString, QSize> masse_;
+};
+
+// Cells of one line are measured and drawn by the font alone: the style
+// lays each cell's text out once to measure it and twice more to draw it,
+// the most of what drawing a page of rows costs. Here a text is shaped
+// once for its width (kept for the drawing that follows the measuring) and
+// once to draw it. The background, the selection and the focus frame are
+// the style's; other cells are wholly the style's.
+class Zellmaler : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyleOptionViewItem o = option;
+        initStyleOption(&o, index);
+        if (!einzeilig(o)) return QStyledItemDelegate::paint(p, option, index);
+        const QWidget* w = o.widget;
+        const QStyle* stil = w ? w->style() : QApplication::style();
+        p->save();
+        p->setClipRect(o.rect);
+        stil->drawPrimitive(QStyle::PE_PanelItemViewItem, &o, p, w);
+        if (!o.text.isEmpty()) {
+            QPalette::ColorGroup gruppe = o.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+            if (gruppe == QPalette::Normal && !(o.state & QStyle::State_Active)) gruppe = QPalette::Inactive;
+            p->setPen(
+                o.palette.color(gruppe, o.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
+            p->setFont(o.font);
+            const int r = rand(o);
+            const QRect platz = o.rect.adjusted(r, 0, -r, 0);
+            QString text = o.text;
+            qreal b = breite(o);
+            if (b > platz.width()) {
+                text = o.fontMetrics.elidedText(o.text, o.textElideMode, platz.width());
+                b = QFontMetricsF(o.font).horizontalAdvance(text);
+            }
+            const QFontMetrics& fm = o.fontMetrics;
+            qreal x = platz.left();
+            if (o.displayAlignment & Qt::AlignRight)
+                x = platz.left() + platz.width() - b;
+            else if (o.displayAlignment & Qt::AlignHCenter)
+                x = platz.left() + (platz.width() - b) / 2;
+            int y = platz.top() + (platz.height() - fm.height()) / 2 + fm.ascent();
+            if (o.displayAlignment & Qt::AlignTop)
+                y = platz.top() + fm.ascent();
+            else if (o.displayAlignment & Qt::AlignBottom)
+                y = platz.bottom() + 1 - fm.descent();
+            p->drawText(QPointF(x, y), text);
+        }
+        if (o.state & QStyle::State_HasFocus) {
+            QStyleOptionFocusRect f;
+            f.QStyleOption::operator=(o);
+            f.rect = stil->subElementRect(QStyle::SE_ItemViewItemFocusRect, &o, w);
+            f.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
+            const QPalette::ColorGroup gruppe = o.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+            f.backgroundColor =
+                o.palette.color(gruppe, o.state & QStyle::State_Selected ? QPalette::Highlight : QPalette::Window);
+            stil->drawPrimitive(QStyle::PE_FrameFocusRect, &f, p, w);
+        }
+        p->restore();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyleOptionViewItem o = option;
+        initStyleOption(&o, index);
+        if (!einzeilig(o)) return QStyledItemDelegate::sizeHint(option, index);
+        // The style's height of a line in this font, asked once.
+        if (hoeheSchrift_ != o.font) {
+            hoeheSchrift_ = o.font;
+            hoehe_ = std::max(QStyledItemDelegate::sizeHint(option, QModelIndex()).height(), o.fontMetrics.height());
+        }
+        return {qCeil(breite(o)) + 2 * rand(o), hoehe_};
+    }
+
+private:
+    static bool einzeilig(const QStyleOptionViewItem& o) {
+        const auto nurText =
+            QStyleOptionViewItem::ViewItemFeatures(QStyleOptionViewItem::HasDisplay) | QStyleOptionViewItem::Alternate;
+        return !(o.features & ~nurText) && !(o.state & QStyle::State_Editing) && o.direction == Qt::LeftToRight &&
+               !o.text.contains(QLatin1Char('\n')) && !o.text.contains(QChar::LineSeparator) &&
+               !o.text.contains(QLatin1Char('\t'));
+    }
+    static int rand(const QStyleOptionViewItem& o) {
+        const QStyle* stil = o.widget ? o.widget->style() : QApplication::style();
+        return stil->pixelMetric(QStyle::PM_FocusFrameHMargin, &o, o.widget) + 1;
+    }
+    // The width of a cell's text: measured for fitting the columns, then
+    // drawn. Kept for the texts of a few pages.
+    qreal breite(const QStyleOptionViewItem& o) const {
+        if (breitenSchrift_ != o.font) {
+            breitenSchrift_ = o.font;
+            breiten_.clear();
+        }
+        if (const auto it = breiten_.constFind(o.text); it != breiten_.constEnd()) return *it;
+        if (breiten_.size() >= 4096) breiten_.clear();
+        const qreal b = QFontMetricsF(o.font).horizontalAdvance(o.text);
+        breiten_.insert(o.text, b);
+        return b;
+    }
+    mutable QFont hoeheSchrift_;
+    mutable int hoehe_ = 0;
+    mutable QFont breitenSchrift_;
+    mutable QHash<QString, qreal> breiten_;
 };
 
 // Orders values of one column: Null first, numbers and dates by value,
@@ -321,7 +455,19 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent) {
     view_ = new QTableView(this);
     view_->setObjectName(QStringLiteral("Tabelle"));
     model_ = new DataGridModel(this);
+    // Both headers as the table makes its own: the row numbers are measured
+    // once each, too.
+    for (const Qt::Orientation richtung : {Qt::Horizontal, Qt::Vertical}) {
+        auto* kopf = new Kopfleiste(richtung, view_);
+        kopf->setSectionsClickable(true);
+        kopf->setHighlightSections(true);
+        if (richtung == Qt::Horizontal)
+            view_->setHorizontalHeader(kopf);
+        else
+            view_->setVerticalHeader(kopf);
+    }
     view_->setModel(model_);
+    view_->setItemDelegate(new Zellmaler(view_));
     view_->setSelectionBehavior(QAbstractItemView::SelectRows);
     view_->setSelectionMode(QAbstractItemView::SingleSelection);
     view_->setEditTriggers(QAbstractItemView::NoEditTriggers);

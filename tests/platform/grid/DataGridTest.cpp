@@ -1,4 +1,6 @@
 #include <QHeaderView>
+#include <QPaintEngine>
+#include <QPainter>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTableView>
@@ -15,6 +17,54 @@ namespace dao = platform::dao;
 using platform::grid::DataGrid;
 
 namespace {
+
+// A paint device that keeps the texts drawn on it, with their pen.
+class Textaufnahme : public QPaintDevice {
+public:
+    struct Text {
+        QString text;
+        QColor farbe;
+    };
+    explicit Textaufnahme(QSize groesse) : groesse_(groesse) {}
+    QPaintEngine* paintEngine() const override { return &maschine_; }
+    const QList<Text>& texte() const { return maschine_.texte; }
+
+protected:
+    int metric(PaintDeviceMetric m) const override {
+        switch (m) {
+        case PdmWidth: return groesse_.width();
+        case PdmHeight: return groesse_.height();
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY: return 96;
+        case PdmDepth: return 32;
+        case PdmNumColors: return INT_MAX;
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return static_cast<int>(devicePixelRatioFScale());
+        default: return 0;
+        }
+    }
+
+private:
+    struct Maschine : QPaintEngine {
+        Maschine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState& s) override {
+            if (s.state() & QPaintEngine::DirtyPen) stift = s.pen();
+        }
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+        void drawPath(const QPainterPath&) override {}
+        void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+        void drawTextItem(const QPointF&, const QTextItem& t) override { texte << Text{t.text(), stift.color()}; }
+        Type type() const override { return QPaintEngine::User; }
+        QPen stift;
+        QList<Text> texte;
+    };
+    QSize groesse_;
+    mutable Maschine maschine_;
+};
 
 class DataGridTest : public ::testing::Test {
 protected:
@@ -200,6 +250,95 @@ TEST_F(DataGridTest, UngebundenZeilenAlsTextMitGespeichertenBreiten) {
     g.setRecordset(rs_);
     EXPECT_EQ(g.Rows(), 3);
     EXPECT_EQ(spalte(g, 2), (QStringList{"BETA", "alpha", "Gamma"}));
+}
+
+// What the rows show: a text whole where its column has room (the columns
+// fitted to the rows as the lists fit them), cut with "…" where the user made
+// it narrower, the current row in the selection's colours, and a text of two
+// lines as the style draws it.
+TEST_F(DataGridTest, ZellenZeigenIhrenTextGanzOderGekuerzt) {
+    DataGrid g;
+    g.Clear(true);
+    g.AddColumn(QStringLiteral("fName"), QStringLiteral("Name"), 1500);
+    g.AddColumn(QStringLiteral("fNotiz"), QStringLiteral("Notiz"), 1500);
+    const QStringList namen{"Kunde 4711", "Müller-Lüdenscheidt, Ägidius", "Ärger"};
+    const QStringList notizen{"Rückruf am Montag wegen der Lieferung", "kurz", "Zeile eins\nZeile zwei"};
+    for (int i = 0; i < namen.size(); ++i) g.AddRow(QStringList{namen[i], notizen[i]});
+    g.setSpaltenEinpassen(true);
+    g.resize(900, 200);
+    g.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&g));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return g.columnWidth(2) > 1500; })) << "die Spalten werden eingepasst";
+    g.setRow(2);
+    QWidget* zeilen = g.view()->viewport();
+    const auto zeichnen = [&] {
+        Textaufnahme blatt(zeilen->size());
+        zeilen->render(&blatt);
+        return blatt.texte();
+    };
+    const auto nurTexte = [](const QList<Textaufnahme::Text>& texte) {
+        QStringList r;
+        for (const Textaufnahme::Text& t : texte) r << t.text;
+        return r;
+    };
+    {
+        const QList<Textaufnahme::Text> gezeichnet = zeichnen();
+        const QStringList t = nurTexte(gezeichnet);
+        for (const QString& ganz : namen + QStringList{"Rückruf am Montag wegen der Lieferung", "kurz"})
+            EXPECT_TRUE(t.contains(ganz)) << qPrintable(ganz) << " in " << qPrintable(t.join(u'|'));
+        EXPECT_TRUE(t.join(u' ').contains(QStringLiteral("Zeile eins"))) << qPrintable(t.join(u'|'));
+        const QPalette::ColorGroup gruppe = g.view()->isActiveWindow() ? QPalette::Active : QPalette::Inactive;
+        const QColor markiert = g.view()->palette().color(gruppe, QPalette::HighlightedText);
+        const QColor sonst = g.view()->palette().color(gruppe, QPalette::Text);
+        ASSERT_NE(markiert, sonst);
+        for (const Textaufnahme::Text& x : gezeichnet) {
+            if (x.text == namen[1] || x.text == QStringLiteral("kurz")) {
+                EXPECT_EQ(x.farbe, markiert) << qPrintable(x.text);
+            } else if (namen.contains(x.text)) {
+                EXPECT_EQ(x.farbe, sonst) << qPrintable(x.text);
+            }
+        }
+    }
+    // Narrowed by the user: cut, and what is left fits its cell.
+    g.setColumnWidth(2, 1200);
+    const QStringList schmal = nurTexte(zeichnen());
+    bool gekuerzt = false;
+    for (const QString& t : schmal) {
+        if (!t.endsWith(QChar(0x2026))) continue;
+        gekuerzt = gekuerzt || notizen[0].startsWith(t.chopped(1));
+        EXPECT_TRUE(notizen[0].startsWith(t.chopped(1)) || notizen[2].startsWith(t.chopped(1))) << qPrintable(t);
+        EXPECT_LE(g.view()->fontMetrics().horizontalAdvance(t), g.view()->columnWidth(1)) << qPrintable(t);
+    }
+    EXPECT_TRUE(gekuerzt) << qPrintable(schmal.join(u'|'));
+    EXPECT_FALSE(schmal.contains(notizen[0]));
+    EXPECT_TRUE(schmal.contains(QStringLiteral("kurz")));
+}
+
+// A caption's width follows the header's font and the sort mark, as a header
+// that measures afresh gives it.
+TEST_F(DataGridTest, KopfbreitenFolgenSchriftUndSortiermarke) {
+    DataGrid g;
+    g.setRecordset(rs_);
+    QHeaderView* kopf = g.view()->horizontalHeader();
+    const auto frisch = [&](int c) {
+        QHeaderView neu(Qt::Horizontal);
+        neu.setModel(kopf->model());
+        neu.setFont(kopf->font());
+        neu.setSortIndicatorShown(kopf->isSortIndicatorShown());
+        return neu.sectionSizeHint(c);
+    };
+    const int vorher = kopf->sectionSizeHint(1);
+    EXPECT_EQ(vorher, frisch(1));
+    QFont gross = g.view()->font();
+    gross.setPointSizeF(gross.pointSizeF() * 2);
+    g.setDarstellung(gross, Qt::white, Qt::white, Qt::white);
+    EXPECT_GT(kopf->sectionSizeHint(1), vorher);
+    EXPECT_EQ(kopf->sectionSizeHint(1), frisch(1));
+    const int ohneMarke = kopf->sectionSizeHint(1);
+    g.SortByColumn(2);
+    ASSERT_TRUE(kopf->isSortIndicatorShown());
+    EXPECT_GT(kopf->sectionSizeHint(1), ohneMarke);
+    EXPECT_EQ(kopf->sectionSizeHint(1), frisch(1));
 }
 
 }  // namespace
