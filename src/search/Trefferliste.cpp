@@ -44,6 +44,7 @@ using ui::twipsZuPixel;
 namespace {
 
 QPointer<Trefferliste> g_liste;
+void vorrat_planen();
 
 void fehlerMelden(const platform::Error& e) {
     ui::Fehlermeldung(e.number(), platform::fehlerMeldung(e), ui::vbExclamation, "Fehler");
@@ -439,6 +440,7 @@ void Trefferliste::closeEvent(QCloseEvent* e) {
         core::MinMax_freigeben(*this);
         if (geteilt_)
             if (Trefferpanel* panel = Trefferpanel_instanz()) panel->verbindungSpaeterLoslassen();
+        vorrat_planen();
     }
     e->accept();
 }
@@ -478,11 +480,41 @@ void Trefferliste::Andocken() {
 
 Trefferliste* Trefferliste_offen() { return g_liste.data(); }
 
+namespace {
+
+// The next search's window, built while the program waits after a list
+// closed: building a list and its frame takes about as long as reading the
+// first page of a large archive's hits.
+QPointer<QMdiSubWindow> g_vorrat;
+
+QMdiSubWindow* listenfenster_bauen() {
+    auto* sub = new QMdiSubWindow;
+    sub->setWidget(new Trefferliste);
+    return sub;
+}
+
+void vorrat_planen() {
+    mainwindow::frmMDI* mdi = mainwindow::frmMDI_instanz();
+    if (!mdi || g_vorrat) return;
+    QTimer::singleShot(0, mdi, [mdi] {
+        // Not while a list is open: its first page comes first.
+        if (g_vorrat || g_liste) return;
+        g_vorrat = listenfenster_bauen();
+        // It belongs to the main window's time, not the process's.
+        QObject::connect(mdi, &QObject::destroyed, g_vorrat.data(), [] { delete g_vorrat.data(); });
+    });
+}
+
+}  // namespace
+
 Trefferliste* Trefferliste_laden() {
     Trefferliste_schliessen();
     mainwindow::frmMDI* mdi = mainwindow::frmMDI_instanz();
-    auto* t = new Trefferliste;
-    QMdiSubWindow* sub = mdi->mdiArea()->addSubWindow(t);
+    QMdiSubWindow* neu = g_vorrat.data();
+    g_vorrat = nullptr;
+    if (!neu) neu = listenfenster_bauen();
+    auto* t = static_cast<Trefferliste*>(neu->widget());
+    QMdiSubWindow* sub = mdi->mdiArea()->addSubWindow(neu);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowFlags(sub->windowFlags() & ~Qt::WindowMaximizeButtonHint);
     // The designed outer size, until a stored placement says otherwise.

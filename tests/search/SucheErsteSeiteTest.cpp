@@ -1,6 +1,10 @@
-// The floating hit list: its first page before all hits are read, and the
-// kept connection it searches on.
+// The floating hit list: its first page before all hits are read, the
+// kept connection it searches on, and the window made ready for the next.
 #include <QApplication>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QPushButton>
 #include <QTableView>
 #include <QTest>
 
@@ -105,6 +109,59 @@ TEST_F(SucheErsteSeite, BehalteneVerbindungStehtKeinerArbeitAmGanzenArchivImWeg)
     search::Trefferliste_schliessen();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !dao::isOpenElsewhere(belegDatei, nullptr); }));
     search::globVerbindungLeerlaufMs = vorher;
+}
+
+// The list window made ready while the program waits, not while a list is
+// open: the next search shows its rows in it, as in a window built for it
+// (a list in change mode before leaves nothing behind). It goes with the
+// main window.
+TEST_F(SucheErsteSeite, NaechstesListenfensterLiegtBereitUndIstWieNeu) {
+    const auto bereit = []() -> search::Trefferliste* {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* sub = qobject_cast<QMdiSubWindow*>(w); sub && !sub->isVisible())
+                if (auto* t = qobject_cast<search::Trefferliste*>(sub->widget())) return t;
+        return nullptr;
+    };
+    const auto sichtbar = [](search::Trefferliste* t, const char* name) {
+        QWidget* w = t->findChild<QWidget*>(QLatin1String(name));
+        return w && w->isVisibleTo(t);
+    };
+    mdi->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(mdi));
+    archives::globAenderungsmodus = true;
+    suchen("mai");
+    // A search while a list is open closes that one: the new one is then open.
+    archives::globAenderungsmodus = true;
+    suchen("mai");
+    search::Trefferliste* erste = search::Trefferliste_offen();
+    ASSERT_NE(erste, nullptr);
+    ASSERT_TRUE(erste->aenderungsmodus());
+    ASSERT_FALSE(sichtbar(erste, "xpButton2"));
+    QApplication::processEvents();
+    EXPECT_EQ(bereit(), nullptr) << "nicht, solange eine Liste offen ist";
+    search::Trefferliste_schliessen();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bereit() != nullptr; }));
+    const QPointer<search::Trefferliste> vorrat = bereit();
+
+    suchen("mai");
+    search::Trefferliste* t = search::Trefferliste_offen();
+    ASSERT_EQ(t, vorrat.data());
+    EXPECT_EQ(bereit(), nullptr);
+    EXPECT_FALSE(t->aenderungsmodus());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t->isVisible() && t->grid()->alleZeilenBekannt(); }));
+    for (const char* k : {"xpButton1", "xpButton2", "xpButton4", "xpButton7", "xpButton8"})
+        EXPECT_TRUE(sichtbar(t, k)) << k;
+    for (const char* k : {"xpButton14", "xpButton15", "Label3"}) EXPECT_FALSE(sichtbar(t, k)) << k;
+    EXPECT_EQ(spalte(*t->grid(), "Name"), (QStringList{"Maier", "Mai-Schulz"}));
+    EXPECT_EQ(t->windowTitle(), "Trefferliste - Belege  (2 Treffer)");
+    EXPECT_TRUE(testhilfe::abgeschnitteneTexte(t).isEmpty())
+        << qPrintable(testhilfe::abgeschnitteneTexte(t).join(u'\n'));
+    search::Trefferliste_schliessen();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bereit() != nullptr; }));
+    const QPointer<search::Trefferliste> naechster = bereit();
+    mainwindow::frmMDI_entladen();
+    mdi = nullptr;
+    EXPECT_TRUE(naechster.isNull());
 }
 
 }  // namespace
