@@ -75,30 +75,31 @@ private:
 
 // A header that measures each caption once. The table asks for the size of
 // every section whenever one is reset, hidden or shown, or rows come, and the
-// header lays each caption out anew to answer; the answer depends only on the caption,
-// the font, the style and whether a sort mark is shown (the model gives no
-// size, font or icon of its own).
+// header lays each caption out anew to answer; every list of an archive has
+// the same captions and row numbers. The answer depends only on the text, the
+// font, the style, whether the header runs across or down and whether a sort
+// mark is shown (the model gives no size, font or icon of its own), so the
+// measures are kept for all headers by those.
 class Kopfleiste : public QHeaderView {
 public:
     using QHeaderView::QHeaderView;
 
 protected:
     QSize sectionSizeFromContents(int logical) const override {
-        QString schluessel =
-            model() ? model()->headerData(logical, orientation(), Qt::DisplayRole).toString() : QString();
-        schluessel.prepend(isSortIndicatorShown() ? QLatin1Char('1') : QLatin1Char('0'));
-        if (const auto it = masse_.constFind(schluessel); it != masse_.constEnd()) return *it;
+        ensurePolished();
+        const QString schluessel =
+            QStringLiteral("%1|%2|%3|%4|%5|")
+                .arg(style()->name(), QString::number(reinterpret_cast<quintptr>(style()), 16), font().key())
+                .arg(orientation() == Qt::Horizontal ? 1 : 0)
+                .arg(isSortIndicatorShown() ? 1 : 0) +
+            (model() ? model()->headerData(logical, orientation(), Qt::DisplayRole).toString() : QString());
+        static QHash<QString, QSize> masse;
+        if (const auto it = masse.constFind(schluessel); it != masse.constEnd()) return *it;
+        if (masse.size() >= 4096) masse.clear();
         const QSize s = QHeaderView::sectionSizeFromContents(logical);
-        masse_.insert(schluessel, s);
+        masse.insert(schluessel, s);
         return s;
     }
-    void changeEvent(QEvent* e) override {
-        if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange) masse_.clear();
-        QHeaderView::changeEvent(e);
-    }
-
-private:
-    mutable QHash<QString, QSize> masse_;
 };
 
 // Cells of one line are measured and drawn by the font alone: the style
