@@ -199,8 +199,7 @@ Alleinzugriff::Alleinzugriff(const QStringList& dateien) {
     QStringList kanonisch;
     for (const QString& d : dateien) kanonisch << canonicalOf(d);
     detail::freigebbareSchliessen(kanonisch);
-    for (const QString& d : dateien) {
-        const QString c = canonicalOf(d);
+    for (const QString& c : kanonisch) {
         if (umfasst(c)) continue;
         halte_.append({c, alleinHalten(c)});
     }

@@ -166,10 +166,9 @@ public:
         initStyleOption(&o, index);
         if (!einzeilig(o)) return QStyledItemDelegate::sizeHint(option, index);
         // The style's height of a line in this font, asked once.
-        if (hoeheSchrift_ != o.font) {
-            hoeheSchrift_ = o.font;
+        schrift(o);
+        if (hoehe_ == 0)
             hoehe_ = std::max(QStyledItemDelegate::sizeHint(option, QModelIndex()).height(), o.fontMetrics.height());
-        }
         return {qCeil(breite(o)) + 2 * rand(o), hoehe_};
     }
 
@@ -188,19 +187,22 @@ private:
     // The width of a cell's text: measured for fitting the columns, then
     // drawn. Kept for the texts of a few pages.
     qreal breite(const QStyleOptionViewItem& o) const {
-        if (breitenSchrift_ != o.font) {
-            breitenSchrift_ = o.font;
-            breiten_.clear();
-        }
+        schrift(o);
         if (const auto it = breiten_.constFind(o.text); it != breiten_.constEnd()) return *it;
         if (breiten_.size() >= 4096) breiten_.clear();
         const qreal b = QFontMetricsF(o.font).horizontalAdvance(o.text);
         breiten_.insert(o.text, b);
         return b;
     }
-    mutable QFont hoeheSchrift_;
+    // What is kept holds for one font: another one starts anew.
+    void schrift(const QStyleOptionViewItem& o) const {
+        if (schrift_ == o.font) return;
+        schrift_ = o.font;
+        hoehe_ = 0;
+        breiten_.clear();
+    }
+    mutable QFont schrift_;
     mutable int hoehe_ = 0;
-    mutable QFont breitenSchrift_;
     mutable QHash<QString, qreal> breiten_;
 };
 
